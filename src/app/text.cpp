@@ -1,0 +1,186 @@
+#include "app/text.h"
+
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace kolmo {
+
+bool is_space(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0x1C && u <= 0x1F)
+        return true;
+    return c.isSpace();
+}
+
+QString lstrip(QStringView s) {
+    qsizetype b = 0;
+    while (b < s.size() && is_space(s[b]))
+        ++b;
+    return s.mid(b).toString();
+}
+
+QString rstrip(QStringView s) {
+    qsizetype e = s.size();
+    while (e > 0 && is_space(s[e - 1]))
+        --e;
+    return s.left(e).toString();
+}
+
+QString strip(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && is_space(s[b]))
+        ++b;
+    while (e > b && is_space(s[e - 1]))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+QStringList split_ws(QStringView s) {
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        while (i < n && is_space(s[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !is_space(s[i]))
+            ++i;
+        if (i > start)
+            out.append(s.mid(start, i - start).toString());
+    }
+    return out;
+}
+
+QString collapse_ws(QStringView s) { return split_ws(s).join(QLatin1Char(' ')); }
+
+namespace {
+
+template <typename Fn>
+QString icu_convert(QStringView s, Fn fn) {
+    if (s.isEmpty())
+        return QString();
+    const auto* src = reinterpret_cast<const UChar*>(s.utf16());
+    const int32_t len = int32_t(s.size());
+    QString out(len + 8, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = fn(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), src, len, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(n);
+        err = U_ZERO_ERROR;
+        n = fn(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), src, len, &err);
+    }
+    if (U_FAILURE(err))
+        return s.toString().toLower();
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
+QString lower(QStringView s) {
+    return icu_convert(s, [](UChar* d, int32_t dn, const UChar* src, int32_t n, UErrorCode* e) {
+        return u_strToLower(d, dn, src, n, "", e);
+    });
+}
+
+QString casefold(QStringView s) {
+    return icu_convert(s, [](UChar* d, int32_t dn, const UChar* src, int32_t n, UErrorCode* e) {
+        return u_strFoldCase(d, dn, src, n, U_FOLD_CASE_DEFAULT, e);
+    });
+}
+
+QString _norm(const std::optional<QString>& s) {
+    if (!s)
+        return QString();
+    QString t = *s;
+    t.replace(QChar(0x00A0), QLatin1Char(' '));
+    return lower(collapse_ws(t));
+}
+
+QString format_real(double v) {
+    if (std::isnan(v))
+        return QStringLiteral("nan");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // Shortest round-trip digits in scientific form, then laid out the way the editor prints reals.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    const auto epos = sci.find('e');
+    std::string mant = sci.substr(0, epos);
+    const int exp10 = std::stoi(sci.substr(epos + 1));
+    bool neg = false;
+    if (!mant.empty() && mant[0] == '-') {
+        neg = true;
+        mant.erase(0, 1);
+    }
+    std::string digits;
+    for (char c : mant)
+        if (c != '.')
+            digits.push_back(c);
+    std::string out;
+    if (exp10 < -4 || exp10 >= 16) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+        out += e;
+    } else if (exp10 < 0) {
+        out = "0." + std::string(size_t(-exp10 - 1), '0') + digits;
+    } else {
+        const size_t intLen = size_t(exp10) + 1;
+        if (digits.size() <= intLen)
+            out = digits + std::string(intLen - digits.size(), '0') + ".0";
+        else
+            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+    }
+    if (neg)
+        out.insert(0, "-");
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+std::optional<double> parse_real(QStringView s) {
+    const QByteArray t = strip(s).toLatin1();
+    if (t.isEmpty())
+        return std::nullopt;
+    const char* b = t.constData();
+    const char* e = b + t.size();
+    if (*b == '+')
+        ++b;
+    const QByteArray lowered = QByteArray(b, e - b).toLower();
+    const bool negative = lowered.startsWith('-');
+    const QByteArray word = negative ? lowered.mid(1) : lowered;
+    if (word == "inf" || word == "infinity")
+        return negative ? -INFINITY : INFINITY;
+    if (word == "nan")
+        return NAN;
+    double v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qlonglong> parse_int(QStringView s) {
+    const QByteArray t = strip(s).toLatin1();
+    if (t.isEmpty())
+        return std::nullopt;
+    const char* b = t.constData();
+    const char* e = b + t.size();
+    if (*b == '+')
+        ++b;
+    qlonglong v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace kolmo
