@@ -17,7 +17,7 @@ namespace kolmo {
 
 // What a caller that also edits the property's value passes besides the tag text.
 struct KolmoTagDefinitionOptions {
-    QString current_value;      // the property's current stored value
+    QString current_value = {}; // the property's current stored value
     bool include_value = false; // show and edit the current value; otherwise get_value() is empty
 };
 

@@ -1,5 +1,7 @@
 #include "dialogs/number_text.h"
 
+#include <QString>
+
 namespace kolmo {
 
 namespace {
