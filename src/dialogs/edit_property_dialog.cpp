@@ -4,6 +4,8 @@
 #include "app/text.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "dialogs/value_kind_validator.h"
+#include "params/editor_glyphs.h"
+#include "params/tag_lock.h"
 #include "params/value_conversion.h"
 
 #include <QAbstractItemView>
