@@ -487,6 +487,64 @@ private slots:
         verify_reads_back(d);
     }
 
+    void every_accepted_state_reads_back() {
+        const QList<QStringList> row_sets = {
+            {"A", "a"},
+            {" x  y ", "", "", "", "Z", " z "},
+            {"Да", "True", "да", "t2", "Нет", "False"},
+        };
+        int accepted = 0;
+        for (const Dialog::TypeLabel& type_label : Dialog::TYPE_LABELS) {
+            for (const QString& unit_data : {QString(), QStringLiteral("m"), QStringLiteral("mm")}) {
+                for (bool locked : {true, false}) {
+                    for (const QStringList& rows : row_sets) {
+                        for (int default_index : {-1, 0, 1}) {
+                            Dialog d(nullptr, QStringLiteral("Seed"), {.include_value = true});
+                            base(d)->setText(QStringLiteral(" Tag_1 "));
+                            set_kind(d, type_label.kind);
+                            set_rows(d, rows);
+                            defaults(d)->setCurrentIndex(default_index);
+                            unit(d)->setCurrentIndex(unit(d)->findData(unit_data));
+                            lock(d)->setChecked(locked);
+                            QCOMPARE(boxes_shown_by([&] { d.accept(); }), QList<ShownBox>());
+                            QCOMPARE(d.result(), int(QDialog::Accepted));
+                            verify_reads_back(d);
+                            ++accepted;
+                        }
+                    }
+                }
+            }
+        }
+        QCOMPARE(accepted, 6 * 3 * 2 * 3 * 3);
+    }
+
+    void built_in_and_written_tags_read_back_unchanged_data() {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("built-in") << "ThroughProfileNode";
+        QTest::newRow("elevation") << "nodeelevationfixtype";
+        QTest::newRow("info") << "H info float|mm|false";
+        QTest::newRow("compact") << "H int|m|true";
+        QTest::newRow("combo") << "K combo \"A|a|B|b\" \"B\" false";
+        QTest::newRow("unquoted combo") << "K combo A|a|B|b B true";
+        QTest::newRow("bool") << "F info bool";
+    }
+    void built_in_and_written_tags_read_back_unchanged() {
+        QFETCH(QString, tag);
+        Dialog d(nullptr, tag, {.include_value = true});
+        QCOMPARE(boxes_shown_by([&] { d.accept(); }), QList<ShownBox>());
+        verify_reads_back(d);
+        // A written description reads back as the same editor, apart from a lock it left unstated.
+        const auto before = _parse_kolmo_tag_definition(tag);
+        if (before.spec) {
+            const auto after = _parse_kolmo_tag_definition(d.get_tag());
+            QCOMPARE(after.spec->kind(), before.spec->kind());
+            QCOMPARE(after.spec->unit(), before.spec->unit());
+            QCOMPARE(flatten(after.spec->choices()), flatten(before.spec->choices()));
+            QCOMPARE(after.spec->default_display(), before.spec->default_display());
+            QCOMPARE(after.spec->locked().value(), before.spec->locked().value_or(true));
+        }
+    }
+
     void combo_default_reads_back_as_earlier_choice() {
         Dialog d(nullptr, QStringLiteral("T"));
         set_kind(d, QStringLiteral("combo"));
