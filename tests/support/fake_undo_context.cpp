@@ -57,6 +57,8 @@ bool FakeUndoContext::_apply_model_asset_command_state(const ModelAssetCommand& 
                                                        const std::optional<QByteArray>& expected) {
     if (model_hook)
         model_hook();
+    if (!command.is_libx() && command.disk_path().isEmpty())
+        throw Error(QStringLiteral("Не определён путь файла модели."));
     const QString key = command.is_libx() ? command.archive_path() : command.disk_path();
     const std::optional<QByteArray> current =
         model_files.contains(key) ? std::optional(model_files.value(key)) : std::nullopt;
