@@ -4,6 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,28 +14,35 @@ namespace kolmo {
 
 namespace {
 
+bool needs_escape(QChar c, bool attribute) {
+    switch (c.unicode()) {
+    case '&': case '<': case '>': case '\r': return true;
+    case '"': case '\n': case '\t': return attribute;
+    default: return false;
+    }
+}
+
 void append_escaped(QString& out, const QString& text, bool attribute) {
-    out.reserve(out.size() + text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const QChar* begin = text.constData();
+    const QChar* const end = begin + text.size();
+    for (const QChar* p = begin; p != end; ++p) {
+        if (!needs_escape(*p, attribute))
+            continue;
+        out.append(begin, p - begin);
+        begin = p + 1;
+        switch (p->unicode()) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         // A literal CR would be folded into LF by a reader; a literal tab or line break in an
         // attribute into a space. References keep them exactly.
         case '\r': out += QLatin1String("&#13;"); break;
-        case '"':
-            if (attribute) out += QLatin1String("&quot;"); else out += c;
-            break;
-        case '\n':
-            if (attribute) out += QLatin1String("&#10;"); else out += c;
-            break;
-        case '\t':
-            if (attribute) out += QLatin1String("&#9;"); else out += c;
-            break;
-        default: out += c;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\t': out += QLatin1String("&#9;"); break;
         }
     }
+    out.append(begin, end - begin);
 }
 
 void append_start_tag(QString& out, const xml::Element& e) {
@@ -47,7 +57,30 @@ void append_start_tag(QString& out, const xml::Element& e) {
     }
 }
 
-QString text_of(const pugi::xml_node& n) { return QString::fromUtf8(n.value()); }
+// Tag and attribute names, and indentation runs, come from a small set: each is shared by every node
+// that uses it, so restored steps of thousands of properties stay small.
+QString shared_string(const char* utf8) {
+    thread_local std::unordered_map<std::string, QString> strings;
+    const std::string_view key(utf8);
+    if (auto it = strings.find(std::string(key)); it != strings.end())
+        return it->second;
+    QString s = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    if (strings.size() < 4096)
+        strings.emplace(std::string(key), s);
+    return s;
+}
+
+bool is_short_blank(const char* utf8) {
+    int n = 0;
+    for (const char* p = utf8; *p; ++p, ++n)
+        if (n >= 64 || (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t'))
+            return false;
+    return true;
+}
+
+QString text_of(const pugi::xml_node& n) {
+    return is_short_blank(n.value()) ? shared_string(n.value()) : QString::fromUtf8(n.value());
+}
 
 } // namespace
 
@@ -102,9 +135,9 @@ xml::ElementPtr parse_xml_fragment(const QByteArray& bytes) {
         throw Error(QStringLiteral("Снимок параметров повреждён: ожидался ровно один узел XML"));
 
     auto make = [](const pugi::xml_node& n) {
-        auto e = xml::Element::create(QString::fromUtf8(n.name()));
+        auto e = xml::Element::create(shared_string(n.name()));
         for (const pugi::xml_attribute& a : n.attributes())
-            e->set(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+            e->set(shared_string(a.name()), QString::fromUtf8(a.value()));
         return e;
     };
     xml::ElementPtr root = make(top);
