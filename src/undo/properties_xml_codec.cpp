@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,12 +60,12 @@ void append_start_tag(QString& out, const xml::Element& e) {
 // that uses it, so restored steps of thousands of properties stay small.
 QString shared_string(const char* utf8) {
     thread_local std::unordered_map<std::string, QString> strings;
-    const std::string_view key(utf8);
-    if (auto it = strings.find(std::string(key)); it != strings.end())
+    std::string key(utf8);
+    if (auto it = strings.find(key); it != strings.end())
         return it->second;
-    QString s = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    QString s = QString::fromStdString(key);
     if (strings.size() < 4096)
-        strings.emplace(std::string(key), s);
+        strings.emplace(std::move(key), s);
     return s;
 }
 
