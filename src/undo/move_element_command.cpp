@@ -1,0 +1,39 @@
+#include "undo/move_element_command.h"
+
+#include "app/constants.h"
+#include "app/text.h"
+#include "undo/undo_context.h"
+
+namespace kolmo {
+
+MoveElementCommand::MoveElementCommand(UndoContext* main_window, xml::ElementPtr element, xml::ElementPtr old_parent,
+                                       xml::ElementPtr new_parent, QString element_type)
+    : main_window_(main_window),
+      element_(std::move(element)),
+      old_parent_(std::move(old_parent)),
+      new_parent_(std::move(new_parent)),
+      element_type_(std::move(element_type)),
+      element_caption_(element_ ? strip(element_->get(CAPTION_TAG)) : QString()) {}
+
+bool MoveElementCommand::_move_to(const xml::ElementPtr& parent) {
+    if (!main_window_ || !element_ || !parent)
+        return false;
+    if (element_type_ == QLatin1String("folder"))
+        return main_window_->_move_folder_xml(element_, parent);
+    return main_window_->_move_item_xml(element_, parent);
+}
+
+QString MoveElementCommand::get_description() const {
+    const QString caption = element_caption_.isEmpty() ? QLatin1Char('<') + element_type_ + QLatin1Char('>')
+                                                       : element_caption_;
+    return QStringLiteral("Перенос ") + element_type_ + QStringLiteral(": ") + caption;
+}
+
+void MoveElementCommand::release_cache() {
+    main_window_ = nullptr;
+    element_.reset();
+    old_parent_.reset();
+    new_parent_.reset();
+}
+
+} // namespace kolmo

@@ -1,0 +1,124 @@
+#include "undo/parameter_snapshot_command.h"
+
+#include "undo/properties_xml_codec.h"
+#include "undo/undo_context.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kolmo {
+
+namespace {
+
+const QString PROPERTIES_TAG = QStringLiteral("Properties");
+
+qsizetype first_properties_index(const xml::Element& element) {
+    const auto& children = element.children();
+    for (qsizetype i = 0; i < children.size(); ++i)
+        if (children[i]->tag() == PROPERTIES_TAG)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+ParameterSnapshotCommand::ParameterSnapshotCommand(UndoContext* main_window, QList<ParameterSnapshotChange> changes,
+                                                   const QString& description)
+    : main_window_(main_window),
+      changes_(std::move(changes)),
+      description_(description.isEmpty() ? QStringLiteral("Изменение параметров") : description) {}
+
+PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element) {
+    const qsizetype at = first_properties_index(element);
+    if (at < 0)
+        return PropertiesSnapshot(std::nullopt, -1);
+    return PropertiesSnapshot(serialize_xml_fragment(*element.children()[at]), int(at));
+}
+
+void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml::ElementPtr& parsed,
+                                               int child_index) {
+    const qsizetype at = first_properties_index(element);
+    if (at >= 0)
+        element.takeAt(at);
+    if (!parsed)
+        return;
+    const qsizetype position = std::max<qsizetype>(0, std::min<qsizetype>(child_index, element.childCount()));
+    element.insert(position, parsed);
+}
+
+void ParameterSnapshotCommand::_replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot) {
+    xml::ElementPtr parsed = snapshot.xml() ? parse_xml_fragment(*snapshot.xml()) : nullptr;
+    _put_properties(element, parsed, snapshot.child_index());
+}
+
+bool ParameterSnapshotCommand::_apply(State state_name) {
+    if (changes_.isEmpty() || !main_window_)
+        return false;
+    auto target_of = [state_name](const ParameterSnapshotChange& c) -> const PropertiesSnapshot& {
+        return state_name == State::Before ? c.before : c.after;
+    };
+
+    // Every target is parsed before any element is touched: a damaged snapshot changes nothing.
+    std::vector<xml::ElementPtr> parsed;
+    parsed.reserve(size_t(changes_.size()));
+    try {
+        for (const auto& change : std::as_const(changes_)) {
+            if (!change.element)
+                return false;
+            const auto& xml = target_of(change).xml();
+            parsed.push_back(xml ? parse_xml_fragment(*xml) : nullptr);
+        }
+    } catch (...) {
+        return false;
+    }
+
+    // The nodes the elements hold now, kept whole: a failure puts these very nodes back.
+    struct Held {
+        xml::ElementPtr node;
+        qsizetype index;
+    };
+    std::vector<Held> rollback;
+    rollback.reserve(size_t(changes_.size()));
+    for (const auto& change : std::as_const(changes_)) {
+        const qsizetype at = first_properties_index(*change.element);
+        rollback.push_back({at >= 0 ? change.element->child(at) : nullptr, at});
+    }
+
+    try {
+        for (qsizetype i = 0; i < changes_.size(); ++i)
+            _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
+        for (const auto& change : std::as_const(changes_))
+            main_window_->_reindex_single_element(change.element);
+        return true;
+    } catch (...) {
+    }
+
+    for (qsizetype i = 0; i < changes_.size(); ++i) {
+        const xml::ElementPtr& element = changes_[i].element;
+        const Held& held = rollback[size_t(i)];
+        if (const auto& inserted = parsed[size_t(i)]; inserted && inserted->parent() == element)
+            element->remove(inserted.get());
+        if (held.node && held.node->parent() != element)
+            element->insert(held.index, held.node);
+        try {
+            main_window_->_reindex_single_element(element);
+        } catch (...) {
+            // The element's properties are back; a stale index entry is the lesser harm.
+        }
+    }
+    return false;
+}
+
+qint64 ParameterSnapshotCommand::get_memory_size() const {
+    qint64 total = 0;
+    for (const auto& change : changes_)
+        total += change.before.xml().value_or(QByteArray()).size() + change.after.xml().value_or(QByteArray()).size();
+    return total;
+}
+
+void ParameterSnapshotCommand::release_cache() {
+    changes_.clear();
+    main_window_ = nullptr;
+}
+
+} // namespace kolmo

@@ -1,0 +1,50 @@
+#pragma once
+#include "library/xml_element.h"
+#include "undo/command.h"
+#include "undo/properties_snapshot.h"
+
+#include <QList>
+#include <QString>
+
+namespace kolmo {
+
+class UndoContext;
+
+// One element of a parameter step: the live <Item> and its properties before and after the edit.
+struct ParameterSnapshotChange {
+    xml::ElementPtr element;
+    PropertiesSnapshot before;
+    PropertiesSnapshot after;
+};
+
+// The undo step of every parameter edit: puts the before or after <Properties> of all its elements in
+// place, all or nothing, and re-indexes them.
+class ParameterSnapshotCommand : public Command {
+public:
+    ParameterSnapshotCommand(UndoContext* main_window, QList<ParameterSnapshotChange> changes,
+                             const QString& description = QString());
+
+    static PropertiesSnapshot capture(const xml::Element& element);
+    // Puts the snapshot in place of the element's first <Properties>; any later <Properties> stay.
+    // The snapshot is parsed first, so a damaged one throws with the element unchanged.
+    static void _replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot);
+
+    bool execute() override { return _apply(State::After); }
+    bool undo() override { return _apply(State::Before); }
+    QString get_description() const override { return description_; }
+    qint64 get_memory_size() const override;
+    void release_cache() override;
+
+    const QList<ParameterSnapshotChange>& changes() const { return changes_; }
+
+private:
+    enum class State { Before, After };
+    bool _apply(State state_name);
+    static void _put_properties(xml::Element& element, const xml::ElementPtr& parsed, int child_index);
+
+    UndoContext* main_window_;
+    QList<ParameterSnapshotChange> changes_;
+    QString description_;
+};
+
+} // namespace kolmo

@@ -1,0 +1,42 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace kolmo {
+
+class ModelAssetCommand;
+
+// The main window's services that undo commands call. The core cannot see the window class, so the
+// window implements this interface and hands itself to the commands it creates. Every method acts on
+// the live library documents the window owns.
+class UndoContext {
+public:
+    virtual ~UndoContext() = default;
+
+    // Brings the parameter index up to date with the element's current first <Properties>.
+    // May throw; a snapshot step then rolls back.
+    virtual void _reindex_single_element(const xml::ElementPtr& element) = 0;
+
+    // Moves an element (or a folder) under another parent of the same library, appending it last in
+    // the parent's container and updating the parent map. False, with nothing changed, when refused.
+    virtual bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) = 0;
+    virtual bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) = 0;
+
+    // Removes the child from the parent's first <Items>, or from the parent itself when it is a direct
+    // child. False, with nothing changed, when it is in neither. Leaves the parent map alone.
+    virtual bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) = 0;
+
+    // Sets one entry of the parent map `_xml_parent_by_id`: element → its logical parent.
+    virtual void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) = 0;
+
+    // Brings the command's model file from the expected to the desired content (absent: no file).
+    // Returns true, or throws with the reason the user is shown.
+    virtual bool _apply_model_asset_command_state(const ModelAssetCommand& command,
+                                                  const std::optional<QByteArray>& desired,
+                                                  const std::optional<QByteArray>& expected) = 0;
+};
+
+} // namespace kolmo
