@@ -27,6 +27,7 @@ void write_settings(const QString& path, const QByteArray& ini) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(ini);
+    f.flush();
     // A distinct time stamp for every write, so the settings cache never takes it for the last one.
     static int writes = 0;
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + ++writes), QFileDevice::FileModificationTime));
