@@ -87,12 +87,4 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void XMLParamEditor::_toggle_connection_points() {
-    if (!model_viewer)
-        return;
-    const bool checked = toggle_connections_btn->isChecked();
-    model_viewer->set_connection_points_visible(checked);
-    toggle_connections_btn->setText(connection_points_caption(checked));
-}
-
 } // namespace kolmo
