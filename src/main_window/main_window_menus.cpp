@@ -1,0 +1,112 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/appearance_settings.h"
+#include "main_window/main_elements_tree_widget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kolmo {
+namespace {
+
+// An entry whose command is not available yet: shown, but greyed out rather than doing nothing.
+QAction* add_unavailable(QMenu* menu, const QString& caption, const QString& shortcut = QString()) {
+    QAction* action = menu->addAction(caption);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    action->setEnabled(false);
+    return action;
+}
+
+// One exclusive "light"/"dark" choice, checked from the saved value before anything is connected.
+QActionGroup* add_light_dark_choice(QMenu* menu, QObject* owner, const QString& light_caption,
+                                    const QString& dark_caption, const QString& saved, QAction*& light,
+                                    QAction*& dark) {
+    auto* group = new QActionGroup(owner);
+    group->setExclusive(true);
+    light = menu->addAction(light_caption);
+    light->setCheckable(true);
+    light->setData(QStringLiteral("light"));
+    group->addAction(light);
+    dark = menu->addAction(dark_caption);
+    dark->setCheckable(true);
+    dark->setData(QStringLiteral("dark"));
+    group->addAction(dark);
+    light->setChecked(saved == u"light");
+    dark->setChecked(saved == u"dark");
+    return group;
+}
+
+} // namespace
+
+void XMLParamEditor::_setup_menus() {
+    QMenuBar* menubar = menuBar();
+
+    QMenu* file_menu = menubar->addMenu(QStringLiteral("Файл"));
+    add_unavailable(file_menu, QStringLiteral("Загрузить библиотеку..."), QStringLiteral("Ctrl+O"));
+    add_unavailable(file_menu, QStringLiteral("Загрузить папку с библиотеками..."), QStringLiteral("Ctrl+Shift+O"));
+    // Enabled while at least one library is loaded.
+    add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
+    file_menu->addSeparator();
+    add_unavailable(file_menu, QStringLiteral("Сохранить библиотеки"), QStringLiteral("Ctrl+S"));
+
+    QMenu* search_menu = menubar->addMenu(QStringLiteral("Поиск"));
+    add_unavailable(search_menu, QStringLiteral("Расширенный фильтр..."), QStringLiteral("Ctrl+F"));
+    add_unavailable(search_menu, QStringLiteral("Очистить фильтр"), QStringLiteral("Ctrl+Shift+F"));
+
+    // Undo and redo keys reach the window through its event filter, not as shortcuts.
+    QMenu* edit_menu = menubar->addMenu(QStringLiteral("Правка"));
+    undo_history_action = add_unavailable(edit_menu, QStringLiteral("Отменить"));
+    redo_history_action = add_unavailable(edit_menu, QStringLiteral("Повторить"));
+    show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
+    edit_menu->addSeparator();
+    add_unavailable(edit_menu, QStringLiteral("Массовое редактирование..."));
+    add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
+    edit_menu->addSeparator();
+    add_unavailable(edit_menu, QStringLiteral("Вычисляемый параметр..."));
+    add_unavailable(edit_menu, QStringLiteral("Раскладка по папкам..."));
+
+    QMenu* view_menu = menubar->addMenu(QStringLiteral("Вид"));
+    QMenu* appearance_menu = view_menu->addMenu(QStringLiteral("Оформление"));
+    toggle_model_action = appearance_menu->addAction(QStringLiteral("Показывать окно 3D"));
+    toggle_model_action->setCheckable(true);
+    toggle_model_action->setChecked(_app_settings()->value(SHOW_3D_PANEL_KEY, true).toBool());
+    connect(toggle_model_action, &QAction::triggered, this, &XMLParamEditor::_toggle_model_panel);
+
+    QMenu* theme_menu = appearance_menu->addMenu(QStringLiteral("Тема"));
+    theme_action_group = add_light_dark_choice(theme_menu, this, QStringLiteral("Светлая"), QStringLiteral("Тёмная"),
+                                               _saved_ui_theme(), light_theme_action, dark_theme_action);
+    connect(theme_action_group, &QActionGroup::triggered, this,
+            [this](QAction* action) { _set_ui_theme(action->data().toString()); });
+
+    QMenu* background_menu = appearance_menu->addMenu(QStringLiteral("Фон окна 3D"));
+    viewer_background_action_group =
+        add_light_dark_choice(background_menu, this, QStringLiteral("Светлый фон"), QStringLiteral("Тёмный фон"),
+                              _saved_3d_background(), light_viewer_background_action, dark_viewer_background_action);
+    connect(viewer_background_action_group, &QActionGroup::triggered, this,
+            [this](QAction* action) { _set_3d_background(action->data().toString()); });
+
+    view_menu->addSeparator();
+    // The tree is built after the menus, so it is looked up when the action runs.
+    connect(view_menu->addAction(QStringLiteral("Свернуть структуру")), &QAction::triggered, this, [this] {
+        if (tree_elems)
+            tree_elems->collapseAll();
+    });
+    connect(view_menu->addAction(QStringLiteral("Развернуть структуру")), &QAction::triggered, this, [this] {
+        if (tree_elems)
+            tree_elems->expandAll();
+    });
+
+    QMenu* import_menu = menubar->addMenu(QStringLiteral("Загрузка"));
+    add_unavailable(import_menu, QStringLiteral("Добавить элементы из CSV/XLSX..."));
+
+    QMenu* help_menu = menubar->addMenu(QStringLiteral("Справка"));
+    add_unavailable(help_menu, QStringLiteral("Резервные копии библиотек…"));
+    help_menu->addSeparator();
+    add_unavailable(help_menu, QStringLiteral("О программе…"));
+}
+
+} // namespace kolmo

@@ -1,0 +1,90 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/constants.h"
+#include "main_window/elements_panel.h"
+#include "main_window/filtered_elements_panel.h"
+#include "main_window/model_preview_panel.h"
+#include "main_window/properties_panel.h"
+#include "models3d/widgets/model_viewer_widget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kolmo {
+
+XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
+    setWindowTitle(APP_NAME);
+    resize(1400, 850);
+
+    // The menus come before any widget: their handlers look widgets up only when triggered.
+    _setup_menus();
+
+    auto* elems_group = new ElementsPanel(this);
+    search_le = elems_group->search_le;
+    tree_elems = elems_group->tree_elems;
+
+    auto* filtered_panel = new FilteredElementsPanel();
+    filtered_tree = filtered_panel->filtered_tree;
+    filtered_group = filtered_panel;
+    // Their tools are not available yet.
+    for (QToolButton* button :
+         {filtered_panel->export_excel_btn, filtered_panel->import_excel_btn, filtered_panel->group_report_btn})
+        button->setEnabled(false);
+
+    auto* props_group = new PropertiesPanel();
+    param_filter_le = props_group->param_filter_le;
+    value_filter_le = props_group->value_filter_le;
+    krvt_type_combo = props_group->krvt_type_combo;
+    _krvt_updating = false;
+    tree_props = props_group->tree_props;
+    btn_paste_props = props_group->btn_paste_props;
+    // Property editing is not available yet.
+    for (QPushButton* button : {props_group->btn_add, props_group->btn_edit, props_group->btn_del})
+        button->setEnabled(false);
+
+    auto* left_splitter = new QSplitter(Qt::Vertical);
+    left_splitter->addWidget(elems_group);
+    left_splitter->addWidget(filtered_group);
+    left_splitter->setSizes({400, 300});
+
+    model_viewer = new ModelViewerWidget(this);
+    auto* model_group = new ModelPreviewPanel(model_viewer);
+    toggle_connections_btn = model_group->toggle_connections_btn;
+    connect(toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
+
+    auto* main_splitter = new QSplitter(Qt::Horizontal);
+    main_splitter->setHandleWidth(5);
+    main_splitter->addWidget(left_splitter);
+    main_splitter->addWidget(props_group);
+    main_splitter->addWidget(model_group);
+    main_splitter->setSizes({350, 400, 350});
+
+    auto* main_layout = new QVBoxLayout();
+    main_layout->setContentsMargins(4, 4, 4, 4);
+    main_layout->setSpacing(4);
+    main_layout->addWidget(main_splitter, 1);
+    auto* container = new QWidget();
+    container->setLayout(main_layout);
+    setCentralWidget(container);
+
+    _main_splitter = main_splitter;
+    _model_group = model_group;
+    // The stored 3D-panel choice takes effect here; the action's handler runs only on a user's toggle.
+    _model_group->setVisible(toggle_model_action->isChecked());
+
+    _history_shortcut_dispatching = false;
+
+    // Last: the filter sees every event of the application, so everything it may reach exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace kolmo

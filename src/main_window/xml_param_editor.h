@@ -1,0 +1,100 @@
+#pragma once
+#include "app/filter_condition.h"
+#include "library/xml_element.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <tuple>
+#include <utility>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kolmo {
+
+class MainElementsTreeWidget;
+class ModelViewerWidget;
+
+// The editor's one main window. It owns the shared working state of the loaded libraries and
+// builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
+class XMLParamEditor : public QMainWindow {
+    Q_OBJECT
+
+public:
+    XMLParamEditor();
+
+    // Working state, in the order the constructor creates it.
+    std::optional<QByteArray> zip_comment;                         // of the most recently read library
+    QString original_xml_name;                                     // likewise
+    xml::ElementPtr stg_context;                                   // likewise
+    QList<std::pair<QString, QString>> pending_libx_files;         // (local file, archive path)
+    QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
+    QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
+    QHash<QString, xml::ElementPtr> guid_to_element;
+    QHash<QString, QTreeWidgetItem*> guid_to_itemwidget;
+    QHash<QString, QString> guid_to_path;
+    QHash<quint64, xml::ElementPtr> _xml_parent_by_id;             // <Item> id -> its <Body> or parent <Item>
+    QHash<QString, QTreeWidgetItem*> _tree_key_to_itemwidget;
+    QString loaded_file_path;
+    bool _cancel_excel_import = false;
+    QList<xml::ElementPtr> filtered_elements;
+    QList<QTreeWidgetItem*> _highlighted_items;
+    std::optional<QList<FilterCondition>> last_filter_conditions;  // the active filter
+    std::optional<QList<std::tuple<QString, QString, QString>>> _property_order_template;
+    QSet<quint64> _new_elem_ids;                                   // pasted <Item>s not yet written
+    bool _history_shortcut_dispatching = false;
+
+    // Menu actions whose state changes after construction.
+    QAction* add_library_action = nullptr;
+    QAction* undo_history_action = nullptr;
+    QAction* redo_history_action = nullptr;
+    QAction* show_history_action = nullptr;
+    QAction* toggle_model_action = nullptr;
+    QActionGroup* theme_action_group = nullptr;
+    QAction* light_theme_action = nullptr;
+    QAction* dark_theme_action = nullptr;
+    QActionGroup* viewer_background_action_group = nullptr;
+    QAction* light_viewer_background_action = nullptr;
+    QAction* dark_viewer_background_action = nullptr;
+
+    // Widgets other parts of the window address by name.
+    QLineEdit* search_le = nullptr;
+    MainElementsTreeWidget* tree_elems = nullptr;
+    QTreeWidget* filtered_tree = nullptr;
+    QGroupBox* filtered_group = nullptr;
+    QLineEdit* param_filter_le = nullptr;
+    QLineEdit* value_filter_le = nullptr;
+    QComboBox* krvt_type_combo = nullptr;
+    bool _krvt_updating = false;   // true while the properties panel refills krvt_type_combo
+    QTreeWidget* tree_props = nullptr;
+    QPushButton* btn_paste_props = nullptr;
+    ModelViewerWidget* model_viewer = nullptr;
+    QPushButton* toggle_connections_btn = nullptr;
+    QSplitter* _main_splitter = nullptr;
+    QGroupBox* _model_group = nullptr;
+
+    void _toggle_model_panel(bool checked);
+    void _set_ui_theme(const QString& theme);
+    void _set_3d_background(const QString& background_theme);
+    void _toggle_connection_points();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _setup_menus();
+};
+
+} // namespace kolmo
