@@ -1,0 +1,54 @@
+#pragma once
+#include "library/xml_element.h"
+#include "params/index_bucket.h"
+#include "params/ordered_map.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kolmo {
+
+using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
+using ItemRecord = OrderedMap<QString, QList<ValueTriple>>;   // full name -> occurrences
+
+// Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
+// Nothing is trimmed; the empty name stays empty.
+QString _normalized_param_key(const QString& full_name);
+
+// The parameter index over all loaded elements: which elements carry a parameter under which
+// tag text, blank or with which values. Each element's Caption is filed as the parameter
+// CAPTION_PARAM_NAME with the empty tag text. The maps keep first-insertion order and create
+// entries on operator[]; the find_* readers never create anything.
+class ParamIndex {
+public:
+    OrderedMap<QString, TagBuckets> param_index;     // full name -> tag text -> bucket
+    OrderedMap<QString, IndexBucket> param_any_index; // full name -> bucket over all tag texts
+    OrderedMap<QString, ItemRecord> item_props;       // GUID -> full name -> value triples
+    GuidSet all_guids;                                // non-empty GUIDs seen by the last build
+
+    // Empties the three maps before a full rebuild; all_guids is replaced by the next build.
+    void clear();
+
+    // Files every element of the list, adding to what the maps hold, then replaces all_guids.
+    // The list is taken by value, so edits of the caller's list during the build do not reach it.
+    // process_events, when given, runs before every 200th element (0, 200, ...); the window passes
+    // one that processes pending events without user input, so no command can run mid-build.
+    void _build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events = {});
+
+    // Takes out what was filed for the element's GUID and files its current XML again.
+    // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
+    void _reindex_single_element(const xml::ElementPtr& elem);
+
+    // Readers; null when the index holds no such entry.
+    const IndexBucket* find_tag_bucket(const QString& full_name, const QString& tag) const;
+    const IndexBucket* find_any_bucket(const QString& full_name) const;
+    const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
+
+private:
+    void file_occurrence(const QString& guid, const QString& full_name, const QString& tag, const QString& raw);
+    void file_element(const QString& guid, const xml::Element& elem);
+};
+
+} // namespace kolmo
