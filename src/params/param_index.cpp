@@ -47,17 +47,51 @@ void ParamIndex::clear() {
     item_props.clear();
 }
 
-void ParamIndex::file_occurrence(const QString& guid, const QString& full_name, const QString& tag,
-                                 const QString& raw) {
-    const QString norm = _norm(raw);
-    add_to_bucket(param_index[full_name][tag], guid, norm, raw);
-    add_to_bucket(param_any_index[full_name], guid, norm, raw);
-    item_props[guid][full_name].append(ValueTriple{norm, raw, tag});
+// Lookups that repeat while many elements are filed: each distinct stored value is normalised
+// once, and each full name finds its buckets without walking the maps again. The pointers stay
+// valid because filing only adds entries.
+struct ParamIndex::FilingCache {
+    struct NameSlot {
+        TagBuckets* tags = nullptr;
+        IndexBucket* any = nullptr;
+        QString last_tag;
+        IndexBucket* last_tag_bucket = nullptr;
+    };
+    QHash<QString, QString> norms;
+    QHash<QString, NameSlot> names;
+};
+
+void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, const QString& guid,
+                                 const QString& full_name, const QString& tag, const QString& raw) {
+    auto nit = cache.norms.constFind(raw);
+    if (nit == cache.norms.cend())
+        nit = cache.norms.insert(raw, _norm(raw));
+    const QString norm = *nit;
+
+    FilingCache::NameSlot& slot = cache.names[full_name];
+    if (!slot.tags) {
+        slot.tags = &param_index[full_name];
+        slot.any = &param_any_index[full_name];
+    }
+    if (!slot.last_tag_bucket || slot.last_tag != tag) {
+        slot.last_tag = tag;
+        slot.last_tag_bucket = &(*slot.tags)[tag];
+    }
+    add_to_bucket(*slot.last_tag_bucket, guid, norm, raw);
+    add_to_bucket(*slot.any, guid, norm, raw);
+    record[full_name].append(ValueTriple{norm, raw, tag});
 }
 
-void ParamIndex::file_element(const QString& guid, const xml::Element& elem) {
+void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+    // All of an element's occurrences go to one record; look it up once.
+    ItemRecord* record = nullptr;
+    auto record_of = [&]() -> ItemRecord& {
+        if (!record)
+            record = &item_props[guid];
+        return *record;
+    };
     if (!guid.isEmpty())
-        file_occurrence(guid, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
+        file_occurrence(cache, record_of(), guid, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
     const xml::ElementPtr props = elem.find(kProperties);
     if (!props)
         return;
@@ -67,16 +101,17 @@ void ParamIndex::file_element(const QString& guid, const xml::Element& elem) {
         const QString name = _normalized_param_key(prop->get(kName));
         if (name.isEmpty())
             continue;
-        file_occurrence(guid, name, prop->get(kTag), prop->get(kValue));
+        file_occurrence(cache, record_of(), guid, name, prop->get(kTag), prop->get(kValue));
     }
 }
 
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
+    FilingCache cache;
     for (qsizetype i = 0; i < all_items.size(); ++i) {
         if (process_events && i % 200 == 0)
             process_events();
         const xml::Element& elem = *all_items[i];
-        file_element(elem.get(kGuid), elem);
+        file_element(cache, elem.get(kGuid), elem);
     }
     GuidSet guids;
     guids.reserve(all_items.size());
@@ -110,7 +145,8 @@ void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) {
         }
         item_props.erase(guid);
     }
-    file_element(guid, *elem);
+    FilingCache cache;
+    file_element(cache, guid, *elem);
 }
 
 const IndexBucket* ParamIndex::find_tag_bucket(const QString& full_name, const QString& tag) const {

@@ -47,8 +47,10 @@ public:
     const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
 
 private:
-    void file_occurrence(const QString& guid, const QString& full_name, const QString& tag, const QString& raw);
-    void file_element(const QString& guid, const xml::Element& elem);
+    struct FilingCache;
+    void file_occurrence(FilingCache& cache, ItemRecord& record, const QString& guid, const QString& full_name,
+                         const QString& tag, const QString& raw);
+    void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
 };
 
 } // namespace kolmo
