@@ -118,6 +118,64 @@ private slots:
         QCOMPARE(idx.param_index.find(P)->size(), 3);
     }
 
+    // Tag texts with one semantic tag count as one; values match stored or shown.
+    void semantic_mode_data() {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected");
+        const QString F = "Разное|F", T = "Разное|T";
+        const QString boolTag = "Flag info bool", combo = "ThroughParamsNode";
+        QTest::newRow("base exists merges key") << F << "param_exists" << "" << "FLAG info bool" << "base" << QStringList{"b1", "b2", "b3"};
+        QTest::newRow("exact exists keeps apart") << F << "param_exists" << "" << boolTag << "exact" << QStringList{"b1"};
+        QTest::newRow("base label") << F << "equals" << "Да" << boolTag << "base" << QStringList{"b1"};
+        QTest::newRow("base stored") << F << "equals" << "TRUE" << boolTag << "base" << QStringList{"b1", "b3"};
+        QTest::newRow("base label no") << F << "equals" << "нет" << "flag" << "base" << QStringList{"b2"};
+        QTest::newRow("exact label") << F << "equals" << "Да" << boolTag << "exact" << QStringList{};
+        QTest::newRow("any label") << F << "equals" << "Да" << "" << "any" << QStringList{};
+        QTest::newRow("base not equals label") << F << "not_equals" << "да" << boolTag << "base" << QStringList{"b2", "b3"};
+        QTest::newRow("base contains label") << F << "contains" << "д" << boolTag << "base" << QStringList{"b1"};
+        QTest::newRow("base contains stored") << F << "contains" << "ru" << boolTag << "base" << QStringList{"b1", "b3"};
+        QTest::newRow("base not contains") << F << "not_contains" << "д" << boolTag << "base" << QStringList{"b2", "b3"};
+        QTest::newRow("base missing") << F << "param_missing" << "" << boolTag << "base" << QStringList{"b4", "c1", "c2", "c3", "c4"};
+        QTest::newRow("base empty") << F << "empty" << "" << boolTag << "base" << QStringList{"b4", "c1", "c2", "c3", "c4"};
+        QTest::newRow("base unknown key exists") << F << "param_exists" << "" << "Nope" << "base" << QStringList{};
+        QTest::newRow("base unknown key missing") << F << "param_missing" << "" << "Nope" << "base"
+                                                  << QStringList{"b1", "b2", "b3", "b4", "c1", "c2", "c3", "c4"};
+        QTest::newRow("base unknown key equals") << F << "equals" << "true" << "Nope" << "base" << QStringList{};
+        QTest::newRow("base unknown param") << "nope" << "empty" << "" << boolTag << "base" << QStringList{};
+        // A blank combo value is shown as the combo's default label: "contains" sees it, "equals" does not.
+        QTest::newRow("base default label contains") << T << "contains" << "нет" << combo << "base" << QStringList{"c1", "c4"};
+        QTest::newRow("base default label equals") << T << "equals" << "нет" << combo << "base" << QStringList{"c4"};
+        QTest::newRow("base combo stored") << T << "equals" << "yes" << "THROUGHPARAMSNODE" << "base" << QStringList{"c2"};
+        QTest::newRow("base combo empty") << T << "empty" << "" << combo << "base" << QStringList{"b1", "b2", "b3", "b4", "c1"};
+        QTest::newRow("base description differs") << T << "param_exists" << "" << combo << "base" << QStringList{"c1", "c2", "c3", "c4"};
+    }
+    void semantic_mode() {
+        QFETCH(QString, param);
+        QFETCH(QString, op);
+        QFETCH(QString, value);
+        QFETCH(QString, tag);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        ParamIndex local;
+        local._build_indexes({make_item("b1", "c", {{"F", "True", "Flag info bool"}}),
+                              make_item("b2", "c", {{"F", "false", "flag info bool"}}),
+                              make_item("b3", "c", {{"F", "True", "Flag"}}),
+                              make_item("b4", "c", {{"F", "yes", "Other info bool"}}),
+                              make_item("c1", "c", {{"T", "", "ThroughParamsNode"}}),
+                              make_item("c2", "c", {{"T", "Yes", "throughparamsnode"}}),
+                              make_item("c3", "c", {{"T", "No", "ThroughParamsNode info string"}}),
+                              make_item("c4", "c", {{"T", "No", "ThroughParamsNode"}})});
+        const auto sizes = std::pair(local.param_index.find("Разное|F")->size(), local.param_index.size());
+        const FilterCondition c(param, op, value, tag, mode);
+        QCOMPARE(sorted(filter_guids_by_conditions(local, {c}, true)), expected);
+        QCOMPARE(sorted(filter_guids_by_conditions(local, {c}, false)), expected);
+        QCOMPARE(std::pair(local.param_index.find("Разное|F")->size(), local.param_index.size()), sizes);
+    }
+
     void combination() {
         const FilterCondition exists(P, "param_exists", "", "", "any");
         const FilterCondition is_a(P, "equals", "a", "", "any");
