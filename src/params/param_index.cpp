@@ -3,6 +3,13 @@
 #include "app/constants.h"
 #include "app/text.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+
+#include <unordered_map>
+#include <vector>
+
 namespace kolmo {
 
 namespace {
@@ -13,16 +20,6 @@ const QString kValue = QStringLiteral("Value");
 const QString kTag = QStringLiteral("Tag");
 const QString kProperties = QStringLiteral("Properties");
 const QString kProperty = QStringLiteral("Property");
-
-void add_to_bucket(IndexBucket& b, const QString& guid, const QString& norm, const QString& raw) {
-    b.present.insert(guid);
-    if (norm.isEmpty()) {
-        b.empty.insert(guid);
-    } else {
-        b.value_to_guids[norm].insert(guid);
-        b.values_raw.insert(raw);
-    }
-}
 
 void remove_from_bucket(IndexBucket& b, const QString& guid, const QString& norm) {
     b.present.remove(guid);
@@ -42,47 +39,115 @@ QString _normalized_param_key(const QString& full_name) {
 }
 
 void ParamIndex::clear() {
+    settle();
     param_index.clear();
     param_any_index.clear();
     item_props.clear();
 }
 
-// Lookups that repeat while many elements are filed: each distinct stored value is normalised
-// once, and each full name finds its buckets without walking the maps again. The pointers stay
-// valid because filing only adds entries.
+// Filing stages what goes into the GUID and value sets and puts it there in one pass per set at
+// the end: filling one set at a time is several times faster than spreading every element over
+// dozens of large sets. Each distinct stored value is normalised once and each full name finds
+// its buckets once; bucket pointers stay valid because filing only adds entries.
 struct ParamIndex::FilingCache {
+    struct Stage {
+        std::vector<int> present;                      // element ids
+        std::vector<int> empty;
+        QHash<int, std::vector<int>> by_value;         // normalised value id -> element ids
+        QSet<int> raws;                                // stored value ids
+    };
+    struct Value {
+        int raw_id;
+        int norm_id;   // -1 when blank
+    };
     struct NameSlot {
         TagBuckets* tags = nullptr;
         IndexBucket* any = nullptr;
+        Stage* any_stage = nullptr;
         QString last_tag;
         IndexBucket* last_tag_bucket = nullptr;
+        Stage* last_tag_stage = nullptr;
     };
-    QHash<QString, QString> norms;
+
+    QList<QString> guids;                              // element id -> GUID
+    QHash<QString, Value> values;                      // stored value -> ids
+    QList<QString> raws;                               // stored value id -> stored value
+    QHash<QString, int> norm_ids;
+    QList<QString> norms;                              // normalised value id -> text
     QHash<QString, NameSlot> names;
+    std::unordered_map<IndexBucket*, Stage> stages;
+
+    Value value_of(const QString& raw) {
+        auto it = values.constFind(raw);
+        if (it != values.cend())
+            return *it;
+        const QString norm = _norm(raw);
+        int norm_id = -1;
+        if (!norm.isEmpty()) {
+            auto n = norm_ids.constFind(norm);
+            if (n == norm_ids.cend()) {
+                n = norm_ids.insert(norm, int(norms.size()));
+                norms.append(norm);
+            }
+            norm_id = *n;
+        }
+        const Value v{int(raws.size()), norm_id};
+        raws.append(raw);
+        values.insert(raw, v);
+        return v;
+    }
+
+    static void stage(Stage& st, int guid_id, const Value& v) {
+        st.present.push_back(guid_id);
+        if (v.norm_id < 0) {
+            st.empty.push_back(guid_id);
+        } else {
+            st.by_value[v.norm_id].push_back(guid_id);
+            st.raws.insert(v.raw_id);
+        }
+    }
+
+    void flush() {
+        auto put = [this](GuidSet& set, const std::vector<int>& ids) {
+            set.reserve(set.size() + qsizetype(ids.size()));
+            for (int id : ids)
+                set.insert(guids[id]);
+        };
+        for (auto& [bucket, st] : stages) {
+            put(bucket->present, st.present);
+            put(bucket->empty, st.empty);
+            for (auto it = st.by_value.cbegin(); it != st.by_value.cend(); ++it)
+                put(bucket->value_to_guids[norms[it.key()]], *it);
+            for (int r : st.raws)
+                bucket->values_raw.insert(raws[r]);
+        }
+        stages.clear();
+        names.clear();   // its pointers name stages and buckets
+    }
 };
 
-void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, const QString& guid,
-                                 const QString& full_name, const QString& tag, const QString& raw) {
-    auto nit = cache.norms.constFind(raw);
-    if (nit == cache.norms.cend())
-        nit = cache.norms.insert(raw, _norm(raw));
-    const QString norm = *nit;
-
+void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
+                                 const QString& tag, const QString& raw) {
+    const FilingCache::Value v = cache.value_of(raw);
     FilingCache::NameSlot& slot = cache.names[full_name];
     if (!slot.tags) {
         slot.tags = &param_index[full_name];
         slot.any = &param_any_index[full_name];
+        slot.any_stage = &cache.stages[slot.any];
     }
     if (!slot.last_tag_bucket || slot.last_tag != tag) {
         slot.last_tag = tag;
         slot.last_tag_bucket = &(*slot.tags)[tag];
+        slot.last_tag_stage = &cache.stages[slot.last_tag_bucket];
     }
-    add_to_bucket(*slot.last_tag_bucket, guid, norm, raw);
-    add_to_bucket(*slot.any, guid, norm, raw);
-    record[full_name].append(ValueTriple{norm, raw, tag});
+    FilingCache::stage(*slot.last_tag_stage, guid_id, v);
+    FilingCache::stage(*slot.any_stage, guid_id, v);
+    record[full_name].append(ValueTriple{v.norm_id < 0 ? QString() : cache.norms[v.norm_id], raw, tag});
 }
 
 void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+    const int guid_id = int(cache.guids.size());
+    cache.guids.append(guid);
     // All of an element's occurrences go to one record; look it up once.
     ItemRecord* record = nullptr;
     auto record_of = [&]() -> ItemRecord& {
@@ -91,7 +156,7 @@ void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml
         return *record;
     };
     if (!guid.isEmpty())
-        file_occurrence(cache, record_of(), guid, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
+        file_occurrence(cache, record_of(), guid_id, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
     const xml::ElementPtr props = elem.find(kProperties);
     if (!props)
         return;
@@ -101,18 +166,33 @@ void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml
         const QString name = _normalized_param_key(prop->get(kName));
         if (name.isEmpty())
             continue;
-        file_occurrence(cache, record_of(), guid, name, prop->get(kTag), prop->get(kValue));
+        file_occurrence(cache, record_of(), guid_id, name, prop->get(kTag), prop->get(kValue));
     }
 }
 
+void ParamIndex::process_events_without_user_input() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ParamIndex::settle() {
+    if (building_.cache)
+        building_.cache->flush();
+}
+
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
+    settle();
     FilingCache cache;
+    // Events processed mid-build may re-index or clear; those settle what is staged first.
+    FilingCache* const outer = building_.cache;
+    building_.cache = &cache;
+    const auto restore = qScopeGuard([&] { building_.cache = outer; });
     for (qsizetype i = 0; i < all_items.size(); ++i) {
         if (process_events && i % 200 == 0)
             process_events();
         const xml::Element& elem = *all_items[i];
         file_element(cache, elem.get(kGuid), elem);
     }
+    cache.flush();
     GuidSet guids;
     guids.reserve(all_items.size());
     for (const xml::ElementPtr& elem : all_items) {
@@ -127,6 +207,7 @@ void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) {
     const QString guid = elem->get(kGuid);
     if (guid.isEmpty())
         return;
+    settle();
     if (const ItemRecord* record = item_props.find(guid)) {
         for (const auto& [name, triples] : *record) {
             IndexBucket* any = param_any_index.find(name);
@@ -147,6 +228,7 @@ void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) {
     }
     FilingCache cache;
     file_element(cache, guid, *elem);
+    cache.flush();
 }
 
 const IndexBucket* ParamIndex::find_tag_bucket(const QString& full_name, const QString& tag) const {

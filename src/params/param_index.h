@@ -33,9 +33,16 @@ public:
 
     // Files every element of the list, adding to what the maps hold, then replaces all_guids.
     // The list is taken by value, so edits of the caller's list during the build do not reach it.
-    // process_events, when given, runs before every 200th element (0, 200, ...); the window passes
-    // one that processes pending events without user input, so no command can run mid-build.
-    void _build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events = {});
+    // process_events runs before every 200th element (0, 200, ...); by default pending events are
+    // processed without user input, so no command can change the tree or the index under the
+    // running build. The sets are filled in one pass at the end (much faster than element by
+    // element), so what runs meanwhile sees a partly built index; clear() and re-indexing called
+    // meanwhile first put in what is staged, so they act on a consistent index. Other writes to
+    // the maps must wait for the build to end.
+    void _build_indexes(QList<xml::ElementPtr> all_items,
+                        const std::function<void()>& process_events = process_events_without_user_input);
+
+    static void process_events_without_user_input();
 
     // Takes out what was filed for the element's GUID and files its current XML again.
     // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
@@ -48,9 +55,20 @@ public:
 
 private:
     struct FilingCache;
-    void file_occurrence(FilingCache& cache, ItemRecord& record, const QString& guid, const QString& full_name,
+    void file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
                          const QString& tag, const QString& raw);
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
+    // Puts what a running build has staged into the maps, so they can be changed safely.
+    void settle();
+
+    // The staging of the build that is running, if any; never copied with the index.
+    struct BuildLink {
+        FilingCache* cache = nullptr;
+        BuildLink() = default;
+        BuildLink(const BuildLink&) {}
+        BuildLink& operator=(const BuildLink&) { return *this; }
+    };
+    BuildLink building_;
 };
 
 } // namespace kolmo

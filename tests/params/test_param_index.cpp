@@ -267,6 +267,49 @@ private slots:
         QCOMPARE(idx.item_props.size(), 300);
     }
 
+    void build_survives_an_event_that_clears_the_index() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 450; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), "t"}}));
+        ParamIndex idx;
+        int calls = 0;
+        idx._build_indexes(items, [&] {
+            if (++calls == 2)
+                idx.clear();
+        });
+        // Elements 0..199 were filed before the clear; the rest after it.
+        QCOMPARE(idx.item_props.size(), 250);
+        QCOMPARE(idx.find_any_bucket("Разное|P")->present.size(), 250);
+        QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("3").contains("206"));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->present.contains("199"));
+        QCOMPARE(idx.all_guids.size(), 450);
+    }
+
+    void build_survives_a_reindex_from_an_event() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 450; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), "t"}}));
+        ParamIndex idx;
+        int calls = 0;
+        idx._build_indexes(items, [&] {
+            if (++calls == 2) {
+                properties_of(items[5])[0]->set("Value", "changed");
+                idx._reindex_single_element(items[5]);
+            }
+        });
+        compare_live(idx, built(items));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("5").contains("5"));
+    }
+
+    void default_build_processes_events_but_not_input() {
+        QList<xml::ElementPtr> items = {make_item("g", "c")};
+        bool ran = false;
+        QMetaObject::invokeMethod(this, [&] { ran = true; }, Qt::QueuedConnection);
+        ParamIndex idx;
+        idx._build_indexes(items);
+        QVERIFY(ran);
+    }
+
     void reads_never_create_entries() {
         const ParamIndex idx = built({make_item("g", "c", {{"P", "1", "t"}})});
         QVERIFY(!idx.find_tag_bucket("Разное|P", "other"));
