@@ -36,7 +36,7 @@ private slots:
         QTest::newRow("bool label stays") << "Flag info bool" << "да" << "да" << "True";
         QTest::newRow("float untouched") << "H info float|m" << " 1.50 " << "1.50" << "1.50";
         QTest::newRow("combo no default") << "M combo a|A|b|B" << "" << "a" << "A";
-        QTest::newRow("no spec") << "Plain" << "\u00a0x y " << "x y" << "x y";
+        QTest::newRow("no editor") << "Plain" << "\u00a0x y " << "x y" << "x y";
     }
 
     void conversion() {
