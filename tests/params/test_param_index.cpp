@@ -301,7 +301,7 @@ private slots:
         QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("5").contains("5"));
     }
 
-    void default_build_processes_events_but_not_input() {
+    void default_build_processes_pending_events() {
         QList<xml::ElementPtr> items = {make_item("g", "c")};
         bool ran = false;
         QMetaObject::invokeMethod(this, [&] { ran = true; }, Qt::QueuedConnection);
