@@ -7,7 +7,7 @@
 using namespace kolmo;
 using kolmo::test::add_property;
 using kolmo::test::make_item;
-using kolmo::test::PropSpec;
+using kolmo::test::PropFields;
 using kolmo::test::properties_of;
 
 namespace {

@@ -2,7 +2,7 @@
 
 namespace kolmo::test {
 
-xml::ElementPtr add_property(const xml::ElementPtr& item, const PropSpec& prop) {
+xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop) {
     xml::ElementPtr props = item->find(u"Properties");
     if (!props)
         props = item->sub(QStringLiteral("Properties"));
@@ -17,14 +17,14 @@ xml::ElementPtr add_property(const xml::ElementPtr& item, const PropSpec& prop) 
 }
 
 xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optional<QString>& caption,
-                          const QList<PropSpec>& props) {
+                          const QList<PropFields>& props) {
     xml::ElementPtr item = xml::Element::create(QStringLiteral("Item"));
     if (caption)
         item->set(QStringLiteral("Caption"), *caption);
     if (guid)
         item->set(QStringLiteral("Guid"), *guid);
     item->sub(QStringLiteral("Properties"));
-    for (const PropSpec& p : props)
+    for (const PropFields& p : props)
         add_property(item, p);
     return item;
 }

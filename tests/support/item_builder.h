@@ -9,7 +9,7 @@
 namespace kolmo::test {
 
 // One <Property> to build; an absent field leaves its attribute out.
-struct PropSpec {
+struct PropFields {
     std::optional<QString> name;
     std::optional<QString> value;
     std::optional<QString> tag;
@@ -18,10 +18,10 @@ struct PropSpec {
 // An <Item> with the given Guid and Caption (absent ones left out) and one <Properties> child
 // holding the properties in order.
 xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optional<QString>& caption,
-                          const QList<PropSpec>& props = {});
+                          const QList<PropFields>& props = {});
 
 // Appends a <Property> to the item's first <Properties> (created when missing).
-xml::ElementPtr add_property(const xml::ElementPtr& item, const PropSpec& prop);
+xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop);
 
 // The item's first <Properties> child's direct <Property> children.
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& item);
