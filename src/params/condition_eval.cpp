@@ -1,0 +1,256 @@
+#include "params/condition_eval.h"
+
+#include "app/text.h"
+#include "params/tag_grammar.h"
+#include "params/value_conversion.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+namespace kolmo {
+
+namespace {
+
+enum class Mode { Exact, Any, Base };
+
+Mode mode_of(const QString& m) {
+    if (m == u"any")
+        return Mode::Any;
+    if (m == u"base")
+        return Mode::Base;
+    return Mode::Exact;
+}
+
+enum class Op { Exists, Missing, Empty, NotEmpty, Equals, NotEquals, Contains, NotContains, Unknown };
+
+Op op_of(const QString& op) {
+    static const QHash<QString, Op> ops = {
+        {QStringLiteral("param_exists"), Op::Exists},   {QStringLiteral("param_missing"), Op::Missing},
+        {QStringLiteral("empty"), Op::Empty},           {QStringLiteral("not_empty"), Op::NotEmpty},
+        {QStringLiteral("equals"), Op::Equals},         {QStringLiteral("not_equals"), Op::NotEquals},
+        {QStringLiteral("contains"), Op::Contains},     {QStringLiteral("not_contains"), Op::NotContains},
+    };
+    return ops.value(op, Op::Unknown);
+}
+
+bool has(const GuidSet* s, const QString& g) { return s && s->contains(g); }
+
+// One condition against the index. Each operator is a membership test on one GUID; the sets a
+// match can come from bound the walk under OR, the running set bounds it under AND. Lookups never
+// create index entries.
+class ConditionEval {
+public:
+    ConditionEval(const ParamIndex& index, const FilterCondition& c)
+        : index_(index), param_(c.param), op_(op_of(c.op)), mode_(mode_of(c.tag_match_mode)), value_(_norm(c.value)) {
+        if (mode_ != Mode::Any)
+            tag_ = c.tag;
+        any_ = index_.find_any_bucket(param_);
+        if (mode_ == Mode::Any)
+            target_ = any_;
+        else if (mode_ == Mode::Exact)
+            target_ = index_.find_tag_bucket(param_, *tag_);
+        else
+            target_ = merged_bucket();
+        if (op_ == Op::Equals || op_ == Op::NotEquals)
+            value_guids_ = target_ ? target_->guids_for(value_) : nullptr;
+    }
+
+    // Sets whose union holds every GUID that can match.
+    QList<const GuidSet*> sources() const {
+        switch (op_) {
+        case Op::Missing:
+            return {&index_.all_guids};
+        case Op::Empty:
+            if (!any_)
+                return {};
+            return {&index_.all_guids, &any_->present};
+        case Op::Equals:
+            return value_guids_ ? QList<const GuidSet*>{value_guids_} : QList<const GuidSet*>{};
+        case Op::Exists:
+        case Op::NotEmpty:
+        case Op::NotEquals:
+        case Op::Contains:
+        case Op::NotContains:
+            return target_ ? QList<const GuidSet*>{&target_->present} : QList<const GuidSet*>{};
+        case Op::Unknown:
+            break;
+        }
+        return {};
+    }
+
+    bool matches(const QString& g) const {
+        const GuidSet* present = target_ ? &target_->present : nullptr;
+        switch (op_) {
+        case Op::Exists:
+            return has(present, g);
+        case Op::Missing:
+            return index_.all_guids.contains(g) && !has(present, g);
+        case Op::Empty:
+            // Blank occurrences, plus elements lacking the parameter (under the tag, when one is set).
+            if (target_ && target_->empty.contains(g))
+                return true;
+            if (!any_)
+                return false;
+            if (any_->present.contains(g))
+                return tag_ && !has(present, g);
+            return index_.all_guids.contains(g);
+        case Op::NotEmpty:
+            return has(present, g) && !target_->empty.contains(g);
+        case Op::Equals:
+            return has(value_guids_, g);
+        case Op::NotEquals:
+            return has(present, g) && !has(value_guids_, g);
+        case Op::Contains:
+        case Op::NotContains:
+            return has(present, g) && scan(g);
+        case Op::Unknown:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool same_tag_key(const QString& tag) const {
+        auto it = key_match_.constFind(tag);
+        if (it == key_match_.cend())
+            it = key_match_.insert(tag, _property_tag_key(tag) == tag_key_);
+        return *it;
+    }
+
+    QString shown_norm(const QString& raw, const QString& tag) const {
+        const std::pair<QString, QString> key(raw, tag);
+        auto it = shown_.constFind(key);
+        if (it == shown_.cend())
+            it = shown_.insert(key, _norm(_kolmo_display_value(raw, tag)));
+        return *it;
+    }
+
+    // Tag buckets of the parameter whose tag texts share the condition tag's key, as one bucket
+    // whose values are keyed by stored and by displayed form alike.
+    const IndexBucket* merged_bucket() {
+        const TagBuckets* tags = index_.param_index.find(param_);
+        tag_key_ = _property_tag_key(*tag_);
+        if (!tags)
+            return nullptr;
+        bool found = false;
+        IndexBucket m;
+        for (const auto& [t, b] : *tags) {
+            if (!same_tag_key(t))
+                continue;
+            found = true;
+            m.present.unite(b.present);
+            m.empty.unite(b.empty);
+            m.values_raw.unite(b.values_raw);
+            for (const QString& raw : b.values_raw) {
+                const QString norm = _norm(raw);
+                const GuidSet* g = b.guids_for(norm);
+                GuidSet& by_stored = m.value_to_guids[norm];
+                if (g)
+                    by_stored.unite(*g);
+                GuidSet& by_shown = m.value_to_guids[shown_norm(raw, t)];
+                if (g)
+                    by_shown.unite(*g);
+            }
+        }
+        if (!found)
+            return nullptr;
+        merged_ = std::move(m);
+        return &*merged_;
+    }
+
+    // "contains" / "not_contains" over the element's values kept by the tag match mode.
+    bool scan(const QString& g) const {
+        const QList<ValueTriple>* triples = index_.find_triples(g, param_);
+        if (!triples)
+            return false;
+        bool any_value = false;
+        bool found = false;
+        for (const ValueTriple& t : *triples) {
+            if (mode_ == Mode::Exact && t.tag != *tag_)
+                continue;
+            if (mode_ == Mode::Base && !same_tag_key(t.tag))
+                continue;
+            any_value = true;
+            if (t.norm.contains(value_) || (mode_ == Mode::Base && shown_norm(t.raw, t.tag).contains(value_))) {
+                found = true;
+                break;
+            }
+        }
+        return op_ == Op::Contains ? found : (any_value && !found);
+    }
+
+    const ParamIndex& index_;
+    const QString param_;
+    const Op op_;
+    const Mode mode_;
+    const QString value_;
+    std::optional<QString> tag_;
+    QString tag_key_;
+    const IndexBucket* any_ = nullptr;
+    const IndexBucket* target_ = nullptr;
+    const GuidSet* value_guids_ = nullptr;
+    std::optional<IndexBucket> merged_;
+    mutable QHash<QString, bool> key_match_;                          // tag text -> same key
+    mutable QHash<std::pair<QString, QString>, QString> shown_;       // (stored, tag) -> normalised label
+};
+
+} // namespace
+
+GuidSet filter_guids_by_conditions(const ParamIndex& index, const QList<FilterCondition>& conditions,
+                                   bool use_and_logic) {
+    GuidSet running = use_and_logic ? index.all_guids : GuidSet();
+    for (const FilterCondition& c : conditions) {
+        const ConditionEval eval(index, c);
+        const QList<const GuidSet*> sources = eval.sources();
+        if (use_and_logic) {
+            qsizetype bound = 0;
+            for (const GuidSet* s : sources)
+                bound += s->size();
+            if (bound < running.size()) {
+                // Few possible matches: collect them instead of testing every survivor.
+                GuidSet next;
+                for (const GuidSet* s : sources)
+                    for (const QString& g : *s)
+                        if (running.contains(g) && eval.matches(g))
+                            next.insert(g);
+                running = std::move(next);
+            } else {
+                running.removeIf([&](const QString& g) { return !eval.matches(g); });
+            }
+            if (running.isEmpty())
+                return GuidSet();
+        } else {
+            for (const GuidSet* s : sources)
+                for (const QString& g : *s)
+                    if (!running.contains(g) && eval.matches(g))
+                        running.insert(g);
+        }
+    }
+    return running;
+}
+
+QList<xml::ElementPtr> get_elements_matching_conditions(const ParamIndex& index,
+                                                        const QList<xml::ElementPtr>& all_items,
+                                                        const QHash<QString, xml::ElementPtr>& guid_to_element,
+                                                        const QList<FilterCondition>& conditions,
+                                                        bool use_and_logic) {
+    GuidSet guids = filter_guids_by_conditions(index, conditions, use_and_logic);
+    QList<xml::ElementPtr> out;
+    auto take = [&](const QString& g) {
+        if (!guids.remove(g))
+            return;
+        if (auto it = guid_to_element.constFind(g); it != guid_to_element.cend())
+            out.append(*it);
+    };
+    for (const xml::ElementPtr& elem : all_items)
+        take(elem->get(u"Guid"));
+    QStringList rest(guids.begin(), guids.end());
+    std::sort(rest.begin(), rest.end());
+    for (const QString& g : rest)
+        take(g);
+    return out;
+}
+
+} // namespace kolmo

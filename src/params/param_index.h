@@ -1,0 +1,74 @@
+#pragma once
+#include "library/xml_element.h"
+#include "params/index_bucket.h"
+#include "params/ordered_map.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kolmo {
+
+using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
+using ItemRecord = OrderedMap<QString, QList<ValueTriple>>;   // full name -> occurrences
+
+// Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
+// Nothing is trimmed; the empty name stays empty.
+QString _normalized_param_key(const QString& full_name);
+
+// The parameter index over all loaded elements: which elements carry a parameter under which
+// tag text, blank or with which values. Each element's Caption is filed as the parameter
+// CAPTION_PARAM_NAME with the empty tag text. The maps keep first-insertion order and create
+// entries on operator[]; the find_* readers never create anything.
+class ParamIndex {
+public:
+    OrderedMap<QString, TagBuckets> param_index;     // full name -> tag text -> bucket
+    OrderedMap<QString, IndexBucket> param_any_index; // full name -> bucket over all tag texts
+    OrderedMap<QString, ItemRecord> item_props;       // GUID -> full name -> value triples
+    GuidSet all_guids;                                // non-empty GUIDs seen by the last build
+
+    // Empties the three maps before a full rebuild; all_guids is replaced by the next build.
+    void clear();
+
+    // Files every element of the list, adding to what the maps hold, then replaces all_guids.
+    // The list is taken by value, so edits of the caller's list during the build do not reach it.
+    // process_events runs before every 200th element (0, 200, ...); by default pending events are
+    // processed without user input, so no command can change the tree or the index under the
+    // running build. The sets are filled in one pass at the end (much faster than element by
+    // element), so what runs meanwhile sees a partly built index; clear() and re-indexing called
+    // meanwhile first put in what is staged, so they act on a consistent index. Other writes to
+    // the maps must wait for the build to end.
+    void _build_indexes(QList<xml::ElementPtr> all_items,
+                        const std::function<void()>& process_events = process_events_without_user_input);
+
+    static void process_events_without_user_input();
+
+    // Takes out what was filed for the element's GUID and files its current XML again.
+    // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
+    void _reindex_single_element(const xml::ElementPtr& elem);
+
+    // Readers; null when the index holds no such entry.
+    const IndexBucket* find_tag_bucket(const QString& full_name, const QString& tag) const;
+    const IndexBucket* find_any_bucket(const QString& full_name) const;
+    const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
+
+private:
+    struct FilingCache;
+    void file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
+                         const QString& tag, const QString& raw);
+    void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
+    // Puts what a running build has staged into the maps, so they can be changed safely.
+    void settle();
+
+    // The staging of the build that is running, if any; never copied with the index.
+    struct BuildLink {
+        FilingCache* cache = nullptr;
+        BuildLink() = default;
+        BuildLink(const BuildLink&) {}
+        BuildLink& operator=(const BuildLink&) { return *this; }
+    };
+    BuildLink building_;
+};
+
+} // namespace kolmo

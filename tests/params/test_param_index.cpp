@@ -1,0 +1,459 @@
+#include "app/constants.h"
+#include "params/param_index.h"
+#include "support/item_builder.h"
+
+#include <QTest>
+
+using namespace kolmo;
+using kolmo::test::add_property;
+using kolmo::test::make_item;
+using kolmo::test::PropFields;
+using kolmo::test::properties_of;
+
+namespace {
+
+const QString NBSP = QString(QChar(0x00A0));
+
+QList<ValueTriple> triples(const ParamIndex& idx, const QString& guid, const QString& name) {
+    const QList<ValueTriple>* t = idx.find_triples(guid, name);
+    return t ? *t : QList<ValueTriple>();
+}
+
+ParamIndex built(const QList<xml::ElementPtr>& items) {
+    ParamIndex idx;
+    idx._build_indexes(items);
+    return idx;
+}
+
+// What a build over emptied maps would hold, ignoring the leftovers that re-indexing keeps
+// (emptied GUID sets, buckets without elements, earlier stored values).
+void compare_live(const ParamIndex& got, const ParamIndex& fresh) {
+    auto live_equal = [](const IndexBucket* g, const IndexBucket* f, const QString& where) {
+        const IndexBucket none;
+        if (!f)
+            f = &none;
+        QVERIFY2(g, qPrintable(where));
+        QCOMPARE(g->present, f->present);
+        QCOMPARE(g->empty, f->empty);
+        for (auto it = g->value_to_guids.cbegin(); it != g->value_to_guids.cend(); ++it)
+            QCOMPARE(*it, f->value_to_guids.value(it.key()));
+        for (auto it = f->value_to_guids.cbegin(); it != f->value_to_guids.cend(); ++it)
+            QCOMPARE(g->value_to_guids.value(it.key()), *it);
+        QVERIFY2(g->values_raw.contains(f->values_raw), qPrintable(where));
+    };
+    for (const auto& [name, tags] : fresh.param_index)
+        for (const auto& [tag, bucket] : tags)
+            live_equal(got.find_tag_bucket(name, tag), &bucket, name + u'/' + tag);
+    for (const auto& [name, tags] : got.param_index)
+        for (const auto& [tag, bucket] : tags)
+            live_equal(&bucket, fresh.find_tag_bucket(name, tag), name + u'/' + tag);
+    for (const auto& [name, bucket] : got.param_any_index)
+        live_equal(&bucket, fresh.find_any_bucket(name), name);
+    for (const auto& [name, bucket] : fresh.param_any_index)
+        live_equal(got.find_any_bucket(name), &bucket, name);
+    QCOMPARE(got.item_props.size(), fresh.item_props.size());
+    for (const auto& [guid, record] : fresh.item_props) {
+        const ItemRecord* r = got.item_props.find(guid);
+        QVERIFY(r);
+        QVERIFY(*r == record);
+    }
+}
+
+} // namespace
+
+class TestParamIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void full_name_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("no group") << "Длина" << "Разное|Длина";
+        QTest::newRow("group") << "Размеры|Длина" << "Размеры|Длина";
+        QTest::newRow("blank") << " " << "Разное| ";
+        QTest::newRow("empty group kept") << "|Длина" << "|Длина";
+        QTest::newRow("blanks around bar kept") << "A | B" << "A | B";
+        QTest::newRow("no case change") << "ДЛИНА " << "Разное|ДЛИНА ";
+    }
+    void full_name() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(_normalized_param_key(name), key);
+    }
+
+    void element_without_guid_files_properties_under_empty_guid() {
+        const ParamIndex idx = built({make_item(std::nullopt, "c1", {{"A", "1", {}}}),
+                                      make_item(QString(), "c2", {{"A", "2", {}}}),
+                                      make_item("g1", "c3", {{"A", "1", {}}})});
+        QVERIFY(idx.all_guids == GuidSet({"g1"}));
+        const IndexBucket* any = idx.find_any_bucket("Разное|A");
+        QVERIFY(any);
+        QVERIFY(any->present == GuidSet({QString(), "g1"}));
+        QVERIFY(any->value_to_guids.value("1") == GuidSet({QString(), "g1"}));
+        QCOMPARE(triples(idx, QString(), "Разное|A").size(), 2);
+        // No caption for elements without a GUID.
+        QVERIFY(triples(idx, QString(), CAPTION_PARAM_NAME).isEmpty());
+        QVERIFY(idx.find_any_bucket(CAPTION_PARAM_NAME)->present == GuidSet({"g1"}));
+    }
+
+    void caption_pseudo_parameter() {
+        const ParamIndex idx = built({make_item("g1", std::nullopt),
+                                      make_item("g2", "Шкаф", {{"Имя по библиотеке", "Другое", {}},
+                                                               {"Разное|Имя по библиотеке", " ", {}}})});
+        for (const IndexBucket* b : {idx.find_any_bucket(CAPTION_PARAM_NAME),
+                                     idx.find_tag_bucket(CAPTION_PARAM_NAME, QString())}) {
+            QVERIFY(b);
+            QVERIFY(b->present == GuidSet({"g1", "g2"}));
+            QVERIFY(b->empty == GuidSet({"g1", "g2"}));
+            QVERIFY(b->values_raw == QSet<QString>({"Шкаф", "Другое"}));
+        }
+        QCOMPARE(triples(idx, "g1", CAPTION_PARAM_NAME), QList<ValueTriple>({{"", "", ""}}));
+        QCOMPARE(triples(idx, "g2", CAPTION_PARAM_NAME),
+                 QList<ValueTriple>({{"шкаф", "Шкаф", ""}, {"другое", "Другое", ""}, {"", " ", ""}}));
+        QVERIFY(!idx.param_index.contains(CAPTION_TAG));
+        QVERIFY(!idx.param_index.contains("Разное|" + CAPTION_TAG));
+    }
+
+    void names_and_skipped_properties() {
+        const ParamIndex idx = built({make_item("g", "c", {{std::nullopt, "x", {}},
+                                                           {QString(), "y", {}},
+                                                           {" ", "z", {}},
+                                                           {"A|B", "1", {}},
+                                                           {"A |B", "2", {}}})});
+        QCOMPARE(idx.item_props.find("g")->keys(),
+                 std::vector<QString>({CAPTION_PARAM_NAME, "Разное| ", "A|B", "A |B"}));
+        QVERIFY(!idx.param_index.contains(QString()));
+        QVERIFY(idx.find_any_bucket("Разное|")== nullptr);
+    }
+
+    void repeated_occurrences() {
+        const ParamIndex idx = built({make_item("g", "c", {{"P", " ", "T"}, {"P", "A", "T"}})});
+        for (const IndexBucket* b : {idx.find_any_bucket("Разное|P"), idx.find_tag_bucket("Разное|P", "T")}) {
+            QVERIFY(b);
+            QVERIFY(b->present == GuidSet({"g"}));
+            QVERIFY(b->empty == GuidSet({"g"}));
+            QVERIFY(b->value_to_guids.value("a") == GuidSet({"g"}));
+            QVERIFY(b->values_raw == QSet<QString>({"A"}));
+        }
+        QCOMPARE(triples(idx, "g", "Разное|P"), QList<ValueTriple>({{"", " ", "T"}, {"a", "A", "T"}}));
+    }
+
+    void values_sharing_a_key_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "abc def" << "abc def";
+        QTest::newRow("case") << "ABC Def" << "abc def";
+        QTest::newRow("nbsp") << "abc" + NBSP + "def" << "abc def";
+        QTest::newRow("runs and ends") << "  abc \t\n def  " << "abc def";
+        QTest::newRow("nbsp runs") << NBSP + "Abc" + NBSP + " def " << "abc def";
+        QTest::newRow("blank") << " " + NBSP + "\t" << "";
+    }
+    void values_sharing_a_key() {
+        QFETCH(QString, raw);
+        QFETCH(QString, key);
+        const ParamIndex idx = built({make_item("g0", "c", {{"P", "abc def", {}}}),
+                                      make_item("g1", "c", {{"P", raw, {}}})});
+        const IndexBucket* b = idx.find_any_bucket("Разное|P");
+        if (key.isEmpty()) {
+            QVERIFY(b->empty == GuidSet({"g1"}));
+            QVERIFY(b->values_raw == QSet<QString>({"abc def"}));
+            QVERIFY(!b->value_to_guids.contains(QString()));
+        } else {
+            QVERIFY(b->value_to_guids.value(key) == GuidSet({"g0", "g1"}));
+            QVERIFY(b->values_raw == QSet<QString>({"abc def", raw}));
+            QVERIFY(b->empty.isEmpty());
+        }
+    }
+
+    void tag_buckets_and_the_any_bucket() {
+        const ParamIndex idx = built({make_item("g1", "c", {{"P", "1", "Tag"}}),
+                                      make_item("g2", "c", {{"P", "2", "tag"}}),
+                                      make_item("g3", "c", {{"P", "3", "Tag;combo"}}),
+                                      make_item("g4", "c", {{"P", "", {}}, {"P", "4", " Tag"}})});
+        const TagBuckets* tags = idx.param_index.find("Разное|P");
+        QVERIFY(tags);
+        QCOMPARE(tags->keys(), std::vector<QString>({"Tag", "tag", "Tag;combo", "", " Tag"}));
+        // The any-tag bucket is the union of the tag buckets, field by field.
+        IndexBucket uni;
+        for (const auto& [t, b] : *tags) {
+            uni.present.unite(b.present);
+            uni.empty.unite(b.empty);
+            uni.values_raw.unite(b.values_raw);
+            for (auto it = b.value_to_guids.cbegin(); it != b.value_to_guids.cend(); ++it)
+                uni.value_to_guids[it.key()].unite(*it);
+        }
+        QVERIFY(uni == *idx.find_any_bucket("Разное|P"));
+        QVERIFY(idx.find_tag_bucket("Разное|P", "Tag")->present == GuidSet({"g1"}));
+        QVERIFY(idx.find_tag_bucket("Разное|P", "")->empty == GuidSet({"g4"}));
+    }
+
+    void only_first_properties_and_direct_children() {
+        xml::ElementPtr item = make_item("g", "c", {{"A", "1", {}}});
+        xml::ElementPtr nested = xml::Element::create("Group");
+        xml::ElementPtr deep = nested->sub("Property");
+        deep->set("Name", "Deep");
+        item->find(u"Properties")->append(nested);
+        xml::ElementPtr second = item->sub("Properties");
+        xml::ElementPtr p = second->sub("Property");
+        p->set("Name", "B");
+        const ParamIndex idx = built({item});
+        QCOMPARE(idx.item_props.find("g")->keys(), std::vector<QString>({CAPTION_PARAM_NAME, "Разное|A"}));
+    }
+
+    void insertion_order_follows_the_elements() {
+        const ParamIndex idx = built({make_item("g1", "c", {{"Z", "1", "t2"}, {"A", "1", {}}}),
+                                      make_item("g2", "c", {{"M", "1", {}}, {"Z", "1", "t1"}})});
+        QCOMPARE(idx.param_index.keys(), std::vector<QString>({CAPTION_PARAM_NAME, "Разное|Z", "Разное|A", "Разное|M"}));
+        QCOMPARE(idx.param_index.find("Разное|Z")->keys(), std::vector<QString>({"t2", "t1"}));
+        QCOMPARE(idx.item_props.keys(), std::vector<QString>({"g1", "g2"}));
+    }
+
+    void same_guid_twice_is_merged() {
+        const ParamIndex idx = built({make_item("g", "one"), make_item("g", "two")});
+        QCOMPARE(triples(idx, "g", CAPTION_PARAM_NAME),
+                 QList<ValueTriple>({{"one", "one", ""}, {"two", "two", ""}}));
+        QCOMPARE(idx.all_guids.size(), 1);
+    }
+
+    void builds_add_and_clear_resets() {
+        const QList<xml::ElementPtr> items = {make_item("g1", "c", {{"P", "A", "t"}}),
+                                              make_item("g2", "", {{"P", "", {}}})};
+        ParamIndex twice = built(items);
+        twice._build_indexes(items);
+        const ParamIndex once = built(items);
+        QVERIFY(twice.param_index == once.param_index);
+        QVERIFY(twice.param_any_index == once.param_any_index);
+        QCOMPARE(triples(twice, "g1", "Разное|P").size(), 2);
+        twice.clear();
+        twice._build_indexes(items);
+        QVERIFY(twice.item_props == once.item_props);
+        QVERIFY(twice.param_index == once.param_index);
+
+        // An empty list keeps the maps and empties all_guids.
+        twice._build_indexes({});
+        QVERIFY(twice.item_props == once.item_props);
+        QVERIFY(twice.all_guids.isEmpty());
+    }
+
+    void events_run_every_200_elements_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("200") << 200 << 1;
+        QTest::newRow("201") << 201 << 2;
+        QTest::newRow("401") << 401 << 3;
+    }
+    void events_run_every_200_elements() {
+        QFETCH(int, count);
+        QFETCH(int, calls);
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < count; ++i)
+            items.append(make_item(QString::number(i), "c"));
+        ParamIndex idx;
+        int seen = 0;
+        idx._build_indexes(items, [&] { ++seen; });
+        QCOMPARE(seen, calls);
+    }
+
+    void build_walks_its_own_copy_of_the_list() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 300; ++i)
+            items.append(make_item(QString::number(i), "c"));
+        ParamIndex idx;
+        // Whatever runs between elements (a timer, say) may empty the caller's list.
+        idx._build_indexes(items, [&] { items.clear(); });
+        QCOMPARE(idx.all_guids.size(), 300);
+        QCOMPARE(idx.item_props.size(), 300);
+    }
+
+    void build_survives_an_event_that_clears_the_index() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 450; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), "t"}}));
+        ParamIndex idx;
+        int calls = 0;
+        idx._build_indexes(items, [&] {
+            if (++calls == 2)
+                idx.clear();
+        });
+        // Elements 0..199 were filed before the clear; the rest after it.
+        QCOMPARE(idx.item_props.size(), 250);
+        QCOMPARE(idx.find_any_bucket("Разное|P")->present.size(), 250);
+        QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("3").contains("206"));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->present.contains("199"));
+        QCOMPARE(idx.all_guids.size(), 450);
+    }
+
+    void build_survives_a_reindex_from_an_event() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 450; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), "t"}}));
+        ParamIndex idx;
+        int calls = 0;
+        idx._build_indexes(items, [&] {
+            if (++calls == 2) {
+                properties_of(items[5])[0]->set("Value", "changed");
+                idx._reindex_single_element(items[5]);
+            }
+        });
+        compare_live(idx, built(items));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("5").contains("5"));
+    }
+
+    void default_build_processes_pending_events() {
+        QList<xml::ElementPtr> items = {make_item("g", "c")};
+        bool ran = false;
+        QMetaObject::invokeMethod(this, [&] { ran = true; }, Qt::QueuedConnection);
+        ParamIndex idx;
+        idx._build_indexes(items);
+        QVERIFY(ran);
+    }
+
+    void reads_never_create_entries() {
+        const ParamIndex idx = built({make_item("g", "c", {{"P", "1", "t"}})});
+        QVERIFY(!idx.find_tag_bucket("Разное|P", "other"));
+        QVERIFY(!idx.find_tag_bucket("nope", ""));
+        QVERIFY(!idx.find_any_bucket("nope"));
+        QVERIFY(!idx.find_triples("g", "nope"));
+        QVERIFY(!idx.find_triples("nope", CAPTION_PARAM_NAME));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->guids_for("2"));
+        QCOMPARE(idx.param_index.size(), 2);
+        QCOMPARE(idx.param_index.find("Разное|P")->size(), 1);
+        QCOMPARE(idx.item_props.size(), 1);
+        QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.contains("2"));
+    }
+
+    void writes_create_on_first_access() {
+        ParamIndex idx;
+        IndexBucket& b = idx.param_index["n"]["t"];
+        QVERIFY(b == IndexBucket());
+        QVERIFY(idx.find_tag_bucket("n", "t") == &b);
+        QVERIFY(idx.item_props["g"]["n"].isEmpty());
+        QVERIFY(idx.find_triples("g", "n"));
+    }
+
+    // --- re-indexing ---
+
+    void reindex_matches_a_fresh_build_data() {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("value changed") << 0;
+        QTest::newRow("value blanked") << 1;
+        QTest::newRow("tag changed") << 2;
+        QTest::newRow("property deleted") << 3;
+        QTest::newRow("name changed") << 4;
+        QTest::newRow("all properties removed") << 5;
+        QTest::newRow("Properties removed") << 6;
+        QTest::newRow("caption changed") << 7;
+        QTest::newRow("caption-named property added") << 8;
+        QTest::newRow("duplicate added") << 9;
+        QTest::newRow("unchanged") << 10;
+        QTest::newRow("case and spacing") << 11;
+    }
+    void reindex_matches_a_fresh_build() {
+        QFETCH(int, edit);
+        QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", {{"P", "A", "t1"}, {"Q", "x", {}}}),
+                                        make_item("g2", "Стол", {{"P", "A", "t1"}, {"P", "B", "t2"}})};
+        ParamIndex idx = built(items);
+        const xml::ElementPtr e = items[0];
+        const QList<xml::ElementPtr> props = properties_of(e);
+        switch (edit) {
+        case 0: props[0]->set("Value", "B"); break;
+        case 1: props[0]->set("Value", "  "); break;
+        case 2: props[0]->set("Tag", "t2"); break;
+        case 3: e->find(u"Properties")->remove(props[0].get()); break;
+        case 4: props[0]->set("Name", "Группа|P"); break;
+        case 5: e->find(u"Properties")->clearChildren(); break;
+        case 6: e->remove(e->find(u"Properties").get()); break;
+        case 7: e->set("Caption", "Шкаф 2"); break;
+        case 8: add_property(e, {"Имя по библиотеке", "Другое", {}}); break;
+        case 9: add_property(e, {"P", "A", "t1"}); break;
+        case 10: break;
+        case 11: props[0]->set("Value", "a  "); break;
+        }
+        idx._reindex_single_element(e);
+        compare_live(idx, built(items));
+        QVERIFY(idx.all_guids == GuidSet({"g1", "g2"}));
+    }
+
+    void reindex_leftovers_stay() {
+        QList<xml::ElementPtr> items = {make_item("g1", "c", {{"P", "A", "t1"}})};
+        ParamIndex idx = built(items);
+        xml::ElementPtr p = properties_of(items[0])[0];
+        p->set("Value", "B");
+        p->set("Tag", "t2");
+        idx._reindex_single_element(items[0]);
+        const IndexBucket* t1 = idx.find_tag_bucket("Разное|P", "t1");
+        QVERIFY(t1);
+        QVERIFY(t1->present.isEmpty());
+        QVERIFY(t1->value_to_guids.contains("a"));
+        QVERIFY(t1->value_to_guids.value("a").isEmpty());
+        QVERIFY(t1->values_raw == QSet<QString>({"A"}));
+        const IndexBucket* any = idx.find_any_bucket("Разное|P");
+        QVERIFY(any->present == GuidSet({"g1"}));
+        QVERIFY(any->values_raw == QSet<QString>({"A", "B"}));
+        QVERIFY(any->value_to_guids.value("a").isEmpty());
+        QVERIFY(any->value_to_guids.value("b") == GuidSet({"g1"}));
+
+        // A deleted property keeps its buckets with empty sets.
+        items[0]->find(u"Properties")->clearChildren();
+        idx._reindex_single_element(items[0]);
+        QVERIFY(idx.find_any_bucket("Разное|P")->present.isEmpty());
+        QVERIFY(idx.find_tag_bucket("Разное|P", "t2"));
+        QCOMPARE(idx.item_props.find("g1")->keys(), std::vector<QString>({CAPTION_PARAM_NAME}));
+    }
+
+    void reindex_takes_out_a_doubled_record() {
+        QList<xml::ElementPtr> items = {make_item("g1", "c", {{"P", "A", {}}})};
+        ParamIndex idx = built(items);
+        idx._build_indexes(items);
+        QCOMPARE(triples(idx, "g1", "Разное|P").size(), 2);
+        idx._reindex_single_element(items[0]);
+        QCOMPARE(triples(idx, "g1", "Разное|P"), QList<ValueTriple>({{"a", "A", ""}}));
+        QCOMPARE(triples(idx, "g1", CAPTION_PARAM_NAME).size(), 1);
+    }
+
+    void reindex_without_guid_changes_nothing() {
+        QList<xml::ElementPtr> items = {make_item(std::nullopt, "c", {{"P", "A", {}}}),
+                                        make_item("g", "c")};
+        ParamIndex idx = built(items);
+        const ParamIndex before = idx;
+        items[0]->set("Caption", "new");
+        properties_of(items[0])[0]->set("Value", "B");
+        idx._reindex_single_element(items[0]);
+        items[0]->set("Guid", "");
+        idx._reindex_single_element(items[0]);
+        QVERIFY(idx.param_index == before.param_index);
+        QVERIFY(idx.param_any_index == before.param_any_index);
+        QVERIFY(idx.item_props == before.item_props);
+    }
+
+    void reindex_of_a_new_element_files_it() {
+        ParamIndex idx = built({make_item("g1", "c")});
+        const xml::ElementPtr fresh = make_item("g2", "new", {{"P", "1", {}}});
+        idx._reindex_single_element(fresh);
+        QVERIFY(idx.find_any_bucket("Разное|P")->present == GuidSet({"g2"}));
+        QVERIFY(idx.all_guids == GuidSet({"g1"}));
+    }
+
+    void reindex_moves_the_record_to_the_end() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 200; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i), {}}}));
+        ParamIndex idx = built(items);
+        // Many re-indexes compact the record map; order and content must survive.
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 200; i += 2)
+                idx._reindex_single_element(items[i]);
+        std::vector<QString> expect;
+        for (int i = 1; i < 200; i += 2)
+            expect.push_back(QString::number(i));
+        for (int i = 0; i < 200; i += 2)
+            expect.push_back(QString::number(i));
+        QCOMPARE(idx.item_props.keys(), expect);
+        compare_live(idx, built(items));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamIndex)
+#include "test_param_index.moc"

@@ -1,0 +1,29 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kolmo::test {
+
+// One <Property> to build; an absent field leaves its attribute out.
+struct PropFields {
+    std::optional<QString> name;
+    std::optional<QString> value;
+    std::optional<QString> tag;
+};
+
+// An <Item> with the given Guid and Caption (absent ones left out) and one <Properties> child
+// holding the properties in order.
+xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optional<QString>& caption,
+                          const QList<PropFields>& props = {});
+
+// Appends a <Property> to the item's first <Properties> (created when missing).
+xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop);
+
+// The item's first <Properties> child's direct <Property> children.
+QList<xml::ElementPtr> properties_of(const xml::ElementPtr& item);
+
+} // namespace kolmo::test
