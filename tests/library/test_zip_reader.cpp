@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/verify_expected.h"
 
 #include <zlib.h>
 
@@ -42,7 +43,7 @@ private slots:
                            {QByteArray("stored.bin"), "raw", false, false, "entry note"}, ascii_entry("b.xml", "<second/>")},
                           "archive comment"));
         auto zr = zip::ZipReader::open(p);
-        QVERIFY2(zr, qPrintable(zr.error()));
+        KOLMO_VERIFY_OK(zr);
         auto& r = **zr;
         QCOMPARE(r.comment(), QByteArray("archive comment"));
         QCOMPARE(r.entries().size(), 4);
