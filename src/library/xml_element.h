@@ -44,6 +44,9 @@ public:
     void set(const QString& name, const QString& value);   // replaces in place or appends
     bool removeAttribute(QStringView name);
     void clearAttributes() { attributes_.clear(); }
+    // For builders that already know the name is new (the parser checks duplicates itself).
+    void addAttribute(QString name, QString value) { attributes_.append({std::move(name), std::move(value)}); }
+    void reserveAttributes(qsizetype n) { attributes_.reserve(n); }
 
     // Children in document order.
     const QList<ElementPtr>& children() const { return children_; }
