@@ -8,78 +8,72 @@ namespace {
 
 enum class Escape { Text, Attribute, Name };
 
-bool is_forbidden(char32_t c) {
-    if (c < 0x20)
-        return c != 0x09 && c != 0x0A && c != 0x0D;
-    return c == 0xFFFE || c == 0xFFFF;
+char* put_utf8(char* o, char32_t c) {
+    if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
 }
 
-void append_utf8(QByteArray& out, char32_t c) {
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
+char* put(char* o, const char* lit) {
+    while (*lit)
+        *o++ = *lit++;
+    return o;
 }
 
 void append_escaped(QByteArray& out, QStringView s, Escape mode) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
+    if (n == 0)
+        return;
+    // Written straight into the buffer: at most 6 bytes ("&quot;") per UTF-16 unit.
+    const qsizetype start = out.size();
+    out.resize(start + n * 6);
+    char* const begin = out.data() + start;
+    char* o = begin;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {
-            switch (c) {
-            case '&':
-                if (mode != Escape::Name) { out.append("&amp;"); continue; }
-                break;
-            case '<':
-                if (mode != Escape::Name) { out.append("&lt;"); continue; }
-                break;
-            case '>':
-                if (mode != Escape::Name) { out.append("&gt;"); continue; }
-                break;
-            case '"':
-                if (mode == Escape::Attribute) { out.append("&quot;"); continue; }
-                break;
-            case '\r':
-                if (mode != Escape::Name) { out.append("&#13;"); continue; }
-                break;
-            case '\n':
-                if (mode == Escape::Attribute) { out.append("&#10;"); continue; }
-                break;
-            case '\t':
-                if (mode == Escape::Attribute) { out.append("&#09;"); continue; }
-                break;
-            default:
-                break;
-            }
-            if (is_forbidden(c) || (mode == Escape::Name && (c == '\r' || c == '\n' || c == '\t')))
+            if (c >= 0x3F || (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"')) {
+                *o++ = char(c);
                 continue;
-            out.append(char(c));
-            continue;
+            }
+            const bool markup = mode != Escape::Name;
+            const bool attr = mode == Escape::Attribute;
+            switch (c) {
+            case '&': o = markup ? put(o, "&amp;") : put(o, "&"); continue;
+            case '<': o = markup ? put(o, "&lt;") : put(o, "<"); continue;
+            case '>': o = markup ? put(o, "&gt;") : put(o, ">"); continue;
+            case '"': o = attr ? put(o, "&quot;") : put(o, "\""); continue;
+            case '\r': if (markup) o = put(o, "&#13;"); continue;
+            case '\n': if (markup) o = attr ? put(o, "&#10;") : put(o, "\n"); continue;
+            case '\t': if (markup) o = attr ? put(o, "&#09;") : put(o, "\t"); continue;
+            default: continue;  // other C0 controls are not XML characters
+            }
         }
         if (c >= 0xD800 && c <= 0xDFFF) {
             if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
                 ++i;
             } else {
-                continue; // unpaired surrogate
+                continue;  // unpaired surrogate
             }
         }
-        if (is_forbidden(c))
+        if (c == 0xFFFE || c == 0xFFFF)
             continue;
-        append_utf8(out, c);
+        o = put_utf8(o, c);
     }
+    out.truncate(start + (o - begin));
 }
 
 void append_start_tag(QByteArray& out, const xml::Element& e) {
@@ -97,6 +91,11 @@ void append_start_tag(QByteArray& out, const xml::Element& e) {
 } // namespace
 
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail) {
+    stream_element_bytes(out, elem, with_tail, nullptr);
+}
+
+void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
+                          const std::function<void(QByteArray&)>& drain) {
     // Iterative walk: a frame is an element and the index of its next child to write.
     struct Frame {
         const xml::Element* e;
@@ -124,7 +123,10 @@ void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
         return;
     }
     stack.push_back({&elem, 0});
+    constexpr qsizetype DRAIN_AT = 1 << 20;
     while (!stack.empty()) {
+        if (drain && out.size() >= DRAIN_AT)
+            drain(out);
         Frame& top = stack.back();
         if (top.next < top.e->childCount()) {
             const xml::Element& c = *top.e->children()[top.next++];

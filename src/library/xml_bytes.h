@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace kolmo {
 
 // The byte form of library XML: UTF-8 without BOM, attributes in stored order, short form
@@ -12,6 +14,11 @@ namespace kolmo {
 // written as "&#13;" so the line-end conversion of the document writer cannot merge it away.
 // Line feeds are written as LF; the document builders turn them into CR LF.
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail = true);
+
+// The same bytes in pieces: whenever about a megabyte has gathered, drain takes what is in out
+// and must leave it empty. What remains at the end is left in out.
+void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
+                          const std::function<void(QByteArray&)>& drain);
 
 // The element and its tail, no declaration.
 QByteArray element_bytes(const xml::Element& elem);
