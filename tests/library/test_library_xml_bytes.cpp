@@ -185,7 +185,7 @@ private slots:
             second->append(item("g", QString::number(i)));
         test::StdoutCapture out;
         _build_xml_bytes({body, second}, nullptr);
-        const QStringList lines = out.lines();
+        const QStringList lines = out.finish();
         QCOMPARE(lines.size(), 11);
         QCOMPARE(lines[0], QString::fromUtf8("[WARNING] Найдено 12 дубликатов GUID:"));
         QCOMPARE(lines[1], QString::fromUtf8("  GUID=g: 'B' и 'A'"));

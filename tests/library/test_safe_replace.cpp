@@ -68,7 +68,7 @@ private slots:
         const QString target = dir.filePath("Walls.xml");
         test::StdoutCapture out;
         QCOMPARE(_atomic_write_library_bytes(target, NEW), QString());
-        QCOMPARE(out.lines(), QStringList());
+        QCOMPARE(out.finish(), QStringList());
         QCOMPARE(read_file(target), NEW);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Walls.xml"});
     }
@@ -87,12 +87,13 @@ private slots:
             }
         });
         const QString backup = _atomic_write_library_bytes(target, NEW);
+        const QStringList lines = out.finish();
         QVERIFY(!backup.isEmpty());
         QCOMPARE(read_file(backup), OLD);
         QCOMPARE(read_file(target), NEW);
         QCOMPARE(lines_at_backup, QStringList{QString::fromUtf8("[Save safety] Резервная копия: ") + backup});
         QCOMPARE(target_at_backup, OLD);
-        QCOMPARE(out.lines().size(), 1);
+        QCOMPARE(lines.size(), 1);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Walls.xml"});
     }
 

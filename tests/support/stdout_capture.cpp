@@ -32,6 +32,12 @@ void StdoutCapture::restore() {
     saved_fd_ = -1;
 }
 
+QStringList StdoutCapture::finish() {
+    QStringList out = lines();
+    restore();
+    return out;
+}
+
 QStringList StdoutCapture::lines() {
     std::fflush(stdout);
     QFile f(file_.fileName());

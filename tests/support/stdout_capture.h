@@ -15,6 +15,8 @@ public:
 
     // Everything printed so far, as lines (UTF-8).
     QStringList lines();
+    // Stops capturing (so test failures show again) and returns the lines.
+    QStringList finish();
 
 private:
     void restore();
