@@ -177,6 +177,20 @@ private slots:
         QVERIFY(QFileInfo(target).isDir());
     }
 
+    void failed_backup_stops_the_replacement() {
+        QTemporaryDir dir, blocked;
+        write_file(blocked.filePath("libxEditorKolmo"), "a file where the service folder should be");
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", blocked.path().toUtf8());
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        const QString err = error_of([&] { _atomic_write_library_bytes(target, NEW); });
+        qputenv("XDG_DATA_HOME", saved);
+        QVERIFY(!err.isEmpty());
+        QCOMPARE(read_file(target), OLD);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
+    }
+
     void archive_temp_file_is_created_exclusively() {
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.libx");
