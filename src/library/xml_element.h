@@ -60,6 +60,8 @@ public:
     // Moving a child in detaches it from its old parent first.
     void append(const ElementPtr& child);
     void insert(qsizetype index, const ElementPtr& child);
+    // Appends an element that has no parent yet (a builder's fast path).
+    void appendNew(ElementPtr child);
     ElementPtr takeAt(qsizetype index);
     bool remove(const Element* child);
     void clearChildren();

@@ -4,13 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QVarLengthArray>
 
 #include <pugixml.hpp>
 
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kolmo::xml {
@@ -18,24 +18,54 @@ namespace kolmo::xml {
 namespace {
 
 // Tags, attribute names and most values repeat thousands of times in a library; sharing one
-// QString per distinct text keeps a large library small in memory.
+// QString per distinct text keeps a large library small in memory. A direct-mapped cache rather
+// than a full table: a collision only costs one unshared copy, and lookups stay cache-friendly.
 class Interner {
 public:
+    // Small tables stay in the processor's caches; names need few slots, values some more.
+    explicit Interner(size_t slot_bits) : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1) {}
+
     QString get(const char* s) {
-        const std::string_view key(s, std::strlen(s));
-        if (key.empty())
+        const size_t len = std::strlen(s);
+        if (len == 0)
             return QString();
-        if (key.size() > kMaxLength)
-            return QString::fromUtf8(key.data(), qsizetype(key.size()));
-        auto [it, inserted] = table_.try_emplace(key);
-        if (inserted)
-            it->second = QString::fromUtf8(key.data(), qsizetype(key.size()));
-        return it->second;
+        if (len > kMaxLength)
+            return QString::fromUtf8(s, qsizetype(len));
+        const quint64 h = hash(s, len);
+        Slot& slot = slots_[size_t(h >> 40) & mask_];
+        if (slot.hash == h && slot.key.size() == len && std::memcmp(slot.key.data(), s, len) == 0)
+            return slot.value;
+        slot.hash = h;
+        slot.key = std::string_view(s, len);
+        slot.value = QString::fromUtf8(s, qsizetype(len));
+        return slot.value;
     }
 
 private:
+    // Eight bytes per step; only needs to spread well over the slots.
+    static quint64 hash(const char* s, size_t len) {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ len;
+        size_t i = 0;
+        for (; i + 8 <= len; i += 8) {
+            quint64 w;
+            std::memcpy(&w, s + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        quint64 w = 0;
+        std::memcpy(&w, s + i, len - i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+
     static constexpr size_t kMaxLength = 256;
-    std::unordered_map<std::string_view, QString> table_;
+    size_t mask_;
+    struct Slot {
+        quint64 hash = 0;
+        std::string_view key;      // points into the parser's buffer, alive while building
+        QString value;
+    };
+    std::vector<Slot> slots_;
 };
 
 QString status_text(pugi::xml_parse_status s) {
@@ -110,21 +140,40 @@ std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QB
     if (!root_node)
         return std::unexpected(located(text, text.size(), status_text(pugi::status_no_document_element)));
 
-    Interner interner;
-    std::unordered_set<std::string_view> seen_names;
+    Interner names(9);    // tags and attribute names
+    Interner values(13);  // attribute values, text and tails
+    // A repeated attribute name makes the document malformed; names are interned, so equal ones
+    // mostly share data and compare fast. Many attributes: a set instead of pairs.
+    auto duplicate_name = [](const QList<Attribute>& attrs) -> QString {
+        if (attrs.size() <= 16) {
+            for (qsizetype i = 0; i < attrs.size(); ++i)
+                for (qsizetype j = i + 1; j < attrs.size(); ++j)
+                    if (attrs[i].first == attrs[j].first)
+                        return attrs[i].first;
+            return QString();
+        }
+        QSet<QString> seen;
+        for (const auto& a : attrs) {
+            if (seen.contains(a.first))
+                return a.first;
+            seen.insert(a.first);
+        }
+        return QString();
+    };
+    QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
-        ElementPtr e = Element::create(interner.get(n.name()));
-        qsizetype count = 0;
+        ElementPtr e = Element::create(names.get(n.name()));
+        raw.clear();
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-            ++count;
-        e->reserveAttributes(count);
-        if (count > 1)
-            seen_names.clear();
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-            if (count > 1 && !seen_names.insert(std::string_view(a.name())).second)
-                return std::unexpected(located(text, n.offset_debug(),
-                                               QStringLiteral("повторяющийся атрибут %1").arg(QString::fromUtf8(a.name()))));
-            e->addAttribute(interner.get(a.name()), interner.get(a.value()));
+            raw.append({a.name(), a.value()});
+        if (raw.isEmpty())
+            return e;
+        e->reserveAttributes(raw.size());
+        for (const auto& [name, value] : raw)
+            e->addAttribute(names.get(name), values.get(value));
+        if (raw.size() > 1) {
+            if (const QString dup = duplicate_name(e->attributes()); !dup.isEmpty())
+                return std::unexpected(located(text, n.offset_debug(), QStringLiteral("повторяющийся атрибут %1").arg(dup)));
         }
         return e;
     };
@@ -140,7 +189,7 @@ std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QB
     std::vector<Frame> stack;
     {
         pugi::xml_node first = root_node.first_child();
-        (*root)->setText(take_text(first, interner));
+        (*root)->setText(take_text(first, values));
         stack.push_back({first, root->get()});
     }
     while (!stack.empty()) {
@@ -157,11 +206,11 @@ std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QB
             return child;
         Element* parent = f.element;
         pugi::xml_node after = child_node.next_sibling();
-        (*child)->setTail(take_text(after, interner));
+        (*child)->setTail(take_text(after, values));
         f.next = after;
-        parent->append(*child);
+        parent->appendNew(*child);
         pugi::xml_node first = child_node.first_child();
-        (*child)->setText(take_text(first, interner));
+        (*child)->setText(take_text(first, values));
         stack.push_back({first, child->get()});
     }
     return root;

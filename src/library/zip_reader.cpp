@@ -10,7 +10,9 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace kolmo::zip {
 
@@ -30,6 +32,25 @@ std::expected<QString, QString> decode_name(const QByteArray& raw, bool utf8) {
     return s;
 }
 
+// The comment of a file that is nothing but an end-of-central-directory record, i.e. an archive
+// without entries; nothing for anything else.
+std::optional<QByteArray> empty_archive_comment(QFile& f) {
+    constexpr qint64 kRecord = 22;
+    if (f.size() < kRecord || f.size() > kRecord + 0xFFFF)
+        return std::nullopt;
+    f.seek(0);
+    const QByteArray b = f.readAll();
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    if (b.size() < kRecord || memcmp(p, "PK\x05\x06", 4) != 0)
+        return std::nullopt;
+    auto u16 = [&](int at) { return unsigned(p[at]) | (unsigned(p[at + 1]) << 8); };
+    const bool no_entries = u16(8) == 0 && u16(10) == 0;
+    const unsigned comment_len = u16(20);
+    if (!no_entries || qint64(comment_len) != b.size() - kRecord)
+        return std::nullopt;
+    return b.mid(kRecord);
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) {
@@ -47,6 +68,11 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
             return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, probe.errorString()));
+        // minizip cannot open an archive without entries (its end record then sits at offset 0).
+        if (auto comment = empty_archive_comment(probe)) {
+            r->comment_ = *comment;
+            return r;
+        }
         return std::unexpected(QStringLiteral("Файл не является ZIP-архивом или повреждён: %1").arg(path));
     }
     unzFile uf = as_unz(r->handle_);

@@ -111,6 +111,10 @@ private slots:
         QTest::newRow("two roots") << QByteArray("<a/><b/>") << QStringLiteral("лишний элемент");
         QTest::newRow("junk after root") << QByteArray("<a/>text") << QStringLiteral("текст вне");
         QTest::newRow("duplicate attribute") << QByteArray("<a x=\"1\" x=\"2\"/>") << QStringLiteral("повторяющийся атрибут x");
+        QByteArray many = "<a";
+        for (int i = 0; i < 20; ++i)
+            many += " k" + QByteArray::number(i) + "=\"v\"";
+        QTest::newRow("duplicate among many") << many + " k7=\"again\"/>" << QStringLiteral("повторяющийся атрибут k7");
         QTest::newRow("bad utf8") << QByteArray("<a>\xC0\xAF</a>") << QStringLiteral("UTF-8");
         QTest::newRow("utf8 declared, 1251 given")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xD8\xEA\xE0\xF4</a>") << QStringLiteral("UTF-8");
