@@ -117,6 +117,7 @@ private slots:
         QTest::newRow("body-in-other-extension")
             << QList<ZipFixtureEntry>{stored("Library.txt", LIBRARY), stored("x.xml", "<Stg><A><Body/></A></Stg>")}
             << no_body;
+        QTest::newRow("no-entries") << QList<ZipFixtureEntry>{} << no_body;
     }
     void archive_cases() {
         QFETCH(QList<ZipFixtureEntry>, entries);
