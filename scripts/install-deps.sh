@@ -7,6 +7,7 @@ packages=(
   libpugixml-dev libminizip-dev zlib1g-dev libxlsxwriter-dev libicu-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-dejavu-core fonts-noto-color-emoji
+  clang-16 libclang-rt-16-dev libbenchmark-dev
 )
 missing=()
 for p in "${packages[@]}"; do

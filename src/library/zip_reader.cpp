@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 namespace kolmo::zip {
@@ -165,8 +164,10 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
     if (out) {
+        // Deflate packs at most about 1:1032, so a larger claim is not trusted for the reservation.
+        const quint64 plausible = e.compressed_size * 1100 + 4096;
         out->clear();
-        out->reserve(qsizetype(std::min<quint64>(e.uncompressed_size, 64ull << 20)));
+        out->reserve(qsizetype(std::min({e.uncompressed_size, max_size, plausible, quint64(64) << 20})));
     }
     char buf[1 << 16];
     quint64 total = 0;
@@ -213,9 +214,9 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)
         return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
     QByteArray out;
-    if (e.compressed_size > quint64(std::numeric_limits<qsizetype>::max() / 2)) {
+    if (e.compressed_size > quint64(QFileInfo(path_).size())) {
         unzCloseCurrentFile(uf);
-        return std::unexpected(QStringLiteral("Запись архива %1 слишком велика").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
     }
     out.reserve(qsizetype(std::min<quint64>(e.compressed_size, 64ull << 20)));
     char buf[1 << 16];
