@@ -8,6 +8,7 @@ packages=(
   unzip python3
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-dejavu-core fonts-noto-color-emoji
+  clang-16 libclang-rt-16-dev libbenchmark-dev
 )
 missing=()
 for p in "${packages[@]}"; do

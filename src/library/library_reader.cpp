@@ -48,12 +48,15 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
 
     FilenameCorrections corrections;
     QHash<QString, QString> stored_of;     // repaired name -> stored name; the later entry wins
+    QHash<QString, qsizetype> index_of;    // stored name -> its last entry, the one a read by name gets
     QStringList repaired;
     repaired.reserve(zr.entries().size());
-    for (const auto& e : zr.entries()) {
+    for (qsizetype i = 0; i < zr.entries().size(); ++i) {
+        const auto& e = zr.entries()[i];
         const QString fixed = repaired_entry_name(e.name, e.utf8(), corrections);
         repaired.append(fixed);
         stored_of.insert(fixed, e.name);
+        index_of.insert(e.name, i);
     }
 
     struct Candidate {
@@ -73,7 +76,7 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
 
     quint64 budget = MAX_LIBRARY_XML_TOTAL;
     for (const Candidate& c : candidates) {
-        const qsizetype index = zr.index_of(stored_of.value(c.name, c.name));
+        const qsizetype index = index_of.value(stored_of.value(c.name, c.name), -1);
         if (index < 0 || zr.entries()[index].uncompressed_size > budget)
             continue;
         auto bytes = zr.read(index, std::min(budget, MAX_LIBRARY_XML_SIZE));

@@ -150,6 +150,10 @@ std::expected<QByteArray, QString> xml_to_utf8(QByteArray bytes) {
             return std::unexpected(QStringLiteral("Текст XML не в кодировке UTF-8 (байт %1)").arg(bad));
         return bytes;
     }
+    // A declaration readable byte by byte cannot be in a 16- or 32-bit encoding without a byte-order mark.
+    if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs"))
+        return std::unexpected(
+            QStringLiteral("Объявленная кодировка XML %1 не соответствует тексту").arg(QString::fromLatin1(name)));
     if (const auto cp = own_code_page(lower)) {
         const auto text = decode_code_page(*cp, bytes);
         if (!text) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 namespace kolmo::zip {
@@ -119,6 +118,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         if (unzGetFilePos64(uf, &pos) != UNZ_OK)
             return std::unexpected(damaged);
         r->positions_.append({pos.pos_in_zip_directory, pos.num_of_file});
+        r->last_index_.insert(e.name, r->entries_.size());
         r->entries_.append(std::move(e));
         rc = unzGoToNextFile(uf);
     }
@@ -133,12 +133,7 @@ ZipReader::~ZipReader() {
         unzClose(as_unz(handle_));
 }
 
-qsizetype ZipReader::index_of(const QString& name) const {
-    for (qsizetype i = entries_.size() - 1; i >= 0; --i)
-        if (entries_[i].name == name)
-            return i;
-    return -1;
-}
+qsizetype ZipReader::index_of(const QString& name) const { return last_index_.value(name, -1); }
 
 std::expected<void, QString> ZipReader::go_to(qsizetype index) {
     if (index < 0 || index >= entries_.size())
@@ -165,8 +160,11 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
     if (out) {
+        // Deflate packs at most about 1:1032 and no entry is larger than the file, so a larger claim
+        // is not trusted for the reservation.
+        const quint64 packed = std::min(e.compressed_size, quint64(QFileInfo(path_).size()));
         out->clear();
-        out->reserve(qsizetype(std::min<quint64>(e.uncompressed_size, 64ull << 20)));
+        out->reserve(qsizetype(std::min({e.uncompressed_size, max_size, packed * 1100 + 4096})));
     }
     char buf[1 << 16];
     quint64 total = 0;
@@ -213,9 +211,9 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)
         return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
     QByteArray out;
-    if (e.compressed_size > quint64(std::numeric_limits<qsizetype>::max() / 2)) {
+    if (e.compressed_size > quint64(QFileInfo(path_).size())) {
         unzCloseCurrentFile(uf);
-        return std::unexpected(QStringLiteral("Запись архива %1 слишком велика").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
     }
     out.reserve(qsizetype(std::min<quint64>(e.compressed_size, 64ull << 20)));
     char buf[1 << 16];

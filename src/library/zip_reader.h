@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -73,6 +74,7 @@ private:
     QByteArray comment_;
     QList<EntryInfo> entries_;
     QList<std::pair<quint64, quint64>> positions_;   // minizip's directory position of each entry
+    QHash<QString, qsizetype> last_index_;
 };
 
 } // namespace kolmo::zip

@@ -120,6 +120,8 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xD8\xEA\xE0\xF4</a>") << QStringLiteral("UTF-8");
         QTest::newRow("unknown encoding")
             << QByteArray("<?xml version=\"1.0\" encoding=\"no-such-enc\"?><a/>") << QStringLiteral("Неизвестная кодировка");
+        QTest::newRow("utf-16 declared, 8-bit given")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << QStringLiteral("не соответствует тексту");
         QTest::newRow("byte undefined in 1251")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\x98</a>") << QStringLiteral("кодировке windows-1251");
     }
