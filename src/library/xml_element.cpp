@@ -110,6 +110,12 @@ void Element::insert(qsizetype index, const ElementPtr& child) {
     keep->parent_ = weak_from_this();
 }
 
+void Element::appendNew(ElementPtr child) {
+    Q_ASSERT(child && !child->parent_.lock() && child.get() != this);
+    child->parent_ = weak_from_this();
+    children_.append(std::move(child));
+}
+
 ElementPtr Element::takeAt(qsizetype index) {
     if (index < 0 || index >= children_.size())
         return nullptr;

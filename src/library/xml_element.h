@@ -44,6 +44,9 @@ public:
     void set(const QString& name, const QString& value);   // replaces in place or appends
     bool removeAttribute(QStringView name);
     void clearAttributes() { attributes_.clear(); }
+    // For builders that already know the name is new (the parser checks duplicates itself).
+    void addAttribute(QString name, QString value) { attributes_.append({std::move(name), std::move(value)}); }
+    void reserveAttributes(qsizetype n) { attributes_.reserve(n); }
 
     // Children in document order.
     const QList<ElementPtr>& children() const { return children_; }
@@ -57,6 +60,8 @@ public:
     // Moving a child in detaches it from its old parent first.
     void append(const ElementPtr& child);
     void insert(qsizetype index, const ElementPtr& child);
+    // Appends an element that has no parent yet (a builder's fast path).
+    void appendNew(ElementPtr child);
     ElementPtr takeAt(qsizetype index);
     bool remove(const Element* child);
     void clearChildren();

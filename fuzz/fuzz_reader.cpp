@@ -1,0 +1,37 @@
+// libFuzzer target for everything the reader does with outside bytes: the input is tried as a
+// library archive (directory, name repair, candidate choice, unpacking, raw copies) and as a
+// library XML document (encoding, parsing, tree building).
+#include "library/library_reader.h"
+#include "library/xml_parse.h"
+#include "library/zip_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir dir;
+    static const QString archive = dir.filePath(QStringLiteral("input.libx"));
+    static const QString folder_xml = dir.filePath(QStringLiteral("input.xml"));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    (void)kolmo::xml::parse_xml_bytes(bytes);
+
+    for (const QString& path : {archive, folder_xml}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return 0;
+    }
+    (void)kolmo::_extract_body_with_meta(folder_xml);
+    (void)kolmo::_extract_body_with_meta(archive);
+    if (auto zr = kolmo::zip::ZipReader::open(archive)) {
+        for (qsizetype i = 0; i < (*zr)->entries().size() && i < 64; ++i) {
+            (void)(*zr)->read(i, 1 << 22);
+            (void)(*zr)->read_raw(i);
+        }
+        (void)(*zr)->test(1 << 24);
+    }
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "library/file_platform.h"
+
+#include "library/file_errors.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kolmo {
+
+namespace {
+
+std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
+
+[[noreturn]] void throw_os(const QString& what, const QString& path) {
+    throw OsError(what + QStringLiteral(": '") + path + QStringLiteral("'"));
+}
+
+#ifdef _WIN32
+QString last_error_text() {
+    const DWORD code = GetLastError();
+    wchar_t* buf = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
+    QString text = buf ? QString::fromWCharArray(buf).trimmed() : QStringLiteral("Ошибка %1").arg(code);
+    LocalFree(buf);
+    return text;
+}
+
+qint64 filetime_ns(const FILETIME& ft) {
+    const quint64 ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;  // 100 ns since 1601
+    return qint64(ticks - 116444736000000000ULL) * 100;
+}
+#else
+QString errno_text(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+#endif
+
+} // namespace
+
+std::optional<FileStatus> file_status(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path.utf16()), GetFileExInfoStandard, &d))
+        return std::nullopt;
+    FileStatus s;
+    s.size = (qint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    s.mtime_ns = filetime_ns(d.ftLastWriteTime);
+    s.ctime_ns = filetime_ns(d.ftCreationTime);
+    s.regular = !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return s;
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    FileStatus s;
+    s.size = st.st_size;
+    s.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.regular = S_ISREG(st.st_mode);
+    return s;
+#endif
+}
+
+void flush_file_to_disk(const QString& path) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw_os(last_error_text(), path);
+    const bool ok = FlushFileBuffers(h);
+    const QString err = ok ? QString() : last_error_text();
+    CloseHandle(h);
+    if (!ok)
+        throw_os(err, path);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw_os(errno_text(errno), path);
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw_os(errno_text(err), path);
+    }
+    if (::close(fd) != 0)
+        throw_os(errno_text(errno), path);
+#endif
+}
+
+void replace_file(const QString& from, const QString& to) {
+#ifdef _WIN32
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw_os(last_error_text(), to);
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw_os(errno_text(errno), to);
+#endif
+}
+
+void copy_file_keeping_times(const QString& from, const QString& to) {
+    std::error_code ec;
+    const auto src = fs_path(from), dst = fs_path(to);
+    std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        std::filesystem::permissions(dst, std::filesystem::status(src).permissions(), ec);
+    if (!ec) {
+        const auto when = std::filesystem::last_write_time(src, ec);
+        if (!ec)
+            std::filesystem::last_write_time(dst, when, ec);
+    }
+    if (ec)
+        throw_os(QString::fromLocal8Bit(ec.message()), to);
+}
+
+} // namespace kolmo

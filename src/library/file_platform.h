@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+#include <optional>
+
+// The few file-system calls the save chain needs beyond Qt: status with nanosecond times, flush
+// to disk, atomic replacing rename and a copy that keeps the modification time. Each throws
+// OsError with the system's text on failure unless it says otherwise.
+namespace kolmo {
+
+struct FileStatus {
+    qint64 size = 0;
+    qint64 mtime_ns = 0;
+    qint64 ctime_ns = 0;  // status change; creation time on Windows
+    bool regular = false;
+    bool operator==(const FileStatus&) const = default;
+};
+
+// Follows symbolic links; nothing when the status cannot be read for any reason.
+std::optional<FileStatus> file_status(const QString& path);
+
+// Opens the existing file for update (no truncation), flushes it to disk and closes it.
+void flush_file_to_disk(const QString& path);
+
+// One atomic rename that replaces an existing target.
+void replace_file(const QString& from, const QString& to);
+
+// Copies contents, permissions and modification time; an existing destination is overwritten.
+void copy_file_keeping_times(const QString& from, const QString& to);
+
+} // namespace kolmo

@@ -1,0 +1,49 @@
+#pragma once
+#include "library/pending_archive_files.h"
+#include "library/source_meta.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kolmo {
+
+// The main window's state an archive rewrite reads and changes.
+struct LibraryWindowState {
+    QList<SourceMetaPtr>& sources;
+    PendingArchiveFiles& pending_libx_files;
+    QSet<quint64>& new_elem_ids;               // identities of elements marked new in the tree
+    std::function<void()> refresh_tree;        // rebuilds the tree keeping expansion and selection
+};
+
+// The window's copies of what it recorded when it last opened an archive.
+struct WindowArchiveRecord {
+    QString original_xml_name;
+    std::optional<QByteArray> zip_comment;
+    FilenameCorrections filename_corrections;
+};
+
+struct ArchiveRewriteReport {
+    // Archive paths of this library's pending files that could not go into the archive (missing,
+    // unreadable, or a path outside "Content/"); an old entry of that name was kept instead.
+    QStringList unwritten_pending;
+};
+
+// Rebuilds the archive at libx_path around the whole-document XML of bodies: other entries carried
+// over raw in order, orphans below Content/ dropped, this library's pending files added, then the
+// safe replacement. On failure before the replacement nothing changed and no temporary file
+// remains; the error propagates.
+ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<xml::ElementPtr>& bodies,
+                                         const xml::ElementPtr& stg_context, const WindowArchiveRecord& window,
+                                         LibraryWindowState& state);
+
+// The same rewrite for one loaded library from its source meta, with the document bytes given.
+ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes,
+                                                   const WindowArchiveRecord& window, LibraryWindowState& state);
+
+} // namespace kolmo

@@ -1,0 +1,147 @@
+#include "library/library_backups.h"
+
+#include "app/text.h"
+#include "library/file_errors.h"
+#include "library/file_platform.h"
+#include "library/service_folder.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace kolmo {
+
+namespace {
+
+// UTF-8 in which an unpaired surrogate (possible in a Windows file name) takes its 3-byte form.
+QByteArray utf8_surrogates_passed(QStringView s) {
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), s[i + 1].unicode());
+            ++i;
+        }
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+QString last_component(const QString& path) {
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString safe_name(const QString& file_name) {
+    static const QRegularExpression unsafe(QStringLiteral("[^\\p{L}\\p{N}_.()\\-]+"));
+    QString out = file_name;
+    out.replace(unsafe, QStringLiteral("_"));
+    return out;
+}
+
+QString backup_stamp() {
+    const auto now = std::chrono::system_clock::now();
+    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
+    return local.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + QStringLiteral("%1").arg(us % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+void prune_backups(const QString& folder, const QString& file_name, int keep) {
+    struct Entry {
+        QString path;
+        qint64 mtime_ns;
+    };
+    std::vector<Entry> entries;
+    QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (!name.endsWith(file_name, Qt::CaseSensitive))
+            continue;
+        const QString full = dir.filePath(name);
+        const auto st = file_status(full);
+        if (!st || !st->regular)
+            continue;
+        entries.push_back({full, st->mtime_ns});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.mtime_ns > b.mtime_ns; });
+    for (size_t i = size_t(std::max(1, keep)); i < entries.size(); ++i)
+        QFile::remove(entries[i].path);  // a backup that cannot go stays until the next backup
+}
+
+} // namespace
+
+QString _normalized_library_path(const QString& path) {
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    p = QDir::cleanPath(QDir::current().absoluteFilePath(p));
+    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return lower(p);
+}
+
+QString _library_backups_root() {
+    return QDir::toNativeSeparators(QDir(_local_app_data_root()).filePath(QStringLiteral("LibraryBackups")));
+}
+
+QString _library_backup_directory(const QString& path) {
+    const QByteArray digest =
+        QCryptographicHash::hash(utf8_surrogates_passed(_normalized_library_path(path)), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QDir::toNativeSeparators(QDir(_library_backups_root())
+                                        .filePath(safe_name(last_component(path)) + QLatin1Char('_') +
+                                                  QString::fromLatin1(digest)));
+}
+
+QString _create_library_backup(const QString& path, int keep) {
+    const auto original = file_status(path);
+    if (!original || !original->regular)
+        return QString();
+    const QString folder = _library_backup_directory(path);
+    if (!QDir().mkpath(folder))
+        throw OsError(QStringLiteral("Не удалось создать папку: '") + folder + QStringLiteral("'"));
+    const QString file_name = last_component(path);
+    const QString backup =
+        QDir::toNativeSeparators(QDir(folder).filePath(backup_stamp() + QLatin1Char('_') + file_name));
+    copy_file_keeping_times(path, backup);
+    const auto copied = file_status(backup);
+    const auto now = file_status(path);
+    if (!copied || !now || copied->size != now->size)
+        throw OsError(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
+    prune_backups(folder, file_name, keep);
+    return backup;
+}
+
+std::expected<void, QString> _open_library_backups_folder() {
+    const QString root = _library_backups_root();
+    const QString failure = QStringLiteral("Не удалось открыть папку:\n") + root;
+    if (!QDir().mkpath(root) || !QDesktopServices::openUrl(QUrl::fromLocalFile(root)))
+        return std::unexpected(failure);
+    return {};
+}
+
+} // namespace kolmo

@@ -1,0 +1,153 @@
+#include "library/library_reader.h"
+
+#include "app/constants.h"
+#include "app/text.h"
+#include "library/codepoint_order.h"
+#include "library/xml_parse.h"
+#include "library/zip_reader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+const QString CONTENT_TYPES_NAME = QStringLiteral("[Content_Types].xml");
+
+bool is_candidate_name(const QString& name) {
+    return name.endsWith(u".xml", Qt::CaseInsensitive) || name.endsWith(u".stg", Qt::CaseInsensitive);
+}
+
+std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
+    auto root = xml::parse_xml_file(path);
+    if (!root)
+        return std::unexpected(root.error());
+    xml::ElementPtr body = _find_body_in_root(*root);
+    if (!body)
+        return std::unexpected(QStringLiteral("В XML нет узла <Body>"));
+    LibraryRead out;
+    out.body = body;
+    out.meta = std::make_shared<SourceMeta>();
+    SourceMeta& m = *out.meta;
+    m.path = path;
+    m.filename = QFileInfo(path).fileName();
+    m.is_libx = false;
+    m.stg_context = stg_context_copy(*root, body);
+    m.original_xml_name = m.filename;
+    out.window.stg_context = m.stg_context;
+    return out;
+}
+
+std::expected<LibraryRead, QString> read_archive(const QString& path) {
+    auto opened = zip::ZipReader::open(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    zip::ZipReader& zr = **opened;
+
+    FilenameCorrections corrections;
+    QHash<QString, QString> stored_of;     // repaired name -> stored name; the later entry wins
+    QHash<QString, qsizetype> index_of;    // stored name -> its last entry, the one a read by name gets
+    QStringList repaired;
+    repaired.reserve(zr.entries().size());
+    for (qsizetype i = 0; i < zr.entries().size(); ++i) {
+        const auto& e = zr.entries()[i];
+        const QString fixed = repaired_entry_name(e.name, e.utf8(), corrections);
+        repaired.append(fixed);
+        stored_of.insert(fixed, e.name);
+        index_of.insert(e.name, i);
+    }
+
+    struct Candidate {
+        bool not_manifest;
+        QString key;
+        QString name;
+    };
+    QList<Candidate> candidates;
+    for (const QString& name : repaired)
+        if (is_candidate_name(name))
+            candidates.append({name != CONTENT_TYPES_NAME, lower(name), name});
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.not_manifest != b.not_manifest)
+            return !a.not_manifest;
+        return codepoint_less(a.key, b.key);
+    });
+
+    quint64 budget = MAX_LIBRARY_XML_TOTAL;
+    for (const Candidate& c : candidates) {
+        const qsizetype index = index_of.value(stored_of.value(c.name, c.name), -1);
+        if (index < 0 || zr.entries()[index].uncompressed_size > budget)
+            continue;
+        auto bytes = zr.read(index, std::min(budget, MAX_LIBRARY_XML_SIZE));
+        if (!bytes)
+            continue;
+        budget -= quint64(bytes->size());
+        auto root = xml::parse_xml_bytes(*bytes);
+        if (!root)
+            continue;
+        xml::ElementPtr body = _find_body_in_root(*root);
+        if (!body)
+            continue;
+        LibraryRead out;
+        out.body = body;
+        out.meta = std::make_shared<SourceMeta>();
+        SourceMeta& m = *out.meta;
+        m.path = path;
+        m.filename = QFileInfo(path).fileName();
+        m.is_libx = true;
+        m.stg_context = stg_context_copy(*root, body);
+        m.original_xml_name = c.name;
+        m.zip_comment = zr.comment().isEmpty() ? DEFAULT_LIBX_COMMENT : zr.comment();
+        m.filename_corrections = corrections;
+        out.window.zip_comment = zr.comment();
+        out.window.filename_corrections = corrections;
+        out.window.stg_context = m.stg_context;
+        out.window.original_xml_name = c.name;
+        return out;
+    }
+    return std::unexpected(QStringLiteral("В .libx не найден подходящий XML с <Body>"));
+}
+
+} // namespace
+
+void ReaderWindowState::commit(const ReaderWindowCopies& copies) {
+    if (copies.zip_comment)
+        zip_comment = copies.zip_comment;
+    if (copies.filename_corrections)
+        filename_corrections = copies.filename_corrections;
+    stg_context = copies.stg_context;
+    if (copies.original_xml_name)
+        original_xml_name = *copies.original_xml_name;
+}
+
+xml::ElementPtr _find_body_in_root(const xml::ElementPtr& root) {
+    return root ? root->find(u"Body") : nullptr;
+}
+
+xml::ElementPtr stg_context_copy(const xml::ElementPtr& root, const xml::ElementPtr& body) {
+    xml::ElementPtr ctx = root ? root->find(u"StgContext") : nullptr;
+    if (!ctx && body)
+        ctx = body->find(u"StgContext");
+    if (!ctx)
+        return nullptr;
+    // The element alone: whatever text follows it in the file is not part of it.
+    xml::ElementPtr copy = ctx->deepCopy();
+    copy->setTail(QString());
+    return copy;
+}
+
+std::expected<LibraryRead, QString> _extract_body_with_meta(const QString& path) {
+    if (path.endsWith(u".libx", Qt::CaseInsensitive))
+        return read_archive(path);
+    return read_folder_library(path);
+}
+
+std::expected<xml::ElementPtr, QString> _extract_body(const QString& path) {
+    auto read = _extract_body_with_meta(path);
+    if (!read)
+        return std::unexpected(read.error());
+    return read->body;
+}
+
+} // namespace kolmo

@@ -1,0 +1,17 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QString>
+
+namespace kolmo {
+
+// The <Body> of a parsed document: the root itself when it is a Body, else its first direct
+// child named Body, else null.
+xml::ElementPtr _find_body_in_serialized_root(const xml::ElementPtr& root);
+
+// Refuses a finished candidate that is no usable library of the target's kind (".libx": an
+// intact archive with an XML/STG entry holding a Body; otherwise an XML document with a Body).
+// Throws ValidationError, or the archive reader's or XML parser's own error.
+void _validate_library_candidate(const QString& candidate_path, const QString& target_path);
+
+} // namespace kolmo

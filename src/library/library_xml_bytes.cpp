@@ -1,0 +1,187 @@
+#include "library/library_xml_bytes.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "library/console.h"
+#include "library/xml_bytes.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace kolmo {
+
+namespace {
+
+const QByteArray XML_DECLARATION = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>\n");
+
+bool is_whitespace_only(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!is_space(c))
+            return false;
+    return true;
+}
+
+bool is_blank(const QString& s) { return s.isEmpty() || is_whitespace_only(s); }
+
+bool has_direct_stg_context(const xml::Element& body) { return body.find(u"StgContext") != nullptr; }
+
+QString indent_text(int depth) { return QStringLiteral("\n") + QString(2 * depth, QLatin1Char(' ')); }
+
+// The two-space layout of the standard element-tree indenter, over the children of a virtual
+// root at depth 0 (the root's own text is written by the caller).
+void indent_children(const QList<xml::ElementPtr>& top) {
+    struct Frame {
+        xml::Element* e;
+        int depth;
+        qsizetype next;
+    };
+    // Children of the root at depth 0: indent by 2, last one's tail dedented to "\n".
+    std::vector<Frame> stack;
+    auto finish_child = [](xml::Element& child, int depth) {
+        if (is_blank(child.tail()))
+            child.setTail(indent_text(depth + 1));
+    };
+    auto dedent_last = [](xml::Element& last, int depth) {
+        if (is_whitespace_only(last.tail()))
+            last.setTail(indent_text(depth));
+    };
+    for (const auto& c : top) {
+        if (c->childCount() > 0) {
+            if (is_blank(c->text()))
+                c->setText(indent_text(2));
+            stack.push_back({c.get(), 1, 0});
+            while (!stack.empty()) {
+                Frame& f = stack.back();
+                if (f.next > 0)
+                    finish_child(*f.e->children()[f.next - 1], f.depth);
+                if (f.next < f.e->childCount()) {
+                    xml::Element* ch = f.e->children()[f.next++].get();
+                    if (ch->childCount() > 0) {
+                        if (is_blank(ch->text()))
+                            ch->setText(indent_text(f.depth + 2));
+                        stack.push_back({ch, f.depth + 1, 0});
+                    }
+                    continue;
+                }
+                dedent_last(*f.e->children().back(), f.depth);
+                stack.pop_back();
+            }
+        }
+        finish_child(*c, 0);
+    }
+    if (!top.isEmpty())
+        dedent_last(*top.back(), 0);
+}
+
+QByteArray with_crlf(QByteArray bytes) {
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+// Document order over several roots, as if they were the children of one root.
+QList<DuplicateGuid> duplicate_guids_in(const QList<xml::ElementPtr>& roots) {
+    QList<DuplicateGuid> out;
+    QHash<QString, xml::Element*> first;
+    for (const auto& root : roots)
+        for (const auto& e : root->iter(u"Item")) {
+            const QString guid = e->get(u"Guid");
+            if (guid.isEmpty())
+                continue;
+            auto it = first.constFind(guid);
+            if (it == first.constEnd())
+                first.insert(guid, e.get());
+            else
+                out.append({guid, e->get(u"Caption"), it.value()->get(u"Caption")});
+        }
+    return out;
+}
+
+void require_body(const xml::ElementPtr& body) {
+    if (!body)
+        throw Error(QStringLiteral("Не найден body"));
+}
+
+void print_duplicate_warning(const QList<DuplicateGuid>& dups) {
+    console_line(QStringLiteral("[WARNING] Найдено %1 дубликатов GUID:").arg(dups.size()));
+    for (qsizetype i = 0; i < dups.size() && i < 10; ++i)
+        console_line(QStringLiteral("  GUID=") + dups[i].guid + QStringLiteral(": '") + dups[i].caption +
+                     QStringLiteral("' и '") + dups[i].first_caption + QStringLiteral("'"));
+}
+
+} // namespace
+
+void _repair_items_atype(const xml::ElementPtr& root_elem) {
+    if (!root_elem)
+        return;
+    const auto all = root_elem->iter();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        if (all[i]->tag() == u"Items" && !all[i]->hasAttribute(u"aType"))
+            all[i]->set(QStringLiteral("aType"), QStringLiteral("0"));
+}
+
+QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem) {
+    if (!root_elem)
+        return {};
+    return duplicate_guids_in({root_elem});
+}
+
+void _strip_xml_whitespace(const xml::ElementPtr& elem) {
+    if (!elem)
+        return;
+    for (const auto& e : elem->iter()) {
+        if (is_whitespace_only(e->text()))
+            e->setText(QString());
+        if (is_whitespace_only(e->tail()))
+            e->setTail(QString());
+    }
+}
+
+QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context) {
+    // The live elements stay in their documents; <Stg> is only written around them.
+    QList<xml::ElementPtr> top;
+    bool has_embedded_context = false;
+    for (const auto& body : bodies) {
+        require_body(body);
+        _repair_items_atype(body);
+        top.append(body);
+        has_embedded_context = has_embedded_context || has_direct_stg_context(*body);
+    }
+    if (stg_context && !has_embedded_context)
+        top.append(stg_context);
+
+    const QList<DuplicateGuid> dups = duplicate_guids_in(top);
+    if (!dups.isEmpty())
+        print_duplicate_warning(dups);
+
+    for (const auto& t : top)
+        _strip_xml_whitespace(t);
+    indent_children(top);
+
+    QByteArray out = XML_DECLARATION;
+    if (top.isEmpty()) {
+        out.append("<Stg />");
+        return with_crlf(out);
+    }
+    out.append("<Stg>\n  ");
+    for (const auto& t : top)
+        append_element_bytes(out, *t, true);
+    out.append("</Stg>");
+    return with_crlf(out);
+}
+
+QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
+    require_body(body);
+    _repair_items_atype(body);
+    QByteArray out = XML_DECLARATION;
+    out.append("<Stg>");
+    append_element_bytes(out, *body, true);
+    if (stg_context && !has_direct_stg_context(*body))
+        append_element_bytes(out, *stg_context, true);
+    out.append("</Stg>");
+    return with_crlf(out);
+}
+
+} // namespace kolmo

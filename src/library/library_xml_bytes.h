@@ -1,0 +1,35 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kolmo {
+
+// Gives aType="0" (as the last attribute) to every <Items> below root_elem that lacks one;
+// root_elem itself is not examined. A null element does nothing.
+void _repair_items_atype(const xml::ElementPtr& root_elem);
+
+struct DuplicateGuid {
+    QString guid;
+    QString caption;        // of the later <Item>
+    QString first_caption;  // of the first <Item> with that GUID
+    bool operator==(const DuplicateGuid&) const = default;
+};
+
+// Repeated <Item> GUIDs (exact text, empty ones ignored) in document order of the later elements.
+QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem);
+
+// Removes whitespace-only texts and tails in the subtree.
+void _strip_xml_whitespace(const xml::ElementPtr& elem);
+
+// Whole-document form: every body under one <Stg>, laid out anew with a two-space indent, the
+// window's StgContext after the bodies unless a body holds one as a direct child. Repairs aType,
+// warns on the console about repeated GUIDs, and leaves the new layout in the live documents.
+QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context);
+
+// Per-library form: one body with its StgContext, whitespace as the document holds it.
+QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context);
+
+} // namespace kolmo

@@ -1,0 +1,74 @@
+#include "library/safe_replace.h"
+
+#include "library/console.h"
+#include "library/file_errors.h"
+#include "library/file_platform.h"
+#include "library/library_backups.h"
+#include "library/library_validation.h"
+#include "library/save_steps.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kolmo {
+
+namespace {
+QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+} // namespace
+
+std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_path, const QString& infix) {
+    const QFileInfo target(absolute(target_path));
+    const QString pattern = target.absolutePath() + QStringLiteral("/.") + target.fileName() + infix +
+                            QStringLiteral("XXXXXX.tmp");
+    auto file = std::make_unique<QTemporaryFile>(pattern);
+    file->setAutoRemove(false);
+    if (!file->open())
+        throw OsError(file->errorString() + QStringLiteral(": '") + pattern + QStringLiteral("'"));
+    return file;
+}
+
+void _discard_temp_file(const QString& path) {
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
+    const QString candidate = absolute(candidate_path);
+    const QString target = absolute(target_path);
+    _validate_library_candidate(candidate, target);
+    _save_step_done(SaveStep::Validated);
+    flush_file_to_disk(candidate);
+    _save_step_done(SaveStep::CandidateFlushed);
+    const QString backup = _create_library_backup(target);
+    if (!backup.isEmpty())
+        console_line(QStringLiteral("[Save safety] Резервная копия: ") + backup);
+    _save_step_done(SaveStep::BackedUp);
+    replace_file(candidate, target);
+    _save_step_done(SaveStep::Renamed);
+    return backup;
+}
+
+QString _atomic_write_library_bytes(const QString& path, const QByteArray& data) {
+    if (data.isEmpty())
+        throw ValidationError(QStringLiteral("Отказ сохранения: подготовленные данные пусты"));
+    const QString target = absolute(path);
+    auto temp = _create_library_temp_file(target, SAVE_TEMP_INFIX);
+    const QString temp_path = temp->fileName();
+    try {
+        if (temp->write(data) != data.size() || !temp->flush())
+            throw OsError(temp->errorString() + QStringLiteral(": '") + temp_path + QStringLiteral("'"));
+        temp->close();
+        if (temp->error() != QFileDevice::NoError)
+            throw OsError(temp->errorString() + QStringLiteral(": '") + temp_path + QStringLiteral("'"));
+        _save_step_done(SaveStep::TempWritten);
+        flush_file_to_disk(temp_path);
+        _save_step_done(SaveStep::TempFlushed);
+        return _safe_replace_library_file(temp_path, target);
+    } catch (...) {
+        temp.reset();
+        _discard_temp_file(temp_path);
+        throw;
+    }
+}
+
+} // namespace kolmo

@@ -1,0 +1,41 @@
+#pragma once
+#include "library/pending_archive_files.h"
+#include "library/source_meta.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kolmo {
+
+// What a library's <Body> looks like: trimmed caption, number of <Item> elements at any depth,
+// SHA-256 (lower-case hex) of the serialised Body with its tail. Empty for a null body.
+struct BodyState {
+    QString caption;
+    qsizetype items = 0;
+    QString signature;
+    bool operator==(const BodyState&) const = default;
+};
+
+BodyState _body_state(const xml::ElementPtr& body);
+
+// Size and nanosecond times of the file; nothing when its status cannot be read.
+std::optional<DiskSignature> _disk_signature(const QString& path);
+
+// Takes the whole baseline of meta from body and the disk signature of meta.path.
+void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body);
+
+// After a rewrite of the file in place: the new disk signature for every meta of that file.
+void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path);
+
+// After a save of the file: a new baseline for every meta of that file that holds a body.
+void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path);
+
+// Whether the body differs from its baseline signature (no baseline: never).
+bool _source_has_unsaved_changes(const SourceMeta& meta);
+
+// Pending archive files, or any library whose body differs from its baseline.
+bool _has_unsaved_library_changes(const QList<SourceMetaPtr>& sources, const PendingArchiveFiles& pending);
+
+} // namespace kolmo

@@ -1,0 +1,175 @@
+#include "library/xml_transcode.h"
+
+#include "library/code_pages.h"
+
+#include <unicode/ucnv.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace kolmo::xml {
+
+namespace {
+
+bool starts_with(const QByteArray& b, const char* prefix, qsizetype n) {
+    return b.size() >= n && memcmp(b.constData(), prefix, size_t(n)) == 0;
+}
+
+// Offset of the first byte of an invalid UTF-8 sequence, or -1.
+qsizetype invalid_utf8_at(const QByteArray& b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned int cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + len > n)
+            return i;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return i;
+        i += len;
+    }
+    return -1;
+}
+
+bool is_utf8_name(const QByteArray& lower) { return lower == "utf-8" || lower == "utf8"; }
+
+bool is_ascii_name(const QByteArray& lower) { return lower == "us-ascii" || lower == "ascii"; }
+
+// The Cyrillic code pages of our own tables, which fail on the bytes they leave undefined
+// (0x98 in 1251), where ICU would map them to control characters.
+std::optional<CodePage> own_code_page(QByteArray lower) {
+    lower.replace('-', "").replace('_', "");
+    if (lower == "windows1251" || lower == "cp1251")
+        return CodePage::Cp1251;
+    if (lower == "cp866" || lower == "ibm866" || lower == "866")
+        return CodePage::Cp866;
+    return std::nullopt;
+}
+
+std::expected<QByteArray, QString> convert(const QByteArray& bytes, const char* from, const QString& label) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(from, &err), ucnv_close);
+    if (U_FAILURE(err) || !conv)
+        return std::unexpected(QStringLiteral("Неизвестная кодировка XML: %1").arg(label));
+    // Stop on a byte the encoding does not define instead of putting in a substitute.
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    std::unique_ptr<UConverter, void (*)(UConverter*)> utf8(ucnv_open("UTF-8", &err), ucnv_close);
+    if (U_FAILURE(err))
+        return std::unexpected(QStringLiteral("Неизвестная кодировка XML: %1").arg(label));
+    QByteArray out(bytes.size() * 3 + 16, Qt::Uninitialized);
+    char* target = out.data();
+    const char* source = bytes.constData();
+    ucnv_convertEx(utf8.get(), conv.get(), &target, out.data() + out.size(), &source, source + bytes.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &err);
+    if (U_FAILURE(err))
+        return std::unexpected(
+            QStringLiteral("Текст XML не соответствует объявленной кодировке %1 (байт %2)").arg(label).arg(source - bytes.constData()));
+    out.truncate(target - out.data());
+    return out;
+}
+
+} // namespace
+
+QByteArray declared_encoding(const QByteArray& bytes) {
+    qsizetype start = starts_with(bytes, "\xEF\xBB\xBF", 3) ? 3 : 0;
+    if (bytes.mid(start, 5) != "<?xml")
+        return {};
+    const qsizetype end = bytes.indexOf("?>", start);
+    if (end < 0)
+        return {};
+    const QByteArray decl = bytes.mid(start + 5, end - start - 5);
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype i = at + 8;
+    auto skip_ws = [&] {
+        while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+            ++i;
+    };
+    skip_ws();
+    if (i >= decl.size() || decl[i] != '=')
+        return {};
+    ++i;
+    skip_ws();
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return {};
+    const char quote = decl[i++];
+    const qsizetype close = decl.indexOf(quote, i);
+    if (close < 0)
+        return {};
+    return decl.mid(i, close - i);
+}
+
+std::expected<QByteArray, QString> xml_to_utf8(QByteArray bytes) {
+    if (starts_with(bytes, "\xFF\xFE\x00\x00", 4) || starts_with(bytes, "\x00\x00\xFE\xFF", 4))
+        return convert(bytes, "UTF-32", QStringLiteral("UTF-32"));
+    if (starts_with(bytes, "\xFF\xFE", 2) || starts_with(bytes, "\xFE\xFF", 2))
+        return convert(bytes, "UTF-16", QStringLiteral("UTF-16"));
+    const bool bom = starts_with(bytes, "\xEF\xBB\xBF", 3);
+    const QByteArray name = declared_encoding(bytes);
+    const QByteArray lower = name.toLower();
+    if (bom || name.isEmpty() || is_utf8_name(lower) || is_ascii_name(lower)) {
+        if (bom)
+            bytes.remove(0, 3);
+        if (const qsizetype bad = invalid_utf8_at(bytes); bad >= 0)
+            return std::unexpected(QStringLiteral("Текст XML не в кодировке UTF-8 (байт %1)").arg(bad));
+        return bytes;
+    }
+    // A declaration readable byte by byte cannot be in a 16- or 32-bit encoding without a byte-order mark.
+    if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs"))
+        return std::unexpected(
+            QStringLiteral("Объявленная кодировка XML %1 не соответствует тексту").arg(QString::fromLatin1(name)));
+    if (const auto cp = own_code_page(lower)) {
+        const auto text = decode_code_page(*cp, bytes);
+        if (!text) {
+            qsizetype at = 0;
+            while (decode_code_page(*cp, QByteArrayView(bytes).sliced(at, 1)))
+                ++at;
+            return std::unexpected(QStringLiteral("Текст XML не соответствует объявленной кодировке %1 (байт %2)")
+                                       .arg(QString::fromLatin1(name))
+                                       .arg(at));
+        }
+        return text->toUtf8();
+    }
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':'))
+            return std::unexpected(QStringLiteral("Неизвестная кодировка XML: %1").arg(QString::fromLatin1(name)));
+    return convert(bytes, name.constData(), QString::fromLatin1(name));
+}
+
+} // namespace kolmo::xml

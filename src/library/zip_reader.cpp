@@ -1,0 +1,247 @@
+#include "library/zip_reader.h"
+
+#include "library/code_pages.h"
+#include "library/zip_qfile_io.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace kolmo::zip {
+
+namespace {
+
+unzFile as_unz(void* h) { return static_cast<unzFile>(h); }
+
+QString entry_label(const EntryInfo& e) { return QStringLiteral("«%1»").arg(e.name); }
+
+std::expected<QString, QString> decode_name(const QByteArray& raw, bool utf8) {
+    if (!utf8)
+        return *decode_code_page(CodePage::Cp437, raw);   // every byte has a 437 reading
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec(raw);
+    if (dec.hasError())
+        return std::unexpected(QStringLiteral("Имя записи архива помечено как UTF-8, но не является им"));
+    return s;
+}
+
+// The comment of a file that is nothing but an end-of-central-directory record, i.e. an archive
+// without entries; nothing for anything else.
+std::optional<QByteArray> empty_archive_comment(QFile& f) {
+    constexpr qint64 kRecord = 22;
+    if (f.size() < kRecord || f.size() > kRecord + 0xFFFF)
+        return std::nullopt;
+    f.seek(0);
+    const QByteArray b = f.readAll();
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    if (b.size() < kRecord || memcmp(p, "PK\x05\x06", 4) != 0)
+        return std::nullopt;
+    auto u16 = [&](int at) { return unsigned(p[at]) | (unsigned(p[at + 1]) << 8); };
+    const bool no_entries = u16(8) == 0 && u16(10) == 0;
+    const unsigned comment_len = u16(20);
+    if (!no_entries || qint64(comment_len) != b.size() - kRecord)
+        return std::nullopt;
+    return b.mid(kRecord);
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
+    if (!fi.isFile())
+        return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
+    std::unique_ptr<ZipReader> r(new ZipReader);
+    r->path_ = path;
+    zlib_filefunc64_def io;
+    fill_qfile_filefunc64(&io);
+    r->handle_ = unzOpen2_64(&r->path_, &io);
+    if (!r->handle_) {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, probe.errorString()));
+        // minizip cannot open an archive without entries (its end record then sits at offset 0).
+        if (auto comment = empty_archive_comment(probe)) {
+            r->comment_ = *comment;
+            return r;
+        }
+        return std::unexpected(QStringLiteral("Файл не является ZIP-архивом или повреждён: %1").arg(path));
+    }
+    unzFile uf = as_unz(r->handle_);
+    const QString damaged = QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path);
+    unz_global_info64 gi{};
+    if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK)
+        return std::unexpected(damaged);
+    if (gi.size_comment > 0) {
+        QByteArray c(qsizetype(gi.size_comment), Qt::Uninitialized);
+        const int n = unzGetGlobalComment(uf, c.data(), uLong(c.size()));
+        if (n < 0)
+            return std::unexpected(damaged);
+        c.truncate(n);
+        r->comment_ = c;
+    }
+    int rc = unzGoToFirstFile(uf);
+    while (rc == UNZ_OK) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return std::unexpected(damaged);
+        EntryInfo e;
+        e.raw_name.resize(qsizetype(info.size_filename));
+        e.extra.resize(qsizetype(info.size_file_extra));
+        e.comment.resize(qsizetype(info.size_file_comment));
+        if (unzGetCurrentFileInfo64(uf, &info, e.raw_name.data(), uLong(e.raw_name.size()), e.extra.data(),
+                                    uLong(e.extra.size()), e.comment.data(), uLong(e.comment.size())) != UNZ_OK)
+            return std::unexpected(damaged);
+        e.flags = quint16(info.flag);
+        e.method = quint16(info.compression_method);
+        e.dos_date = quint16(info.dosDate >> 16);
+        e.dos_time = quint16(info.dosDate & 0xFFFF);
+        e.version_made_by = quint16(info.version);
+        e.version_needed = quint16(info.version_needed);
+        e.internal_attr = quint16(info.internal_fa);
+        e.external_attr = quint32(info.external_fa);
+        e.crc = quint32(info.crc);
+        e.compressed_size = info.compressed_size;
+        e.uncompressed_size = info.uncompressed_size;
+        auto name = decode_name(e.raw_name, e.utf8());
+        if (!name)
+            return std::unexpected(name.error() + QStringLiteral(": ") + path);
+        e.name = *name;
+        unz64_file_pos pos{};
+        if (unzGetFilePos64(uf, &pos) != UNZ_OK)
+            return std::unexpected(damaged);
+        r->positions_.append({pos.pos_in_zip_directory, pos.num_of_file});
+        r->last_index_.insert(e.name, r->entries_.size());
+        r->entries_.append(std::move(e));
+        rc = unzGoToNextFile(uf);
+    }
+    // minizip reports an empty directory as unreadable; only a failure amid entries is damage.
+    if (rc != UNZ_END_OF_LIST_OF_FILE && gi.number_entry != 0)
+        return std::unexpected(damaged);
+    return r;
+}
+
+ZipReader::~ZipReader() {
+    if (handle_)
+        unzClose(as_unz(handle_));
+}
+
+qsizetype ZipReader::index_of(const QString& name) const { return last_index_.value(name, -1); }
+
+std::expected<void, QString> ZipReader::go_to(qsizetype index) {
+    if (index < 0 || index >= entries_.size())
+        return std::unexpected(QStringLiteral("В архиве нет записи с номером %1").arg(index));
+    unz64_file_pos pos{positions_[index].first, positions_[index].second};
+    if (unzGoToFilePos64(as_unz(handle_), &pos) != UNZ_OK)
+        return std::unexpected(QStringLiteral("Не удалось найти запись %1 в архиве").arg(entry_label(entries_[index])));
+    return {};
+}
+
+std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_size, QByteArray* out) {
+    if (auto ok = go_to(index); !ok)
+        return std::unexpected(ok.error());
+    const EntryInfo& e = entries_[index];
+    const QString label = entry_label(e);
+    if (e.encrypted())
+        return std::unexpected(QStringLiteral("Запись архива %1 зашифрована").arg(label));
+    if (e.method != 0 && e.method != Z_DEFLATED)
+        return std::unexpected(QStringLiteral("Запись архива %1 сжата неподдерживаемым методом (%2)").arg(label).arg(e.method));
+    const QString too_big = QStringLiteral("Запись архива %1 распаковывается в слишком большой объём").arg(label);
+    if (e.uncompressed_size > max_size)
+        return std::unexpected(too_big);
+    unzFile uf = as_unz(handle_);
+    if (unzOpenCurrentFile(uf) != UNZ_OK)
+        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
+    if (out) {
+        // Deflate packs at most about 1:1032 and no entry is larger than the file, so a larger claim
+        // is not trusted for the reservation.
+        const quint64 packed = std::min(e.compressed_size, quint64(QFileInfo(path_).size()));
+        out->clear();
+        out->reserve(qsizetype(std::min({e.uncompressed_size, max_size, packed * 1100 + 4096})));
+    }
+    char buf[1 << 16];
+    quint64 total = 0;
+    for (;;) {
+        const int n = unzReadCurrentFile(uf, buf, sizeof buf);
+        if (n < 0) {
+            unzCloseCurrentFile(uf);
+            return std::unexpected(QStringLiteral("Запись архива %1 повреждена (ошибка распаковки %2)").arg(label).arg(n));
+        }
+        if (n == 0)
+            break;
+        total += quint64(n);
+        if (total > max_size) {
+            unzCloseCurrentFile(uf);
+            return std::unexpected(too_big);
+        }
+        if (out)
+            out->append(buf, n);
+    }
+    const int rc = unzCloseCurrentFile(uf);
+    if (rc == UNZ_CRCERROR)
+        return std::unexpected(QStringLiteral("Контрольная сумма записи архива %1 не совпадает").arg(label));
+    if (rc != UNZ_OK)
+        return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(label));
+    if (total != e.uncompressed_size)
+        return std::unexpected(QStringLiteral("Размер записи архива %1 не совпадает с оглавлением").arg(label));
+    return total;
+}
+
+std::expected<QByteArray, QString> ZipReader::read(qsizetype index, quint64 max_size) {
+    QByteArray out;
+    if (auto r = unpack(index, max_size, &out); !r)
+        return std::unexpected(r.error());
+    return out;
+}
+
+std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
+    if (auto ok = go_to(index); !ok)
+        return std::unexpected(ok.error());
+    const EntryInfo& e = entries_[index];
+    const QString label = entry_label(e);
+    unzFile uf = as_unz(handle_);
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)
+        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
+    QByteArray out;
+    if (e.compressed_size > quint64(QFileInfo(path_).size())) {
+        unzCloseCurrentFile(uf);
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
+    }
+    out.reserve(qsizetype(std::min<quint64>(e.compressed_size, 64ull << 20)));
+    char buf[1 << 16];
+    for (;;) {
+        const int n = unzReadCurrentFile(uf, buf, sizeof buf);
+        if (n < 0) {
+            unzCloseCurrentFile(uf);
+            return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(label));
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+    }
+    unzCloseCurrentFile(uf);
+    if (quint64(out.size()) != e.compressed_size)
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
+    return out;
+}
+
+std::expected<void, QString> ZipReader::test(quint64 max_total) {
+    quint64 budget = max_total;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        auto n = unpack(i, budget, nullptr);
+        if (!n)
+            return std::unexpected(n.error());
+        budget -= *n;
+    }
+    return {};
+}
+
+} // namespace kolmo::zip

@@ -1,0 +1,80 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+namespace kolmo::zip {
+
+// General-purpose flag bit 11: the entry's name and comment are UTF-8.
+inline constexpr quint16 FLAG_UTF8 = 0x0800;
+inline constexpr quint16 FLAG_ENCRYPTED = 0x0001;
+
+// Largest unpacked entry a reader hands out unless told otherwise; guards against zip bombs.
+inline constexpr quint64 DEFAULT_MAX_ENTRY_SIZE = quint64(1) << 31;   // 2 GiB
+
+// One entry of the central directory, as stored.
+struct EntryInfo {
+    QByteArray raw_name;        // name bytes exactly as stored
+    QString name;               // UTF-8 when flagged, else read in code page 437
+    quint16 flags = 0;
+    quint16 method = 0;         // 0 stored, 8 deflated
+    quint16 dos_time = 0;
+    quint16 dos_date = 0;
+    quint16 version_made_by = 0;
+    quint16 version_needed = 0;
+    quint16 internal_attr = 0;
+    quint32 external_attr = 0;
+    QByteArray extra;           // central-directory extra field
+    QByteArray comment;         // raw entry comment
+    quint32 crc = 0;
+    quint64 compressed_size = 0;
+    quint64 uncompressed_size = 0;
+
+    bool utf8() const { return flags & FLAG_UTF8; }
+    bool encrypted() const { return flags & FLAG_ENCRYPTED; }
+    bool is_dir() const { return name.endsWith(u'/'); }
+    // minizip's combined form: date in the high half, time in the low half.
+    quint32 dos_date_time() const { return (quint32(dos_date) << 16) | dos_time; }
+};
+
+// Read access to one ZIP archive; the file stays open for the reader's life. Entries are addressed
+// by their index in central-directory order, since names can repeat.
+class ZipReader {
+public:
+    static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    const QString& path() const { return path_; }
+    const QList<EntryInfo>& entries() const { return entries_; }
+    const QByteArray& comment() const { return comment_; }          // raw archive comment
+    // Index of the last entry with this decoded name (the one a by-name read gets), or -1.
+    qsizetype index_of(const QString& name) const;
+
+    // The entry's unpacked bytes, CRC checked; refused when it unpacks to more than max_size.
+    std::expected<QByteArray, QString> read(qsizetype index, quint64 max_size = DEFAULT_MAX_ENTRY_SIZE);
+    // The entry's data exactly as stored (compressed, encryption header included), for copying it
+    // into another archive without recompressing.
+    std::expected<QByteArray, QString> read_raw(qsizetype index);
+    // Unpacks and checks every entry; max_total bounds the bytes unpacked over the whole archive.
+    std::expected<void, QString> test(quint64 max_total = quint64(1) << 34);
+
+private:
+    ZipReader() = default;
+    std::expected<void, QString> go_to(qsizetype index);
+    std::expected<quint64, QString> unpack(qsizetype index, quint64 max_size, QByteArray* out);
+
+    QString path_;
+    void* handle_ = nullptr;
+    QByteArray comment_;
+    QList<EntryInfo> entries_;
+    QList<std::pair<quint64, quint64>> positions_;   // minizip's directory position of each entry
+    QHash<QString, qsizetype> last_index_;
+};
+
+} // namespace kolmo::zip

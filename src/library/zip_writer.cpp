@@ -1,0 +1,156 @@
+#include "library/zip_writer.h"
+
+#include "library/file_errors.h"
+
+#include <QFileDevice>
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+// Sizes above this get ZIP64 fields; deflate may grow incompressible data slightly.
+constexpr quint64 ZIP64_THRESHOLD = 0xFFFFFFFFull - (1ull << 20);
+constexpr quint16 FLAG_ENCRYPTED = 0x0001;
+constexpr quint16 FLAG_DATA_DESCRIPTOR = 0x0008;
+constexpr quint16 FLAG_UTF8 = 0x0800;
+
+QIODevice* dev(voidpf stream) { return static_cast<QIODevice*>(stream); }
+
+voidpf ZCALLBACK io_open(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
+    const qint64 n = dev(stream)->read(static_cast<char*>(buf), qint64(size));
+    return n < 0 ? 0 : uLong(n);
+}
+uLong ZCALLBACK io_write(voidpf, voidpf stream, const void* buf, uLong size) {
+    const qint64 n = dev(stream)->write(static_cast<const char*>(buf), qint64(size));
+    return n < 0 ? 0 : uLong(n);
+}
+ZPOS64_T ZCALLBACK io_tell(voidpf, voidpf stream) { return ZPOS64_T(dev(stream)->pos()); }
+long ZCALLBACK io_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    QIODevice* d = dev(stream);
+    qint64 to = qint64(offset);
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        to += d->pos();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        to += d->size();
+    return d->seek(to) ? 0 : -1;
+}
+int ZCALLBACK io_close(voidpf, voidpf) { return 0; }  // the device's owner closes it
+int ZCALLBACK io_error(voidpf, voidpf stream) {
+    auto* f = qobject_cast<QFileDevice*>(dev(stream));
+    return f && f->error() != QFileDevice::NoError ? 1 : 0;
+}
+
+[[noreturn]] void fail(const QString& name, int code) {
+    throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
+}
+
+zip_fileinfo file_info(const ZipWriteRecord& r) {
+    zip_fileinfo info{};
+    info.dosDate = r.dos_datetime;
+    if (r.dos_datetime == 0)
+        info.tmz_date.tm_mon = uInt(-1);  // minizip converts these fields when dosDate is 0; this gives 0 again
+    info.internal_fa = r.internal_attr;
+    info.external_fa = r.external_attr;
+    return info;
+}
+
+} // namespace
+
+QByteArray _extra_without_zip64(const QByteArray& extra) {
+    QByteArray out;
+    qsizetype i = 0;
+    while (i + 4 <= extra.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(extra.constData() + i);
+        const quint16 id = quint16(p[0] | (p[1] << 8));
+        const qsizetype len = qsizetype(p[2] | (p[3] << 8));
+        if (i + 4 + len > extra.size())
+            break;  // a truncated block is dropped with the rest
+        if (id != 0x0001)
+            out.append(extra.mid(i, 4 + len));
+        i += 4 + len;
+    }
+    return out;
+}
+
+ZipWriter::ZipWriter(QIODevice& device) : device_(device) {
+    zlib_filefunc64_def io{};
+    io.zopen64_file = io_open;
+    io.zread_file = io_read;
+    io.zwrite_file = io_write;
+    io.ztell64_file = io_tell;
+    io.zseek64_file = io_seek;
+    io.zclose_file = io_close;
+    io.zerror_file = io_error;
+    io.opaque = &device_;
+    zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+    if (!zip_)
+        throw OsError(QStringLiteral("Не удалось создать архив: ") + device_.errorString());
+}
+
+ZipWriter::~ZipWriter() {
+    if (zip_)
+        zipClose(zip_, nullptr);
+}
+
+void ZipWriter::open_entry(const ZipWriteRecord& r, bool raw, bool zip64) {
+    if (r.flags & FLAG_ENCRYPTED)
+        throw OsError(QStringLiteral("Зашифрованная запись архива не поддерживается: ") + r.name);
+    const QByteArray name = r.name.toUtf8();
+    const QByteArray extra = _extra_without_zip64(r.extra);
+    const zip_fileinfo info = file_info(r);
+    const uLong flags = (r.flags | FLAG_UTF8) & ~uLong(FLAG_DATA_DESCRIPTOR);
+    // The level is Z_DEFAULT_COMPRESSION so minizip adds no level bits of its own to the flags.
+    const int rc = zipOpenNewFileInZip4_64(
+        zip_, name.constData(), &info, extra.isEmpty() ? nullptr : extra.constData(), uInt(extra.size()),
+        extra.isEmpty() ? nullptr : extra.constData(), uInt(extra.size()),
+        r.comment.isEmpty() ? nullptr : r.comment.constData(), int(r.method), Z_DEFAULT_COMPRESSION, raw ? 1 : 0,
+        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, r.version_made_by, flags, zip64 ? 1 : 0);
+    if (rc != ZIP_OK)
+        fail(r.name, rc);
+}
+
+void ZipWriter::write_chunks(const ZipWriteRecord& r, const QByteArray& data) {
+    constexpr qsizetype chunk = 1 << 24;
+    for (qsizetype at = 0; at < data.size(); at += chunk) {
+        const unsigned len = unsigned(std::min(chunk, data.size() - at));
+        const int rc = zipWriteInFileInZip(zip_, data.constData() + at, len);
+        if (rc != ZIP_OK)
+            fail(r.name, rc);
+    }
+}
+
+void ZipWriter::add(const ZipWriteRecord& r, const QByteArray& data) {
+    if (r.method != 0 && r.method != Z_DEFLATED)
+        throw OsError(QStringLiteral("Неподдерживаемый метод сжатия %1: ").arg(r.method) + r.name);
+    open_entry(r, false, quint64(data.size()) >= ZIP64_THRESHOLD);
+    write_chunks(r, data);
+    const int rc = zipCloseFileInZip(zip_);
+    if (rc != ZIP_OK)
+        fail(r.name, rc);
+}
+
+void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, quint32 crc32,
+                        quint64 uncompressed_size) {
+    const bool zip64 = uncompressed_size >= ZIP64_THRESHOLD || quint64(compressed.size()) >= ZIP64_THRESHOLD;
+    open_entry(r, true, zip64);
+    write_chunks(r, compressed);
+    const int rc = zipCloseFileInZipRaw64(zip_, uncompressed_size, crc32);
+    if (rc != ZIP_OK)
+        fail(r.name, rc);
+}
+
+void ZipWriter::close(const QByteArray& comment) {
+    const QByteArray c = comment.left(65535);
+    void* z = zip_;
+    zip_ = nullptr;
+    const int rc = zipClose(z, c.isEmpty() ? nullptr : c.constData());
+    if (rc != ZIP_OK)
+        throw OsError(QStringLiteral("Не удалось завершить архив (код %1): ").arg(rc) + device_.errorString());
+}
+
+} // namespace kolmo

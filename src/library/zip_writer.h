@@ -1,0 +1,52 @@
+#pragma once
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace kolmo {
+
+// One entry as the writer stores it. Names are written as UTF-8 and every entry gets general
+// purpose bit 11; the data-descriptor bit is never kept (sizes go into the local header).
+struct ZipWriteRecord {
+    QString name;
+    quint16 flags = 0x0800;
+    quint16 method = 8;                 // 0 stored, 8 deflate (other methods only raw)
+    quint16 version_made_by = 0x0014;   // creator system << 8 | creator version
+    quint16 internal_attr = 0;
+    quint32 external_attr = 0;
+    quint32 dos_datetime = 0x00210000;  // DOS date << 16 | DOS time; 1980-01-01 00:00:00
+    QByteArray extra;                   // written in the local and the central header
+    QByteArray comment;
+};
+
+inline constexpr quint32 EARLIEST_DOS_DATETIME = 0x00210000;
+
+// A ZIP archive written through an open device (the exclusively created temporary file), so the
+// name is never reopened. ZIP64 records appear only where sizes, offsets or counts need them.
+// Every failure throws OsError naming the entry.
+class ZipWriter {
+public:
+    explicit ZipWriter(QIODevice& device);
+    ~ZipWriter();  // an unfinished archive is abandoned without its central directory
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Compresses data with the record's method (stored or deflate at the default level).
+    void add(const ZipWriteRecord& record, const QByteArray& data);
+    // Writes already compressed data unchanged, with its CRC-32 and uncompressed size.
+    void add_raw(const ZipWriteRecord& record, const QByteArray& compressed, quint32 crc32,
+                 quint64 uncompressed_size);
+    // Writes the central directory and the archive comment (at most 65,535 bytes).
+    void close(const QByteArray& comment);
+
+private:
+    void open_entry(const ZipWriteRecord& record, bool raw, bool zip64);
+    void write_chunks(const ZipWriteRecord& record, const QByteArray& data);
+    void* zip_ = nullptr;
+    QIODevice& device_;
+};
+
+// The extra field without ZIP64 blocks (they describe the old record's sizes, not ours).
+QByteArray _extra_without_zip64(const QByteArray& extra);
+
+} // namespace kolmo

@@ -1,0 +1,379 @@
+#include "app/constants.h"
+#include "app/error.h"
+#include "library/code_pages.h"
+#include "library/entry_name_repair.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_backups.h"
+#include "library/library_validation.h"
+#include "library/library_xml_bytes.h"
+#include "library/save_baseline.h"
+#include "library/save_steps.h"
+#include "library/xml_parse.h"
+#include "library/zip_reader.h"
+#include "support/archive_fixture.h"
+#include "support/independent_zip.h"
+#include "support/stdout_capture.h"
+#include "support/verify_expected.h"
+#include "support/zip_fixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using test::fixture_entry;
+using xml::Element;
+
+namespace {
+
+const quint32 OLD_TIME = (quint32(0x5821) << 16) | 0x4800;  // 2024-01-01 09:00
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QStringList names_of(const zip::ZipReader& r) {
+    QStringList out;
+    for (const auto& e : r.entries())
+        out << e.name;
+    return out;
+}
+
+QStringList folder_listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+xml::ElementPtr item_with(const QString& attr, const QString& value) {
+    auto it = Element::create("Item");
+    it->set("Guid", value);
+    it->set(attr, value);
+    return it;
+}
+
+// A body whose elements reference Chair.3ds, Sub\Model.3ds (by ModelFileName) and "Lamp" (by a
+// <Content> child, quoted and padded).
+xml::ElementPtr library_body() {
+    auto body = Element::create("Body");
+    body->set("Caption", "Lib");
+    auto items = body->sub("Items");
+    items->append(item_with("Content", "Chair.3ds"));
+    items->append(item_with("ModelFileName", "Sub\\Model.3ds"));
+    auto lamp = items->sub("Item");
+    lamp->sub("Content")->setText(" \"Lamp\" ");
+    return body;
+}
+
+struct Window {
+    QList<SourceMetaPtr> sources;
+    PendingArchiveFiles pending;
+    QSet<quint64> new_ids;
+    int refreshes = 0;
+    LibraryWindowState state{sources, pending, new_ids, [this] { ++refreshes; }};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(kolmo::SaveStep)
+
+class TestLibraryArchiveRewrite : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+
+private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", data_.path().toUtf8()); }
+    void cleanup() { set_save_step_observer(nullptr); }
+
+    void rewrite_keeps_order_records_and_references() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        auto types = fixture_entry("[Content_Types].xml", "<Types/>", 0, OLD_TIME);
+        types.record.version_made_by = 0x0314;
+        types.record.external_attr = 0x20;
+        types.record.extra = QByteArray::fromHex("feca0200aabb");
+        types.record.comment = "types";
+        auto library = fixture_entry("Library.xml", "<Stg><Body Caption=\"old\"/></Stg>", 8, OLD_TIME + 1);
+        library.record.version_made_by = 0x0317;
+        test::write_fixture_archive(libx, {
+            types,
+            fixture_entry("Content/Chair.3ds", QByteArray(3000, 'c')),
+            library,
+            fixture_entry("content/chair.3DS", "duplicate"),
+            fixture_entry("Content/Chair.3ds/manual.pdf", "pdf", 0),
+            fixture_entry("Content/Readme.txt", "orphan"),
+            fixture_entry("Content/", {}),
+            fixture_entry("Content/Sub/Model.3ds", "model"),
+            fixture_entry("Content/Sub/Model.3ds/doc.pdf", "doc"),
+            fixture_entry("Content/Lamp.3ds", "lamp"),
+            fixture_entry("Content/Lamp.3ds/spec.pdf", "spec"),
+        }, "old comment");
+        const QString local_new = dir.filePath("new.3ds");
+        write_file(local_new, "new model");
+
+        Window w;
+        auto body = library_body();
+        auto meta = std::make_shared<SourceMeta>();
+        meta->path = libx;
+        meta->body = body;
+        w.sources = {meta};
+        const QString other_lib = dir.filePath("Other.libx");
+        w.pending = {{local_new, "Content/New.3ds", libx},
+                     {dir.filePath("gone.3ds"), "Content/Gone.3ds", libx},
+                     {local_new, "content/new.3DS", libx},
+                     {local_new, "Content/Other.3ds", other_lib},
+                     {local_new, "Content/../evil.txt", libx}};
+        w.new_ids = {body->id()};
+        const auto disk_before = _disk_signature(libx);
+
+        test::StdoutCapture out;
+        const auto report = _update_xml_in_libx(libx, {body}, nullptr, {"Library.xml", std::nullopt, {}}, w.state);
+        const QStringList lines = out.finish();
+
+        auto r = zip::ZipReader::open(libx);
+        KOLMO_VERIFY_OK(r);
+        const auto& e = (*r)->entries();
+        QCOMPARE(names_of(**r), (QStringList{"[Content_Types].xml", "Content/Chair.3ds", "Content/Chair.3ds/manual.pdf",
+                                             "Content/Sub/Model.3ds", "Content/Sub/Model.3ds/doc.pdf", "Content/Lamp.3ds",
+                                             "Content/Lamp.3ds/spec.pdf", "Library.xml", "Content/New.3ds"}));
+        for (const auto& entry : e)
+            QVERIFY(entry.flags & 0x0800);
+        QCOMPARE(e[0].method, quint16(0));
+        QCOMPARE(e[0].dos_date_time(), OLD_TIME);
+        QCOMPARE(e[0].version_made_by, quint16(0x0314));
+        QCOMPARE(e[0].external_attr, quint32(0x20));
+        QCOMPARE(e[0].extra, QByteArray::fromHex("feca0200aabb"));
+        QCOMPARE(e[0].comment, QByteArray("types"));
+        QCOMPARE((*r)->read(0).value(), QByteArray("<Types/>"));
+        QCOMPARE(e[2].method, quint16(0));
+        QCOMPARE(e[7].dos_date_time(), OLD_TIME + 1);  // the reused record of the library XML
+        QCOMPARE(e[7].version_made_by, quint16(0x0317));
+        QCOMPARE((*r)->read(7).value(), _build_xml_bytes({body}, nullptr));
+        QCOMPARE(e[8].method, quint16(8));
+        QCOMPARE(e[8].flags, quint16(0x0800));
+        QCOMPARE(e[8].dos_date_time(), EARLIEST_DOS_DATETIME);
+        QCOMPARE((*r)->read(8).value(), QByteArray("new model"));
+        QCOMPARE((*r)->comment(), QByteArray("old comment"));
+        KOLMO_VERIFY_OK((*r)->test());
+
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Orphan удалён: readme.txt")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Orphan удалён: ")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] pending_libx_files: 4 файлов")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Обработка: ") + local_new + " -> Content/New.3ds"));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Добавлен файл: Content/New.3ds")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Пропуск дубликата pending: content/new.3DS")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Ошибка добавления Content/../evil.txt: Недопустимый путь в архиве: Content/../evil.txt")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Добавлено файлов в архив: 1")));
+        QVERIFY(lines.filter(QString::fromUtf8("[Save safety] Резервная копия: ")).size() == 1);
+
+        QCOMPARE(report.unwritten_pending, (QStringList{"Content/Gone.3ds", "Content/../evil.txt"}));
+        QCOMPARE(w.pending, (PendingArchiveFiles{{local_new, "Content/Other.3ds", other_lib}}));
+        QVERIFY(w.new_ids.isEmpty());
+        QCOMPARE(w.refreshes, 1);
+        QVERIFY(meta->_disk_signature && meta->_disk_signature != disk_before);
+        QCOMPARE(meta->_disk_signature, _disk_signature(libx));
+        QCOMPARE(folder_listing(dir.path()), (QStringList{"Lib.libx", "new.3ds"}));
+
+        const QJsonObject py = test::python_zip_listing(libx);
+        if (py.isEmpty())
+            QSKIP("python3 is not available");
+        QVERIFY(py["ok"].toBool());
+        QCOMPARE(py["entries"].toArray().size(), 9);
+        QCOMPARE(py["entries"].toArray()[0].toObject()["date_time"].toArray(), (QJsonArray{2024, 1, 1, 9, 0, 0}));
+        QVERIFY(test::unzip_test_passes(libx));
+    }
+
+    void carried_data_is_copied_raw() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Raw.libx");
+        QByteArray model;
+        for (int i = 0; i < 5000; ++i)
+            model += QByteArray::number(i * 7);
+        test::write_fixture_archive(libx, {fixture_entry("Content/M.3ds", model), fixture_entry("L.xml", "<Body/>")}, {});
+        auto before = zip::ZipReader::open(libx);
+        const QByteArray raw = (*before)->read_raw(0).value();
+        before->reset();
+        Window w;
+        auto body = Element::create("Body");
+        body->set("Content", "M.3ds");
+        _update_xml_in_libx(libx, {body}, nullptr, {"L.xml", std::nullopt, {}}, w.state);
+        auto after = zip::ZipReader::open(libx);
+        QCOMPARE((*after)->read_raw(0).value(), raw);
+        QCOMPARE((*after)->comment(), DEFAULT_LIBX_COMMENT);  // no comment anywhere
+        QVERIFY(w.refreshes == 0);  // no new-element marks: no rebuild
+    }
+
+    void pending_replaces_an_entry_unless_it_cannot_be_read() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        test::write_fixture_archive(libx, {fixture_entry("Content/Model.3ds", "old model"),
+                                           fixture_entry("Content/Kept.3ds", "old kept"),
+                                           fixture_entry("Lib.xml", "<Body/>")}, "c");
+        const QString local = dir.filePath("m.3ds");
+        write_file(local, "new model");
+        Window w;
+        auto body = Element::create("Body");
+        body->sub("Item")->set("Content", "Model.3ds");
+        body->sub("Item")->set("Content", "Kept.3ds");
+        w.pending = {{local, "Content/model.3DS", libx}, {dir.filePath("missing.3ds"), "Content/Kept.3ds", libx}};
+        test::StdoutCapture out;
+        const auto report = _update_xml_in_libx(libx, {body}, nullptr, {"Lib.xml", std::nullopt, {}}, w.state);
+        const QStringList lines = out.finish();
+        auto r = zip::ZipReader::open(libx);
+        QCOMPARE(names_of(**r), (QStringList{"Lib.xml", "Content/model.3DS", "Content/Kept.3ds"}));
+        QCOMPARE((*r)->read(1).value(), QByteArray("new model"));
+        QCOMPARE((*r)->read(2).value(), QByteArray("old kept"));  // its replacement was missing
+        QCOMPARE((*r)->entries()[2].dos_date_time(), (quint32(0x5A21) << 16) | 0x6000);
+        QCOMPARE(report.unwritten_pending, QStringList{"Content/Kept.3ds"});
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Пропуск (есть pending замена): Content/Model.3ds")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save] Пропуск (есть pending замена): Content/Kept.3ds")));
+        QVERIFY(w.pending.isEmpty());
+    }
+
+    void code_page_names_come_out_in_utf8() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Cyr.libx");
+        const QString model = QString::fromUtf8("Content/Шкаф.3ds");
+        const QString xml_name = QString::fromUtf8("Библиотека.xml");
+        QVERIFY(test::write_zip(libx, {{*encode_code_page(CodePage::Cp866, model), "3ds", false},
+                                       {*encode_code_page(CodePage::Cp866, xml_name), "<Stg><Body/></Stg>", false}},
+                                "libx comment"));
+        auto meta = std::make_shared<SourceMeta>();
+        meta->path = libx;
+        meta->is_libx = true;
+        {
+            auto r = zip::ZipReader::open(libx);
+            for (const auto& e : (*r)->entries())
+                repaired_entry_name(e.name, e.utf8(), meta->filename_corrections);
+        }
+        QCOMPARE(meta->filename_corrections.size(), 2);
+        meta->original_xml_name = xml_name;
+        meta->body = Element::create("Body");
+        meta->body->set("Content", QString::fromUtf8("Шкаф.3ds"));
+        meta->zip_comment = QByteArray("libx comment");
+        Window w;
+        w.sources = {meta};
+        test::StdoutCapture out;
+        _update_xml_in_libx_with_meta(*meta, _build_xml_bytes_for(meta->body, nullptr),
+                                      {"Other.xml", QByteArray("window comment"), {}}, w.state);
+        QCOMPARE(out.finish().filter("[Save meta]"), QStringList());  // no pending files: no lines
+        auto r = zip::ZipReader::open(libx);
+        QCOMPARE(names_of(**r), (QStringList{model, xml_name}));
+        FilenameCorrections again;
+        for (const auto& e : (*r)->entries()) {
+            QVERIFY(e.utf8());
+            repaired_entry_name(e.name, e.utf8(), again);
+        }
+        QVERIFY(again.isEmpty());
+        QCOMPARE((*r)->comment(), QByteArray("libx comment"));
+        QCOMPARE((*r)->entries()[1].dos_date_time(), (quint32(0x5A21) << 16) | 0x6000);
+    }
+
+    void meta_form_counts_only_its_own_references() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("A.libx");
+        test::write_fixture_archive(a, {fixture_entry("Content/x.3ds", "x"), fixture_entry("A.xml", "<Body/>")}, {});
+        auto meta_a = std::make_shared<SourceMeta>();
+        meta_a->path = a;
+        meta_a->original_xml_name = "A.xml";
+        meta_a->body = Element::create("Body");
+        auto body_b = Element::create("Body");
+        body_b->set("Content", "x.3ds");  // only the other library references it
+        Window w;
+        const QString local = dir.filePath("p.bin");
+        write_file(local, "p");
+        w.pending = {{local, "Content/p.bin", a}, {local, "Content/P.BIN", a}};
+        test::StdoutCapture out;
+        _update_xml_in_libx_with_meta(*meta_a, _build_xml_bytes_for(meta_a->body, nullptr), {}, w.state);
+        auto r = zip::ZipReader::open(a);
+        QCOMPARE(names_of(**r), (QStringList{"A.xml", "Content/p.bin"}));
+        QCOMPARE((*r)->comment(), DEFAULT_LIBX_COMMENT);
+        const QStringList lines = out.finish();
+        QVERIFY(lines.filter("Orphan").isEmpty());
+        QVERIFY(lines.contains(QString::fromUtf8("[Save meta] pending_libx_files: 2 файлов")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save meta] Добавлен файл: Content/p.bin")));
+        QVERIFY(lines.contains(QString::fromUtf8("[Save meta] Пропуск дубликата pending: Content/P.BIN")));
+        QVERIFY(lines.filter("Обработка").isEmpty());
+    }
+
+    void failures_change_nothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refused-document") << "refused";
+        QTest::newRow("old-not-zip") << "not-zip";
+        QTest::newRow("no-old-archive") << "missing";
+    }
+    void failures_change_nothing() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        if (kind == "not-zip")
+            write_file(libx, "plain text, not an archive");
+        else if (kind == "refused")
+            test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body/></Stg>")}, "c");
+        const QByteArray before = read_file(libx);
+        auto meta = std::make_shared<SourceMeta>();
+        meta->path = libx;
+        meta->original_xml_name = "Lib.xml";
+        meta->body = Element::create("Body");
+        Window w;
+        const QString local = dir.filePath("m.3ds");
+        write_file(local, "m");
+        w.pending = {{local, "Content/m.3ds", libx}};
+        w.new_ids = {42};
+        QString error;
+        try {
+            _update_xml_in_libx_with_meta(*meta, "<Stg><Items/></Stg>", {}, w.state);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        QVERIFY(!error.isEmpty());
+        if (kind == "refused")
+            QCOMPARE(error, QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>"));
+        QCOMPARE(read_file(libx), before);
+        QCOMPARE(w.pending.size(), 1);
+        QCOMPARE(w.new_ids, QSet<quint64>{42});
+        QStringList expected{"m.3ds"};
+        if (kind != "missing")
+            expected.prepend("Lib.libx");
+        QCOMPARE(folder_listing(dir.path()), expected);
+    }
+
+    void failure_after_each_step_data() {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<bool>("new_in_place");
+        QTest::newRow("written") << SaveStep::TempWritten << false;
+        QTest::newRow("validated") << SaveStep::Validated << false;
+        QTest::newRow("flushed") << SaveStep::CandidateFlushed << false;
+        QTest::newRow("backed-up") << SaveStep::BackedUp << false;
+        QTest::newRow("renamed") << SaveStep::Renamed << true;
+    }
+    void failure_after_each_step() {
+        QFETCH(SaveStep, step);
+        QFETCH(bool, new_in_place);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body Caption=\"old\"/></Stg>")}, "c");
+        const QByteArray old_bytes = read_file(libx);
+        Window w;
+        auto body = Element::create("Body");
+        body->set("Caption", "new");
+        set_save_step_observer([&](SaveStep s) {
+            if (s == step)
+                throw Error(QStringLiteral("injected"));
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, _update_xml_in_libx(libx, {body}, nullptr, {"Lib.xml", {}, {}}, w.state));
+        set_save_step_observer(nullptr);
+        _validate_library_candidate(libx, libx);
+        QCOMPARE(read_file(libx) == old_bytes, !new_in_place);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.libx"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryArchiveRewrite)
+#include "test_library_archive_rewrite.moc"

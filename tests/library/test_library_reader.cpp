@@ -1,0 +1,260 @@
+#include "app/constants.h"
+#include "library/code_pages.h"
+#include "library/library_reader.h"
+#include "support/verify_expected.h"
+#include "support/zip_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+const QByteArray LIB = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Stg>\n  <Body Caption=\"Lib\">\n"
+                       "    <Items aType=\"0\"><Item Guid=\"g1\" Caption=\"A\" Content=\"a.3ds\"/></Items>\n"
+                       "  </Body>\n  <StgContext><types><Item id=\"1\" title=\"T\"/></types></StgContext>\n</Stg>\n";
+
+QByteArray lib_named(const char* caption) {
+    return QByteArray("<Stg><Body Caption=\"") + caption + "\"/></Stg>";
+}
+
+QByteArray cp(CodePage page, const QString& s) { return *encode_code_page(page, s); }
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Makes every entry claim 3.75 GiB unpacked, as a zip bomb's directory would.
+void declare_huge_size(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    for (const auto& [sig, at] : {std::pair{QByteArray("PK\x03\x04"), 22}, std::pair{QByteArray("PK\x01\x02"), 24}})
+        for (qsizetype i = b.indexOf(sig); i >= 0; i = b.indexOf(sig, i + 4))
+            b.replace(i + at, 4, QByteArray("\x00\x00\x00\xF0", 4));
+    f.seek(0);
+    f.write(b);
+}
+
+} // namespace
+
+class TestLibraryReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString path(const QString& name) { return dir.filePath(name); }
+
+private slots:
+    void archive_names_are_repaired() {
+        const QString p = path("names.libx");
+        const QString xml_name = QStringLiteral("Библиотека.xml");
+        const QString model866 = QStringLiteral("Content/Шкаф.3ds");
+        const QString model1251 = QStringLiteral("Content/ПОЛКА.3ds");
+        const QString trap = QStringLiteral("Content/сАБ.3ds");   // valid UTF-8 bytes in 866
+        QVERIFY(write_zip(p, {{cp(CodePage::Cp866, xml_name), LIB},
+                              {cp(CodePage::Cp866, model866), "m"},
+                              {cp(CodePage::Cp1251, model1251), "m"},
+                              {cp(CodePage::Cp866, trap), "m"},
+                              utf8_entry(QStringLiteral("Content/Ёж.3ds"), "m"),
+                              ascii_entry("Content/plain.3ds", "m")}));
+        auto read = _extract_body_with_meta(p);
+        KOLMO_VERIFY_OK(read);
+        const SourceMeta& m = *read->meta;
+        QCOMPARE(m.original_xml_name, xml_name);
+        const auto stored = [](CodePage page, const QString& s) {
+            return *decode_code_page(CodePage::Cp437, cp(page, s));
+        };
+        const FilenameCorrections expected{{stored(CodePage::Cp866, xml_name), xml_name},
+                                           {stored(CodePage::Cp866, model866), model866},
+                                           {stored(CodePage::Cp1251, model1251), model1251},
+                                           {stored(CodePage::Cp866, trap), trap}};
+        QCOMPARE(m.filename_corrections, expected);
+        QCOMPARE(*read->window.filename_corrections, expected);
+        QCOMPARE(*read->window.original_xml_name, xml_name);
+        QCOMPARE(read->body->get(u"Caption"), QStringLiteral("Lib"));
+    }
+
+    void candidate_order_data() {
+        QTest::addColumn<QList<ZipFixtureEntry>>("entries");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("caption");
+        const QByteArray manifest = "<Types xmlns=\"urn:x\"><Default Extension=\"xml\"/></Types>";
+        QTest::newRow("manifest first, upper-case suffix")
+            << QList<ZipFixtureEntry>{ascii_entry("Library.XML", lib_named("L")), ascii_entry("[Content_Types].xml", manifest)}
+            << "Library.XML" << "L";
+        QTest::newRow("manifest with a Body wins")
+            << QList<ZipFixtureEntry>{ascii_entry("a.xml", lib_named("A")), ascii_entry("[Content_Types].xml", lib_named("M"))}
+            << "[Content_Types].xml" << "M";
+        QTest::newRow("lower-case order")
+            << QList<ZipFixtureEntry>{ascii_entry("b.xml", lib_named("B")), ascii_entry("A.stg", lib_named("A"))}
+            << "A.stg" << "A";
+        QTest::newRow("malformed passed over")
+            << QList<ZipFixtureEntry>{ascii_entry("a.xml", "<Stg><Body>"), ascii_entry("b.xml", lib_named("B"))}
+            << "b.xml" << "B";
+        QTest::newRow("root without Body passed over")
+            << QList<ZipFixtureEntry>{ascii_entry("a.xml", "<Body Caption=\"root\"/>"), ascii_entry("c.stg", lib_named("C"))}
+            << "c.stg" << "C";
+        QTest::newRow("repeated name reads the later entry")
+            << QList<ZipFixtureEntry>{ascii_entry("lib.xml", lib_named("first")), ascii_entry("lib.xml", lib_named("second"))}
+            << "lib.xml" << "second";
+        // Two stored names that repair to one text: both tries read the later entry.
+        QTest::newRow("same repaired name")
+            << QList<ZipFixtureEntry>{{cp(CodePage::Cp866, QStringLiteral("Б.xml")), lib_named("866")},
+                                      utf8_entry(QStringLiteral("Б.xml"), lib_named("utf8"))}
+            << QStringLiteral("Б.xml") << "utf8";
+        QTest::newRow("other entries ignored")
+            << QList<ZipFixtureEntry>{ascii_entry("Content/x.3ds", lib_named("no")), ascii_entry("z.xml", lib_named("Z"))}
+            << "z.xml" << "Z";
+    }
+
+    void candidate_order() {
+        QFETCH(QList<ZipFixtureEntry>, entries);
+        QFETCH(QString, chosen);
+        QFETCH(QString, caption);
+        const QString p = path(QStringLiteral("order_%1.libx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(write_zip(p, entries));
+        auto read = _extract_body_with_meta(p);
+        KOLMO_VERIFY_OK(read);
+        QCOMPARE(read->meta->original_xml_name, chosen);
+        QCOMPARE(read->body->get(u"Caption"), caption);
+    }
+
+    void archive_meta_fields() {
+        const QString p = path("Meta.LIBX");
+        const QByteArray doc = "<Stg><Body Caption=\"B\"><StgContext inner=\"1\"/></Body>"
+                               "<StgContext outer=\"1\"><types/></StgContext>tail text</Stg>";
+        QVERIFY(write_zip(p, {ascii_entry("lib.xml", doc)}));
+        auto read = _extract_body_with_meta(p);
+        KOLMO_VERIFY_OK(read);
+        const SourceMeta& m = *read->meta;
+        QCOMPARE(m.path, p);
+        QCOMPARE(m.filename, QStringLiteral("Meta.LIBX"));
+        QVERIFY(m.is_libx);
+        QVERIFY(!m.body);
+        // An empty archive comment: the record gets the default, the window the comment as stored.
+        QCOMPARE(m.zip_comment, std::optional<QByteArray>(DEFAULT_LIBX_COMMENT));
+        QCOMPARE(read->window.zip_comment, std::optional<QByteArray>(QByteArray()));
+        QVERIFY(m.filename_corrections.isEmpty());
+        // The copy is of the StgContext beside the Body, detached, without the text after it.
+        QVERIFY(m.stg_context);
+        QVERIFY(m.stg_context->hasAttribute(u"outer"));
+        QVERIFY(!m.stg_context->parent());
+        QVERIFY(m.stg_context->tail().isEmpty());
+        QCOMPARE(read->window.stg_context, m.stg_context);
+        // The StgContext inside the Body stays there and is not the copy.
+        auto inner = read->body->find(u"StgContext");
+        QVERIFY(inner && inner != m.stg_context);
+
+        const QString commented = path("commented.libx");
+        QVERIFY(write_zip(commented, {ascii_entry("lib.xml", lib_named("C"))}, "my comment"));
+        auto second = _extract_body_with_meta(commented);
+        KOLMO_VERIFY_OK(second);
+        QCOMPARE(second->meta->zip_comment, std::optional<QByteArray>("my comment"));
+        QVERIFY(!second->meta->stg_context);
+        QVERIFY(!second->window.stg_context);
+    }
+
+    void folder_library_and_window_copies() {
+        const QString p = path("folder.stg");   // any suffix but .libx is plain XML
+        const QByteArray doc = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Root><Body Caption=\"" +
+                               cp(CodePage::Cp1251, QStringLiteral("Шкафы")) +
+                               "\"><StgContext only=\"inner\"/></Body></Root>";
+        QVERIFY(write_file(p, doc));
+        auto read = _extract_body_with_meta(p);
+        KOLMO_VERIFY_OK(read);
+        const SourceMeta& m = *read->meta;
+        QCOMPARE(read->body->get(u"Caption"), QStringLiteral("Шкафы"));
+        QVERIFY(!m.is_libx);
+        QCOMPARE(m.original_xml_name, QStringLiteral("folder.stg"));
+        QVERIFY(!m.zip_comment);
+        QVERIFY(m.stg_context && m.stg_context->hasAttribute(u"only"));
+        QVERIFY(!read->window.zip_comment && !read->window.filename_corrections && !read->window.original_xml_name);
+
+        // A folder read after an archive read keeps the archive's comment, names and map.
+        const QString a = path("win.libx");
+        QVERIFY(write_zip(a, {{cp(CodePage::Cp866, QStringLiteral("Я.xml")), lib_named("W")}}, "c1"));
+        auto archive = _extract_body_with_meta(a);
+        KOLMO_VERIFY_OK(archive);
+        ReaderWindowState state;
+        state.commit(archive->window);
+        state.commit(read->window);
+        QCOMPARE(state.zip_comment, std::optional<QByteArray>("c1"));
+        QCOMPARE(state.original_xml_name, QStringLiteral("Я.xml"));
+        QCOMPARE(state.filename_corrections->size(), 1);
+        QCOMPARE(state.stg_context, m.stg_context);
+    }
+
+    void failures_give_russian_errors_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString none = QStringLiteral("В .libx не найден подходящий XML с <Body>");
+        QTest::newRow("no Body in xml") << "nobody.xml" << QByteArray("<Stg><Items/></Stg>") << "В XML нет узла <Body>";
+        QTest::newRow("Body as root") << "rootbody.xml" << QByteArray("<Body/>") << "В XML нет узла <Body>";
+        QTest::newRow("malformed xml") << "bad.xml" << QByteArray("<Stg><Body></Stg>") << "Ошибка разбора XML";
+        QTest::newRow("wrong declared encoding")
+            << "enc.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><Stg><Body Caption=\"\xD8\"/></Stg>")
+            << "UTF-8";
+        QTest::newRow("missing xml") << "missing.xml" << QByteArray() << "Файл не найден";
+        QTest::newRow("missing libx") << "missing.libx" << QByteArray() << "Файл не найден";
+        QTest::newRow("not a zip") << "junk.libx" << QByteArray(500, 'j') << "не является ZIP-архивом";
+    }
+
+    void failures_give_russian_errors() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString p = path(file);
+        if (!file.startsWith("missing"))
+            QVERIFY(write_file(p, bytes));
+        auto read = _extract_body_with_meta(p);
+        QVERIFY(!read);
+        QVERIFY2(read.error().contains(message), qPrintable(read.error()));
+        QVERIFY(!_extract_body(p));
+    }
+
+    void archives_without_a_usable_xml() {
+        const QString none = QStringLiteral("В .libx не найден подходящий XML с <Body>");
+        const QString empty = path("empty.libx");
+        QVERIFY(write_zip(empty, {}));
+        const QString only_models = path("models.libx");
+        QVERIFY(write_zip(only_models, {ascii_entry("Content/a.3ds", "x")}));
+        // A candidate that unpacks beyond the bound is passed over, not read into memory.
+        const QString bomb = path("bomb.libx");
+        QVERIFY(write_zip(bomb, {ascii_entry("lib.xml", QByteArray())}));
+        declare_huge_size(bomb);
+        for (const QString& p : {empty, only_models}) {
+            auto read = _extract_body_with_meta(p);
+            QVERIFY(!read);
+            QCOMPARE(read.error(), none);
+        }
+        auto b = _extract_body_with_meta(bomb);
+        QVERIFY(!b);
+        QCOMPARE(b.error(), none);
+    }
+
+    void truncated_archive() {
+        const QString good = path("full.libx");
+        QByteArray big;
+        for (int i = 0; i < 3000; ++i)
+            big += "<Item Guid=\"" + QByteArray::number(i) + "\"/>";
+        QVERIFY(write_zip(good, {ascii_entry("lib.xml", "<Stg><Body>" + big + "</Body></Stg>")}));
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (qsizetype cut : {qsizetype(10), bytes.size() / 3, bytes.size() - 30}) {
+            const QString p = path(QStringLiteral("cut%1.libx").arg(cut));
+            QVERIFY(write_file(p, bytes.left(cut)));
+            auto read = _extract_body_with_meta(p);
+            QVERIFY(!read);
+            QVERIFY(!read.error().isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryReader)
+#include "test_library_reader.moc"

@@ -1,0 +1,169 @@
+#include "library/file_errors.h"
+#include "library/library_validation.h"
+#include "support/zip_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using test::ZipFixtureEntry;
+
+namespace {
+
+const QByteArray LIBRARY = "<Stg><Body Caption=\"L\"/></Stg>";
+
+void write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+ZipFixtureEntry stored(const char* name, const QByteArray& data) {
+    ZipFixtureEntry e{QByteArray(name), data, true};
+    e.deflate = false;
+    return e;
+}
+
+// The message of the error the validation throws, or "" when it passes; "!" marks an error of
+// another kind than the validation's own.
+QString outcome(const QString& candidate, const QString& target) {
+    try {
+        _validate_library_candidate(candidate, target);
+        return QString();
+    } catch (const ValidationError& e) {
+        return e.message();
+    } catch (const Error& e) {
+        return QStringLiteral("!") + e.message();
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(kolmo::test::ZipFixtureEntry)
+
+class TestLibraryValidation : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString archive(const char* name, const QList<ZipFixtureEntry>& entries) {
+        const QString path = dir_.filePath(name);
+        if (!test::write_zip(path, entries))
+            qFatal("fixture archive not written");
+        return path;
+    }
+
+private slots:
+    void body_rule() {
+        auto root = xml::Element::create("Stg");
+        QVERIFY(!_find_body_in_serialized_root(root));
+        root->sub("Items")->sub("Body");
+        QVERIFY(!_find_body_in_serialized_root(root));  // a grandchild does not count
+        auto body = root->sub("Body");
+        root->sub("Body");
+        QCOMPARE(_find_body_in_serialized_root(root), body);
+        auto lone = xml::Element::create("Body");
+        QCOMPARE(_find_body_in_serialized_root(lone), lone);
+        QVERIFY(!_find_body_in_serialized_root(xml::Element::create("body")));
+    }
+
+    void empty_candidate_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("archive") << "Lib.libx";
+        QTest::newRow("xml") << "Lib.xml";
+    }
+    void empty_candidate() {
+        QFETCH(QString, target);
+        const QString empty = dir_.filePath("empty.tmp");
+        write_file(empty, {});
+        const QString msg = QString::fromUtf8("Временный файл библиотеки пуст");
+        QCOMPARE(outcome(empty, target), msg);
+        QCOMPARE(outcome(dir_.filePath("missing.tmp"), target), msg);
+        QCOMPARE(outcome(dir_.path(), target), msg);
+    }
+
+    void kind_follows_target_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("archive_kind");
+        QTest::newRow("libx") << "a.libx" << true;
+        QTest::newRow("LIBX") << "A.LIBX" << true;
+        QTest::newRow("xml") << "a.xml" << false;
+        QTest::newRow("stg") << "a.stg" << false;
+        QTest::newRow("none") << "a" << false;
+    }
+    void kind_follows_target() {
+        QFETCH(QString, target);
+        QFETCH(bool, archive_kind);
+        const QString xml_candidate = dir_.filePath("cand.libx");  // its own name plays no part
+        write_file(xml_candidate, LIBRARY);
+        const QString zip_candidate = archive("cand.xml", {stored("Library.xml", LIBRARY)});
+        QCOMPARE(outcome(xml_candidate, target).startsWith("!"), archive_kind);  // not a ZIP archive
+        QCOMPARE(outcome(zip_candidate, target).startsWith("!"), !archive_kind); // not XML
+        QCOMPARE(outcome(archive_kind ? zip_candidate : xml_candidate, target), QString());
+    }
+
+    void archive_cases_data() {
+        QTest::addColumn<QList<ZipFixtureEntry>>("entries");
+        QTest::addColumn<QString>("message");
+        const QString no_body = QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>");
+        QTest::newRow("later-stg-after-broken-xml")
+            << QList<ZipFixtureEntry>{stored("A.xml", "<Stg><Body>"), stored("Content/m.3ds", "3ds"),
+                                      stored("data.Stg", "<Stg><Body/></Stg>")}
+            << QString();
+        QTest::newRow("upper-case-extension") << QList<ZipFixtureEntry>{stored("LIB.XML", "<Body/>")} << QString();
+        QTest::newRow("only-content-types")
+            << QList<ZipFixtureEntry>{stored("[Content_Types].xml", "<Types/>")} << no_body;
+        QTest::newRow("body-in-other-extension")
+            << QList<ZipFixtureEntry>{stored("Library.txt", LIBRARY), stored("x.xml", "<Stg><A><Body/></A></Stg>")}
+            << no_body;
+        QTest::newRow("no-entries") << QList<ZipFixtureEntry>{} << no_body;
+    }
+    void archive_cases() {
+        QFETCH(QList<ZipFixtureEntry>, entries);
+        QFETCH(QString, message);
+        QCOMPARE(outcome(archive("case.zip", entries), "Lib.libx"), message);
+    }
+
+    void damaged_entry_named() {
+        const QString path = archive("damaged.zip", {stored("Library.xml", LIBRARY), stored("Content/a.3ds", "AAAAAAAA"),
+                                                     stored("Content/b.3ds", "BBBBBBBB")});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes.replace("AAAAAAAA", "AAAAAAAX");
+        bytes.replace("BBBBBBBB", "BBBBBBBX");
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        QCOMPARE(outcome(path, "Lib.libx"), QString::fromUtf8("Повреждена запись архива: Content/a.3ds"));
+    }
+
+    void xml_cases_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString no_body = QString::fromUtf8("В сохраняемом XML не найден узел <Body>");
+        QTest::newRow("stg-body") << LIBRARY << QString();
+        QTest::newRow("root-body") << QByteArray("<Body/>") << QString();
+        QTest::newRow("no-body") << QByteArray("<Stg><StgContext/></Stg>") << no_body;
+        QTest::newRow("deep-body") << QByteArray("<Stg><X><Body/></X></Stg>") << no_body;
+        QTest::newRow("namespaced") << QByteArray("<Stg xmlns:a=\"u\"><a:Body/></Stg>") << no_body;
+    }
+    void xml_cases() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString path = dir_.filePath("cand.tmp");
+        write_file(path, bytes);
+        QCOMPARE(outcome(path, "Lib.xml"), message);
+    }
+
+    void malformed_xml_is_the_parser_error() {
+        const QString path = dir_.filePath("bad.tmp");
+        write_file(path, "<Stg><Body></Stg>");
+        const QString msg = outcome(path, "Lib.xml");
+        QVERIFY2(msg.startsWith("!") && msg.size() > 1, qPrintable(msg));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryValidation)
+#include "test_library_validation.moc"

@@ -1,0 +1,218 @@
+#include "library/library_xml_bytes.h"
+#include "library/xml_bytes.h"
+#include "support/stdout_capture.h"
+
+#include <QTest>
+
+using namespace kolmo;
+using xml::Element;
+using xml::ElementPtr;
+
+namespace {
+
+const QByteArray DECL = "<?xml version='1.0' encoding='utf-8'?>\r\n";
+
+// <Body Caption="Lib">\n\t<Items>\n\t\t<Item Guid="g1" Caption="A"><Properties aType="0">
+// <Property Name="a|b" Value="1" /></Properties></Item>\n\t</Items>\n</Body>\n as a loader leaves it.
+ElementPtr sample_body() {
+    auto body = Element::create("Body");
+    body->set("Caption", "Lib");
+    body->setText("\n\t");
+    body->setTail("\n");
+    auto items = body->sub("Items");
+    items->setText("\n\t\t");
+    items->setTail("\n");
+    auto item = items->sub("Item");
+    item->set("Guid", "g1");
+    item->set("Caption", "A");
+    item->setTail("\n\t");
+    auto props = item->sub("Properties");
+    props->set("aType", "0");
+    auto p = props->sub("Property");
+    p->set("Name", "a|b");
+    p->set("Value", "1");
+    return body;
+}
+
+ElementPtr item(const QString& guid, const QString& caption) {
+    auto e = Element::create("Item");
+    e->set("Guid", guid);
+    e->set("Caption", caption);
+    return e;
+}
+
+} // namespace
+
+class TestLibraryXmlBytes : public QObject {
+    Q_OBJECT
+private slots:
+    void whole_document_empty() { QCOMPARE(_build_xml_bytes({}, nullptr), DECL + "<Stg />"); }
+
+    void whole_document_layout() {
+        auto body = sample_body();
+        auto ctx = Element::create("StgContext");
+        ctx->setText("\n   ");
+        auto t = ctx->sub("Types");
+        t->setText(QString::fromUtf8("Двери"));
+        auto emptyish = body->find(u"Items")->sub("Note");
+        emptyish->setText("\n   \n");
+        const QByteArray expected = DECL +
+            "<Stg>\r\n"
+            "  <Body Caption=\"Lib\">\r\n"
+            "    <Items aType=\"0\">\r\n"
+            "      <Item Guid=\"g1\" Caption=\"A\">\r\n"
+            "        <Properties aType=\"0\">\r\n"
+            "          <Property Name=\"a|b\" Value=\"1\" />\r\n"
+            "        </Properties>\r\n"
+            "      </Item>\r\n"
+            "      <Note />\r\n"
+            "    </Items>\r\n"
+            "  </Body>\r\n"
+            "  <StgContext>\r\n"
+            "    <Types>" + QString::fromUtf8("Двери").toUtf8() + "</Types>\r\n"
+            "  </StgContext>\r\n"
+            "</Stg>";
+        QCOMPARE(_build_xml_bytes({body}, ctx), expected);
+        // The layout stays in the live documents, so a second build gives the same bytes.
+        QCOMPARE(_build_xml_bytes({body}, ctx), expected);
+        QCOMPARE(body->find(u"Items")->get(u"aType"), QStringLiteral("0"));
+    }
+
+    void whole_document_keeps_elements_in_place() {
+        auto root = Element::create("Stg");
+        root->set("Version", "3");
+        auto body = sample_body();
+        root->append(body);
+        _build_xml_bytes({body}, nullptr);
+        QCOMPARE(body->parent(), root);
+        QCOMPARE(root->childCount(), 1);
+    }
+
+    void embedded_context_suppresses_window_context() {
+        auto body = Element::create("Body");
+        body->sub("StgContext")->sub("Items");
+        auto window_ctx = Element::create("StgContext");
+        window_ctx->set("Window", "1");
+        const QByteArray whole = _build_xml_bytes({body}, window_ctx);
+        QVERIFY(!whole.contains("Window"));
+        QVERIFY(whole.contains("<StgContext>\r\n      <Items aType=\"0\" />"));
+        // A deeper StgContext does not count.
+        auto body2 = Element::create("Body");
+        body2->sub("Items")->sub("StgContext");
+        QCOMPARE(_build_xml_bytes_for(body2, window_ctx),
+                 DECL + "<Stg><Body><Items aType=\"0\"><StgContext /></Items></Body><StgContext Window=\"1\" /></Stg>");
+    }
+
+    void per_library_keeps_whitespace() {
+        auto body = sample_body();
+        body->find(u"Items")->sub("Note")->setText("\n  \n");
+        auto ctx = Element::create("StgContext");
+        ctx->sub("Items");  // a StgContext after the body is not repaired
+        const QByteArray expected = DECL +
+            "<Stg><Body Caption=\"Lib\">\r\n\t<Items aType=\"0\">\r\n\t\t<Item Guid=\"g1\" Caption=\"A\">"
+            "<Properties aType=\"0\"><Property Name=\"a|b\" Value=\"1\" /></Properties></Item>\r\n\t"
+            "<Note>\r\n  \r\n</Note></Items>\r\n</Body>\r\n<StgContext><Items /></StgContext></Stg>";
+        QCOMPARE(_build_xml_bytes_for(body, ctx), expected);
+    }
+
+    void escaping_data() {
+        QTest::addColumn<QString>("attr");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("markup") << "a&b<c>\"d'" << "a&b<c>\"d'"
+            << QByteArray("<E v=\"a&amp;b&lt;c&gt;&quot;d'\">a&amp;b&lt;c&gt;\"d'</E>");
+        QTest::newRow("line-feed-tab") << "x\ny\tz" << "x\ny\tz"
+            << QByteArray("<E v=\"x&#10;y&#09;z\">x\r\ny\tz</E>");
+        QTest::newRow("carriage-return") << "a\rb" << "a\r\nb"
+            << QByteArray("<E v=\"a&#13;b\">a&#13;\r\nb</E>");
+        QTest::newRow("forbidden-dropped") << QString::fromUtf16(u"a\u0001b\u000Bc\uFFFE") + QChar(0xD800)
+            << QString::fromUtf16(u"\u0000x\u001Fy", 4) + QChar(0xDC00)
+            << QByteArray("<E v=\"abc\">xy</E>");
+        QTest::newRow("astral-kept") << QString::fromUtf8("😀") << QString::fromUtf8("Ж")
+            << QByteArray("<E v=\"\xF0\x9F\x98\x80\">\xD0\x96</E>");
+    }
+    void escaping() {
+        QFETCH(QString, attr);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        auto body = Element::create("Body");
+        auto e = body->sub("E");
+        e->set("v", attr);
+        e->setText(text);
+        QCOMPARE(_build_xml_bytes_for(body, nullptr), DECL + "<Stg><Body>" + expected + "</Body></Stg>");
+    }
+
+    void whole_document_drops_nbsp_text() {
+        auto body = Element::create("Body");
+        body->sub("A")->setText(QString(QChar(0x00A0)));
+        body->sub("B")->setText(" kept ");
+        QCOMPARE(_build_xml_bytes({body}, nullptr),
+                 DECL + "<Stg>\r\n  <Body>\r\n    <A />\r\n    <B> kept </B>\r\n  </Body>\r\n</Stg>");
+    }
+
+    void items_repair() {
+        auto root = Element::create("Items");
+        auto a = root->sub("Items");
+        a->set("x", "1");
+        auto b = a->sub("Items");
+        b->set("aType", "1");
+        auto c = root->sub("Items");
+        c->set("aType", "");
+        auto props = root->sub("Properties");
+        _repair_items_atype(root);
+        QVERIFY(!root->hasAttribute(u"aType"));
+        QCOMPARE(a->attributes().last(), xml::Attribute("aType", "0"));
+        QCOMPARE(b->get(u"aType"), QStringLiteral("1"));
+        QCOMPARE(c->get(u"aType", "missing"), QString());
+        QVERIFY(!props->hasAttribute(u"aType"));
+        _repair_items_atype(nullptr);
+    }
+
+    void duplicate_guids_warn() {
+        auto body = Element::create("Body");
+        auto items = body->sub("Items");
+        items->append(item("g", "A"));
+        items->append(item("G", "other case"));
+        items->append(item("", "empty"));
+        items->append(item("g", "B"));
+        auto folder = item("g", "C");
+        items->append(folder);
+        const QList<DuplicateGuid> expected{{"g", "B", "A"}, {"g", "C", "A"}};
+        QCOMPARE(_check_duplicate_guids(body), expected);
+
+        auto second = Element::create("Body");  // repeats across libraries count as well
+        for (int i = 0; i < 10; ++i)
+            second->append(item("g", QString::number(i)));
+        test::StdoutCapture out;
+        _build_xml_bytes({body, second}, nullptr);
+        const QStringList lines = out.finish();
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines[0], QString::fromUtf8("[WARNING] Найдено 12 дубликатов GUID:"));
+        QCOMPARE(lines[1], QString::fromUtf8("  GUID=g: 'B' и 'A'"));
+        QCOMPARE(lines[10], QString::fromUtf8("  GUID=g: '7' и 'A'"));
+    }
+
+    void element_bytes_include_tail() {
+        auto e = Element::create("Body");
+        e->set("Caption", "x");
+        e->setTail("\n");
+        QCOMPARE(element_bytes(*e), QByteArray("<Body Caption=\"x\" />\n"));
+    }
+
+    void deep_tree_is_iterative() {
+        auto root = Element::create("Body");
+        auto cur = root;
+        for (int i = 0; i < 200000; ++i)
+            cur = cur->sub("Items");
+        QVERIFY(_build_xml_bytes_for(root, nullptr).endsWith("</Items></Body></Stg>"));
+        // The indented form grows with depth squared; a shallower chain shows it is iterative too.
+        auto root2 = Element::create("Body");
+        cur = root2;
+        for (int i = 0; i < 3000; ++i)
+            cur = cur->sub("Items");
+        QVERIFY(_build_xml_bytes({root2}, nullptr).endsWith("</Body>\r\n</Stg>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryXmlBytes)
+#include "test_library_xml_bytes.moc"

@@ -1,0 +1,264 @@
+#include "library/file_errors.h"
+#include "library/library_backups.h"
+#include "library/library_validation.h"
+#include "library/safe_replace.h"
+#include "library/save_steps.h"
+#include "support/stdout_capture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace kolmo;
+
+namespace {
+
+const QByteArray OLD = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"old\" /></Stg>";
+const QByteArray NEW = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"new\" /></Stg>";
+
+void write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList folder_listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Child mode: saves two valid contents in turn until it is killed.
+int save_loop(const QString& target) {
+    for (quint64 i = 0;; ++i)
+        _atomic_write_library_bytes(target, (i % 2) ? NEW : OLD);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(kolmo::SaveStep)
+
+class TestSafeReplace : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+
+private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", data_.path().toUtf8()); }
+    void cleanup() { set_save_step_observer(nullptr); }
+
+    void new_target_has_no_backup() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Walls.xml");
+        test::StdoutCapture out;
+        QCOMPARE(_atomic_write_library_bytes(target, NEW), QString());
+        QCOMPARE(out.finish(), QStringList());
+        QCOMPARE(read_file(target), NEW);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Walls.xml"});
+    }
+
+    void existing_target_is_backed_up_before_the_rename() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Walls.xml");
+        write_file(target, OLD);
+        test::StdoutCapture out;
+        QStringList lines_at_backup;
+        QByteArray target_at_backup;
+        set_save_step_observer([&](SaveStep s) {
+            if (s == SaveStep::BackedUp) {
+                lines_at_backup = out.lines();
+                target_at_backup = read_file(target);
+            }
+        });
+        const QString backup = _atomic_write_library_bytes(target, NEW);
+        const QStringList lines = out.finish();
+        QVERIFY(!backup.isEmpty());
+        QCOMPARE(read_file(backup), OLD);
+        QCOMPARE(read_file(target), NEW);
+        QCOMPARE(lines_at_backup, QStringList{QString::fromUtf8("[Save safety] Резервная копия: ") + backup});
+        QCOMPARE(target_at_backup, OLD);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Walls.xml"});
+    }
+
+    void empty_data_is_refused_before_anything() {
+        QTemporaryDir dir;
+        QCOMPARE(error_of([&] { _atomic_write_library_bytes(dir.filePath("a.xml"), {}); }),
+                 QString::fromUtf8("Отказ сохранения: подготовленные данные пусты"));
+        QCOMPARE(folder_listing(dir.path()), QStringList());
+    }
+
+    void relative_target_resolves_against_current_folder() {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        _atomic_write_library_bytes("rel.xml", NEW);
+        QDir::setCurrent(before);
+        QCOMPARE(read_file(dir.filePath("rel.xml")), NEW);
+    }
+
+    void temp_file_is_named_beside_the_target() {
+        QTemporaryDir dir;
+        QStringList during;
+        set_save_step_observer([&](SaveStep s) {
+            if (s == SaveStep::TempWritten)
+                during = folder_listing(dir.path());
+        });
+        _atomic_write_library_bytes(dir.filePath("My lib.main.xml"), NEW);
+        QCOMPARE(during.size(), 1);
+        QVERIFY2(QRegularExpression("^\\.My lib\\.main\\.xml\\.kolmo_save_[^/]+\\.tmp$").match(during[0]).hasMatch(),
+                 qPrintable(during[0]));
+    }
+
+    void refused_candidate_leaves_everything_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no-body") << QByteArray("<Stg><Items/></Stg>") << QString::fromUtf8("В сохраняемом XML не найден узел <Body>");
+        QTest::newRow("not-xml") << QByteArray("<Stg><Body>") << QString();  // the parser's own text
+    }
+    void refused_candidate_leaves_everything() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        const QStringList backups_before = folder_listing(_library_backup_directory(target));
+        const QString err = error_of([&] { _atomic_write_library_bytes(target, bytes); });
+        QVERIFY(!err.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(err, message);
+        QCOMPARE(read_file(target), OLD);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
+        QCOMPARE(folder_listing(_library_backup_directory(target)), backups_before);
+    }
+
+    void missing_folder_fails_at_creation() {
+        QTemporaryDir dir;
+        const QString err = error_of([&] { _atomic_write_library_bytes(dir.filePath("nope/Lib.xml"), NEW); });
+        QVERIFY(!err.isEmpty());
+        QCOMPARE(folder_listing(dir.path()), QStringList());
+    }
+
+    void direct_replace_keeps_a_refused_candidate() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        const QString candidate = dir.filePath(".Lib.xml.kolmo_save_x.tmp");
+        write_file(candidate, "<Stg/>");
+        QVERIFY(!error_of([&] { _safe_replace_library_file(candidate, target); }).isEmpty());
+        QCOMPARE(read_file(candidate), QByteArray("<Stg/>"));
+        QCOMPARE(read_file(target), OLD);
+    }
+
+    void failed_rename_keeps_candidate_and_backup() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.xml");
+        QVERIFY(QDir().mkpath(target + "/inside"));  // a non-empty folder cannot be renamed over
+        const QString candidate = dir.filePath("cand.tmp");
+        write_file(candidate, NEW);
+        QVERIFY(!error_of([&] { _safe_replace_library_file(candidate, target); }).isEmpty());
+        QCOMPARE(read_file(candidate), NEW);
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
+    void failed_backup_stops_the_replacement() {
+        QTemporaryDir dir, blocked;
+        write_file(blocked.filePath("libxEditorKolmo"), "a file where the service folder should be");
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", blocked.path().toUtf8());
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        const QString err = error_of([&] { _atomic_write_library_bytes(target, NEW); });
+        qputenv("XDG_DATA_HOME", saved);
+        QVERIFY(!err.isEmpty());
+        QCOMPARE(read_file(target), OLD);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
+    }
+
+    void archive_temp_file_is_created_exclusively() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.libx");
+        auto a = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX);
+        auto b = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX);
+        QVERIFY(a->isOpen() && b->isOpen());
+        QVERIFY(a->fileName() != b->fileName());
+        QCOMPARE(QFileInfo(a->fileName()).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY(QFileInfo(a->fileName()).fileName().startsWith(".Lib.libx.kolmo_archive_"));
+        QVERIFY(a->fileName().endsWith(".tmp"));
+        const QString name = a->fileName();
+        a.reset();
+        QVERIFY(QFileInfo::exists(name));  // not removed behind the caller's back
+    }
+
+    // A failure right after any step leaves the old file or the new one, whole and valid.
+    void failure_after_each_step_data() {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("written") << SaveStep::TempWritten << OLD;
+        QTest::newRow("flushed") << SaveStep::TempFlushed << OLD;
+        QTest::newRow("validated") << SaveStep::Validated << OLD;
+        QTest::newRow("flushed-again") << SaveStep::CandidateFlushed << OLD;
+        QTest::newRow("backed-up") << SaveStep::BackedUp << OLD;
+        QTest::newRow("renamed") << SaveStep::Renamed << NEW;
+    }
+    void failure_after_each_step() {
+        QFETCH(SaveStep, step);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        set_save_step_observer([&](SaveStep s) {
+            if (s == step)
+                throw OsError(QStringLiteral("injected"));
+        });
+        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }), QStringLiteral("injected"));
+        set_save_step_observer(nullptr);
+        QCOMPARE(read_file(target), expected);
+        _validate_library_candidate(target, target);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
+    }
+
+    // The saving process killed at random moments: the library is always one whole version.
+    void killed_saver_leaves_a_whole_library() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Lib.xml");
+        write_file(target, OLD);
+        for (int round = 0; round < 15; ++round) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--save-loop", target});
+            QVERIFY(child.waitForStarted());
+            QThread::msleep(20 + QRandomGenerator::global()->bounded(80));
+            child.kill();
+            child.waitForFinished();
+            const QByteArray now = read_file(target);
+            QVERIFY2(now == OLD || now == NEW, now.constData());
+            _validate_library_candidate(target, target);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0)
+        return save_loop(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestSafeReplace t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_safe_replace.moc"

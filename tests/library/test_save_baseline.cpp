@@ -1,0 +1,173 @@
+#include "library/save_baseline.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace kolmo;
+using xml::Element;
+
+namespace {
+
+xml::ElementPtr library_body() {
+    auto body = Element::create("Body");
+    body->set("Caption", QString::fromUtf16(u"  Lib\u00a0"));
+    auto items = body->sub("Items");
+    for (int f = 0; f < 2; ++f) {
+        auto folder = items->sub("Item");
+        folder->set("Caption", "F");
+        auto inner = folder->sub("Items");
+        for (int i = 0; i < (f ? 2 : 1); ++i) {
+            auto it = inner->sub("Item");
+            it->set("Guid", QStringLiteral("g%1%2").arg(f).arg(i));
+            it->set("Value", "1");
+            it->set("Tag", "t");
+        }
+    }
+    return body;
+}
+
+SourceMetaPtr meta_for(const QString& path, const xml::ElementPtr& body) {
+    auto m = std::make_shared<SourceMeta>();
+    m->path = path;
+    m->body = body;
+    return m;
+}
+
+void write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+class TestSaveBaseline : public QObject {
+    Q_OBJECT
+private slots:
+    void body_state_fields() {
+        const BodyState s = _body_state(library_body());
+        QCOMPARE(s.caption, QStringLiteral("Lib"));
+        QCOMPARE(s.items, 5);
+        QCOMPARE(s.signature.size(), 64);
+        QCOMPARE(s.signature, s.signature.toLower());
+        auto empty = Element::create("Body");
+        empty->sub("Items");
+        QCOMPARE(_body_state(empty).items, 0);
+        QCOMPARE(_body_state(empty).caption, QString());
+        QCOMPARE(_body_state(nullptr), BodyState{});
+    }
+
+    void signature_sees_every_difference() {
+        auto body = library_body();
+        const QString base = _body_state(body).signature;
+        auto item = body->find(u"Items")->child(0)->find(u"Items")->child(0);
+
+        item->set("Value", "2");
+        QVERIFY(_body_state(body).signature != base);
+        item->set("Value", "1");
+        QCOMPARE(_body_state(body).signature, base);  // brought back: nothing unsaved
+
+        item->setTail(" ");
+        QVERIFY(_body_state(body).signature != base);
+        item->setTail(QString());
+        body->setTail("\n");
+        QVERIFY(_body_state(body).signature != base);  // the Body's own tail counts
+        body->setTail(QString());
+
+        item->removeAttribute(u"Guid");
+        item->set("Guid", "g00");  // same attributes, other order
+        QVERIFY(_body_state(body).signature != base);
+    }
+
+    void disk_signature() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Lib.libx");
+        QVERIFY(!_disk_signature(path));
+        QVERIFY(!_disk_signature(QString()));
+        write_file(path, "12345");
+        const auto first = _disk_signature(path);
+        QVERIFY(first);
+        QCOMPARE(first->size, 5);
+        const auto p = std::filesystem::path(path.toStdU16String());
+        std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::seconds(10));
+        QVERIFY(_disk_signature(path) != first);  // touched: same bytes, new time
+    }
+
+    void baseline_and_refreshes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Lib.libx");
+        write_file(path, "v1");
+        auto body = library_body();
+        auto meta = meta_for(path, body);
+        auto twin = meta_for(dir.path() + "/./Lib.libx", body);  // the same file, spelled otherwise
+        auto other = meta_for(dir.filePath("Other.libx"), library_body());
+        const QList<SourceMetaPtr> sources{meta, twin, other};
+        for (const auto& m : sources)
+            _set_source_baseline(*m, m->body);
+        QCOMPARE(*meta->_saved_caption, QStringLiteral("Lib"));
+        QCOMPARE(*meta->_saved_item_count, 5);
+        QVERIFY(meta->_disk_signature);
+        QVERIFY(!other->_disk_signature);  // no such file
+
+        QVERIFY(!_has_unsaved_library_changes(sources, {}));
+        body->set("Caption", "Renamed");
+        QVERIFY(_source_has_unsaved_changes(*meta));
+        QVERIFY(_has_unsaved_library_changes(sources, {}));
+
+        write_file(path, "v2, longer");
+        _refresh_source_disk_signature_for_path(sources, dir.path() + "//./Lib.libx");
+        QCOMPARE(meta->_disk_signature.value_or(DiskSignature{}).size, 10);
+        QCOMPARE(twin->_disk_signature.value_or(DiskSignature{}).size, 10);
+        QVERIFY(_source_has_unsaved_changes(*meta));  // the disk part only
+
+        _refresh_source_baseline_for_path(sources, dir.filePath("Unknown.libx"));
+        QVERIFY(_source_has_unsaved_changes(*meta));
+        _refresh_source_baseline_for_path(sources, path);
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        QVERIFY(!_source_has_unsaved_changes(*twin));
+        QCOMPARE(*meta->_saved_caption, QStringLiteral("Renamed"));
+        QVERIFY(!_has_unsaved_library_changes(sources, {}));
+        QVERIFY(_has_unsaved_library_changes(sources, {{"/tmp/m.3ds", "Content/m.3ds", path}}));
+        QVERIFY(!_has_unsaved_library_changes({}, {}));
+    }
+
+    void no_baseline_never_unsaved() {
+        auto meta = meta_for("x.libx", library_body());
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        meta->_saved_body_signature = QString();
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        _set_source_baseline(*meta, nullptr);
+        QCOMPARE(*meta->_saved_item_count, 0);
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+    }
+
+    void signature_of_a_large_library() {
+        auto body = Element::create("Body");
+        auto items = body->sub("Items");
+        for (int i = 0; i < 20000; ++i) {
+            auto it = items->sub("Item");
+            it->set("Guid", QStringLiteral("{%1}").arg(i));
+            it->set("Caption", QString::fromUtf8("Элемент %1").arg(i));
+            auto props = it->sub("Properties");
+            for (int p = 0; p < 20; ++p) {
+                auto prop = props->sub("Property");
+                prop->set("Name", QString::fromUtf8("Группа|Параметр %1").arg(p));
+                prop->set("Value", QString::number(i * p));
+                prop->set("Tag", "tag");
+            }
+        }
+        QElapsedTimer t;
+        t.start();
+        const BodyState s = _body_state(body);
+        qInfo("body state of 20,000 elements with 20 parameters each: %lld ms", t.elapsed());
+        QCOMPARE(s.items, 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveBaseline)
+#include "test_save_baseline.moc"

@@ -1,0 +1,145 @@
+#include "library/code_pages.h"
+#include "library/xml_parse.h"
+#include "library/xml_transcode.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include "support/verify_expected.h"
+
+#include <unicode/ucnv.h>
+
+using namespace kolmo::xml;
+
+class TestXmlParse : public QObject {
+    Q_OBJECT
+private slots:
+    void keeps_text_tails_and_attribute_order() {
+        const QByteArray doc =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- lost -->\n"
+            "<Stg>\r\n  <Body Caption=\"Lib &amp; co\" z=\"1\" a=\"2\">\n    <Items aType=\"0\"/>x<!--c-->y<?pi?>z\n  </Body>\n"
+            "  <![CDATA[<raw>]]>\n</Stg>\n";
+        auto root = parse_xml_bytes(doc);
+        KOLMO_VERIFY_OK(root);
+        QCOMPARE((*root)->tag(), QStringLiteral("Stg"));
+        QCOMPARE((*root)->text(), QStringLiteral("\n  "));
+        auto body = (*root)->find(u"Body");
+        QVERIFY(body);
+        QCOMPARE(body->attributes(), (QList<Attribute>{{"Caption", "Lib & co"}, {"z", "1"}, {"a", "2"}}));
+        QCOMPARE(body->text(), QStringLiteral("\n    "));
+        QCOMPARE(body->child(0)->tail(), QStringLiteral("xyz\n  "));
+        QCOMPARE(body->tail(), QStringLiteral("\n  <raw>\n"));
+        QCOMPARE(body->child(0)->parent(), body);
+    }
+
+    void interns_repeated_texts() {
+        auto root = parse_xml_bytes("<r><P Name=\"a|b\" Value=\"1\"/><P Name=\"a|b\" Value=\"1\"/></r>");
+        QVERIFY(root);
+        const auto& a = (*root)->child(0)->attributes();
+        const auto& b = (*root)->child(1)->attributes();
+        QCOMPARE(a[1].second.constData(), b[1].second.constData());
+        QCOMPARE(a[0].first.constData(), b[0].first.constData());
+    }
+
+    void deep_nesting_does_not_overflow() {
+        QByteArray doc;
+        const int depth = 200000;
+        for (int i = 0; i < depth; ++i)
+            doc += "<a>";
+        for (int i = 0; i < depth; ++i)
+            doc += "</a>";
+        auto root = parse_xml_bytes(doc);
+        KOLMO_VERIFY_OK(root);
+        int n = 0;
+        for (ElementPtr e = *root; e; e = e->child(0))
+            ++n;
+        QCOMPARE(n, depth);
+    }
+
+    void declared_encodings_are_converted_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("windows-1251") << QByteArray("windows-1251");
+        QTest::newRow("cp1251") << QByteArray("cp1251");
+        QTest::newRow("cp866") << QByteArray("cp866");
+        QTest::newRow("koi8-r") << QByteArray("KOI8-R");
+    }
+
+    void declared_encodings_are_converted() {
+        QFETCH(QByteArray, encoding);
+        const QString text = QStringLiteral("<Stg><Body Caption=\"Шкафы и полки\">ё</Body></Stg>");
+        QByteArray bytes;
+        if (encoding == "KOI8-R") {
+            UErrorCode err = U_ZERO_ERROR;
+            QByteArray out(256, '\0');
+            const int n = ucnv_convert("KOI8-R", "UTF-16LE", out.data(), int(out.size()),
+                                       reinterpret_cast<const char*>(text.utf16()), int(text.size() * 2), &err);
+            QVERIFY(U_SUCCESS(err));
+            bytes = out.left(n);
+        } else {
+            bytes = *kolmo::encode_code_page(encoding == "cp866" ? kolmo::CodePage::Cp866 : kolmo::CodePage::Cp1251, text);
+        }
+        bytes.prepend("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n");
+        QCOMPARE(declared_encoding(bytes), encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lib.xml");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        auto root = parse_xml_file(path);
+        KOLMO_VERIFY_OK(root);
+        auto body = (*root)->find(u"Body");
+        QCOMPARE(body->get(u"Caption"), QStringLiteral("Шкафы и полки"));
+        QCOMPARE(body->text(), QStringLiteral("ё"));
+    }
+
+    void utf16_with_bom() {
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"щ\"/>");
+        QByteArray bytes("\xFF\xFE");
+        bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        auto root = parse_xml_bytes(bytes);
+        KOLMO_VERIFY_OK(root);
+        QCOMPARE((*root)->get(u"a"), QStringLiteral("щ"));
+    }
+
+    void bad_documents_give_russian_errors_data() {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("mismatch") << QByteArray("<a><b></a>") << QStringLiteral("строка 1");
+        QTest::newRow("unclosed") << QByteArray("<a>\n<b>") << QStringLiteral("Ошибка разбора XML");
+        QTest::newRow("empty") << QByteArray("") << QStringLiteral("нет корневого элемента");
+        QTest::newRow("two roots") << QByteArray("<a/><b/>") << QStringLiteral("лишний элемент");
+        QTest::newRow("junk after root") << QByteArray("<a/>text") << QStringLiteral("текст вне");
+        QTest::newRow("duplicate attribute") << QByteArray("<a x=\"1\" x=\"2\"/>") << QStringLiteral("повторяющийся атрибут x");
+        QByteArray many = "<a";
+        for (int i = 0; i < 20; ++i)
+            many += " k" + QByteArray::number(i) + "=\"v\"";
+        QTest::newRow("duplicate among many") << many + " k7=\"again\"/>" << QStringLiteral("повторяющийся атрибут k7");
+        QTest::newRow("bad utf8") << QByteArray("<a>\xC0\xAF</a>") << QStringLiteral("UTF-8");
+        QTest::newRow("utf8 declared, 1251 given")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xD8\xEA\xE0\xF4</a>") << QStringLiteral("UTF-8");
+        QTest::newRow("unknown encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"no-such-enc\"?><a/>") << QStringLiteral("Неизвестная кодировка");
+        QTest::newRow("utf-16 declared, 8-bit given")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << QStringLiteral("не соответствует тексту");
+        QTest::newRow("byte undefined in 1251")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\x98</a>") << QStringLiteral("кодировке windows-1251");
+    }
+
+    void bad_documents_give_russian_errors() {
+        QFETCH(QByteArray, doc);
+        QFETCH(QString, fragment);
+        auto root = parse_xml_bytes(doc);
+        QVERIFY(!root);
+        QVERIFY2(root.error().contains(fragment), qPrintable(root.error()));
+    }
+
+    void missing_file() {
+        auto root = parse_xml_file(QStringLiteral("/nonexistent/dir/lib.xml"));
+        QVERIFY(!root);
+        QVERIFY(root.error().startsWith(QStringLiteral("Файл не найден")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXmlParse)
+#include "test_xml_parse.moc"

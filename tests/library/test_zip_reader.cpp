@@ -1,0 +1,159 @@
+#include "library/zip_reader.h"
+#include "support/zip_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include "support/verify_expected.h"
+
+#include <zlib.h>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+QByteArray inflate_raw(const QByteArray& in, qsizetype out_size) {
+    QByteArray out(out_size, Qt::Uninitialized);
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    zs.avail_in = uInt(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    return out;
+}
+
+} // namespace
+
+class TestZipReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void entries_in_directory_order_with_metadata() {
+        const QString p = path("meta.libx");
+        const QByteArray big(100000, 'x');
+        QVERIFY(write_zip(p,
+                          {ascii_entry("b.xml", "<b/>"), utf8_entry(QStringLiteral("Content/Шкаф.3ds"), big),
+                           {QByteArray("stored.bin"), "raw", false, false, "entry note"}, ascii_entry("b.xml", "<second/>")},
+                          "archive comment"));
+        auto zr = zip::ZipReader::open(p);
+        KOLMO_VERIFY_OK(zr);
+        auto& r = **zr;
+        QCOMPARE(r.comment(), QByteArray("archive comment"));
+        QCOMPARE(r.entries().size(), 4);
+        const auto& e = r.entries();
+        QCOMPARE(e[0].name, QStringLiteral("b.xml"));
+        QCOMPARE(e[1].name, QStringLiteral("Content/Шкаф.3ds"));
+        QVERIFY(e[1].utf8());
+        QVERIFY(!e[0].utf8());
+        QCOMPARE(e[1].raw_name, QStringLiteral("Content/Шкаф.3ds").toUtf8());
+        QCOMPARE(e[1].method, quint16(8));
+        QCOMPARE(e[2].method, quint16(0));
+        QCOMPARE(e[2].comment, QByteArray("entry note"));
+        QCOMPARE(e[1].uncompressed_size, quint64(big.size()));
+        QVERIFY(e[1].compressed_size < e[1].uncompressed_size);
+        QCOMPARE(e[1].crc, quint32(crc32(0, reinterpret_cast<const Bytef*>(big.constData()), uInt(big.size()))));
+        QCOMPARE(e[0].dos_date, quint16(0x5A21));
+        QCOMPARE(e[0].dos_time, quint16(0x6000));
+        // Repeated names are addressed by index; a lookup by name gets the later one.
+        QCOMPARE(*r.read(0), QByteArray("<b/>"));
+        QCOMPARE(*r.read(3), QByteArray("<second/>"));
+        QCOMPARE(r.index_of(QStringLiteral("b.xml")), 3);
+        QCOMPARE(r.index_of(QStringLiteral("none")), -1);
+        QCOMPARE(*r.read(1), big);
+        QCOMPARE(*r.read(2), QByteArray("raw"));
+        QVERIFY(r.test());
+        QVERIFY(!r.read(4));
+    }
+
+    void raw_read_gives_stored_bytes() {
+        const QString p = path("raw.libx");
+        QByteArray data;
+        for (int i = 0; i < 5000; ++i)
+            data += QByteArray::number(i);
+        QVERIFY(write_zip(p, {ascii_entry("a.bin", data), {QByteArray("s.bin"), "plain", false, false}}));
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(zr);
+        auto raw = (*zr)->read_raw(0);
+        QVERIFY(raw);
+        QCOMPARE(quint64(raw->size()), (*zr)->entries()[0].compressed_size);
+        QCOMPARE(inflate_raw(*raw, data.size()), data);
+        QCOMPARE(*(*zr)->read_raw(1), QByteArray("plain"));
+    }
+
+    void size_bound_refuses_zip_bomb() {
+        const QString p = path("bomb.libx");
+        QVERIFY(write_zip(p, {ascii_entry("zeros.xml", QByteArray(4 << 20, '\0'))}));
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(zr);
+        auto r = (*zr)->read(0, 1 << 20);
+        QVERIFY(!r);
+        QVERIFY(r.error().contains(QStringLiteral("слишком большой")));
+        QVERIFY(!(*zr)->test(1 << 20));
+        QVERIFY((*zr)->read(0));
+    }
+
+    void damaged_archives_give_russian_errors_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not a zip") << "garbage";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("empty file") << "empty";
+    }
+
+    void damaged_archives_give_russian_errors() {
+        QFETCH(QString, kind);
+        const QString good = path("good.libx");
+        QVERIFY(write_zip(good, {ascii_entry("a.xml", QByteArray(20000, 'a'))}));
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray bytes = g.readAll();
+        const QString p = dir.filePath(kind + ".libx");
+        if (kind != "missing") {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "garbage")
+                f.write(QByteArray(3000, 'z'));
+            else if (kind == "truncated")
+                f.write(bytes.left(bytes.size() / 2));
+        }
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(!zr);
+        QVERIFY(zr.error().contains(QStringLiteral("Файл")));
+    }
+
+    void corrupt_data_and_crc_are_caught() {
+        const QString p = path("crc.libx");
+        const QByteArray payload = "hello hello hello";
+        QVERIFY(write_zip(p, {{QByteArray("plain.txt"), payload, false, false}, ascii_entry("d.txt", QByteArray(5000, 'q'))}));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf(payload);
+        QVERIFY(at > 0);
+        bytes[at] = 'J';
+        // Break the deflate stream of the second entry too.
+        const qsizetype second = bytes.indexOf("d.txt", at) + 5;
+        for (int i = 0; i < 8; ++i)
+            bytes[second + i] = char(0xFF);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(zr);
+        auto r = (*zr)->read(0);
+        QVERIFY(!r);
+        QVERIFY(r.error().contains(QStringLiteral("Контрольная сумма")));
+        QVERIFY(!(*zr)->read(1));
+        QVERIFY(!(*zr)->test());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZipReader)
+#include "test_zip_reader.moc"
