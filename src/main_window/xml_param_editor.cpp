@@ -26,6 +26,9 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     auto* elems_group = new ElementsPanel(this);
     search_le = elems_group->search_le;
     tree_elems = elems_group->tree_elems;
+    // (element tree and quick-search wiring)
+
+    // (undo/redo shortcut set-up)
 
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;
@@ -42,6 +45,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     _krvt_updating = false;
     tree_props = props_group->tree_props;
     btn_paste_props = props_group->btn_paste_props;
+    // (properties panel wiring)
     // Property editing is not available yet.
     for (QPushButton* button : {props_group->btn_add, props_group->btn_edit, props_group->btn_del})
         button->setEnabled(false);

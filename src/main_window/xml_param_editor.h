@@ -1,6 +1,10 @@
 #pragma once
 #include "app/filter_condition.h"
+#include "library/source_meta.h"
 #include "library/xml_element.h"
+#include "params/param_index.h"
+#include "undo/undo_context.h"
+#include "undo/undo_manager.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,7 +34,8 @@ class ModelViewerWidget;
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
-class XMLParamEditor : public QMainWindow {
+// Undo commands reach the library documents through the window's UndoContext services.
+class XMLParamEditor : public QMainWindow, public UndoContext {
     Q_OBJECT
 
 public:
@@ -41,6 +46,7 @@ public:
     QString original_xml_name;                                     // likewise
     xml::ElementPtr stg_context;                                   // likewise
     QList<std::pair<QString, QString>> pending_libx_files;         // (local file, archive path)
+    QList<SourceMetaPtr> sources;                                  // one record per loaded library, load order
     QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
     QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
     QHash<QString, xml::ElementPtr> guid_to_element;
@@ -50,6 +56,8 @@ public:
     QHash<QString, QTreeWidgetItem*> _tree_key_to_itemwidget;
     QString loaded_file_path;
     bool _cancel_excel_import = false;
+    UndoManager undo_manager{50, 128};
+    ParamIndex params;                                             // param_index, param_any_index, item_props, all_guids
     QList<xml::ElementPtr> filtered_elements;
     QList<QTreeWidgetItem*> _highlighted_items;
     std::optional<QList<FilterCondition>> last_filter_conditions;  // the active filter
@@ -92,6 +100,24 @@ public:
     void _toggle_connection_points();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // UndoContext
+    void _reindex_single_element(const xml::ElementPtr& element) override;
+    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
+    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
+    bool _apply_model_asset_command_state(const ModelAssetCommand& command,
+                                          const std::optional<QByteArray>& desired,
+                                          const std::optional<QByteArray>& expected) override;
+
+    // ---- Loading, element tree, quick search, folders, renaming, deletion
+
+    // ---- Properties panel
+
+    // ---- Saving and guards
+
+    // ---- Undo keys, Edit menu, parameter snapshots, change history
 
 private:
     void _setup_menus();
