@@ -104,7 +104,8 @@ void XMLParamEditor::_setup_menus() {
     add_unavailable(import_menu, QStringLiteral("Добавить элементы из CSV/XLSX..."));
 
     QMenu* help_menu = menubar->addMenu(QStringLiteral("Справка"));
-    add_unavailable(help_menu, QStringLiteral("Резервные копии библиотек…"));
+    connect(help_menu->addAction(QStringLiteral("Резервные копии библиотек…")), &QAction::triggered, this,
+            [this] { _open_library_backups(); });
     help_menu->addSeparator();
     add_unavailable(help_menu, QStringLiteral("О программе…"));
 }

@@ -98,6 +98,7 @@ public:
     void _set_ui_theme(const QString& theme);
     void _set_3d_background(const QString& background_theme);
     void _toggle_connection_points();
+    void _open_library_backups();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

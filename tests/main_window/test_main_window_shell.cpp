@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("Загрузка") << QStringLiteral("Загрузка")
                                   << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX... (off)")};
         QTest::newRow("Справка") << QStringLiteral("Справка")
-                                 << QStringList{QStringLiteral("Резервные копии библиотек… (off)"), QStringLiteral("—"),
+                                 << QStringList{QStringLiteral("Резервные копии библиотек…"), QStringLiteral("—"),
                                                 QStringLiteral("О программе… (off)")};
     }
     void menu_entries() {

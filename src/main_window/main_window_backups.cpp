@@ -1,0 +1,14 @@
+#include "main_window/xml_param_editor.h"
+
+#include "library/library_backups.h"
+
+#include <QMessageBox>
+
+namespace kolmo {
+
+void XMLParamEditor::_open_library_backups() {
+    if (auto opened = _open_library_backups_folder(); !opened)
+        QMessageBox::warning(this, LIBRARY_BACKUPS_TITLE, opened.error());
+}
+
+} // namespace kolmo
