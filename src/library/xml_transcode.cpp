@@ -17,17 +17,26 @@ bool starts_with(const QByteArray& b, const char* prefix, qsizetype n) {
     return b.size() >= n && memcmp(b.constData(), prefix, size_t(n)) == 0;
 }
 
-// Offset of the first byte of an invalid UTF-8 sequence, or -1.
-qsizetype invalid_utf8_at(const QByteArray& b) {
+// Where a text stops being XML-worthy UTF-8: an invalid sequence, or a control character that
+// XML 1.0 does not allow (all below U+0020 except tab, line feed and carriage return).
+struct BadByte {
+    qsizetype at;
+    bool control;
+};
+
+bool allowed_control(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+std::optional<BadByte> first_bad_byte(const QByteArray& b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
     const qsizetype n = b.size();
     qsizetype i = 0;
     while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
+        // Plain ASCII at or above U+0020, eight bytes at a time.
         while (i + 8 <= n) {
             quint64 w;
             std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull)
+            const quint64 below_space = (w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull;
+            if ((w & 0x8080808080808080ull) || below_space)
                 break;
             i += 8;
         }
@@ -35,6 +44,8 @@ qsizetype invalid_utf8_at(const QByteArray& b) {
             break;
         const unsigned char c = p[i];
         if (c < 0x80) {
+            if (c < 0x20 && !allowed_control(c))
+                return BadByte{i, true};
             ++i;
             continue;
         }
@@ -50,20 +61,29 @@ qsizetype invalid_utf8_at(const QByteArray& b) {
             len = 4;
             cp = c & 0x07;
         } else {
-            return i;
+            return BadByte{i, false};
         }
         if (i + len > n)
-            return i;
+            return BadByte{i, false};
         for (int k = 1; k < len; ++k) {
             if ((p[i + k] & 0xC0) != 0x80)
-                return i;
+                return BadByte{i, false};
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return i;
+            return BadByte{i, false};
         i += len;
     }
-    return -1;
+    return std::nullopt;
+}
+
+std::expected<QByteArray, QString> checked(QByteArray utf8) {
+    if (const auto bad = first_bad_byte(utf8)) {
+        if (bad->control)
+            return std::unexpected(QStringLiteral("Недопустимый управляющий символ в XML (байт %1)").arg(bad->at));
+        return std::unexpected(QStringLiteral("Текст XML не в кодировке UTF-8 (байт %1)").arg(bad->at));
+    }
+    return utf8;
 }
 
 bool is_utf8_name(const QByteArray& lower) { return lower == "utf-8" || lower == "utf8"; }
@@ -103,6 +123,13 @@ std::expected<QByteArray, QString> convert(const QByteArray& bytes, const char* 
     return out;
 }
 
+std::expected<QByteArray, QString> checked_conversion(const QByteArray& bytes, const char* from) {
+    auto converted = convert(bytes, from, QString::fromLatin1(from));
+    if (!converted)
+        return converted;
+    return checked(std::move(*converted));
+}
+
 } // namespace
 
 QByteArray declared_encoding(const QByteArray& bytes) {
@@ -137,18 +164,16 @@ QByteArray declared_encoding(const QByteArray& bytes) {
 
 std::expected<QByteArray, QString> xml_to_utf8(QByteArray bytes) {
     if (starts_with(bytes, "\xFF\xFE\x00\x00", 4) || starts_with(bytes, "\x00\x00\xFE\xFF", 4))
-        return convert(bytes, "UTF-32", QStringLiteral("UTF-32"));
+        return checked_conversion(bytes, "UTF-32");
     if (starts_with(bytes, "\xFF\xFE", 2) || starts_with(bytes, "\xFE\xFF", 2))
-        return convert(bytes, "UTF-16", QStringLiteral("UTF-16"));
+        return checked_conversion(bytes, "UTF-16");
     const bool bom = starts_with(bytes, "\xEF\xBB\xBF", 3);
     const QByteArray name = declared_encoding(bytes);
     const QByteArray lower = name.toLower();
     if (bom || name.isEmpty() || is_utf8_name(lower) || is_ascii_name(lower)) {
         if (bom)
             bytes.remove(0, 3);
-        if (const qsizetype bad = invalid_utf8_at(bytes); bad >= 0)
-            return std::unexpected(QStringLiteral("Текст XML не в кодировке UTF-8 (байт %1)").arg(bad));
-        return bytes;
+        return checked(std::move(bytes));
     }
     // A declaration readable byte by byte cannot be in a 16- or 32-bit encoding without a byte-order mark.
     if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs"))
@@ -164,12 +189,12 @@ std::expected<QByteArray, QString> xml_to_utf8(QByteArray bytes) {
                                        .arg(QString::fromLatin1(name))
                                        .arg(at));
         }
-        return text->toUtf8();
+        return checked(text->toUtf8());
     }
     for (char c : name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':'))
             return std::unexpected(QStringLiteral("Неизвестная кодировка XML: %1").arg(QString::fromLatin1(name)));
-    return convert(bytes, name.constData(), QString::fromLatin1(name));
+    return checked_conversion(bytes, name.constData());
 }
 
 } // namespace kolmo::xml

@@ -115,6 +115,9 @@ private slots:
         for (int i = 0; i < 20; ++i)
             many += " k" + QByteArray::number(i) + "=\"v\"";
         QTest::newRow("duplicate among many") << many + " k7=\"again\"/>" << QStringLiteral("повторяющийся атрибут k7");
+        QTest::newRow("control character") << QByteArray("<a>\x01</a>") << QStringLiteral("управляющий символ");
+        QTest::newRow("control character in 1251")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a b=\"\x1F\"/>") << QStringLiteral("управляющий символ");
         QTest::newRow("bad utf8") << QByteArray("<a>\xC0\xAF</a>") << QStringLiteral("UTF-8");
         QTest::newRow("utf8 declared, 1251 given")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xD8\xEA\xE0\xF4</a>") << QStringLiteral("UTF-8");

@@ -1,3 +1,4 @@
+#include "library/model_reference.h"
 #include "library/xml_parse.h"
 #include "library/xml_structure.h"
 
@@ -210,6 +211,25 @@ private slots:
         QVERIFY(!moved);
         QCOMPARE(parents, before_map);
         QCOMPARE(snapshot(), before);
+    }
+
+    void model_reference_forms_data() {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("attribute") << QByteArray("<Item Content=\" a.3ds \" ModelFileName=\"b.3ds\"/>") << "a.3ds";
+        QTest::newRow("blank attribute, child text")
+            << QByteArray("<Item Content=\"  \"><Content>\n Content/c.3ds </Content><Content>x</Content></Item>") << "Content/c.3ds";
+        QTest::newRow("model file name") << QByteArray("<Item ModelFileName=\"m.3ds\"><Content> </Content></Item>") << "m.3ds";
+        QTest::newRow("folder") << QByteArray("<Item Content=\"\" ModelFileName=\" \"><Items/></Item>") << "";
+    }
+
+    void model_reference_forms() {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, reference);
+        auto e = xml::parse_xml_bytes(item);
+        QVERIFY(e);
+        QCOMPARE(item_model_reference(*e), reference);
+        QCOMPARE(is_folder_item(*e), reference.isEmpty());
     }
 
     void new_guid_form() {
