@@ -6,8 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace kolmo {
 
@@ -110,40 +108,32 @@ QString format_real(double v) {
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     // Shortest round-trip digits in scientific form, then laid out the way the editor prints reals.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    const auto epos = sci.find('e');
-    std::string mant = sci.substr(0, epos);
-    const int exp10 = std::stoi(sci.substr(epos + 1));
-    bool neg = false;
-    if (!mant.empty() && mant[0] == '-') {
-        neg = true;
-        mant.erase(0, 1);
-    }
-    std::string digits;
-    for (char c : mant)
-        if (c != '.')
-            digits.push_back(c);
-    std::string out;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const QLatin1StringView sci(buf, res.ptr - buf);
+    const qsizetype epos = sci.indexOf(QLatin1Char('e'));
+    const int exp10 = QByteArrayView(buf + epos + 1, res.ptr - buf - epos - 1).toInt();
+    QString digits;
+    for (QChar c : sci.left(epos))
+        if (c.isDigit())
+            digits.append(c);
+    QString out;
     if (exp10 < -4 || exp10 >= 16) {
-        out = digits.substr(0, 1);
+        out = digits.left(1);
         if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        char e[16];
-        std::snprintf(e, sizeof e, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-        out += e;
+            out += QLatin1Char('.') + digits.mid(1);
+        out += QStringLiteral("e%1%2").arg(QChar(exp10 < 0 ? u'-' : u'+')).arg(std::abs(exp10), 2, 10, QLatin1Char('0'));
     } else if (exp10 < 0) {
-        out = "0." + std::string(size_t(-exp10 - 1), '0') + digits;
+        out = QStringLiteral("0.") + QString(-exp10 - 1, QLatin1Char('0')) + digits;
     } else {
-        const size_t intLen = size_t(exp10) + 1;
-        if (digits.size() <= intLen)
-            out = digits + std::string(intLen - digits.size(), '0') + ".0";
+        const qsizetype int_len = exp10 + 1;
+        if (digits.size() <= int_len)
+            out = digits + QString(int_len - digits.size(), QLatin1Char('0')) + QStringLiteral(".0");
         else
-            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+            out = digits.left(int_len) + QLatin1Char('.') + digits.mid(int_len);
     }
-    if (neg)
-        out.insert(0, "-");
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    if (std::signbit(v))
+        out.prepend(QLatin1Char('-'));
+    return out;
 }
 
 std::optional<double> parse_real(QStringView s) {
