@@ -112,7 +112,7 @@ private slots:
             ->setTail(QStringLiteral("\n"));
         QCOMPARE(serialize_xml_fragment(*props),
                  QByteArray("<Properties aType=\"0\">\n  <Property Name=\"a|b\" Value=\"x&amp;y\" "
-                            "Tag=\"Tag &quot;v&quot;\"/>\n</Properties>"));
+                            "Tag=\"Tag &quot;v&quot;\" />\n</Properties>"));
     }
 
     void damaged_fragment_data() {
