@@ -136,15 +136,23 @@ QString format_real(double v) {
     return out;
 }
 
+namespace {
+
+// The trimmed text as Latin-1 bytes without a leading "+": what from_chars takes.
+QByteArray number_chars(QStringView s) {
+    QByteArray t = strip(s).toLatin1();
+    if (t.startsWith('+'))
+        t.remove(0, 1);
+    return t;
+}
+
+} // namespace
+
 std::optional<double> parse_real(QStringView s) {
-    const QByteArray t = strip(s).toLatin1();
+    const QByteArray t = number_chars(s);
     if (t.isEmpty())
         return std::nullopt;
-    const char* b = t.constData();
-    const char* e = b + t.size();
-    if (*b == '+')
-        ++b;
-    const QByteArray lowered = QByteArray(b, e - b).toLower();
+    const QByteArray lowered = t.toLower();
     const bool negative = lowered.startsWith('-');
     const QByteArray word = negative ? lowered.mid(1) : lowered;
     if (word == "inf" || word == "infinity")
@@ -152,23 +160,17 @@ std::optional<double> parse_real(QStringView s) {
     if (word == "nan")
         return NAN;
     double v = 0;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr != e)
+    const auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.constData() + t.size())
         return std::nullopt;
     return v;
 }
 
 std::optional<qlonglong> parse_int(QStringView s) {
-    const QByteArray t = strip(s).toLatin1();
-    if (t.isEmpty())
-        return std::nullopt;
-    const char* b = t.constData();
-    const char* e = b + t.size();
-    if (*b == '+')
-        ++b;
+    const QByteArray t = number_chars(s);
     qlonglong v = 0;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr != e)
+    const auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
+    if (t.isEmpty() || r.ec != std::errc() || r.ptr != t.constData() + t.size())
         return std::nullopt;
     return v;
 }

@@ -20,6 +20,22 @@ bool is_candidate_name(const QString& name) {
     return name.endsWith(u".xml", Qt::CaseInsensitive) || name.endsWith(u".stg", Qt::CaseInsensitive);
 }
 
+// The read of one library whose document root and Body were found; the caller adds what its kind keeps.
+LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const xml::ElementPtr& body, bool is_libx,
+                         const QString& xml_name) {
+    LibraryRead out;
+    out.body = body;
+    out.meta = std::make_shared<SourceMeta>();
+    SourceMeta& m = *out.meta;
+    m.path = path;
+    m.filename = QFileInfo(path).fileName();
+    m.is_libx = is_libx;
+    m.stg_context = stg_context_copy(root, body);
+    m.original_xml_name = xml_name.isNull() ? m.filename : xml_name;
+    out.window.stg_context = m.stg_context;
+    return out;
+}
+
 std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
     auto root = xml::parse_xml_file(path);
     if (!root)
@@ -27,17 +43,7 @@ std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
     xml::ElementPtr body = _find_body_in_root(*root);
     if (!body)
         return std::unexpected(QStringLiteral("В XML нет узла <Body>"));
-    LibraryRead out;
-    out.body = body;
-    out.meta = std::make_shared<SourceMeta>();
-    SourceMeta& m = *out.meta;
-    m.path = path;
-    m.filename = QFileInfo(path).fileName();
-    m.is_libx = false;
-    m.stg_context = stg_context_copy(*root, body);
-    m.original_xml_name = m.filename;
-    out.window.stg_context = m.stg_context;
-    return out;
+    return library_read(path, *root, body, false, QString());
 }
 
 std::expected<LibraryRead, QString> read_archive(const QString& path) {
@@ -89,20 +95,12 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         xml::ElementPtr body = _find_body_in_root(*root);
         if (!body)
             continue;
-        LibraryRead out;
-        out.body = body;
-        out.meta = std::make_shared<SourceMeta>();
+        LibraryRead out = library_read(path, *root, body, true, c.name);
         SourceMeta& m = *out.meta;
-        m.path = path;
-        m.filename = QFileInfo(path).fileName();
-        m.is_libx = true;
-        m.stg_context = stg_context_copy(*root, body);
-        m.original_xml_name = c.name;
         m.zip_comment = zr.comment().isEmpty() ? DEFAULT_LIBX_COMMENT : zr.comment();
         m.filename_corrections = corrections;
         out.window.zip_comment = zr.comment();
         out.window.filename_corrections = corrections;
-        out.window.stg_context = m.stg_context;
         out.window.original_xml_name = c.name;
         return out;
     }
