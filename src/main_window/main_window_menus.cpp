@@ -51,7 +51,9 @@ void XMLParamEditor::_setup_menus() {
     // Enabled while at least one library is loaded.
     add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
     file_menu->addSeparator();
-    add_unavailable(file_menu, QStringLiteral("Сохранить библиотеки"), QStringLiteral("Ctrl+S"));
+    QAction* save_action = file_menu->addAction(QStringLiteral("Сохранить библиотеки"));
+    save_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(save_action, &QAction::triggered, this, [this] { save_xml(); });
 
     QMenu* search_menu = menubar->addMenu(QStringLiteral("Поиск"));
     add_unavailable(search_menu, QStringLiteral("Расширенный фильтр..."), QStringLiteral("Ctrl+F"));

@@ -16,6 +16,10 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include "library/library_archive_rewrite.h"
+#include "library/pending_archive_files.h"
+
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -45,7 +49,7 @@ public:
     std::optional<QByteArray> zip_comment;                         // of the most recently read library
     QString original_xml_name;                                     // likewise
     xml::ElementPtr stg_context;                                   // likewise
-    QList<std::pair<QString, QString>> pending_libx_files;         // (local file, archive path)
+    PendingArchiveFiles pending_libx_files;                        // staged files, each with its library
     QList<SourceMetaPtr> sources;                                  // one record per loaded library, load order
     QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
     QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
@@ -117,6 +121,31 @@ public:
     // ---- Properties panel
 
     // ---- Saving and guards
+    QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed
+    // The libraries of a folder load or an added set; none after a file was opened alone.
+    std::optional<QList<std::pair<xml::ElementPtr, QString>>> bodies_with_names;
+    // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
+    std::function<QString(const QString& caption, const QString& filter)> save_path_prompt;
+
+    void save_xml();
+    void _run_save_command();
+    void _save_all_back_to_sources();
+    void _save_to_libx(const QString& path = QString());
+    void _save_to_xml(const QString& path = QString());
+    ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path);
+    ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes);
+    bool _validate_source_before_save(const SourceMeta& meta, const xml::ElementPtr& body, bool show_dialog = true);
+    bool _check_deletions_before_save(const xml::ElementPtr& filter_body = nullptr);
+    void _purge_delete_history_after_successful_save(
+        const std::optional<QList<xml::ElementPtr>>& saved_bodies = std::nullopt);
+    void _refresh_source_disk_signature_for_path(const QString& path);
+    void _refresh_source_baseline_for_path(const QString& path);
+    bool _has_unsaved_library_changes() const;
+    void closeEvent(QCloseEvent* event) override;
+    QString _choose_save_path(const QString& caption, const QString& filter);
+    LibraryWindowState _library_window_state();
+    WindowArchiveRecord _window_archive_record(const QString& libx_path) const;
+    void _refresh_tree_after_save();
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 

@@ -173,7 +173,7 @@ private slots:
                               << QStringList{QStringLiteral("Загрузить библиотеку... [Ctrl+O] (off)"),
                                              QStringLiteral("Загрузить папку с библиотеками... [Ctrl+Shift+O] (off)"),
                                              QStringLiteral("Добавить библиотеку... [Ctrl+Shift+A] (off)"),
-                                             QStringLiteral("—"), QStringLiteral("Сохранить библиотеки [Ctrl+S] (off)")};
+                                             QStringLiteral("—"), QStringLiteral("Сохранить библиотеки [Ctrl+S]")};
         QTest::newRow("Поиск") << QStringLiteral("Поиск")
                                << QStringList{QStringLiteral("Расширенный фильтр... [Ctrl+F] (off)"),
                                               QStringLiteral("Очистить фильтр [Ctrl+Shift+F] (off)")};
