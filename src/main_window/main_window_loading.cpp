@@ -214,7 +214,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
 }
 
 bool XMLParamEditor::_confirm_replacing_unsaved() {
-    if (!_has_unsaved_library_changes(sources, pending_libx_files))
+    if (!_has_unsaved_library_changes())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Есть несохранённые изменения"),
                     QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\n"

@@ -147,7 +147,7 @@ void XMLParamEditor::_save_all_back_to_sources() {
     _purge_delete_history_after_successful_save(saved_bodies);
     if (saved > 0 && !_new_elem_ids.isEmpty()) {
         _new_elem_ids.clear();
-        _refresh_tree_after_save();
+        _refresh_tree_and_collect(true);
     }
 }
 
@@ -222,15 +222,16 @@ ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceM
 }
 
 LibraryWindowState XMLParamEditor::_library_window_state() {
-    return LibraryWindowState{sources, pending_libx_files, _new_elem_ids, [this] { _refresh_tree_after_save(); }};
+    return LibraryWindowState{sources, pending_libx_files, _new_elem_ids, [this] { _refresh_tree_and_collect(true); }};
 }
 
 WindowArchiveRecord XMLParamEditor::_window_archive_record(const QString& libx_path) const {
     WindowArchiveRecord record;
     record.original_xml_name = original_xml_name;
     record.zip_comment = zip_comment;
-    // Repaired entry names belong to the archive they were read from: take those recorded at the
-    // load of this very file, never another archive's.
+    // Repaired entry names belong to the archive they were read from: a loaded archive uses those
+    // recorded at its own load, not the ones of whichever archive was read last.
+    record.filename_corrections = filename_corrections.value_or(FilenameCorrections());
     const QString key = _normalized_library_path(libx_path);
     for (const SourceMetaPtr& meta : sources)
         if (meta->is_libx && _normalized_library_path(meta->path) == key) {
@@ -246,10 +247,6 @@ void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path
 
 void XMLParamEditor::_refresh_source_baseline_for_path(const QString& path) {
     ::kolmo::_refresh_source_baseline_for_path(sources, path);
-}
-
-void XMLParamEditor::_refresh_tree_after_save() {
-    // The element tree redraws its new-element marks from _new_elem_ids when it is rebuilt.
 }
 
 bool XMLParamEditor::_has_unsaved_library_changes() const {

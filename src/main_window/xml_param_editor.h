@@ -177,8 +177,6 @@ public:
 
     // ---- Saving and guards
     QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed
-    // The libraries of a folder load or an added set; none after a file was opened alone.
-    std::optional<QList<std::pair<xml::ElementPtr, QString>>> bodies_with_names;
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     std::function<QString(const QString& caption, const QString& filter)> save_path_prompt;
 
@@ -200,7 +198,6 @@ public:
     QString _choose_save_path(const QString& caption, const QString& filter);
     LibraryWindowState _library_window_state();
     WindowArchiveRecord _window_archive_record(const QString& libx_path) const;
-    void _refresh_tree_after_save();
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 

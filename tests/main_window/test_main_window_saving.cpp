@@ -2,7 +2,9 @@
 // refusals, the deletion question with the history it clears, the summary of a set, the pending
 // files left out of an archive, and the question when the window closes.
 #include "app/error.h"
+#include "app/roles.h"
 #include "library/library_reader.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "library/save_baseline.h"
 #include "library/save_steps.h"
 #include "library/zip_reader.h"
@@ -23,6 +25,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <memory>
@@ -59,45 +62,24 @@ SyntheticLibraryOptions small_library(quint32 seed) {
     return o;
 }
 
-// What loading leaves in the window, set up directly: meta with body and baseline.
-LibraryRead read_library(const QString& path) {
-    auto read = _extract_body_with_meta(path);
-    if (!read)
-        qFatal("fixture library unreadable: %s", qPrintable(read.error()));
-    read->meta->body = read->body;
-    _set_source_baseline(*read->meta, read->body);
-    return std::move(*read);
-}
-
-void take_window_copies(XMLParamEditor& win, const ReaderWindowCopies& copies) {
-    if (copies.zip_comment)
-        win.zip_comment = copies.zip_comment;
-    if (copies.original_xml_name)
-        win.original_xml_name = *copies.original_xml_name;
-    win.stg_context = copies.stg_context;
+// Opens through the window's own loading, as the user does; fails the test on any error box.
+void load(const std::function<void()>& action, const QString& expected_box) {
+    const auto boxes = answer_boxes(action);
+    QStringList t;
+    for (const auto& b : boxes)
+        t << b.title;
+    QCOMPARE(t.join(u" | "), expected_box);
 }
 
 void open_single(XMLParamEditor& win, const QString& path) {
-    const LibraryRead read = read_library(path);
-    win.sources = {read.meta};
-    win.bodies = {read.body};
-    win.loaded_file_path = path;
-    win.bodies_with_names.reset();
-    take_window_copies(win, read.window);
+    load([&] { win._load_xml_path(path); }, QString());
 }
 
+// The first library opened alone, the others added one by one.
 void open_set(XMLParamEditor& win, const QStringList& paths) {
-    win.sources.clear();
-    win.bodies.clear();
-    win.bodies_with_names.emplace();
-    for (const QString& path : paths) {
-        const LibraryRead read = read_library(path);
-        win.sources.append(read.meta);
-        win.bodies.append(read.body);
-        win.bodies_with_names->append({read.body, read.meta->filename});
-        take_window_copies(win, read.window);
-    }
-    win.loaded_file_path.clear();
+    open_single(win, paths.first());
+    for (qsizetype i = 1; i < paths.size(); ++i)
+        load([&] { win._add_library_path(paths[i]); }, QStringLiteral("Библиотека добавлена"));
 }
 
 xml::ElementPtr first_property(const xml::ElementPtr& body) {
@@ -205,9 +187,15 @@ private slots:
         QDir().mkpath(lib("sub"));
         const QString c = make("sub/C.xml", 3);
         XMLParamEditor win;
-        open_set(win, {a, b, c});
-        edit(win.bodies[0], "первое");
-        edit(win.bodies[1], "второе");
+        // A folder, then one more library added to it.
+        load([&] { win._load_folder_path(tmp->path()); }, QStringLiteral("Загрузка завершена"));
+        load([&] { win._add_library_path(c); }, QStringLiteral("Библиотека добавлена"));
+        QCOMPARE(win.sources.size(), 3);
+        QCOMPARE(win.sources[2]->path, c);
+        const int ia = win.sources[0]->path == a ? 0 : 1, ib = 1 - ia;
+        QCOMPARE(win.sources[ib]->path, b);
+        edit(win.bodies[ia], "первое");
+        edit(win.bodies[ib], "второе");
         win._new_elem_ids = {win.bodies[2]->id()};
         QVERIFY(win._has_unsaved_library_changes());
 
@@ -231,9 +219,9 @@ private slots:
         // One label per library; the last value closes the dialog before that library is written.
         QCOMPARE(progress.size(), 3);
         QCOMPARE(progress[0].title, QStringLiteral("В процессе"));
-        QCOMPARE(progress[0].label, QStringLiteral("Сохранение: A.xml… 33%"));
+        QCOMPARE(progress[0].label, QStringLiteral("Сохранение: %1… 33%").arg(win.sources[0]->filename));
         QVERIFY(progress[0].cancel_button);
-        QCOMPARE(progress[1].label, QStringLiteral("Сохранение: B.libx… 66%"));
+        QCOMPARE(progress[1].label, QStringLiteral("Сохранение: %1… 66%").arg(win.sources[1]->filename));
         QVERIFY(!progress[2].visible);
 
         // The first save left fresh baselines and disk signatures: the next one is not refused.
@@ -243,6 +231,33 @@ private slots:
         QCOMPARE(boxes[0].text, QStringLiteral("Успешно сохранено: 3"));
         QCOMPARE(value_on_disk(c), QStringLiteral("третье"));
         QVERIFY(!win._has_unsaved_library_changes());
+    }
+
+    void new_element_marks_go_after_a_save_of_folder_libraries() {
+        const QString a = make("A.xml", 22), b = make("B.xml", 23);
+        XMLParamEditor win;
+        open_set(win, {a, b});
+        const xml::ElementPtr pasted = win.bodies[1]->iter(u"Item").last();
+        win._new_elem_ids = {pasted->id()};
+        win._refresh_tree_and_collect(false);
+        auto marked_rows = [&] {
+            int n = 0;
+            for (QTreeWidgetItemIterator it(win.tree_elems); *it; ++it)
+                n += (*it)->data(0, NEW_ELEMENT_ROLE).toBool();
+            return n;
+        };
+        QCOMPARE(marked_rows(), 1);
+        QTreeWidgetItem* first_library = win.tree_elems->topLevelItem(0);
+        first_library->setExpanded(false);
+        win.tree_elems->setCurrentItem(win.tree_elems->topLevelItem(1));
+
+        const auto boxes = answer_boxes([&] { win.save_xml(); });
+        QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
+        QVERIFY(win._new_elem_ids.isEmpty());
+        QCOMPARE(marked_rows(), 0);
+        // Rebuilt with its state: the collapsed library stays collapsed, the current row stays.
+        QVERIFY(!win.tree_elems->topLevelItem(0)->isExpanded());
+        QCOMPARE(win.tree_elems->currentItem(), win.tree_elems->topLevelItem(1));
     }
 
     void single_archive_saved_in_place_with_its_pending_files() {
