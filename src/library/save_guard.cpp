@@ -1,10 +1,31 @@
 #include "library/save_guard.h"
 
+#include "app/text.h"
 #include "library/save_baseline.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kolmo {
+
+namespace {
+
+// The guard needs the caption and the element count of the body state, not its signature: a
+// walk instead of serialising and hashing the whole library.
+qsizetype count_items(const xml::Element& body) {
+    qsizetype n = 0;
+    std::vector<const xml::Element*> stack{&body};
+    while (!stack.empty()) {
+        const xml::Element* e = stack.back();
+        stack.pop_back();
+        n += e->tag() == u"Item";
+        for (const auto& c : e->children())
+            stack.push_back(c.get());
+    }
+    return n;
+}
+
+} // namespace
 
 std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::ElementPtr& body,
                                           bool deletion_confirmed) {
@@ -20,7 +41,9 @@ std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::Ele
     if (!body || body->tag() != u"Body")
         return QStringLiteral("В памяти отсутствует корректный узел <Body>.");
 
-    const BodyState state = _body_state(body);
+    BodyState state;
+    state.caption = strip(body->get(u"Caption"));
+    state.items = count_items(*body);
     const qsizetype old_items = std::max<qsizetype>(0, meta._saved_item_count.value_or(state.items));
     const QString old_caption = meta._saved_caption.value_or(state.caption);
 
