@@ -25,8 +25,6 @@ bool ends_with_ci(const QString& path, QStringView suffix) { return path.endsWit
 std::unique_ptr<QProgressDialog> save_progress(QWidget* parent, const QString& label, int maximum, bool cancellable) {
     auto dialog = std::make_unique<QProgressDialog>(label, cancellable ? QStringLiteral("Отмена") : QString(), 0,
                                                     maximum, parent);
-    if (!cancellable)
-        dialog->setCancelButton(nullptr);
     dialog->setWindowTitle(QStringLiteral("В процессе"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(0);

@@ -180,17 +180,29 @@ public:
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     std::function<QString(const QString& caption, const QString& filter)> save_path_prompt;
 
+    // Ctrl+S: deletion question, guard for every library, then the fitting route. Reports itself.
     void save_xml();
     void _run_save_command();
+    // Every library back to its own file, with one summary box.
     void _save_all_back_to_sources();
+    // The one library (all bodies) into an existing archive / a plain XML file; without a path the
+    // opened file when its extension fits, else a save dialog. Each reports "Успех" or the error.
     void _save_to_libx(const QString& path = QString());
     void _save_to_xml(const QString& path = QString());
+    // Archive rewrites over the window's state; they throw, the caller reports.
     ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path);
     ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes);
+    // True when this library may be written; otherwise the refusal has been printed (and shown).
     bool _validate_source_before_save(const SourceMeta& meta, const xml::ElementPtr& body, bool show_dialog = true);
+    // Asks before deletions on the undo stack become final (of one library with filter_body);
+    // on Yes records their libraries in _history_delete_bodies_pending. The caller empties it first.
     bool _check_deletions_before_save(const xml::ElementPtr& filter_body = nullptr);
+    // After a successful write: clears the whole undo cache when a written library had confirmed
+    // deletions (any pending ones when no list is given).
     void _purge_delete_history_after_successful_save(
         const std::optional<QList<xml::ElementPtr>>& saved_bodies = std::nullopt);
+    // Every rewrite of a library file in place must refresh its disk signature, or the guard
+    // refuses the next save.
     void _refresh_source_disk_signature_for_path(const QString& path);
     void _refresh_source_baseline_for_path(const QString& path);
     bool _has_unsaved_library_changes() const;
