@@ -514,6 +514,42 @@ private slots:
         }
     }
 
+    void purge_scope_data() {
+        QTest::addColumn<QString>("confirmed");   // libraries in the confirmed-deletion set
+        QTest::addColumn<QString>("saved");       // the list given to the purge; "none": no list
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("nothing confirmed") << "" << "A" << false;
+        QTest::newRow("written library had none") << "B" << "A" << false;
+        QTest::newRow("nothing written") << "A" << "" << false;
+        QTest::newRow("one of two confirmed libraries written") << "AB" << "A" << true;
+        QTest::newRow("no list") << "B" << "none" << true;
+    }
+
+    void purge_scope() {
+        QFETCH(QString, confirmed);
+        QFETCH(QString, saved);
+        QFETCH(bool, cleared);
+        XMLParamEditor win;
+        open_set(win, {make("A.xml", 24), make("B.xml", 25)});
+        delete_folders(win, win.bodies[1], {top_folders(win.bodies[1]).first()});
+        auto pick = [&](const QString& which) {
+            QList<xml::ElementPtr> out;
+            if (which.contains(u'A'))
+                out << win.bodies[0];
+            if (which.contains(u'B'))
+                out << win.bodies[1];
+            return out;
+        };
+        for (const auto& body : pick(confirmed))
+            win._history_delete_bodies_pending.insert(body->id());
+        if (saved == u"none")
+            win._purge_delete_history_after_successful_save();
+        else
+            win._purge_delete_history_after_successful_save(pick(saved));
+        QCOMPARE(win.undo_manager.can_undo(), !cleared);
+        QCOMPARE(win._history_delete_bodies_pending.isEmpty(), cleared || confirmed.isEmpty());
+    }
+
     void no_question_without_applied_deletions() {
         const QString a = make("A.xml", 13), b = make("B.xml", 14);
         XMLParamEditor win;
