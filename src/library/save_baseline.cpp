@@ -5,7 +5,9 @@
 #include "library/library_backups.h"
 #include "library/xml_bytes.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -32,14 +34,21 @@ BodyState _body_state(const xml::ElementPtr& body) {
         return s;
     s.caption = strip(body->get(u"Caption"));
     s.items = count_items(*body);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's SHA-256 uses the processor's SHA instructions; the whole Body is hashed on every
+    // close test and save, so this is most of their time.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
     QByteArray buffer;
     stream_element_bytes(buffer, *body, true, [&](QByteArray& b) {
-        hash.addData(b);
+        EVP_DigestUpdate(hash.get(), b.constData(), size_t(b.size()));
         b.truncate(0);
     });
-    hash.addData(buffer);
-    s.signature = QString::fromLatin1(hash.result().toHex());
+    EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(buffer.size()));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(hash.get(), digest, &length);
+    s.signature = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
     return s;
 }
 

@@ -1,0 +1,76 @@
+#include "library/save_guard.h"
+
+#include "app/text.h"
+#include "library/save_baseline.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kolmo {
+
+namespace {
+
+// The guard needs the caption and the element count of the body state, not its signature: a
+// walk instead of serialising and hashing the whole library.
+qsizetype count_items(const xml::Element& body) {
+    qsizetype n = 0;
+    std::vector<const xml::Element*> stack{&body};
+    while (!stack.empty()) {
+        const xml::Element* e = stack.back();
+        stack.pop_back();
+        n += e->tag() == u"Item";
+        for (const auto& c : e->children())
+            stack.push_back(c.get());
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::ElementPtr& body,
+                                          bool deletion_confirmed) {
+    if (meta._disk_signature) {
+        const auto now = _disk_signature(meta.path);
+        if (!now)
+            return QStringLiteral("Исходный файл больше не найден по пути, с которого он был загружен. Возможно, файл "
+                                  "вручную переименовали, переместили или удалили во время работы программы.");
+        if (*now != *meta._disk_signature)
+            return QStringLiteral("Файл на диске был изменён или заменён после его загрузки. Возможно, его сохранил "
+                                  "другой экземпляр программы.");
+    }
+    if (!body || body->tag() != u"Body")
+        return QStringLiteral("В памяти отсутствует корректный узел <Body>.");
+
+    BodyState state;
+    state.caption = strip(body->get(u"Caption"));
+    state.items = count_items(*body);
+    const qsizetype old_items = std::max<qsizetype>(0, meta._saved_item_count.value_or(state.items));
+    const QString old_caption = meta._saved_caption.value_or(state.caption);
+
+    if (!deletion_confirmed) {
+        if (old_items > 0 && state.items == 0)
+            return QStringLiteral("В загруженной версии было элементов: %1, а перед сохранением стало 0 без "
+                                  "подтверждённой операции удаления.")
+                .arg(old_items);
+        if (old_items >= 20 && state.items < std::max<qsizetype>(1, old_items / 10))
+            return QStringLiteral("Количество элементов подозрительно уменьшилось с %1 до %2 без подтверждённой "
+                                  "операции удаления.")
+                .arg(old_items)
+                .arg(state.items);
+    }
+    if (!old_caption.isEmpty() && state.caption.isEmpty())
+        return QStringLiteral("Исчезло название библиотеки.");
+    return std::nullopt;
+}
+
+QString _save_guard_message(const SourceMeta& meta, const QString& reason) {
+    const QString file = !meta.path.isEmpty()       ? meta.path
+                         : !meta.filename.isEmpty() ? meta.filename
+                                                    : QStringLiteral("библиотека");
+    return QStringLiteral("Сохранение остановлено защитой данных.\n\nФайл: ") + file + QStringLiteral("\nПричина: ") +
+           reason +
+           QStringLiteral("\n\nОригинальный файл не изменён. Перезагрузите библиотеку или восстановите состояние "
+                          "через историю изменений.");
+}
+
+} // namespace kolmo

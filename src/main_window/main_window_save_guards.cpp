@@ -1,0 +1,77 @@
+#include "main_window/xml_param_editor.h"
+
+#include "library/console.h"
+#include "library/save_guard.h"
+#include "undo/confirmable_deletions.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+
+namespace kolmo {
+
+bool XMLParamEditor::_validate_source_before_save(const SourceMeta& meta, const xml::ElementPtr& body,
+                                                  bool show_dialog) {
+    const bool confirmed = body && _history_delete_bodies_pending.contains(body->id());
+    const auto reason = _save_guard_reason(meta, body, confirmed);
+    if (!reason)
+        return true;
+    const QString message = _save_guard_message(meta, *reason);
+    console_line(QStringLiteral("[Save safety] ") + message);
+    if (show_dialog)
+        QMessageBox::critical(this, SAVE_GUARD_TITLE, message);
+    return false;
+}
+
+bool XMLParamEditor::_check_deletions_before_save(const xml::ElementPtr& filter_body) {
+    const ConfirmableDeletions found = _deletions_on_undo_stack(undo_manager, _xml_parent_by_id, filter_body);
+    if (found.records == 0)
+        return true;
+    const auto answer = QMessageBox::warning(this, DELETION_QUESTION_TITLE, _deletion_question_text(found.captions),
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    _history_delete_bodies_pending = found.bodies;
+    return true;
+}
+
+void XMLParamEditor::_purge_delete_history_after_successful_save(
+    const std::optional<QList<xml::ElementPtr>>& saved_bodies) {
+    if (_history_delete_bodies_pending.isEmpty())
+        return;
+    if (saved_bodies) {
+        bool covered = false;
+        for (const xml::ElementPtr& body : *saved_bodies)
+            covered = covered || (body && _history_delete_bodies_pending.contains(body->id()));
+        if (!covered)
+            return;
+    }
+    undo_manager.clear(HISTORY_REASON_SAVED_DELETIONS, false);
+    _history_delete_bodies_pending.clear();
+}
+
+void XMLParamEditor::closeEvent(QCloseEvent* event) {
+    if (!_has_unsaved_library_changes()) {
+        event->accept();
+        return;
+    }
+    const auto answer = QMessageBox::warning(
+        this, QStringLiteral("Есть несохранённые изменения"),
+        QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    if (answer == QMessageBox::Discard) {
+        event->accept();
+        return;
+    }
+    // The save reports its own refusals and failures; whatever it left unsaved keeps the window open.
+    save_xml();
+    if (_has_unsaved_library_changes())
+        event->ignore();
+    else
+        event->accept();
+}
+
+} // namespace kolmo

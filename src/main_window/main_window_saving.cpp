@@ -1,0 +1,254 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "library/library_backups.h"
+#include "library/library_xml_bytes.h"
+#include "library/safe_replace.h"
+#include "library/save_baseline.h"
+#include "library/save_report_text.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <exception>
+#include <memory>
+
+namespace kolmo {
+
+namespace {
+
+bool ends_with_ci(const QString& path, QStringView suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); }
+
+// The window-modal progress dialog of a save; shown at once.
+std::unique_ptr<QProgressDialog> save_progress(QWidget* parent, const QString& label, int maximum, bool cancellable) {
+    auto dialog = std::make_unique<QProgressDialog>(label, cancellable ? QStringLiteral("Отмена") : QString(), 0,
+                                                    maximum, parent);
+    dialog->setWindowTitle(QStringLiteral("В процессе"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
+void step(QProgressDialog& dialog, const QString& label, int value) {
+    dialog.setLabelText(label);
+    dialog.setValue(value);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+void XMLParamEditor::save_xml() {
+    // The command's own steps catch nothing; what escapes them (the deletion question, the history
+    // purge) is reported here, never passed to the menu or the close handler.
+    try {
+        _run_save_command();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_run_save_command() {
+    if (bodies.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет данных для сохранения"));
+        return;
+    }
+    _history_delete_bodies_pending.clear();
+    if (!_check_deletions_before_save())
+        return;
+    // Every library passes the guard before any is written.
+    for (const SourceMetaPtr& meta : sources)
+        if (!_validate_source_before_save(*meta, meta->body))
+            return;
+
+    if (bodies_with_names && !bodies_with_names->isEmpty() && !sources.isEmpty()) {
+        _save_all_back_to_sources();
+        return;
+    }
+    if (!loaded_file_path.isEmpty()) {
+        if (ends_with_ci(loaded_file_path, u".libx"))
+            _save_to_libx();
+        else
+            _save_to_xml();
+        return;
+    }
+    const QString path =
+        _choose_save_path(QStringLiteral("Сохранить"), QStringLiteral("LIBX files (*.libx);;XML files (*.xml)"));
+    if (path.isEmpty())
+        return;
+    if (ends_with_ci(path, u".libx"))
+        _save_to_libx(path);
+    else
+        _save_to_xml(path);
+}
+
+QString XMLParamEditor::_choose_save_path(const QString& caption, const QString& filter) {
+    if (save_path_prompt)
+        return save_path_prompt(caption, filter);
+    return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+}
+
+void XMLParamEditor::_save_all_back_to_sources() {
+    if (sources.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет загруженных источников для сохранения"));
+        return;
+    }
+    const int n = int(sources.size());
+    auto progress = save_progress(this, QStringLiteral("Сохранение в исходные файлы..."), n, true);
+
+    int saved = 0;
+    QList<SaveFailure> failures;
+    QList<xml::ElementPtr> saved_bodies;
+    QStringList not_written;
+    QStringList unwritten_pending;
+    // The metas are shared, so a source list changed by a nested event cannot pull one from under us.
+    const QList<SourceMetaPtr> metas = sources;
+    for (int i = 1; i <= n; ++i) {
+        const SourceMeta& meta = *metas[i - 1];
+        const int percent = i * 100 / n;
+        progress->setLabelText(QStringLiteral("Сохранение: ") + meta.filename + QStringLiteral("… %1%").arg(percent));
+        // A press during the previous write counts before the last value closes (and resets) the dialog.
+        bool cancelled = progress->wasCanceled();
+        if (!cancelled) {
+            progress->setValue(i);
+            QApplication::processEvents();
+            cancelled = progress->wasCanceled();
+        }
+        if (cancelled) {
+            for (int j = i; j <= n; ++j)
+                not_written << metas[j - 1]->path;
+            break;
+        }
+        if (!meta.body) {
+            failures.append({meta.path, QStringLiteral("Не найден body")});
+            continue;
+        }
+        try {
+            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context);
+            if (meta.is_libx)
+                unwritten_pending << _update_xml_in_libx_with_meta(meta, bytes).unwritten_pending;
+            else
+                _atomic_write_library_bytes(meta.path, bytes);
+            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body);
+            ++saved;
+            saved_bodies.append(meta.body);
+        } catch (const std::exception& e) {
+            failures.append({meta.path, exception_text(e)});
+        }
+    }
+    progress->reset();
+
+    QMessageBox::information(this, QStringLiteral("Сохранение завершено"),
+                             _save_summary_text(saved, failures, not_written) +
+                                 _unwritten_pending_text(unwritten_pending));
+    _purge_delete_history_after_successful_save(saved_bodies);
+    if (saved > 0 && !_new_elem_ids.isEmpty()) {
+        _new_elem_ids.clear();
+        _refresh_tree_and_collect(true);
+    }
+}
+
+void XMLParamEditor::_save_to_libx(const QString& path) {
+    QString target = path;
+    if (target.isEmpty()) {
+        if (!loaded_file_path.isEmpty() && ends_with_ci(loaded_file_path, u".libx"))
+            target = loaded_file_path;
+        else
+            target = _choose_save_path(QStringLiteral("Сохранить LIBX"), QStringLiteral("LIBX files (*.libx)"));
+        if (target.isEmpty())
+            return;
+    }
+    auto progress = save_progress(this, QStringLiteral("Сохранение LIBX..."), 100, false);
+    progress->setValue(0);
+    progress->setLabelText(QStringLiteral("Сохранение…"));
+    QApplication::processEvents();
+    try {
+        step(*progress, QStringLiteral("Сборка…"), 30);
+        step(*progress, QStringLiteral("Запись в библиотеку…"), 60);
+        const ArchiveRewriteReport report = _update_xml_in_libx(target);
+        progress->setValue(100);
+        progress->close();
+        _refresh_source_baseline_for_path(target);
+        _purge_delete_history_after_successful_save(bodies);
+        QMessageBox::information(this, QStringLiteral("Успех"),
+                                 QStringLiteral("Сохранено в ") + target + _unwritten_pending_text(report.unwritten_pending));
+    } catch (const std::exception& e) {
+        progress->close();
+        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_save_to_xml(const QString& path) {
+    QString target = path;
+    if (target.isEmpty()) {
+        if (!loaded_file_path.isEmpty() && ends_with_ci(loaded_file_path, u".xml"))
+            target = loaded_file_path;
+        else
+            target = _choose_save_path(QStringLiteral("Сохранить XML"), QStringLiteral("XML files (*.xml)"));
+        if (target.isEmpty())
+            return;
+    }
+    auto progress = save_progress(this, QStringLiteral("Сохранение библиотеки"), 100, false);
+    progress->setValue(0);
+    progress->setLabelText(QStringLiteral("Сохранение библиотеки…"));
+    QApplication::processEvents();
+    try {
+        step(*progress, QStringLiteral("Сборка библиотеки…"), 40);
+        const QByteArray bytes = _build_xml_bytes(bodies, stg_context);
+        step(*progress, QStringLiteral("Запись файла…"), 80);
+        _atomic_write_library_bytes(target, bytes);
+        progress->setValue(100);
+        progress->close();
+        _refresh_source_baseline_for_path(target);
+        _purge_delete_history_after_successful_save(bodies);
+        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target);
+    } catch (const std::exception& e) {
+        progress->close();
+        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
+    }
+}
+
+ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx(const QString& libx_path) {
+    LibraryWindowState state = _library_window_state();
+    return ::kolmo::_update_xml_in_libx(libx_path, bodies, stg_context, _window_archive_record(libx_path), state);
+}
+
+ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes) {
+    LibraryWindowState state = _library_window_state();
+    return ::kolmo::_update_xml_in_libx_with_meta(meta, xml_bytes, _window_archive_record(meta.path), state);
+}
+
+LibraryWindowState XMLParamEditor::_library_window_state() {
+    return LibraryWindowState{sources, pending_libx_files, _new_elem_ids, [this] { _refresh_tree_and_collect(true); }};
+}
+
+WindowArchiveRecord XMLParamEditor::_window_archive_record(const QString& libx_path) const {
+    WindowArchiveRecord record;
+    record.original_xml_name = original_xml_name;
+    record.zip_comment = zip_comment;
+    // Repaired entry names belong to the archive they were read from: a loaded archive uses those
+    // recorded at its own load, not the ones of whichever archive was read last.
+    record.filename_corrections = filename_corrections.value_or(FilenameCorrections());
+    const QString key = _normalized_library_path(libx_path);
+    for (const SourceMetaPtr& meta : sources)
+        if (meta->is_libx && _normalized_library_path(meta->path) == key) {
+            record.filename_corrections = meta->filename_corrections;
+            break;
+        }
+    return record;
+}
+
+void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path) {
+    ::kolmo::_refresh_source_disk_signature_for_path(sources, path);
+}
+
+void XMLParamEditor::_refresh_source_baseline_for_path(const QString& path) {
+    ::kolmo::_refresh_source_baseline_for_path(sources, path);
+}
+
+bool XMLParamEditor::_has_unsaved_library_changes() const {
+    return ::kolmo::_has_unsaved_library_changes(sources, pending_libx_files);
+}
+
+} // namespace kolmo

@@ -1,0 +1,78 @@
+// The texts a save shows: the summary of saving every library, the pending files left out of an
+// archive, and the question before deletions become final.
+#include "library/save_report_text.h"
+#include "undo/confirmable_deletions.h"
+
+#include <QTest>
+
+using namespace kolmo;
+
+namespace {
+QList<SaveFailure> failures(int n) {
+    QList<SaveFailure> out;
+    for (int i = 1; i <= n; ++i)
+        out.append({QStringLiteral("/l/%1.xml").arg(i), QStringLiteral("ошибка %1").arg(i)});
+    return out;
+}
+QStringList names(int n) {
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << QStringLiteral("Элемент %1").arg(i);
+    return out;
+}
+const QString QUESTION_HEAD = QStringLiteral("После сохранения файлы моделей удалённых элементов будут потеряны "
+                                             "безвозвратно.\nОтменить удаление после сохранения будет невозможно.");
+} // namespace
+
+class TestSaveReportText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void summary() {
+        QCOMPARE(_save_summary_text(3, {}, {}), QStringLiteral("Успешно сохранено: 3"));
+        QCOMPARE(_save_summary_text(1, failures(1), {}),
+                 QStringLiteral("Успешно сохранено: 1\nОшибок: 1\n\n• /l/1.xml: ошибка 1"));
+
+        const QString eight = _save_summary_text(0, failures(8), {});
+        QCOMPARE(eight.count(QStringLiteral("• ")), 8);
+        QVERIFY(eight.endsWith(QStringLiteral("• /l/8.xml: ошибка 8")));
+
+        const QStringList nine = _save_summary_text(0, failures(9), {}).split(u'\n');
+        QCOMPARE(nine[1], QStringLiteral("Ошибок: 9"));
+        QCOMPARE(nine.size(), 2 + 1 + 8 + 1);
+        QCOMPARE(nine.last(), QStringLiteral("… и ещё 1"));
+    }
+
+    void summary_after_cancel_names_what_was_not_written() {
+        QCOMPARE(_save_summary_text(1, failures(1), {QStringLiteral("/l/b.libx"), QStringLiteral("/l/c.xml")}),
+                 QStringLiteral("Успешно сохранено: 1\nОшибок: 1\n\n• /l/1.xml: ошибка 1"
+                                "\n\nСохранение отменено, не сохранено: 2\n\n• /l/b.libx\n• /l/c.xml"));
+    }
+
+    void unwritten_pending_files() {
+        QCOMPARE(_unwritten_pending_text({}), QString());
+        QCOMPARE(_unwritten_pending_text({QStringLiteral("Content/a.3ds")}),
+                 QStringLiteral("\n\nНе записаны в архив (файл не найден или не читается): 1\n\n• Content/a.3ds"));
+    }
+
+    void deletion_question_data() {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("none with a caption") << QStringList() << "\n• ";
+        QTest::newRow("repeated caption") << QStringList{"Стул", "Стул"} << "\n• Стул\n• Стул";
+        QStringList eight_lines;
+        for (const QString& n : names(8))
+            eight_lines << QStringLiteral("• ") + n;
+        QTest::newRow("eight") << names(8) << QStringLiteral("\n") + eight_lines.join(u'\n');
+        QTest::newRow("ten") << names(10) << QStringLiteral("\n") + eight_lines.join(u'\n') + "\n… и ещё 2";
+    }
+
+    void deletion_question() {
+        QFETCH(QStringList, captions);
+        QFETCH(QString, list);
+        QCOMPARE(_deletion_question_text(captions), QUESTION_HEAD + list + QStringLiteral("\n\nСохранить?"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveReportText)
+#include "test_save_report_text.moc"
