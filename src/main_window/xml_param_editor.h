@@ -17,6 +17,8 @@
 #include <tuple>
 #include <utility>
 
+#include "undo/parameter_snapshot_set.h"
+
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -119,6 +121,17 @@ public:
     // ---- Saving and guards
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
+
+    // Parameter snapshot protocol: capture the elements an edit may change, change the XML and
+    // re-index the touched elements, then record one step of the elements that really changed.
+    xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& elem);
+    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
+    // True when one step was recorded; false when nothing changed or the undo manager refused.
+    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
+    // Puts a failed operation's elements back; the first error is thrown after all were tried.
+    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+    // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
+    void _refresh_parameter_edit_dialogs();
 
 private:
     void _setup_menus();
