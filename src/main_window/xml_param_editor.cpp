@@ -45,10 +45,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     _krvt_updating = false;
     tree_props = props_group->tree_props;
     btn_paste_props = props_group->btn_paste_props;
-    // (properties panel wiring)
-    // Property editing is not available yet.
-    for (QPushButton* button : {props_group->btn_add, props_group->btn_edit, props_group->btn_del})
-        button->setEnabled(false);
+    _connect_properties_panel(props_group);
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
     left_splitter->addWidget(elems_group);

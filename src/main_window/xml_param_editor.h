@@ -19,11 +19,15 @@
 
 #include "undo/parameter_snapshot_set.h"
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -32,6 +36,7 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class MainElementsTreeWidget;
+class PropertiesPanel;
 class ModelViewerWidget;
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
@@ -117,6 +122,20 @@ public:
     // ---- Loading, element tree, quick search, folders, renaming, deletion
 
     // ---- Properties panel
+    void _connect_properties_panel(PropertiesPanel* panel);
+    void on_elem_selected();                 // the panel's only fill, from tree_elems' selection
+    void on_prop_selected();
+    void _on_krvt_type_changed(int index);
+    void _on_property_type_clicked(QTreeWidgetItem* item, int column);
+    void _on_property_value_clicked(QTreeWidgetItem* item, int column);
+    void add_property();
+    void edit_property();
+    void delete_property();
+    void on_prop_filter_changed();
+    QSet<QString> collect_groups() const;    // group names the panel shows, with NO_GROUP_TITLE
+    // Shows the value menu at a global point and returns the picked entry, or null when it is
+    // dismissed; tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_value_menu;
 
     // ---- Saving and guards
 

@@ -403,8 +403,8 @@ private slots:
         QStringList buttons;
         for (QPushButton* b : group->findChildren<QPushButton*>())
             buttons << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
-        QCOMPARE(buttons, QStringList({QStringLiteral("Добавить (off)"), QStringLiteral("Редактировать (off)"),
-                                       QStringLiteral("Удалить (off)"), QStringLiteral("Вставить параметры (off)")}));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Добавить"), QStringLiteral("Редактировать"),
+                                       QStringLiteral("Удалить"), QStringLiteral("Вставить параметры (off)")}));
         QCOMPARE(win.btn_paste_props->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
     }
 
