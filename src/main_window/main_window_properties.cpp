@@ -127,6 +127,7 @@ void XMLParamEditor::on_elem_selected() {
     QList<QTreeWidgetItem*> group_order;
     QList<QTreeWidgetItem*> prop_rows;
     QList<xml::ElementPtr> props;
+    QHash<KolmoValueEditorSpec, QIcon> icons;   // properties of one element mostly share editors
     const int columns = tree_props->columnCount();
     for (const xml::ElementPtr& prop : props_node->children()) {
         if (prop->tag() != u"Property")
@@ -153,8 +154,13 @@ void XMLParamEditor::on_elem_selected() {
         }
 
         auto* row = new QTreeWidgetItem(group_row, QStringList{parts.parameter, QString(), display, tag});
-        if (const QIcon icon = _kolmo_editor_icon(spec); !icon.isNull())
-            row->setIcon(1, icon);
+        if (spec) {
+            auto icon = icons.find(*spec);
+            if (icon == icons.end())
+                icon = icons.insert(*spec, _kolmo_editor_icon(spec));
+            if (!icon->isNull())
+                row->setIcon(1, *icon);
+        }
         row->setData(0, Qt::UserRole, QVariant::fromValue(prop));
         const QString tooltip = _property_row_tooltip(prop, spec);
         for (int column = 0; column < columns; ++column)
