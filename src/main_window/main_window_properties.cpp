@@ -9,6 +9,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
 #include "main_window/property_rows.h"
+#include "main_window/tree_rows.h"
 #include "params/editor_glyphs.h"
 #include "params/property_display.h"
 #include "params/tag_conflicts.h"
@@ -89,8 +90,8 @@ void XMLParamEditor::on_elem_selected() {
     const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString kind = selected.first()->data(1, Qt::UserRole).toString();
-    if (kind == u"folder" || kind == u"file") {
+    const QString kind = tree_row_kind(selected.first());
+    if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
         KrvtRefillGuard guard(_krvt_updating);
         krvt_type_combo->clear();
         krvt_type_combo->addItem(QStringLiteral("—"));
@@ -161,7 +162,7 @@ void XMLParamEditor::on_elem_selected() {
             if (!icon->isNull())
                 row->setIcon(1, *icon);
         }
-        row->setData(0, Qt::UserRole, QVariant::fromValue(prop));
+        row->setData(0, Qt::UserRole, element_variant(prop));
         const QString tooltip = _property_row_tooltip(prop, spec);
         for (int column = 0; column < columns; ++column)
             row->setToolTip(column, tooltip);
@@ -191,8 +192,8 @@ void XMLParamEditor::_on_krvt_type_changed(int) {
     const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString kind = selected.first()->data(1, Qt::UserRole).toString();
-    if (kind == u"folder" || kind == u"file")
+    const QString kind = tree_row_kind(selected.first());
+    if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE)
         return;
     const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem)

@@ -3,6 +3,7 @@
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/property_rows.h"
+#include "main_window/tree_rows.h"
 #include "params/assignment_plan.h"
 #include "params/property_display.h"
 
@@ -37,12 +38,12 @@ void XMLParamEditor::add_property() {
         QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
         return;
     }
-    const QString kind = selected.first()->data(1, Qt::UserRole).toString();
-    if (kind == u"folder") {
+    const QString kind = tree_row_kind(selected.first());
+    if (kind == ROW_KIND_FOLDER) {
         QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам"));
         return;
     }
-    if (kind == u"file") {
+    if (kind == ROW_KIND_FILE) {
         QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к файлам"));
         return;
     }

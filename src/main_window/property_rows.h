@@ -1,12 +1,10 @@
 #pragma once
 #include "library/xml_element.h"
 
-#include <QString>
-
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// What the rows of the element tree and of the properties tree hold, read back.
+// What the rows of the properties tree hold, read back.
 namespace kolmo {
 
 // The XML element held under Qt::UserRole of the column; null when there is none.
@@ -17,9 +15,5 @@ bool _is_property_group_row(const QTreeWidgetItem* item);
 
 // The element the properties panel shows: that of the first selected row of the element tree.
 xml::ElementPtr _first_selected_element(const QTreeWidget* tree_elems);
-
-// The row kind of the first selected row of the element tree ("file", "folder", "item"); empty
-// without a selection.
-QString _first_selected_kind(const QTreeWidget* tree_elems);
 
 } // namespace kolmo

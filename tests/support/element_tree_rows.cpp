@@ -2,6 +2,8 @@
 
 #include <QItemSelectionModel>
 #include <QTreeWidget>
+#include "library/element_variant.h"
+
 #include <QVariant>
 
 namespace kolmo::test {
@@ -11,7 +13,7 @@ QTreeWidgetItem* add_element_row(QTreeWidget* tree, const xml::ElementPtr& elem,
     auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     row->setText(0, elem ? elem->get(u"Caption", elem->tag()) : QString());
     if (elem)
-        row->setData(0, Qt::UserRole, QVariant::fromValue(elem));
+        row->setData(0, Qt::UserRole, element_variant(elem));
     row->setData(1, Qt::UserRole, kind);
     return row;
 }
