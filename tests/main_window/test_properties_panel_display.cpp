@@ -4,6 +4,7 @@
 #include "library/xml_parse.h"
 #include "main_window/grouped_properties_delegate.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/element_tree_rows.h"
 #include "support/isolated_user_dirs.h"
@@ -435,6 +436,31 @@ private slots:
         Panel p;
         p.show({});
         QCOMPARE(p.win.collect_groups(), QSet<QString>{"Разное"});
+    }
+
+    void rows_of_a_loaded_library() {
+        XMLParamEditor win;
+        auto root = xml::parse_xml_bytes(R"(<Stg><Body Caption="Б"><StgContext><types><Item id="a" title="Шкаф"/>
+            <Item id="b" title="Стол"/></types></StgContext><Items aType="0">
+              <Item Guid="f1" Caption="Папка"><Items aType="0">
+                <Item Guid="e1" Caption="Кран" Type="1" Content="k.3ds"><Properties aType="0">
+                  <Property Name="Размеры|Длина" Value="10" Tag="L"/></Properties></Item>
+              </Items></Item>
+            </Items></Body></Stg>)");
+        win.bodies = {(*root)->find(u"Body")};
+        win.loaded_file_path = QStringLiteral("lib.xml");
+        win._refresh_tree_and_collect(false);
+        QTreeWidgetItem* e1 = win.guid_to_itemwidget.value("e1");
+        QVERIFY(e1);
+        select_only(win.tree_elems, e1);
+        QCOMPARE(tree_row_kind(e1), ROW_KIND_ITEM);
+        QCOMPARE(row_lines(win.tree_props), QStringList{"Размеры: Длина=10 [L]"});
+        QCOMPARE(win.krvt_type_combo->currentText(), QStringLiteral("Стол"));
+        select_only(win.tree_elems, win.guid_to_itemwidget.value("f1"));
+        QCOMPARE(win.tree_props->topLevelItemCount(), 0);
+        QCOMPARE(combo_texts(win.krvt_type_combo), QStringList{"—"});
+        select_only(win.tree_elems, win.tree_elems->topLevelItem(0));
+        QCOMPARE(win.tree_props->topLevelItemCount(), 0);
     }
 
     void five_hundred_properties_fill_quickly() {
