@@ -57,11 +57,13 @@ void XMLParamEditor::_connect_properties_panel(PropertiesPanel* panel) {
     tree_props->setItemDelegate(new GroupedPropertiesDelegate(tree_props));
     _exec_value_menu = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
 
-    connect(tree_elems, &QTreeWidget::itemSelectionChanged, this, [this] { run_guarded(this, [this] { on_elem_selected(); }); });
+    connect(tree_elems, &QTreeWidget::itemSelectionChanged, this,
+            [this] { run_guarded(this, [this] { on_elem_selected(); }); });
     connect(krvt_type_combo, &QComboBox::currentIndexChanged, this,
             [this](int index) { run_guarded(this, [&] { _on_krvt_type_changed(index); }); });
 
-    connect(tree_props, &QTreeWidget::itemDoubleClicked, this, [this] { run_guarded(this, [this] { edit_property(); }); });
+    connect(tree_props, &QTreeWidget::itemDoubleClicked, this,
+            [this] { run_guarded(this, [this] { edit_property(); }); });
     connect(tree_props, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         run_guarded(this, [&] { _on_property_type_clicked(item, column); });
         run_guarded(this, [&] { _on_property_value_clicked(item, column); });

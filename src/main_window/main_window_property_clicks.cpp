@@ -24,6 +24,17 @@ bool still_shown_property(const xml::ElementPtr& elem, const xml::ElementPtr& pr
     return props_node && prop->parent() == props_node;
 }
 
+// The row now showing the property; the panel may have been refilled while the menu was open.
+QTreeWidgetItem* row_showing(const QTreeWidget* tree, const xml::ElementPtr& prop) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree->topLevelItem(i);
+        for (int c = 0; c < group->childCount(); ++c)
+            if (_row_element(group->child(c)) == prop)
+                return group->child(c);
+    }
+    return nullptr;
+}
+
 void set_row_tooltip(QTreeWidgetItem* row, int columns, const QString& tooltip) {
     for (int column = 0; column < columns; ++column)
         row->setToolTip(column, tooltip);
@@ -93,6 +104,9 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
                     tree_props->visualItemRect(item).bottom() + 1);
     QAction* picked = _exec_value_menu(menu, tree_props->viewport()->mapToGlobal(at));
     if (!picked)
+        return;
+    item = row_showing(tree_props, prop);   // the clicked row may be gone by now
+    if (!item)
         return;
     const QString new_value = picked->data().toString();
     if (new_value == current_value)

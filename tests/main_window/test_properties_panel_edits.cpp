@@ -301,6 +301,26 @@ private slots:
         QVERIFY(p.steps().isEmpty());
     }
 
+    void panel_refilled_while_the_menu_is_open() {
+        Panel p({{QStringLiteral("Г|Флаг"), QStringLiteral("True"), BOOL_TAG}});
+        // Refilled: the pick lands on the row that now shows the property.
+        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+            p.win.on_elem_selected();
+            return menu.actions().last();
+        };
+        emit p.props()->itemClicked(p.row(0, 0), 2);
+        QCOMPARE(properties_of(p.item)[0]->get(u"Value"), QStringLiteral("False"));
+        QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("Нет"));
+        // Another element selected meanwhile: nothing is written.
+        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+            select_only(p.win.tree_elems, p.folder_row);
+            return menu.actions().first();
+        };
+        emit p.props()->itemClicked(p.row(0, 0), 2);
+        QCOMPARE(properties_of(p.item)[0]->get(u"Value"), QStringLiteral("False"));
+        QCOMPARE(p.steps().size(), 1);
+    }
+
     void add_refusals_data() {
         QTest::addColumn<QString>("select");   // "none", "folder", "file", "item"
         QTest::addColumn<std::optional<Fields>>("fields");
