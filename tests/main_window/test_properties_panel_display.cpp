@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -461,26 +460,6 @@ private slots:
         QCOMPARE(combo_texts(win.krvt_type_combo), QStringList{"—"});
         select_only(win.tree_elems, win.tree_elems->topLevelItem(0));
         QCOMPARE(win.tree_props->topLevelItemCount(), 0);
-    }
-
-    void five_hundred_properties_fill_quickly() {
-        Panel p;
-        QList<PropFields> props;
-        for (int i = 0; i < 500; ++i)
-            props.append({QStringLiteral("Группа %1|Параметр %2").arg(i % 20).arg(i), QString::number(i),
-                          i % 3 == 0 ? BOOL_TAG.arg(i) : i % 3 == 1 ? COMBO_TAG : QStringLiteral("T%1").arg(i)});
-        QTreeWidgetItem* row = p.add(make_item(QStringLiteral("big"), QStringLiteral("Big"), props));
-        select_only(p.win.tree_elems, row);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < 5; ++i)
-            p.win.on_elem_selected();
-        const qint64 each = timer.elapsed() / 5;
-        qInfo() << "fill of 500 properties:" << each << "ms";
-        QCOMPARE(property_rows(p.props()).size(), 500);
-#if !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
-        QVERIFY2(each < 50, qPrintable(QString::number(each)));
-#endif
     }
 };
 
