@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("nothing selected") << "none" << std::optional<Fields>() << ShownBox{"Внимание", "Сначала выберите элемент"};
         QTest::newRow("folder") << "folder" << std::optional<Fields>() << ShownBox{"Внимание", "Нельзя добавлять параметры к папкам"};
         QTest::newRow("library") << "file" << std::optional<Fields>() << ShownBox{"Внимание", "Нельзя добавлять параметры к файлам"};
+        QTest::newRow("row without element") << "noelem" << std::optional<Fields>(ok)
+                                             << ShownBox{"Внимание", "Выбранный узел не является элементом"};
+        QTest::newRow("not an Item") << "body" << std::optional<Fields>(ok)
+                                     << ShownBox{"Внимание", "Параметры можно добавлять только к элементам <Item>"};
         QTest::newRow("blank parameter") << "item" << std::optional<Fields>(Fields{"Г", "  ", "1", ""})
                                          << ShownBox{"Внимание", "Параметр обязателен"};
         QTest::newRow("existing name, no tag") << "item" << std::optional<Fields>(Fields{"Г", "Длина", "3", ""})
@@ -352,12 +356,17 @@ private slots:
             select_only(p.win.tree_elems, p.folder_row);
         else if (select == u"file")
             select_only(p.win.tree_elems, p.file_row);
+        else if (select == u"noelem")
+            select_only(p.win.tree_elems, add_element_row(p.win.tree_elems, nullptr, QStringLiteral("item")));
+        else if (select == u"body")
+            select_only(p.win.tree_elems, add_element_row(p.win.tree_elems, p.body, QStringLiteral("item")));
         const QByteArray before = p.xml();
         Script s = fields ? answers({fields, QMessageBox::Ok}) : answers({QMessageBox::Ok});
         s = p.run([&] { p.button(QStringLiteral("Добавить"))->click(); }, s);
         QCOMPARE(s.boxes, QList<ShownBox>{box});
         QCOMPARE(s.unexpected, 0);
         QCOMPARE(p.xml(), before);
+        QVERIFY(!p.body->find(u"Properties"));
         QVERIFY(p.steps().isEmpty());
     }
 
@@ -464,6 +473,21 @@ private slots:
         QCOMPARE(prop_attrs(p.item), (QStringList{"Name=Г|Длина;Value=1;Tag=w", "Name=Г|Высота;Value=5;Tag=H"}));
         QCOMPARE(p.steps(), QStringList{"Редактирование параметра: Г|Длина"});
         QVERIFY(p.win.undo_manager.undo());
+        QCOMPARE(p.xml(), before);
+    }
+
+    void edit_needs_the_element_tree_selection() {
+        Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")}});
+        p.props()->setCurrentItem(p.row(0, 0));
+        {
+            const QSignalBlocker quiet(p.win.tree_elems->selectionModel());
+            p.win.tree_elems->selectionModel()->clearSelection();
+        }
+        const QByteArray before = p.xml();
+        Script s = p.run([&] { p.win.edit_property(); },
+                         answers({Fields{QStringLiteral("Г"), QStringLiteral("Длина"), QStringLiteral("2"), QStringLiteral("L")},
+                                  QMessageBox::Ok}));
+        QCOMPARE(s.boxes, (QList<ShownBox>{{"Внимание", "Сначала выберите элемент"}}));
         QCOMPARE(p.xml(), before);
     }
 
