@@ -74,7 +74,8 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
     if (!chosen)
         return nullptr;
     chosen->setSelected(true);
-    tree_elems->setCurrentItem(chosen);
+    // Without NoUpdate the extended selection would shrink to this one row.
+    tree_elems->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
     _expand_item_and_parents(chosen);
     tree_elems->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
     return chosen;
