@@ -28,7 +28,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     tree_elems = elems_group->tree_elems;
     _connect_tree_signals();
 
-    // (undo/redo shortcut set-up)
+    setup_undo_redo_shortcuts();
 
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;
@@ -82,10 +82,6 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-}
-
-bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kolmo

@@ -23,6 +23,10 @@
 #include "library/pending_archive_files.h"
 #include "library/shown_libraries.h"
 #include "library/tree_key.h"
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -206,6 +210,30 @@ public:
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
+
+    // Undo and redo keys and the Edit menu. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y reach the window through
+    // its application-wide event filter while the focus is in the window; the actions have no keys.
+    enum class HistoryKeyDirection { None, Undo, Redo };
+    void setup_undo_redo_shortcuts();
+    bool _history_shortcut_scope_active() const;
+    static HistoryKeyDirection _history_shortcut_direction(const QKeyEvent& event);
+    void _update_undo_redo_actions();
+    void show_change_history();
+    void undo_action();
+    void redo_action();
+
+    // Moving through the history keeps the user's place in the element tree by tree keys.
+    struct HistoryAnchor {
+        QStringList selected;        // keys of the selected rows, in the tree's order
+        QStringList current_chain;   // key of the current row, then of each ancestor
+    };
+    HistoryAnchor _capture_history_selection() const;
+    QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
+    void _flash_history_items(const QList<QTreeWidgetItem*>& items);
+    void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
+                                    const Command* command = nullptr);
+    bool _jump_to_history_state(std::optional<int> entry_id);
+    QList<QPointer<QFrame>> _history_flash_overlays;   // frames of the flash showing now
 
 private:
     void _setup_menus();

@@ -178,7 +178,7 @@ private slots:
                                << QStringList{QStringLiteral("Расширенный фильтр... [Ctrl+F] (off)"),
                                               QStringLiteral("Очистить фильтр [Ctrl+Shift+F] (off)")};
         QTest::newRow("Правка") << QStringLiteral("Правка")
-                                << QStringList{QStringLiteral("Отменить (off)"), QStringLiteral("Повторить (off)"),
+                                << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
                                                QStringLiteral("Массовое редактирование... (off)"),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
