@@ -71,6 +71,7 @@ private slots:
     void deletion_question();
     void deletion_and_its_undo_keep_identity();
     void answering_no_or_offering_only_libraries_changes_nothing();
+    void deletion_reaches_every_items_container();
 };
 
 void TestTreeEdits::folder_is_created_where_the_row_points() {
@@ -310,6 +311,24 @@ void TestTreeEdits::answering_no_or_offering_only_libraries_changes_nothing() {
     QVERIFY(answer_modals([&] { t.w._delete_tree_items({}); }, {}).isEmpty());
     QCOMPARE(serialised(t.body), before);
     QVERIFY(t.w.undo_manager.undo_stack().isEmpty());
+}
+
+void TestTreeEdits::deletion_reaches_every_items_container() {
+    XMLParamEditor w;
+    const xml::ElementPtr body = body_of(R"(<Stg><Body><Items><Item Guid="a" Caption="A" Content="1"/></Items>
+        <Items><Item Guid="b" Caption="B" Content="1"/></Items></Body></Stg>)");
+    w.bodies = {body};
+    w._rebuild_everything();
+    const xml::ElementPtr b = w.guid_to_element.value("b");
+    answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget.value("b")}); }, {A::press(QMessageBox::Yes)});
+    QVERIFY(!b->parent());
+    QVERIFY(!w.guid_to_element.contains("b"));
+    QCOMPARE(w.undo_manager.undo_stack().size(), 1);
+    // Undo puts it back once, into the first container.
+    QVERIFY(w.undo_manager.undo());
+    QCOMPARE(b->parent(), body->find(u"Items"));
+    QVERIFY(!w.undo_manager.undo());
+    QCOMPARE(body->iter(u"Item").size(), 2);
 }
 
 QTEST_MAIN(TestTreeEdits)
