@@ -28,7 +28,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     tree_elems = elems_group->tree_elems;
     _connect_tree_signals();
 
-    // (undo/redo shortcut set-up)
+    setup_undo_redo_shortcuts();
 
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;
@@ -45,10 +45,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     _krvt_updating = false;
     tree_props = props_group->tree_props;
     btn_paste_props = props_group->btn_paste_props;
-    // (properties panel wiring)
-    // Property editing is not available yet.
-    for (QPushButton* button : {props_group->btn_add, props_group->btn_edit, props_group->btn_del})
-        button->setEnabled(false);
+    _connect_properties_panel(props_group);
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
     left_splitter->addWidget(elems_group);
@@ -85,10 +82,6 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-}
-
-bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kolmo

@@ -21,16 +21,26 @@
 
 #include <functional>
 
+#include "undo/parameter_snapshot_set.h"
+
 #include "library/library_reader.h"
 #include "library/pending_archive_files.h"
 #include "library/shown_libraries.h"
 #include "library/tree_key.h"
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QActionGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -39,6 +49,7 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class MainElementsTreeWidget;
+class PropertiesPanel;
 class ModelViewerWidget;
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
@@ -174,6 +185,20 @@ public:
     void _commit_reader_copies(const ReaderWindowCopies& copies);
 
     // ---- Properties panel
+    void _connect_properties_panel(PropertiesPanel* panel);
+    void on_elem_selected();                 // the panel's only fill, from tree_elems' selection
+    void on_prop_selected();
+    void _on_krvt_type_changed(int index);
+    void _on_property_type_clicked(QTreeWidgetItem* item, int column);
+    void _on_property_value_clicked(QTreeWidgetItem* item, int column);
+    void add_property();
+    void edit_property();
+    void delete_property();
+    void on_prop_filter_changed();
+    QSet<QString> collect_groups() const;    // group names the panel shows, with NO_GROUP_TITLE
+    // Shows the value menu at a global point and returns the picked entry, or null when it is
+    // dismissed; tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_value_menu;
 
     // ---- Saving and guards
     QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed
@@ -212,6 +237,41 @@ public:
     WindowArchiveRecord _window_archive_record(const QString& libx_path) const;
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
+
+    // Parameter snapshot protocol: capture the elements an edit may change, change the XML and
+    // re-index the touched elements, then record one step of the elements that really changed.
+    xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& elem);
+    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
+    // True when one step was recorded; false when nothing changed or the undo manager refused.
+    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
+    // Puts a failed operation's elements back; the first error is thrown after all were tried.
+    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+    // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
+    void _refresh_parameter_edit_dialogs();
+
+    // Undo and redo keys and the Edit menu. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y reach the window through
+    // its application-wide event filter while the focus is in the window; the actions have no keys.
+    enum class HistoryKeyDirection { None, Undo, Redo };
+    void setup_undo_redo_shortcuts();
+    bool _history_shortcut_scope_active() const;
+    static HistoryKeyDirection _history_shortcut_direction(const QKeyEvent& event);
+    void _update_undo_redo_actions();
+    void show_change_history();
+    void undo_action();
+    void redo_action();
+
+    // Moving through the history keeps the user's place in the element tree by tree keys.
+    struct HistoryAnchor {
+        QStringList selected;        // keys of the selected rows, in the tree's order
+        QStringList current_chain;   // key of the current row, then of each ancestor
+    };
+    HistoryAnchor _capture_history_selection() const;
+    QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
+    void _flash_history_items(const QList<QTreeWidgetItem*>& items);
+    void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
+                                    const Command* command = nullptr);
+    bool _jump_to_history_state(std::optional<int> entry_id);
+    QList<QPointer<QFrame>> _history_flash_overlays;   // frames of the flash showing now
 
 private:
     void _setup_menus();

@@ -56,6 +56,9 @@ public:
     qint64 max_memory_bytes() const { return max_memory_bytes_; }
     bool is_executing() const { return is_executing_; }
 
+    // Replaces the change callback; the window sets it once its handler can run.
+    void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+
     const HistoryJournalEntry* entry_for_command(const Command& command) const;
     // Size of a step as the memory limit sees it: never negative, 0 when the command cannot tell.
     static qint64 _command_memory(const Command& command);

@@ -178,7 +178,7 @@ private slots:
                                << QStringList{QStringLiteral("Расширенный фильтр... [Ctrl+F] (off)"),
                                               QStringLiteral("Очистить фильтр [Ctrl+Shift+F] (off)")};
         QTest::newRow("Правка") << QStringLiteral("Правка")
-                                << QStringList{QStringLiteral("Отменить (off)"), QStringLiteral("Повторить (off)"),
+                                << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
                                                QStringLiteral("Массовое редактирование... (off)"),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
@@ -403,8 +403,8 @@ private slots:
         QStringList buttons;
         for (QPushButton* b : group->findChildren<QPushButton*>())
             buttons << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
-        QCOMPARE(buttons, QStringList({QStringLiteral("Добавить (off)"), QStringLiteral("Редактировать (off)"),
-                                       QStringLiteral("Удалить (off)"), QStringLiteral("Вставить параметры (off)")}));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Добавить"), QStringLiteral("Редактировать"),
+                                       QStringLiteral("Удалить"), QStringLiteral("Вставить параметры (off)")}));
         QCOMPARE(win.btn_paste_props->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
     }
 

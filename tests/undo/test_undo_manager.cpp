@@ -269,6 +269,16 @@ private slots:
         QVERIFY(m.undo());
     }
 
+    void callback_set_later_replaces_the_first() {
+        int first = 0, second = 0;
+        UndoManager m(50, 128, [&] { ++first; });
+        m.set_on_change([&] { ++second; });
+        QVERIFY(m.execute_command(make("s1")));
+        QVERIFY(m.undo());
+        QCOMPARE(first, 0);
+        QCOMPARE(second, 2);
+    }
+
     void journal_lines() {
         UndoManager m;
         const QRegularExpression time(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));

@@ -1,0 +1,64 @@
+// The properties panel refill on every step through the element tree, for elements with 500
+// parameters each, in the real window.
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "support/synthetic_library.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+const QString& library_path() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        test::SyntheticLibraryOptions o;
+        o.elements = 40;
+        o.parameters = 500;
+        o.folders = 2;
+        o.model_bytes = 16;
+        const QString p = dir.filePath(QStringLiteral("props.libx"));
+        if (!test::write_synthetic_libx(p, o))
+            qFatal("could not write the synthetic library");
+        return p;
+    }();
+    return path;
+}
+
+// One selection change from element to element, as a key press in the tree makes it.
+void BM_SelectElementWith500Parameters(benchmark::State& state) {
+    XMLParamEditor w;
+    w._load_xml_path(library_path());
+    const QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget.values();
+    qsizetype next = 0;
+    for (auto _ : state) {
+        w.tree_elems->selectionModel()->select(w.tree_elems->indexFromItem(rows[next]),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        next = (next + 1) % rows.size();
+    }
+    int shown = 0;
+    for (int i = 0; i < w.tree_props->topLevelItemCount(); ++i)
+        shown += w.tree_props->topLevelItem(i)->childCount();
+    state.counters["rows"] = double(shown);
+}
+BENCHMARK(BM_SelectElementWith500Parameters)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

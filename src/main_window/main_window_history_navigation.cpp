@@ -1,0 +1,129 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "dialogs/change_history_dialog.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "undo/model_asset_command.h"
+#include "undo/parameter_snapshot_command.h"
+
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTreeWidgetItem>
+
+#include <exception>
+
+namespace kolmo {
+
+namespace {
+
+constexpr int HISTORY_MESSAGE_MS = 7000;
+
+// The visible row of a tree key in the rebuilt tree, or null.
+QTreeWidgetItem* visible_row(const XMLParamEditor& window, const QString& key) {
+    QTreeWidgetItem* row = window._tree_key_to_itemwidget.value(key);
+    return row && !row->isHidden() ? row : nullptr;
+}
+
+QTreeWidgetItem* row_of_guid(const XMLParamEditor& window, const QString& guid) {
+    return guid.isEmpty() ? nullptr : window.guid_to_itemwidget.value(guid);
+}
+
+// Rows of the elements a step changed, in the step's order; repeats are left to the flash.
+QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command* command) {
+    QList<QTreeWidgetItem*> rows;
+    if (auto* parameters = dynamic_cast<const ParameterSnapshotCommand*>(command)) {
+        for (const ParameterSnapshotChange& change : parameters->changes())
+            if (change.element)
+                if (QTreeWidgetItem* row = row_of_guid(window, change.element->get(QStringLiteral("Guid"))))
+                    rows.append(row);
+    } else if (auto* model = dynamic_cast<const ModelAssetCommand*>(command)) {
+        if (QTreeWidgetItem* row = row_of_guid(window, model->element_guid()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+XMLParamEditor::HistoryAnchor XMLParamEditor::_capture_history_selection() const {
+    HistoryAnchor anchor;
+    for (const QTreeWidgetItem* row : tree_elems->selectedItems())
+        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
+            anchor.selected.append(*key);
+    for (const QTreeWidgetItem* row = tree_elems->currentItem(); row; row = row->parent())
+        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
+            anchor.current_chain.append(*key);
+    return anchor;
+}
+
+QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor& anchor) {
+    tree_elems->clearSelection();
+    QList<QTreeWidgetItem*> restored;
+    for (const QString& key : anchor.selected)
+        if (QTreeWidgetItem* row = visible_row(*this, key)) {
+            row->setSelected(true);
+            restored.append(row);
+        }
+    // A vanished or hidden current row gives way to its nearest visible ancestor.
+    QTreeWidgetItem* chosen = nullptr;
+    for (const QString& key : anchor.current_chain)
+        if ((chosen = visible_row(*this, key)))
+            break;
+    if (!chosen && !restored.isEmpty())
+        chosen = restored.first();
+    if (!chosen)
+        return nullptr;
+    chosen->setSelected(true);
+    // Without NoUpdate the extended selection would shrink to this one row.
+    tree_elems->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
+    _expand_item_and_parents(chosen);
+    tree_elems->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
+    return chosen;
+}
+
+void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
+                                                bool rebuild_tree, const Command* command) {
+    QTreeWidgetItem* restored = nullptr;
+    if (rebuild_tree) {
+        _rebuild_tree_and_indexes_preserve_filter(true);
+        restored = _restore_history_selection(anchor);
+    } else {
+        restored = tree_elems->currentItem();
+    }
+    _refresh_parameter_edit_dialogs();
+    const QList<QTreeWidgetItem*> changed = changed_rows(*this, command);
+    _flash_history_items(changed.isEmpty() ? QList<QTreeWidgetItem*>{restored} : changed);
+    statusBar()->showMessage(message, HISTORY_MESSAGE_MS);
+}
+
+bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
+    const HistoryAnchor anchor = _capture_history_selection();
+    const qsizetype start = undo_manager.undo_stack().size();
+    MoveToResult result;
+    try {
+        result = undo_manager.move_to(entry_id);
+    } catch (const std::exception& e) {
+        // The manager stopped where the error struck: the libraries may already have moved.
+        result = {false, int(qAbs(undo_manager.undo_stack().size() - start)), exception_text(e)};
+    }
+    if (result.steps != 0) {
+        const QString text = result.success ? QStringLiteral("Выполнен переход по истории: ") +
+                                                  QString::number(result.steps) + QStringLiteral(" шаг(а)")
+                                            : result.message;
+        try {
+            _finish_history_navigation(anchor, text);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        }
+    }
+    if (!result.success)
+        QMessageBox::warning(this, QStringLiteral("Переход не выполнен"), result.message);
+    return result.success;
+}
+
+void XMLParamEditor::show_change_history() {
+    ChangeHistoryDialog dialog(this);
+    dialog.exec();
+}
+
+} // namespace kolmo

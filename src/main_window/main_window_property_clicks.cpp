@@ -1,0 +1,130 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/text.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/property_rows.h"
+#include "params/editor_glyphs.h"
+#include "params/property_display.h"
+#include "params/tag_lock.h"
+#include "params/value_conversion.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace kolmo {
+
+namespace {
+
+// A row may outlive its property's place (an undo, another command): then nothing is written.
+bool still_shown_property(const xml::ElementPtr& elem, const xml::ElementPtr& prop) {
+    const xml::ElementPtr props_node = elem->find(u"Properties");
+    return props_node && prop->parent() == props_node;
+}
+
+// The row now showing the property; the panel may have been refilled while the menu was open.
+QTreeWidgetItem* row_showing(const QTreeWidget* tree, const xml::ElementPtr& prop) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree->topLevelItem(i);
+        for (int c = 0; c < group->childCount(); ++c)
+            if (_row_element(group->child(c)) == prop)
+                return group->child(c);
+    }
+    return nullptr;
+}
+
+void set_row_tooltip(QTreeWidgetItem* row, int columns, const QString& tooltip) {
+    for (int column = 0; column < columns; ++column)
+        row->setToolTip(column, tooltip);
+}
+
+} // namespace
+
+void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column) {
+    if (column != 1 || !item || _is_property_group_row(item))
+        return;
+    const xml::ElementPtr prop = _row_element(item);
+    if (!prop)
+        return;
+    const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
+    if (!spec)
+        return;
+    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    if (!elem || !still_shown_property(elem, prop))
+        return;
+    const bool new_locked = !_effective_kolmo_locked(spec);
+    const QString old_tag = strip(prop->get(u"Tag"));
+    const QString new_tag = _kolmo_tag_with_locked_state(old_tag, new_locked, prop);
+    if (new_tag.isEmpty() || new_tag == old_tag)
+        return;
+
+    const auto before = _capture_parameter_snapshots({elem});
+    prop->set(QStringLiteral("Tag"), new_tag);
+    _reindex_single_element(elem);
+    const QString state = new_locked ? QStringLiteral("заблокировано") : QStringLiteral("разблокировано");
+    _record_parameter_change(before, QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") +
+                                         QStringLiteral(" — ") + state);
+
+    const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
+    item->setText(3, new_tag);
+    item->setIcon(1, _kolmo_editor_icon(updated_spec));
+    set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_lock(prop, updated_spec));
+    statusBar()->showMessage(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
+                                 _split_property_name(prop->get(u"Name")).parameter,
+                             3500);
+    _refresh_parameter_edit_dialogs();
+}
+
+void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int column) {
+    if (column != 2 || !item || _is_property_group_row(item))
+        return;
+    const xml::ElementPtr prop = _row_element(item);
+    if (!prop)
+        return;
+    const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
+    if (!spec || (spec->kind() != u"combo" && spec->kind() != u"bool"))
+        return;
+    const KolmoChoices choices = _kolmo_editor_choices(spec);
+    if (choices.isEmpty())
+        return;
+    const QString current_value = strip(prop->get(u"Value"));
+    const QString current_key = casefold(current_value);
+
+    QMenu menu(tree_props);
+    for (const KolmoChoice& choice : choices) {
+        QAction* entry = menu.addAction(choice.first);
+        entry->setCheckable(true);
+        entry->setChecked(current_key == casefold(choice.first) || current_key == casefold(choice.second) ||
+                          (current_key.isEmpty() && choice.first == spec->default_display()));
+        entry->setData(choice.second);
+    }
+    const QPoint at(tree_props->header()->sectionViewportPosition(2),
+                    tree_props->visualItemRect(item).bottom() + 1);
+    QAction* picked = _exec_value_menu(menu, tree_props->viewport()->mapToGlobal(at));
+    if (!picked)
+        return;
+    item = row_showing(tree_props, prop);   // the clicked row may be gone by now
+    if (!item)
+        return;
+    const QString new_value = picked->data().toString();
+    if (new_value == current_value)
+        return;
+    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    if (!elem || !still_shown_property(elem, prop))
+        return;
+
+    const auto before = _capture_parameter_snapshots({elem});
+    prop->set(QStringLiteral("Value"), new_value);
+    _reindex_single_element(elem);
+    const QString display = _kolmo_display_value(new_value, std::nullopt, prop);
+    item->setText(2, display);
+    set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_pick(prop, spec));
+    _record_parameter_change(before, QStringLiteral("Изменение значения: ") + prop->get(u"Name") +
+                                         QStringLiteral(" — ") + display);
+    statusBar()->showMessage(QStringLiteral("Значение параметра изменено: ") + display, 3500);
+    _refresh_parameter_edit_dialogs();
+}
+
+} // namespace kolmo

@@ -1,0 +1,167 @@
+#include "main_window/xml_param_editor.h"
+
+#include "dialogs/edit_property_dialog.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/property_rows.h"
+#include "main_window/tree_rows.h"
+#include "params/assignment_plan.h"
+#include "params/property_display.h"
+
+#include <QMessageBox>
+#include <QTreeWidget>
+
+namespace kolmo {
+
+namespace {
+
+const QString ATTENTION = QStringLiteral("Внимание");
+
+// The dialog's answer, or nothing when it was not accepted.
+std::optional<PropertyEditData> ask_property(QWidget* parent, const QSet<QString>& groups,
+                                             const xml::ElementPtr& current) {
+    EditPropertyDialog dialog(parent, QStringList(groups.cbegin(), groups.cend()), current);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getData();
+}
+
+bool confirmed(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+} // namespace
+
+void XMLParamEditor::add_property() {
+    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    if (selected.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
+        return;
+    }
+    const QString kind = tree_row_kind(selected.first());
+    if (kind == ROW_KIND_FOLDER) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам"));
+        return;
+    }
+    if (kind == ROW_KIND_FILE) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к файлам"));
+        return;
+    }
+    const std::optional<PropertyEditData> data = ask_property(this, collect_groups(), nullptr);
+    if (!data)
+        return;
+    if (data->name.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
+        return;
+    }
+    const xml::ElementPtr elem = _row_element(selected.first());
+    if (!elem) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
+        return;
+    }
+    if (elem->tag() != u"Item") {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметры можно добавлять только к элементам <Item>"));
+        return;
+    }
+
+    const auto before = _capture_parameter_snapshots({elem});
+    const QString full_name = _compose_property_full_name(data->group, data->name);
+    // A detached node stands in for a missing <Properties>, so a refusal or a No adds none.
+    const xml::ElementPtr existing = elem->find(u"Properties");
+    const xml::ElementPtr planning_node = existing ? existing : xml::Element::create(QStringLiteral("Properties"));
+    const auto plan = _plan_property_assignment(planning_node, full_name, data->value, data->tag);
+    if (!plan) {
+        QMessageBox::warning(this, QStringLiteral("Параметр не добавлен"), plan.error());
+        return;
+    }
+    if (plan->survivor &&
+        !confirmed(this, QStringLiteral("Тег уже существует"),
+                   QStringLiteral("Тег «") + data->tag + QStringLiteral("» уже используется параметром «") +
+                       plan->survivor->get(u"Name") +
+                       QStringLiteral("».\n\nСуществующая запись будет перенесена под новое имя, заполненное "
+                                      "значение сохранится, совместимые дубли будут удалены. Продолжить?")))
+        return;
+    _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
+    _reindex_single_element(elem);
+    _record_parameter_change(before, QStringLiteral("Добавление параметра: ") + full_name);
+    on_elem_selected();
+}
+
+void XMLParamEditor::edit_property() {
+    const QList<QTreeWidgetItem*> rows = tree_props->selectedItems();
+    if (rows.isEmpty())
+        return;
+    const xml::ElementPtr prop = _row_element(rows.first());
+    if (!prop)
+        return;
+    const std::optional<PropertyEditData> data = ask_property(this, collect_groups(), prop);
+    if (!data)
+        return;
+    if (data->name.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
+        return;
+    }
+    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    if (selected.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
+        return;
+    }
+    const xml::ElementPtr elem = _row_element(selected.first());
+    if (!elem) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
+        return;
+    }
+
+    const auto before = _capture_parameter_snapshots({elem});
+    const QString full_name = _compose_property_full_name(data->group, data->name);
+    // Planned against a stand-in when the element has no <Properties>: the plan then refuses, as
+    // the edited property is no child of it, and nothing is added.
+    const xml::ElementPtr existing = elem->find(u"Properties");
+    const xml::ElementPtr planning_node = existing ? existing : xml::Element::create(QStringLiteral("Properties"));
+    const auto plan = _plan_property_assignment(planning_node, full_name, data->value, data->tag, prop, true);
+    if (!plan) {
+        QMessageBox::warning(this, QStringLiteral("Параметр не изменён"), plan.error());
+        return;
+    }
+    if (!plan->removals.isEmpty() &&
+        !confirmed(this, QStringLiteral("Объединить одинаковый тег"),
+                   QStringLiteral("Тег «") + data->tag + QStringLiteral("» уже используется параметром «") +
+                       (plan->survivor ? plan->survivor->get(u"Name") : QString()) +
+                       QStringLiteral("».\n\nЗаполненное значение будет перенесено в целевую запись, а повторный "
+                                      "параметр удалён. Продолжить?")))
+        return;
+    _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
+    _reindex_single_element(elem);
+    _record_parameter_change(before, QStringLiteral("Редактирование параметра: ") + full_name);
+    on_elem_selected();
+}
+
+void XMLParamEditor::delete_property() {
+    const QList<QTreeWidgetItem*> rows = tree_props->selectedItems();
+    if (rows.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите свойство"));
+        return;
+    }
+    if (QMessageBox::question(this, QStringLiteral("Удалить?"), QStringLiteral("Удалить выбранное?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    if (elem) {
+        const auto before = _capture_parameter_snapshots({elem});
+        QList<xml::ElementPtr> to_remove;
+        for (const QTreeWidgetItem* row : rows)
+            if (xml::ElementPtr prop = _row_element(row))
+                to_remove.append(prop);
+        // Only the very node the row shows is removed, and only from the first <Properties>.
+        if (const xml::ElementPtr props_node = elem->find(u"Properties"))
+            for (const xml::ElementPtr& prop : to_remove)
+                if (prop->parent() == props_node)
+                    props_node->remove(prop.get());
+        _reindex_single_element(elem);
+        _record_parameter_change(before, QStringLiteral("Удаление параметров (") +
+                                             QString::number(to_remove.size()) + QLatin1Char(')'));
+    }
+    on_elem_selected();
+}
+
+} // namespace kolmo

@@ -1,0 +1,162 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "undo/model_asset_command.h"
+#include "undo/parameter_snapshot_command.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace kolmo {
+
+namespace {
+
+// The two directions of one history step, so that undo and redo share one path.
+struct StepDirection {
+    bool redo;
+    const char16_t* done_prefix;
+    const char16_t* done_plain;
+    const char16_t* refused_title;
+};
+
+constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действие отменено", u"Отмена не выполнена"};
+constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
+
+// Clears the key-dispatch flag on every way out of a key-started step.
+class DispatchGuard {
+public:
+    explicit DispatchGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~DispatchGuard() { flag_ = false; }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+void step_history(XMLParamEditor& window, const StepDirection& direction) {
+    const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
+    const QList<CommandPtr>& stack =
+        direction.redo ? window.undo_manager.redo_stack() : window.undo_manager.undo_stack();
+    const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
+    const QString description = command ? command->get_description() : QString();
+
+    bool done = false;
+    try {
+        done = direction.redo ? window.undo_manager.redo() : window.undo_manager.undo();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
+        return;
+    }
+    if (!done) {
+        if (command && !command->last_error().isEmpty())
+            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), command->last_error());
+        return;
+    }
+
+    const QString message = description.isEmpty() ? QString::fromUtf16(direction.done_plain)
+                                                   : QString::fromUtf16(direction.done_prefix) + description;
+    // Parameter and model-file steps leave the tree's rows as they are.
+    const bool rebuild_tree = !dynamic_cast<ParameterSnapshotCommand*>(command.get()) &&
+                              !dynamic_cast<ModelAssetCommand*>(command.get());
+    try {
+        window._finish_history_navigation(anchor, message, rebuild_tree, command.get());
+    } catch (const std::exception& e) {
+        QMessageBox::critical(&window, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+} // namespace
+
+void XMLParamEditor::setup_undo_redo_shortcuts() {
+    undo_manager.set_on_change([this] { _update_undo_redo_actions(); });
+    connect(undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
+    connect(redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
+    connect(show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
+    // The keys come through the event filter, so neither action may claim them as a shortcut.
+    undo_history_action->setShortcut(QKeySequence());
+    redo_history_action->setShortcuts(QList<QKeySequence>());
+    _update_undo_redo_actions();
+}
+
+XMLParamEditor::HistoryKeyDirection XMLParamEditor::_history_shortcut_direction(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier) || (modifiers & Qt::MetaModifier))
+        return HistoryKeyDirection::None;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (event.key() == Qt::Key_Z)
+        return shift ? HistoryKeyDirection::Redo : HistoryKeyDirection::Undo;
+    if (event.key() == Qt::Key_Y)
+        return shift ? HistoryKeyDirection::None : HistoryKeyDirection::Redo;
+    return HistoryKeyDirection::None;
+}
+
+bool XMLParamEditor::_history_shortcut_scope_active() const {
+    if (!qApp)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return isActiveWindow();
+    return focus->window() == this;
+}
+
+bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Every event of the application passes here: only the type is looked at for all others.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const HistoryKeyDirection direction = _history_shortcut_direction(*key);
+    if (direction == HistoryKeyDirection::None || !_history_shortcut_scope_active())
+        return QMainWindow::eventFilter(watched, event);
+
+    key->accept();
+    // An accepted override keeps any widget or action from taking the keys as a shortcut; the press
+    // that follows is consumed here, so a text field's own undo never runs.
+    if (type == QEvent::ShortcutOverride)
+        return false;
+    if (key->isAutoRepeat() || _history_shortcut_dispatching)
+        return true;
+    DispatchGuard guard(_history_shortcut_dispatching);
+    if (direction == HistoryKeyDirection::Undo)
+        undo_action();
+    else
+        redo_action();
+    return true;
+}
+
+void XMLParamEditor::_update_undo_redo_actions() {
+    if (undo_history_action) {
+        const QList<CommandPtr>& stack = undo_manager.undo_stack();
+        const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
+        undo_history_action->setEnabled(undo_manager.can_undo());
+        undo_history_action->setText(
+            (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
+            QStringLiteral("\tCtrl+Z"));
+    }
+    if (redo_history_action) {
+        const QList<CommandPtr>& stack = undo_manager.redo_stack();
+        const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
+        redo_history_action->setEnabled(undo_manager.can_redo());
+        redo_history_action->setText(
+            (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
+            QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
+    }
+    if (show_history_action)
+        show_history_action->setEnabled(!undo_manager.journal().isEmpty() || undo_manager.can_undo() ||
+                                        undo_manager.can_redo());
+}
+
+void XMLParamEditor::undo_action() {
+    step_history(*this, UNDO_STEP);
+}
+
+void XMLParamEditor::redo_action() {
+    step_history(*this, REDO_STEP);
+}
+
+} // namespace kolmo

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kolmo {
+
+class XMLParamEditor;
+
+// A top-level dialog that edits the parameters of one main window's libraries and shows them in a
+// table of its own (the bulk-edit dialog). The window finds such dialogs among the application's
+// top-level widgets and refreshes them after edits made elsewhere and after history moves.
+class ParameterEditDialog {
+public:
+    virtual ~ParameterEditDialog() = default;
+
+    // The window the dialog was opened for; null when it has none.
+    virtual XMLParamEditor* main_window() const = 0;
+    // Repopulates the dialog's table from the current XML. May throw.
+    virtual void refresh_table() = 0;
+};
+
+} // namespace kolmo

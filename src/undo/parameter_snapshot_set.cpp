@@ -1,0 +1,79 @@
+#include "undo/parameter_snapshot_set.h"
+
+#include "undo/properties_xml_codec.h"
+#include "undo/undo_context.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kolmo {
+
+namespace {
+
+const QString PROPERTIES_TAG = QStringLiteral("Properties");
+
+// Parsed before anything is removed, so a damaged snapshot leaves the element as it is.
+void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
+    const xml::ElementPtr parsed = snapshot.xml() ? parse_xml_fragment(*snapshot.xml()) : nullptr;
+    for (qsizetype i = element.childCount() - 1; i >= 0; --i)
+        if (element.children()[i]->tag() == PROPERTIES_TAG)
+            element.takeAt(i);
+    if (!parsed)
+        return;
+    const qsizetype position =
+        std::max<qsizetype>(0, std::min<qsizetype>(snapshot.child_index(), element.childCount()));
+    element.insert(position, parsed);
+}
+
+} // namespace
+
+bool ParameterSnapshotSet::add(const xml::ElementPtr& element) {
+    if (!element || ids_.contains(element->id()))
+        return false;
+    PropertiesSnapshot snapshot = ParameterSnapshotCommand::capture(*element);
+    ids_.insert(element->id());
+    entries_.append({element, std::move(snapshot)});
+    return true;
+}
+
+ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) {
+    ParameterSnapshotSet set;
+    for (const auto& element : elements)
+        set.add(element);
+    return set;
+}
+
+QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before) {
+    QList<ParameterSnapshotChange> changes;
+    for (const auto& entry : before.entries()) {
+        PropertiesSnapshot after = ParameterSnapshotCommand::capture(*entry.element);
+        if (after == entry.snapshot)
+            continue;
+        changes.append({entry.element, entry.snapshot, std::move(after)});
+    }
+    return changes;
+}
+
+void restore_parameter_snapshots(const ParameterSnapshotSet& snapshots, UndoContext& context) {
+    std::exception_ptr first_error;
+    for (const auto& entry : snapshots.entries()) {
+        try {
+            put_back(*entry.element, entry.snapshot);
+        } catch (...) {
+            if (!first_error)
+                first_error = std::current_exception();
+        }
+    }
+    for (const auto& entry : snapshots.entries()) {
+        try {
+            context._reindex_single_element(entry.element);
+        } catch (...) {
+            if (!first_error)
+                first_error = std::current_exception();
+        }
+    }
+    if (first_error)
+        std::rethrow_exception(first_error);
+}
+
+} // namespace kolmo

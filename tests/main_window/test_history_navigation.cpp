@@ -1,0 +1,322 @@
+// After an undo, a redo or a jump the tree shows the user's place again (or the nearest surviving
+// row), the changed rows flash for a moment, and the status bar tells what happened.
+#include "library/xml_parse.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+#include "support/item_builder.h"
+#include "support/modal_driver.h"
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using Anchor = XMLParamEditor::HistoryAnchor;
+
+namespace {
+
+const QString LIB = QStringLiteral(R"(<Stg><Body Caption="Lib"><Items aType="0">
+  <Item Guid="f1" Caption="Арматура"><Items>
+    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|П" Value="1" Tag="T"/></Properties></Item>
+    <Item Guid="e2" Caption="Вентиль" Content="v.3ds"><Properties aType="0"><Property Name="Г|П" Value="1" Tag="T"/></Properties></Item>
+  </Items></Item>
+  <Item Guid="e3" Caption="Отдельный" Content="o.3ds"/>
+</Items></Body></Stg>)");
+
+// Takes an element out of its parent's children and puts it back: a step that changes the tree.
+class DetachStep : public Command {
+public:
+    explicit DetachStep(xml::ElementPtr element)
+        : element_(std::move(element)), parent_(element_->parent()), index_(parent_->indexOf(element_.get())) {}
+    bool execute() override { return parent_->remove(element_.get()); }
+    bool undo() override {
+        parent_->insert(index_, element_);
+        return true;
+    }
+    QString get_description() const override { return QStringLiteral("Удаление элемента"); }
+
+private:
+    xml::ElementPtr element_;
+    xml::ElementPtr parent_;
+    qsizetype index_;
+};
+
+struct Window {
+    XMLParamEditor w;
+    Window() {
+        auto root = xml::parse_xml_bytes(LIB.toUtf8());
+        if (!root)
+            qFatal("fixture does not parse");
+        w.bodies = {(*root)->find(u"Body")};
+        w.loaded_file_path = QStringLiteral("lib.libx");
+        w._rebuild_everything();
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            qFatal("window not shown");
+    }
+    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }
+    QString key(const QString& guid) { return *w._make_tree_key(row(guid)); }
+    xml::ElementPtr elem(const QString& guid) { return w.guid_to_element.value(guid); }
+    void make_current(const QString& guid) {
+        w.tree_elems->clearSelection();
+        w.tree_elems->setCurrentItem(row(guid));
+    }
+    // One parameter step over the given elements, as the properties panel records it.
+    void edit_values(const QStringList& guids, const QString& value) {
+        QList<xml::ElementPtr> elements;
+        for (const QString& g : guids)
+            elements << elem(g);
+        const ParameterSnapshotSet before = w._capture_parameter_snapshots(elements);
+        for (const auto& e : elements) {
+            properties_of(e).first()->set(QStringLiteral("Value"), value);
+            w._reindex_single_element(e);
+        }
+        if (!w._record_parameter_change(before, QStringLiteral("Изменение значения")))
+            qFatal("step not recorded");
+    }
+    void detach(const QString& guid) {
+        if (!w.undo_manager.execute_command(std::make_shared<DetachStep>(elem(guid))))
+            qFatal("detach failed");
+    }
+    QList<QFrame*> frames() {
+        QList<QFrame*> out;
+        for (const auto& f : w._history_flash_overlays)
+            if (f)
+                out << f.data();
+        return out;
+    }
+};
+
+QStringList selected_guids(XMLParamEditor& w) {
+    QStringList out;
+    for (QTreeWidgetItem* row : w.tree_elems->selectedItems())
+        out << row->text(1);
+    return out;
+}
+
+} // namespace
+
+class HistoryNavigationTest : public QObject {
+    Q_OBJECT
+
+    IsolatedUserDirs dirs;
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+    void init() { qApp->setProperty("ui_theme", QStringLiteral("dark")); }
+
+    void parameter_undo_keeps_rows_and_flashes_the_changed_ones() {
+        Window t;
+        t.make_current(QStringLiteral("e3"));
+        t.edit_values({QStringLiteral("e1"), QStringLiteral("e2")}, QStringLiteral("2"));
+        t.w.tree_elems->expandAll();
+        QTreeWidgetItem* e1_row = t.row(QStringLiteral("e1"));
+        t.w.undo_action();
+        QCOMPARE(t.row(QStringLiteral("e1")), e1_row);   // no rebuild
+        QCOMPARE(t.w.tree_elems->currentItem(), t.row(QStringLiteral("e3")));
+        QCOMPARE(properties_of(t.elem(QStringLiteral("e1"))).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Отменено: Изменение значения"));
+        const QList<QFrame*> frames = t.frames();
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames[0]->geometry(), t.w.tree_elems->visualItemRect(e1_row).adjusted(0, 0, -1, -1));
+        QCOMPARE(frames[0]->parentWidget(), t.w.tree_elems->viewport());
+        QVERIFY(frames[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(frames[0]->styleSheet(),
+                 QStringLiteral("background-color: rgba(80, 210, 115, 82); border: 1px solid #69dd8c;"));
+    }
+
+    void structural_undo_rebuilds_and_restores_the_place() {
+        Window t;
+        t.detach(QStringLiteral("e3"));
+        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        t.make_current(QStringLiteral("e1"));
+        t.row(QStringLiteral("e2"))->setSelected(true);
+        QTreeWidgetItem* old_e1 = t.row(QStringLiteral("e1"));
+        t.w.undo_action();
+        QVERIFY(t.row(QStringLiteral("e3")));   // back in the rebuilt tree
+        QVERIFY(t.row(QStringLiteral("e1")) != old_e1);
+        QCOMPARE(t.w.tree_elems->currentItem(), t.row(QStringLiteral("e1")));
+        QStringList selected = selected_guids(t.w);
+        selected.sort();
+        QCOMPARE(selected, QStringList({"e1", "e2"}));
+        // A structural step names no changed rows: the restored row flashes.
+        const QList<QFrame*> frames = t.frames();
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(frames[0]->geometry(),
+                 t.w.tree_elems->visualItemRect(t.row(QStringLiteral("e1"))).adjusted(0, 0, -1, -1));
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Отменено: Удаление элемента"));
+    }
+
+    void vanished_current_row_gives_way_to_its_ancestor() {
+        Window t;
+        t.detach(QStringLiteral("e1"));
+        QVERIFY(t.w.undo_manager.undo());
+        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        t.w.tree_elems->collapseAll();
+        t.make_current(QStringLiteral("e1"));
+        t.w.redo_action();   // e1 leaves the library again
+        QVERIFY(!t.row(QStringLiteral("e1")));
+        QTreeWidgetItem* folder = t.row(QStringLiteral("f1"));
+        QCOMPARE(t.w.tree_elems->currentItem(), folder);
+        QVERIFY(folder->isSelected() && folder->isExpanded() && folder->parent()->isExpanded());
+        QCOMPARE(t.frames().size(), 1);
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Повторено: Удаление элемента"));
+    }
+
+    void restore_choice_data() {
+        QTest::addColumn<QStringList>("selected");   // guids; "gone" names no row
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("current");        // guid of the chosen row, empty: none
+        QTest::addColumn<QStringList>("after");      // selected rows afterwards
+        QTest::newRow("current survives") << QStringList{"e1", "e2"} << QStringList{"e1", "f1"} << "" << "e1"
+                                          << QStringList{"e1", "e2"};
+        QTest::newRow("ancestor takes the place") << QStringList{"gone"} << QStringList{"gone", "f1"} << "" << "f1"
+                                                  << QStringList{"f1"};
+        QTest::newRow("hidden current row") << QStringList{"e1"} << QStringList{"e1", "f1"} << "e1" << "f1"
+                                            << QStringList{"f1"};
+        QTest::newRow("no chain: first surviving selected row") << QStringList{"gone", "e2", "e1"} << QStringList{}
+                                                                << "" << "e2" << QStringList{"e2", "e1"};
+        QTest::newRow("nothing survives") << QStringList{"gone"} << QStringList{"gone"} << "" << ""
+                                          << QStringList{};
+    }
+    void restore_choice() {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, chain);
+        QFETCH(QString, hidden);
+        QFETCH(QString, current);
+        QFETCH(QStringList, after);
+        Window t;
+        t.w.tree_elems->collapseAll();
+        t.make_current(QStringLiteral("e3"));
+        auto keys = [&](const QStringList& guids) {
+            QStringList out;
+            for (const QString& g : guids)
+                out << (g == u"gone" ? QStringLiteral("xml::999999999") : t.key(g));
+            return out;
+        };
+        if (!hidden.isEmpty())
+            t.row(hidden)->setHidden(true);
+        QTreeWidgetItem* chosen = t.w._restore_history_selection(Anchor{keys(selected), keys(chain)});
+        QStringList now = selected_guids(t.w);
+        if (current.isEmpty()) {
+            QVERIFY(!chosen);
+            QCOMPARE(t.w.tree_elems->currentItem(), t.row(QStringLiteral("e3")));   // left as it was
+            QVERIFY(!t.row(QStringLiteral("f1"))->isExpanded());
+        } else {
+            QCOMPARE(chosen, t.row(current));
+            QCOMPARE(t.w.tree_elems->currentItem(), chosen);
+            for (QTreeWidgetItem* r = chosen; r; r = r->parent())
+                QVERIFY(r->isExpanded());
+        }
+        std::sort(now.begin(), now.end());
+        std::sort(after.begin(), after.end());
+        QCOMPARE(now, after);
+    }
+
+    void capture_lists_selection_and_current_chain() {
+        Window t;
+        t.make_current(QStringLiteral("e2"));
+        t.row(QStringLiteral("e3"))->setSelected(true);
+        const Anchor anchor = t.w._capture_history_selection();
+        QCOMPARE(anchor.current_chain, QStringList({t.key(QStringLiteral("e2")), t.key(QStringLiteral("f1")),
+                                                    *t.w._make_tree_key(t.w.tree_elems->topLevelItem(0))}));
+        QCOMPARE(anchor.selected.size(), 2);
+        QVERIFY(anchor.selected.contains(t.key(QStringLiteral("e3"))));
+    }
+
+    void flash_rows_and_lifetime() {
+        Window t;
+        t.w.tree_elems->expandAll();
+        QTreeWidgetItem* e1 = t.row(QStringLiteral("e1"));
+        QTreeWidgetItem* e2 = t.row(QStringLiteral("e2"));
+        QTreeWidget other;
+        auto* foreign = new QTreeWidgetItem(&other, {QStringLiteral("x")});
+        t.w._flash_history_items({e1, nullptr, e1, foreign});
+        const QList<QFrame*> first = t.frames();
+        QCOMPARE(first.size(), 1);   // one frame for the repeated row, none for the foreign one
+        const QPointer<QFrame> first_frame = first[0];
+
+        QTest::qWait(500);
+        t.w._flash_history_items({e2});
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first_frame);   // the second flash ended the first
+        const QPointer<QFrame> second_frame = t.frames().value(0);
+        QVERIFY(second_frame);
+        QTest::qWait(750);   // the first flash's timer has fired by now
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second_frame);
+        QCOMPARE(t.frames().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(t.w._history_flash_overlays.isEmpty(), 1500);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!second_frame);
+    }
+
+    void flash_skips_rows_it_cannot_show() {
+        Window t;
+        t.w.tree_elems->collapseAll();
+        t.w._flash_history_items({t.row(QStringLiteral("e1"))});   // inside a collapsed folder
+        QVERIFY(t.frames().isEmpty());
+        t.w.tree_elems->expandAll();
+        t.row(QStringLiteral("e2"))->setHidden(true);
+        t.w._flash_history_items({t.row(QStringLiteral("e2")), t.row(QStringLiteral("e3"))});
+        QCOMPARE(t.frames().size(), 1);
+        t.w._flash_history_items({});
+        QVERIFY(t.frames().isEmpty());
+    }
+
+    void flash_in_the_light_theme_lets_clicks_through() {
+        Window t;
+        qApp->setProperty("ui_theme", QStringLiteral("light"));
+        t.w.tree_elems->expandAll();
+        QTreeWidgetItem* e3 = t.row(QStringLiteral("e3"));
+        t.w._flash_history_items({e3});
+        QCOMPARE(t.frames().value(0)->styleSheet(),
+                 QStringLiteral("background-color: rgba(35, 165, 75, 72); border: 1px solid #15913d;"));
+        t.w.tree_elems->clearSelection();
+        QTest::mouseClick(t.w.tree_elems->viewport(), Qt::LeftButton, {},
+                          t.w.tree_elems->visualItemRect(e3).center());
+        QCOMPARE(t.w.tree_elems->selectedItems(), QList<QTreeWidgetItem*>({e3}));
+    }
+
+    void jump_outcomes() {
+        Window t;
+        t.detach(QStringLiteral("e3"));
+        t.edit_values({QStringLiteral("e1")}, QStringLiteral("2"));
+        t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
+        QTreeWidgetItem* old_row = t.row(QStringLiteral("e1"));
+
+        // To the current state: nothing at all.
+        QList<ShownBox> boxes;
+        bool ok = false;
+        boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(2); });
+        QVERIFY(ok && boxes.isEmpty());
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("прежнее"));
+        QCOMPARE(t.row(QStringLiteral("e1")), old_row);
+
+        // To the start: both steps undone, the tree rebuilt.
+        boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(std::nullopt); });
+        QVERIFY(ok && boxes.isEmpty());
+        QCOMPARE(t.w.undo_manager.undo_stack().size(), 0);
+        QVERIFY(t.row(QStringLiteral("e3")));
+        QVERIFY(t.row(QStringLiteral("e1")) != old_row);
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
+
+        // To a line that left the cache: the warning only.
+        t.w.undo_manager.clear();
+        t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
+        boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(1); });
+        QVERIFY(!ok);
+        QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Переход не выполнен"),
+                                          QStringLiteral("Выбранное состояние уже отсутствует в обратимом кэше")}}));
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("прежнее"));
+    }
+};
+
+QTEST_MAIN(HistoryNavigationTest)
+#include "test_history_navigation.moc"

@@ -1,0 +1,189 @@
+// Every parameter edit becomes one undo step: the window captures, records with a status message,
+// puts failed edits back and refreshes the open parameter-edit dialogs.
+#include "main_window/parameter_edit_dialog.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+#include "support/item_builder.h"
+#include "undo/properties_xml_codec.h"
+
+#include <QDialog>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+const QString FULL_NAME = QStringLiteral("Г|П");
+
+ElementPtr item_with_value(const QString& guid, const QString& value) {
+    return make_item(guid, QStringLiteral("Элемент ") + guid, {{FULL_NAME, value, QStringLiteral("T")}});
+}
+
+void set_value(const ElementPtr& item, const QString& value) {
+    properties_of(item).first()->set(QStringLiteral("Value"), value);
+}
+
+QString indexed_value(XMLParamEditor& win, const QString& guid) {
+    const QList<ValueTriple>* triples = win.params.find_triples(guid, FULL_NAME);
+    return triples && !triples->isEmpty() ? triples->first().raw : QString();
+}
+
+// A step that records a parameter change from inside its own execute, as a refresh during an
+// undo might.
+class NestedRecordCommand : public Command {
+public:
+    std::function<void()> during;
+    bool execute() override {
+        during();
+        return true;
+    }
+    bool undo() override { return true; }
+};
+
+class RecordingDialog : public QDialog, public ParameterEditDialog {
+public:
+    explicit RecordingDialog(XMLParamEditor* window) : window_(window) {}
+    XMLParamEditor* main_window() const override { return window_; }
+    void refresh_table() override {
+        ++refreshes;
+        if (fails)
+            throw std::runtime_error("refresh failed");
+    }
+    int refreshes = 0;
+    bool fails = false;
+
+private:
+    XMLParamEditor* window_;
+};
+
+} // namespace
+
+class ParameterSnapshotProtocolTest : public QObject {
+    Q_OBJECT
+
+    IsolatedUserDirs dirs;
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+
+    void ensure_properties_node() {
+        XMLParamEditor win;
+        const ElementPtr item = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        const ElementPtr first = item->find(u"Properties");
+        item->sub(QStringLiteral("Properties"));
+        QCOMPARE(win._ensure_properties_node(item), first);
+
+        const ElementPtr bare = xml::Element::create(QStringLiteral("Item"));
+        bare->sub(QStringLiteral("Content"));
+        const ElementPtr made = win._ensure_properties_node(bare);
+        QCOMPARE(bare->childCount(), 2);
+        QCOMPARE(bare->child(1), made);
+        QCOMPARE(serialize_xml_fragment(*made), QByteArray("<Properties aType=\"0\"/>"));
+        QCOMPARE(win._ensure_properties_node(bare), made);
+    }
+
+    void one_edit_is_one_step_with_its_message() {
+        XMLParamEditor win;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        const ElementPtr b = item_with_value(QStringLiteral("g2"), QStringLiteral("1"));
+        win.params._build_indexes({a, b});
+
+        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a, b, a});
+        set_value(a, QStringLiteral("2"));
+        win._reindex_single_element(a);
+        QVERIFY(win._record_parameter_change(before, QStringLiteral("Изменение значения")));
+
+        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.undo_manager.journal().size(), 1);
+        auto* step = dynamic_cast<ParameterSnapshotCommand*>(win.undo_manager.undo_stack().first().get());
+        QVERIFY(step);
+        QCOMPARE(step->get_description(), QStringLiteral("Изменение значения"));
+        QCOMPARE(step->changes().size(), 1);   // b did not change
+        QCOMPARE(step->changes().first().element, a);
+        QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: Изменение значения"));
+
+        // The round trip through the undo manager puts the XML and the index back and forth.
+        QVERIFY(win.undo_manager.undo());
+        QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
+        QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
+        QVERIFY(win.undo_manager.redo());
+        QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("2"));
+        QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("2"));
+    }
+
+    void empty_description_names_the_step_generically() {
+        XMLParamEditor win;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        set_value(a, QStringLiteral("2"));
+        QVERIFY(win._record_parameter_change(before, QString()));
+        QCOMPARE(win.undo_manager.undo_stack().first()->get_description(), QStringLiteral("Изменение параметров"));
+        QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: "));
+    }
+
+    void nothing_changed_records_nothing() {
+        XMLParamEditor win;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        win.statusBar()->showMessage(QStringLiteral("прежнее"));
+        QVERIFY(!win._record_parameter_change(win._capture_parameter_snapshots({}), QStringLiteral("x")));
+        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        a->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
+        QVERIFY(!win._record_parameter_change(before, QStringLiteral("x")));
+        QVERIFY(win.undo_manager.journal().isEmpty());
+        QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("прежнее"));
+    }
+
+    void refused_while_the_history_moves() {
+        XMLParamEditor win;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        auto outer = std::make_shared<NestedRecordCommand>();
+        bool nested = true;
+        outer->during = [&] {
+            const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+            set_value(a, QStringLiteral("2"));
+            nested = win._record_parameter_change(before, QStringLiteral("вложенное"));
+        };
+        QVERIFY(win.undo_manager.execute_command(outer));
+        QVERIFY(!nested);
+        QCOMPARE(win.undo_manager.undo_stack().size(), 1);   // the outer step only
+        QVERIFY(win.statusBar()->currentMessage().isEmpty());
+        QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("2"));
+    }
+
+    void restore_puts_a_failed_edit_back() {
+        XMLParamEditor win;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        win.params._build_indexes({a});
+        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        set_value(a, QStringLiteral("2"));
+        win._reindex_single_element(a);
+        win._restore_parameter_snapshots(before);
+        QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
+        QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
+        QVERIFY(win.undo_manager.journal().isEmpty());
+    }
+
+    void refreshes_visible_dialogs_of_this_window_only() {
+        XMLParamEditor win;
+        XMLParamEditor other;
+        RecordingDialog failing(&win), own(&win), hidden(&win), foreign(&other), orphan(nullptr);
+        failing.fails = true;
+        for (RecordingDialog* d : {&failing, &own, &foreign, &orphan})
+            d->show();
+        win._refresh_parameter_edit_dialogs();
+        QCOMPARE(failing.refreshes, 1);
+        QCOMPARE(own.refreshes, 1);
+        QCOMPARE(hidden.refreshes, 0);
+        QCOMPARE(foreign.refreshes, 0);
+        QCOMPARE(orphan.refreshes, 0);
+    }
+};
+
+QTEST_MAIN(ParameterSnapshotProtocolTest)
+#include "test_parameter_snapshot_protocol.moc"
