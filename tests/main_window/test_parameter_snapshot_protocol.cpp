@@ -84,7 +84,7 @@ private slots:
         const ElementPtr made = win._ensure_properties_node(bare);
         QCOMPARE(bare->childCount(), 2);
         QCOMPARE(bare->child(1), made);
-        QCOMPARE(serialize_xml_fragment(*made), QByteArray("<Properties aType=\"0\"/>"));
+        QCOMPARE(serialize_xml_fragment(*made), QByteArray("<Properties aType=\"0\" />"));
         QCOMPARE(win._ensure_properties_node(bare), made);
     }
 
