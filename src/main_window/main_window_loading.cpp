@@ -214,14 +214,8 @@ void XMLParamEditor::_add_library_path(const QString& path) {
 }
 
 bool XMLParamEditor::_confirm_replacing_unsaved() {
-    if (!_has_unsaved_library_changes())
-        return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Есть несохранённые изменения"),
-                    QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\n"
-                                   "Загрузка заменит открытые библиотеки, и эти изменения будут потеряны."),
-                    QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Discard;
+    return _resolve_unsaved_changes(QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\n"
+                                                   "Загрузка заменит открытые библиотеки. Сохранить их перед загрузкой?"));
 }
 
 void XMLParamEditor::_replace_loaded_set(LoadedSet loaded, const QList<ReaderWindowCopies>& copies,

@@ -49,29 +49,24 @@ void XMLParamEditor::_purge_delete_history_after_successful_save(
     _history_delete_bodies_pending.clear();
 }
 
-void XMLParamEditor::closeEvent(QCloseEvent* event) {
-    if (!_has_unsaved_library_changes()) {
-        event->accept();
-        return;
-    }
-    const auto answer = QMessageBox::warning(
-        this, QStringLiteral("Есть несохранённые изменения"),
-        QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        event->ignore();
-        return;
-    }
-    if (answer == QMessageBox::Discard) {
-        event->accept();
-        return;
-    }
-    // The save reports its own refusals and failures; whatever it left unsaved keeps the window open.
+bool XMLParamEditor::_resolve_unsaved_changes(const QString& question) {
+    if (!_has_unsaved_library_changes())
+        return true;
+    const auto answer = QMessageBox::warning(this, QStringLiteral("Есть несохранённые изменения"), question,
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Discard)
+        return true;
+    // The save reports its own refusals and failures; whatever it left unsaved stops the caller.
     save_xml();
-    if (_has_unsaved_library_changes())
-        event->ignore();
-    else
-        event->accept();
+    return !_has_unsaved_library_changes();
+}
+
+void XMLParamEditor::closeEvent(QCloseEvent* event) {
+    event->setAccepted(_resolve_unsaved_changes(
+        QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?")));
 }
 
 } // namespace kolmo

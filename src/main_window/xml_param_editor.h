@@ -231,6 +231,8 @@ public:
     void _refresh_source_disk_signature_for_path(const QString& path);
     void _refresh_source_baseline_for_path(const QString& path);
     bool _has_unsaved_library_changes() const;
+    // The unsaved-changes question (Save, the default, Discard or Cancel); true when the caller may go on.
+    bool _resolve_unsaved_changes(const QString& question);
     void closeEvent(QCloseEvent* event) override;
     QString _choose_save_path(const QString& caption, const QString& filter);
     LibraryWindowState _library_window_state();

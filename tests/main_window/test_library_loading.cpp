@@ -1,5 +1,6 @@
 // Opening one library, a folder of libraries and one more library through the window's commands,
 // with their progress dialogs, messages, cancel, failures and what each keeps or replaces.
+#include "library/library_reader.h"
 #include "library/save_baseline.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
@@ -145,6 +146,7 @@ private slots:
     void add_library_refuses_duplicates();
     void add_library_failure_changes_nothing();
     void replacing_unsaved_work_asks_first();
+    void replacing_unsaved_work_can_save_it_first();
     void menu_commands_ask_for_a_path_and_cancel_cleanly();
 };
 
@@ -382,14 +384,16 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     const QList<SourceMetaPtr> sources = w.sources;
     w.pending_libx_files = {{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}};
 
-    // Cancel (the default) keeps everything.
-    QList<SeenModal> seen = answer_modals([&] { w._load_xml_path(lib_b); }, {});
+    // The close guard's choice, Save the default; Cancel keeps everything.
+    const ScriptedAnswer cancel = ScriptedAnswer::press(QMessageBox::Cancel);
+    QList<SeenModal> seen = answer_modals([&] { w._load_xml_path(lib_b); }, {cancel});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Есть несохранённые изменения"));
     QVERIFY(seen[0].text.startsWith(QStringLiteral("В открытых библиотеках есть несохранённые изменения.")));
-    QCOMPARE(seen[0].default_button, QMessageBox::Cancel);
+    QCOMPARE(seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(seen[0].default_button, QMessageBox::Save);
     QCOMPARE(w.sources, sources);
-    seen = answer_modals([&] { w._load_folder_path(tmp.filePath("folderlib")); }, {});
+    seen = answer_modals([&] { w._load_folder_path(tmp.filePath("folderlib")); }, {cancel});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(w.sources, sources);
 
@@ -404,6 +408,21 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     seen = answer_modals([&] { w._add_library_path(lib_a); }, {});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Библиотека добавлена"));
+}
+
+void TestLibraryLoading::replacing_unsaved_work_can_save_it_first() {
+    const QString copy = tmp.filePath("save-first.libx");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(lib_a, copy));
+    XMLParamEditor w;
+    run([&] { w._load_xml_path(copy); });
+    w.bodies[0]->set(QStringLiteral("Caption"), QStringLiteral("saved before the load"));
+
+    answer_modals([&] { w._load_xml_path(lib_b); }, {ScriptedAnswer::press(QMessageBox::Save)});
+    QCOMPARE(w.loaded_file_path, lib_b);
+    auto reread = _extract_body(copy);
+    QVERIFY(reread);
+    QCOMPARE((*reread)->get(u"Caption"), QStringLiteral("saved before the load"));
 }
 
 void TestLibraryLoading::menu_commands_ask_for_a_path_and_cancel_cleanly() {
