@@ -46,10 +46,15 @@ void XMLParamEditor::_setup_menus() {
     QMenuBar* menubar = menuBar();
 
     QMenu* file_menu = menubar->addMenu(QStringLiteral("Файл"));
-    add_unavailable(file_menu, QStringLiteral("Загрузить библиотеку..."), QStringLiteral("Ctrl+O"));
-    add_unavailable(file_menu, QStringLiteral("Загрузить папку с библиотеками..."), QStringLiteral("Ctrl+Shift+O"));
+    QAction* load_action = file_menu->addAction(QStringLiteral("Загрузить библиотеку..."));
+    load_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    connect(load_action, &QAction::triggered, this, [this] { load_xml(); });
+    QAction* load_folder_action = file_menu->addAction(QStringLiteral("Загрузить папку с библиотеками..."));
+    load_folder_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    connect(load_folder_action, &QAction::triggered, this, [this] { load_folder(); });
     // Enabled while at least one library is loaded.
     add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
+    connect(add_library_action, &QAction::triggered, this, [this] { add_library(); });
     file_menu->addSeparator();
     add_unavailable(file_menu, QStringLiteral("Сохранить библиотеки"), QStringLiteral("Ctrl+S"));
 

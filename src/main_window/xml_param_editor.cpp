@@ -26,7 +26,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     auto* elems_group = new ElementsPanel(this);
     search_le = elems_group->search_le;
     tree_elems = elems_group->tree_elems;
-    // (element tree and quick-search wiring)
+    _connect_tree_signals();
 
     // (undo/redo shortcut set-up)
 

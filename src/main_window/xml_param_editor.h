@@ -17,6 +17,11 @@
 #include <tuple>
 #include <utility>
 
+#include "library/library_reader.h"
+#include "library/pending_archive_files.h"
+#include "library/shown_libraries.h"
+#include "library/tree_key.h"
+
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -45,7 +50,7 @@ public:
     std::optional<QByteArray> zip_comment;                         // of the most recently read library
     QString original_xml_name;                                     // likewise
     xml::ElementPtr stg_context;                                   // likewise
-    QList<std::pair<QString, QString>> pending_libx_files;         // (local file, archive path)
+    PendingArchiveFiles pending_libx_files;                        // staged files, each with its library
     QList<SourceMetaPtr> sources;                                  // one record per loaded library, load order
     QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
     QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
@@ -113,6 +118,56 @@ public:
                                           const std::optional<QByteArray>& expected) override;
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
+    std::optional<QList<BodyWithName>> bodies_with_names;         // none until the first load and after one file
+    std::optional<FilenameCorrections> filename_corrections;       // of the most recently read archive
+    bool _tree_search_active = false;
+    QSet<QString> _tree_search_expanded_before;                    // row tokens expanded when the search began
+
+    // Opening commands. The slots ask for the path; the *_path methods do the work, so a caller
+    // with a path (or a test) skips the file dialog.
+    void load_xml();
+    void load_folder();
+    void add_library();
+    void _load_xml_path(const QString& path);
+    void _load_folder_path(const QString& folder);
+    void _add_library_path(const QString& path);
+    // Every view after the set of loaded libraries changed; the caller puts the new lists in place.
+    void _rebuild_everything();
+
+    // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
+    void _refresh_tree_and_collect(bool preserve_state = false);
+    void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true);
+    std::optional<QString> _make_tree_key(const QTreeWidgetItem* item) const;
+    TreeState _capture_tree_state() const;
+    void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
+                             const std::optional<QString>& current_key);
+    void _expand_item_and_parents(QTreeWidgetItem* it);
+    // The outermost of the rows, in their order / in tree order.
+    QList<QTreeWidgetItem*> _filter_top_level_selected(const QList<QTreeWidgetItem*>& items) const;
+    QList<QTreeWidgetItem*> _ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
+    void on_search_text_changed(const QString& text);
+
+    // Folders, renaming and deletion; each starts from the row it acts on.
+    std::optional<QString> _prompt_valid_caption(const QString& title, const QString& label,
+                                                 const QString& default_text);
+    void _create_folder_under_tree_item(QTreeWidgetItem* item);
+    void _rename_folder_item(QTreeWidgetItem* item);
+    void _rename_element_item(QTreeWidgetItem* item);
+    void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
+
+    // Internal steps of the above.
+    struct LoadedSet {
+        QList<SourceMetaPtr> sources;
+        QList<xml::ElementPtr> bodies;
+        std::optional<QList<BodyWithName>> bodies_with_names;
+        QString loaded_file_path;
+    };
+    void _connect_tree_signals();
+    // Whether a load may replace the loaded set: asks when something is unsaved.
+    bool _confirm_replacing_unsaved();
+    // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
+    void _replace_loaded_set(LoadedSet loaded, const QList<ReaderWindowCopies>& copies, const QString& clear_reason);
+    void _commit_reader_copies(const ReaderWindowCopies& copies);
 
     // ---- Properties panel
 

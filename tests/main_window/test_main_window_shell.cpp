@@ -170,8 +170,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("Файл") << QStringLiteral("Файл")
-                              << QStringList{QStringLiteral("Загрузить библиотеку... [Ctrl+O] (off)"),
-                                             QStringLiteral("Загрузить папку с библиотеками... [Ctrl+Shift+O] (off)"),
+                              << QStringList{QStringLiteral("Загрузить библиотеку... [Ctrl+O]"),
+                                             QStringLiteral("Загрузить папку с библиотеками... [Ctrl+Shift+O]"),
                                              QStringLiteral("Добавить библиотеку... [Ctrl+Shift+A] (off)"),
                                              QStringLiteral("—"), QStringLiteral("Сохранить библиотеки [Ctrl+S] (off)")};
         QTest::newRow("Поиск") << QStringLiteral("Поиск")

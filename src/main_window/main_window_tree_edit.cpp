@@ -1,0 +1,204 @@
+// Folder creation, renaming and deletion of folders and elements from the element tree.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "library/deletion_question.h"
+#include "library/windows_name.h"
+#include "library/xml_structure.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+#include "undo/delete_elements_command.h"
+#include "undo/rename_element_command.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace kolmo {
+
+namespace {
+
+// Makes the row current (replacing the selection), selected and visible.
+void reveal_row(XMLParamEditor& w, QTreeWidgetItem* row) {
+    w._expand_item_and_parents(row);
+    w.tree_elems->setCurrentItem(row);
+    row->setSelected(true);
+    w.tree_elems->scrollToItem(row);
+}
+
+void show_failure(QWidget* parent, const std::exception& e) {
+    QMessageBox::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
+}
+
+} // namespace
+
+std::optional<QString> XMLParamEditor::_prompt_valid_caption(const QString& title, const QString& label,
+                                                             const QString& default_text) {
+    QString offer = default_text;
+    for (;;) {
+        bool ok = false;
+        const QString entered = QInputDialog::getText(this, title, label, QLineEdit::Normal, offer, &ok);
+        if (!ok)
+            return std::nullopt;
+        const QString caption = strip(entered);
+        const std::optional<QString> problem = _validate_windows_name(caption);
+        if (!problem)
+            return caption;
+        QMessageBox::warning(this, title, *problem);
+        offer = caption;
+    }
+}
+
+void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
+    try {
+        if (!item)
+            return;
+        const QString kind = tree_row_kind(item);
+        if (kind != ROW_KIND_FOLDER && kind != ROW_KIND_FILE)
+            return;
+        const xml::ElementPtr target = tree_row_element(item);
+        if (!target)
+            return;
+        const std::optional<QString> caption = _prompt_valid_caption(
+            QStringLiteral("Создать папку"), QStringLiteral("Имя папки:"), QStringLiteral("Новая папка"));
+        if (!caption)
+            return;
+
+        const xml::ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
+        folder->set(QStringLiteral("Guid"), _new_guid());
+        folder->set(QStringLiteral("Caption"), *caption);
+        folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
+        _append_child_item_like_existing(target, folder);
+        _xml_parent_by_id.insert(folder->id(), target);
+
+        _rebuild_tree_and_indexes_preserve_filter(true);
+        if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*folder)))
+            reveal_row(*this, row);
+    } catch (const std::exception& e) {
+        show_failure(this, e);
+    }
+}
+
+void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
+    try {
+        if (!item || tree_row_kind(item) != ROW_KIND_FOLDER)
+            return;
+        const xml::ElementPtr elem = tree_row_element(item);
+        if (!elem)
+            return;
+        const QString old_caption = elem->get(u"Caption");
+        const std::optional<QString> new_caption = _prompt_valid_caption(
+            QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
+        if (!new_caption || *new_caption == old_caption)
+            return;
+        if (undo_manager.execute_command(
+                std::make_shared<RenameElementCommand>(this, elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
+            _refresh_tree_and_collect(true);
+    } catch (const std::exception& e) {
+        show_failure(this, e);
+    }
+}
+
+void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
+    try {
+        if (!item || tree_row_kind(item) != ROW_KIND_ITEM)
+            return;
+        const xml::ElementPtr elem = tree_row_element(item);
+        if (!elem || elem->tag() != u"Item")
+            return;
+        const QString old_caption = elem->get(u"Caption");
+        const std::optional<QString> new_caption = _prompt_valid_caption(
+            QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
+        if (!new_caption || *new_caption == old_caption)
+            return;
+        if (undo_manager.execute_command(
+                std::make_shared<RenameElementCommand>(this, elem, old_caption, *new_caption, ROW_KIND_ITEM)))
+            _refresh_tree_and_collect(true);
+        // Also when the step was refused: the element's row is put in front of the user.
+        if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*elem)))
+            reveal_row(*this, row);
+    } catch (const std::exception& e) {
+        show_failure(this, e);
+    }
+}
+
+void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
+    try {
+        struct Candidate {
+            xml::ElementPtr elem;
+            QString kind;
+        };
+        QList<Candidate> valid_items;
+        QList<DeletionCandidate> asked;
+        for (QTreeWidgetItem* row : items) {
+            const QString kind = tree_row_kind(row);
+            const xml::ElementPtr elem = tree_row_element(row);
+            if ((kind != ROW_KIND_FOLDER && kind != ROW_KIND_ITEM) || !elem || elem->tag() != u"Item")
+                continue;
+            valid_items.append({elem, kind});
+            asked.append({kind, elem->attr(u"Caption")});
+        }
+        if (valid_items.isEmpty())
+            return;
+
+        const DeletionQuestion question = deletion_question(asked);
+        if (QMessageBox::question(this, question.title, question.text, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            return;
+
+        QList<DeletionRecord> records;
+        records.reserve(valid_items.size());
+        for (const Candidate& c : valid_items)
+            records.append({c.elem, _xml_parent_by_id.value(c.elem->id()), _root_body_for_xml(c.elem, _xml_parent_by_id),
+                            c.kind, strip(c.elem->get(u"Caption"))});
+        const int count = int(records.size());
+
+        QDialog progress(this);
+        progress.setWindowTitle(QStringLiteral("В процессе"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
+        progress.setMinimumWidth(320);
+        auto* layout = new QVBoxLayout(&progress);
+        auto* label = new QLabel(QStringLiteral("Удаление элементов…"));
+        auto* bar = new QProgressBar();
+        bar->setRange(0, std::max(count, 1));
+        bar->setValue(0);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        progress.show();
+        const auto close_progress = qScopeGuard([&progress] { progress.close(); });
+        QCoreApplication::processEvents();
+
+        const auto command = std::make_shared<DeleteElementsCommand>(this, std::move(records));
+        if (command->execute())
+            undo_manager.record_executed_command(command);
+
+        bar->setValue(count);
+        QCoreApplication::processEvents();
+        label->setText(QStringLiteral("Обновление интерфейса…"));
+        bar->setRange(0, 0);
+        QCoreApplication::processEvents();
+        _rebuild_tree_and_indexes_preserve_filter(true);
+    } catch (const std::exception& e) {
+        show_failure(this, e);
+    }
+}
+
+void XMLParamEditor::_connect_tree_signals() {
+    connect(search_le, &QLineEdit::textChanged, this, [this](const QString& text) {
+        try {
+            on_search_text_changed(text);
+        } catch (const std::exception& e) {
+            show_failure(this, e);
+        }
+    });
+}
+
+} // namespace kolmo

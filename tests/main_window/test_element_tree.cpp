@@ -1,0 +1,312 @@
+// The element tree as the window builds it from loaded libraries: rows, display order, element
+// indexes, tree keys and the state kept across rebuilds, and the order of a selection.
+#include "app/roles.h"
+#include "library/xml_parse.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace kolmo;
+
+namespace {
+
+xml::ElementPtr body_of(const QString& xml) {
+    auto root = xml::parse_xml_bytes(xml.toUtf8());
+    if (!root)
+        qFatal("fixture does not parse: %s", qPrintable(root.error()));
+    return (*root)->find(u"Body");
+}
+
+// Texts of a row and its descendants, one line each, indented by depth.
+void outline(const QTreeWidgetItem* row, int depth, QStringList& out) {
+    out << QString(depth * 2, QLatin1Char(' ')) + row->text(0) + QStringLiteral(" | ") + row->text(1);
+    for (int i = 0; i < row->childCount(); ++i)
+        outline(row->child(i), depth + 1, out);
+}
+
+QStringList outline(const QTreeWidget* tree) {
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        outline(tree->topLevelItem(i), 0, out);
+    return out;
+}
+
+QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.guid_to_itemwidget.value(guid); }
+
+const QString PIPES = QStringLiteral(R"(<Stg><Body Caption="Трубы"><Items aType="0">
+  <Item Guid="f1" Caption="Арматура"><Items aType="0">
+    <Item Guid="e1" Caption="Кран" Content="kran.3ds"/>
+    <Item Guid="f2" Caption="Пустая"><Items aType="0"/></Item>
+  </Items></Item>
+  <Item Guid="e2" Caption="Труба"><Content>truba.3ds</Content></Item>
+  <Item Guid="e3" Caption="Отвод" ModelFileName="otvod.3ds">
+    <Item Guid="e4" Caption="Вложенный" Content="v.3ds"/>
+  </Item>
+  <Item Caption="Без GUID" Content="x.3ds"/>
+  <Item Guid="f3" Caption="Пробелы" Content="   "><Content>  </Content></Item>
+</Items></Body></Stg>)");
+
+} // namespace
+
+class TestElementTree : public QObject {
+    Q_OBJECT
+
+    test::IsolatedUserDirs dirs;
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+    void rows_carry_texts_kinds_flags_and_indexes();
+    void children_are_shown_in_caption_order();
+    void library_names_and_captions_data();
+    void library_names_and_captions();
+    void repeated_guid_leads_to_the_later_row();
+    void tree_state_survives_a_rebuild_by_keys();
+    void state_follows_a_moved_element();
+    void selection_is_reduced_to_outermost_rows_in_tree_order();
+    void very_deep_nesting_builds_and_searches();
+};
+
+void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
+    XMLParamEditor w;
+    const xml::ElementPtr body = body_of(PIPES);
+    w.bodies = {body};
+    w.loaded_file_path = QStringLiteral("C:\\Libs\\pipes.libx");
+    w._refresh_tree_and_collect(false);
+
+    QCOMPARE(outline(w.tree_elems), (QStringList{
+                                        QStringLiteral("📄 Трубы (pipes.libx) | pipes.libx"),
+                                        QStringLiteral("  📁 Арматура | f1"),
+                                        QStringLiteral("    Кран | e1"),
+                                        QStringLiteral("    📂 Пустая | f2"),
+                                        QStringLiteral("  Без GUID | "),
+                                        QStringLiteral("  Отвод | e3"),
+                                        QStringLiteral("    Вложенный | e4"),
+                                        QStringLiteral("  📂 Пробелы | f3"),
+                                        QStringLiteral("  Труба | e2"),
+                                    }));
+    QTreeWidgetItem* lib = w.tree_elems->topLevelItem(0);
+    QCOMPARE(tree_row_kind(lib), ROW_KIND_FILE);
+    QCOMPARE(tree_row_element(lib), body);
+    QCOMPARE(lib->toolTip(0), QStringLiteral("pipes.libx\nТрубы"));
+    QCOMPARE(lib->toolTip(1), lib->toolTip(0));
+    QVERIFY(lib->font(0).bold());
+    QVERIFY(lib->flags() & Qt::ItemIsDropEnabled);
+    QVERIFY(!(lib->flags() & Qt::ItemIsDragEnabled));
+
+    QTreeWidgetItem* folder = row_of(w, "f1");
+    QCOMPARE(tree_row_kind(folder), ROW_KIND_FOLDER);
+    QVERIFY(folder->font(0).bold());
+    QVERIFY(folder->flags() & Qt::ItemIsDropEnabled);
+    QVERIFY(folder->flags() & Qt::ItemIsDragEnabled);
+    QTreeWidgetItem* elem = row_of(w, "e3");
+    QCOMPARE(tree_row_kind(elem), ROW_KIND_ITEM);
+    QVERIFY(!elem->font(0).bold());
+    QVERIFY(elem->flags() & Qt::ItemIsDragEnabled);
+    QVERIFY(!(elem->flags() & Qt::ItemIsDropEnabled));
+
+    // Elements only, in tree order, GUID or not; folders are found by GUID but are not elements.
+    QStringList items;
+    for (const auto& e : w.all_items)
+        items << e->get(u"Caption");
+    QCOMPARE(items, (QStringList{"Кран", "Без GUID", "Отвод", "Вложенный", "Труба"}));
+    QCOMPARE(w.guid_to_element.size(), 7);
+    QCOMPARE(w.guid_to_path.value("e4"), QStringLiteral("pipes.libx > Отвод > Вложенный"));
+    QCOMPARE(w.guid_to_path.value("f2"), QStringLiteral("pipes.libx > Арматура > Пустая"));
+    QCOMPARE(w.guid_to_element.value("e1"), tree_row_element(row_of(w, "e1")));
+
+    // Logical parents are owners, never the Items container.
+    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("f1")->id()), body);
+    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("e1")->id()), w.guid_to_element.value("f1"));
+    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("e4")->id()), w.guid_to_element.value("e3"));
+    QCOMPARE(w._xml_parent_by_id.size(), 8);
+
+    // Keys: the library row under its file key and its Body's key; every other row under its own.
+    QCOMPARE(w._tree_key_to_itemwidget.value("file::pipes.libx"), lib);
+    QCOMPARE(w._tree_key_to_itemwidget.value(xml_tree_key(*body)), lib);
+    QCOMPARE(w._make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
+    QCOMPARE(w._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.guid_to_element.value("e3"))));
+    QCOMPARE(w._tree_key_to_itemwidget.size(), 10);
+    QCOMPARE(w._make_tree_key(nullptr), std::nullopt);
+    QTreeWidgetItem stray(QStringList{"x", "y"});
+    QCOMPARE(w._make_tree_key(&stray), std::nullopt);
+
+    // Without preserved state the tree comes back fully expanded.
+    QVERIFY(folder->isExpanded());
+    QVERIFY(lib->isExpanded());
+}
+
+void TestElementTree::children_are_shown_in_caption_order() {
+    XMLParamEditor w;
+    w.bodies = {body_of(QStringLiteral(R"(<Stg><Body Caption="L"><Items>
+      <Item Caption="б" Content="1"/><Item Caption="А" Content="1"/><Item Content="1" Guid="none"/>
+      <Item Caption="в" Content="1"/><Item Caption="ё" Content="1"/><Item Caption="я"/>
+      <Item Caption="10" Content="1"/><Item Caption="9" Content="1"/><Item Caption="Z" Content="1"/>
+      </Items><Item Caption="а" Content="1"/></Body></Stg>)"))};
+    w._refresh_tree_and_collect(false);
+    QStringList order;
+    QTreeWidgetItem* lib = w.tree_elems->topLevelItem(0);
+    for (int i = 0; i < lib->childCount(); ++i)
+        order << (lib->child(i)->text(1) == u"none" ? QStringLiteral("-") : lib->child(i)->text(0));
+    QCOMPARE(order, (QStringList{"10", "9", "Z", "А", "а", "б", "в", "📂 я", "ё", "-"}));
+}
+
+void TestElementTree::library_names_and_captions_data() {
+    QTest::addColumn<QStringList>("bodies");
+    QTest::addColumn<QString>("loaded_file_path");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("tips");
+
+    QTest::newRow("caption from the first Items/Item in document order")
+        << QStringList{R"(<Stg><Body Caption="  "><Items><Item Caption="Яблоки"/><Item Caption=" Арматура "/></Items></Body></Stg>)"}
+        << "/libs/pipes.libx" << QStringList{"📄 Яблоки (pipes.libx)"} << QStringList{"pipes.libx\nЯблоки"};
+    QTest::newRow("blank caption and no items")
+        << QStringList{R"(<Stg><Body Caption="  "><Items/></Body></Stg>)"} << "/libs/pipes.libx"
+        << QStringList{"📄 pipes.libx"} << QStringList{"pipes.libx"};
+    QTest::newRow("first item blank, later one not")
+        << QStringList{R"(<Stg><Body><Items><Item Caption=" "/><Item Caption="Later"/></Items></Body></Stg>)"}
+        << "" << QStringList{"📄 Библиотека"} << QStringList{"Библиотека"};
+    QTest::newRow("several bodies without names are numbered")
+        << QStringList{"<Stg><Body/></Stg>", "<Stg><Body/></Stg>"} << ""
+        << QStringList{"📄 Библиотека #1", "📄 Библиотека #2"} << QStringList{"Библиотека #1", "Библиотека #2"};
+}
+
+void TestElementTree::library_names_and_captions() {
+    QFETCH(QStringList, bodies);
+    QFETCH(QString, loaded_file_path);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, tips);
+    XMLParamEditor w;
+    for (const QString& b : bodies)
+        w.bodies.append(body_of(b));
+    w.loaded_file_path = loaded_file_path;
+    w._refresh_tree_and_collect(false);
+    QCOMPARE(w.tree_elems->topLevelItemCount(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QTreeWidgetItem* lib = w.tree_elems->topLevelItem(i);
+        QCOMPARE(lib->text(0), rows[i]);
+        QCOMPARE(lib->toolTip(0), tips[i]);
+        QCOMPARE(w._tree_key_to_itemwidget.value(file_tree_key(lib->text(1))), lib);
+    }
+}
+
+void TestElementTree::repeated_guid_leads_to_the_later_row() {
+    XMLParamEditor w;
+    w.bodies = {body_of(R"(<Stg><Body><Items>
+      <Item Caption="A"><Items><Item Guid="g" Caption="first" Content="1"/></Items></Item>
+      <Item Caption="B"><Items><Item Guid="g" Caption="second" Content="1"/></Items></Item>
+      </Items></Body></Stg>)")};
+    w._refresh_tree_and_collect(false);
+    QCOMPARE(w.all_items.size(), 2);
+    QCOMPARE(w.guid_to_element.value("g")->get(u"Caption"), QStringLiteral("second"));
+    QCOMPARE(w.guid_to_itemwidget.value("g")->text(0), QStringLiteral("second"));
+    QCOMPARE(w.guid_to_path.value("g"), QStringLiteral("Библиотека > B > second"));
+}
+
+void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
+    XMLParamEditor w;
+    w.bodies = {body_of(PIPES)};
+    w.loaded_file_path = QStringLiteral("pipes.libx");
+    w._refresh_tree_and_collect(false);
+    w.tree_elems->collapseAll();
+    // An expanded folder inside a collapsed one stays so; a multiple selection and a current row
+    // outside it come back as they were.
+    row_of(w, "f1")->setExpanded(false);
+    row_of(w, "f2")->setExpanded(true);
+    row_of(w, "e3")->setExpanded(true);
+    w.tree_elems->clearSelection();
+    row_of(w, "e1")->setSelected(true);
+    row_of(w, "e2")->setSelected(true);
+    w.tree_elems->selectionModel()->setCurrentIndex(w.tree_elems->indexFromItem(row_of(w, "f3")),
+                                                    QItemSelectionModel::NoUpdate);
+
+    w._refresh_tree_and_collect(true);
+    QVERIFY(!row_of(w, "f1")->isExpanded());
+    QVERIFY(row_of(w, "f2")->isExpanded());
+    QVERIFY(row_of(w, "e3")->isExpanded());
+    QVERIFY(!w.tree_elems->topLevelItem(0)->isExpanded());
+    QStringList selected;
+    for (QTreeWidgetItem* r : w.tree_elems->selectedItems())
+        selected << r->text(1);
+    selected.sort();
+    QCOMPARE(selected, (QStringList{"e1", "e2"}));
+    QCOMPARE(w.tree_elems->currentItem(), row_of(w, "f3"));
+
+    // An empty tree captures nothing and restoring that changes nothing.
+    XMLParamEditor empty;
+    const TreeState s = empty._capture_tree_state();
+    QVERIFY(s.expanded.isEmpty() && s.selected.isEmpty() && !s.current_key);
+    empty._refresh_tree_and_collect(true);
+    QCOMPARE(empty.tree_elems->topLevelItemCount(), 0);
+    QVERIFY(empty._tree_key_to_itemwidget.isEmpty() && empty.all_items.isEmpty());
+}
+
+void TestElementTree::state_follows_a_moved_element() {
+    XMLParamEditor w;
+    w.bodies = {body_of(PIPES)};
+    w._refresh_tree_and_collect(false);
+    w.tree_elems->collapseAll();
+    w.tree_elems->setCurrentItem(row_of(w, "e4"));
+    const xml::ElementPtr moved = w.guid_to_element.value("e4");
+    QVERIFY(w._move_item_xml(moved, w.guid_to_element.value("f2")));
+    w._refresh_tree_and_collect(true);
+    QTreeWidgetItem* row = row_of(w, "e4");
+    QCOMPARE(row->parent(), row_of(w, "f2"));
+    QCOMPARE(w.tree_elems->currentItem(), row);
+    QVERIFY(row->isSelected());
+    QCOMPARE(row_of(w, "f2")->text(0), QStringLiteral("📁 Пустая"));
+}
+
+void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
+    XMLParamEditor w;
+    w.bodies = {body_of(PIPES), body_of(R"(<Stg><Body><Items><Item Guid="o1" Caption="Other" Content="1"/></Items></Body></Stg>)")};
+    w._refresh_tree_and_collect(false);
+    QTreeWidgetItem* lib1 = w.tree_elems->topLevelItem(0);
+    const auto guids = [](const QList<QTreeWidgetItem*>& rows) {
+        QStringList out;
+        for (auto* r : rows)
+            out << r->text(1);
+        return out;
+    };
+    // Element with its grandparent folder (the folder between not chosen): only the grandparent.
+    QCOMPARE(guids(w._ordered_tree_selection({row_of(w, "o1"), row_of(w, "e4"), row_of(w, "e2"), row_of(w, "e3")})),
+             (QStringList{"e3", "e2", "o1"}));
+    QCOMPARE(guids(w._filter_top_level_selected({row_of(w, "e2"), row_of(w, "e4"), row_of(w, "e3")})),
+             (QStringList{"e2", "e3"}));
+    QCOMPARE(w._ordered_tree_selection({row_of(w, "e1"), lib1}), (QList<QTreeWidgetItem*>{lib1}));
+    QVERIFY(w._ordered_tree_selection({}).isEmpty());
+    // Hidden rows count by their place among all siblings.
+    row_of(w, "f1")->setHidden(true);
+    QCOMPARE(guids(w._ordered_tree_selection({row_of(w, "e2"), row_of(w, "f1")})), (QStringList{"f1", "e2"}));
+}
+
+void TestElementTree::very_deep_nesting_builds_and_searches() {
+    const xml::ElementPtr body = xml::Element::create("Body");
+    xml::ElementPtr parent = body;
+    // Paths hold every ancestor, so the depth is kept where their total size stays small.
+    for (int i = 0; i < 3000; ++i) {
+        const xml::ElementPtr item = xml::Element::create("Item");
+        item->set("Guid", QString::number(i));
+        item->set("Caption", QStringLiteral("x"));
+        parent->append(item);
+        parent = item;
+    }
+    XMLParamEditor w;
+    w.bodies = {body};
+    w._refresh_tree_and_collect(true);
+    QCOMPARE(w.guid_to_element.size(), 3000);
+    QCOMPARE(w.guid_to_path.value("2"), QStringLiteral("Библиотека > x > x > x"));
+    w.search_le->setText(QStringLiteral("2999"));
+    QVERIFY(!row_of(w, "2999")->isHidden());
+    QVERIFY(row_of(w, "0")->isExpanded());
+    w.search_le->clear();
+    QVERIFY(!row_of(w, "0")->isExpanded());
+}
+
+QTEST_MAIN(TestElementTree)
+#include "test_element_tree.moc"
