@@ -159,6 +159,8 @@ QList<test::ShownBox> answering(QMessageBox::StandardButton answer, const std::f
 
 // startDrag is the view's protected hook; this reaches it the way the item view calls it.
 struct DragAccess : MainElementsTreeWidget {
+    using MainElementsTreeWidget::dragMoveEvent;
+    using MainElementsTreeWidget::dropEvent;
     using MainElementsTreeWidget::startDrag;
 };
 void start_drag(MainElementsTreeWidget* tree) { (tree->*(&DragAccess::startDrag))(Qt::MoveAction); }
@@ -281,12 +283,14 @@ private slots:
     void a_drag_from_elsewhere_is_ignored_without_a_question() {
         Window win({PIPES});
         win.select({"e3"});
+        MainElementsTreeWidget* tree = win.tree();
         QDragMoveEvent move(win.point_at("f3"), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(win.tree()->viewport(), &move);
+        move.accept();   // so that only the handler's own verdict is seen
+        (tree->*(&DragAccess::dragMoveEvent))(&move);
         QVERIFY(!move.isAccepted());
         QDropEvent drop = drop_at(win.point_at("f3"), &mime);
-        const auto boxes = answering(QMessageBox::Yes,
-                                     [&] { QCoreApplication::sendEvent(win.tree()->viewport(), &drop); });
+        drop.accept();
+        const auto boxes = answering(QMessageBox::Yes, [&] { (tree->*(&DragAccess::dropEvent))(&drop); });
         QVERIFY(boxes.isEmpty());
         QVERIFY(!drop.isAccepted());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
