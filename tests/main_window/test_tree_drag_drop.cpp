@@ -335,6 +335,7 @@ private slots:
         mark_rows(win.tree());
         QDropEvent drop = drop_at(win.point_at(target), &mime);
         QVERIFY(win.tree()->_is_transfer_drop(&drop, win.rows(dragged)));
+        drop.accept();   // so that only the handler's own verdict is seen
         const auto boxes = answering(QMessageBox::No, [&] { win.tree()->_transfer_drop_event(&drop); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, title);
