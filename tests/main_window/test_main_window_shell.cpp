@@ -3,6 +3,7 @@
 #include "app/appearance_settings.h"
 #include "app/widgets/appearance.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/new_elem_border_delegate.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
@@ -330,8 +331,15 @@ private slots:
         QVERIFY(!tree->isSortingEnabled());
         QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
-        // Rows must not move in the view alone: dragging comes with its undoable move.
-        QCOMPARE(tree->dragDropMode(), QAbstractItemView::NoDragDrop);
+        QVERIFY(qobject_cast<NewElemBorderDelegate*>(tree->itemDelegate()));
+        QCOMPARE(tree->itemDelegate()->parent(), tree);
+        QCOMPARE(tree->toolTip(), QStringLiteral("Перетащите на папку или библиотеку, чтобы перенести внутрь. "
+                                                 "Перенос требует подтверждения."));
+        QCOMPARE(tree->dragDropMode(), QAbstractItemView::InternalMove);
+        QCOMPARE(tree->defaultDropAction(), Qt::MoveAction);
+        QVERIFY(tree->dragEnabled());
+        QVERIFY(tree->acceptDrops());
+        QVERIFY(!tree->showDropIndicator());
     }
 
     void filtered_elements_panel() {

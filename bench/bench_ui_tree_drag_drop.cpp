@@ -1,0 +1,117 @@
+// Drag and drop in the element tree of a 20,000-element library: the verdict that every drag-move
+// event computes with 5,000 dragged rows, and a confirmed drop of 1,000 rows with its one rebuild.
+#include "library/xml_parse.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+#include "support/modal_driver.h"
+#include "support/synthetic_library.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+constexpr int ELEMENTS = 20000;
+
+xml::ElementPtr fresh_body() {
+    static const QByteArray bytes = [] {
+        test::SyntheticLibraryOptions o;
+        o.elements = ELEMENTS;
+        o.parameters = 2;
+        o.folders = 20;
+        return test::synthetic_library_xml(o);
+    }();
+    auto root = xml::parse_xml_bytes(bytes);
+    if (!root)
+        qFatal("synthetic library does not parse");
+    return (*root)->find(u"Body");
+}
+
+// The window with the library in its tree and `dragged` element rows selected, spread over the tree.
+struct Loaded {
+    XMLParamEditor w;
+    QTreeWidgetItem* target = nullptr;   // the first folder row, "Папка 1"
+    explicit Loaded(int dragged) {
+        w.bodies = {fresh_body()};
+        w._refresh_tree_and_collect(false);
+        w.show();
+        QList<QTreeWidgetItem*> elements;
+        walk_tree_rows(w.tree_elems, [&](QTreeWidgetItem* row) {
+            if (tree_row_kind(row) == ROW_KIND_ITEM)
+                elements.append(row);
+            else if (!target && tree_row_kind(row) == ROW_KIND_FOLDER)
+                target = row;
+        });
+        const int step = int(elements.size()) / dragged;
+        for (int i = 0; i < dragged; ++i)
+            elements[i * step]->setSelected(true);
+        w.tree_elems->scrollToItem(target);
+    }
+    QPoint target_point() const { return w.tree_elems->visualItemRect(target).center(); }
+};
+
+void BM_DragMoveVerdict(benchmark::State& state) {
+    Loaded loaded(int(state.range(0)));
+    QMimeData mime;
+    const QDropEvent event(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    MainElementsTreeWidget* tree = loaded.w.tree_elems;
+    for (auto _ : state) {
+        // What a drag-move event of the tree's own drag works out: the dragged rows, then the verdict.
+        const bool accepted = tree->_is_transfer_drop(&event, loaded.w._ordered_tree_selection(tree->selectedItems()));
+        if (!accepted)
+            state.SkipWithError("the drop was refused");
+        benchmark::DoNotOptimize(accepted);
+    }
+}
+BENCHMARK(BM_DragMoveVerdict)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_DropRows(benchmark::State& state) {
+    QMimeData mime;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<Loaded>(int(state.range(0)));
+        MainElementsTreeWidget* tree = loaded->w.tree_elems;
+        QDropEvent drop(QPointF(loaded->target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QTreeWidgetItem* before = tree->topLevelItem(0);
+        before->setData(0, Qt::UserRole + 50, true);
+        state.ResumeTiming();
+
+        test::drive_modals([&] { tree->_transfer_drop_event(&drop); }, [](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Yes)->click();
+        });
+        // The rows follow from the event loop, once.
+        while (tree->topLevelItem(0)->data(0, Qt::UserRole + 50).toBool())
+            QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        if (!drop.isAccepted() || loaded->w.undo_manager.undo_stack().size() != std::min<qsizetype>(50, state.range(0)))
+            state.SkipWithError("the rows were not moved");
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DropRows)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kolmo::test::IsolatedUserDirs dirs;
+    dirs.apply_to_current_process();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
