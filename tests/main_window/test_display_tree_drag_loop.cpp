@@ -1,5 +1,5 @@
 // The element tree's drag and drop inside a running drag. Only a platform with a real drag loop
-// tells a drop who its source is, so this runs on a display (the test_gl_ name puts it under
+// tells a drop who its source is, so this runs on a display (the test_display_ name puts it under
 // xvfb-run); the offscreen platform ends every drag at once and is skipped here.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -217,4 +217,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTreeDragLoop)
-#include "test_gl_tree_drag_loop.moc"
+#include "test_display_tree_drag_loop.moc"
