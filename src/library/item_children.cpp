@@ -71,6 +71,15 @@ bool _has_item_children(const xml::Element& elem) {
     return false;
 }
 
+bool _remove_item_from_owner(const xml::ElementPtr& owner, const xml::ElementPtr& child) {
+    if (!owner || !child)
+        return false;
+    const xml::ElementPtr holder = child->parent();
+    if (!holder || (holder != owner && !(holder->tag() == ITEMS && holder->parent() == owner)))
+        return false;
+    return holder->remove(child.get());
+}
+
 QString _library_caption_from_body(const xml::ElementPtr& body) {
     if (!body)
         return QString();

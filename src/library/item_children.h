@@ -18,6 +18,10 @@ QList<xml::ElementPtr> _iter_item_children(const xml::ElementPtr& elem);
 // Whether _iter_item_children would give anything, without building or sorting the list.
 bool _has_item_children(const xml::Element& elem);
 
+// Removes child from under its logical parent owner, from whichever of the owner's direct Items
+// containers holds it or from the owner itself. False, changing nothing, when it is in neither.
+bool _remove_item_from_owner(const xml::ElementPtr& owner, const xml::ElementPtr& child);
+
 // The Body's trimmed Caption, else the trimmed Caption of its first Items/Item, else empty.
 QString _library_caption_from_body(const xml::ElementPtr& body);
 

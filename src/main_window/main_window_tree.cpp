@@ -127,6 +127,8 @@ void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) {
     tree_elems->setUpdatesEnabled(false);
     const auto updates_back = qScopeGuard([this] { tree_elems->setUpdatesEnabled(true); });
     tree_elems->clear();
+    // The rows are gone, so no list may keep pointing at them.
+    _highlighted_items.clear();
     guid_to_itemwidget.clear();
     guid_to_path.clear();
     all_items.clear();

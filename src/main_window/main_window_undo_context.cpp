@@ -1,6 +1,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
+#include "library/item_children.h"
 #include "library/xml_structure.h"
 
 namespace kolmo {
@@ -18,7 +19,8 @@ bool XMLParamEditor::_move_folder_xml(const xml::ElementPtr& element, const xml:
 }
 
 bool XMLParamEditor::_remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) {
-    return ::kolmo::_remove_child_from_parent(parent, child);
+    // The tree shows the Items of every container of an owner, so any of them may hold the child.
+    return _remove_item_from_owner(parent, child);
 }
 
 void XMLParamEditor::_set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) {

@@ -70,6 +70,7 @@ private slots:
     void state_follows_a_moved_element();
     void selection_is_reduced_to_outermost_rows_in_tree_order();
     void very_deep_nesting_builds_and_searches();
+    void new_elements_are_marked_in_both_columns();
 };
 
 void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
@@ -306,6 +307,21 @@ void TestElementTree::very_deep_nesting_builds_and_searches() {
     QVERIFY(row_of(w, "0")->isExpanded());
     w.search_le->clear();
     QVERIFY(!row_of(w, "0")->isExpanded());
+}
+
+void TestElementTree::new_elements_are_marked_in_both_columns() {
+    XMLParamEditor w;
+    w.bodies = {body_of(PIPES)};
+    w._refresh_tree_and_collect(false);
+    w._new_elem_ids = {w.guid_to_element.value("e1")->id(), w.guid_to_element.value("f2")->id()};
+    w._highlighted_items = {row_of(w, "e2")};
+    w._refresh_tree_and_collect(true);
+    for (const char* g : {"e1", "f2"})
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(row_of(w, g)->data(c, NEW_ELEMENT_ROLE), QVariant(true));
+    QVERIFY(!row_of(w, "e2")->data(0, NEW_ELEMENT_ROLE).isValid());
+    QVERIFY(!w.tree_elems->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
+    QVERIFY(w._highlighted_items.isEmpty());
 }
 
 QTEST_MAIN(TestElementTree)

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -142,6 +145,7 @@ private slots:
     void add_library_refuses_duplicates();
     void add_library_failure_changes_nothing();
     void replacing_unsaved_work_asks_first();
+    void menu_commands_ask_for_a_path_and_cancel_cleanly();
 };
 
 void TestLibraryLoading::initTestCase() {
@@ -400,6 +404,39 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     seen = answer_modals([&] { w._add_library_path(lib_a); }, {});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Библиотека добавлена"));
+}
+
+void TestLibraryLoading::menu_commands_ask_for_a_path_and_cancel_cleanly() {
+    XMLParamEditor w;
+    run([&] { w._load_xml_path(lib_a); });
+    const QList<SourceMetaPtr> sources = w.sources;
+    QMenu* file_menu = nullptr;
+    for (QAction* a : w.menuBar()->actions())
+        if (a->text() == u"Файл")
+            file_menu = a->menu();
+    QVERIFY(file_menu);
+    const QList<std::pair<QString, QString>> commands{
+        {"Загрузить библиотеку...", "Выберите XML или LIBX"},
+        {"Загрузить папку с библиотеками...", "Выберите папку с библиотеками формата libx"},
+        {"Добавить библиотеку...", "Добавить библиотеку"}};
+    for (const auto& [caption, title] : commands) {
+        QAction* action = nullptr;
+        for (QAction* a : file_menu->actions())
+            if (a->text() == caption)
+                action = a;
+        QVERIFY(action && action->isEnabled());
+        QStringList titles;
+        ProgressWatch watch(false);
+        drive_modals([&] { action->trigger(); }, [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                titles << dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        QCOMPARE(titles, QStringList{title});
+        QVERIFY(watch.seen.isEmpty());
+        QCOMPARE(w.sources, sources);
+    }
 }
 
 QTEST_MAIN(TestLibraryLoading)

@@ -8,6 +8,8 @@
 #include "support/isolated_user_dirs.h"
 #include "support/scripted_answers.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QtTest>
@@ -50,6 +52,33 @@ struct Window {
     QTreeWidgetItem* library_row() { return w.tree_elems->topLevelItem(0); }
 };
 
+// The deletion's progress window as it is shown.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    struct Seen {
+        QString title;
+        QString label;
+        bool close_button = true;
+        bool window_modal = false;
+        int min_width = 0;
+    };
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QDialog*>(watched); d && !qobject_cast<QMessageBox*>(d)) {
+                QLabel* label = d->findChild<QLabel*>();
+                seen.append({d->windowTitle(), label ? label->text() : QString(),
+                             bool(d->windowFlags() & Qt::WindowCloseButtonHint), d->windowModality() == Qt::WindowModal,
+                             d->minimumWidth()});
+            }
+        return false;
+    }
+};
+
 QString serialised(const xml::ElementPtr& e) { return QString::fromUtf8(element_bytes(*e)); }
 
 } // namespace
@@ -71,6 +100,7 @@ private slots:
     void deletion_question();
     void deletion_and_its_undo_keep_identity();
     void answering_no_or_offering_only_libraries_changes_nothing();
+    void deletion_reaches_every_items_container();
 };
 
 void TestTreeEdits::folder_is_created_where_the_row_points() {
@@ -275,8 +305,15 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     t.w.tree_elems->collapseAll();
     t.library_row()->setExpanded(true);
 
+    ShownDialogs dialogs;
     answer_modals([&] { t.w._delete_tree_items(t.w._ordered_tree_selection({t.row("e1"), t.row("e3"), t.row("f1")})); },
                   {A::press(QMessageBox::Yes)});
+    QCOMPARE(dialogs.seen.size(), 1);
+    QCOMPARE(dialogs.seen[0].title, QStringLiteral("В процессе"));
+    QCOMPARE(dialogs.seen[0].label, QStringLiteral("Удаление элементов…"));
+    QVERIFY(!dialogs.seen[0].close_button);
+    QVERIFY(dialogs.seen[0].window_modal);
+    QCOMPARE(dialogs.seen[0].min_width, 320);
     QVERIFY(!t.w.guid_to_element.contains("f1"));
     QVERIFY(!t.w.guid_to_element.contains("e1"));
     QVERIFY(!t.w.guid_to_element.contains("e3"));
@@ -310,6 +347,24 @@ void TestTreeEdits::answering_no_or_offering_only_libraries_changes_nothing() {
     QVERIFY(answer_modals([&] { t.w._delete_tree_items({}); }, {}).isEmpty());
     QCOMPARE(serialised(t.body), before);
     QVERIFY(t.w.undo_manager.undo_stack().isEmpty());
+}
+
+void TestTreeEdits::deletion_reaches_every_items_container() {
+    XMLParamEditor w;
+    const xml::ElementPtr body = body_of(R"(<Stg><Body><Items><Item Guid="a" Caption="A" Content="1"/></Items>
+        <Items><Item Guid="b" Caption="B" Content="1"/></Items></Body></Stg>)");
+    w.bodies = {body};
+    w._rebuild_everything();
+    const xml::ElementPtr b = w.guid_to_element.value("b");
+    answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget.value("b")}); }, {A::press(QMessageBox::Yes)});
+    QVERIFY(!b->parent());
+    QVERIFY(!w.guid_to_element.contains("b"));
+    QCOMPARE(w.undo_manager.undo_stack().size(), 1);
+    // Undo puts it back once, into the first container.
+    QVERIFY(w.undo_manager.undo());
+    QCOMPARE(b->parent(), body->find(u"Items"));
+    QVERIFY(!w.undo_manager.undo());
+    QCOMPARE(body->iter(u"Item").size(), 2);
 }
 
 QTEST_MAIN(TestTreeEdits)

@@ -1,0 +1,115 @@
+// The element tree over a large library in the real window: opening with tree and indexes, the
+// rebuild that keeps search and filter, one quick-search keystroke, and ordering a big selection.
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "support/synthetic_library.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+// 20,000 elements in 2,000 folders (1,000 top-level folders with one sub-folder each).
+const QString& library_path() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        test::SyntheticLibraryOptions o;
+        o.elements = 20000;
+        o.parameters = 10;
+        o.folders = 1000;
+        o.krvt_types = 20;
+        o.model_bytes = 16;
+        const QString p = dir.filePath(QStringLiteral("tree.libx"));
+        if (!test::write_synthetic_libx(p, o))
+            qFatal("could not write the synthetic library");
+        return p;
+    }();
+    return path;
+}
+
+XMLParamEditor& loaded_window() {
+    static XMLParamEditor* w = [] {
+        auto* win = new XMLParamEditor();
+        win->_load_xml_path(library_path());
+        return win;
+    }();
+    return *w;
+}
+
+void BM_OpenTreeAndIndexes(benchmark::State& state) {
+    XMLParamEditor w;
+    for (auto _ : state)
+        w._load_xml_path(library_path());
+    state.counters["rows"] = double(w.guid_to_itemwidget.size());
+}
+BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    w.filtered_elements = w.all_items.mid(0, 2000);
+    w.search_le->setText(QStringLiteral("Элемент_0001"));
+    for (auto _ : state)
+        w._rebuild_tree_and_indexes_preserve_filter(true);
+    w.search_le->clear();
+    w.filtered_elements.clear();
+}
+BENCHMARK(BM_RebuildKeepingSearchAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The rows and element indexes alone, without the parameter index.
+void BM_TreeRowsAndElementIndexes(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    for (auto _ : state)
+        w._refresh_tree_and_collect(true);
+}
+BENCHMARK(BM_TreeRowsAndElementIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The parameter index part of every rebuild, for comparison.
+void BM_ParameterIndexRebuild(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    for (auto _ : state) {
+        w.params.clear();
+        w.params._build_indexes(w.all_items);
+    }
+}
+BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_QuickSearchKeystroke(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    w.search_le->setText(QStringLiteral("Элемент"));
+    bool longer = false;
+    for (auto _ : state) {
+        w.search_le->setText(longer ? QStringLiteral("Элемент_01") : QStringLiteral("Элемент_0"));
+        longer = !longer;
+    }
+    w.search_le->clear();
+}
+BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_OrderSelection(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget.values();
+    std::reverse(rows.begin(), rows.end());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w._ordered_tree_selection(rows));
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_OrderSelection)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
