@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -43,6 +44,13 @@ private:
     xml::ElementPtr element_;
     xml::ElementPtr parent_;
     qsizetype index_;
+};
+
+// A step whose undo throws, as a broken command might.
+class ThrowingStep : public Command {
+public:
+    bool execute() override { return true; }
+    bool undo() override { throw std::runtime_error("шаг сломан"); }
 };
 
 struct Window {
@@ -315,6 +323,21 @@ private slots:
         QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Переход не выполнен"),
                                           QStringLiteral("Выбранное состояние уже отсутствует в обратимом кэше")}}));
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("прежнее"));
+    }
+
+    void error_in_a_jump_after_a_step_still_rebuilds() {
+        Window t;
+        QVERIFY(t.w.undo_manager.execute_command(std::make_shared<ThrowingStep>()));
+        t.detach(QStringLiteral("e3"));
+        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        QVERIFY(!t.row(QStringLiteral("e3")));
+        bool ok = true;
+        const QList<ShownBox> boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(std::nullopt); });
+        QVERIFY(!ok);
+        QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Переход не выполнен"), QStringLiteral("шаг сломан")}}));
+        QVERIFY(t.row(QStringLiteral("e3")));   // the undone detach shows in the rebuilt tree
+        QCOMPARE(t.w.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("шаг сломан"));
     }
 };
 

@@ -1,5 +1,6 @@
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y act on the library history anywhere in the main window, text
 // fields included, and nowhere else; the Edit menu names the next steps; failures warn.
+#include "dialogs/change_history_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/modal_driver.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -141,6 +143,16 @@ private slots:
         QCOMPARE(field->text(), QString());   // the field undid its own typing
         QCOMPARE(first->undos, 0);
         QVERIFY(!win._history_shortcut_scope_active());
+    }
+
+    void a_dialog_of_the_main_window_keeps_its_keys() {
+        XMLParamEditor win;
+        auto first = record(win, QStringLiteral("первый"));
+        ChangeHistoryDialog dlg(&win);
+        show_active(dlg);
+        dlg.table->setFocus();
+        QTest::keyClick(dlg.table, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(first->undos, 0);
     }
 
     void no_focus_widget_acts_only_in_the_active_main_window() {
