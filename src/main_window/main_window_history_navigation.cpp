@@ -90,7 +90,7 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
     } else {
         restored = tree_elems->currentItem();
     }
-    // (properties panel refresh from the tree's selection)
+    on_elem_selected();
     _refresh_parameter_edit_dialogs();
     const QList<QTreeWidgetItem*> changed = changed_rows(*this, command);
     _flash_history_items(changed.isEmpty() ? QList<QTreeWidgetItem*>{restored} : changed);

@@ -184,6 +184,13 @@ private slots:
         QCOMPARE(p.steps().size(), 2);
         QVERIFY(p.win.undo_manager.undo());
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
+
+        // Undo through the window shows the restored node in the panel, not the replaced one.
+        p.win.undo_action();
+        QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m"));
+        QCOMPARE(p.row(0, 0)->text(3), QStringLiteral("Высота info float|m"));
+        emit p.props()->itemClicked(p.row(0, 0), 1);
+        QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
     }
 
     void lock_toggle_refusals_data() {
