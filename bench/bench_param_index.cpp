@@ -1,0 +1,94 @@
+// The parameter index over a large library: the full build, one re-index, condition sets and a
+// "contains" scan, in the three tag modes where they differ.
+#include "app/filter_condition.h"
+#include "library/model_reference.h"
+#include "library/xml_parse.h"
+#include "params/condition_eval.h"
+#include "params/param_index.h"
+#include "support/synthetic_library.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+// Every element of a synthetic library of the given size, parsed once per process.
+const QList<xml::ElementPtr>& library_items(int elements, int parameters) {
+    static QHash<QPair<int, int>, std::pair<xml::ElementPtr, QList<xml::ElementPtr>>> cache;
+    auto it = cache.find({elements, parameters});
+    if (it == cache.end()) {
+        test::SyntheticLibraryOptions o;
+        o.elements = elements;
+        o.parameters = parameters;
+        o.folders = 20;
+        auto root = xml::parse_xml_bytes(test::synthetic_library_xml(o));
+        if (!root)
+            qFatal("could not parse the synthetic library");
+        QList<xml::ElementPtr> items;
+        for (const auto& e : (*root)->iter(u"Item"))
+            if (!is_folder_item(e))
+                items.append(e);
+        it = cache.insert({elements, parameters}, {*root, items});
+    }
+    return it->second;
+}
+
+ParamIndex built_index(const QList<xml::ElementPtr>& items) {
+    ParamIndex index;
+    index._build_indexes(items, [] {});
+    return index;
+}
+
+void BM_BuildIndex(benchmark::State& state) {
+    const auto& items = library_items(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        ParamIndex index;
+        index._build_indexes(items, [] {});
+        benchmark::DoNotOptimize(index.all_guids.size());
+    }
+}
+BENCHMARK(BM_BuildIndex)->Args({1000, 30})->Args({20000, 30})->Unit(benchmark::kMillisecond);
+
+void BM_ReindexOne(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    ParamIndex index = built_index(items);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        index._reindex_single_element(items[i]);
+        i = (i + 7919) % items.size();
+    }
+}
+BENCHMARK(BM_ReindexOne)->Unit(benchmark::kMicrosecond);
+
+void BM_Conditions(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    const ParamIndex index = built_index(items);
+    const QString mode = state.range(0) == 0 ? QStringLiteral("exact") : state.range(0) == 1 ? QStringLiteral("any")
+                                                                                              : QStringLiteral("base");
+    const bool use_and = state.range(1) != 0;
+    QList<FilterCondition> conditions{
+        {"Группа 1|Параметр 1", "not_empty", {}, "P1 мм", mode},
+        {"Группа 2|Параметр 2", "equals", "серый", "P2 шт", mode},
+        {"Группа 3|Параметр 3", "param_exists", {}, "P3 кг", mode},
+        {"Группа 4|Параметр 4", "not_equals", "0", "P4 м2", mode},
+        {"Группа 1|Параметр 5", "empty", {}, {}, mode},
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filter_guids_by_conditions(index, conditions, use_and).size());
+}
+BENCHMARK(BM_Conditions)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_ContainsScan(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    const ParamIndex index = built_index(items);
+    const QString mode = state.range(0) == 0 ? QStringLiteral("exact") : QStringLiteral("base");
+    const QList<FilterCondition> conditions{{"Группа 2|Параметр 2", "contains", "ер", "P2 шт", mode}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filter_guids_by_conditions(index, conditions, true).size());
+}
+BENCHMARK(BM_ContainsScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
