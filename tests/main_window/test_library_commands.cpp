@@ -329,7 +329,7 @@ private slots:
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
         first_property(win->bodies[0])->set("Value", "x");
-        win->_filter_selected_items({win->guid_to_itemwidget.value(win->all_items.first()->get(u"Guid"))});
+        answer_boxes([&] { win->_filter_selected_items({win->guid_to_itemwidget.value(win->all_items.first()->get(u"Guid"))}); });
         const auto boxes = answer_boxes([&] { win->_disconnect_library(library_row(0)); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].default_button, QMessageBox::No);
