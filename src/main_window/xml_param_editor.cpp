@@ -47,6 +47,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     tree_props = props_group->tree_props;
     btn_paste_props = props_group->btn_paste_props;
     _connect_properties_panel(props_group);
+    _connect_props_clipboard();
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
     left_splitter->addWidget(elems_group);

@@ -36,6 +36,9 @@
 #include <memory>
 #include <QMenu>
 
+#include "params/props_copy_buffer.h"
+#include "params/props_paste_plan.h"
+
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -227,6 +230,24 @@ public:
     // Shows the value menu at a global point and returns the picked entry, or null when it is
     // dismissed; tests put their pick here.
     std::function<QAction*(QMenu&, const QPoint&)> _exec_value_menu;
+
+    // Parameter clipboard: a parameter or a group copied from the panel's context menu, pasted
+    // without destroying what the targets hold; each paste and each tag set-up is one undo step.
+    std::optional<PropsCopyBuffer> _props_copy_buffer;   // none until the first copy
+    // Shows the panel's context menu at a global point and returns the picked entry, or null when
+    // it is dismissed; tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_props_context_menu;
+    void _connect_props_clipboard();
+    void _on_props_context_menu(const QPoint& pos);     // pos in tree_props' viewport
+    void _paste_props_to_current();
+    void _paste_props_to_filtered();
+    static QString _property_group_name(const QString& full_name);
+    PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, const PropsCopyBuffer& buf) const;
+    // Plans, asks, pastes in place and records one step; true when a step was recorded.
+    bool _paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label);
+    void _copy_property(const xml::ElementPtr& prop);
+    void _copy_property_group(const QString& group_name);
+    void _configure_property_tag_type(const xml::ElementPtr& prop);
 
     // ---- Saving and guards
     QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed

@@ -1,0 +1,123 @@
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/property_rows.h"
+#include "main_window/tree_rows.h"
+#include "params/props_paste_apply.h"
+#include "params/props_paste_texts.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+namespace kolmo {
+
+namespace {
+
+const QString ATTENTION = QStringLiteral("Внимание");
+
+} // namespace
+
+QString XMLParamEditor::_property_group_name(const QString& full_name) {
+    return ::kolmo::_property_group_name(full_name);
+}
+
+PropsPastePlan XMLParamEditor::_build_props_paste_plan(const QList<xml::ElementPtr>& elements,
+                                                       const PropsCopyBuffer& buf) const {
+    return ::kolmo::_build_props_paste_plan(elements, buf);
+}
+
+void XMLParamEditor::_paste_props_to_current() {
+    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
+        return;
+    }
+    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    if (selected.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент в дереве"));
+        return;
+    }
+    const QTreeWidgetItem* current = selected.first();
+    const QString kind = tree_row_kind(current);
+    if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам/файлам"));
+        return;
+    }
+    const xml::ElementPtr elem = tree_row_element(current);
+    if (!elem)
+        return;
+    _paste_props_to_elements({elem}, QStringLiteral("текущий элемент"));
+}
+
+void XMLParamEditor::_paste_props_to_filtered() {
+    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст"));
+        return;
+    }
+    QList<xml::ElementPtr> targets;
+    for (const xml::ElementPtr& elem : filtered_elements)
+        if (elem)
+            targets.append(elem);
+    if (targets.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нет отфильтрованных элементов"));
+        return;
+    }
+    _paste_props_to_elements(targets, QStringLiteral("все отфильтрованные элементы"));
+}
+
+bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label) {
+    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
+        return false;
+    }
+    const PropsCopyBuffer buf = *_props_copy_buffer;
+    const PropsPastePlan plan = _build_props_paste_plan(elements, buf);
+    if (plan.targets.isEmpty()) {
+        QMessageBox::warning(this, ATTENTION, QStringLiteral("Среди выбранных объектов нет элементов."));
+        return false;
+    }
+    if (plan.plan.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Вставка невозможна"),
+                             QStringLiteral("Все вставляемые параметры конфликтуют с тегами других параметров. "
+                                            "Изменения не выполнены."));
+        return false;
+    }
+    if (QMessageBox::question(this, QStringLiteral("Вставка и замена параметров"),
+                              _props_paste_question(buf, target_label, plan.stats), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return false;
+
+    QList<xml::ElementPtr> affected;
+    affected.reserve(plan.plan.size());
+    for (const PropsPasteTarget& target : plan.plan)
+        affected.append(target.element);
+
+    ParameterSnapshotSet before;
+    bool recorded = false;
+    try {
+        // Captured before a missing <Properties> is created, so the step covers the new node too.
+        before = _capture_parameter_snapshots(affected);
+        for (const PropsPasteTarget& target : plan.plan) {
+            _apply_props_paste_operations(*_ensure_properties_node(target.element), target.operations);
+            _reindex_single_element(target.element);
+        }
+        recorded = _record_parameter_change(before, _props_paste_description(buf, affected.size()));
+    } catch (const std::exception& e) {
+        // Never half a paste: every element goes back to what it was before it.
+        try {
+            _restore_parameter_snapshots(before);
+        } catch (...) {
+            // The paste's own error is the one to report.
+        }
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        on_elem_selected();
+        return false;
+    }
+    on_elem_selected();
+    _refresh_parameter_edit_dialogs();
+    QMessageBox::information(this, QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
+    return recorded;
+}
+
+} // namespace kolmo
