@@ -73,6 +73,21 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
             [this, selected_items] { _delete_tree_items(selected_items); });
     menu->addSeparator();
 
+    if (!element_rows.isEmpty()) {
+        const QString label = !_props_copy_buffer ? QStringLiteral("параметр или группу параметров")
+                                                  : _props_copy_buffer->label.value_or(QStringLiteral("параметры"));
+        QAction* paste_props = add(
+            QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные элементы (") +
+                QString::number(element_rows.size()) + QLatin1Char(')'),
+            [this, element_rows] {
+                QList<xml::ElementPtr> target_elements;
+                for (QTreeWidgetItem* row : element_rows)
+                    target_elements.append(tree_row_element(row));
+                _paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
+            });
+        paste_props->setEnabled(_props_copy_buffer.has_value());
+    }
+
     bool separated = false;
     if (on_folder || on_library) {
         menu->addSeparator();

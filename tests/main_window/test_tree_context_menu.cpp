@@ -99,7 +99,7 @@ private slots:
                                 << QStringList{"Свернуть всё", "Создать папку…", "Переименовать папку…", "Удалить",
                                                "---", "Назначить тип KRVT…", "Отфильтровать содержимое"};
         QTest::newRow("element") << 1 << "e1"
-                                 << QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить"};
+                                 << QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить", "---", "Вставить параметр или группу параметров в выбранные элементы (1) (off)"};
         QTest::newRow("library, one loaded")
             << 1 << "lib"
             << QStringList{"Свернуть всё", "Создать папку…", "---", "Назначить тип KRVT…", "Отфильтровать содержимое",
@@ -141,12 +141,12 @@ private slots:
         select({row("e3"), row("f1"), row("e2"), row("f3")});
         const QStringList seen = open_menu(pos_of(row("e3")));
         QCOMPARE(win->tree_elems->selectedItems().size(), 4);
-        QCOMPARE(seen, (QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить (3)", "---",
-                                    "Отфильтровать содержимое (2)"}));
+        QCOMPARE(seen, (QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить (3)", "---", "Вставить параметр или группу параметров в выбранные элементы (1) (off)",
+                                    "---", "Отфильтровать содержимое (2)"}));
         select({row("e1"), row("e3"), row("e2")});
         QCOMPARE(open_menu(pos_of(row("e1"))),
-                 (QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить (3)", "---",
-                              "Отфильтровать выбранные (3)"}));
+                 (QStringList{"Свернуть всё", "Переименовать элемент…", "Удалить (3)", "---", "Вставить параметр или группу параметров в выбранные элементы (3) (off)",
+                              "---", "Отфильтровать выбранные (3)"}));
     }
 
     void library_in_the_selection_blocks_delete_but_filters() {
@@ -162,7 +162,8 @@ private slots:
         load(1);
         select({row("e1"), row("e3")});
         const QStringList seen = open_menu(QPoint(5, win->tree_elems->viewport()->height() - 3));
-        QCOMPARE(seen, (QStringList{"Свернуть всё", "Удалить (2)", "---", "Отфильтровать выбранные (2)"}));
+        QCOMPARE(seen, (QStringList{"Свернуть всё", "Удалить (2)", "---", "Вставить параметр или группу параметров в выбранные элементы (2) (off)",
+                                    "---", "Отфильтровать выбранные (2)"}));
         QCOMPARE(win->tree_elems->selectedItems().size(), 2);
     }
 
@@ -190,6 +191,15 @@ private slots:
         QCOMPARE(win->bodies[0]->get(u"Caption").toUtf8(), before);
         QVERIFY(win->filtered_elements.isEmpty());
         QCOMPARE(win->tree_elems->selectedItems(), QList<QTreeWidgetItem*>{library_row()});
+    }
+
+    void parameter_paste_follows_the_clipboard() {
+        load(1);
+        select({row("e1"), row("e3")});
+        win->_props_copy_buffer = PropsCopyBuffer{};
+        QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить параметры в выбранные элементы (2)"));
+        win->_props_copy_buffer->label = QStringLiteral("Размеры|Длина");
+        QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить Размеры|Длина в выбранные элементы (2)"));
     }
 
     void the_tree_asks_for_this_menu() {
