@@ -270,6 +270,7 @@ void XMLParamEditor::_rebuild_everything() {
     QCoreApplication::processEvents();
     search_le->clear();
     on_search_text_changed(QString());
+    update_filtered_tree();
     QCoreApplication::processEvents();
     add_library_action->setEnabled(!sources.isEmpty());
 }

@@ -180,6 +180,7 @@ void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tre
                 kept.append(e);
         filtered_elements = kept;
     }
+    update_filtered_tree();
 }
 
 std::optional<QString> XMLParamEditor::_make_tree_key(const QTreeWidgetItem* item) const {

@@ -27,6 +27,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     search_le = elems_group->search_le;
     tree_elems = elems_group->tree_elems;
     _connect_tree_signals();
+    _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
 

@@ -33,6 +33,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <QMenu>
 
 #include "params/props_copy_buffer.h"
 #include "params/props_paste_plan.h"
@@ -136,6 +138,32 @@ public:
                                           const std::optional<QByteArray>& expected) override;
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
+    // Element tree context menu and the per-library commands only it starts.
+    // The menu of one request: its entries and what each runs. Built apart from showing it, so a
+    // caller (or a test) can look at the real actions.
+    struct TreeContextMenu {
+        std::unique_ptr<QMenu> menu;
+        QHash<QAction*, std::function<void()>> commands;
+    };
+    void _connect_tree_context_menu();
+    void _on_main_tree_context_menu(const QPoint& pos);
+    // The clicked row becomes the only selection unless it is already selected; returns it.
+    QTreeWidgetItem* _context_menu_clicked_row(const QPoint& pos);
+    TreeContextMenu _build_main_tree_context_menu(QTreeWidgetItem* item, const QList<QTreeWidgetItem*>& selected_items);
+    // Shows the tree menu at a global point and returns the chosen entry, or null when dismissed;
+    // tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_tree_context_menu;
+    SourceMetaPtr _source_for_library_row(const QTreeWidgetItem* item) const;
+    void _rename_library(QTreeWidgetItem* item);
+    void _save_single_library(QTreeWidgetItem* item);
+    void _disconnect_library(QTreeWidgetItem* item);
+    void _filter_folder_contents(const QList<QTreeWidgetItem*>& items);
+    void _filter_selected_items(const QList<QTreeWidgetItem*>& items);
+    void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
+    // The filtered elements panel's list, redrawn from filtered_elements.
+    void update_filtered_tree();
+    void highlight_filtered_elements();
+
     std::optional<QList<BodyWithName>> bodies_with_names;         // none until the first load and after one file
     std::optional<FilenameCorrections> filename_corrections;       // of the most recently read archive
     bool _tree_search_active = false;

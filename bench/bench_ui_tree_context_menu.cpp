@@ -1,0 +1,118 @@
+// The element tree's context menu and its folder commands over a large library in the real
+// window: opening the menu with every element row selected, filtering a whole library and
+// giving every element of it one KRVT type (the dialogs answered at once).
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "support/synthetic_library.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QItemSelection>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+// Runs action, answering every dialog it opens at once: a choice gets `pick`, a box its OK.
+void answered(const std::function<void()>& action, const QString& pick = QString()) {
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
+            prompt->setTextValue(pick);
+            prompt->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+        }
+    });
+    timer.start();
+    action();
+}
+
+// 20,000 elements in 2,000 folders.
+XMLParamEditor& loaded_window() {
+    static QTemporaryDir dir;
+    static XMLParamEditor* w = [] {
+        test::SyntheticLibraryOptions o;
+        o.elements = 20000;
+        o.parameters = 10;
+        o.folders = 1000;
+        o.krvt_types = 20;
+        o.model_bytes = 16;
+        const QString p = dir.filePath(QStringLiteral("menu.libx"));
+        if (!test::write_synthetic_libx(p, o))
+            qFatal("could not write the synthetic library");
+        auto* win = new XMLParamEditor();
+        win->resize(1200, 900);
+        win->show();
+        win->_load_xml_path(p);
+        return win;
+    }();
+    return *w;
+}
+
+void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    // One selection change for all rows, as a select-all does.
+    QItemSelection all;
+    for (QTreeWidgetItem* row : std::as_const(w.guid_to_itemwidget)) {
+        const QModelIndex index = w.tree_elems->indexFromItem(row);
+        all.select(index, index);
+    }
+    w.tree_elems->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTreeWidgetItem* clicked = w.guid_to_itemwidget.value(w.all_items.first()->get(u"Guid"));
+    w.tree_elems->scrollToItem(clicked);
+    const QPoint pos = w.tree_elems->visualItemRect(clicked).center();
+    qsizetype entries = 0;
+    w._exec_tree_context_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        entries = menu.actions().size();
+        return nullptr;
+    };
+    for (auto _ : state)
+        w._on_main_tree_context_menu(pos);
+    w._exec_tree_context_menu = nullptr;
+    state.counters["selected"] = double(w.tree_elems->selectedItems().size());
+    state.counters["entries"] = double(entries);
+    w.tree_elems->clearSelection();
+}
+BENCHMARK(BM_MenuOpenWithAllElementsSelected)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FolderFilterWholeLibrary(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
+    for (auto _ : state)
+        answered([&] { w._filter_folder_contents({library}); });
+    state.counters["filtered"] = double(w.filtered_elements.size());
+}
+BENCHMARK(BM_FolderFilterWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_KrvtTypeForWholeLibrary(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
+    const QString title = w.sources.first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
+    for (auto _ : state)
+        answered([&] { w._assign_krvt_type_to_folder(library); }, title);
+    state.counters["elements"] = double(w.all_items.size());
+}
+BENCHMARK(BM_KrvtTypeForWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,192 @@
+// Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/roles.h"
+#include "app/text.h"
+#include "library/krvt_catalogue.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+namespace kolmo {
+
+namespace {
+
+const QString FILTERED_PANEL_HINT = QStringLiteral("\n\nРезультаты показаны в панели «Отфильтрованные элементы».");
+
+// Element nodes taken once each, in the order they are met; identity, not Guid, decides.
+struct ElementCollector {
+    QList<xml::ElementPtr> elements;
+    QSet<quint64> taken;
+    void take(const xml::ElementPtr& elem) {
+        if (elem && !taken.contains(elem->id())) {
+            taken.insert(elem->id());
+            elements.append(elem);
+        }
+    }
+};
+
+} // namespace
+
+void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& items) {
+    try {
+        if (items.isEmpty())
+            return;
+        const QString search_text = strip(search_le->text());
+        const bool respect_tree_search = !search_text.isEmpty();
+
+        ElementCollector found;
+        for (QTreeWidgetItem* row : items) {
+            const QString kind = tree_row_kind(row);
+            if (kind != ROW_KIND_FOLDER && kind != ROW_KIND_FILE)
+                continue;
+            // Depth first in row order, so the list reads like the expanded tree.
+            QList<QTreeWidgetItem*> stack;
+            for (int i = row->childCount() - 1; i >= 0; --i)
+                stack.append(row->child(i));
+            while (!stack.isEmpty()) {
+                QTreeWidgetItem* child = stack.takeLast();
+                if (respect_tree_search && child->isHidden())
+                    continue;
+                const QString child_kind = tree_row_kind(child);
+                if (child_kind == ROW_KIND_ITEM) {
+                    found.take(tree_row_element(child));
+                } else if (child_kind == ROW_KIND_FOLDER) {
+                    for (int i = child->childCount() - 1; i >= 0; --i)
+                        stack.append(child->child(i));
+                }
+            }
+        }
+
+        if (found.elements.isEmpty()) {
+            QMessageBox::information(
+                this, QStringLiteral("Информация"),
+                QStringLiteral("В выбранных ") + (items.size() > 1 ? QStringLiteral("папках") : QStringLiteral("папке")) +
+                    QStringLiteral(" нет элементов для фильтрации") +
+                    (respect_tree_search ? QStringLiteral(" по текущему поиску") : QString()));
+            return;
+        }
+        filtered_elements = found.elements;
+        last_filter_conditions.reset();
+        update_filtered_tree();
+
+        QString text = QStringLiteral("Найдено элементов: ") + QString::number(found.elements.size()) + QLatin1Char(' ');
+        if (items.size() > 1)
+            text += QStringLiteral("из ") + QString::number(items.size()) + QStringLiteral(" папок");
+        if (respect_tree_search)
+            text += QStringLiteral("\nУчтён поиск: «") + search_text + QStringLiteral("»");
+        QMessageBox::information(this, QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items) {
+    try {
+        if (items.isEmpty())
+            return;
+        ElementCollector found;
+        for (QTreeWidgetItem* row : items)
+            found.take(tree_row_element(row));
+        if (found.elements.isEmpty()) {
+            QMessageBox::information(this, QStringLiteral("Информация"),
+                                     QStringLiteral("Среди выбранных нет элементов для фильтрации"));
+            return;
+        }
+        filtered_elements = found.elements;
+        last_filter_conditions.reset();
+        update_filtered_tree();
+        QMessageBox::information(this, QStringLiteral("Отфильтровано"),
+                                 QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
+                                     FILTERED_PANEL_HINT);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
+    try {
+        if (!item)
+            return;
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _xml_parent_by_id, sources);
+        if (types.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
+            return;
+        }
+        QStringList titles;
+        for (const KrvtType& type : types)
+            titles.append(type.title);
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(this, QStringLiteral("Назначить тип KRVT"),
+                                  QStringLiteral("Выберите KRVT тип для всех элементов в папке:"), titles, 0, false, &ok);
+        if (!ok)
+            return;
+        // Equal titles resolve to the earliest of them, whichever the user picked.
+        std::optional<int> position;
+        for (const KrvtType& type : types)
+            if (type.title == chosen) {
+                position = type.position;
+                break;
+            }
+        if (!position)
+            return;
+
+        const QString type_text = QString::number(*position);
+        int written = 0;
+        // Every row below, hidden or collapsed ones too: the tree's rows, not the search, decide.
+        QList<QTreeWidgetItem*> stack{item};
+        while (!stack.isEmpty()) {
+            QTreeWidgetItem* row = stack.takeLast();
+            if (tree_row_kind(row) == ROW_KIND_ITEM)
+                if (const xml::ElementPtr elem = tree_row_element(row)) {
+                    elem->set(QStringLiteral("Type"), type_text);
+                    ++written;
+                }
+            for (int i = row->childCount() - 1; i >= 0; --i)
+                stack.append(row->child(i));
+        }
+        QMessageBox::information(this, QStringLiteral("Готово"),
+                                 QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
+                                     QString::number(written) + QStringLiteral(" элемент(ов)"));
+        on_elem_selected();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::update_filtered_tree() {
+    filtered_tree->setUpdatesEnabled(false);
+    filtered_tree->clear();
+    filtered_group->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(filtered_elements.size()) +
+                             QLatin1Char(')'));
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(filtered_elements.size());
+    for (const xml::ElementPtr& elem : filtered_elements) {
+        const QString guid = elem ? elem->get(u"Guid") : QString();
+        auto* row = new QTreeWidgetItem(
+            QStringList{elem ? elem->get(u"Caption") : QString(), guid, guid_to_path.value(guid)});
+        row->setData(0, Qt::UserRole, element_variant(elem));
+        rows.append(row);
+    }
+    filtered_tree->addTopLevelItems(rows);
+    filtered_tree->setUpdatesEnabled(true);
+    highlight_filtered_elements();
+}
+
+void XMLParamEditor::highlight_filtered_elements() {
+    // The list only ever holds rows of the current tree: every rebuild empties it.
+    for (QTreeWidgetItem* row : std::as_const(_highlighted_items)) {
+        row->setData(0, HIGHLIGHT_COLOR_ROLE, QVariant());
+        row->setData(1, HIGHLIGHT_COLOR_ROLE, QVariant());
+    }
+    _highlighted_items = {};
+}
+
+} // namespace kolmo

@@ -1,0 +1,194 @@
+// Commands on one loaded library from its tree row: rename, save alone, disconnect.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "library/item_children.h"
+#include "library/library_xml_bytes.h"
+#include "library/safe_replace.h"
+#include "library/save_baseline.h"
+#include "library/save_report_text.h"
+#include "library/xml_chars.h"
+#include "main_window/tree_rows.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <memory>
+
+namespace kolmo {
+
+namespace {
+
+// The library's name in questions and reports: its caption with the file name, or the file name.
+QString library_display_name(const xml::ElementPtr& body, const QString& file_name) {
+    const QString caption = _library_caption_from_body(body);
+    return caption.isEmpty() ? file_name : caption + QStringLiteral(" (") + file_name + QLatin1Char(')');
+}
+
+void progress_stage(QProgressDialog& dialog, const QString& label, int value) {
+    dialog.setLabelText(label);
+    dialog.setValue(value);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+SourceMetaPtr XMLParamEditor::_source_for_library_row(const QTreeWidgetItem* item) const {
+    if (!item)
+        return nullptr;
+    const QString file_name = item->text(1);
+    const xml::ElementPtr body = tree_row_element(item);
+    SourceMetaPtr first;
+    for (const SourceMetaPtr& meta : sources) {
+        if (meta->filename != file_name)
+            continue;
+        // Libraries added from different folders may share a file name: the row's own body decides.
+        if (body && meta->body == body)
+            return meta;
+        if (!first)
+            first = meta;
+    }
+    return first;
+}
+
+void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
+    try {
+        const SourceMetaPtr meta = _source_for_library_row(item);
+        if (!meta || !meta->body)
+            return;
+        const xml::ElementPtr body = meta->body;
+        const QString current = strip(body->get(u"Caption"));
+        bool ok = false;
+        const QString entered = QInputDialog::getText(this, QStringLiteral("Изменить имя библиотеки"),
+                                                      QStringLiteral("Новое имя:"), QLineEdit::Normal, current, &ok);
+        const QString name = strip(entered);
+        if (!ok || name.isEmpty() || name == current)
+            return;
+        // Such a name could never be written: every later save of the library would fail.
+        if (const std::optional<char32_t> bad = _first_xml_forbidden_char(name)) {
+            QMessageBox::warning(this, QStringLiteral("Изменить имя библиотеки"),
+                                 QStringLiteral("Имя библиотеки содержит недопустимый символ (код U+%1).\n"
+                                                "Такое имя нельзя сохранить в файл библиотеки.")
+                                     .arg(QString::number(uint(*bad), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+            return;
+        }
+        body->set(QStringLiteral("Caption"), name);
+        item->setText(0, name);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
+    if (!item)
+        return;
+    const QString file_name = item->text(1);
+    std::unique_ptr<QProgressDialog> progress;
+    try {
+        const SourceMetaPtr meta = _source_for_library_row(item);
+        if (!meta) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                                 QStringLiteral("Не найден источник для библиотеки: ") + file_name);
+            return;
+        }
+        if (meta->path.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Путь к файлу не найден"));
+            return;
+        }
+        _history_delete_bodies_pending.clear();
+        if (!_check_deletions_before_save(meta->body))
+            return;
+        if (!_validate_source_before_save(*meta, meta->body))
+            return;
+
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Сохранение библиотеки..."), QString(), 0, 100, this);
+        progress->setWindowTitle(QStringLiteral("В процессе"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+        progress->setLabelText(QStringLiteral("Сохранение: ") + file_name + QStringLiteral("… 0%"));
+        QApplication::processEvents();
+
+        progress_stage(*progress, QStringLiteral("Сборка библиотеки…"), 30);
+        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context);
+        QStringList unwritten;
+        if (meta->is_libx) {
+            progress_stage(*progress, QStringLiteral("Запись в библиотеку…"), 60);
+            unwritten = _update_xml_in_libx_with_meta(*meta, bytes).unwritten_pending;
+        } else {
+            progress_stage(*progress, QStringLiteral("Запись файла…"), 60);
+            _atomic_write_library_bytes(meta->path, bytes);
+        }
+        progress->setValue(100);
+        progress->close();
+        _set_source_baseline(*meta, meta->body);
+        _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
+        QMessageBox::information(this, QStringLiteral("Успешно"),
+                                 QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));
+    } catch (const std::exception& e) {
+        if (progress)
+            progress->close();
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить:\n") + exception_text(e));
+    }
+}
+
+void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
+    try {
+        const xml::ElementPtr body = tree_row_element(item);
+        if (!body)
+            return;
+        const QString display = library_display_name(body, item->text(1));
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Отключить библиотеку"),
+            QStringLiteral("Отключить библиотеку «") + display +
+                QStringLiteral("»?\n\nБиблиотека будет выгружена из рабочего пространства.\n"
+                               "Все несохранённые изменения в ней будут потеряны.\n"
+                               "Элементы, ранее скопированные из неё, останутся в буфере."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            if (sources[i]->body == body) {
+                // Its staged files can no longer reach an archive; they leave with it.
+                const SourceMetaPtr meta = sources.takeAt(i);
+                _drop_pending_files_of(pending_libx_files, meta->path);
+                break;
+            }
+        }
+        bodies.removeOne(body);
+        if (bodies_with_names && !bodies_with_names->isEmpty()) {
+            QList<BodyWithName> kept;
+            for (const BodyWithName& pair : *bodies_with_names)
+                if (pair.first != body)
+                    kept.append(pair);
+            bodies_with_names = kept;
+        }
+        if (!_new_elem_ids.isEmpty())
+            for (const xml::ElementPtr& elem : body->iter(u"Item"))
+                _new_elem_ids.remove(elem->id());
+        if (sources.isEmpty()) {
+            bodies = {};
+            bodies_with_names.reset();
+            loaded_file_path.clear();
+        }
+        undo_manager.clear(QStringLiteral("Изменён набор подключённых библиотек"), true);
+        _rebuild_everything();
+
+        const qsizetype left = sources.size();
+        QMessageBox::information(this, QStringLiteral("Библиотека отключена"),
+                                 left > 0 ? QStringLiteral("Библиотека «") + display +
+                                                QStringLiteral("» отключена.\nОсталось загружено: ") +
+                                                QString::number(left)
+                                          : QStringLiteral("Библиотека «") + display +
+                                                QStringLiteral("» отключена.\nВсе библиотеки выгружены."));
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+} // namespace kolmo

@@ -1,0 +1,202 @@
+// Folder and selection filters and the KRVT type for a folder, on the real window: the order
+// and texts of the filters with and without the quick search, the filtered panel they fill, and
+// the type positions written past untitled catalogue entries.
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+#include "support/message_box_answers.h"
+#include "support/scripted_answers.h"
+#include "support/small_tree_library.h"
+
+#include "support/modal_driver.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+QStringList guids(const QList<xml::ElementPtr>& elements) {
+    QStringList out;
+    for (const auto& e : elements)
+        out << e->get(u"Guid");
+    return out;
+}
+
+const QString HINT = QStringLiteral("\n\nРезультаты показаны в панели «Отфильтрованные элементы».");
+
+} // namespace
+
+class FolderFiltersTest : public QObject {
+    Q_OBJECT
+
+    IsolatedUserDirs dirs;
+    QTemporaryDir tmp;
+    std::unique_ptr<XMLParamEditor> win;
+
+    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget.value(guid); }
+    QTreeWidgetItem* library_row() { return win->tree_elems->topLevelItem(0); }
+    QString type_of(const QString& guid) {
+        const auto e = win->guid_to_element.value(guid);
+        return e->hasAttribute(u"Type") ? e->get(u"Type") : QStringLiteral("<none>");
+    }
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+    void init() {
+        const QString path = tmp.filePath("lib.xml");
+        QVERIFY(write_small_tree_library(path));
+        win = std::make_unique<XMLParamEditor>();
+        answer_boxes([&] { win->_load_xml_path(path); });
+        QCOMPARE(win->sources.size(), 1);
+    }
+    void cleanup() { win.reset(); }
+
+    void folder_filter_data() {
+        QTest::addColumn<QStringList>("rows");      // guids, "lib" for the library row
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QString>("box");           // title: text
+        // The tree sorts siblings by caption: "Вложенная" (f2) stands before "Элемент 1".
+        QTest::newRow("library, every depth in tree order")
+            << QStringList{"lib"} << "" << QStringList{"e2", "e1", "e3"}
+            << "Отфильтровано: Найдено элементов: 3 " + HINT;
+        QTest::newRow("library and its folder: each once")
+            << QStringList{"lib", "f1"} << "" << QStringList{"e2", "e1", "e3"}
+            << "Отфильтровано: Найдено элементов: 3 из 2 папок" + HINT;
+        QTest::newRow("search with blanks counts")
+            << QStringList{"lib"} << "  Элемент 2 " << QStringList{"e2"}
+            << "Отфильтровано: Найдено элементов: 1 \nУчтён поиск: «Элемент 2»" + HINT;
+        QTest::newRow("blank search does not count")
+            << QStringList{"f1"} << "   " << QStringList{"e2", "e1"}
+            << "Отфильтровано: Найдено элементов: 2 " + HINT;
+        QTest::newRow("one empty folder") << QStringList{"f3"} << "" << QStringList{}
+                                          << QStringLiteral("Информация: В выбранных папке нет элементов для фильтрации");
+        QTest::newRow("two empty folders") << QStringList{"f3", "f4"} << "" << QStringList{}
+                                           << QStringLiteral("Информация: В выбранных папках нет элементов для фильтрации");
+        QTest::newRow("all hidden by the search")
+            << QStringList{"f1"} << "Элемент 3" << QStringList{}
+            << QStringLiteral("Информация: В выбранных папке нет элементов для фильтрации по текущему поиску");
+    }
+
+    void folder_filter() {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        QFETCH(QString, box);
+        // An earlier result and an active filter, to see what a filter replaces and what a refusal keeps.
+        win->filtered_elements = {win->guid_to_element.value("e3")};
+        win->last_filter_conditions = QList<FilterCondition>{};
+        win->search_le->setText(search);
+        QList<QTreeWidgetItem*> items;
+        for (const QString& g : rows)
+            items << (g == u"lib" ? library_row() : row(g));
+        const auto boxes = answer_boxes([&] { win->_filter_folder_contents(items); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title + QStringLiteral(": ") + boxes[0].text, box);
+        if (found.isEmpty()) {
+            QCOMPARE(guids(win->filtered_elements), QStringList{"e3"});
+            QVERIFY(win->last_filter_conditions.has_value());
+            return;
+        }
+        QCOMPARE(guids(win->filtered_elements), found);
+        QVERIFY(!win->last_filter_conditions);
+        QCOMPARE(win->filtered_group->title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
+        QCOMPARE(win->filtered_tree->topLevelItemCount(), found.size());
+        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(1), found.first());
+        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(2), win->guid_to_path.value(found.first()));
+        QCOMPARE(tree_row_element(win->filtered_tree->topLevelItem(0)), win->guid_to_element.value(found.first()));
+    }
+
+    void selection_filter() {
+        auto boxes = answer_boxes([&] { win->_filter_selected_items({row("e3"), row("e1"), row("e3")}); });
+        QCOMPARE(boxes[0].title, QStringLiteral("Отфильтровано"));
+        QCOMPARE(boxes[0].text, "Выбрано элементов: 2" + HINT);
+        QCOMPARE(guids(win->filtered_elements), (QStringList{"e3", "e1"}));
+
+        auto* bare = new QTreeWidgetItem(win->tree_elems);
+        boxes = answer_boxes([&] { win->_filter_selected_items({bare}); });
+        QCOMPARE(boxes[0].title + ": " + boxes[0].text,
+                 QStringLiteral("Информация: Среди выбранных нет элементов для фильтрации"));
+        QCOMPARE(guids(win->filtered_elements), (QStringList{"e3", "e1"}));
+        QVERIFY(answer_boxes([&] { win->_filter_selected_items({}); }).isEmpty());
+    }
+
+    // Catalogue by position: 0 "A", 1 untitled, 2 "B", 3 "A".
+    void krvt_assignment_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QStringList>("types");   // Type of e1, e2, e3 afterwards
+        QTest::addColumn<QString>("report");
+        QTest::newRow("library, B past the gap") << "lib" << "B" << QStringList{"2", "2", "2"}
+                                                 << "Назначен тип KRVT 'B' для 3 элемент(ов)";
+        QTest::newRow("nested folder only") << "f1" << "B" << QStringList{"2", "2", "<none>"}
+                                            << "Назначен тип KRVT 'B' для 2 элемент(ов)";
+        QTest::newRow("repeated title: the earliest") << "lib" << "A" << QStringList{"0", "0", "0"}
+                                                      << "Назначен тип KRVT 'A' для 3 элемент(ов)";
+        QTest::newRow("empty folder") << "f3" << "B" << QStringList{"0", "<none>", "<none>"}
+                                      << "Назначен тип KRVT 'B' для 0 элемент(ов)";
+    }
+
+    void krvt_assignment() {
+        QFETCH(QString, target);
+        QFETCH(QString, pick);
+        QFETCH(QStringList, types);
+        QFETCH(QString, report);
+        // Hidden and collapsed rows count like the others.
+        win->search_le->setText(QStringLiteral("Папка"));
+        win->tree_elems->collapseAll();
+        QTreeWidgetItem* item = target == u"lib" ? library_row() : row(target);
+        const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(item); }, {ScriptedAnswer::typed(pick)});
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].title, QStringLiteral("Назначить тип KRVT"));
+        QCOMPARE(seen[0].text, QStringLiteral("Выберите KRVT тип для всех элементов в папке:"));
+        QCOMPARE(seen[0].offered, QStringLiteral("A"));
+        QCOMPARE(seen[1].title + ": " + seen[1].text, "Готово: " + report);
+        QCOMPARE((QStringList{type_of("e1"), type_of("e2"), type_of("e3")}), types);
+        for (const char* folder : {"f1", "f2", "f3"})
+            QVERIFY(!win->guid_to_element.value(folder)->hasAttribute(u"Type"));
+        QVERIFY(!win->bodies[0]->hasAttribute(u"Type"));
+        QVERIFY(win->undo_manager.undo_stack().isEmpty());
+    }
+
+    void krvt_choice_lists_every_title_and_cancel_changes_nothing() {
+        QStringList offered;
+        drive_modals([&] { win->_assign_krvt_type_to_folder(library_row()); },
+                     [&](QWidget* modal) {
+                         auto* prompt = qobject_cast<QInputDialog*>(modal);
+                         QVERIFY(prompt);
+                         offered = prompt->comboBoxItems();
+                         QVERIFY(!prompt->isComboBoxEditable());
+                         prompt->reject();
+                     });
+        QCOMPARE(offered, (QStringList{"A", "B", "A"}));
+        QCOMPARE((QStringList{type_of("e1"), type_of("e2"), type_of("e3")}), (QStringList{"0", "<none>", "<none>"}));
+    }
+
+    void krvt_selector_shows_the_new_type() {
+        win->tree_elems->setCurrentItem(row("e2"));
+        answer_modals([&] { win->_assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
+        QCOMPARE(win->krvt_type_combo->currentText(), QStringLiteral("B"));
+    }
+
+    void krvt_without_catalogue_warns() {
+        if (const auto own = win->bodies[0]->find(u"StgContext"))
+            win->bodies[0]->remove(own.get());
+        win->sources[0]->stg_context = nullptr;
+        const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(library_row()); }, {});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title + ": " + seen[0].text, QStringLiteral("Ошибка: Нет доступных KRVT типов в этой библиотеке"));
+        QCOMPARE(type_of("e1"), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(FolderFiltersTest)
+#include "test_folder_filters.moc"
