@@ -53,7 +53,9 @@ public:
             target_ = index_.find_tag_bucket(param_, *tag_);
         else
             target_ = merged_bucket();
-        if (op_ == Op::Equals || op_ == Op::NotEquals)
+        if (mode_ == Mode::Base)
+            value_guids_ = base_value_guids_ ? &*base_value_guids_ : nullptr;
+        else if (op_ == Op::Equals || op_ == Op::NotEquals)
             value_guids_ = target_ ? target_->guids_for(value_) : nullptr;
     }
 
@@ -127,37 +129,41 @@ private:
         return *it;
     }
 
-    // Tag buckets of the parameter whose tag texts share the condition tag's key, as one bucket
-    // whose values are keyed by stored and by displayed form alike.
+    // The tag buckets of the parameter whose tag texts share the condition tag's key, seen as one
+    // bucket (the bucket itself when only one matches). Only the GUID sets the operator reads are
+    // merged; the GUIDs of the condition's value, by stored and by displayed form alike, go to
+    // base_value_guids_.
     const IndexBucket* merged_bucket() {
         const TagBuckets* tags = index_.param_index.find(param_);
         tag_key_ = _property_tag_key(*tag_);
         if (!tags)
             return nullptr;
-        bool found = false;
-        IndexBucket m;
-        for (const auto& [t, b] : *tags) {
-            if (!same_tag_key(t))
-                continue;
-            found = true;
-            m.present.unite(b.present);
-            m.empty.unite(b.empty);
-            m.values_raw.unite(b.values_raw);
-            for (const QString& raw : b.values_raw) {
-                const QString norm = _norm(raw);
-                const GuidSet* g = b.guids_for(norm);
-                GuidSet& by_stored = m.value_to_guids[norm];
-                if (g)
-                    by_stored.unite(*g);
-                GuidSet& by_shown = m.value_to_guids[shown_norm(raw, t)];
-                if (g)
-                    by_shown.unite(*g);
+        QList<std::pair<const QString*, const IndexBucket*>> matched;
+        for (const auto& [t, b] : *tags)
+            if (same_tag_key(t))
+                matched.append({&t, &b});
+        if (matched.isEmpty())
+            return nullptr;
+        if (op_ == Op::Equals || op_ == Op::NotEquals) {
+            for (const auto& [t, b] : matched) {
+                for (const QString& raw : b->values_raw) {
+                    const QString norm = _norm(raw);
+                    if (norm != value_ && shown_norm(raw, *t) != value_)
+                        continue;
+                    GuidSet& g = base_value_guids_ ? *base_value_guids_ : base_value_guids_.emplace();
+                    if (const GuidSet* filed = b->guids_for(norm))
+                        g.unite(*filed);
+                }
             }
         }
-        if (!found)
-            return nullptr;
-        merged_ = std::move(m);
-        return &*merged_;
+        if (matched.size() == 1)
+            return matched.front().second;
+        IndexBucket& m = merged_.emplace();
+        for (const auto& [t, b] : matched) {
+            m.present.unite(b->present);
+            m.empty.unite(b->empty);
+        }
+        return &m;
     }
 
     // "contains" / "not_contains" over the element's values kept by the tag match mode.
@@ -192,6 +198,7 @@ private:
     const IndexBucket* target_ = nullptr;
     const GuidSet* value_guids_ = nullptr;
     std::optional<IndexBucket> merged_;
+    std::optional<GuidSet> base_value_guids_;
     mutable QHash<QString, bool> key_match_;                          // tag text -> same key
     mutable QHash<std::pair<QString, QString>, QString> shown_;       // (stored, tag) -> normalised label
 };
