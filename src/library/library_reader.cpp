@@ -109,7 +109,9 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
 
 } // namespace
 
-void ReaderWindowState::commit(const ReaderWindowCopies& copies) {
+void commit_reader_copies(const ReaderWindowCopies& copies, std::optional<QByteArray>& zip_comment,
+                          std::optional<FilenameCorrections>& filename_corrections, xml::ElementPtr& stg_context,
+                          QString& original_xml_name) {
     if (copies.zip_comment)
         zip_comment = copies.zip_comment;
     if (copies.filename_corrections)

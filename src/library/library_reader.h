@@ -21,15 +21,11 @@ struct ReaderWindowCopies {
     std::optional<QString> original_xml_name;
 };
 
-// The window-level copies themselves, for the main window to own by value.
-struct ReaderWindowState {
-    std::optional<QByteArray> zip_comment;                     // none until an archive was read
-    std::optional<FilenameCorrections> filename_corrections;   // absent until an archive was read
-    xml::ElementPtr stg_context;
-    QString original_xml_name;
-
-    void commit(const ReaderWindowCopies& copies);
-};
+// Applies a successful read's copies to the window-level fields; what the read did not produce (a
+// folder library has no comment, name map or entry name) stays as the previous read left it.
+void commit_reader_copies(const ReaderWindowCopies& copies, std::optional<QByteArray>& zip_comment,
+                          std::optional<FilenameCorrections>& filename_corrections, xml::ElementPtr& stg_context,
+                          QString& original_xml_name);
 
 struct LibraryRead {
     xml::ElementPtr body;          // the live Body of the parsed document

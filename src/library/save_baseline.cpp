@@ -13,8 +13,7 @@
 
 namespace kolmo {
 
-namespace {
-qsizetype count_items(const xml::Element& root) {
+qsizetype _count_items(const xml::Element& root) {
     qsizetype n = 0;
     std::vector<const xml::Element*> stack{&root};
     while (!stack.empty()) {
@@ -26,14 +25,13 @@ qsizetype count_items(const xml::Element& root) {
     }
     return n;
 }
-} // namespace
 
 BodyState _body_state(const xml::ElementPtr& body) {
     BodyState s;
     if (!body)
         return s;
     s.caption = strip(body->get(u"Caption"));
-    s.items = count_items(*body);
+    s.items = _count_items(*body);
     // OpenSSL's SHA-256 uses the processor's SHA instructions; the whole Body is hashed on every
     // close test and save, so this is most of their time.
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

@@ -20,6 +20,9 @@ struct BodyState {
 
 BodyState _body_state(const xml::ElementPtr& body);
 
+// Number of <Item> elements in the subtree, folders included.
+qsizetype _count_items(const xml::Element& root);
+
 // Size and nanosecond times of the file; nothing when its status cannot be read.
 std::optional<DiskSignature> _disk_signature(const QString& path);
 

@@ -8,24 +8,6 @@
 
 namespace kolmo {
 
-namespace {
-
-// The guard needs the caption and the element count of the body state, not its signature: a
-// walk instead of serialising and hashing the whole library.
-qsizetype count_items(const xml::Element& body) {
-    qsizetype n = 0;
-    std::vector<const xml::Element*> stack{&body};
-    while (!stack.empty()) {
-        const xml::Element* e = stack.back();
-        stack.pop_back();
-        n += e->tag() == u"Item";
-        for (const auto& c : e->children())
-            stack.push_back(c.get());
-    }
-    return n;
-}
-
-} // namespace
 
 std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::ElementPtr& body,
                                           bool deletion_confirmed) {
@@ -43,7 +25,7 @@ std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::Ele
 
     BodyState state;
     state.caption = strip(body->get(u"Caption"));
-    state.items = count_items(*body);
+    state.items = _count_items(*body);  // caption and count only: no serialising and hashing here
     const qsizetype old_items = std::max<qsizetype>(0, meta._saved_item_count.value_or(state.items));
     const QString old_caption = meta._saved_caption.value_or(state.caption);
 

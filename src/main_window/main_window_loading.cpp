@@ -245,13 +245,7 @@ void XMLParamEditor::_replace_loaded_set(LoadedSet loaded, const QList<ReaderWin
 }
 
 void XMLParamEditor::_commit_reader_copies(const ReaderWindowCopies& copies) {
-    if (copies.zip_comment)
-        zip_comment = copies.zip_comment;
-    if (copies.filename_corrections)
-        filename_corrections = copies.filename_corrections;
-    stg_context = copies.stg_context;
-    if (copies.original_xml_name)
-        original_xml_name = *copies.original_xml_name;
+    commit_reader_copies(copies, zip_comment, filename_corrections, stg_context, original_xml_name);
 }
 
 void XMLParamEditor::_rebuild_everything() {

@@ -179,13 +179,16 @@ private slots:
         QVERIFY(write_zip(a, {{cp(CodePage::Cp866, QStringLiteral("Я.xml")), lib_named("W")}}, "c1"));
         auto archive = _extract_body_with_meta(a);
         KOLMO_VERIFY_OK(archive);
-        ReaderWindowState state;
-        state.commit(archive->window);
-        state.commit(read->window);
-        QCOMPARE(state.zip_comment, std::optional<QByteArray>("c1"));
-        QCOMPARE(state.original_xml_name, QStringLiteral("Я.xml"));
-        QCOMPARE(state.filename_corrections->size(), 1);
-        QCOMPARE(state.stg_context, m.stg_context);
+        std::optional<QByteArray> zip_comment;
+        std::optional<FilenameCorrections> corrections;
+        xml::ElementPtr stg_context;
+        QString xml_name;
+        commit_reader_copies(archive->window, zip_comment, corrections, stg_context, xml_name);
+        commit_reader_copies(read->window, zip_comment, corrections, stg_context, xml_name);
+        QCOMPARE(zip_comment, std::optional<QByteArray>("c1"));
+        QCOMPARE(xml_name, QStringLiteral("Я.xml"));
+        QCOMPARE(corrections->size(), 1);
+        QCOMPARE(stg_context, m.stg_context);
     }
 
     void failures_give_russian_errors_data() {
