@@ -1,8 +1,10 @@
 #include "main_window/xml_param_editor.h"
 
+#include "app/error.h"
 #include "main_window/parameter_edit_dialog.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -51,6 +53,16 @@ void XMLParamEditor::_refresh_parameter_edit_dialogs() {
             // One dialog's stale table must not keep the others from refreshing.
         }
     }
+}
+
+void XMLParamEditor::_roll_back_parameter_change(const ParameterSnapshotSet& before, const std::exception& error) {
+    try {
+        _restore_parameter_snapshots(before);
+    } catch (...) {
+        // The change's own error is the one to report.
+    }
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(error));
+    on_elem_selected();
 }
 
 } // namespace kolmo

@@ -104,14 +104,8 @@ bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elem
         }
         recorded = _record_parameter_change(before, _props_paste_description(buf, affected.size()));
     } catch (const std::exception& e) {
-        // Never half a paste: every element goes back to what it was before it.
-        try {
-            _restore_parameter_snapshots(before);
-        } catch (...) {
-            // The paste's own error is the one to report.
-        }
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-        on_elem_selected();
+        // Never half a change: every element goes back to what it was before it.
+        _roll_back_parameter_change(before, e);
         return false;
     }
     on_elem_selected();

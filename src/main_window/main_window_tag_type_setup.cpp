@@ -73,14 +73,8 @@ void XMLParamEditor::_configure_property_tag_type(const xml::ElementPtr& prop) {
         _reindex_single_element(elem);
         _record_parameter_change(before, QStringLiteral("Настройка типа тега: ") + prop->get(u"Name"));
     } catch (const std::exception& e) {
-        // Never half a change: the element goes back to what it was before the set-up.
-        try {
-            _restore_parameter_snapshots(before);
-        } catch (...) {
-            // The set-up's own error is the one to report.
-        }
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-        on_elem_selected();
+        // Never half a change: every element goes back to what it was before it.
+        _roll_back_parameter_change(before, e);
         return;
     }
     on_elem_selected();

@@ -297,6 +297,9 @@ public:
     bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
     // Puts a failed operation's elements back; the first error is thrown after all were tried.
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+    // A parameter change that failed part-way: puts every element back, shows the error in
+    // "Ошибка" and refills the properties panel.
+    void _roll_back_parameter_change(const ParameterSnapshotSet& before, const std::exception& error);
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
 
