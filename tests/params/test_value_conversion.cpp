@@ -76,7 +76,7 @@ private slots:
 
     void service_fields_data() {
         QTest::addColumn<QList<xml::Attribute>>("attrs");
-        QTest::addColumn<QString>("expected");   // debug text of the spec, or "-"
+        QTest::addColumn<QString>("expected");   // debug text of the KolmoValueEditorSpec, or "-"
         using A = QList<xml::Attribute>;
         QTest::newRow("compact") << A{{"X", "float|m|false"}} << "float m false";
         QTest::newRow("info caps") << A{{"X", " INFO  Int|шт "}} << "int шт -";
