@@ -4,9 +4,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -102,14 +100,3 @@ void BM_OrderSelection(benchmark::State& state) {
 BENCHMARK(BM_OrderSelection)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,9 +4,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 
-#include <QApplication>
 #include <QItemSelectionModel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -51,14 +49,3 @@ void BM_SelectElementWith500Parameters(benchmark::State& state) {
 BENCHMARK(BM_SelectElementWith500Parameters)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,12 +4,11 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
-#include "support/isolated_user_dirs.h"
 #include "support/modal_driver.h"
 #include "support/synthetic_library.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -103,15 +102,3 @@ void BM_DropRows(benchmark::State& state) {
 BENCHMARK(BM_DropRows)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    kolmo::test::IsolatedUserDirs dirs;
-    dirs.apply_to_current_process();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

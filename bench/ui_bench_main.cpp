@@ -1,0 +1,19 @@
+// The main of the window benchmarks: a QApplication on the offscreen platform (unless one is asked
+// for) with the user's folders and settings kept out of reach.
+#include "support/isolated_user_dirs.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kolmo::test::IsolatedUserDirs dirs;
+    dirs.apply_to_current_process();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
