@@ -4,6 +4,7 @@
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/isolated_user_dirs.h"
+#include "support/file_bytes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,11 +32,6 @@ void write_settings(const QString& path, const QByteArray& ini) {
     // A distinct time stamp for every write, so the settings cache never takes it for the last one.
     static int writes = 0;
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + ++writes), QFileDevice::FileModificationTime));
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

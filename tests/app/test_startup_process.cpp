@@ -2,6 +2,7 @@
 // settings left alone, failure exit.
 #include "support/editor_process.h"
 #include "support/isolated_user_dirs.h"
+#include "support/file_bytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,18 +18,6 @@ namespace {
 
 // Long enough for a second instance to have given up on the lock (it waits 100 ms).
 constexpr int SETTLE_MS = 1500;
-
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 void verify_one_probe_line(const QByteArray& out) {
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -66,7 +55,7 @@ private slots:
 
         verify_one_probe_line(editor.stdout_text());
         QCOMPARE(QFileInfo::exists(dirs.settings_file()), !settings.isNull());
-        QCOMPARE(file_bytes(dirs.settings_file()), settings.isNull() ? QByteArray() : settings);
+        QCOMPARE(read_file(dirs.settings_file()), settings.isNull() ? QByteArray() : settings);
         QCOMPARE(QFileInfo(dirs.settings_file()).lastModified(), settings_time);
     }
 

@@ -15,6 +15,7 @@
 #include "support/stdout_capture.h"
 #include "support/verify_expected.h"
 #include "support/zip_fixture.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -22,23 +23,14 @@
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 using test::fixture_entry;
 using xml::Element;
 
 namespace {
 
 const quint32 OLD_TIME = (quint32(0x5821) << 16) | 0x4800;  // 2024-01-01 09:00
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 QStringList names_of(const zip::ZipReader& r) {
     QStringList out;

@@ -1,6 +1,7 @@
 #include "library/file_platform.h"
 #include "library/library_backups.h"
 #include "library/service_folder.h"
+#include "support/file_bytes.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -12,14 +13,10 @@
 #include <filesystem>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 
 namespace {
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 void set_mtime_seconds_ago(const QString& path, int seconds) {
     const auto p = std::filesystem::path(path.toStdU16String());

@@ -3,6 +3,7 @@
 #include "library/library_reader.h"
 #include "support/verify_expected.h"
 #include "support/zip_fixture.h"
+#include "support/file_bytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,11 +23,6 @@ QByteArray lib_named(const char* caption) {
 }
 
 QByteArray cp(CodePage page, const QString& s) { return *encode_code_page(page, s); }
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Makes every entry claim 3.75 GiB unpacked, as a zip bomb's directory would.
 void declare_huge_size(const QString& path) {

@@ -1,6 +1,7 @@
 #include "library/file_errors.h"
 #include "library/library_validation.h"
 #include "support/zip_fixture.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,17 +9,13 @@
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 using test::ZipFixtureEntry;
 
 namespace {
 
 const QByteArray LIBRARY = "<Stg><Body Caption=\"L\"/></Stg>";
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 ZipFixtureEntry stored(const char* name, const QByteArray& data) {
     ZipFixtureEntry e{QByteArray(name), data, true};

@@ -4,6 +4,7 @@
 #include "library/safe_replace.h"
 #include "library/save_steps.h"
 #include "support/stdout_capture.h"
+#include "support/file_bytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,22 +16,13 @@
 #include <QThread>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 
 namespace {
 
 const QByteArray OLD = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"old\" /></Stg>";
 const QByteArray NEW = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"new\" /></Stg>";
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList folder_listing(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

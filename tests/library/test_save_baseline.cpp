@@ -1,4 +1,5 @@
 #include "library/save_baseline.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <filesystem>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 using xml::Element;
 
 namespace {
@@ -36,12 +39,6 @@ SourceMetaPtr meta_for(const QString& path, const xml::ElementPtr& body) {
     m->path = path;
     m->body = body;
     return m;
-}
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "library/zip_writer.h"
 #include "support/independent_zip.h"
 #include "support/verify_expected.h"
+#include "support/file_bytes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,14 +11,10 @@
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
 
 namespace {
-
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 } // namespace
 
@@ -71,7 +68,7 @@ private slots:
         KOLMO_VERIFY_OK((*reader)->test());
 
         // No ZIP64 end records or extra blocks in a small archive.
-        QVERIFY(!file_bytes(path).contains(QByteArray("PK\x06\x06", 4)));
+        QVERIFY(!read_file(path).contains(QByteArray("PK\x06\x06", 4)));
 
         const QJsonObject py = test::python_zip_listing(path);
         if (py.isEmpty())

@@ -17,6 +17,7 @@
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
 #include "undo/delete_elements_command.h"
+#include "support/file_bytes.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -29,17 +30,6 @@ using namespace kolmo;
 using namespace kolmo::test;
 
 namespace {
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 SyntheticLibraryOptions small(quint32 seed) {
     SyntheticLibraryOptions o;

@@ -10,6 +10,7 @@
 #include "support/synthetic_library.h"
 #include "support/zip_fixture.h"
 #include "undo/rename_element_command.h"
+#include "support/file_bytes.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,12 +39,6 @@ SyntheticLibraryOptions small(quint32 seed, int elements = 6) {
     o.model_bytes = 8;
     o.seed = seed;
     return o;
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // How a progress dialog looked when the test first saw it.

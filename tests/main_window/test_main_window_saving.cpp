@@ -17,6 +17,7 @@
 #include "undo/delete_elements_command.h"
 #include "undo/rename_element_command.h"
 #include "undo/confirmable_deletions.h"
+#include "support/file_bytes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,17 +35,6 @@ using namespace kolmo;
 using namespace kolmo::test;
 
 namespace {
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 void touch(const QString& path) {
     QFile f(path);

@@ -1,0 +1,15 @@
+#pragma once
+#include "support/file_bytes.h"
+#include <QByteArray>
+#include <QString>
+
+namespace kolmo::test {
+
+// The file's bytes; empty when it cannot be read.
+QByteArray read_file(const QString& path);
+
+// Writes the bytes, creating missing parent folders. A failure is recorded as a test failure and
+// returned as false, so callers may also stop on it with QVERIFY.
+bool write_file(const QString& path, const QByteArray& data);
+
+} // namespace kolmo::test
