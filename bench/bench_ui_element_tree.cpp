@@ -5,7 +5,6 @@
 #include "support/synthetic_library.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +14,6 @@ using namespace kolmo;
 
 // 20,000 elements in 2,000 folders (1,000 top-level folders with one sub-folder each).
 const QString& library_path() {
-    static QTemporaryDir dir;
     static const QString path = [] {
         test::SyntheticLibraryOptions o;
         o.elements = 20000;
@@ -23,10 +21,7 @@ const QString& library_path() {
         o.folders = 1000;
         o.krvt_types = 20;
         o.model_bytes = 16;
-        const QString p = dir.filePath(QStringLiteral("tree.libx"));
-        if (!test::write_synthetic_libx(p, o))
-            qFatal("could not write the synthetic library");
-        return p;
+        return test::synthetic_libx_for_process(QStringLiteral("tree.libx"), o);
     }();
     return path;
 }

@@ -5,7 +5,6 @@
 #include "support/synthetic_library.h"
 
 #include <QItemSelectionModel>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -15,17 +14,13 @@ namespace {
 using namespace kolmo;
 
 const QString& library_path() {
-    static QTemporaryDir dir;
     static const QString path = [] {
         test::SyntheticLibraryOptions o;
         o.elements = 40;
         o.parameters = 500;
         o.folders = 2;
         o.model_bytes = 16;
-        const QString p = dir.filePath(QStringLiteral("props.libx"));
-        if (!test::write_synthetic_libx(p, o))
-            qFatal("could not write the synthetic library");
-        return p;
+        return test::synthetic_libx_for_process(QStringLiteral("props.libx"), o);
     }();
     return path;
 }

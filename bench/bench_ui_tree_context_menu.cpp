@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QItemSelection>
 #include <QMenu>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +37,6 @@ void answered(const std::function<void()>& action, const QString& pick = QString
 
 // 20,000 elements in 2,000 folders.
 XMLParamEditor& loaded_window() {
-    static QTemporaryDir dir;
     static XMLParamEditor* w = [] {
         test::SyntheticLibraryOptions o;
         o.elements = 20000;
@@ -46,9 +44,7 @@ XMLParamEditor& loaded_window() {
         o.folders = 1000;
         o.krvt_types = 20;
         o.model_bytes = 16;
-        const QString p = dir.filePath(QStringLiteral("menu.libx"));
-        if (!test::write_synthetic_libx(p, o))
-            qFatal("could not write the synthetic library");
+        const QString p = test::synthetic_libx_for_process(QStringLiteral("menu.libx"), o);
         auto* win = new XMLParamEditor();
         win->resize(1200, 900);
         win->show();

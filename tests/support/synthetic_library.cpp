@@ -1,5 +1,7 @@
 #include "support/synthetic_library.h"
 
+#include <QTemporaryDir>
+
 #include "support/zip_fixture.h"
 
 #include <QDir>
@@ -122,6 +124,14 @@ bool write_synthetic_folder_library(const QString& xml_path, const SyntheticLibr
             return false;
     }
     return true;
+}
+
+QString synthetic_libx_for_process(const QString& file_name, const SyntheticLibraryOptions& options) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(file_name);
+    if (!write_synthetic_libx(path, options))
+        qFatal("could not write the synthetic library %s", qPrintable(path));
+    return path;
 }
 
 } // namespace kolmo::test

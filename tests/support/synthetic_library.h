@@ -24,6 +24,10 @@ bool write_synthetic_libx(const QString& path, const SyntheticLibraryOptions& op
 // A folder library: the XML at xml_path and its model files in a Content folder beside it.
 bool write_synthetic_folder_library(const QString& xml_path, const SyntheticLibraryOptions& options);
 
+// Writes the .libx into a folder that lives as long as the process and returns its path; a write
+// that fails ends the process (for benchmarks, which have no test to fail).
+QString synthetic_libx_for_process(const QString& file_name, const SyntheticLibraryOptions& options);
+
 // The Content file name of element i, as its `Content` attribute names it.
 QString synthetic_model_name(int i);
 
