@@ -514,6 +514,7 @@ private slots:
             QString title;
             QWidget* parent = nullptr;
             QColor logo;
+            QStringList link_state;
             drive_modals([&] { entry->trigger(); },
                          [&](QWidget* modal) {
                              auto* box = qobject_cast<AboutDialog*>(modal);
@@ -524,11 +525,24 @@ private slots:
                              title = box->windowTitle();
                              parent = box->parentWidget();
                              logo = box->logo ? centre_colour(box->logo->pixmap()) : QColor();
+                             for (QPushButton* b : {box->home_page_button, box->channel_button, box->donation_button})
+                                 link_state << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
                              box->close_button->click();
                          });
             QCOMPARE(title, QStringLiteral("О программе"));
             QCOMPARE(parent, &win);
             QCOMPARE(logo, MAIN_BLUE);
+            // The addresses this build was configured with.
+            const AboutLinks built = about_links();
+            const auto state = [](const QString& caption, const QString& url) {
+                return caption + (url.isEmpty() ? QStringLiteral(" (off)") : QString());
+            };
+            QCOMPARE(link_state,
+                     QStringList({state(QStringLiteral("Сайт проекта"), built.home_page),
+                                  state(built.channel_name.isEmpty() ? QStringLiteral("Telegram")
+                                                                     : QStringLiteral("Telegram ") + built.channel_name,
+                                        built.channel),
+                                  state(QStringLiteral("Поддержать проект"), built.donation)}));
             QVERIFY(!QApplication::activeModalWidget());
             QVERIFY(win.findChildren<AboutDialog*>().isEmpty());
         }
