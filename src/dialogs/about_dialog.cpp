@@ -34,12 +34,8 @@ QString messenger_caption(const QString& channel_name) {
     return channel_name.isEmpty() ? QStringLiteral("Telegram") : QStringLiteral("Telegram ") + channel_name;
 }
 
-} // namespace
-
-namespace {
-
 // A QIcon made from a missing or unreadable file is not null but yields no picture; such an icon
-// counts as none, so the box still searches and shows an empty frame rather than a blank one.
+// counts as none, so the box still searches, and sets no window icon and no blank logo.
 QIcon with_image_or_none(const QIcon& icon) {
     return icon.pixmap(QSize(46, 46)).isNull() ? QIcon() : icon;
 }
