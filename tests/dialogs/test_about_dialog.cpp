@@ -6,6 +6,7 @@
 #include "dialogs/about_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/message_box_answers.h"
 #include "support/modal_driver.h"
 
 #include <QAction>
@@ -68,26 +69,6 @@ QLabel* label_with_text(const QWidget& parent, const QString& text) {
 qreal points_of(const QWidget* widget) {
     const QFont font = widget->font();
     return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / widget->logicalDpiY();
-}
-
-struct ShownWarning {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    Qt::TextFormat format = Qt::AutoText;
-};
-
-QList<ShownWarning> warnings_shown_by(const std::function<void()>& action) {
-    QList<ShownWarning> seen;
-    drive_modals(action, [&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box)
-            return;
-        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat()});
-        box->done(QMessageBox::Ok);
-    });
-    return seen;
 }
 
 const AboutLinks LINKS{QStringLiteral("https://example.org/kolmo"), QStringLiteral("tg://resolve?domain=kolmo_lib"),
@@ -408,7 +389,7 @@ private slots:
         QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(15, 15)});
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
 
-        const QList<ShownWarning> warnings = warnings_shown_by([&] { QTest::mouseClick(button, Qt::LeftButton); });
+        const QList<SeenBox> warnings = answer_boxes([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QCOMPARE(opened, QList<QUrl>{QUrl(url)});
         QVERIFY(box.isVisible());
         if (desktop_opens) {
@@ -420,9 +401,9 @@ private slots:
         QCOMPARE(warnings[0].text, QStringLiteral("Не удалось открыть «") + caption + QStringLiteral("».\n\n") + url);
         QCOMPARE(warnings[0].icon, QMessageBox::Warning);
         QCOMPARE(warnings[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(warnings[0].format, Qt::PlainText);
+        QCOMPARE(warnings[0].text_format, Qt::PlainText);
         // The box goes on working: a second click asks the desktop again.
-        warnings_shown_by([&] { QTest::mouseClick(button, Qt::LeftButton); });
+        answer_boxes([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QCOMPARE(opened.size(), 2);
     }
 
