@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -33,7 +34,8 @@ std::optional<QString> tag_or_none(const QString& tag) {
 
 // A value completer over `values`: contained text, any letter case, the default pop-up.
 void set_value_completer(QComboBox* value_combo, const QStringList& values) {
-    QCompleter* old = value_combo->completer();
+    // The combo may delete the completer it replaces itself; a guarded pointer tells.
+    const QPointer<QCompleter> old = value_combo->completer();
     auto* completer = new QCompleter(values, value_combo);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
