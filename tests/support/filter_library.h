@@ -8,7 +8,7 @@
 
 namespace kolmo::test {
 
-// A small library for the advanced filter, with tag variants, a yes/no tag, Cyrillic and Greek
+// A small library for the advanced filter (elements carry a Content model name), with tag variants, a yes/no tag, Cyrillic and Greek
 // names and an element without a caption:
 //   Body "Мебель"
 //     folder "Шкафы": s1 "Шкаф Α", s2 "Шкаф Б", s3 (no caption)
