@@ -18,38 +18,58 @@ QString FilterQueries::key_of(const QList<FilterCondition>& conditions) {
     return key;
 }
 
-const QList<xml::ElementPtr>& FilterQueries::candidates(const QList<FilterCondition>& above) {
+QString FilterQueries::fingerprint_of(const QList<xml::ElementPtr>& elements) {
+    // Two independent 64-bit mixes over the element serials, in order, and the count.
+    quint64 a = 0xcbf29ce484222325ULL, b = 0x9e3779b97f4a7c15ULL;
+    for (const xml::ElementPtr& e : elements) {
+        const quint64 id = e ? e->id() : 0;
+        a = (a ^ id) * 0x100000001b3ULL;
+        b = (b + id * 0xff51afd7ed558ccdULL) ^ (b >> 29);
+    }
+    return QString::number(elements.size()) + QLatin1Char(':') + QString::number(a, 16) + QLatin1Char(':') +
+           QString::number(b, 16);
+}
+
+const FilterQueries::Candidates& FilterQueries::candidates_entry(const QList<FilterCondition>& above) {
     const QString key = key_of(above);
     auto it = candidates_.constFind(key);
     if (it != candidates_.constEnd())
         return *it;
-    if (above.isEmpty())
-        return *candidates_.insert(key, source_.all_items);
-    return *candidates_.insert(key, get_elements_matching_conditions(source_.params, source_.all_items,
-                                                                     source_.guid_to_element, above, true));
+    if (all_fingerprint_.isEmpty())
+        all_fingerprint_ = fingerprint_of(source_.all_items);
+    Candidates c;
+    c.elements = above.isEmpty() ? source_.all_items
+                                 : get_elements_matching_conditions(source_.params, source_.all_items,
+                                                                    source_.guid_to_element, above, true);
+    c.fingerprint = above.isEmpty() ? all_fingerprint_ : fingerprint_of(c.elements);
+    c.all = c.fingerprint == all_fingerprint_;
+    return *candidates_.insert(key, std::move(c));
+}
+
+const QList<xml::ElementPtr>& FilterQueries::candidates(const QList<FilterCondition>& above) {
+    return candidates_entry(above).elements;
 }
 
 const QList<ParamTagPair>& FilterQueries::pairs(const QList<FilterCondition>& above) {
-    const QString key = key_of(above);
-    auto it = pairs_.constFind(key);
+    const Candidates& c = candidates_entry(above);
+    auto it = pairs_.constFind(c.fingerprint);
     if (it != pairs_.constEnd())
         return *it;
-    const QList<ParamTagPair> found = collect_params_with_tags_from_elements_fast(source_.params, candidates(above));
-    return *pairs_.insert(key, found);
+    return *pairs_.insert(c.fingerprint, collect_params_with_tags_from_elements_fast(source_.params, c.elements));
 }
 
 const QStringList& FilterQueries::values(const QList<FilterCondition>& above, const QString& param,
                                          const std::optional<QString>& tag, bool semantic_tag) {
-    QString key = key_of(above) + QStringLiteral("|") + QString::number(param.size()) + QLatin1Char(':') + param +
-                  (tag ? QStringLiteral("T") + *tag : QStringLiteral("N")) + (semantic_tag ? u'S' : u'X');
+    const Candidates& c = candidates_entry(above);
+    const QString key = c.fingerprint + QLatin1Char('|') + QString::number(param.size()) + QLatin1Char(':') + param +
+                        (tag ? QStringLiteral("T") + *tag : QStringLiteral("N")) + (semantic_tag ? u'S' : u'X');
     auto it = values_.constFind(key);
     if (it != values_.constEnd())
         return *it;
-    // No condition above: every element, which the index answers without a GUID filter.
+    // Every element: the index answers without a GUID filter.
     const QList<xml::ElementPtr> none;
-    const QList<xml::ElementPtr>& elems = above.isEmpty() ? none : candidates(above);
-    const QStringList found = collect_values_for_param(source_.params, param, elems, tag, semantic_tag);
-    return *values_.insert(key, found);
+    return *values_.insert(
+        key, collect_values_for_param(source_.params, param, c.all ? none : c.elements, tag, semantic_tag));
 }
 
 QStringList FilterQueries::all_values(const QString& param, const std::optional<QString>& tag,

@@ -44,8 +44,19 @@ public:
     static QString key_of(const QList<FilterCondition>& conditions);
 
 private:
+    // Different rows above often let the same elements through (every element, typically); the
+    // lists drawn from them are kept by what passed, not by the conditions.
+    struct Candidates {
+        QList<xml::ElementPtr> elements;
+        QString fingerprint;
+        bool all = false;       // the very list of all_items
+    };
+    const Candidates& candidates_entry(const QList<FilterCondition>& above);
+    static QString fingerprint_of(const QList<xml::ElementPtr>& elements);
+
     const FilterSource source_;
-    QHash<QString, QList<xml::ElementPtr>> candidates_;
+    QString all_fingerprint_;
+    QHash<QString, Candidates> candidates_;
     QHash<QString, QList<ParamTagPair>> pairs_;
     QHash<QString, QStringList> values_;
 };
