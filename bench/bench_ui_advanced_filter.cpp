@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ std::unique_ptr<AdvancedFilterDialog> five_row_dialog(XMLParamEditor& w) {
         AdvancedFilterConditionRow* row = dlg->conditions.last();
         const int p = 1 + i * 5;   // tagged parameters of group 1 and 2
         row->select_param_pair(QStringList{QStringLiteral("Группа %1|Параметр %2").arg((p - 1) % 4 + 1).arg(p),
-                                           QStringLiteral("P%1").arg(p)});
+                                           QStringLiteral("P%1 мм").arg(p)});
         row->operator_combo->setCurrentText(QStringLiteral("не пустое"));
     }
     return dlg;
@@ -63,7 +63,8 @@ void BM_KeystrokeInFirstRow(benchmark::State& state) {
         edit->end(false);
         state.ResumeTiming();
         // Typing "1" names a parameter every element holds; rows 2 to 5 are rebuilt from it.
-        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_1, QStringLiteral("1"), Qt::NoModifier);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        QApplication::sendEvent(edit, &key);
         state.PauseTiming();
         offered = dlg->conditions.last()->param_combo->count();
         dlg.reset();
@@ -100,6 +101,7 @@ void BM_ApplyFilterMatchingAll(benchmark::State& state) {
     for (auto _ : state)
         answered([&] { w.apply_advanced_filter(result.conditions, result.use_and_logic); });
     state.counters["filtered"] = double(w.filtered_elements.size());
+    state.counters["conditions"] = double(result.conditions.size());
 }
 BENCHMARK(BM_ApplyFilterMatchingAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
