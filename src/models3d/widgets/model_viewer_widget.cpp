@@ -1,10 +1,12 @@
 #include "models3d/widgets/model_viewer_widget.h"
 
 #include "app/appearance_settings.h"
+#include "app/error.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/preview_gl_version.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -57,5 +59,29 @@ void ModelViewerWidget::apply_background_theme(const QString& background_theme) 
 }
 
 void ModelViewerWidget::set_connection_points_visible(bool is_visible) { show_connections_ = is_visible; }
+
+MeshArrays ModelViewerWidget::_load_mesh_data(const QString& path) {
+    // Without OpenGL there is nothing to draw the model with, so nothing is read.
+    if (!HAS_MODEL_VIEWER)
+        throw Error(QStringLiteral("Не установлена зависимость OpenGL."));
+    return _parse_3ds_file(path);
+}
+
+MeshArrays ModelViewerWidget::_parse_3ds_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Не удалось прочитать файл модели: ") + file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Не удалось прочитать файл модели: ") + file.errorString());
+    file.close();
+
+    ThreeDsModel model = read_3ds(data, {_default_color[0], _default_color[1], _default_color[2]});
+    _face_colors = std::move(model.face_colors);
+    _connection_points = std::move(model.connection_points);
+    _model_origin = model.model_origin;
+    _model_z_flipped = model.z_flipped;
+    return std::move(model.mesh);
+}
 
 } // namespace kolmo
