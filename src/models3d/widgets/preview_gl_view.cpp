@@ -49,6 +49,8 @@ PreviewGLView::PreviewGLView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 PreviewGLView::~PreviewGLView() {
+    // The base class destroys the context after this object is gone; nothing of ours may run then.
+    disconnect(context_watch_);
     if (context()) {
         makeCurrent();
         release_gl_resources();
@@ -90,7 +92,8 @@ void PreviewGLView::initializeGL() {
     if (gl_)
         gl_->initializeOpenGLFunctions();
     // Buffers and programs belong to one context; a new one starts without them.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(context_watch_);
+    context_watch_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         release_gl_resources();
         doneCurrent();

@@ -81,6 +81,7 @@ private:
     std::unordered_map<const SceneItem*, std::unique_ptr<GpuMesh>> meshes_;
     QHash<QString, std::shared_ptr<LinkedProgram>> programs_;
     std::optional<QPoint> drag_from_;
+    QMetaObject::Connection context_watch_;
 };
 
 } // namespace kolmo
