@@ -2,6 +2,7 @@
 // lists naming every face: the whole read (walk, merge, face colours) from memory and from a file,
 // and the read's peak memory against the file size and the result arrays.
 #include "models3d/three_ds_reader.h"
+#include "support/stdout_capture.h"
 #include "support/three_ds_builder.h"
 
 #include <QFile>
@@ -9,10 +10,8 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -28,27 +27,6 @@ void count_in(void* p) {
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
 }
-
-// The reader's console lines would mix with the figures; they go to /dev/null while it runs.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(fileno(stdout));
-        if (std::FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), fileno(stdout));
-            std::fclose(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, fileno(stdout));
-        close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
 
 const QByteArray& model_bytes() {
     static const QByteArray bytes = kolmo::test::three_ds::synthetic_model({.triangles = 200'000, .meshes = 4, .materials = 20});
@@ -76,7 +54,7 @@ double result_bytes(const kolmo::ThreeDsModel& m) {
 
 void BM_Read3dsFromMemory(benchmark::State& state) {
     const QByteArray& bytes = model_bytes();
-    QuietStdout quiet;
+    kolmo::test::StdoutCapture quiet;   // the reader's console lines stay out of the figures
     for (auto _ : state) {
         kolmo::ThreeDsModel m = kolmo::read_3ds(bytes, GREY);
         benchmark::DoNotOptimize(m);
@@ -89,7 +67,7 @@ void BM_Read3dsFromMemory(benchmark::State& state) {
 void BM_Read3dsFile(benchmark::State& state) {
     const QString& path = model_path();
     const double file_bytes = double(model_bytes().size());
-    QuietStdout quiet;
+    kolmo::test::StdoutCapture quiet;   // the reader's console lines stay out of the figures
     double peak = 0;
     double results = 0;
     for (auto _ : state) {
