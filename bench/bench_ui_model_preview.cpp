@@ -66,10 +66,13 @@ ModelViewerWidget& viewer() {
     return *w;
 }
 
+// One frame, painted now (its paint ends with glFinish) and read back, so it is surely drawn.
+void draw_frame(ModelViewerWidget& w) { benchmark::DoNotOptimize(w.view()->grabFramebuffer()); }
+
 void load_and_draw(ModelViewerWidget& w, const QString& path) {
     w.forget_last_path();
     w.load_model(path);
-    w.view()->repaint();   // paints now; the frame ends with glFinish
+    draw_frame(w);
 }
 
 void BM_LoadModelPerFace(benchmark::State& state) {
@@ -109,7 +112,7 @@ void BM_RedrawAfterOrbit(benchmark::State& state) {
     load_and_draw(w, coloured_model());
     for (auto _ : state) {
         w.view()->camera().orbit(2, 1);
-        w.view()->repaint();
+        draw_frame(w);
     }
 }
 
@@ -119,7 +122,7 @@ void BM_KeepCameraReload(benchmark::State& state) {
     test::StdoutCapture quiet;
     for (auto _ : state) {
         w.load_model_keep_camera(path);
-        w.view()->repaint();
+        draw_frame(w);
     }
 }
 

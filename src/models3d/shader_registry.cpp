@@ -6,16 +6,6 @@ namespace kolmo {
 namespace {
 
 // Lambert from one light along (1, -1, -1) in view space over a 0.2 ambient floor.
-const char* const SHADED_VERTEX = R"(
-varying vec3 normal;
-varying vec4 color;
-void main() {
-    normal = normalize(gl_NormalMatrix * gl_Normal);
-    color = gl_Color;
-    gl_Position = ftransform();
-}
-)";
-
 const char* const SHADED_FRAGMENT = R"(
 varying vec3 normal;
 varying vec4 color;
@@ -35,7 +25,7 @@ ShaderRegistry& ShaderRegistry::instance() {
 
 ShaderRegistry::ShaderRegistry() {
     store({SHADED_SHADER,
-           {{ShaderStage::Kind::Vertex, QString::fromLatin1(SHADED_VERTEX)},
+           {{ShaderStage::Kind::Vertex, QString::fromLatin1(NORMAL_AND_COLOR_VERTEX_SHADER)},
             {ShaderStage::Kind::Fragment, QString::fromLatin1(SHADED_FRAGMENT)}}});
 }
 

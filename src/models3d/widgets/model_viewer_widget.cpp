@@ -19,16 +19,6 @@ namespace {
 
 // Lit mostly from in front and above in view space, with a weak fill from behind and a strong
 // ambient term, so a model reads well from every side.
-const char* const BRIGHT_VERTEX = R"(
-varying vec3 normal;
-varying vec4 color;
-void main() {
-    normal = normalize(gl_NormalMatrix * gl_Normal);
-    color = gl_Color;
-    gl_Position = ftransform();
-}
-)";
-
 const char* const BRIGHT_FRAGMENT = R"(
 varying vec3 normal;
 varying vec4 color;
@@ -155,7 +145,7 @@ void ModelViewerWidget::safe_update() {
 void ModelViewerWidget::_register_custom_shader() {
     try {
         ShaderRegistry::instance().store({BRIGHT_SHADER,
-                                          {{ShaderStage::Kind::Vertex, QString::fromLatin1(BRIGHT_VERTEX)},
+                                          {{ShaderStage::Kind::Vertex, QString::fromLatin1(NORMAL_AND_COLOR_VERTEX_SHADER)},
                                            {ShaderStage::Kind::Fragment, QString::fromLatin1(BRIGHT_FRAGMENT)}}});
         console_line(QStringLiteral("[3D Viewer] Кастомный шейдер 'brightShaded' зарегистрирован"));
     } catch (const std::exception& e) {
