@@ -478,6 +478,16 @@ private slots:
         QVERIFY(!load(*w, shown).isEmpty());
     }
 
+    void a_failing_paint_costs_a_line_each_time() {
+        // Never shown, the view has no context: its paint routine fails, and the guard says so.
+        auto w = make_viewer();
+        StdoutCapture capture;
+        w->safe_paintGL();
+        w->safe_paintGL();
+        QCOMPARE(capture.finish(),
+                 QStringList(2, QStringLiteral("[3D Viewer] paintGL error (ignored): нет функций OpenGL 2.1 в этом контексте")));
+    }
+
     void unavailable_preview_does_nothing() {
         HAS_MODEL_VIEWER = false;
         ModelViewerWidget w;

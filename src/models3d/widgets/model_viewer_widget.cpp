@@ -40,6 +40,18 @@ QVariant app_property(const char* name) {
 
 bool is_light(const QString& theme) { return normalize_appearance(theme) == u"light"; }
 
+// Runs f; a failure costs one console line, the prefix and its text, and goes no further.
+template <class F>
+void run_guarded(const QString& prefix, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        console_line(prefix + exception_text(e));
+    } catch (...) {
+        console_line(prefix + QStringLiteral("неизвестная ошибка"));
+    }
+}
+
 const QString HINT_ORTHO = QStringLiteral("ЛКМ — вращение, Shift+🖱 — pan, СКМ — сброс, ПКМ — [ОРТО]");
 
 } // namespace
@@ -123,23 +135,11 @@ void ModelViewerWidget::request_repaint() {
 }
 
 void ModelViewerWidget::safe_paintGL() {
-    try {
-        view_->draw_scene();
-    } catch (const std::exception& e) {
-        console_line(QStringLiteral("[3D Viewer] paintGL error (ignored): ") + exception_text(e));
-    } catch (...) {
-        console_line(QStringLiteral("[3D Viewer] paintGL error (ignored): неизвестная ошибка"));
-    }
+    run_guarded(QStringLiteral("[3D Viewer] paintGL error (ignored): "), [this] { view_->draw_scene(); });
 }
 
 void ModelViewerWidget::safe_update() {
-    try {
-        view_->request_repaint_unguarded();
-    } catch (const std::exception& e) {
-        console_line(QStringLiteral("[3D Viewer] update error (ignored): ") + exception_text(e));
-    } catch (...) {
-        console_line(QStringLiteral("[3D Viewer] update error (ignored): неизвестная ошибка"));
-    }
+    run_guarded(QStringLiteral("[3D Viewer] update error (ignored): "), [this] { view_->request_repaint_unguarded(); });
 }
 
 void ModelViewerWidget::_register_custom_shader() {
