@@ -6,6 +6,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/filter_library.h"
+#include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
 #include "support/message_box_answers.h"
 #include "support/modal_driver.h"
@@ -23,13 +24,6 @@ using namespace kolmo;
 using namespace kolmo::test;
 
 namespace {
-
-QStringList guids(const QList<xml::ElementPtr>& elements) {
-    QStringList out;
-    for (const auto& e : elements)
-        out << e->get(u"Guid");
-    return out;
-}
 
 // How the test answers the filter dialog.
 struct DialogAnswer {
@@ -85,7 +79,7 @@ class TestAdvancedFilterApply : public QObject {
         win->last_filter_conditions = QList<FilterCondition>{{"Прочее|Цвет", "equals", "чёрный", "", "any"}};
     }
     void expect_previous_filter() {
-        QCOMPARE(guids(win->filtered_elements), QStringList{"s2"});
+        QCOMPARE(guids_of(win->filtered_elements), QStringList{"s2"});
         QVERIFY(win->last_filter_conditions);
         QCOMPARE(win->last_filter_conditions->first().value, QStringLiteral("чёрный"));
     }
@@ -163,7 +157,7 @@ private slots:
         for (const auto& e : win->all_items)
             if (e->get(u"Guid") != QStringLiteral("s2"))
                 in_order << e->get(u"Guid");
-        QCOMPARE(guids(win->filtered_elements), in_order);
+        QCOMPARE(guids_of(win->filtered_elements), in_order);
         QVERIFY(win->last_filter_conditions);
         QCOMPARE(*win->last_filter_conditions,
                  (QList<FilterCondition>{{"Прочее|Цвет", "equals", "белый", "", "base"}}));

@@ -204,11 +204,7 @@ private slots:
         QCOMPARE(items_of(second->value_combo), QStringList{"100"});
         Row* third = add_row();
         second->value_combo->setCurrentText(QStringLiteral("100"));
-        QList<xml::ElementPtr> elems = dlg->get_filtered_elements_for_condition(third);
-        QStringList guids;
-        for (const auto& e : elems)
-            guids << e->get(u"Guid");
-        QCOMPARE(guids, (QStringList{"s1", "s3"}));   // document order
+        QCOMPARE(guids_of(dlg->get_filtered_elements_for_condition(third)), (QStringList{"s1", "s3"}));   // document order
         // t1, the only one with Высота, has no Длина of 100.
         QCOMPARE(offered_pairs(third), (QStringList{"Ελληνικά|ΟΔΟΣ []", "Прочее|Флаг [Flag]", "Прочее|Цвет []",
                                                     "Размеры|Длина [SpFullName]", "Размеры|Ширина [SpFullName]",

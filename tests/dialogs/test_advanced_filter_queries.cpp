@@ -3,6 +3,7 @@
 #include "dialogs/advanced_filter_source.h"
 #include "params/condition_eval.h"
 #include "support/filter_library.h"
+#include "support/item_builder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,13 +12,6 @@ using namespace kolmo;
 using namespace kolmo::test;
 
 namespace {
-
-QStringList guids(const QList<xml::ElementPtr>& elements) {
-    QStringList out;
-    for (const auto& e : elements)
-        out << e->get(u"Guid");
-    return out;
-}
 
 using Conds = QList<FilterCondition>;
 
@@ -50,7 +44,7 @@ private slots:
                     above.isEmpty() ? lib.all_items
                                     : get_elements_matching_conditions(lib.params, lib.all_items, lib.guid_to_element,
                                                                        above, true);
-                QCOMPARE(guids(q.candidates(above)), guids(expected));
+                QCOMPARE(guids_of(q.candidates(above)), guids_of(expected));
                 QCOMPARE(q.pairs(above), collect_params_with_tags_from_elements_fast(lib.params, expected));
                 for (bool semantic : {false, true}) {
                     const std::optional<QString> tag = semantic ? std::optional<QString>("SpFullName") : std::nullopt;
