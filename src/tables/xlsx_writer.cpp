@@ -100,6 +100,12 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     try {
         auto temp = _create_library_temp_file(d->target, XLSX_TEMP_INFIX);
         d->temp_path = temp->fileName();
+        // The temporary file is private to its creator; the finished workbook gets the old file's
+        // permissions, or the usual ones of a new document.
+        const QFileInfo old(d->target);
+        temp->setPermissions(old.exists() ? old.permissions()
+                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther);
         temp->close();
     } catch (const Error& e) {
         throw Error(QStringLiteral("Не удалось создать файл в папке «%1»: %2")
