@@ -4,12 +4,12 @@
 #include "library/zip_reader.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace kolmo::tables {
 
@@ -100,18 +100,18 @@ QString folder_of(const QString& part) {
 }
 
 // "AB12" -> (row 12, column 28), both from 1; false when outside A1:XFD1048576 or malformed.
-bool parse_cell_ref(QStringView ref, int* row, int* col) {
-    qsizetype i = 0;
+bool parse_cell_ref(std::string_view ref, int* row, int* col) {
+    size_t i = 0;
     int c = 0;
-    while (i < ref.size() && i < 4 && ref[i] >= u'A' && ref[i] <= u'Z')
-        c = c * 26 + (ref[i++].unicode() - u'A' + 1);
-    if (i == 0 || i > 3 || c > MAX_COLS || i >= ref.size() || ref[i] == u'0')
+    while (i < ref.size() && i < 4 && ref[i] >= 'A' && ref[i] <= 'Z')
+        c = c * 26 + (ref[i++] - 'A' + 1);
+    if (i == 0 || i > 3 || c > MAX_COLS || i >= ref.size() || ref[i] == '0')
         return false;
     qint64 r = 0;
     for (; i < ref.size(); ++i) {
-        if (ref[i] < u'0' || ref[i] > u'9' || r > MAX_ROWS)
+        if (ref[i] < '0' || ref[i] > '9' || r > MAX_ROWS)
             return false;
-        r = r * 10 + (ref[i].unicode() - u'0');
+        r = r * 10 + (ref[i] - '0');
     }
     if (r < 1 || r > MAX_ROWS)
         return false;
@@ -119,6 +119,8 @@ bool parse_cell_ref(QStringView ref, int* row, int* col) {
     *col = c;
     return true;
 }
+
+QString shown(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 32))); }
 
 struct SparseRow {
     int number = 0;   // from 1
@@ -190,7 +192,7 @@ struct XlsxWorkbook::Impl {
     void load_styles(const QString& name);
     void load_shared(const QString& name);
     SheetData read_sheet(qsizetype index) const;
-    CellValue cell_value(const QString& type, int style, const QString& v, bool has_v, const QString& inline_text) const;
+    CellValue cell_value(std::string_view type, int style, const QString& v, bool has_v, const QString& inline_text) const;
 };
 
 void XlsxWorkbook::Impl::load() {
@@ -258,30 +260,30 @@ void XlsxWorkbook::Impl::load_shared(const QString& name) {
     each_child(doc.document_element(), "si", [&](pugi::xml_node si) { shared << string_item(si); });
 }
 
-CellValue XlsxWorkbook::Impl::cell_value(const QString& type, int style, const QString& v, bool has_v,
+CellValue XlsxWorkbook::Impl::cell_value(std::string_view type, int style, const QString& v, bool has_v,
                                          const QString& inline_text) const {
     CellValue out;
-    if (type == QLatin1String("inlineStr")) {
+    if (type == "inlineStr") {
         out.kind = CellValue::Kind::Text;
         out.text = inline_text;
         return out;
     }
     if (!has_v)
         return out;
-    if (type == QLatin1String("s")) {
+    if (type == "s") {
         bool ok = false;
         const qlonglong i = v.trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= shared.size())
             throw Error(not_xlsx(QStringLiteral("ссылка на общую строку %1 вне таблицы строк").arg(v.left(32))));
         out.kind = CellValue::Kind::Text;
         out.text = shared[qsizetype(i)];
-    } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
+    } else if (type == "str" || type == "d") {
         out.kind = CellValue::Kind::Text;
         out.text = decode_xml_escapes(v);
-    } else if (type == QLatin1String("e")) {
+    } else if (type == "e") {
         out.kind = CellValue::Kind::Error;
         out.text = v;
-    } else if (type == QLatin1String("b")) {
+    } else if (type == "b") {
         out.kind = CellValue::Kind::Boolean;
         out.number = (v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true")) ? 1 : 0;
     } else {
@@ -298,125 +300,68 @@ CellValue XlsxWorkbook::Impl::cell_value(const QString& type, int style, const Q
 
 SheetData XlsxWorkbook::Impl::read_sheet(qsizetype index) const {
     const QString name = sheet_parts.value(index);
-    const auto bytes = name.isEmpty() ? std::nullopt : part(name, limits.max_part_size);
+    auto bytes = name.isEmpty() ? std::nullopt : part(name, limits.max_part_size);
     if (!bytes)
         throw Error(not_xlsx(QStringLiteral("нет данных листа «%1»").arg(titles.value(index))));
-
     const auto bad = [&](const QString& why) { return Error(not_xlsx(QStringLiteral("лист «%1»: ").arg(titles.value(index)) + why)); };
+
+    // Parsed in place: the unpacked part is the parser's buffer, so the sheet is held once.
+    pugi::xml_document doc;
+    const auto parsed = doc.load_buffer_inplace(bytes->data(), size_t(bytes->size()),
+                                                pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single);
+    if (!parsed)
+        throw bad(QStringLiteral("ошибка XML (%1)").arg(QString::fromUtf8(parsed.description())));
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype)
+            throw bad(QStringLiteral("объявления DTD и сущностей не допускаются"));
+
     SheetData sheet;
-    QXmlStreamReader xml(*bytes);
+    const pugi::xml_node root = doc.document_element();
+    if (const pugi::xml_node dim = child(root, "dimension")) {
+        std::string_view ref = dim.attribute("ref").value();
+        const size_t colon = ref.find(':');
+        if (colon != std::string_view::npos)
+            ref = ref.substr(colon + 1);
+        if (!parse_cell_ref(ref, &sheet.dim_last_row, &sheet.dim_last_col))
+            throw bad(QStringLiteral("недопустимый диапазон «%1»").arg(shown(dim.attribute("ref").value())));
+    }
     qsizetype cells_total = 0;
     int last_row = 0;
-    SparseRow* row = nullptr;
-    int last_col = 0;
-    bool in_data = false;
-    // The cell being read.
-    QString c_type, c_v, c_inline;
-    int c_style = 0, c_col = 0;
-    bool c_has_v = false, in_cell = false;
-
-    const auto add_cell = [&](int col, CellValue v) {
-        const qsizetype grow = col - row->cells.size();
-        cells_total += grow;
-        if (cells_total > limits.max_cells)
-            throw bad(QStringLiteral("больше %1 ячеек").arg(limits.max_cells));
-        row->cells.resize(col - 1);
-        row->cells.append(std::move(v));
-    };
-
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-            throw bad(QStringLiteral("объявления DTD и сущностей не допускаются"));
-        if (token == QXmlStreamReader::EndElement) {
-            const QStringView n = xml.name();
-            if (n == u"c" && in_cell) {
-                in_cell = false;
-                add_cell(c_col, cell_value(c_type, c_style, c_v, c_has_v, c_inline));
-            } else if (n == u"row" && row) {
-                if (row->cells.isEmpty())
-                    sheet.rows.removeLast();
-                row = nullptr;
-            } else if (n == u"sheetData") {
-                in_data = false;
-            }
-            continue;
+    each_child(child(root, "sheetData"), "row", [&](pugi::xml_node r) {
+        int number = last_row + 1;
+        if (const pugi::xml_attribute ra = r.attribute("r")) {
+            bool ok = false;
+            number = QByteArrayView(ra.value()).toInt(&ok);
+            if (!ok || number < 1 || number > MAX_ROWS)
+                throw bad(QStringLiteral("недопустимый номер строки «%1»").arg(shown(ra.value())));
         }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView n = xml.name();
-        const QXmlStreamAttributes a = xml.attributes();
-        if (n == u"dimension" && !in_data) {
-            const QStringView ref = a.value(QLatin1String("ref"));
-            const QStringView last = ref.mid(ref.indexOf(u':') + 1);
-            int r = 0, c = 0;
-            if (!parse_cell_ref(last, &r, &c))
-                throw bad(QStringLiteral("недопустимый диапазон «%1»").arg(ref.left(32)));
-            sheet.dim_last_row = r;
-            sheet.dim_last_col = c;
-        } else if (n == u"sheetData") {
-            in_data = true;
-        } else if (n == u"row" && in_data) {
-            int number = last_row + 1;
-            if (a.hasAttribute(QLatin1String("r"))) {
-                bool ok = false;
-                number = a.value(QLatin1String("r")).toInt(&ok);
-                if (!ok || number < 1 || number > MAX_ROWS)
-                    throw bad(QStringLiteral("недопустимый номер строки «%1»").arg(a.value(QLatin1String("r")).left(32)));
-            }
-            if (number <= last_row)
-                throw bad(QStringLiteral("строки идут не по порядку (строка %1)").arg(number));
-            last_row = number;
-            last_col = 0;
-            sheet.rows.append(SparseRow{number, {}});
-            row = &sheet.rows.last();
-        } else if (n == u"c" && row) {
+        if (number <= last_row)
+            throw bad(QStringLiteral("строки идут не по порядку (строка %1)").arg(number));
+        last_row = number;
+        SparseRow row{number, {}};
+        int last_col = 0;
+        each_child(r, "c", [&](pugi::xml_node c) {
             int col = last_col + 1;
-            if (a.hasAttribute(QLatin1String("r"))) {
-                int r = 0;
-                if (!parse_cell_ref(a.value(QLatin1String("r")), &r, &col) || r != row->number)
-                    throw bad(QStringLiteral("недопустимая ссылка на ячейку «%1»").arg(a.value(QLatin1String("r")).left(32)));
+            if (const pugi::xml_attribute ca = c.attribute("r")) {
+                int cell_row = 0;
+                if (!parse_cell_ref(ca.value(), &cell_row, &col) || cell_row != number)
+                    throw bad(QStringLiteral("недопустимая ссылка на ячейку «%1»").arg(shown(ca.value())));
             }
             if (col <= last_col || col > MAX_COLS)
-                throw bad(QStringLiteral("ячейки идут не по порядку (строка %1)").arg(row->number));
+                throw bad(QStringLiteral("ячейки идут не по порядку (строка %1)").arg(number));
             last_col = col;
-            in_cell = true;
-            c_col = col;
-            c_type = a.value(QLatin1String("t")).toString();
-            c_style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
-            c_v.clear();
-            c_inline.clear();
-            c_has_v = false;
-        } else if (n == u"v" && in_cell) {
-            c_v = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            c_has_v = true;
-        } else if (n == u"is" && in_cell) {
-            // Inline string: <t>, or rich runs whose <t> are joined; phonetic runs left out.
-            int depth = 1;
-            bool in_phonetic = false;
-            while (depth > 0 && !xml.atEnd()) {
-                const auto t = xml.readNext();
-                if (t == QXmlStreamReader::EntityReference || t == QXmlStreamReader::DTD)
-                    throw bad(QStringLiteral("объявления DTD и сущностей не допускаются"));
-                if (t == QXmlStreamReader::StartElement) {
-                    ++depth;
-                    if (xml.name() == u"rPh")
-                        in_phonetic = true;
-                    else if (xml.name() == u"t" && !in_phonetic) {
-                        c_inline += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                        --depth;
-                    }
-                } else if (t == QXmlStreamReader::EndElement) {
-                    --depth;
-                    if (xml.name() == u"rPh")
-                        in_phonetic = false;
-                }
-            }
-            c_inline = decode_xml_escapes(c_inline);
-        }
-    }
-    if (xml.hasError())
-        throw bad(QStringLiteral("ошибка XML: ") + xml.errorString());
+            cells_total += col - row.cells.size();
+            if (cells_total > limits.max_cells)
+                throw bad(QStringLiteral("больше %1 ячеек").arg(limits.max_cells));
+            const pugi::xml_node v = child(c, "v");
+            const pugi::xml_node is = child(c, "is");
+            row.cells.resize(col - 1);
+            row.cells.append(cell_value(c.attribute("t").value(), c.attribute("s").as_int(0),
+                                        v ? inner_text(v) : QString(), bool(v), is ? string_item(is) : QString()));
+        });
+        if (!row.cells.isEmpty())
+            sheet.rows.append(std::move(row));
+    });
     return sheet;
 }
 

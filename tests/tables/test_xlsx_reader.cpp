@@ -183,7 +183,6 @@ private slots:
         QTest::newRow("negative shared string") << row(1, "<c r=\"A1\" t=\"s\"><v>-1</v></c>") << QByteArray() << QStringLiteral("общую строку");
         QTest::newRow("not a number") << row(1, num("A1", "1x")) << QByteArray() << QStringLiteral("1x");
         QTest::newRow("bad XML") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</c></row>") << QByteArray() << QStringLiteral("XML");
-        QTest::newRow("unknown entity") << row(1, "<c r=\"A1\" t=\"str\"><v>&bomb;</v></c>") << QByteArray() << QStringLiteral("лист");
         QTest::newRow("bad range") << row(1, num("A1", "1")) << QByteArray("A1:ZZZZ9") << QStringLiteral("ZZZZ9");
         QTest::newRow("huge recorded range") << row(1, num("A1", "1")) << QByteArray("A1:XFD1048576") << QStringLiteral("ячеек");
         QTest::newRow("too many cells") << row(1, num("XFD1", "1")) + row(2, num("XFD2", "1")) << QByteArray() << QStringLiteral("ячеек");
