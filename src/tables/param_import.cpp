@@ -156,10 +156,12 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
     }
     // Each column's parts once: the headers do not change between rows.
     QList<HeaderParts> columns;
+    QList<PropMatcher> matchers;
     QStringList report_keys;
     for (const auto& [col, header] : analysis.param_headers) {
-        columns << parse_header(header);
-        report_keys << _mk_param_key_for_report(columns.last().group, columns.last().param, columns.last().tag);
+        const HeaderParts& h = columns.emplace_back(parse_header(header));
+        matchers.emplace_back(h.group, h.param, h.tag);
+        report_keys << _mk_param_key_for_report(h.group, h.param, h.tag);
     }
     for (qsizetype i = 0; i < n; ++i) {
         check(tick, i + 1, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n), OPERATION_CANCELLED_TEXT);
@@ -177,7 +179,7 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
         for (qsizetype c = 0; c < analysis.param_headers.size(); ++c) {
             const HeaderParts& h = columns[c];
             const QString value = clean_import_cell(row.value(analysis.param_headers[c].first));
-            const xml::ElementPtr existing = find_prop(props, h.group, h.param, h.tag);
+            const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
             ImportOp op{ImportOp::Kind::Create, elem, existing, h.group, h.param, h.tag, cur, value, report_keys[c], caption, false};
             if (value == NONE_MARKER) {

@@ -48,21 +48,29 @@ QString xml_name_from_group_param(const QString& group, const QString& param) {
     return group == NO_GROUP_TITLE ? param : group + QLatin1Char('|') + param;
 }
 
-xml::ElementPtr find_prop(const xml::ElementPtr& properties, const QString& group, const QString& param, const QString& tag) {
+PropMatcher::PropMatcher(const QString& group, const QString& param, const QString& tag)
+    : name_(xml_name_from_group_param(group, param)), tag_(tag), no_group_(group == NO_GROUP_TITLE) {
+    if (no_group_) {
+        full_ = NO_GROUP_TITLE + QLatin1Char('|') + param;
+        empty_group_ = QLatin1Char('|') + param;
+    }
+}
+
+xml::ElementPtr PropMatcher::find(const xml::ElementPtr& properties) const {
     if (!properties)
         return nullptr;
-    const QString name = xml_name_from_group_param(group, param);
-    const bool no_group = group == NO_GROUP_TITLE;
-    const QString full = no_group ? NO_GROUP_TITLE + QLatin1Char('|') + param : QString();
-    const QString empty_group = no_group ? QLatin1Char('|') + param : QString();
     for (const xml::ElementPtr& child : properties->children()) {
-        if (child->tag() != u"Property" || child->get(u"Tag") != tag)
+        if (child->tag() != u"Property" || child->get(u"Tag") != tag_)
             continue;
         const QString n = child->get(u"Name");
-        if (n == name || (no_group && (n == full || n == empty_group)))
+        if (n == name_ || (no_group_ && (n == full_ || n == empty_group_)))
             return child;
     }
     return nullptr;
+}
+
+xml::ElementPtr find_prop(const xml::ElementPtr& properties, const QString& group, const QString& param, const QString& tag) {
+    return PropMatcher(group, param, tag).find(properties);
 }
 
 QString _mk_param_key_for_report(const QString& group, const QString& param, const QString& tag) {

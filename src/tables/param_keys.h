@@ -37,6 +37,16 @@ QString xml_name_from_group_param(const QString& group, const QString& param);
 // name and the empty group "|" + param, which all give the same key.
 xml::ElementPtr find_prop(const xml::ElementPtr& properties, const QString& group, const QString& param, const QString& tag);
 
+// find_prop's accepted names and tag for one column, worked out once for many elements.
+struct PropMatcher {
+    PropMatcher(const QString& group, const QString& param, const QString& tag);
+    xml::ElementPtr find(const xml::ElementPtr& properties) const;
+
+private:
+    QString name_, full_, empty_group_, tag_;
+    bool no_group_;
+};
+
 // The key the import reports: without the group when it is empty or NO_GROUP_TITLE.
 QString _mk_param_key_for_report(const QString& group, const QString& param, const QString& tag);
 
