@@ -2,9 +2,11 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --with-test-tools
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON
 cmake --build build-asan
-# A short bounded run of the reader's fuzz target, then every test (its summary closes the output).
-bash scripts/fuzz.sh 60
+# Short bounded runs of the fuzz targets (library reader, XLSX reader), then every test (its
+# summary closes the output).
+bash scripts/fuzz.sh 60 reader
+bash scripts/fuzz.sh 60 xlsx
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
