@@ -2,13 +2,13 @@
 // change log of 100,000 records, both readings of that template, and the whole import of it back
 // into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
 // with every value edited. Peak memory is the process's high-water mark after each run.
+#include "support/null_undo_context.h"
 #include "params/param_index.h"
 #include "tables/change_log_workbook.h"
 #include "tables/param_import.h"
 #include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
-#include "undo/undo_context.h"
 
 #include <QTemporaryDir>
 
@@ -21,18 +21,7 @@ namespace {
 using namespace kolmo;
 using namespace kolmo::tables;
 
-class NoWindow : public UndoContext {
-public:
-    void _reindex_single_element(const xml::ElementPtr&) override {}
-    bool _move_item_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _move_folder_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _remove_child_from_parent(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    void _set_xml_parent(const xml::ElementPtr&, const xml::ElementPtr&) override {}
-    bool _apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                          const std::optional<QByteArray>&) override {
-        return false;
-    }
-};
+using NoWindow = test::NullUndoContext;
 
 constexpr int ELEMENTS = 20000;
 constexpr int KEYS = 30;
