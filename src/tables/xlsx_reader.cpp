@@ -257,7 +257,11 @@ void XlsxWorkbook::Impl::load_shared(const QString& name) {
     if (!bytes)
         return;
     const pugi::xml_document doc = parse(*bytes, name);
-    each_child(doc.document_element(), "si", [&](pugi::xml_node si) { shared << string_item(si); });
+    each_child(doc.document_element(), "si", [&](pugi::xml_node si) {
+        if (shared.size() >= limits.max_cells)
+            throw Error(not_xlsx(QStringLiteral("в таблице строк больше %1 строк").arg(limits.max_cells)));
+        shared << string_item(si);
+    });
 }
 
 CellValue XlsxWorkbook::Impl::cell_value(std::string_view type, int style, const QString& v, bool has_v,

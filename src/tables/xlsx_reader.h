@@ -11,9 +11,9 @@ namespace kolmo::tables {
 
 // Bounds on what one workbook may unpack to; a file beyond them is refused with a Russian text.
 struct XlsxLimits {
-    quint64 max_part_size = quint64(512) << 20;   // unpacked bytes of one sheet or string table
+    quint64 max_part_size = quint64(256) << 20;   // unpacked bytes of one sheet or string table
     quint64 max_meta_size = quint64(32) << 20;    // workbook, relationships and styles
-    qsizetype max_cells = 8'000'000;              // cells handed out for one sheet, padding included
+    qsizetype max_cells = 8'000'000;              // cells of one sheet (padding included), shared strings
 };
 
 using CellRow = QList<CellValue>;

@@ -265,6 +265,17 @@ private slots:
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(QStringLiteral("слишком большой")), qPrintable(e.message()));
         }
+        // A string table longer than any sheet may use.
+        XlsxFixture strings;
+        strings.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>")}};
+        strings.shared_strings_xml = QByteArray("<si/>").repeated(64);
+        QVERIFY(write_xlsx_fixture(p, strings));
+        XlsxLimits few;
+        few.max_cells = 32;
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString(), few));
+        few.max_cells = 64;
+        QCOMPARE(read_xlsx_sheet_texts(p, QString(), few).value(0), QStringList{QString()});
+
         QVERIFY(write_file(path("text.xlsx"), "просто текст"));
         QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("text.xlsx"), QString()));
         QVERIFY(write_zip(path("foreign.xlsx"), {ascii_entry("readme.txt", "x")}));
