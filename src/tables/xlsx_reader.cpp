@@ -387,27 +387,27 @@ const QStringList& XlsxWorkbook::sheet_titles() const { return d->titles; }
 qsizetype XlsxWorkbook::active_sheet() const { return d->active; }
 bool XlsxWorkbook::date1904() const { return d->date1904; }
 
-QList<CellRow> XlsxWorkbook::rows(qsizetype sheet) const {
-    SheetData data = d->read_sheet(sheet);
+namespace {
+// Row n of the sheet at index n - 1; rows the file leaves out have no cells.
+QList<CellRow> by_row_number(SheetData& data) {
     QList<CellRow> out;
-    if (data.rows.isEmpty())
-        return out;
-    out.resize(data.rows.last().number);
+    if (!data.rows.isEmpty())
+        out.resize(data.rows.last().number);
     for (SparseRow& r : data.rows)
         out[r.number - 1] = std::move(r.cells);
     return out;
 }
+} // namespace
+
+QList<CellRow> XlsxWorkbook::rows(qsizetype sheet) const {
+    SheetData data = d->read_sheet(sheet);
+    return by_row_number(data);
+}
 
 QList<CellRow> XlsxWorkbook::used_range_rows(qsizetype sheet) const {
     SheetData data = d->read_sheet(sheet);
-    if (data.dim_last_row == 0) {
-        QList<CellRow> out;
-        if (!data.rows.isEmpty())
-            out.resize(data.rows.last().number);
-        for (SparseRow& r : data.rows)
-            out[r.number - 1] = std::move(r.cells);
-        return out;
-    }
+    if (data.dim_last_row == 0)
+        return by_row_number(data);
     // Data beyond a stale recorded range is kept, never cut off.
     int last_row = data.dim_last_row, last_col = data.dim_last_col;
     for (const SparseRow& r : data.rows) {
@@ -416,9 +416,8 @@ QList<CellRow> XlsxWorkbook::used_range_rows(qsizetype sheet) const {
     }
     if (qint64(last_row) * last_col > d->limits.max_cells)
         throw Error(not_xlsx(QStringLiteral("лист «%1»: больше %2 ячеек").arg(d->titles.value(sheet)).arg(d->limits.max_cells)));
-    QList<CellRow> out(last_row);
-    for (SparseRow& r : data.rows)
-        out[r.number - 1] = std::move(r.cells);
+    QList<CellRow> out = by_row_number(data);
+    out.resize(last_row);
     for (CellRow& r : out)
         r.resize(last_col);
     return out;
