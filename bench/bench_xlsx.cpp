@@ -150,5 +150,5 @@ BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChangeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadOnlyPass)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
