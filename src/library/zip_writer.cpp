@@ -3,6 +3,7 @@
 #include "library/file_errors.h"
 
 #include <QFileDevice>
+#include <QtEndian>
 
 #include <minizip/zip.h>
 
@@ -47,6 +48,16 @@ int ZCALLBACK io_error(voidpf, voidpf stream) {
 
 [[noreturn]] void fail(const QString& name, int code) {
     throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
+}
+
+// The classic end record holds 16-bit counts; from this many entries on they go into ZIP64 records.
+constexpr quint64 CLASSIC_COUNT_LIMIT = 0xFFFF;
+constexpr qint64 END_RECORD_SIZE = 22;
+
+template <typename T> void put(QByteArray& out, T value) {
+    char b[sizeof(T)];
+    qToLittleEndian(value, b);
+    out.append(b, sizeof(T));
 }
 
 zip_fileinfo file_info(const ZipWriteRecord& r) {
@@ -132,6 +143,7 @@ void ZipWriter::add(const ZipWriteRecord& r, const QByteArray& data) {
     const int rc = zipCloseFileInZip(zip_);
     if (rc != ZIP_OK)
         fail(r.name, rc);
+    ++count_;
 }
 
 void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, quint32 crc32,
@@ -142,15 +154,60 @@ void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, q
     const int rc = zipCloseFileInZipRaw64(zip_, uncompressed_size, crc32);
     if (rc != ZIP_OK)
         fail(r.name, rc);
+    ++count_;
 }
 
 void ZipWriter::close(const QByteArray& comment) {
     const QByteArray c = comment.left(65535);
+    const quint64 dir_offset = quint64(device_.pos());  // minizip writes the directory from here
     void* z = zip_;
     zip_ = nullptr;
     const int rc = zipClose(z, c.isEmpty() ? nullptr : c.constData());
     if (rc != ZIP_OK)
         throw OsError(QStringLiteral("Не удалось завершить архив (код %1): ").arg(rc) + device_.errorString());
+    if (count_ >= CLASSIC_COUNT_LIMIT)
+        add_zip64_end_records(dir_offset, c);
+}
+
+// minizip saturates the classic record's count at 65,535 without ZIP64 records, so readers would
+// stop early or find the directory damaged. The classic record is rewritten after a ZIP64 record and
+// its locator. From a 4 GiB directory offset on minizip writes them itself.
+void ZipWriter::add_zip64_end_records(quint64 dir_offset, const QByteArray& comment) {
+    if (dir_offset >= 0xFFFFFFFFull)
+        return;
+    const qint64 at = device_.size() - END_RECORD_SIZE - comment.size();
+    const QByteArray out = _zip64_end_records(count_, quint64(at) - dir_offset, dir_offset, comment);
+    if (!device_.seek(at) || device_.write(out) != out.size())
+        throw OsError(QStringLiteral("Не удалось завершить архив: ") + device_.errorString());
+}
+
+QByteArray _zip64_end_records(quint64 count, quint64 dir_size, quint64 dir_offset, const QByteArray& comment) {
+    const quint64 at = dir_offset + dir_size;
+    QByteArray out;
+    put<quint32>(out, 0x06064b50);  // ZIP64 end of central directory record
+    put<quint64>(out, 44);          // its size after this field
+    put<quint16>(out, 45);          // version made by: 4.5
+    put<quint16>(out, 45);          // version needed: 4.5
+    put<quint32>(out, 0);           // this disk
+    put<quint32>(out, 0);           // disk of the directory
+    put<quint64>(out, count);       // entries on this disk
+    put<quint64>(out, count);       // entries in all
+    put<quint64>(out, dir_size);
+    put<quint64>(out, dir_offset);
+    put<quint32>(out, 0x07064b50);  // its locator
+    put<quint32>(out, 0);
+    put<quint64>(out, at);
+    put<quint32>(out, 1);           // disks in all
+    put<quint32>(out, 0x06054b50);  // the classic record, its counts pointing to the ZIP64 one
+    put<quint16>(out, 0);
+    put<quint16>(out, 0);
+    put<quint16>(out, quint16(std::min<quint64>(count, 0xFFFF)));
+    put<quint16>(out, quint16(std::min<quint64>(count, 0xFFFF)));
+    put<quint32>(out, quint32(std::min<quint64>(dir_size, 0xFFFFFFFF)));
+    put<quint32>(out, quint32(std::min<quint64>(dir_offset, 0xFFFFFFFF)));
+    put<quint16>(out, quint16(comment.size()));
+    out.append(comment);
+    return out;
 }
 
 } // namespace kolmo

@@ -36,15 +36,22 @@ public:
     // Writes already compressed data unchanged, with its CRC-32 and uncompressed size.
     void add_raw(const ZipWriteRecord& record, const QByteArray& compressed, quint32 crc32,
                  quint64 uncompressed_size);
-    // Writes the central directory and the archive comment (at most 65,535 bytes).
+    // Writes the central directory and the archive comment (at most 65,535 bytes), with ZIP64 end
+    // records when the entry count does not fit the classic record's 16 bits.
     void close(const QByteArray& comment);
 
 private:
     void open_entry(const ZipWriteRecord& record, bool raw, bool zip64);
     void write_chunks(const ZipWriteRecord& record, const QByteArray& data);
+    void add_zip64_end_records(quint64 dir_offset, const QByteArray& comment);
     void* zip_ = nullptr;
     QIODevice& device_;
+    quint64 count_ = 0;
 };
+
+// The end of an archive whose central directory of count entries lies at dir_offset: the ZIP64 end
+// record, its locator, then the classic record (counts and places saturated) with the comment.
+QByteArray _zip64_end_records(quint64 count, quint64 dir_size, quint64 dir_offset, const QByteArray& comment);
 
 // The extra field without ZIP64 blocks (they describe the old record's sizes, not ours).
 QByteArray _extra_without_zip64(const QByteArray& extra);

@@ -4,6 +4,7 @@
 #include "library/entry_name_repair.h"
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
+#include "library/library_reader.h"
 #include "library/library_validation.h"
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
@@ -292,6 +293,36 @@ private slots:
         QVERIFY(lines.contains(QString::fromUtf8("[Save meta] Добавлен файл: Content/p.bin")));
         QVERIFY(lines.contains(QString::fromUtf8("[Save meta] Пропуск дубликата pending: Content/P.BIN")));
         QVERIFY(lines.filter("Обработка").isEmpty());
+    }
+
+    // Libraries of this many entries open, save and read back whole, around the 16-bit count.
+    void many_entries_round_trip_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("65534") << 65534;
+        QTest::newRow("65535") << 65535;
+        QTest::newRow("65536") << 65536;
+        QTest::newRow("100002") << 100002;
+    }
+    void many_entries_round_trip() {
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Big.libx");
+        QList<test::ZipFixtureEntry> entries{test::ascii_entry("Lib.xml", "<Stg><Body Caption=\"old\"/></Stg>")};
+        entries += test::empty_entries(count - 1, "Docs/");
+        QVERIFY(test::write_zip(libx, entries));
+        auto read = _extract_body_with_meta(libx);
+        KOLMO_VERIFY_OK(read);
+        read->meta->body = read->body;
+        read->body->set(QStringLiteral("Caption"), QStringLiteral("new"));
+        Window w;
+        _update_xml_in_libx_with_meta(*read->meta, _build_xml_bytes_for(read->body, nullptr), {}, w.state);
+        auto back = zip::ZipReader::open(libx);
+        KOLMO_VERIFY_OK(back);
+        QCOMPARE((*back)->entries().size(), qsizetype(count));
+        QCOMPARE((*back)->entries()[0].name, QStringLiteral("Docs/00000"));
+        auto body = _extract_body(libx);
+        KOLMO_VERIFY_OK(body);
+        QCOMPARE((*body)->get(u"Caption"), QStringLiteral("new"));
     }
 
     void failures_change_nothing_data() {
