@@ -111,6 +111,38 @@ void replace_file(const QString& from, const QString& to) {
 #endif
 }
 
+bool is_write_protected(const QString& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.utf16()));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
+#endif
+}
+
+void take_file_mode(const QString& path, const QString& model) {
+#ifdef _WIN32
+    Q_UNUSED(path);
+    Q_UNUSED(model);
+#else
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!model.isEmpty() && ::stat(QFile::encodeName(model).constData(), &st) == 0) {
+        // A group the user does not belong to cannot be given; the file then keeps the user's own.
+        if (::chown(name.constData(), uid_t(-1), st.st_gid) != 0 && errno != EPERM)
+            throw_os(errno_text(errno), path);
+        if (::chmod(name.constData(), st.st_mode & 07777) != 0)
+            throw_os(errno_text(errno), path);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(name.constData(), 0666 & ~mask) != 0)
+        throw_os(errno_text(errno), path);
+#endif
+}
+
 void copy_file_keeping_times(const QString& from, const QString& to) {
     std::error_code ec;
     const auto src = fs_path(from), dst = fs_path(to);

@@ -25,6 +25,14 @@ void flush_file_to_disk(const QString& path);
 // One atomic rename that replaces an existing target.
 void replace_file(const QString& from, const QString& to);
 
+// True when the file exists and its owner may not write it (no owner write bit; the read-only
+// attribute on Windows), whoever runs the program.
+bool is_write_protected(const QString& path);
+
+// Gives the file the permission bits and, where the user may set it, the group of the model file;
+// without a model, the mode a newly created file gets. Windows keeps attributes on its own.
+void take_file_mode(const QString& path, const QString& model);
+
 // Copies contents, permissions and modification time; an existing destination is overwritten.
 void copy_file_keeping_times(const QString& from, const QString& to);
 

@@ -9,14 +9,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kolmo {
 
 namespace {
 QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The user protected the file on purpose: a save must not get around it by renaming over it.
+void refuse_write_protected(const QString& target) {
+    if (is_write_protected(target))
+        throw ValidationError(QStringLiteral("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(target));
+}
 } // namespace
 
 std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_path, const QString& infix) {
+    refuse_write_protected(absolute(target_path));
+    _remove_stale_temp_files(target_path);
     const QFileInfo target(absolute(target_path));
     const QString pattern = target.absolutePath() + QStringLiteral("/.") + target.fileName() + infix +
                             QStringLiteral("XXXXXX.tmp");
@@ -27,6 +36,20 @@ std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_
     return file;
 }
 
+void _remove_stale_temp_files(const QString& target_path) {
+    const QFileInfo target(absolute(target_path));
+    const QRegularExpression ours(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) + QStringLiteral("(") +
+                                  QRegularExpression::escape(SAVE_TEMP_INFIX) + QStringLiteral("|") +
+                                  QRegularExpression::escape(ARCHIVE_TEMP_INFIX) +
+                                  QStringLiteral(")[A-Za-z0-9]{6}\\.tmp$"));
+    const QDir folder(target.absolutePath());
+    const QStringList names = folder.entryList({QStringLiteral(".*.tmp")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names)
+        if (ours.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));  // one that cannot go is tried again next time
+}
+
 void _discard_temp_file(const QString& path) {
     if (!path.isEmpty() && QFileInfo::exists(path))
         QFile::remove(path);
@@ -35,6 +58,7 @@ void _discard_temp_file(const QString& path) {
 QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
     const QString candidate = absolute(candidate_path);
     const QString target = absolute(target_path);
+    refuse_write_protected(target);
     _validate_library_candidate(candidate, target);
     _save_step_done(SaveStep::Validated);
     flush_file_to_disk(candidate);
@@ -43,6 +67,7 @@ QString _safe_replace_library_file(const QString& candidate_path, const QString&
     if (!backup.isEmpty())
         console_line(QStringLiteral("[Save safety] Резервная копия: ") + backup);
     _save_step_done(SaveStep::BackedUp);
+    take_file_mode(candidate, backup.isEmpty() ? QString() : target);
     replace_file(candidate, target);
     _save_step_done(SaveStep::Renamed);
     return backup;

@@ -330,6 +330,7 @@ private slots:
         QTest::newRow("refused-document") << "refused";
         QTest::newRow("old-not-zip") << "not-zip";
         QTest::newRow("no-old-archive") << "missing";
+        QTest::newRow("write-protected") << "protected";
     }
     void failures_change_nothing() {
         QFETCH(QString, kind);
@@ -337,8 +338,10 @@ private slots:
         const QString libx = dir.filePath("Lib.libx");
         if (kind == "not-zip")
             write_file(libx, "plain text, not an archive");
-        else if (kind == "refused")
+        else if (kind == "refused" || kind == "protected")
             test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body/></Stg>")}, "c");
+        if (kind == "protected")
+            QVERIFY(QFile::setPermissions(libx, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QByteArray before = read_file(libx);
         auto meta = std::make_shared<SourceMeta>();
         meta->path = libx;
@@ -358,6 +361,8 @@ private slots:
         QVERIFY(!error.isEmpty());
         if (kind == "refused")
             QCOMPARE(error, QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>"));
+        if (kind == "protected")
+            QCOMPARE(error, QString::fromUtf8("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(libx));
         QCOMPARE(read_file(libx), before);
         QCOMPARE(w.pending.size(), 1);
         QCOMPARE(w.new_ids, QSet<quint64>{42});
