@@ -4,8 +4,10 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -100,10 +102,29 @@ void flush_file_to_disk(const QString& path) {
 #endif
 }
 
+bool retry_briefly(const std::function<bool()>& op, const std::function<bool()>& transient, int attempts,
+                   int pause_ms) {
+    for (int i = 1;; ++i) {
+        if (op())
+            return true;
+        if (i >= attempts || !transient())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+}
+
 void replace_file(const QString& from, const QString& to) {
 #ifdef _WIN32
-    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const auto move = [&] {
+        return MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    const auto held_open = [] {
+        const DWORD code = GetLastError();
+        SetLastError(code);  // kept for the report after the last attempt
+        return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+    };
+    if (!retry_briefly(move, held_open, 10, 100))
         throw_os(last_error_text(), to);
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
