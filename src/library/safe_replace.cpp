@@ -2,6 +2,7 @@
 
 #include "library/console.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/library_backups.h"
 #include "library/library_validation.h"
@@ -31,8 +32,10 @@ std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_
                             QStringLiteral("XXXXXX.tmp");
     auto file = std::make_unique<QTemporaryFile>(pattern);
     file->setAutoRemove(false);
-    if (!file->open())
-        throw OsError(file->errorString() + QStringLiteral(": '") + pattern + QStringLiteral("'"));
+    if (!file->open()) {
+        const int code = last_system_error();
+        throw Error(_save_failure_text(target.absoluteFilePath(), OsError(file->errorString(), code)));
+    }
     return file;
 }
 
@@ -55,9 +58,9 @@ void _discard_temp_file(const QString& path) {
         QFile::remove(path);
 }
 
-QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
-    const QString candidate = absolute(candidate_path);
-    const QString target = absolute(target_path);
+namespace {
+
+QString replace_library_file(const QString& candidate, const QString& target) {
     refuse_write_protected(target);
     _validate_library_candidate(candidate, target);
     _save_step_done(SaveStep::Validated);
@@ -73,18 +76,21 @@ QString _safe_replace_library_file(const QString& candidate_path, const QString&
     return backup;
 }
 
-QString _atomic_write_library_bytes(const QString& path, const QByteArray& data) {
-    if (data.isEmpty())
-        throw ValidationError(QStringLiteral("Отказ сохранения: подготовленные данные пусты"));
-    const QString target = absolute(path);
+// Qt's own text for a failed write is often "Unknown error"; the system's is kept instead.
+[[noreturn]] void throw_write_failure(QFileDevice& file) {
+    const int code = last_system_error();
+    throw OsError(code != 0 ? system_error_text(code) : file.errorString(), code);
+}
+
+QString write_through_temp_file(const QString& target, const QByteArray& data) {
     auto temp = _create_library_temp_file(target, SAVE_TEMP_INFIX);
     const QString temp_path = temp->fileName();
     try {
         if (temp->write(data) != data.size() || !temp->flush())
-            throw OsError(temp->errorString() + QStringLiteral(": '") + temp_path + QStringLiteral("'"));
+            throw_write_failure(*temp);
         temp->close();
         if (temp->error() != QFileDevice::NoError)
-            throw OsError(temp->errorString() + QStringLiteral(": '") + temp_path + QStringLiteral("'"));
+            throw_write_failure(*temp);
         _save_step_done(SaveStep::TempWritten);
         flush_file_to_disk(temp_path);
         _save_step_done(SaveStep::TempFlushed);
@@ -93,6 +99,28 @@ QString _atomic_write_library_bytes(const QString& path, const QByteArray& data)
         temp.reset();
         _discard_temp_file(temp_path);
         throw;
+    }
+}
+
+} // namespace
+
+QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
+    const QString target = absolute(target_path);
+    try {
+        return replace_library_file(absolute(candidate_path), target);
+    } catch (const OsError& e) {
+        throw Error(_save_failure_text(target, e));
+    }
+}
+
+QString _atomic_write_library_bytes(const QString& path, const QByteArray& data) {
+    if (data.isEmpty())
+        throw ValidationError(QStringLiteral("Отказ сохранения: подготовленные данные пусты"));
+    const QString target = absolute(path);
+    try {
+        return write_through_temp_file(target, data);
+    } catch (const OsError& e) {
+        throw Error(_save_failure_text(target, e));
     }
 }
 

@@ -8,7 +8,8 @@
 namespace kolmo {
 
 // Writes data into a temporary file beside path (exclusively created, flushed to disk) and puts
-// it in place through _safe_replace_library_file. Returns the backup path ("" when no old file).
+// it in place through _safe_replace_library_file. A file-system failure anywhere is reported as
+// "Не удалось сохранить библиотеку <path>: <Russian cause> (<system text>)". Returns the backup path ("" when no old file).
 // Empty data is refused ("Отказ сохранения: подготовленные данные пусты") before anything is
 // created; on any failure the temporary file is gone and the target untouched.
 QString _atomic_write_library_bytes(const QString& path, const QByteArray& data);
@@ -23,7 +24,7 @@ QString _safe_replace_library_file(const QString& candidate_path, const QString&
 // A new file created exclusively in the target's folder, named "." + the target's file name +
 // infix + a random part + ".tmp", open for reading and writing and not removed automatically.
 // Callers write through it rather than reopening the name. Refuses a write-protected target and
-// first removes the stale temporary files of earlier saves. Throws OsError.
+// first removes the stale temporary files of earlier saves. A failure names the library and its cause.
 std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_path, const QString& infix);
 
 inline const QString SAVE_TEMP_INFIX = QStringLiteral(".kolmo_save_");

@@ -245,6 +245,11 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
         return std::unexpected(ok.error());
     const EntryInfo& e = entries_[index];
     const QString label = entry_label(e);
+    // What cannot be unpacked cannot be checked, nor written by minizip even unchanged.
+    if (e.method != 0 && e.method != Z_DEFLATED)
+        return std::unexpected(QStringLiteral("Не удалось прочитать запись архива %1: она сжата неподдерживаемым методом (%2)")
+                                   .arg(label)
+                                   .arg(e.method));
     unzFile uf = as_unz(handle_);
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)

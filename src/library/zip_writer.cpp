@@ -1,6 +1,7 @@
 #include "library/zip_writer.h"
 
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 
 #include <QFileDevice>
 #include <QtEndian>
@@ -19,7 +20,23 @@ constexpr quint16 FLAG_ENCRYPTED = 0x0001;
 constexpr quint16 FLAG_DATA_DESCRIPTOR = 0x0008;
 constexpr quint16 FLAG_UTF8 = 0x0800;
 
-QIODevice* dev(voidpf stream) { return static_cast<QIODevice*>(stream); }
+} // namespace
+
+// The device minizip writes through, and the system's error number of its first failed write or
+// seek, for the cause the user is told.
+struct ZipWriterStream {
+    QIODevice& device;
+    int error = 0;
+    void failed() {
+        if (error == 0)
+            error = last_system_error();
+    }
+};
+
+namespace {
+
+ZipWriterStream& at(voidpf stream) { return *static_cast<ZipWriterStream*>(stream); }
+QIODevice* dev(voidpf stream) { return &at(stream).device; }
 
 voidpf ZCALLBACK io_open(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
@@ -28,6 +45,8 @@ uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
 }
 uLong ZCALLBACK io_write(voidpf, voidpf stream, const void* buf, uLong size) {
     const qint64 n = dev(stream)->write(static_cast<const char*>(buf), qint64(size));
+    if (n != qint64(size))
+        at(stream).failed();
     return n < 0 ? 0 : uLong(n);
 }
 ZPOS64_T ZCALLBACK io_tell(voidpf, voidpf stream) { return ZPOS64_T(dev(stream)->pos()); }
@@ -38,16 +57,15 @@ long ZCALLBACK io_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         to += d->pos();
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         to += d->size();
-    return d->seek(to) ? 0 : -1;
+    if (d->seek(to))  // a buffered file writes out what it holds here
+        return 0;
+    at(stream).failed();
+    return -1;
 }
 int ZCALLBACK io_close(voidpf, voidpf) { return 0; }  // the device's owner closes it
 int ZCALLBACK io_error(voidpf, voidpf stream) {
     auto* f = qobject_cast<QFileDevice*>(dev(stream));
     return f && f->error() != QFileDevice::NoError ? 1 : 0;
-}
-
-[[noreturn]] void fail(const QString& name, int code) {
-    throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
 }
 
 // The classic end record holds 16-bit counts; from this many entries on they go into ZIP64 records.
@@ -97,10 +115,19 @@ ZipWriter::ZipWriter(QIODevice& device) : device_(device) {
     io.zseek64_file = io_seek;
     io.zclose_file = io_close;
     io.zerror_file = io_error;
-    io.opaque = &device_;
+    stream_ = std::make_unique<ZipWriterStream>(ZipWriterStream{device_});
+    io.opaque = stream_.get();
     zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_)
         throw OsError(QStringLiteral("Не удалось создать архив: ") + device_.errorString());
+}
+
+// A write the device refused is the system's failure (a full disk, say); anything else minizip's.
+void ZipWriter::fail(const QString& name, int code) const {
+    if (code == ZIP_ERRNO)
+        throw OsError(stream_->error != 0 ? system_error_text(stream_->error) : device_.errorString(),
+                      stream_->error);
+    throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
 }
 
 ZipWriter::~ZipWriter() {
@@ -164,7 +191,7 @@ void ZipWriter::close(const QByteArray& comment) {
     zip_ = nullptr;
     const int rc = zipClose(z, c.isEmpty() ? nullptr : c.constData());
     if (rc != ZIP_OK)
-        throw OsError(QStringLiteral("Не удалось завершить архив (код %1): ").arg(rc) + device_.errorString());
+        fail(QString(), rc);
     if (count_ >= CLASSIC_COUNT_LIMIT)
         add_zip64_end_records(dir_offset, c);
 }
@@ -178,7 +205,7 @@ void ZipWriter::add_zip64_end_records(quint64 dir_offset, const QByteArray& comm
     const qint64 at = device_.size() - END_RECORD_SIZE - comment.size();
     const QByteArray out = _zip64_end_records(count_, quint64(at) - dir_offset, dir_offset, comment);
     if (!device_.seek(at) || device_.write(out) != out.size())
-        throw OsError(QStringLiteral("Не удалось завершить архив: ") + device_.errorString());
+        throw OsError(device_.errorString(), last_system_error());
 }
 
 QByteArray _zip64_end_records(quint64 count, quint64 dir_size, quint64 dir_offset, const QByteArray& comment) {

@@ -331,6 +331,7 @@ private slots:
         QTest::newRow("old-not-zip") << "not-zip";
         QTest::newRow("no-old-archive") << "missing";
         QTest::newRow("write-protected") << "protected";
+        QTest::newRow("entry in an unknown method") << "bzip2";
     }
     void failures_change_nothing() {
         QFETCH(QString, kind);
@@ -342,6 +343,17 @@ private slots:
             test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body/></Stg>")}, "c");
         if (kind == "protected")
             QVERIFY(QFile::setPermissions(libx, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (kind == "bzip2") {
+            // A stored entry relabelled as bzip2 (method 12) in both its headers: nothing here unpacks it.
+            QVERIFY(test::write_zip(libx, {test::ascii_entry("Lib.xml", "<Stg><Body/></Stg>"),
+                                           {QByteArray("Docs/a.bz2"), QByteArray("BZh9"), false, false}}));
+            QByteArray bytes = read_file(libx);
+            for (const auto& [sig, at] : {std::pair{QByteArray("PK\x03\x04"), 8}, std::pair{QByteArray("PK\x01\x02"), 10}}) {
+                const qsizetype header = bytes.lastIndexOf(sig);
+                bytes[header + at] = 12;
+            }
+            QVERIFY(write_file(libx, bytes));
+        }
         const QByteArray before = read_file(libx);
         auto meta = std::make_shared<SourceMeta>();
         meta->path = libx;
@@ -363,6 +375,10 @@ private slots:
             QCOMPARE(error, QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>"));
         if (kind == "protected")
             QCOMPARE(error, QString::fromUtf8("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(libx));
+        if (kind == "bzip2")
+            QCOMPARE(error, QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(libx) +
+                                QString::fromUtf8(". Не удалось прочитать запись архива «Docs/a.bz2»: она сжата "
+                                                  "неподдерживаемым методом (12)"));
         QCOMPARE(read_file(libx), before);
         QCOMPARE(w.pending.size(), 1);
         QCOMPARE(w.new_ids, QSet<quint64>{42});

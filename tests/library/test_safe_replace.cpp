@@ -361,7 +361,10 @@ private slots:
             if (s == step)
                 throw OsError(QStringLiteral("injected"));
         });
-        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }), QStringLiteral("injected"));
+        // A system failure of unknown kind still names the library, with the system's text after it.
+        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }),
+                 QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(target) +
+                     QString::fromUtf8(": ошибка файловой системы (injected)"));
         set_save_step_observer(nullptr);
         QCOMPARE(read_file(target), expected);
         _validate_library_candidate(target, target);
