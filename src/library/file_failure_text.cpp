@@ -108,4 +108,9 @@ QString system_error_text(int code) {
 #endif
 }
 
+OsError os_error_of(const QFileDevice& f) {
+    const int code = last_system_error();
+    return OsError(code != 0 ? system_error_text(code) : f.errorString(), code);
+}
+
 } // namespace kolmo

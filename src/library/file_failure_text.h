@@ -1,6 +1,7 @@
 #pragma once
 #include "library/file_errors.h"
 
+#include <QFileDevice>
 #include <QString>
 
 namespace kolmo {
@@ -22,5 +23,9 @@ int last_system_error();
 
 // The system's text for an error number of last_system_error().
 QString system_error_text(int code);
+
+// The error of the file call that just failed on f: the system's number and text (Qt's own text
+// for a failed write is often "Unknown error"), Qt's text where the system gives no number.
+OsError os_error_of(const QFileDevice& f);
 
 } // namespace kolmo

@@ -153,32 +153,27 @@ void take_file_mode(const QString& path, const QString& model) {
 
 namespace {
 
-[[noreturn]] void throw_file_error(const QFile& f) {
-    const int code = last_system_error();
-    throw OsError(code != 0 ? system_error_text(code) : f.errorString(), code);
-}
-
 // The bytes, copied through our own loop: the standard library's copy reports a full disk or a size
 // limit as an input/output error.
 void copy_contents(const QString& from, const QString& to) {
     QFile in(from), out(to);
     if (!in.open(QIODevice::ReadOnly))
-        throw_file_error(in);
+        throw os_error_of(in);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw_file_error(out);
+        throw os_error_of(out);
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
         if (n < 0)
-            throw_file_error(in);
+            throw os_error_of(in);
         if (n == 0)
             break;
         if (out.write(buf.constData(), n) != n)
-            throw_file_error(out);
+            throw os_error_of(out);
     }
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw_file_error(out);
+        throw os_error_of(out);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ public:
             write_archive(*temp);
             temp->close();
             if (temp->error() != QFileDevice::NoError)
-                throw OsError(temp->errorString(), last_system_error());
+                throw os_error_of(*temp);
             temp.reset();
             _save_step_done(SaveStep::TempWritten);
             _safe_replace_library_file(temp_path, plan_.libx_path);

@@ -32,10 +32,8 @@ std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_
                             QStringLiteral("XXXXXX.tmp");
     auto file = std::make_unique<QTemporaryFile>(pattern);
     file->setAutoRemove(false);
-    if (!file->open()) {
-        const int code = last_system_error();
-        throw Error(_save_failure_text(target.absoluteFilePath(), OsError(file->errorString(), code)));
-    }
+    if (!file->open())
+        throw Error(_save_failure_text(target.absoluteFilePath(), os_error_of(*file)));
     return file;
 }
 
@@ -76,21 +74,15 @@ QString replace_library_file(const QString& candidate, const QString& target) {
     return backup;
 }
 
-// Qt's own text for a failed write is often "Unknown error"; the system's is kept instead.
-[[noreturn]] void throw_write_failure(QFileDevice& file) {
-    const int code = last_system_error();
-    throw OsError(code != 0 ? system_error_text(code) : file.errorString(), code);
-}
-
 QString write_through_temp_file(const QString& target, const QByteArray& data) {
     auto temp = _create_library_temp_file(target, SAVE_TEMP_INFIX);
     const QString temp_path = temp->fileName();
     try {
         if (temp->write(data) != data.size() || !temp->flush())
-            throw_write_failure(*temp);
+            throw os_error_of(*temp);
         temp->close();
         if (temp->error() != QFileDevice::NoError)
-            throw_write_failure(*temp);
+            throw os_error_of(*temp);
         _save_step_done(SaveStep::TempWritten);
         flush_file_to_disk(temp_path);
         _save_step_done(SaveStep::TempFlushed);
