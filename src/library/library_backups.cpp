@@ -140,7 +140,7 @@ QString _create_library_backup(const QString& path, int keep) {
     const auto now = file_status(path);
     if (!copied || !now || copied->size != now->size) {
         QFile::remove(backup);
-        throw OsError(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
+        throw Error(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
     }
     prune_backups(folder, file_name, keep);
     return backup;
