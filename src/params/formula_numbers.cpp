@@ -46,7 +46,7 @@ double scaled_to_real(const BigInt& q, bool sticky, long long exp2) {
     return r;
 }
 
-bool fits_exactly(const BigInt& a) { return a.is_zero() || mp::msb(a) < 53; }
+bool fits_exactly(const BigInt& a) { return a.is_zero() || mp::msb(mp::abs(a)) < 53; }
 
 // A digit of any script as its ASCII digit, so "٣" reads as "3".
 QString ascii_digits(QStringView s) {
@@ -135,7 +135,7 @@ double divide_integers(const BigInt& a, const BigInt& b) {
 }
 
 void check_integer_bound(const BigInt& v) {
-    if (v.is_zero() || mp::msb(v) < 33'200)
+    if (v.is_zero() || mp::msb(mp::abs(v)) < 33'200)
         return;
     if (mp::abs(v) >= integer_limit())
         throw FormulaFault(too_big_number_message());
