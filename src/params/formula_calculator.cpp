@@ -61,10 +61,10 @@ Value apply_binary(OpKind op, const Value& left, const Value& right) {
     return entry->binary(left, right);
 }
 
-Value constant(const Node& n) {
+Value constant(const Tree& tree, const Node& n) {
     switch (n.constant) {
     case ConstKind::Bool: return n.truth;
-    case ConstKind::Int: return int_literal_to_real(n.text, n.radix);
+    case ConstKind::Int: return int_literal_to_real(tree.digits(n), n.radix);
     case ConstKind::Real: return n.real;
     case ConstKind::Text: return n.text;
     default: refuse(QStringLiteral("Неподдерживаемый литерал: %1").arg(const_kind_name(n.constant)));
@@ -76,7 +76,7 @@ Value constant(const Node& n) {
 Value FormulaCalculator::_eval_node(const Tree& tree, NodeId id) {
     const Node& n = tree.at(id);
     switch (n.kind) {
-    case NodeKind::Constant: return constant(n);
+    case NodeKind::Constant: return constant(tree, n);
     case NodeKind::UnaryOp: {
         const Value operand = _eval_node(tree, n.first);
         const SafeOperator* entry = find_safe_operator(n.op);
@@ -110,19 +110,21 @@ Value FormulaCalculator::_eval_node(const Tree& tree, NodeId id) {
         if (!f)
             refuse(QStringLiteral("Функция '%1' не разрешена").arg(func.text));
         QVarLengthArray<Value, 4> args;
-        for (NodeId a : n.items)
+        for (NodeId a : tree.items(n))
             args.append(_eval_node(tree, a));
-        if (!n.keywords.empty())
+        if (n.extra.size != 0)
             refuse(QStringLiteral("Именованные аргументы не поддерживаются"));
         return f->call(Arguments(args.constData(), std::size_t(args.size())));
     }
     case NodeKind::Compare: {
+        const auto comparators = tree.items(n);
+        const auto ops = tree.comparisons_of(n);
         Value left = _eval_node(tree, n.first);
-        for (std::size_t i = 0; i < n.items.size(); ++i) {
-            Value right = _eval_node(tree, n.items[i]);
-            const SafeComparison* test = find_safe_comparison(n.comparisons[i]);
+        for (std::size_t i = 0; i < comparators.size(); ++i) {
+            Value right = _eval_node(tree, comparators[i]);
+            const SafeComparison* test = find_safe_comparison(ops[i]);
             if (!test)
-                refuse(QStringLiteral("Операция сравнения '%1' не поддерживается").arg(cmp_kind_name(n.comparisons[i])));
+                refuse(QStringLiteral("Операция сравнения '%1' не поддерживается").arg(cmp_kind_name(ops[i])));
             if (!test->test(left, right))
                 return false;
             left = std::move(right);
@@ -130,10 +132,11 @@ Value FormulaCalculator::_eval_node(const Tree& tree, NodeId id) {
         return true;
     }
     case NodeKind::Tuple: {
-        if (n.items.size() != 2)
+        const auto elts = tree.items(n);
+        if (elts.size() != 2)
             refuse(QStringLiteral("Сокращённая условная запись должна содержать два значения: (условие, результат)"));
-        const Value condition = _eval_node(tree, n.items[0]);
-        const Value value = _eval_node(tree, n.items[1]);
+        const Value condition = _eval_node(tree, elts[0]);
+        const Value value = _eval_node(tree, elts[1]);
         return _safe_when(condition, value);
     }
     default: refuse(QStringLiteral("Неподдерживаемый узел AST: %1").arg(node_kind_name(n.kind)));

@@ -15,19 +15,6 @@ namespace kolmo::formula {
 
 namespace {
 
-constexpr std::array<QStringView, 35> KEYWORDS = {
-    u"False", u"None", u"True", u"and", u"as", u"assert", u"async", u"await", u"break", u"class",
-    u"continue", u"def", u"del", u"elif", u"else", u"except", u"finally", u"for", u"from", u"global",
-    u"if", u"import", u"in", u"is", u"lambda", u"nonlocal", u"not", u"or", u"pass", u"raise",
-    u"return", u"try", u"while", u"with", u"yield"};
-
-// Longest first, so that "**" wins over "*" and "..." over ".".
-constexpr std::array<QStringView, 47> OPERATORS = {
-    u"**=", u"//=", u">>=", u"<<=", u"...", u"**", u"//", u"<<", u">>", u"<=", u">=", u"==", u"!=",
-    u":=", u"->", u"+=", u"-=", u"*=", u"/=", u"%=", u"&=", u"|=", u"^=", u"@=", u"+", u"-", u"*",
-    u"/", u"%", u"@", u"&", u"|", u"^", u"~", u"<", u">", u"(", u")", u"[", u"]", u"{", u"}",
-    u",", u":", u".", u";", u"="};
-
 bool is_ascii_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 bool is_ascii_alpha(QChar c) {
     const char16_t u = c.unicode();
@@ -51,7 +38,7 @@ int digit_in_radix(QChar c, int radix) {
 
 class Lexer {
 public:
-    explicit Lexer(QStringView text) : s_(text), n_(text.size()) {}
+    explicit Lexer(QStringView text) : s_(text), n_(text.size()) { tokens_.reserve(std::size_t(n_) + 1); }
 
     std::vector<Token> run() {
         bool line_start = true;
@@ -143,28 +130,26 @@ private:
             fail(QStringLiteral("неожиданный конец формулы"), pos_);
     }
 
-    // Digits of one radix with single underscores between them; at least one digit.
-    QString digit_run(int radix, bool underscore_first) {
-        QString digits;
+    // Digits of one radix with single underscores between them; at least one digit. Returns
+    // where the run starts (after a leading underscore that `underscore_first` allows).
+    qsizetype digit_run(int radix, bool underscore_first) {
         bool need_digit = true;
         if (underscore_first && pos_ < n_ && s_[pos_] == u'_')
             ++pos_;
+        const qsizetype start = pos_;
         while (pos_ < n_) {
             const QChar c = s_[pos_];
-            if (digit_in_radix(c, radix) >= 0) {
-                digits.append(c);
-                ++pos_;
+            if (digit_in_radix(c, radix) >= 0)
                 need_digit = false;
-            } else if (c == u'_' && !need_digit) {
-                ++pos_;
+            else if (c == u'_' && !need_digit)
                 need_digit = true;
-            } else {
+            else
                 break;
-            }
+            ++pos_;
         }
         if (need_digit)
             fail(QStringLiteral("неправильное число"), pos_);
-        return digits;
+        return start;
     }
 
     void number() {
@@ -174,47 +159,46 @@ private:
             const int radix = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 0;
             if (radix) {
                 pos_ += 2;
-                QString digits = digit_run(radix, true);
+                const qsizetype digits = digit_run(radix, true);
                 if (pos_ < n_ && is_ascii_digit(s_[pos_]))
                     fail(QStringLiteral("недопустимая цифра «%1» в числе").arg(s_[pos_]), pos_);
                 end_of_number(start);
-                Token& t = push(TokenKind::Number, start, std::move(digits));
+                Token& t = push(TokenKind::Number, start, QString());
                 t.literal = ConstKind::Int;
                 t.radix = radix;
+                t.digits_pos = digits;
+                t.digits_len = pos_ - digits;
                 return;
             }
         }
-        QString int_part;
         if (is_ascii_digit(s_[pos_]))
-            int_part = digit_run(10, false);
+            digit_run(10, false);
+        const qsizetype int_end = pos_;
         bool real = false;
-        QString chars = int_part;
         if (pos_ < n_ && s_[pos_] == u'.') {
             ++pos_;
             real = true;
-            chars.append(u'.');
             if (pos_ < n_ && is_ascii_digit(s_[pos_]))
-                chars.append(digit_run(10, false));
+                digit_run(10, false);
         }
         if (pos_ < n_ && (s_[pos_] == u'e' || s_[pos_] == u'E')) {
-            const qsizetype at = pos_;
-            ++pos_;
-            QString exponent = QStringLiteral("e");
+            const qsizetype at = pos_++;
             if (pos_ < n_ && (s_[pos_] == u'+' || s_[pos_] == u'-'))
-                exponent.append(s_[pos_++]);
+                ++pos_;
             if (pos_ >= n_ || !is_ascii_digit(s_[pos_]))
                 fail(QStringLiteral("неправильное число"), at);
-            exponent.append(digit_run(10, false));
-            chars.append(exponent);
+            digit_run(10, false);
             real = true;
         }
+        const qsizetype end = pos_;
         bool imaginary = false;
         if (pos_ < n_ && (s_[pos_] == u'j' || s_[pos_] == u'J')) {
             ++pos_;
             imaginary = true;
         }
+        const QStringView int_part = s_.mid(start, int_end - start);
         if (!real && !imaginary && int_part.size() > 1 && int_part.front() == u'0'
-            && int_part.count(u'0') != int_part.size())
+            && std::any_of(int_part.begin(), int_part.end(), [](QChar c) { return c != u'0' && c != u'_'; }))
             fail(QStringLiteral("целое число не может начинаться с нуля"), start);
         end_of_number(start);
         Token& t = push(TokenKind::Number, start, QString());
@@ -222,10 +206,16 @@ private:
             t.literal = ConstKind::Complex;
         } else if (real) {
             t.literal = ConstKind::Real;
-            t.real = decimal_text_to_real(chars.toLatin1());
+            std::string chars;
+            chars.reserve(std::size_t(end - start));
+            for (QChar c : s_.mid(start, end - start))
+                if (c != u'_')
+                    chars.push_back(char(c.unicode()));
+            t.real = decimal_text_to_real(chars);
         } else {
             t.literal = ConstKind::Int;
-            t.text = std::move(int_part);
+            t.digits_pos = start;
+            t.digits_len = int_end - start;
         }
     }
 
@@ -245,11 +235,13 @@ private:
                 return;
             }
         }
-        for (QStringView k : KEYWORDS)
-            if (raw == k) {
-                push(TokenKind::Keyword, start, raw.toString());
-                return;
-            }
+        if (raw.size() >= 2 && raw.size() <= 8 && is_ascii_alpha(raw[0])) {
+            for (std::size_t k = 0; k < KEYWORD_SPELLINGS.size(); ++k)
+                if (KEYWORD_SPELLINGS[k][0] == raw[0].unicode() && raw == QStringView(KEYWORD_SPELLINGS[k])) {
+                    push(TokenKind::Keyword, start, QString()).code = int(k);
+                    return;
+                }
+        }
         push(TokenKind::Name, start, identifier(raw, start));
     }
 
@@ -312,14 +304,29 @@ private:
     }
 
     void op() {
+        // The spellings that start with each ASCII character, longest first.
+        static const auto by_first = [] {
+            std::array<std::array<std::int8_t, 5>, 128> table;
+            for (auto& row : table)
+                row.fill(-1);
+            for (std::size_t k = 0; k < OPERATOR_SPELLINGS.size(); ++k) {
+                auto& row = table[OPERATOR_SPELLINGS[k][0]];
+                *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+            }
+            return table;
+        }();
         const QStringView rest = s_.mid(pos_, 3);
-        for (QStringView o : OPERATORS) {
+        const char16_t first = rest.front().unicode();
+        for (std::int8_t k : first < 128 ? by_first[first] : std::array<std::int8_t, 5>{-1, -1, -1, -1, -1}) {
+            if (k < 0)
+                break;
+            const QStringView o(OPERATOR_SPELLINGS[std::size_t(k)]);
             if (!rest.startsWith(o))
                 continue;
             const qsizetype at = pos_;
             pos_ += o.size();
             track_bracket(o.front(), at);
-            push(TokenKind::Op, at, o.toString());
+            push(TokenKind::Op, at, QString()).code = int(k);
             return;
         }
         const QChar c = s_[pos_];

@@ -181,7 +181,10 @@ double round_real(double x, const BigInt& ndigits) {
                     ++kept[i - 1];
             }
         }
-        text = (x < 0 ? "-" : "") + kept + std::string(k, '0');
+        if (x < 0)
+            text.push_back('-');
+        text.append(kept);
+        text.append(k, '0');
     }
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -209,57 +212,59 @@ BigInt round_integer(const BigInt& x, const BigInt& ndigits) {
     return result;
 }
 
-double decimal_text_to_real(const QByteArray& chars) {
+double decimal_text_to_real(std::string_view chars) {
     double v = 0;
-    const auto r = std::from_chars(chars.constData(), chars.constData() + chars.size(), v);
+    const auto r = std::from_chars(chars.data(), chars.data() + chars.size(), v);
     if (r.ec != std::errc::result_out_of_range)
         return v;
     // Out of range: the sign of the decimal exponent of the first significant digit decides
     // between infinity and zero.
-    const bool negative = chars.startsWith('-');
-    const qsizetype e = chars.indexOf('e') >= 0 ? chars.indexOf('e') : chars.indexOf('E');
-    const QByteArray mantissa = (e < 0 ? chars : chars.left(e)).mid(negative ? 1 : 0);
+    const bool negative = chars.starts_with('-');
+    const std::size_t e = chars.find_first_of("eE");
+    std::string_view mantissa = chars.substr(0, e);
+    if (negative)
+        mantissa.remove_prefix(1);
     long long exp10 = 0;
-    if (e >= 0) {
-        const QByteArray ex = chars.mid(e + 1);
+    if (e != std::string_view::npos) {
+        const std::string_view ex = chars.substr(e + 1);
         for (char d : ex)
             if (d >= '0' && d <= '9')
                 exp10 = std::min<long long>(exp10 * 10 + (d - '0'), 1'000'000'000);
-        if (ex.startsWith('-'))
+        if (ex.starts_with('-'))
             exp10 = -exp10;
     }
-    const qsizetype point = mantissa.indexOf('.');
-    const qsizetype int_len = point < 0 ? mantissa.size() : point;
-    qsizetype first = 0;
-    while (first < mantissa.size() && (mantissa[first] == '0' || mantissa[first] == '.'))
-        ++first;
+    const std::size_t point = mantissa.find('.');
+    const long long int_len = (long long)(point == std::string_view::npos ? mantissa.size() : point);
+    const long long first = (long long)std::min(mantissa.find_first_not_of("0."), mantissa.size());
     const long long lead = first < int_len ? int_len - first - 1 : int_len - first;
     const double magnitude = exp10 + lead >= 0 ? INFINITY : 0.0;
     return negative ? -magnitude : magnitude;
 }
 
 double int_literal_to_real(QStringView digits, int radix) {
-    QByteArray chars;
+    std::string chars;
+    chars.reserve(std::size_t(digits.size()));
     std::chars_format format = std::chars_format::hex;
-    if (radix == 10) {
-        chars = digits.toLatin1();
-        format = std::chars_format::general;
-    } else if (radix == 16) {
-        chars = digits.toLatin1();
+    if (radix == 10 || radix == 16) {
+        for (QChar c : digits)
+            if (c != u'_')
+                chars.push_back(char(c.unicode()));
+        if (radix == 10)
+            format = std::chars_format::general;
     } else {
         // Octal and binary digits regrouped as hexadecimal ones.
         const int bits_per_digit = radix == 8 ? 3 : 1;
         std::string bits;
         bits.reserve(std::size_t(digits.size() * bits_per_digit + 4));
         for (QChar c : digits)
-            for (int b = bits_per_digit - 1; b >= 0; --b)
+            for (int b = bits_per_digit - 1; b >= 0 && c != u'_'; --b)
                 bits.push_back(((c.unicode() - '0') >> b) & 1 ? '1' : '0');
         bits.insert(0, (4 - bits.size() % 4) % 4, '0');
         for (std::size_t i = 0; i < bits.size(); i += 4)
-            chars.append("0123456789abcdef"[std::stoi(bits.substr(i, 4), nullptr, 2)]);
+            chars.push_back("0123456789abcdef"[std::stoi(bits.substr(i, 4), nullptr, 2)]);
     }
     double v = 0;
-    const auto r = std::from_chars(chars.constData(), chars.constData() + chars.size(), v, format);
+    const auto r = std::from_chars(chars.data(), chars.data() + chars.size(), v, format);
     if (r.ec == std::errc::result_out_of_range || std::isinf(v))
         real_overflow();
     return v;
@@ -335,25 +340,25 @@ double parse_float_text(QStringView text) {
         throw FormulaFault(QStringLiteral("Текст «%1» не является числом").arg(shown(strip(text))));
     };
     QStringView s = trimmed;
-    QByteArray chars;
+    std::string chars;
     if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
         if (s[0] == u'-')
-            chars.append('-');
+            chars.push_back('-');
         s = s.mid(1);
     }
     const QString word = s.toString().toLower();
     if (word == u"inf" || word == u"infinity")
-        return chars.isEmpty() ? INFINITY : -INFINITY;
+        return chars.empty() ? INFINITY : -INFINITY;
     if (word == u"nan")
-        return chars.isEmpty() ? NAN : -NAN;
-    chars.reserve(s.size() + 1);
+        return chars.empty() ? NAN : -NAN;
+    chars.reserve(std::size_t(s.size()) + 1);
     // digitpart ["." [digitpart]] | "." digitpart, then [e [sign] digitpart]
     qsizetype i = 0;
     const auto digit_part = [&] {
         bool any = false;
         while (i < s.size()) {
             if (s[i].unicode() >= '0' && s[i].unicode() <= '9') {
-                chars.append(char(s[i].unicode()));
+                chars.push_back(char(s[i].unicode()));
                 any = true;
                 ++i;
             } else if (s[i] == u'_' && any && i + 1 < s.size() && s[i + 1].unicode() >= '0' && s[i + 1].unicode() <= '9') {
@@ -367,17 +372,17 @@ double parse_float_text(QStringView text) {
     const bool whole = digit_part();
     bool fraction = false;
     if (i < s.size() && s[i] == u'.') {
-        chars.append('.');
+        chars.push_back('.');
         ++i;
         fraction = digit_part();
     }
     if (!whole && !fraction)
         refuse();
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        chars.append('e');
+        chars.push_back('e');
         ++i;
         if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-            chars.append(char(s[i++].unicode()));
+            chars.push_back(char(s[i++].unicode()));
         if (!digit_part())
             refuse();
     }

@@ -3,6 +3,8 @@
 
 #include <QStringView>
 
+#include <string_view>
+
 // Exact conversions between the integers and reals of formulas, decimal rounding, and the number
 // texts of int() and float(). Failures throw FormulaFault.
 namespace kolmo::formula {
@@ -29,9 +31,9 @@ BigInt round_integer(const BigInt& x, const BigInt& ndigits);
 
 // A decimal number text (digits, point, exponent) rounded to the nearest real: beyond the range it
 // is infinity, below it zero.
-double decimal_text_to_real(const QByteArray& chars);
+double decimal_text_to_real(std::string_view chars);
 
-// The real of an integer literal's digits, built without the integer.
+// The real of an integer literal's digits (underscores skipped), built without the integer.
 double int_literal_to_real(QStringView digits, int radix);
 
 // int() and float() of a text: blanks around, a sign, single underscores between digits.

@@ -10,7 +10,8 @@ namespace {
 
 class Parser {
 public:
-    Parser(QStringView text, std::vector<Token> tokens) : text_(text), t_(std::move(tokens)) {
+    Parser(const QString& text, std::vector<Token> tokens) : text_(text), t_(std::move(tokens)) {
+        tree_.source = text;
         tree_.nodes.reserve(t_.size() + 1);
     }
 
@@ -52,21 +53,21 @@ private:
     const Token& peek(qsizetype ahead = 0) const {
         return t_[std::min<std::size_t>(std::size_t(i_ + ahead), t_.size() - 1)];
     }
-    bool at_op(QStringView s) const { return peek().is_op(s); }
-    bool at_keyword(QStringView s) const { return peek().is_keyword(s); }
-    bool accept_op(QStringView s) {
+    bool at_op(int s) const { return peek().is_op(s); }
+    bool at_keyword(int s) const { return peek().is_keyword(s); }
+    bool accept_op(int s) {
         if (!at_op(s))
             return false;
         ++i_;
         return true;
     }
-    bool accept_keyword(QStringView s) {
+    bool accept_keyword(int s) {
         if (!at_keyword(s))
             return false;
         ++i_;
         return true;
     }
-    void expect_op(QStringView s) {
+    void expect_op(int s) {
         if (!accept_op(s))
             unexpected();
     }
@@ -75,12 +76,18 @@ private:
         tree_.nodes.push_back(std::move(n));
         return NodeId(tree_.nodes.size() - 1);
     }
-    NodeId add(NodeKind kind, NodeId first = NO_NODE, std::vector<NodeId> items = {}) {
+    NodeId add(NodeKind kind, NodeId first = NO_NODE, const std::vector<NodeId>& items = {}) {
         Node n;
         n.kind = kind;
         n.first = first;
-        n.items = std::move(items);
+        n.items = store(tree_.lists, items);
         return add(std::move(n));
+    }
+    template <typename T>
+    static Span store(std::vector<T>& list, const std::vector<T>& entries) {
+        const Span span{std::uint32_t(list.size()), std::uint32_t(entries.size())};
+        list.insert(list.end(), entries.begin(), entries.end());
+        return span;
     }
     const Node& node(NodeId id) const { return tree_.at(id); }
 
@@ -92,11 +99,11 @@ private:
         case TokenKind::Number:
         case TokenKind::String: return true;
         case TokenKind::Keyword:
-            return t.text == u"not" || t.text == u"lambda" || t.text == u"await" || t.text == u"True"
-                   || t.text == u"False" || t.text == u"None";
+            return t.code == kw_code(u"not") || t.code == kw_code(u"lambda") || t.code == kw_code(u"await")
+                   || t.code == kw_code(u"True") || t.code == kw_code(u"False") || t.code == kw_code(u"None");
         case TokenKind::Op:
-            return t.text == u"(" || t.text == u"[" || t.text == u"{" || t.text == u"-" || t.text == u"+"
-                   || t.text == u"~" || t.text == u"...";
+            return t.code == op_code(u"(") || t.code == op_code(u"[") || t.code == op_code(u"{") || t.code == op_code(u"-")
+                   || t.code == op_code(u"+") || t.code == op_code(u"~") || t.code == op_code(u"...");
         default: return false;
         }
     }
@@ -104,22 +111,22 @@ private:
     // The top: one expression or a comma list of them, starred items refused.
     NodeId expressions() {
         const NodeId first = expression();
-        if (!at_op(u","))
+        if (!at_op(op_code(u",")))
             return first;
         std::vector<NodeId> elts{first};
-        while (accept_op(u",") && starts_expression())
+        while (accept_op(op_code(u",")) && starts_expression())
             elts.push_back(expression());
         return add(NodeKind::Tuple, NO_NODE, std::move(elts));
     }
 
     NodeId expression() {
-        if (at_keyword(u"lambda"))
+        if (at_keyword(kw_code(u"lambda")))
             return lambda();
         const NodeId body = disjunction();
-        if (!accept_keyword(u"if"))
+        if (!accept_keyword(kw_code(u"if")))
             return body;
         disjunction();
-        if (!accept_keyword(u"else"))
+        if (!accept_keyword(kw_code(u"else")))
             unexpected();
         Nested nested(*this);
         expression();
@@ -130,7 +137,7 @@ private:
         Nested nested(*this);
         ++i_;
         lambda_parameters();
-        expect_op(u":");
+        expect_op(op_code(u":"));
         expression();
         return add(NodeKind::Lambda);
     }
@@ -138,21 +145,21 @@ private:
     // name[=default], "/", "*"[name], "**"name, in the order the grammar allows.
     void lambda_parameters() {
         bool seen_default = false, seen_star = false, seen_slash = false, any = false, star_needs_name = false;
-        while (!at_op(u":")) {
-            if (at_op(u"**")) {
+        while (!at_op(op_code(u":"))) {
+            if (at_op(op_code(u"**"))) {
                 ++i_;
                 take_name();
-                accept_op(u",");
-                if (!at_op(u":"))
+                accept_op(op_code(u","));
+                if (!at_op(op_code(u":")))
                     unexpected();
                 star_needs_name = false;
                 break;
             }
-            if (accept_op(u"/")) {
+            if (accept_op(op_code(u"/"))) {
                 if (!any || seen_slash || seen_star)
                     fail(QStringLiteral("неправильный список параметров"));
                 seen_slash = true;
-            } else if (accept_op(u"*")) {
+            } else if (accept_op(op_code(u"*"))) {
                 if (seen_star)
                     fail(QStringLiteral("неправильный список параметров"));
                 seen_star = true;
@@ -161,7 +168,7 @@ private:
                     ++i_, star_needs_name = false;
             } else {
                 take_name();
-                if (accept_op(u"=")) {
+                if (accept_op(op_code(u"="))) {
                     expression();
                     seen_default = true;
                 } else if (seen_default && !seen_star) {
@@ -171,7 +178,7 @@ private:
                     star_needs_name = false;
             }
             any = true;
-            if (!accept_op(u","))
+            if (!accept_op(op_code(u",")))
                 break;
         }
         if (star_needs_name)
@@ -184,10 +191,10 @@ private:
         ++i_;
     }
 
-    NodeId disjunction() { return bool_chain(u"or", &Parser::conjunction); }
-    NodeId conjunction() { return bool_chain(u"and", &Parser::inversion); }
+    NodeId disjunction() { return bool_chain(kw_code(u"or"), &Parser::conjunction); }
+    NodeId conjunction() { return bool_chain(kw_code(u"and"), &Parser::inversion); }
 
-    NodeId bool_chain(QStringView word, NodeId (Parser::*operand)()) {
+    NodeId bool_chain(int word, NodeId (Parser::*operand)()) {
         const NodeId first = (this->*operand)();
         if (!at_keyword(word))
             return first;
@@ -198,7 +205,7 @@ private:
     }
 
     NodeId inversion() {
-        if (!at_keyword(u"not"))
+        if (!at_keyword(kw_code(u"not")))
             return comparison();
         Nested nested(*this);
         ++i_;
@@ -216,27 +223,27 @@ private:
     std::optional<CmpKind> comparison_operator() {
         const Token& t = peek();
         if (t.kind == TokenKind::Op) {
-            static const std::pair<QStringView, CmpKind> ops[] = {
-                {u"==", CmpKind::Eq}, {u"!=", CmpKind::NotEq}, {u"<", CmpKind::Lt},
-                {u"<=", CmpKind::LtE}, {u">", CmpKind::Gt}, {u">=", CmpKind::GtE}};
-            for (const auto& [s, k] : ops)
-                if (t.text == s) {
+            static constexpr std::pair<int, CmpKind> ops[] = {
+                {op_code(u"=="), CmpKind::Eq}, {op_code(u"!="), CmpKind::NotEq}, {op_code(u"<"), CmpKind::Lt},
+                {op_code(u"<="), CmpKind::LtE}, {op_code(u">"), CmpKind::Gt}, {op_code(u">="), CmpKind::GtE}};
+            for (const auto& [c, k] : ops)
+                if (t.code == c) {
                     ++i_;
                     return k;
                 }
             return std::nullopt;
         }
-        if (t.is_keyword(u"in")) {
+        if (t.is_keyword(kw_code(u"in"))) {
             ++i_;
             return CmpKind::In;
         }
-        if (t.is_keyword(u"not") && peek(1).is_keyword(u"in")) {
+        if (t.is_keyword(kw_code(u"not")) && peek(1).is_keyword(kw_code(u"in"))) {
             i_ += 2;
             return CmpKind::NotIn;
         }
-        if (t.is_keyword(u"is")) {
+        if (t.is_keyword(kw_code(u"is"))) {
             ++i_;
-            return accept_keyword(u"not") ? CmpKind::IsNot : CmpKind::Is;
+            return accept_keyword(kw_code(u"not")) ? CmpKind::IsNot : CmpKind::Is;
         }
         return std::nullopt;
     }
@@ -249,22 +256,26 @@ private:
         Node n;
         n.kind = NodeKind::Compare;
         n.first = left;
+        std::vector<CmpKind> ops;
+        std::vector<NodeId> comparators;
         while (op) {
-            n.comparisons.push_back(*op);
-            n.items.push_back(bitwise_or());
+            ops.push_back(*op);
+            comparators.push_back(bitwise_or());
             op = comparison_operator();
         }
+        n.items = store(tree_.lists, comparators);
+        n.extra = store(tree_.comparisons, ops);
         return add(std::move(n));
     }
 
     // Levels that associate to the left: each loop builds its chain without recursion.
-    NodeId binary_level(std::initializer_list<std::pair<QStringView, OpKind>> ops, NodeId (Parser::*operand)()) {
+    NodeId binary_level(std::initializer_list<std::pair<int, OpKind>> ops, NodeId (Parser::*operand)()) {
         NodeId left = (this->*operand)();
         while (true) {
             const Token& t = peek();
             if (t.kind != TokenKind::Op)
                 return left;
-            const auto* hit = std::find_if(ops.begin(), ops.end(), [&](const auto& o) { return t.text == o.first; });
+            const auto* hit = std::find_if(ops.begin(), ops.end(), [&](const auto& o) { return t.code == o.first; });
             if (hit == ops.end())
                 return left;
             ++i_;
@@ -277,21 +288,21 @@ private:
         }
     }
 
-    NodeId bitwise_or() { return binary_level({{u"|", OpKind::BitOr}}, &Parser::bitwise_xor); }
-    NodeId bitwise_xor() { return binary_level({{u"^", OpKind::BitXor}}, &Parser::bitwise_and); }
-    NodeId bitwise_and() { return binary_level({{u"&", OpKind::BitAnd}}, &Parser::shift); }
-    NodeId shift() { return binary_level({{u"<<", OpKind::LShift}, {u">>", OpKind::RShift}}, &Parser::sum); }
-    NodeId sum() { return binary_level({{u"+", OpKind::Add}, {u"-", OpKind::Sub}}, &Parser::term); }
+    NodeId bitwise_or() { return binary_level({{op_code(u"|"), OpKind::BitOr}}, &Parser::bitwise_xor); }
+    NodeId bitwise_xor() { return binary_level({{op_code(u"^"), OpKind::BitXor}}, &Parser::bitwise_and); }
+    NodeId bitwise_and() { return binary_level({{op_code(u"&"), OpKind::BitAnd}}, &Parser::shift); }
+    NodeId shift() { return binary_level({{op_code(u"<<"), OpKind::LShift}, {op_code(u">>"), OpKind::RShift}}, &Parser::sum); }
+    NodeId sum() { return binary_level({{op_code(u"+"), OpKind::Add}, {op_code(u"-"), OpKind::Sub}}, &Parser::term); }
     NodeId term() {
-        return binary_level({{u"*", OpKind::Mult}, {u"/", OpKind::Div}, {u"//", OpKind::FloorDiv},
-                             {u"%", OpKind::Mod}, {u"@", OpKind::MatMult}},
+        return binary_level({{op_code(u"*"), OpKind::Mult}, {op_code(u"/"), OpKind::Div}, {op_code(u"//"), OpKind::FloorDiv},
+                             {op_code(u"%"), OpKind::Mod}, {op_code(u"@"), OpKind::MatMult}},
                             &Parser::factor);
     }
 
     NodeId factor() {
         const Token& t = peek();
-        const OpKind op = t.is_op(u"-") ? OpKind::USub : t.is_op(u"+") ? OpKind::UAdd : OpKind::Invert;
-        if (!t.is_op(u"-") && !t.is_op(u"+") && !t.is_op(u"~"))
+        const OpKind op = t.is_op(op_code(u"-")) ? OpKind::USub : t.is_op(op_code(u"+")) ? OpKind::UAdd : OpKind::Invert;
+        if (!t.is_op(op_code(u"-")) && !t.is_op(op_code(u"+")) && !t.is_op(op_code(u"~")))
             return power();
         Nested nested(*this);
         ++i_;
@@ -300,7 +311,7 @@ private:
 
     NodeId power() {
         const NodeId base = await_primary();
-        if (!accept_op(u"**"))
+        if (!accept_op(op_code(u"**")))
             return base;
         Nested nested(*this);
         Node n;
@@ -312,7 +323,7 @@ private:
     }
 
     NodeId await_primary() {
-        if (!at_keyword(u"await"))
+        if (!at_keyword(kw_code(u"await")))
             return primary();
         Nested nested(*this);
         ++i_;
@@ -322,16 +333,16 @@ private:
     NodeId primary() {
         NodeId value = atom();
         while (true) {
-            if (accept_op(u".")) {
+            if (accept_op(op_code(u"."))) {
                 take_name();
                 value = add(NodeKind::Attribute, value);
-            } else if (at_op(u"(")) {
+            } else if (at_op(op_code(u"("))) {
                 value = call(value);
-            } else if (at_op(u"[")) {
+            } else if (at_op(op_code(u"["))) {
                 Nested nested(*this);
                 ++i_;
                 const NodeId index = slices();
-                expect_op(u"]");
+                expect_op(op_code(u"]"));
                 value = add(NodeKind::Subscript, value, {index});
             } else {
                 return value;
@@ -341,26 +352,26 @@ private:
 
     NodeId slices() {
         const NodeId first = slice();
-        if (!at_op(u","))
+        if (!at_op(op_code(u",")))
             return first;
         std::vector<NodeId> elts{first};
-        while (accept_op(u",") && !at_op(u"]"))
+        while (accept_op(op_code(u",")) && !at_op(op_code(u"]")))
             elts.push_back(slice());
         return add(NodeKind::Tuple, NO_NODE, std::move(elts));
     }
 
     NodeId slice() {
         NodeId lower = NO_NODE;
-        if (!at_op(u":")) {
+        if (!at_op(op_code(u":"))) {
             lower = star_named_expression();
-            if (!at_op(u":"))
+            if (!at_op(op_code(u":")))
                 return lower;
         }
         std::vector<NodeId> parts{lower};
         ++i_;
-        if (!at_op(u":") && !at_op(u",") && !at_op(u"]"))
+        if (!at_op(op_code(u":")) && !at_op(op_code(u",")) && !at_op(op_code(u"]")))
             parts.push_back(expression());
-        if (accept_op(u":") && !at_op(u",") && !at_op(u"]"))
+        if (accept_op(op_code(u":")) && !at_op(op_code(u",")) && !at_op(op_code(u"]")))
             parts.push_back(expression());
         return add(NodeKind::Slice, NO_NODE, std::move(parts));
     }
@@ -373,59 +384,63 @@ private:
         Node n;
         n.kind = NodeKind::Call;
         n.first = func;
+        std::vector<NodeId> args;
+        std::vector<Keyword> keywords;
         bool named = false, double_starred = false;
-        while (!at_op(u")")) {
-            if (accept_op(u"*")) {
+        while (!at_op(op_code(u")"))) {
+            if (accept_op(op_code(u"*"))) {
                 if (double_starred)
                     fail(QStringLiteral("распаковка «*» после распаковки «**»"));
-                n.items.push_back(add(NodeKind::Starred, expression()));
-            } else if (accept_op(u"**")) {
-                n.keywords.push_back({QString(), expression()});
+                args.push_back(add(NodeKind::Starred, expression()));
+            } else if (accept_op(op_code(u"**"))) {
+                keywords.push_back({QString(), expression()});
                 double_starred = true;
-            } else if (peek().kind == TokenKind::Name && peek(1).is_op(u"=")) {
+            } else if (peek().kind == TokenKind::Name && peek(1).is_op(op_code(u"="))) {
                 const QString name = peek().text;
                 i_ += 2;
-                n.keywords.push_back({name, expression()});
+                keywords.push_back({name, expression()});
                 named = true;
             } else {
                 NodeId arg = named_expression();
-                if (at_op(u"="))
+                if (at_op(op_code(u"=")))
                     fail(QStringLiteral("слева от «=» в аргументе должно быть имя"));
-                if (at_keyword(u"for") || at_keyword(u"async")) {
-                    if (!n.items.empty() || !n.keywords.empty())
+                if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
+                    if (!args.empty() || !keywords.empty())
                         fail(QStringLiteral("выражение-генератор среди аргументов нужно взять в скобки"));
                     arg = comprehension(NodeKind::GeneratorExp, arg);
-                    if (!at_op(u")"))
+                    if (!at_op(op_code(u")")))
                         fail(QStringLiteral("выражение-генератор среди аргументов нужно взять в скобки"));
                 }
                 if (named || double_starred)
                     fail(QStringLiteral("позиционный аргумент после именованного"));
-                n.items.push_back(arg);
+                args.push_back(arg);
             }
-            if (!accept_op(u","))
+            if (!accept_op(op_code(u",")))
                 break;
         }
-        expect_op(u")");
+        expect_op(op_code(u")"));
+        n.items = store(tree_.lists, args);
+        n.extra = store(tree_.keywords, keywords);
         return add(std::move(n));
     }
 
     // name := value where a bare assignment expression is allowed; `bare_walrus` tells it apart
     // from one in brackets.
     NodeId named_expression(bool* bare_walrus = nullptr) {
-        if (peek().kind == TokenKind::Name && peek(1).is_op(u":=")) {
+        if (peek().kind == TokenKind::Name && peek(1).is_op(op_code(u":="))) {
             i_ += 2;
             if (bare_walrus)
                 *bare_walrus = true;
             return add(NodeKind::NamedExpr, expression());
         }
         const NodeId e = expression();
-        if (at_op(u":="))
+        if (at_op(op_code(u":=")))
             fail(QStringLiteral("присваивание «:=» допускается только имени"));
         return e;
     }
 
     NodeId star_named_expression(bool* bare_walrus = nullptr) {
-        if (accept_op(u"*"))
+        if (accept_op(op_code(u"*")))
             return add(NodeKind::Starred, bitwise_or());
         return named_expression(bare_walrus);
     }
@@ -445,32 +460,32 @@ private:
         case TokenKind::Number: {
             Node n;
             n.constant = t.literal;
-            n.text = t.text;
             n.radix = t.radix;
             n.real = t.real;
+            n.digits = {std::uint32_t(t.digits_pos), std::uint32_t(t.digits_len)};
             ++i_;
             return add(std::move(n));
         }
         case TokenKind::String: return strings();
         case TokenKind::Keyword: {
             Node n;
-            if (t.text == u"True" || t.text == u"False") {
+            if (t.code == kw_code(u"True") || t.code == kw_code(u"False")) {
                 n.constant = ConstKind::Bool;
-                n.truth = t.text == u"True";
-            } else if (t.text != u"None") {
+                n.truth = t.code == kw_code(u"True");
+            } else if (t.code != kw_code(u"None")) {
                 unexpected();
             }
             ++i_;
             return add(std::move(n));
         }
         case TokenKind::Op:
-            if (t.text == u"(")
+            if (t.code == op_code(u"("))
                 return parenthesised();
-            if (t.text == u"[")
+            if (t.code == op_code(u"["))
                 return list();
-            if (t.text == u"{")
+            if (t.code == op_code(u"{"))
                 return braces();
-            if (t.text == u"...") {
+            if (t.code == op_code(u"...")) {
                 ++i_;
                 Node n;
                 n.constant = ConstKind::Ellipsis;
@@ -508,43 +523,43 @@ private:
     NodeId parenthesised() {
         Nested nested(*this);
         ++i_;
-        if (accept_op(u")"))
+        if (accept_op(op_code(u")")))
             return add(NodeKind::Tuple);
-        if (accept_keyword(u"yield")) {
+        if (accept_keyword(kw_code(u"yield"))) {
             NodeKind kind = NodeKind::Yield;
-            if (accept_keyword(u"from")) {
+            if (accept_keyword(kw_code(u"from"))) {
                 kind = NodeKind::YieldFrom;
                 expression();
-            } else if (!at_op(u")")) {
-                star_list(u")", star_named_expression());
+            } else if (!at_op(op_code(u")"))) {
+                star_list(op_code(u")"), star_named_expression());
             }
-            expect_op(u")");
+            expect_op(op_code(u")"));
             return add(kind);
         }
         const NodeId first = star_named_expression();
-        if (at_keyword(u"for") || at_keyword(u"async")) {
+        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
             if (is_starred(first))
                 fail(QStringLiteral("распаковка «*» в выражении-генераторе"));
             const NodeId gen = comprehension(NodeKind::GeneratorExp, first);
-            expect_op(u")");
+            expect_op(op_code(u")"));
             return gen;
         }
-        if (accept_op(u")")) {
+        if (accept_op(op_code(u")"))) {
             if (is_starred(first))
                 fail(QStringLiteral("распаковка «*» здесь недопустима"));
             return first;
         }
-        if (!at_op(u","))
+        if (!at_op(op_code(u",")))
             unexpected();
-        const NodeId tuple = add(NodeKind::Tuple, NO_NODE, star_list(u")", first));
-        expect_op(u")");
+        const NodeId tuple = add(NodeKind::Tuple, NO_NODE, star_list(op_code(u")"), first));
+        expect_op(op_code(u")"));
         return tuple;
     }
 
     // first, item, item… up to `close`, a trailing comma allowed.
-    std::vector<NodeId> star_list(QStringView close, NodeId first) {
+    std::vector<NodeId> star_list(int close, NodeId first) {
         std::vector<NodeId> items{first};
-        while (accept_op(u",") && !at_op(close))
+        while (accept_op(op_code(u",")) && !at_op(close))
             items.push_back(star_named_expression());
         return items;
     }
@@ -552,97 +567,97 @@ private:
     NodeId list() {
         Nested nested(*this);
         ++i_;
-        if (accept_op(u"]"))
+        if (accept_op(op_code(u"]")))
             return add(NodeKind::List);
         const NodeId first = star_named_expression();
-        if (at_keyword(u"for") || at_keyword(u"async")) {
+        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
             if (is_starred(first))
                 fail(QStringLiteral("распаковка «*» в генераторе списка"));
             const NodeId comp = comprehension(NodeKind::ListComp, first);
-            expect_op(u"]");
+            expect_op(op_code(u"]"));
             return comp;
         }
-        const NodeId l = add(NodeKind::List, NO_NODE, star_list(u"]", first));
-        expect_op(u"]");
+        const NodeId l = add(NodeKind::List, NO_NODE, star_list(op_code(u"]"), first));
+        expect_op(op_code(u"]"));
         return l;
     }
 
     NodeId braces() {
         Nested nested(*this);
         ++i_;
-        if (accept_op(u"}"))
+        if (accept_op(op_code(u"}")))
             return add(NodeKind::Dict);
-        if (at_op(u"**"))
+        if (at_op(op_code(u"**")))
             return dict_rest(NO_NODE);
         bool bare_walrus = false;
         const NodeId first = star_named_expression(&bare_walrus);
-        if (at_op(u":")) {
+        if (at_op(op_code(u":"))) {
             if (is_starred(first) || bare_walrus)
                 unexpected();
             ++i_;
             return dict_rest(expression());
         }
-        if (at_keyword(u"for") || at_keyword(u"async")) {
+        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
             if (is_starred(first))
                 fail(QStringLiteral("распаковка «*» в генераторе множества"));
             const NodeId comp = comprehension(NodeKind::SetComp, first);
-            expect_op(u"}");
+            expect_op(op_code(u"}"));
             return comp;
         }
-        const NodeId set = add(NodeKind::Set, NO_NODE, star_list(u"}", first));
-        expect_op(u"}");
+        const NodeId set = add(NodeKind::Set, NO_NODE, star_list(op_code(u"}"), first));
+        expect_op(op_code(u"}"));
         return set;
     }
 
     // After "{key: value" (or at a leading "**"): a comprehension or more pairs.
     NodeId dict_rest(NodeId first_value) {
-        if (first_value != NO_NODE && (at_keyword(u"for") || at_keyword(u"async"))) {
+        if (first_value != NO_NODE && (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async")))) {
             const NodeId comp = comprehension(NodeKind::DictComp, first_value);
-            expect_op(u"}");
+            expect_op(op_code(u"}"));
             return comp;
         }
         bool first = first_value == NO_NODE;
-        while (first || (accept_op(u",") && !at_op(u"}"))) {
+        while (first || (accept_op(op_code(u",")) && !at_op(op_code(u"}")))) {
             first = false;
-            if (accept_op(u"**")) {
+            if (accept_op(op_code(u"**"))) {
                 bitwise_or();
                 continue;
             }
             expression();
-            expect_op(u":");
+            expect_op(op_code(u":"));
             expression();
         }
-        expect_op(u"}");
+        expect_op(op_code(u"}"));
         return add(NodeKind::Dict);
     }
 
     // One or more "for targets in iterable [if condition]…" clauses after the element.
     NodeId comprehension(NodeKind kind, NodeId element) {
-        while (at_keyword(u"for") || (at_keyword(u"async") && peek(1).is_keyword(u"for"))) {
-            accept_keyword(u"async");
+        while (at_keyword(kw_code(u"for")) || (at_keyword(kw_code(u"async")) && peek(1).is_keyword(kw_code(u"for")))) {
+            accept_keyword(kw_code(u"async"));
             ++i_;
             targets();
-            if (!accept_keyword(u"in"))
+            if (!accept_keyword(kw_code(u"in")))
                 unexpected();
             disjunction();
-            while (accept_keyword(u"if"))
+            while (accept_keyword(kw_code(u"if")))
                 disjunction();
         }
-        if (at_keyword(u"async"))
+        if (at_keyword(kw_code(u"async")))
             unexpected();
         return add(kind, element);
     }
 
     void targets() {
         target(star_target());
-        if (!at_op(u","))
+        if (!at_op(op_code(u",")))
             return;
-        while (accept_op(u",") && !at_keyword(u"in"))
+        while (accept_op(op_code(u",")) && !at_keyword(kw_code(u"in")))
             target(star_target());
     }
 
     NodeId star_target() {
-        if (accept_op(u"*"))
+        if (accept_op(op_code(u"*")))
             return add(NodeKind::Starred, bitwise_or());
         return bitwise_or();
     }
@@ -657,14 +672,14 @@ private:
         case NodeKind::Starred: target(n.first); return;
         case NodeKind::Tuple:
         case NodeKind::List:
-            for (NodeId item : n.items)
+            for (NodeId item : tree_.items(n))
                 target(item);
             return;
         default: fail(QStringLiteral("присваивание здесь невозможно"));
         }
     }
 
-    QStringView text_;
+    const QString& text_;
     std::vector<Token> t_;
     qsizetype i_ = 0;
     int depth_ = 0;
@@ -673,15 +688,13 @@ private:
 
 } // namespace
 
-Tree parse_formula(QStringView text) {
-    if (text.size() > MAX_FORMULA_LENGTH && code_points(text) > MAX_FORMULA_LENGTH)
+Tree parse_formula(const QString& source) {
+    if (source.size() > MAX_FORMULA_LENGTH && code_points(source) > MAX_FORMULA_LENGTH)
         throw FormulaSyntaxError(too_long_formula_message());
-    QString lf;
+    QString text = source;
     if (text.contains(u'\r')) {
-        lf = text.toString();
-        lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lf.replace(u'\r', u'\n');
-        text = lf;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
     }
     if (text.contains(QChar(0)))
         throw FormulaSyntaxError(QStringLiteral("Синтаксическая ошибка в формуле: недопустимый нулевой символ"));

@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The parse tree of a formula expression. Nodes live in one flat vector and refer to each other
@@ -39,6 +40,12 @@ struct Keyword {
     NodeId value = NO_NODE;
 };
 
+// A run of entries in one of the tree's flat lists.
+struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+};
+
 struct Node {
     NodeKind kind = NodeKind::Constant;
     OpKind op = OpKind::Add;               // UnaryOp, BinOp
@@ -46,18 +53,27 @@ struct Node {
     bool truth = false;                    // Bool constant
     int radix = 10;                        // Int constant
     double real = 0;                       // Real constant
-    QString text;                          // Text constant, Int digits, Name id
+    QString text;                          // Text constant, Name id
     NodeId first = NO_NODE;                // operand, left, func, value of Attribute/Starred/…
     NodeId second = NO_NODE;               // right of BinOp
-    std::vector<NodeId> items;             // args, elts, comparators, values
-    std::vector<CmpKind> comparisons;      // ops of Compare
-    std::vector<Keyword> keywords;         // named arguments of Call
+    Span digits;                           // Int constant: its digits in the source, underscores included
+    Span items;                            // args, elts, comparators, values
+    Span extra;                            // Compare: its operators; Call: its named arguments
 };
 
 struct Tree {
+    QString source;                        // the text parsed, line breaks made LF
     std::vector<Node> nodes;
+    std::vector<NodeId> lists;
+    std::vector<CmpKind> comparisons;
+    std::vector<Keyword> keywords;
     NodeId body = NO_NODE;
+
     const Node& at(NodeId id) const { return nodes[std::size_t(id)]; }
+    std::span<const NodeId> items(const Node& n) const { return {lists.data() + n.items.begin, n.items.size}; }
+    std::span<const CmpKind> comparisons_of(const Node& n) const { return {comparisons.data() + n.extra.begin, n.extra.size}; }
+    std::span<const Keyword> keywords_of(const Node& n) const { return {keywords.data() + n.extra.begin, n.extra.size}; }
+    QStringView digits(const Node& n) const { return QStringView(source).mid(n.digits.begin, n.digits.size); }
 };
 
 } // namespace kolmo::formula

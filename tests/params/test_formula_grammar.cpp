@@ -12,7 +12,7 @@ namespace {
 
 QString dump(const Tree& t, NodeId id);
 
-QString dump_list(const Tree& t, const std::vector<NodeId>& ids) {
+QString dump_list(const Tree& t, std::span<const NodeId> ids) {
     QStringList parts;
     for (NodeId id : ids)
         parts << dump(t, id);
@@ -28,7 +28,7 @@ QString dump(const Tree& t, NodeId id) {
     switch (n.kind) {
     case NodeKind::Constant:
         switch (n.constant) {
-        case ConstKind::Int: return QStringLiteral("int:%1/%2").arg(n.text).arg(n.radix);
+        case ConstKind::Int: return QStringLiteral("int:%1/%2").arg(t.digits(n).toString().remove(u'_')).arg(n.radix);
         case ConstKind::Real: return QStringLiteral("real:%1").arg(n.real, 0, 'g', 17);
         case ConstKind::Text: return QStringLiteral("text:%1").arg(n.text);
         case ConstKind::Bool: return n.truth ? QStringLiteral("True") : QStringLiteral("False");
@@ -39,17 +39,17 @@ QString dump(const Tree& t, NodeId id) {
     case NodeKind::BinOp: return QStringLiteral("%1(%2, %3)").arg(op_kind_name(n.op), dump(t, n.first), dump(t, n.second));
     case NodeKind::Compare: {
         QStringList ops;
-        for (CmpKind c : n.comparisons)
+        for (CmpKind c : t.comparisons_of(n))
             ops << cmp_kind_name(c).toString();
-        return QStringLiteral("Compare[%1](%2; %3)").arg(ops.join(u' '), dump(t, n.first), dump_list(t, n.items));
+        return QStringLiteral("Compare[%1](%2; %3)").arg(ops.join(u' '), dump(t, n.first), dump_list(t, t.items(n)));
     }
     case NodeKind::Call: {
         QStringList kw;
-        for (const Keyword& k : n.keywords)
+        for (const Keyword& k : t.keywords_of(n))
             kw << (k.arg.isEmpty() ? QStringLiteral("**") : k.arg) + u'=' + dump(t, k.value);
-        return QStringLiteral("Call(%1; %2; %3)").arg(dump(t, n.first), dump_list(t, n.items), kw.join(u", "));
+        return QStringLiteral("Call(%1; %2; %3)").arg(dump(t, n.first), dump_list(t, t.items(n)), kw.join(u", "));
     }
-    case NodeKind::Tuple: return QStringLiteral("Tuple(%1)").arg(dump_list(t, n.items));
+    case NodeKind::Tuple: return QStringLiteral("Tuple(%1)").arg(dump_list(t, t.items(n)));
     default: return kind;
     }
 }
