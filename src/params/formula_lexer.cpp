@@ -245,30 +245,24 @@ private:
         push(TokenKind::Name, start, identifier(raw, start));
     }
 
-    // The identifier after NFKC, refused unless it is a letter or underscore followed by letters,
-    // digits and underscores.
+    // The identifier after NFKC. As written it must be a letter or underscore followed by letters,
+    // digits and underscores; a sign such as "№" is refused even though NFKC would make it "No".
     QString identifier(QStringView raw, qsizetype start) const {
         bool ascii = true;
         for (QChar c : raw)
             ascii = ascii && c.unicode() < 0x80;
         if (ascii)
             return raw.toString();
-        const QString name = raw.toString().normalized(QString::NormalizationForm_KC);
         bool first = true;
-        for (char32_t c : name.toUcs4()) {
-            const bool ok = c == U'_' || u_hasBinaryProperty(UChar32(c), first ? UCHAR_XID_START : UCHAR_XID_CONTINUE);
-            if (!ok) {
-                qsizetype at = start;
-                for (qsizetype i = 0; i < raw.size(); ++i)
-                    if (!(raw[i].unicode() < 0x80 && (is_ascii_alpha(raw[i]) || raw[i] == u'_' || is_ascii_digit(raw[i])))) {
-                        at = start + i;
-                        break;
-                    }
-                fail(QStringLiteral("недопустимый символ «%1»").arg(raw.mid(at - start, raw[at - start].isHighSurrogate() ? 2 : 1)), at);
-            }
+        for (qsizetype i = 0; i < raw.size();) {
+            const bool pair = raw[i].isHighSurrogate() && i + 1 < raw.size() && raw[i + 1].isLowSurrogate();
+            const char32_t cp = pair ? QChar::surrogateToUcs4(raw[i], raw[i + 1]) : char32_t(raw[i].unicode());
+            if (cp != U'_' && !u_hasBinaryProperty(UChar32(cp), first ? UCHAR_XID_START : UCHAR_XID_CONTINUE))
+                fail(QStringLiteral("недопустимый символ «%1»").arg(raw.mid(i, pair ? 2 : 1)), start + i);
             first = false;
+            i += pair ? 2 : 1;
         }
-        return name;
+        return raw.toString().normalized(QString::NormalizationForm_KC);
     }
 
     void string(qsizetype start, StringPrefix prefix) {

@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("walrus argument") << "f(x := 1)" << "Call(Name:f; NamedExpr; )";
         QTest::newRow("full-width name") << "ｒｏｕｎｄ(1)" << "Call(Name:round; int:1/10; )";
         QTest::newRow("cyrillic name") << "Длина_2" << "Name:Длина_2";
+        QTest::newRow("name with a combining mark") << "e\u0301" << "Name:é";
+        QTest::newRow("name beyond the basic plane") << "\U0001D400x" << "Name:Ax";
         // Lines, blanks and comments.
         QTest::newRow("lines in brackets") << "(1 +\n 2\n)" << "Add(int:1/10, int:2/10)";
         QTest::newRow("backslash continuation") << "1 + \\\n  2" << "Add(int:1/10, int:2/10)";
@@ -200,6 +202,9 @@ private slots:
         QTest::newRow("question mark") << "1 ? 2";
         QTest::newRow("lone bang") << "!1";
         QTest::newRow("numero") << "№ 1";
+        QTest::newRow("numero alone") << "№";
+        QTest::newRow("combining mark first") << "\u0301a";
+        QTest::newRow("arabic-indic digit first") << "٣";
         QTest::newRow("degree") << "5°";
         QTest::newRow("less-or-equal sign") << "1 ≤ 2";
         QTest::newRow("assignment") << "x = 5";
