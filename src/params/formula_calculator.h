@@ -1,8 +1,10 @@
 #pragma once
 #include "params/formula_tree.h"
 #include "params/formula_value.h"
+#include "params/ordered_map.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kolmo {
 
@@ -12,6 +14,33 @@ namespace kolmo {
 class FormulaCalculator {
 public:
     FormulaCalculator() = delete;
+
+    // Value tables of one evaluation, in insertion order: reference name as written → value.
+    using TagValues = OrderedMap<QString, double>;
+    using TextTagValues = OrderedMap<QString, QString>;
+
+    // The distinct names of "%ElementTag_…%" / "%TextTag_…%" references, in order of first
+    // appearance; the scan resumes behind each closing "%".
+    static QStringList extract_tag_references(const QString& formula);
+    static QStringList extract_text_tag_references(const QString& formula);
+
+    // Every reference of a table entry replaced, literally and entry by entry in table order:
+    // numbers by their shortest round-trip text, texts by their quoted literal.
+    static QString substitute_values(const QString& formula, const TagValues& tag_values);
+    static QString substitute_text_values(const QString& formula, const TextTagValues& text_tag_values);
+    // Texts as they are; numbers by _format_number with a decimal comma.
+    static QString substitute_text_values_raw(const QString& formula, const TextTagValues& text_tag_values);
+    static QString substitute_values_pretty(const QString& formula, const TagValues& tag_values);
+
+    // The text as a string literal that safe_eval reads back as the same text; nothing gives "''".
+    static QString _quote_text(const std::optional<QString>& s);
+
+    // A number result (real, integer or truth value): integral values as exact integer digits,
+    // others with 12 significant digits.
+    static QString _format_number(const formula::Value& x);
+
+    // Quotes taken off free-standing quoted words, at most three rounds.
+    static QString _unquote_standalone_string_tokens(const QString& text);
 
     // The value of the whole text as one expression. Throws FormulaSyntaxError with the parser's
     // message, or FormulaEvalError "Ошибка вычисления формулы '<expression>': <reason>".
