@@ -1,4 +1,5 @@
 #pragma once
+#include "params/formula_evaluation.h"
 #include "params/formula_tree.h"
 #include "params/formula_value.h"
 #include "params/ordered_map.h"
@@ -14,6 +15,10 @@ namespace kolmo {
 class FormulaCalculator {
 public:
     FormulaCalculator() = delete;
+
+    // The formula for one element: (result text, "") or (nothing, error). Never throws and never
+    // changes the element.
+    static FormulaResult calculate_formula(const QString& formula, const xml::ElementPtr& element);
 
     // Value tables of one evaluation, in insertion order: reference name as written → value.
     using TagValues = OrderedMap<QString, double>;
@@ -41,6 +46,24 @@ public:
 
     // Quotes taken off free-standing quoted words, at most three rounds.
     static QString _unquote_standalone_string_tokens(const QString& text);
+
+    // Whitelisted calls written one after another, each evaluated by itself; a when() that does
+    // not match gives nothing. (value, handled, error): handled is false when the text holds no
+    // call outside quoted literals.
+    struct SequenceResult {
+        std::optional<QString> sequence_value;
+        bool handled = false;
+        QString sequence_error;
+    };
+    static SequenceResult _evaluate_function_sequence(const QString& expression);
+
+    // Text-template mode: every readable quoted literal becomes its content; when any did, white
+    // space runs become one space and the ends are trimmed.
+    static QString _render_text_template(const QString& formula);
+
+    // Runs of arithmetic inside a text worked out in place, results with a decimal comma; runs that
+    // do not look like a calculation, or fail, stay as they are.
+    static QString _evaluate_inline_math(const QString& text);
 
     // The value of the whole text as one expression. Throws FormulaSyntaxError with the parser's
     // message, or FormulaEvalError "Ошибка вычисления формулы '<expression>': <reason>".
