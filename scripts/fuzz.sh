@@ -33,9 +33,10 @@ for target in "${targets[@]}"; do
       # A library may be large; its reading has generous bounds.
       run=(-timeout=20 -rss_limit_mb=2048 -max_len=65536) ;;
     formula)
-      pkgs=(Qt6Core icu-uc)
-      sources=(fuzz/fuzz_formula.cpp src/app/text.cpp src/library/codepoint_order.cpp src/params/formula_*.cpp)
-      headers=(src/params/formula_*.h)
+      pkgs=(Qt6Core Qt6Gui icu-uc)
+      sources=(fuzz/fuzz_formula.cpp src/app/text.cpp src/library/{codepoint_order,xml_element}.cpp src/params/formula_*.cpp
+               src/params/{tag_grammar,tag_scan,value_conversion,value_editor_spec}.cpp)
+      headers=(src/params/*.h src/library/xml_element.h)
       corpus=fuzz/corpus_formula
       # Any formula ends within milliseconds and small memory; the bounds catch a run-away.
       run=(-timeout=2 -rss_limit_mb=1024 -max_len=8192) ;;
