@@ -66,13 +66,23 @@ PreparedFormula::PreparedFormula(QString formula)
       text_refs_(FormulaCalculator::extract_text_tag_references(formula_)),
       numeric_refs_by_key_(by_folded_key(numeric_refs_)),
       text_refs_by_key_(by_folded_key(text_refs_)),
-      expr_mode_(is_expression_formula(formula_)) {}
+      expr_mode_(is_expression_formula(formula_)),
+      rendered_(expr_mode_ ? QString() : FormulaCalculator::_render_text_template(formula_)) {}
 
-const PreparedFormula::TagKeys& PreparedFormula::tag_keys(const QString& raw_tag) const {
+const PreparedFormula::TagMatch& PreparedFormula::tag_match(const QString& raw_tag) const {
     auto it = tag_memo_.constFind(raw_tag);
     if (it == tag_memo_.cend()) {
-        KolmoTagDefinition def = _parse_kolmo_tag_definition(raw_tag);
-        it = tag_memo_.insert(raw_tag, TagKeys{casefold(def.tag), casefold(raw_tag), std::move(def.spec)});
+        const QString semantic_key = casefold(_parse_kolmo_tag_definition(raw_tag).tag);
+        const QString raw_key = casefold(raw_tag);
+        const auto lookup = [&](const QHash<QString, QString>& by_key) {
+            if (auto hit = by_key.constFind(semantic_key); hit != by_key.cend())
+                return *hit;
+            return by_key.value(raw_key);
+        };
+        TagMatch match{lookup(numeric_refs_by_key_), lookup(text_refs_by_key_), std::nullopt};
+        if (!match.text.isNull())
+            match.spec = _property_editor_spec(nullptr, raw_tag);
+        it = tag_memo_.insert(raw_tag, std::move(match));
     }
     return *it;
 }
@@ -98,30 +108,24 @@ FormulaResult PreparedFormula::evaluate_or_throw(const xml::ElementPtr& element)
         for (const xml::ElementPtr& prop : properties->children()) {
             if (prop->tag() != u"Property")
                 continue;
-            const QString raw_tag = prop->get(u"Tag");
-            const TagKeys& keys = tag_keys(raw_tag);
-            const auto lookup = [&](const QHash<QString, QString>& by_key) -> const QString* {
-                if (auto it = by_key.constFind(keys.semantic_key); it != by_key.cend())
-                    return &*it;
-                if (auto it = by_key.constFind(keys.raw_key); it != by_key.cend())
-                    return &*it;
-                return nullptr;
-            };
-            const QString* numeric = lookup(numeric_refs_by_key_);
-            const QString* text = lookup(text_refs_by_key_);
-            if (!numeric && !text)
+            const TagMatch& match = tag_match(prop->get(u"Tag"));
+            if (match.numeric.isNull() && match.text.isNull())
                 continue;
             const QString value = prop->get(u"Value");
-            if (numeric) {
-                const auto number = parse_real(QString(value).replace(u',', u'.'));
+            if (!match.numeric.isNull()) {
+                const auto number = parse_real(value.contains(u',') ? QString(value).replace(u',', u'.') : value);
                 if (!number)
-                    return {std::nullopt, QStringLiteral("Не удаётся преобразовать значение '%1' тега '%2' в число").arg(value, *numeric)};
-                tag_values[*numeric] = *number;
+                    return {std::nullopt, QStringLiteral("Не удаётся преобразовать значение '%1' тега '%2' в число").arg(value, match.numeric)};
+                tag_values[match.numeric] = *number;
             }
-            if (text) {
-                const auto spec = keys.spec ? keys.spec : _property_editor_spec(prop);
+            if (!match.text.isNull()) {
+                // Only an attribute beyond Name, Value and Tag can describe an editor the tag does not.
+                const bool described_elsewhere = !match.spec && std::any_of(prop->attributes().begin(), prop->attributes().end(), [](const auto& a) {
+                    return a.first != u"Name" && a.first != u"Value" && a.first != u"Tag";
+                });
+                const auto spec = described_elsewhere ? _property_editor_spec(prop) : match.spec;
                 const bool labelled = spec && (spec->kind() == u"combo" || spec->kind() == u"bool");
-                text_tag_values[*text] = labelled ? _kolmo_display_value(value, std::nullopt, prop) : value;
+                text_tag_values[match.text] = labelled ? _kolmo_display_value(value, std::nullopt, prop) : value;
             }
         }
     }
@@ -139,8 +143,7 @@ FormulaResult PreparedFormula::evaluate_or_throw(const xml::ElementPtr& element)
         return {std::nullopt, QStringLiteral("Не найдены текстовые теги: ") + missing(missing_text)};
 
     if (!expr_mode_) {
-        QString text = FormulaCalculator::_render_text_template(formula_);
-        text = FormulaCalculator::substitute_text_values_raw(text, text_tag_values);
+        const QString text = FormulaCalculator::substitute_text_values_raw(rendered_, text_tag_values);
         return {FormulaCalculator::substitute_values_pretty(text, tag_values), QString()};
     }
     QString expr = FormulaCalculator::substitute_text_values(formula_, text_tag_values);

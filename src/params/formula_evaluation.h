@@ -30,12 +30,14 @@ public:
     bool expression_mode() const { return expr_mode_; }
 
 private:
-    struct TagKeys {
-        QString semantic_key;                       // the folded semantic tag
-        QString raw_key;                            // the folded whole tag text
-        std::optional<KolmoValueEditorSpec> spec;   // the editor written in the tag text
+    // What a tag text means for this formula: the references it serves, found by its folded
+    // semantic tag or else its folded whole text.
+    struct TagMatch {
+        QString numeric;                            // name of the numeric reference, or null
+        QString text;                               // name of the text reference, or null
+        std::optional<KolmoValueEditorSpec> spec;   // written in the tag text or built in for its tag
     };
-    const TagKeys& tag_keys(const QString& raw_tag) const;
+    const TagMatch& tag_match(const QString& raw_tag) const;
     FormulaResult evaluate_or_throw(const xml::ElementPtr& element) const;
 
     QString formula_;
@@ -44,7 +46,8 @@ private:
     QHash<QString, QString> numeric_refs_by_key_;
     QHash<QString, QString> text_refs_by_key_;
     bool expr_mode_ = false;
-    mutable QHash<QString, TagKeys> tag_memo_;
+    QString rendered_;                              // text-template mode: the template rendered
+    mutable QHash<QString, TagMatch> tag_memo_;
 };
 
 } // namespace kolmo
