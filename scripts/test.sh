@@ -6,6 +6,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON
 cmake --build build-asan
 # Short bounded runs of the fuzz targets, then every test (its summary closes the output).
-bash scripts/fuzz.sh 60 reader
-bash scripts/fuzz.sh 30 formula
+bash scripts/fuzz.sh reader 30
+bash scripts/fuzz.sh 3ds 30
+bash scripts/fuzz.sh formula 30
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
