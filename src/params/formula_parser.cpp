@@ -404,7 +404,7 @@ private:
                 NodeId arg = named_expression();
                 if (at_op(op_code(u"=")))
                     fail(QStringLiteral("слева от «=» в аргументе должно быть имя"));
-                if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
+                if (at_comprehension()) {
                     if (!args.empty() || !keywords.empty())
                         fail(QStringLiteral("выражение-генератор среди аргументов нужно взять в скобки"));
                     arg = comprehension(NodeKind::GeneratorExp, arg);
@@ -446,6 +446,24 @@ private:
     }
 
     bool is_starred(NodeId id) const { return node(id).kind == NodeKind::Starred; }
+
+    bool at_comprehension() const { return at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async")); }
+
+    // The clauses after `element` up to the `close` bracket; a starred element is refused.
+    NodeId closed_comprehension(NodeKind kind, NodeId element, int close) {
+        if (is_starred(element))
+            fail(QStringLiteral("распаковка «*» в генераторе"));
+        const NodeId comp = comprehension(kind, element);
+        expect_op(close);
+        return comp;
+    }
+
+    // `first` and the items after it up to the `close` bracket.
+    NodeId closed_display(NodeKind kind, NodeId first, int close) {
+        const NodeId display = add(kind, NO_NODE, star_list(close, first));
+        expect_op(close);
+        return display;
+    }
 
     NodeId atom() {
         const Token& t = peek();
@@ -537,13 +555,8 @@ private:
             return add(kind);
         }
         const NodeId first = star_named_expression();
-        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
-            if (is_starred(first))
-                fail(QStringLiteral("распаковка «*» в выражении-генераторе"));
-            const NodeId gen = comprehension(NodeKind::GeneratorExp, first);
-            expect_op(op_code(u")"));
-            return gen;
-        }
+        if (at_comprehension())
+            return closed_comprehension(NodeKind::GeneratorExp, first, op_code(u")"));
         if (accept_op(op_code(u")"))) {
             if (is_starred(first))
                 fail(QStringLiteral("распаковка «*» здесь недопустима"));
@@ -551,9 +564,7 @@ private:
         }
         if (!at_op(op_code(u",")))
             unexpected();
-        const NodeId tuple = add(NodeKind::Tuple, NO_NODE, star_list(op_code(u")"), first));
-        expect_op(op_code(u")"));
-        return tuple;
+        return closed_display(NodeKind::Tuple, first, op_code(u")"));
     }
 
     // first, item, item… up to `close`, a trailing comma allowed.
@@ -570,16 +581,9 @@ private:
         if (accept_op(op_code(u"]")))
             return add(NodeKind::List);
         const NodeId first = star_named_expression();
-        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
-            if (is_starred(first))
-                fail(QStringLiteral("распаковка «*» в генераторе списка"));
-            const NodeId comp = comprehension(NodeKind::ListComp, first);
-            expect_op(op_code(u"]"));
-            return comp;
-        }
-        const NodeId l = add(NodeKind::List, NO_NODE, star_list(op_code(u"]"), first));
-        expect_op(op_code(u"]"));
-        return l;
+        if (at_comprehension())
+            return closed_comprehension(NodeKind::ListComp, first, op_code(u"]"));
+        return closed_display(NodeKind::List, first, op_code(u"]"));
     }
 
     NodeId braces() {
@@ -597,25 +601,15 @@ private:
             ++i_;
             return dict_rest(expression());
         }
-        if (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async"))) {
-            if (is_starred(first))
-                fail(QStringLiteral("распаковка «*» в генераторе множества"));
-            const NodeId comp = comprehension(NodeKind::SetComp, first);
-            expect_op(op_code(u"}"));
-            return comp;
-        }
-        const NodeId set = add(NodeKind::Set, NO_NODE, star_list(op_code(u"}"), first));
-        expect_op(op_code(u"}"));
-        return set;
+        if (at_comprehension())
+            return closed_comprehension(NodeKind::SetComp, first, op_code(u"}"));
+        return closed_display(NodeKind::Set, first, op_code(u"}"));
     }
 
     // After "{key: value" (or at a leading "**"): a comprehension or more pairs.
     NodeId dict_rest(NodeId first_value) {
-        if (first_value != NO_NODE && (at_keyword(kw_code(u"for")) || at_keyword(kw_code(u"async")))) {
-            const NodeId comp = comprehension(NodeKind::DictComp, first_value);
-            expect_op(op_code(u"}"));
-            return comp;
-        }
+        if (first_value != NO_NODE && at_comprehension())
+            return closed_comprehension(NodeKind::DictComp, first_value, op_code(u"}"));
         bool first = first_value == NO_NODE;
         while (first || (accept_op(op_code(u",")) && !at_op(op_code(u"}")))) {
             first = false;
