@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [reader|3ds|formula] [seconds]   (default: reader, 60 seconds)
+# Usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]   (default: reader, 60 seconds)
 #   reader  — the library reader (archives and XML documents), seeds in fuzz/corpus
 #   3ds     — the 3DS model reader, seeds written by the tests' 3DS builder
+#   xlsx    — the XLSX workbook reader (both readings), seeds in fuzz/corpus_xlsx
 #   formula — formula expressions and their evaluation for one element, seeds in fuzz/corpus_formula
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +53,11 @@ case "$target" in
     "$out/seeds_3ds" "$out/seeds-3ds"
     seeds=("$out/seeds-3ds")
     ;;
+  xlsx)
+    build fuzz_xlsx fuzz/fuzz_xlsx_reader.cpp src/app/text.cpp src/library/{code_pages,zip_qfile_io,zip_reader}.cpp \
+      src/tables/{xlsx_cells,xlsx_reader}.cpp
+    seeds=(fuzz/corpus_xlsx)
+    ;;
   formula)
     build fuzz_formula fuzz/fuzz_formula.cpp src/app/text.cpp src/library/{codepoint_order,xml_element}.cpp \
       src/params/formula_*.cpp src/params/{tag_grammar,tag_scan,value_conversion,value_editor_spec}.cpp
@@ -59,7 +65,7 @@ case "$target" in
     run=(-timeout=2 -rss_limit_mb=1024 -max_len=8192)
     ;;
   *)
-    echo "usage: scripts/fuzz.sh [reader|3ds|formula] [seconds]" >&2
+    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]" >&2
     exit 2
     ;;
 esac
