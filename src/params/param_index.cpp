@@ -203,31 +203,67 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
     all_guids = std::move(guids);
 }
 
+void ParamIndex::unfile(const QString& guid) {
+    const ItemRecord* record = item_props.find(guid);
+    if (!record)
+        return;
+    for (const auto& [name, triples] : *record) {
+        IndexBucket* any = param_any_index.find(name);
+        if (any) {
+            any->present.remove(guid);
+            any->empty.remove(guid);
+        }
+        TagBuckets* tags = param_index.find(name);
+        for (const ValueTriple& t : triples) {
+            if (any)
+                if (auto it = any->value_to_guids.find(t.norm); it != any->value_to_guids.end())
+                    it->remove(guid);
+            if (IndexBucket* tb = tags ? tags->find(t.tag) : nullptr)
+                remove_from_bucket(*tb, guid, t.norm);
+        }
+    }
+    item_props.erase(guid);
+}
+
 void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) {
     const QString guid = elem->get(kGuid);
     if (guid.isEmpty())
         return;
     settle();
-    if (const ItemRecord* record = item_props.find(guid)) {
-        for (const auto& [name, triples] : *record) {
-            IndexBucket* any = param_any_index.find(name);
-            if (any) {
-                any->present.remove(guid);
-                any->empty.remove(guid);
-            }
-            TagBuckets* tags = param_index.find(name);
-            for (const ValueTriple& t : triples) {
-                if (any)
-                    if (auto it = any->value_to_guids.find(t.norm); it != any->value_to_guids.end())
-                        it->remove(guid);
-                if (IndexBucket* tb = tags ? tags->find(t.tag) : nullptr)
-                    remove_from_bucket(*tb, guid, t.norm);
-            }
-        }
-        item_props.erase(guid);
-    }
+    unfile(guid);
     FilingCache cache;
     file_element(cache, guid, *elem);
+    cache.flush();
+}
+
+void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    settle();
+    QList<std::pair<QString, const xml::Element*>> targets;
+    targets.reserve(elements.size());
+    for (const xml::ElementPtr& elem : elements)
+        if (QString guid = elem->get(kGuid); !guid.isEmpty())
+            targets.append({std::move(guid), elem.get()});
+    // Every old filing goes first; records come back in the list's order, as one element at a
+    // time would leave them.
+    QSet<QString> seen;
+    seen.reserve(targets.size());
+    for (const auto& [guid, elem] : targets)
+        if (!seen.contains(guid)) {
+            seen.insert(guid);
+            unfile(guid);
+        }
+    seen.clear();
+    FilingCache cache;
+    for (const auto& [guid, elem] : targets) {
+        // A GUID listed twice: the later element replaces what the earlier one filed.
+        if (seen.contains(guid)) {
+            cache.flush();
+            unfile(guid);
+        } else {
+            seen.insert(guid);
+        }
+        file_element(cache, guid, *elem);
+    }
     cache.flush();
 }
 

@@ -48,6 +48,10 @@ public:
     // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
     void _reindex_single_element(const xml::ElementPtr& elem);
 
+    // The same for a whole list in one pass, with the result re-indexing its elements one by one in
+    // list order would give: the filing work is shared, and the sets are filled once at the end.
+    void _reindex_elements(const QList<xml::ElementPtr>& elements);
+
     // Readers; null when the index holds no such entry.
     const IndexBucket* find_tag_bucket(const QString& full_name, const QString& tag) const;
     const IndexBucket* find_any_bucket(const QString& full_name) const;
@@ -58,6 +62,8 @@ private:
     void file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
                          const QString& tag, const QString& raw);
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
+    // Takes what was filed for the GUID out of every set and drops its record.
+    void unfile(const QString& guid);
     // Puts what a running build has staged into the maps, so they can be changed safely.
     void settle();
 
