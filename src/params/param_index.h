@@ -20,7 +20,8 @@ QString _normalized_param_key(const QString& full_name);
 // The parameter index over all loaded elements: which elements carry a parameter under which
 // tag text, blank or with which values. Each element's Caption is filed as the parameter
 // CAPTION_PARAM_NAME with the empty tag text. The maps keep first-insertion order and create
-// entries on operator[]; the find_* readers never create anything.
+// entries on operator[]; the find_* readers never create anything. Every GUID set holds ids of
+// one table that lives as long as the index and its copies; ids are given in filing order.
 class ParamIndex {
 public:
     OrderedMap<QString, TagBuckets> param_index;     // full name -> tag text -> bucket
@@ -35,10 +36,8 @@ public:
     // The list is taken by value, so edits of the caller's list during the build do not reach it.
     // process_events runs before every 200th element (0, 200, ...); by default pending events are
     // processed without user input, so no command can change the tree or the index under the
-    // running build. The sets are filled in one pass at the end (much faster than element by
-    // element), so what runs meanwhile sees a partly built index; clear() and re-indexing called
-    // meanwhile first put in what is staged, so they act on a consistent index. Other writes to
-    // the maps must wait for the build to end.
+    // running build. Elements are filed straight into the sets, so whatever runs meanwhile sees a
+    // consistent, partly built index and may clear or re-index it.
     void _build_indexes(QList<xml::ElementPtr> all_items,
                         const std::function<void()>& process_events = process_events_without_user_input);
 
@@ -49,7 +48,8 @@ public:
     void _reindex_single_element(const xml::ElementPtr& elem);
 
     // The same for a whole list in one pass, with the result re-indexing its elements one by one in
-    // list order would give: the filing work is shared, and the sets are filled once at the end.
+    // list order would give: every touched set is rewritten once, however many elements it gains
+    // or loses.
     void _reindex_elements(const QList<xml::ElementPtr>& elements);
 
     // Readers; null when the index holds no such entry.
@@ -57,24 +57,19 @@ public:
     const IndexBucket* find_any_bucket(const QString& full_name) const;
     const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
 
+    // The table every set of this index draws its ids from.
+    const GuidTablePtr& guid_table() const { return table_; }
+
 private:
     struct FilingCache;
-    void file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
-                         const QString& tag, const QString& raw);
+    struct Batch;
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
-    // Takes what was filed for the GUID out of every set and drops its record.
-    void unfile(const QString& guid);
-    // Puts what a running build has staged into the maps, so they can be changed safely.
-    void settle();
+    void file_occurrence(FilingCache& cache, ItemRecord& record, int id, const QString& full_name,
+                         const QString& tag, const QString& raw);
 
-    // The staging of the build that is running, if any; never copied with the index.
-    struct BuildLink {
-        FilingCache* cache = nullptr;
-        BuildLink() = default;
-        BuildLink(const BuildLink&) {}
-        BuildLink& operator=(const BuildLink&) { return *this; }
-    };
-    BuildLink building_;
+    GuidTablePtr table_ = std::make_shared<GuidTable>();
+    // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.
+    quint64 generation_ = 0;
 };
 
 } // namespace kolmo
