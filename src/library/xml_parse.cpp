@@ -173,9 +173,19 @@ QString repeated_attribute_text(const char* name) {
     return QStringLiteral("повторяющийся атрибут %1").arg(QString::fromUtf8(name));
 }
 
-std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, const Located& located) {
-    Interner names(9);    // tags and attribute names
-    Interner values(13);  // attribute values, text and tails
+// Table size for an interner over a document of this size: a small fragment (an undo step's
+// properties) must not pay for clearing the tables a whole library wants.
+size_t slot_bits_for(qsizetype document_bytes, qsizetype bytes_per_slot, size_t most) {
+    size_t bits = 5;
+    while (bits < most && (qsizetype(1) << bits) * bytes_per_slot < document_bytes)
+        ++bits;
+    return bits;
+}
+
+std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
+                                         const Located& located) {
+    Interner names(slot_bits_for(document_bytes, 64, 9));     // tags and attribute names
+    Interner values(slot_bits_for(document_bytes, 16, 13));   // attribute values, text and tails
     QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
         if (const char* dup = duplicate_attribute(n))
@@ -270,7 +280,7 @@ std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes) {
     auto parsed = pugi_parse(bytes);
     if (!parsed)
         return std::unexpected(parsed.error());
-    return build((*parsed)->root, [&bytes](qsizetype offset, const QString& what) {
+    return build((*parsed)->root, (*parsed)->buffer.size(), [&bytes](qsizetype offset, const QString& what) {
         return located_in(xml_to_utf8(bytes).value_or(QByteArray()), offset, what);
     });
 }

@@ -24,6 +24,35 @@ const QString kProperty = QStringLiteral("Property");
 
 } // namespace
 
+QList<ValueTriple>& ItemRecord::operator[](const QString& name) {
+    // Occurrences of one name usually follow each other: the last entry first.
+    if (!entries_.empty() && entries_.back().first == name)
+        return entries_.back().second;
+    if (QList<ValueTriple>* found = find(name))
+        return *found;
+    entries_.emplace_back(name, QList<ValueTriple>());
+    return entries_.back().second;
+}
+
+const QList<ValueTriple>* ItemRecord::find(const QString& name) const {
+    for (const Entry& e : entries_)
+        if (e.first == name)
+            return &e.second;
+    return nullptr;
+}
+
+QList<ValueTriple>* ItemRecord::find(const QString& name) {
+    return const_cast<QList<ValueTriple>*>(std::as_const(*this).find(name));
+}
+
+std::vector<QString> ItemRecord::keys() const {
+    std::vector<QString> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        out.push_back(e.first);
+    return out;
+}
+
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
         return QString();
@@ -159,21 +188,26 @@ void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id,
         s.adopt(table_);
         s.insert_id(id);
     }
-    record[full_name].append(ValueTriple{norm, raw, tag});
+    QList<ValueTriple>& occurrences = record[full_name];
+    if (occurrences.isEmpty())
+        occurrences.reserve(1);   // one occurrence a name is the rule; no room kept for more
+    occurrences.append(ValueTriple{norm, raw, tag});
 }
 
 void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
     const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
     // All of an element's occurrences go to one record; look it up once.
     ItemRecord* record = nullptr;
     auto record_of = [&]() -> ItemRecord& {
-        if (!record)
+        if (!record) {
             record = &item_props[guid];
+            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
+        }
         return *record;
     };
     if (!guid.isEmpty())
         file_occurrence(cache, record_of(), id, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
-    const xml::ElementPtr props = elem.find(kProperties);
     if (!props)
         return;
     for (const xml::ElementPtr& prop : props->children()) {

@@ -7,11 +7,37 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kolmo {
 
 using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
-using ItemRecord = OrderedMap<QString, QList<ValueTriple>>;   // full name -> occurrences
+
+// One element's occurrences by full name, in first-filing order. An element carries a few dozen
+// names at most, so a flat list searched in place is lighter than a table for each of thousands
+// of elements.
+class ItemRecord {
+public:
+    using Entry = std::pair<QString, QList<ValueTriple>>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    QList<ValueTriple>& operator[](const QString& name);   // creates a missing entry at the end
+    const QList<ValueTriple>* find(const QString& name) const;
+    QList<ValueTriple>* find(const QString& name);
+    bool contains(const QString& name) const { return find(name) != nullptr; }
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    bool isEmpty() const { return entries_.empty(); }
+    std::vector<QString> keys() const;
+    void reserve(qsizetype n) { entries_.reserve(size_t(n)); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    bool operator==(const ItemRecord&) const = default;
+
+private:
+    std::vector<Entry> entries_;
+};
 
 // Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
 // Nothing is trimmed; the empty name stays empty.
