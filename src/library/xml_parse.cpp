@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <string_view>
 #include <vector>
@@ -20,12 +22,12 @@ namespace kolmo::xml {
 
 namespace {
 
-// Tags, attribute names and most values repeat thousands of times in a library; sharing one
-// QString per distinct text keeps a large library small in memory. A direct-mapped cache rather
-// than a full table: a collision only costs one unshared copy, and lookups stay cache-friendly.
+// Most values repeat thousands of times in a library; sharing one QString per distinct text keeps
+// a large library small in memory. A direct-mapped cache rather than a full table: a collision
+// only costs one unshared copy, and lookups stay cache-friendly.
 class Interner {
 public:
-    // Small tables stay in the processor's caches; names need few slots, values some more.
+    // Small tables stay in the processor's caches.
     explicit Interner(size_t slot_bits) : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1) {}
 
     QString get(const char* s) {
@@ -70,6 +72,37 @@ private:
     };
     std::vector<Slot> slots_;
 };
+
+// Tags and attribute names are few and the same across documents, undo steps and clipboards; one
+// table per thread keeps one copy of each however many documents are parsed. Bounded, so that a
+// document with millions of distinct names cannot grow it without end.
+class NameTable {
+public:
+    QString get(const char* s) {
+        const std::string_view key(s);
+        if (key.empty())
+            return QString();
+        if (auto it = map_.find(key); it != map_.end())
+            return it->second;
+        QString value = QString::fromUtf8(s, qsizetype(key.size()));
+        if (map_.size() < kMaxNames)
+            map_.emplace(std::string(key), value);
+        return value;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t kMaxNames = 4096;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
+};
+
+NameTable& names_table() {
+    thread_local NameTable table;
+    return table;
+}
 
 QString status_text(pugi::xml_parse_status s) {
     switch (s) {
@@ -184,7 +217,7 @@ size_t slot_bits_for(qsizetype document_bytes, qsizetype bytes_per_slot, size_t 
 
 std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
                                          const Located& located) {
-    Interner names(slot_bits_for(document_bytes, 64, 9));     // tags and attribute names
+    NameTable& names = names_table();
     Interner values(slot_bits_for(document_bytes, 16, 13));   // attribute values, text and tails
     QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
