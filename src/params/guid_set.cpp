@@ -106,6 +106,32 @@ bool IdSet::remove(int id) {
 
 bool IdSet::operator==(const IdSet& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
+namespace {
+
+// The union of two sorted distinct runs, in one pass.
+IdSet merged(const int32_t* a, const int32_t* ae, const int32_t* b, const int32_t* be) {
+    IdSet out;
+    out.reserve((ae - a) + (be - b));
+    while (a != ae || b != be) {
+        if (b == be || (a != ae && *a < *b))
+            out.append_rising(*a++);
+        else if (a == ae || *b < *a)
+            out.append_rising(*b++);
+        else {
+            out.append_rising(*a++);
+            ++b;
+        }
+    }
+    return out;
+}
+
+void sort_distinct(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+} // namespace
+
 GuidSet::GuidSet(std::initializer_list<QString> guids) {
     for (const QString& g : guids)
         insert(g);
@@ -162,32 +188,9 @@ GuidSet& GuidSet::unite(const GuidSet& o) {
             insert(g);
         return *this;
     }
-    // One merge of two sorted runs.
-    IdSet merged;
-    merged.reserve(ids_.size() + o.ids_.size());
-    const int32_t *a = ids_.begin(), *ae = ids_.end(), *b = o.ids_.begin(), *be = o.ids_.end();
-    while (a != ae || b != be) {
-        if (b == be || (a != ae && *a < *b))
-            merged.append_rising(*a++);
-        else if (a == ae || *b < *a)
-            merged.append_rising(*b++);
-        else {
-            merged.append_rising(*a++);
-            ++b;
-        }
-    }
-    ids_ = std::move(merged);
+    ids_ = merged(ids_.begin(), ids_.end(), o.ids_.begin(), o.ids_.end());
     return *this;
 }
-
-namespace {
-
-void sort_distinct(std::vector<int>& ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-}
-
-} // namespace
 
 void GuidSet::insert_ids(std::vector<int>& ids) {
     if (ids.empty())
@@ -204,21 +207,7 @@ void GuidSet::insert_ids(std::vector<int>& ids) {
             ids_.append_rising(id);
         return;
     }
-    IdSet merged;
-    merged.reserve(ids_.size() + qsizetype(ids.size()));
-    const int32_t *a = ids_.begin(), *ae = ids_.end();
-    auto b = ids.cbegin(), be = ids.cend();
-    while (a != ae || b != be) {
-        if (b == be || (a != ae && *a < *b))
-            merged.append_rising(*a++);
-        else if (a == ae || *b < *a)
-            merged.append_rising(*b++);
-        else {
-            merged.append_rising(*a++);
-            ++b;
-        }
-    }
-    ids_ = std::move(merged);
+    ids_ = merged(ids_.begin(), ids_.end(), ids.data(), ids.data() + ids.size());
 }
 
 void GuidSet::remove_ids(std::vector<int>& ids) {

@@ -75,25 +75,19 @@ struct ParamIndex::Batch {
     };
     std::unordered_map<IndexBucket*, Change> buckets;
 
-    // What a filed occurrence put in; the sets hold exactly what the records say.
+    // The sets one occurrence is in; they hold exactly what the records say.
+    static void note(Ids& ids, int id, const QString& norm) {
+        ids.present.push_back(id);
+        if (norm.isEmpty())
+            ids.empty.push_back(id);
+        else
+            ids.by_value[norm].push_back(id);
+    }
     void take_out(IndexBucket* b, int id, const QString& norm) {
-        if (!b)
-            return;
-        Ids& ids = buckets[b].out;
-        ids.present.push_back(id);
-        if (norm.isEmpty())
-            ids.empty.push_back(id);
-        else
-            ids.by_value[norm].push_back(id);
+        if (b)
+            note(buckets[b].out, id, norm);
     }
-    void put_in(IndexBucket* b, int id, const QString& norm) {
-        Ids& ids = buckets[b].in;
-        ids.present.push_back(id);
-        if (norm.isEmpty())
-            ids.empty.push_back(id);
-        else
-            ids.by_value[norm].push_back(id);
-    }
+    void put_in(IndexBucket* b, int id, const QString& norm) { note(buckets[b].in, id, norm); }
 
     static void sort_distinct(std::vector<int>& ids) {
         std::sort(ids.begin(), ids.end());
