@@ -35,7 +35,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +62,8 @@ QString library_path(int elements) {
     o.parameters = 30;
     o.folders = 20;
     o.krvt_types = 40;
-    o.model_bytes = 32;
+    // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
+    o.model_bytes = elements > 60000 ? 0 : 32;
     const QString p = work_dir().filePath(QStringLiteral("lib_%1.libx").arg(elements));
     if (!QFile::exists(p) && !test::write_synthetic_libx(p, o))
         qFatal("could not write the synthetic library");
@@ -75,15 +75,19 @@ qint64 heap_in_use() {
     return qint64(mi.uordblks + mi.hblkhd);
 }
 
-qint64 rss_kb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+qint64 status_kb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
-// The most memory the step adds while it runs, in MB, measured in a child process.
+// The most memory the step adds while it runs, in MB, measured in a child process whose peak is
+// first reset to what it holds at the start.
 double peak_mb(const std::function<void()>& step) {
     int fds[2];
     if (pipe(fds) != 0)
@@ -92,11 +96,13 @@ double peak_mb(const std::function<void()>& step) {
     if (pid == 0) {
         close(fds[0]);
         malloc_trim(0);
-        const qint64 before = rss_kb();
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 before = status_kb("VmRSS:");
         step();
-        struct rusage ru {};
-        getrusage(RUSAGE_SELF, &ru);
-        const qint64 grown = std::max<qint64>(0, ru.ru_maxrss - before);
+        const qint64 grown = std::max<qint64>(0, status_kb("VmHWM:") - before);
         (void)!write(fds[1], &grown, sizeof grown);
         _exit(0);
     }
