@@ -12,8 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <string_view>
 #include <vector>
@@ -27,8 +25,10 @@ namespace {
 // only costs one unshared copy, and lookups stay cache-friendly.
 class Interner {
 public:
-    // Small tables stay in the processor's caches.
-    explicit Interner(size_t slot_bits) : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1) {}
+    // Small tables stay in the processor's caches. A table that outlives the parser's buffer keeps
+    // its own copy of each key.
+    explicit Interner(size_t slot_bits, bool keep_keys = false)
+        : mask_((size_t(1) << slot_bits) - 1), keep_keys_(keep_keys), slots_(mask_ + 1) {}
 
     QString get(const char* s) {
         const size_t len = std::strlen(s);
@@ -41,7 +41,12 @@ public:
         if (slot.hash == h && slot.key.size() == len && std::memcmp(slot.key.data(), s, len) == 0)
             return slot.value;
         slot.hash = h;
-        slot.key = std::string_view(s, len);
+        if (keep_keys_) {
+            slot.stored = QByteArray(s, qsizetype(len));
+            slot.key = std::string_view(slot.stored.constData(), len);
+        } else {
+            slot.key = std::string_view(s, len);
+        }
         slot.value = QString::fromUtf8(s, qsizetype(len));
         return slot.value;
     }
@@ -65,42 +70,20 @@ private:
 
     static constexpr size_t kMaxLength = 256;
     size_t mask_;
+    bool keep_keys_;
     struct Slot {
         quint64 hash = 0;
-        std::string_view key;      // points into the parser's buffer, alive while building
+        std::string_view key;      // into the parser's buffer, alive while building, or into stored
+        QByteArray stored;
         QString value;
     };
     std::vector<Slot> slots_;
 };
 
 // Tags and attribute names are few and the same across documents, undo steps and clipboards; one
-// table per thread keeps one copy of each however many documents are parsed. Bounded, so that a
-// document with millions of distinct names cannot grow it without end.
-class NameTable {
-public:
-    QString get(const char* s) {
-        const std::string_view key(s);
-        if (key.empty())
-            return QString();
-        if (auto it = map_.find(key); it != map_.end())
-            return it->second;
-        QString value = QString::fromUtf8(s, qsizetype(key.size()));
-        if (map_.size() < kMaxNames)
-            map_.emplace(std::string(key), value);
-        return value;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    static constexpr size_t kMaxNames = 4096;
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
-};
-
-NameTable& names_table() {
-    thread_local NameTable table;
+// table per thread keeps one copy of each however many documents are parsed.
+Interner& names_table() {
+    thread_local Interner table(9, true);
     return table;
 }
 
@@ -217,7 +200,7 @@ size_t slot_bits_for(qsizetype document_bytes, qsizetype bytes_per_slot, size_t 
 
 std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
                                          const Located& located) {
-    NameTable& names = names_table();
+    Interner& names = names_table();
     Interner values(slot_bits_for(document_bytes, 16, 13));   // attribute values, text and tails
     QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
