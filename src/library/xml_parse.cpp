@@ -28,7 +28,7 @@ public:
     // Small tables stay in the processor's caches. A table that outlives the parser's buffer keeps
     // its own copy of each key.
     explicit Interner(size_t slot_bits, bool keep_keys = false)
-        : mask_((size_t(1) << slot_bits) - 1), keep_keys_(keep_keys), slots_(mask_ + 1) {}
+        : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1), stored_(keep_keys ? mask_ + 1 : 0) {}
 
     QString get(const char* s) {
         const size_t len = std::strlen(s);
@@ -41,9 +41,10 @@ public:
         if (slot.hash == h && slot.key.size() == len && std::memcmp(slot.key.data(), s, len) == 0)
             return slot.value;
         slot.hash = h;
-        if (keep_keys_) {
-            slot.stored = QByteArray(s, qsizetype(len));
-            slot.key = std::string_view(slot.stored.constData(), len);
+        if (!stored_.empty()) {
+            QByteArray& kept = stored_[size_t(&slot - slots_.data())];
+            kept = QByteArray(s, qsizetype(len));
+            slot.key = std::string_view(kept.constData(), len);
         } else {
             slot.key = std::string_view(s, len);
         }
@@ -70,14 +71,13 @@ private:
 
     static constexpr size_t kMaxLength = 256;
     size_t mask_;
-    bool keep_keys_;
     struct Slot {
         quint64 hash = 0;
-        std::string_view key;      // into the parser's buffer, alive while building, or into stored
-        QByteArray stored;
+        std::string_view key;      // into the parser's buffer, alive while building, or into stored_
         QString value;
     };
     std::vector<Slot> slots_;
+    std::vector<QByteArray> stored_;   // the keys of a table that keeps them, by slot
 };
 
 // Tags and attribute names are few and the same across documents, undo steps and clipboards; one
