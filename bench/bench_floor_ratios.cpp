@@ -12,6 +12,7 @@
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
+#include "no_window_context.h"
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
 #include "library/library_reader.h"
@@ -24,7 +25,6 @@
 #include "support/synthetic_library.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/parameter_snapshot_set.h"
-#include "undo/undo_context.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,31 +148,12 @@ QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
     return items;
 }
 
-// The batch re-index where the index has one, else element by element.
-template <typename Index>
-void reindex_all(Index& index, const QList<xml::ElementPtr>& elements) {
-    if constexpr (requires { index._reindex_elements(elements); }) {
-        index._reindex_elements(elements);
-    } else {
-        for (const auto& e : elements)
-            index._reindex_single_element(e);
-    }
-}
-
 // Undo steps re-index through the index itself; nothing else of a window is needed.
-class IndexOnly : public UndoContext {
+class IndexOnly : public bench::NoWindow {
 public:
     explicit IndexOnly(ParamIndex& index) : index_(index) {}
     void _reindex_single_element(const xml::ElementPtr& e) override { index_._reindex_single_element(e); }
-    void _reindex_elements(const QList<xml::ElementPtr>& elements) { reindex_all(index_, elements); }
-    bool _move_item_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _move_folder_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _remove_child_from_parent(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    void _set_xml_parent(const xml::ElementPtr&, const xml::ElementPtr&) override {}
-    bool _apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                          const std::optional<QByteArray>&) override {
-        return false;
-    }
+    void _reindex_elements(const QList<xml::ElementPtr>& elements) override { index_._reindex_elements(elements); }
 
 private:
     ParamIndex& index_;
@@ -348,7 +329,7 @@ void BM_FloorRatios(benchmark::State& state) {
             state.counters["paste_ms"] = ms_of([&] {
                 add_group(items);
                 changes = changed_parameter_snapshots(before);
-                reindex_all(index, items);
+                index._reindex_elements(items);
             });
             ParameterSnapshotCommand command(&context, std::move(changes));
             state.counters["undo_ms"] = ms_of([&] { command.undo(); });

@@ -1,6 +1,7 @@
 // One parameter edit over a whole library: capture every element's properties, change one value in
 // each, find the changed elements and record the step (the window's snapshot protocol without the
 // window); and the change-history rows of a long journal.
+#include "no_window_context.h"
 #include "undo/history_table_rows.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_context.h"
@@ -12,18 +13,7 @@ namespace {
 
 using namespace kolmo;
 
-class NoWindow : public UndoContext {
-public:
-    void _reindex_single_element(const xml::ElementPtr&) override {}
-    bool _move_item_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _move_folder_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _remove_child_from_parent(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    void _set_xml_parent(const xml::ElementPtr&, const xml::ElementPtr&) override {}
-    bool _apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                          const std::optional<QByteArray>&) override {
-        return false;
-    }
-};
+using bench::NoWindow;
 
 QList<xml::ElementPtr> make_items(int elements, int parameters) {
     QList<xml::ElementPtr> items;
