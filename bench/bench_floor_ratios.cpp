@@ -12,7 +12,6 @@
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
-#include "no_window_context.h"
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
 #include "library/library_reader.h"
@@ -22,6 +21,7 @@
 #include "library/zip_writer.h"
 #include "params/condition_eval.h"
 #include "params/param_index.h"
+#include "support/null_undo_context.h"
 #include "support/synthetic_library.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/parameter_snapshot_set.h"
@@ -149,7 +149,7 @@ QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
 }
 
 // Undo steps re-index through the index itself; nothing else of a window is needed.
-class IndexOnly : public bench::NoWindow {
+class IndexOnly : public test::NullUndoContext {
 public:
     explicit IndexOnly(ParamIndex& index) : index_(index) {}
     void _reindex_single_element(const xml::ElementPtr& e) override { index_._reindex_single_element(e); }

@@ -1,10 +1,9 @@
 // One parameter edit over a whole library: capture every element's properties, change one value in
 // each, find the changed elements and record the step (the window's snapshot protocol without the
 // window); and the change-history rows of a long journal.
-#include "no_window_context.h"
+#include "support/null_undo_context.h"
 #include "undo/history_table_rows.h"
 #include "undo/parameter_snapshot_set.h"
-#include "undo/undo_context.h"
 #include "undo/undo_manager.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +12,7 @@ namespace {
 
 using namespace kolmo;
 
-using bench::NoWindow;
+using NoWindow = test::NullUndoContext;
 
 QList<xml::ElementPtr> make_items(int elements, int parameters) {
     QList<xml::ElementPtr> items;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [reader|3ds] [seconds]   (default: reader, 60 seconds)
+# Usage: scripts/fuzz.sh [reader|3ds|xlsx] [seconds]   (default: reader, 60 seconds)
 #   reader — the library reader (archives and XML documents), seeds in fuzz/corpus
 #   3ds    — the 3DS model reader, seeds written by the tests' 3DS builder
+#   xlsx   — the XLSX workbook reader (both readings), seeds in fuzz/corpus_xlsx
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=reader
@@ -48,8 +49,13 @@ case "$target" in
     "$out/seeds_3ds" "$out/seeds-3ds"
     seeds=("$out/seeds-3ds")
     ;;
+  xlsx)
+    build fuzz_xlsx fuzz/fuzz_xlsx_reader.cpp src/app/text.cpp src/library/{code_pages,zip_qfile_io,zip_reader}.cpp \
+      src/tables/{xlsx_cells,xlsx_reader}.cpp
+    seeds=(fuzz/corpus_xlsx)
+    ;;
   *)
-    echo "usage: scripts/fuzz.sh [reader|3ds] [seconds]" >&2
+    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx] [seconds]" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the editor and its tests need; only what is missing.
+# --with-test-tools adds what only the test run uses (LibreOffice, to open our workbooks headless).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -10,6 +11,9 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   clang-16 libclang-rt-16-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--with-test-tools" ]; then
+  packages+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

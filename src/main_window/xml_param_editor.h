@@ -3,6 +3,7 @@
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
+#include "tables/change_record.h"
 #include "undo/undo_context.h"
 #include "undo/undo_manager.h"
 
@@ -137,6 +138,13 @@ public:
     bool _apply_model_asset_command_state(const ModelAssetCommand& command,
                                           const std::optional<QByteArray>& desired,
                                           const std::optional<QByteArray>& expected) override;
+
+    // ---- XLSX exchange: the parameter template, its import and the change log
+    QWidget* _fd_parent();
+    void export_elements_to_xlsx();
+    void import_parameters_from_xlsx();
+    void _save_import_changelog(const QList<ChangeRecord>& records);
+    void _on_excel_import_cancel();
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.

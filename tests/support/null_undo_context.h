@@ -1,10 +1,11 @@
 #pragma once
-// Undo steps driven without a window: nothing is moved or re-indexed unless a benchmark says so.
 #include "undo/undo_context.h"
 
-namespace kolmo::bench {
+namespace kolmo::test {
 
-class NoWindow : public UndoContext {
+// The window's undo services where nothing but the library XML matters: re-indexing does nothing
+// and every structural request is refused.
+class NullUndoContext : public UndoContext {
 public:
     void _reindex_single_element(const xml::ElementPtr&) override {}
     bool _move_item_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
@@ -17,4 +18,4 @@ public:
     }
 };
 
-} // namespace kolmo::bench
+} // namespace kolmo::test
