@@ -61,8 +61,12 @@ void XMLParamEditor::_setup_menus() {
     connect(save_action, &QAction::triggered, this, [this] { save_xml(); });
 
     QMenu* search_menu = menubar->addMenu(QStringLiteral("Поиск"));
-    add_unavailable(search_menu, QStringLiteral("Расширенный фильтр..."), QStringLiteral("Ctrl+F"));
-    add_unavailable(search_menu, QStringLiteral("Очистить фильтр"), QStringLiteral("Ctrl+Shift+F"));
+    QAction* filter_action = search_menu->addAction(QStringLiteral("Расширенный фильтр..."));
+    filter_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(filter_action, &QAction::triggered, this, [this] { show_advanced_filter(); });
+    QAction* clear_filter_action = search_menu->addAction(QStringLiteral("Очистить фильтр"));
+    clear_filter_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    connect(clear_filter_action, &QAction::triggered, this, [this] { clear_filter(); });
 
     // Undo and redo keys reach the window through its event filter, not as shortcuts.
     QMenu* edit_menu = menubar->addMenu(QStringLiteral("Правка"));

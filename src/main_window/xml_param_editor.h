@@ -171,6 +171,11 @@ public:
     void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
     // The filtered elements panel's list, redrawn from filtered_elements.
     void update_filtered_tree();
+    // "Поиск": the advanced filter dialog, its conditions applied as the active filter, and the
+    // filter dropped together with every highlight of the element tree.
+    void show_advanced_filter();
+    void apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic);
+    void clear_filter();
     void highlight_filtered_elements();
 
     std::optional<QList<BodyWithName>> bodies_with_names;         // none until the first load and after one file

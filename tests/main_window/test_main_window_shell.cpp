@@ -176,8 +176,8 @@ private slots:
                                              QStringLiteral("Добавить библиотеку... [Ctrl+Shift+A] (off)"),
                                              QStringLiteral("—"), QStringLiteral("Сохранить библиотеки [Ctrl+S]")};
         QTest::newRow("Поиск") << QStringLiteral("Поиск")
-                               << QStringList{QStringLiteral("Расширенный фильтр... [Ctrl+F] (off)"),
-                                              QStringLiteral("Очистить фильтр [Ctrl+Shift+F] (off)")};
+                               << QStringList{QStringLiteral("Расширенный фильтр... [Ctrl+F]"),
+                                              QStringLiteral("Очистить фильтр [Ctrl+Shift+F]")};
         QTest::newRow("Правка") << QStringLiteral("Правка")
                                 << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),

@@ -34,4 +34,11 @@ QList<xml::ElementPtr> properties_of(const xml::ElementPtr& item) {
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
 }
 
+QStringList guids_of(const QList<xml::ElementPtr>& elements) {
+    QStringList out;
+    for (const auto& e : elements)
+        out << e->get(u"Guid");
+    return out;
+}
+
 } // namespace kolmo::test

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,9 @@ xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optiona
 
 // Appends a <Property> to the item's first <Properties> (created when missing).
 xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop);
+
+// The Guid attribute of each element, in order.
+QStringList guids_of(const QList<xml::ElementPtr>& elements);
 
 // The item's first <Properties> child's direct <Property> children.
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& item);

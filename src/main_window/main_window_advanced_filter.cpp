@@ -1,0 +1,126 @@
+// The advanced filter from the "Поиск" menu: the dialog, its result applied as the active filter,
+// and the filter cleared.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/roles.h"
+#include "dialogs/advanced_filter_dialog.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "params/condition_eval.h"
+#include "params/value_queries.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTreeWidgetItem>
+
+namespace kolmo {
+
+void XMLParamEditor::show_advanced_filter() {
+    try {
+        if (bodies.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала загрузите данные"));
+            return;
+        }
+        const QList<ParamTagPair> all_params = collect_all_params_with_tags(params);
+        if (all_params.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                 QStringLiteral("Не найдено параметров для фильтрации"));
+            return;
+        }
+        AdvancedFilterResult result;
+        {
+            AdvancedFilterDialog dialog(this, all_params, FilterSource{params, all_items, guid_to_element, guid_to_path});
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            result = dialog.get_filter_conditions();
+        }
+        if (result.conditions.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не задано ни одного условия"));
+            return;
+        }
+        apply_advanced_filter(result.conditions, result.use_and_logic);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic) {
+    QPointer<QProgressDialog> progress = new QProgressDialog(QStringLiteral("Применение фильтров..."),
+                                                             QStringLiteral("Отмена"), 0, 100, this);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setWindowTitle(QStringLiteral("В процессе"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    // A press of "Отмена" is honoured between the steps: the previous filter then stays.
+    auto step = [&](const QString& label, int value) {
+        if (!label.isEmpty())
+            progress->setLabelText(label);
+        progress->setValue(value);
+        QApplication::processEvents();
+        return progress && !progress->wasCanceled();
+    };
+    auto close_progress = [&] {
+        if (progress)
+            progress->close();
+    };
+    try {
+        if (!step({}, 10) || !step(QStringLiteral("Фильтрация элементов..."), 30))
+            return close_progress();
+        // In document order, so lists, exports and reports read the same on every run.
+        QList<xml::ElementPtr> found =
+            get_elements_matching_conditions(params, all_items, guid_to_element, conditions, use_and_logic);
+        if (!step(QStringLiteral("Построение списка результатов..."), 60))
+            return close_progress();
+        const QList<xml::ElementPtr> previous_elements = filtered_elements;
+        const std::optional<QList<FilterCondition>> previous_conditions = last_filter_conditions;
+        filtered_elements = std::move(found);
+        last_filter_conditions = conditions;
+        try {
+            if (!step(QStringLiteral("Обновление интерфейса..."), 80)) {
+                filtered_elements = previous_elements;
+                last_filter_conditions = previous_conditions;
+                return close_progress();
+            }
+            update_filtered_tree();
+        } catch (...) {
+            filtered_elements = previous_elements;
+            last_filter_conditions = previous_conditions;
+            update_filtered_tree();
+            throw;
+        }
+        if (progress)
+            progress->setValue(100);
+        close_progress();
+        QMessageBox::information(this, QStringLiteral("Результат фильтрации"),
+                                 QStringLiteral("Найдено элементов: ") + QString::number(filtered_elements.size()));
+    } catch (const std::exception& e) {
+        close_progress();
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::clear_filter() {
+    try {
+        filtered_elements.clear();
+        last_filter_conditions.reset();
+        update_filtered_tree();
+        // Every row at every depth, parents before children; only set roles are touched.
+        QList<QTreeWidgetItem*> stack;
+        for (int i = tree_elems->topLevelItemCount() - 1; i >= 0; --i)
+            stack.append(tree_elems->topLevelItem(i));
+        while (!stack.isEmpty()) {
+            QTreeWidgetItem* item = stack.takeLast();
+            for (int column : {0, 1})
+                if (item->data(column, HIGHLIGHT_COLOR_ROLE).isValid())
+                    item->setData(column, HIGHLIGHT_COLOR_ROLE, QVariant());
+            for (int c = item->childCount() - 1; c >= 0; --c)
+                stack.append(item->child(c));
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+    }
+}
+
+} // namespace kolmo
