@@ -86,7 +86,7 @@ ChangeHistoryDialog::ChangeHistoryDialog(XMLParamEditor* main_window)
 }
 
 void ChangeHistoryDialog::refresh_table(std::optional<int> select_entry_id) {
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = main_window_->workspace().undo_manager();
     const HistoryTable rows = history_table(manager);
 
     // Columns sized to their contents would be measured over all rows after every single cell;
@@ -141,7 +141,7 @@ ChangeHistoryDialog::JumpTarget ChangeHistoryDialog::selected_target() const {
 
 void ChangeHistoryDialog::update_jump_button() {
     const JumpTarget target = selected_target();
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = main_window_->workspace().undo_manager();
     const std::optional<int> position = target.valid ? manager.target_position(target.entry_id) : std::nullopt;
     jump_button->setEnabled(position && *position != manager.undo_stack().size());
 }
@@ -150,7 +150,7 @@ void ChangeHistoryDialog::jump_selected() {
     const JumpTarget target = selected_target();
     if (!target.valid)
         return;
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = main_window_->workspace().undo_manager();
     const std::optional<int> position = manager.target_position(target.entry_id);
     if (!position) {
         QMessageBox::information(this, QStringLiteral("Состояние недоступно"),

@@ -99,13 +99,13 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
 
 bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
     const HistoryAnchor anchor = _capture_history_selection();
-    const qsizetype start = undo_manager.undo_stack().size();
+    const qsizetype start = _workspace->undo_manager().undo_stack().size();
     MoveToResult result;
     try {
-        result = undo_manager.move_to(entry_id);
+        result = _workspace->undo_manager().move_to(entry_id);
     } catch (const std::exception& e) {
         // The manager stopped where the error struck: the libraries may already have moved.
-        result = {false, int(qAbs(undo_manager.undo_stack().size() - start)), exception_text(e)};
+        result = {false, int(qAbs(_workspace->undo_manager().undo_stack().size() - start)), exception_text(e)};
     }
     if (result.steps != 0) {
         const QString text = result.success ? QStringLiteral("Выполнен переход по истории: ") +

@@ -29,15 +29,15 @@ bool XMLParamEditor::_record_parameter_change(const ParameterSnapshotSet& before
     if (changes.isEmpty())
         return false;
     // The XML already holds the after state: the step is recorded, not executed.
-    auto command = std::make_shared<ParameterSnapshotCommand>(this, std::move(changes), description);
-    if (!undo_manager.record_executed_command(command))
+    auto command = std::make_shared<ParameterSnapshotCommand>(_workspace.get(), std::move(changes), description);
+    if (!_workspace->undo_manager().record_executed_command(command))
         return false;
     statusBar()->showMessage(QStringLiteral("В историю добавлено: ") + description, 4000);
     return true;
 }
 
 void XMLParamEditor::_restore_parameter_snapshots(const ParameterSnapshotSet& snapshots) {
-    restore_parameter_snapshots(snapshots, *this);
+    restore_parameter_snapshots(snapshots, *_workspace);
 }
 
 void XMLParamEditor::_refresh_parameter_edit_dialogs() {

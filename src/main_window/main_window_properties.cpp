@@ -107,7 +107,7 @@ void XMLParamEditor::on_elem_selected() {
         const QString type_text = elem->get(u"Type");
         KrvtRefillGuard guard(_krvt_updating);
         krvt_type_combo->clear();
-        const QList<KrvtType> types = _collect_krvt_types_for_elem(elem, _xml_parent_by_id, sources);
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(elem, _workspace->_xml_parent_by_id(), _workspace->sources());
         krvt_type_combo->addItem(QStringLiteral("— нет типа —"));
         int current = 0;
         for (qsizetype n = 0; n < types.size(); ++n) {

@@ -62,7 +62,7 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
 
     const auto before = _capture_parameter_snapshots({elem});
     prop->set(QStringLiteral("Tag"), new_tag);
-    _reindex_single_element(elem);
+    _workspace->_reindex_single_element(elem);
     const QString state = new_locked ? QStringLiteral("заблокировано") : QStringLiteral("разблокировано");
     _record_parameter_change(before, QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") +
                                          QStringLiteral(" — ") + state);
@@ -117,7 +117,7 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
 
     const auto before = _capture_parameter_snapshots({elem});
     prop->set(QStringLiteral("Value"), new_value);
-    _reindex_single_element(elem);
+    _workspace->_reindex_single_element(elem);
     const QString display = _kolmo_display_value(new_value, std::nullopt, prop);
     item->setText(2, display);
     set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_pick(prop, spec));

@@ -82,7 +82,7 @@ void XMLParamEditor::add_property() {
                                       "значение сохранится, совместимые дубли будут удалены. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _reindex_single_element(elem);
+    _workspace->_reindex_single_element(elem);
     _record_parameter_change(before, QStringLiteral("Добавление параметра: ") + full_name);
     on_elem_selected();
 }
@@ -131,7 +131,7 @@ void XMLParamEditor::edit_property() {
                                       "параметр удалён. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _reindex_single_element(elem);
+    _workspace->_reindex_single_element(elem);
     _record_parameter_change(before, QStringLiteral("Редактирование параметра: ") + full_name);
     on_elem_selected();
 }
@@ -157,7 +157,7 @@ void XMLParamEditor::delete_property() {
             for (const xml::ElementPtr& prop : to_remove)
                 if (prop->parent() == props_node)
                     props_node->remove(prop.get());
-        _reindex_single_element(elem);
+        _workspace->_reindex_single_element(elem);
         _record_parameter_change(before, QStringLiteral("Удаление параметров (") +
                                              QString::number(to_remove.size()) + QLatin1Char(')'));
     }

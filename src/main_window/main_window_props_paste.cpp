@@ -56,7 +56,7 @@ void XMLParamEditor::_paste_props_to_filtered() {
         return;
     }
     QList<xml::ElementPtr> targets;
-    for (const xml::ElementPtr& elem : filtered_elements)
+    for (const xml::ElementPtr& elem : _workspace->filtered_elements())
         if (elem)
             targets.append(elem);
     if (targets.isEmpty()) {
@@ -100,7 +100,7 @@ bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elem
         before = _capture_parameter_snapshots(affected);
         for (const PropsPasteTarget& target : plan.plan) {
             _apply_props_paste_operations(*_ensure_properties_node(target.element), target.operations);
-            _reindex_single_element(target.element);
+            _workspace->_reindex_single_element(target.element);
         }
         recorded = _record_parameter_change(before, _props_paste_description(buf, affected.size()));
     } catch (const std::exception& e) {

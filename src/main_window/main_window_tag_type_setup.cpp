@@ -70,7 +70,7 @@ void XMLParamEditor::_configure_property_tag_type(const xml::ElementPtr& prop) {
     try {
         prop->set(QStringLiteral("Tag"), new_tag);
         prop->set(QStringLiteral("Value"), new_value);
-        _reindex_single_element(elem);
+        _workspace->_reindex_single_element(elem);
         _record_parameter_change(before, QStringLiteral("Настройка типа тега: ") + prop->get(u"Name"));
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.

@@ -41,13 +41,13 @@ private:
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
     const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
     const QList<CommandPtr>& stack =
-        direction.redo ? window.undo_manager.redo_stack() : window.undo_manager.undo_stack();
+        direction.redo ? window.workspace().undo_manager().redo_stack() : window.workspace().undo_manager().undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
     const QString description = command ? command->get_description() : QString();
 
     bool done = false;
     try {
-        done = direction.redo ? window.undo_manager.redo() : window.undo_manager.undo();
+        done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo();
     } catch (const std::exception& e) {
         QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
         return;
@@ -73,7 +73,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 } // namespace
 
 void XMLParamEditor::setup_undo_redo_shortcuts() {
-    undo_manager.set_on_change([this] { _update_undo_redo_actions(); });
+    connect(_workspace.get(), &LibraryWorkspace::history_changed, this, [this] { _update_undo_redo_actions(); });
     connect(undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
     connect(redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
     connect(show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
@@ -131,24 +131,24 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void XMLParamEditor::_update_undo_redo_actions() {
     if (undo_history_action) {
-        const QList<CommandPtr>& stack = undo_manager.undo_stack();
+        const QList<CommandPtr>& stack = _workspace->undo_manager().undo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        undo_history_action->setEnabled(undo_manager.can_undo());
+        undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
         undo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
             QStringLiteral("\tCtrl+Z"));
     }
     if (redo_history_action) {
-        const QList<CommandPtr>& stack = undo_manager.redo_stack();
+        const QList<CommandPtr>& stack = _workspace->undo_manager().redo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        redo_history_action->setEnabled(undo_manager.can_redo());
+        redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
         redo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
             QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
     }
     if (show_history_action)
-        show_history_action->setEnabled(!undo_manager.journal().isEmpty() || undo_manager.can_undo() ||
-                                        undo_manager.can_redo());
+        show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
+                                        _workspace->undo_manager().can_redo());
 }
 
 void XMLParamEditor::undo_action() {

@@ -16,7 +16,8 @@
 
 namespace kolmo {
 
-XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
+XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
+    : QMainWindow(nullptr), _workspace(workspace ? std::move(workspace) : std::make_unique<LibraryWorkspace>()) {
     setWindowTitle(APP_NAME);
     resize(1400, 850);
 

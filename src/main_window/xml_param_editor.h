@@ -3,8 +3,8 @@
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
-#include "undo/undo_context.h"
 #include "undo/undo_manager.h"
+#include "workspace/library_workspace.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -60,34 +60,22 @@ class ModelViewerWidget;
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
 // Undo commands reach the library documents through the window's UndoContext services.
-class XMLParamEditor : public QMainWindow, public UndoContext {
+class XMLParamEditor : public QMainWindow {
     Q_OBJECT
 
 public:
-    XMLParamEditor();
+    // A test may hand in its own workspace (one whose services fail on purpose); otherwise the
+    // window makes one.
+    explicit XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace = nullptr);
 
-    // Working state, in the order the constructor creates it.
-    std::optional<QByteArray> zip_comment;                         // of the most recently read library
-    QString original_xml_name;                                     // likewise
-    xml::ElementPtr stg_context;                                   // likewise
-    PendingArchiveFiles pending_libx_files;                        // staged files, each with its library
-    QList<SourceMetaPtr> sources;                                  // one record per loaded library, load order
-    QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
-    QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
-    QHash<QString, xml::ElementPtr> guid_to_element;
+    // The document: loaded libraries, their indexes, history and filter state.
+    LibraryWorkspace& workspace() { return *_workspace; }
+    const LibraryWorkspace& workspace() const { return *_workspace; }
+
+    // View state of the element tree.
     QHash<QString, QTreeWidgetItem*> guid_to_itemwidget;
-    QHash<QString, QString> guid_to_path;
-    QHash<quint64, xml::ElementPtr> _xml_parent_by_id;             // <Item> id -> its <Body> or parent <Item>
     QHash<QString, QTreeWidgetItem*> _tree_key_to_itemwidget;
-    QString loaded_file_path;
-    bool _cancel_excel_import = false;
-    UndoManager undo_manager{50, 128};
-    ParamIndex params;                                             // param_index, param_any_index, item_props, all_guids
-    QList<xml::ElementPtr> filtered_elements;
     QList<QTreeWidgetItem*> _highlighted_items;
-    std::optional<QList<FilterCondition>> last_filter_conditions;  // the active filter
-    std::optional<QList<std::tuple<QString, QString, QString>>> _property_order_template;
-    QSet<quint64> _new_elem_ids;                                   // pasted <Item>s not yet written
     bool _history_shortcut_dispatching = false;
 
     // Menu actions whose state changes after construction.
@@ -127,16 +115,6 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // UndoContext
-    void _reindex_single_element(const xml::ElementPtr& element) override;
-    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
-    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
-    bool _apply_model_asset_command_state(const ModelAssetCommand& command,
-                                          const std::optional<QByteArray>& desired,
-                                          const std::optional<QByteArray>& expected) override;
-
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.
     // The menu of one request: its entries and what each runs. Built apart from showing it, so a
@@ -164,8 +142,6 @@ public:
     void update_filtered_tree();
     void highlight_filtered_elements();
 
-    std::optional<QList<BodyWithName>> bodies_with_names;         // none until the first load and after one file
-    std::optional<FilenameCorrections> filename_corrections;       // of the most recently read archive
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;                    // row tokens expanded when the search began
 
@@ -202,18 +178,11 @@ public:
     void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
 
     // Internal steps of the above.
-    struct LoadedSet {
-        QList<SourceMetaPtr> sources;
-        QList<xml::ElementPtr> bodies;
-        std::optional<QList<BodyWithName>> bodies_with_names;
-        QString loaded_file_path;
-    };
     void _connect_tree_signals();
     // Whether a load may replace the loaded set: asks when something is unsaved.
     bool _confirm_replacing_unsaved();
     // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
-    void _replace_loaded_set(LoadedSet loaded, const QList<ReaderWindowCopies>& copies, const QString& clear_reason);
-    void _commit_reader_copies(const ReaderWindowCopies& copies);
+    void _replace_loaded_set(LibrarySet loaded, const QString& clear_reason);
 
     // ---- Properties panel
     void _connect_properties_panel(PropertiesPanel* panel);
@@ -285,7 +254,6 @@ public:
     void closeEvent(QCloseEvent* event) override;
     QString _choose_save_path(const QString& caption, const QString& filter);
     LibraryWindowState _library_window_state();
-    WindowArchiveRecord _window_archive_record(const QString& libx_path) const;
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 
@@ -329,6 +297,8 @@ public:
 
 private:
     void _setup_menus();
+
+    std::unique_ptr<LibraryWorkspace> _workspace;
 };
 
 } // namespace kolmo

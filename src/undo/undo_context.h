@@ -2,6 +2,7 @@
 #include "library/xml_element.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
@@ -9,9 +10,8 @@ namespace kolmo {
 
 class ModelAssetCommand;
 
-// The main window's services that undo commands call. The core cannot see the window class, so the
-// window implements this interface and hands itself to the commands it creates. Every method acts on
-// the live library documents the window owns.
+// The document services that undo commands call; the library workspace implements them. Every
+// method acts on the live library documents the workspace owns.
 class UndoContext {
 public:
     virtual ~UndoContext() = default;
@@ -19,6 +19,8 @@ public:
     // Brings the parameter index up to date with the element's current first <Properties>.
     // May throw; a snapshot step then rolls back.
     virtual void _reindex_single_element(const xml::ElementPtr& element) = 0;
+    // The same for many elements in one pass.
+    virtual void _reindex_elements(const QList<xml::ElementPtr>& elements) = 0;
 
     // Moves an element (or a folder) under another parent of the same library, appending it last in
     // the parent's container and updating the parent map. False, with nothing changed, when refused.

@@ -3,7 +3,7 @@
 #include "dialogs/change_history_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ QList<std::shared_ptr<ScriptedStep>> record_steps(XMLParamEditor& win, int count
     QList<std::shared_ptr<ScriptedStep>> steps;
     for (int i = 1; i <= count; ++i) {
         auto step = std::make_shared<ScriptedStep>(QStringLiteral("шаг %1").arg(i));
-        if (!win.undo_manager.record_executed_command(step))
+        if (!win.workspace().undo_manager().record_executed_command(step))
             qFatal("step not recorded");
         steps << step;
     }
@@ -125,7 +125,7 @@ private slots:
     void rows_carry_their_jump_values_and_grey_lines() {
         XMLParamEditor win;
         record_steps(win, 2);
-        win.undo_manager.clear(QStringLiteral("Загружена другая библиотека"));
+        win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"));
         record_steps(win, 1);
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.table->rowCount(), 5);
@@ -147,7 +147,7 @@ private slots:
                  QList<ShownBox>({{QStringLiteral("Состояние недоступно"),
                                    QStringLiteral("Обратимые данные этого шага уже очищены. В журнале осталась "
                                                   "только безопасная текстовая запись.")}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
     }
 
     void step_counts_of_the_question_data() {
@@ -163,7 +163,7 @@ private slots:
         XMLParamEditor win;
         record_steps(win, 5);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(win.undo_manager.undo());
+            QVERIFY(win.workspace().undo_manager().undo());
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.table->currentRow(), 2);
         QVERIFY(!dlg.jump_button->isEnabled());
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(dlg.jump_button->isEnabled());
         QCOMPARE(answering(QMessageBox::No, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(steps)}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 2);   // declined: nothing moved
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);   // declined: nothing moved
     }
 
     void confirmed_jump_to_the_start() {
@@ -181,7 +181,7 @@ private slots:
         dlg.table->selectRow(0);
         QCOMPARE(answering(QMessageBox::Yes, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(3)}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 0);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 0);
         QCOMPARE(dlg.table->currentRow(), 0);
         QCOMPARE(dlg.table->item(0, 1)->text(), QStringLiteral("Текущее состояние"));
         QCOMPARE(dlg.table->item(3, 1)->text(), QStringLiteral("Доступно: повторить 3 шаг(а)"));
@@ -192,7 +192,7 @@ private slots:
         // Forward again to the second step: the target row is selected afterwards.
         dlg.table->selectRow(2);
         answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
-        QCOMPARE(win.undo_manager.undo_stack().size(), 2);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
         QCOMPARE(dlg.table->currentRow(), 2);
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
     }
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(boxes[1], (ShownBox{QStringLiteral("Переход не выполнен"), message}));
         QCOMPARE(win.statusBar()->currentMessage(), status);
         // The table shows where the history stands now, with that row selected.
-        const int position = int(win.undo_manager.undo_stack().size());
+        const int position = int(win.workspace().undo_manager().undo_stack().size());
         QCOMPARE(dlg.table->currentRow(), position);
         QCOMPARE(dlg.table->item(position, 1)->text(), QStringLiteral("Текущее состояние"));
         if (!throws)
@@ -238,7 +238,7 @@ private slots:
         record_steps(win, 2);
         ChangeHistoryDialog dlg(&win);
         dlg.undo_button->click();
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(dlg.table->currentRow(), 1);
         QCOMPARE(dlg.table->item(2, 1)->text(), QStringLiteral("Доступно: повторить 1 шаг(а)"));
         QVERIFY(dlg.redo_button->isEnabled());
@@ -270,7 +270,7 @@ private slots:
     void five_thousand_rows() {
         XMLParamEditor win;
         for (int i = 0; i < 5000; ++i)
-            win.undo_manager.record_event(QStringLiteral("событие %1").arg(i));
+            win.workspace().undo_manager().record_event(QStringLiteral("событие %1").arg(i));
         ChangeHistoryDialog dlg(&win);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "undo/change_property_command.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/properties_xml_codec.h"
@@ -191,7 +191,7 @@ private slots:
     }
 
     void undo_and_redo_restore_bytes() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto a = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto b = item_with_properties(QStringLiteral("B"), QStringLiteral("2"));
         const QByteArray a_before = without_tail(*a->child(1));
@@ -221,7 +221,7 @@ private slots:
     }
 
     void undo_removes_properties_that_the_edit_added() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto item = Element::create(QStringLiteral("Item"));
         item->sub(QStringLiteral("Content"));
         item->sub(QStringLiteral("Items"));
@@ -239,7 +239,7 @@ private slots:
     }
 
     void damaged_target_changes_nothing() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         QList<ElementPtr> items;
         QList<ParameterSnapshotChange> changes;
         for (const QString name : {"A", "B", "C"}) {
@@ -260,7 +260,7 @@ private slots:
     }
 
     void failing_reindex_rolls_every_element_back() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         QList<ElementPtr> items;
         QList<ParameterSnapshotChange> changes;
         for (const QString name : {"A", "B", "C"}) {
@@ -290,7 +290,7 @@ private slots:
     }
 
     void release_empties_the_step() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto item = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto change = edit(item, [&] { set_first_value(item, QStringLiteral("2")); });
         ParameterSnapshotCommand command(&window, {change}, QStringLiteral("Правка"));

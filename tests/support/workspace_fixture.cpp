@@ -1,0 +1,72 @@
+#include "support/workspace_fixture.h"
+
+#include "app/error.h"
+#include "undo/model_asset_command.h"
+
+namespace kolmo::test {
+
+namespace {
+
+SourceMetaPtr memory_source(const xml::ElementPtr& body, const QString& path) {
+    auto meta = std::make_shared<SourceMeta>();
+    meta->path = path;
+    meta->filename = path_file_name(path);
+    meta->is_libx = path.endsWith(QStringLiteral(".libx"), Qt::CaseInsensitive);
+    meta->original_xml_name = meta->filename;
+    meta->body = body;
+    return meta;
+}
+
+} // namespace
+
+void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& bodies, const QString& loaded_file_path) {
+    LibrarySet set;
+    set.loaded_file_path = loaded_file_path;
+    for (const xml::ElementPtr& body : bodies)
+        set.sources.append(memory_source(body, loaded_file_path));
+    workspace.swap_library_set(std::move(set));
+    workspace.rebuild_element_index();
+}
+
+void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries) {
+    LibrarySet set;
+    set.named = true;
+    for (const auto& [body, name] : libraries)
+        set.sources.append(memory_source(body, name));
+    workspace.swap_library_set(std::move(set));
+    workspace.rebuild_element_index();
+}
+
+void RecordingWorkspace::map_tree(const xml::ElementPtr& body) { adopt_libraries(*this, {body}); }
+
+void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
+    if (reindex_hook)
+        reindex_hook(element);
+    reindexed.append(element->id());
+    LibraryWorkspace::_reindex_single_element(element);
+}
+
+bool RecordingWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,
+                                                          const std::optional<QByteArray>& desired,
+                                                          const std::optional<QByteArray>& expected) {
+    if (model_hook)
+        model_hook();
+    if (!command.is_libx() && command.disk_path().isEmpty())
+        throw Error(QStringLiteral("Не определён путь файла модели."));
+    const QString key = command.is_libx() ? command.archive_path() : command.disk_path();
+    const std::optional<QByteArray> current =
+        model_files.contains(key) ? std::optional(model_files.value(key)) : std::nullopt;
+    if (current != expected)
+        throw Error(QStringLiteral("Файл модели изменился после этой операции. Отмена остановлена, чтобы не "
+                                   "затереть более новые данные."));
+    if (current == desired)
+        return true;
+    if (desired)
+        model_files.insert(key, *desired);
+    else
+        model_files.remove(key);
+    ++model_writes;
+    return true;
+}
+
+} // namespace kolmo::test
