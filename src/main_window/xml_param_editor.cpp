@@ -31,6 +31,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
+    _connect_parameter_edits();
 
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;

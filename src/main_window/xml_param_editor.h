@@ -54,6 +54,7 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class MainElementsTreeWidget;
+class ParameterEdit;
 class PropertiesPanel;
 class ModelViewerWidget;
 
@@ -265,9 +266,13 @@ public:
     bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
     // Puts a failed operation's elements back; the first error is thrown after all were tried.
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
-    // A parameter change that failed part-way: puts every element back, shows the error in
-    // "Ошибка" and refills the properties panel.
-    void _roll_back_parameter_change(const ParameterSnapshotSet& before, const std::exception& error);
+    // Commits one parameter edit: whether a step was recorded, or nothing when the commit failed
+    // and put every element back (its error is then shown in "Ошибка" and the panel refilled).
+    std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
+    // A change that failed before its commit: puts every element back now, shows the error (and a
+    // failed restore) in "Ошибка" and refills the properties panel.
+    void _abandon_parameter_edit(ParameterEdit& edit, const std::exception& error);
+    void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
 

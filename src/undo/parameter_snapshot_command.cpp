@@ -87,8 +87,11 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     try {
         for (qsizetype i = 0; i < changes_.size(); ++i)
             _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
+        QList<xml::ElementPtr> elements;
+        elements.reserve(changes_.size());
         for (const auto& change : std::as_const(changes_))
-            main_window_->_reindex_single_element(change.element);
+            elements.append(change.element);
+        main_window_->_reindex_elements(elements);
         return true;
     } catch (...) {
     }

@@ -102,6 +102,29 @@ void LibraryWorkspace::rebuild_element_index() {
     emit structure_changed();
 }
 
+ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {
+    return capture_parameter_snapshots(elements);
+}
+
+bool LibraryWorkspace::_record_parameter_change(const ParameterSnapshotSet& before, const QString& description) {
+    return _record_parameter_changes(changed_parameter_snapshots(before), description);
+}
+
+bool LibraryWorkspace::_record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description) {
+    if (changes.isEmpty())
+        return false;
+    // The XML already holds the after state: the step is recorded, not executed.
+    auto command = std::make_shared<ParameterSnapshotCommand>(this, std::move(changes), description);
+    if (!undo_manager_.record_executed_command(command))
+        return false;
+    emit parameter_step_recorded(description);
+    return true;
+}
+
+void LibraryWorkspace::_restore_parameter_snapshots(const ParameterSnapshotSet& snapshots) {
+    restore_parameter_snapshots(snapshots, *this);
+}
+
 LibraryWindowState LibraryWorkspace::archive_rewrite_state(std::function<void()> refresh_tree) {
     return LibraryWindowState{set_.sources, pending_, new_elem_ids_, std::move(refresh_tree)};
 }
@@ -136,7 +159,7 @@ void LibraryWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
 void LibraryWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     // One element at a time until the parameter index re-indexes a batch in one pass.
     for (const xml::ElementPtr& element : elements)
-        _reindex_single_element(element);
+        params_._reindex_single_element(element);
 }
 
 bool LibraryWorkspace::_move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) {

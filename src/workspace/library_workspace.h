@@ -11,6 +11,7 @@
 #include "library/shown_libraries.h"
 #include "library/source_meta.h"
 #include "params/param_index.h"
+#include "undo/parameter_snapshot_set.h"
 #include "undo/undo_context.h"
 #include "undo/undo_manager.h"
 #include "workspace/element_index.h"
@@ -90,6 +91,14 @@ public:
     std::optional<QList<FilterCondition>>& last_filter_conditions() { return last_filter_conditions_; }
     const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return last_filter_conditions_; }
 
+    // ---- Parameter snapshots (what ParameterEdit runs on)
+    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
+    // True when one step was recorded; false when nothing changed or the undo manager refused.
+    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
+    bool _record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description);
+    // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
+    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+
     // ---- Saving support
     // What an archive rewrite reads and changes; refresh_tree runs when it cleared new-element marks.
     LibraryWindowState archive_rewrite_state(std::function<void()> refresh_tree);
@@ -115,6 +124,10 @@ signals:
     void structure_changed();
     void parameters_changed(const QList<xml::ElementPtr>& elements);
     void history_changed();
+    // One parameter step went into the history.
+    void parameter_step_recorded(const QString& description);
+    // An abandoned parameter change could not be put back; the text says why.
+    void parameter_restore_failed(const QString& message);
 
 private:
     LibrarySet set_;

@@ -203,6 +203,10 @@ public:
             throw Error(QStringLiteral("Сбой индекса"));
         LibraryWorkspace::_reindex_single_element(element);
     }
+    void _reindex_elements(const QList<ElementPtr>& elements) override {
+        for (const ElementPtr& element : elements)
+            _reindex_single_element(element);
+    }
 };
 
 class FailingEditor : public XMLParamEditor {

@@ -46,6 +46,15 @@ void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element)
     LibraryWorkspace::_reindex_single_element(element);
 }
 
+void RecordingWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    for (const xml::ElementPtr& element : elements) {
+        if (reindex_hook)
+            reindex_hook(element);
+        reindexed.append(element->id());
+    }
+    LibraryWorkspace::_reindex_elements(elements);
+}
+
 bool RecordingWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,
                                                           const std::optional<QByteArray>& desired,
                                                           const std::optional<QByteArray>& expected) {

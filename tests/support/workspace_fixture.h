@@ -28,6 +28,7 @@ public:
     xml::ElementPtr parent_of(const xml::ElementPtr& element) const { return _xml_parent_by_id().value(element->id()); }
 
     void _reindex_single_element(const xml::ElementPtr& element) override;
+    void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
     bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
                                           const std::optional<QByteArray>& expected) override;
 
