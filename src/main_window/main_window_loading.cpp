@@ -3,7 +3,6 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/save_baseline.h"
 #include "library/windows_name.h"
 #include "main_window/load_progress.h"
 
@@ -22,16 +21,6 @@ namespace {
 
 const QString LIBRARY_FILE_FILTER = QStringLiteral("XML и LIBX (*.xml *.libx);;Все файлы (*)");
 const QString LOAD_ERROR_TITLE = QStringLiteral("Ошибка загрузки");
-
-// Reads one library and takes its save baseline; the body is in the record before the baseline.
-LibraryRead read_library(const QString& path) {
-    std::expected<LibraryRead, QString> read = _extract_body_with_meta(path);
-    if (!read)
-        throw Error(read.error());
-    read->meta->body = read->body;
-    _set_source_baseline(*read->meta, read->body);
-    return std::move(*read);
-}
 
 // The library files directly in the folder, in the order the system lists them.
 QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
@@ -93,7 +82,7 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
     try {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
-        LibraryRead read = read_library(path);
+        LibraryRead read = LibraryWorkspace::read_library(path);
         load_progress_step(*progress, QStringLiteral("Обработка структуры..."), 60);
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
         _replace_loaded_set({{read.meta}, false, path}, QStringLiteral("Загружена другая библиотека"));
@@ -126,7 +115,7 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
         if (progress->wasCanceled())
             return;
         try {
-            loaded.sources.append(read_library(full_path).meta);
+            loaded.sources.append(LibraryWorkspace::read_library(full_path).meta);
         } catch (const std::exception&) {
             // A file that cannot be read is passed over; only the final count tells of it.
         }
@@ -167,7 +156,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
     try {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
-        LibraryRead read = read_library(path);
+        LibraryRead read = LibraryWorkspace::read_library(path);
         load_progress_step(*progress, QStringLiteral("Добавление в рабочее пространство..."), 60);
         display_name = path_file_name(path);
 

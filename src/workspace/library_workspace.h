@@ -7,6 +7,7 @@
 // refresh when it signals. Undo commands reach the documents through its UndoContext services.
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
+#include "library/library_reader.h"
 #include "library/pending_archive_files.h"
 #include "library/shown_libraries.h"
 #include "library/source_meta.h"
@@ -46,6 +47,8 @@ public:
     explicit LibraryWorkspace(QObject* parent = nullptr);
 
     // ---- Loaded libraries
+    // Reads one library file and takes its save baseline; throws with the reader's Russian text.
+    static LibraryRead read_library(const QString& path);
     const QList<SourceMetaPtr>& sources() const { return set_.sources; }
     const QString& loaded_file_path() const { return set_.loaded_file_path; }
     const LibrarySet& library_set() const { return set_; }

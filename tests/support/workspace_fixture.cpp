@@ -37,6 +37,21 @@ void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName
     workspace.rebuild_element_index();
 }
 
+bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
+    LibraryRead read;
+    try {
+        read = LibraryWorkspace::read_library(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const LibrarySet previous = workspace.swap_library_set({{read.meta}, false, path});
+    workspace.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+    workspace.rebuild_element_index();
+    workspace.params().clear();
+    workspace.params()._build_indexes(workspace.all_items(), [] {});
+    return true;
+}
+
 void RecordingWorkspace::map_tree(const xml::ElementPtr& body) { adopt_libraries(*this, {body}); }
 
 void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element) {

@@ -19,6 +19,10 @@ void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& 
                      const QString& loaded_file_path = QString());
 void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries);
 
+// Reads the library file into the workspace as opening it alone does, with the parameter index
+// built; false (and the workspace unchanged) when it cannot be read.
+bool load_library_file(LibraryWorkspace& workspace, const QString& path);
+
 // The real workspace with a log of its re-indexes and a way to fail one, and a model-file store
 // standing in for the model-file service the editor does not have yet.
 class RecordingWorkspace : public LibraryWorkspace {
