@@ -1,8 +1,6 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
-#include "undo/model_asset_command.h"
-#include "undo/parameter_snapshot_command.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +20,8 @@ struct StepDirection {
     const char16_t* done_plain;
     const char16_t* refused_title;
 };
+
+const QString STEP_REFUSED_WITHOUT_REASON = QStringLiteral("Шаг истории не удалось применить");
 
 constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действие отменено", u"Отмена не выполнена"};
 constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
@@ -53,16 +53,20 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
         return;
     }
     if (!done) {
-        if (command && !command->last_error().isEmpty())
-            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), command->last_error());
+        // A refused step always says why; one that keeps no reason gets the general one. With no
+        // step at all there is nothing to say.
+        if (command) {
+            const QString reason = command->last_error();
+            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title),
+                                 reason.isEmpty() ? STEP_REFUSED_WITHOUT_REASON : reason);
+        }
         return;
     }
 
     const QString message = description.isEmpty() ? QString::fromUtf16(direction.done_plain)
                                                    : QString::fromUtf16(direction.done_prefix) + description;
-    // Parameter and model-file steps leave the tree's rows as they are.
-    const bool rebuild_tree = !dynamic_cast<ParameterSnapshotCommand*>(command.get()) &&
-                              !dynamic_cast<ModelAssetCommand*>(command.get());
+    // Steps that change only contents leave the tree's rows as they are.
+    const bool rebuild_tree = !command || command->changes_structure();
     try {
         window._finish_history_navigation(anchor, message, rebuild_tree, command.get());
     } catch (const std::exception& e) {

@@ -238,10 +238,12 @@ private slots:
         QTest::addColumn<QList<ShownBox>>("boxes");
         QTest::newRow("undo with a reason") << false << "Файл модели изменён"
                                             << QList<ShownBox>{{"Отмена не выполнена", "Файл модели изменён"}};
-        QTest::newRow("undo without a reason") << false << "" << QList<ShownBox>{};
+        QTest::newRow("undo without a reason") << false << ""
+                                               << QList<ShownBox>{{"Отмена не выполнена", "Шаг истории не удалось применить"}};
         QTest::newRow("redo with a reason") << true << "Элемент уже удалён"
                                             << QList<ShownBox>{{"Повтор не выполнен", "Элемент уже удалён"}};
-        QTest::newRow("redo without a reason") << true << "" << QList<ShownBox>{};
+        QTest::newRow("redo without a reason") << true << ""
+                                               << QList<ShownBox>{{"Повтор не выполнен", "Шаг истории не удалось применить"}};
     }
     void refused_steps() {
         QFETCH(bool, redo);

@@ -52,6 +52,53 @@ DeletionRecord record_of(test::RecordingWorkspace& window, const ElementPtr& e, 
 class TestElementCommands : public QObject {
     Q_OBJECT
 private slots:
+    // Every refusal keeps its reason, so the history can say why a step did not take place; a
+    // later success clears it.
+    void refusals_keep_their_reason() {
+        Library lib;
+        test::RecordingWorkspace window;
+        window.map_tree(lib.body);
+
+        DeleteElementsCommand del(&window, {record_of(window, lib.x, "item")});
+        QVERIFY(del.execute());
+        QVERIFY(del.undo());
+        QVERIFY(!del.undo());
+        QCOMPARE(del.last_error(), QStringLiteral("Нет удалённых элементов для восстановления"));
+        QVERIFY(del.execute());
+        QVERIFY(del.last_error().isEmpty());
+        QVERIFY(!del.execute());
+        QCOMPARE(del.last_error(), QStringLiteral("Удаляемые элементы уже не на своих местах"));
+
+        MoveElementCommand move(&window, lib.z, lib.body, lib.b, "item");
+        QVERIFY(move.execute());
+        QVERIFY(!move.execute());   // already there
+        QCOMPARE(move.last_error(), QStringLiteral("Перенос невозможен: элемент уже не на прежнем месте"));
+        QVERIFY(move.undo());
+        QVERIFY(move.last_error().isEmpty());
+
+        RenameElementCommand rename(&window, lib.y, "y", "y2", "item");
+        del.release_cache();
+        move.release_cache();
+        rename.release_cache();
+        for (Command* released : std::initializer_list<Command*>{&del, &move, &rename}) {
+            QVERIFY(!released->undo());
+            QCOMPARE(released->last_error(), STEP_RELEASED);
+        }
+    }
+
+    // Element steps change where elements sit and name no element whose contents they changed.
+    void element_steps_change_structure() {
+        Library lib;
+        test::RecordingWorkspace window;
+        const DeleteElementsCommand del(&window, {});
+        const MoveElementCommand move(&window, lib.z, lib.body, lib.b, "item");
+        const RenameElementCommand rename(&window, lib.y, "y", "y2", "item");
+        for (const Command* step : std::initializer_list<const Command*>{&del, &move, &rename}) {
+            QVERIFY(step->changes_structure());
+            QVERIFY(step->touched_elements().isEmpty());
+        }
+    }
+
     void move_folder_and_back() {
         Library lib;
         test::RecordingWorkspace window;

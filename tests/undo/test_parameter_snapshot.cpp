@@ -257,6 +257,7 @@ private slots:
             QCOMPARE(held[i]->child(0)->get(u"Value"), QStringLiteral("2"));
         }
         QVERIFY(window.reindexed.isEmpty());
+        QCOMPARE(command.last_error(), QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }
 
     void failing_reindex_rolls_every_element_back() {
@@ -287,6 +288,10 @@ private slots:
             QCOMPARE(items[i]->childCount(), 3);
         }
         QCOMPARE(calls, 6);  // three in the apply, three in the rollback
+        QCOMPARE(command.last_error(), QStringLiteral("Параметры не применены: index failed"));
+        // A parameter step names its elements and leaves the tree's structure alone.
+        QCOMPARE(command.touched_elements(), items);
+        QVERIFY(!command.changes_structure());
     }
 
     void release_empties_the_step() {
@@ -298,6 +303,8 @@ private slots:
         command.release_cache();
         QCOMPARE(command.get_memory_size(), 0);
         QVERIFY(command.changes().isEmpty());
+        QVERIFY(!command.undo());
+        QCOMPARE(command.last_error(), STEP_RELEASED);
         QVERIFY(!command.undo());
         QVERIFY(!command.execute());
         QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("2"));
