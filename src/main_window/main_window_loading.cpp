@@ -4,6 +4,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/windows_name.h"
+#include "main_window/guarded_slot.h"
 #include "main_window/load_progress.h"
 
 #include <QAction>
@@ -41,38 +42,32 @@ QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
 } // namespace
 
 void XMLParamEditor::load_xml() {
-    try {
+    run_guarded(this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Выберите XML или LIBX"), QString(),
                                                           LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _load_xml_path(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::load_folder() {
-    try {
+    run_guarded(this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("Выберите папку с библиотеками формата libx"), QString());
         if (!folder.isEmpty())
             _load_folder_path(folder);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::add_library() {
-    try {
+    run_guarded(this, [this] {
         if (_workspace->sources().isEmpty())
             return;
         const QString path =
             QFileDialog::getOpenFileName(this, QStringLiteral("Добавить библиотеку"), QString(), LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _add_library_path(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::_load_xml_path(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/library_backups.h"
+#include "main_window/guarded_slot.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
@@ -42,11 +43,7 @@ void step(QProgressDialog& dialog, const QString& label, int value) {
 void XMLParamEditor::save_xml() {
     // The command's own steps catch nothing; what escapes them (the deletion question, the history
     // purge) is reported here, never passed to the menu or the close handler.
-    try {
-        _run_save_command();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
-    }
+    run_guarded(this, [this] { _run_save_command(); }, QStringLiteral("Ошибка сохранения"));
 }
 
 void XMLParamEditor::_run_save_command() {

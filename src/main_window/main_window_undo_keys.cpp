@@ -3,6 +3,7 @@
 #include "app/error.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -25,18 +26,6 @@ const QString STEP_REFUSED_WITHOUT_REASON = QStringLiteral("Шаг истори�
 
 constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действие отменено", u"Отмена не выполнена"};
 constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
-
-// Clears the key-dispatch flag on every way out of a key-started step.
-class DispatchGuard {
-public:
-    explicit DispatchGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~DispatchGuard() { flag_ = false; }
-    DispatchGuard(const DispatchGuard&) = delete;
-    DispatchGuard& operator=(const DispatchGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
     const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
@@ -125,7 +114,7 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (key->isAutoRepeat() || _history_shortcut_dispatching)
         return true;
-    DispatchGuard guard(_history_shortcut_dispatching);
+    const QScopedValueRollback dispatching(_history_shortcut_dispatching, true);
     if (direction == HistoryKeyDirection::Undo)
         undo_action();
     else
