@@ -2,6 +2,8 @@
 
 #include "app/constants.h"
 #include "main_window/elements_panel.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
@@ -9,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -86,6 +89,21 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+}
+
+QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
+    QList<xml::ElementPtr> out;
+    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems->selectedItems()))
+        if (xml::ElementPtr elem = tree_row_element(row))
+            out.append(elem);
+    return out;
+}
+
+void XMLParamEditor::report_error(const QString& title, const QString& message) {
+    // The text may quote a library or a file: shown as typed.
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace kolmo

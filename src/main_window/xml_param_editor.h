@@ -1,5 +1,6 @@
 #pragma once
 #include "app/filter_condition.h"
+#include "dialogs/editor_services.h"
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
@@ -61,7 +62,7 @@ class ModelViewerWidget;
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
 // Undo commands reach the library documents through the window's UndoContext services.
-class XMLParamEditor : public QMainWindow {
+class XMLParamEditor : public QMainWindow, public EditorServices {
     Q_OBJECT
 
 public:
@@ -70,8 +71,18 @@ public:
     explicit XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace = nullptr);
 
     // The document: loaded libraries, their indexes, history and filter state.
-    LibraryWorkspace& workspace() { return *_workspace; }
+    LibraryWorkspace& workspace() override { return *_workspace; }
     const LibraryWorkspace& workspace() const { return *_workspace; }
+
+    // EditorServices
+    QWidget* dialog_parent() override { return this; }
+    QList<xml::ElementPtr> selected_elements() const override;
+    void refresh_element_tree() override { _refresh_tree_and_collect(true); }
+    void refresh_properties() override { on_elem_selected(); }
+    void undo_step() override { undo_action(); }
+    void redo_step() override { redo_action(); }
+    bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
+    void report_error(const QString& title, const QString& message) override;
 
     // View state of the element tree.
     QHash<QString, QTreeWidgetItem*> guid_to_itemwidget;

@@ -1,6 +1,7 @@
 // "История изменений": the journal rows, the jump to a chosen state with its confirmation and
 // outcomes, single steps from the dialog, and the dialog's frame.
 #include "dialogs/change_history_dialog.h"
+#include "dialogs/editor_services.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/modal_driver.h"
@@ -82,6 +83,33 @@ QStringList row_texts(const QTableWidget* table, int row) {
     return out;
 }
 
+// The editor as the dialog sees it, over a real workspace: it logs every move the dialog asks for.
+class LoggingEditor : public EditorServices {
+public:
+    LibraryWorkspace ws;
+    QWidget parent;
+    QStringList calls;
+
+    LibraryWorkspace& workspace() override { return ws; }
+    QWidget* dialog_parent() override { return &parent; }
+    QList<xml::ElementPtr> selected_elements() const override { return {}; }
+    void refresh_element_tree() override { calls << "tree"; }
+    void refresh_properties() override { calls << "properties"; }
+    void undo_step() override {
+        calls << "undo";
+        ws.undo_manager().undo();
+    }
+    void redo_step() override {
+        calls << "redo";
+        ws.undo_manager().redo();
+    }
+    bool jump_to_history_state(std::optional<int> entry_id) override {
+        calls << QStringLiteral("jump %1").arg(entry_id.value_or(0));
+        return ws.undo_manager().move_to(entry_id).success;
+    }
+    void report_error(const QString&, const QString& message) override { calls << message; }
+};
+
 } // namespace
 
 class ChangeHistoryDialogTest : public QObject {
@@ -120,6 +148,25 @@ private slots:
         QVERIFY(!dlg.jump_button->isEnabled() && !dlg.undo_button->isEnabled() && !dlg.redo_button->isEnabled());
         QCOMPARE(dlg.summary->text(),
                  QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.00 МБ"));
+    }
+
+    // The dialog needs only the editor's services: its moves go through them and it reads the
+    // workspace's history afterwards.
+    void moves_go_through_the_editor_services() {
+        LoggingEditor editor;
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+            QVERIFY(editor.ws.undo_manager().record_executed_command(std::make_shared<ScriptedStep>(name)));
+        ChangeHistoryDialog dlg(&editor);
+        QCOMPARE(dlg.parentWidget(), &editor.parent);
+        dlg.undo_from_dialog();
+        QCOMPARE(editor.ws.undo_manager().undo_stack().size(), 1);
+        QVERIFY(dlg.redo_button->isEnabled());
+        dlg.redo_from_dialog();
+        dlg.table->setCurrentCell(0, 0);   // the start of the reversible cache
+        answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
+        QCOMPARE(editor.calls, (QStringList{"undo", "redo", "jump 0"}));
+        QVERIFY(!editor.ws.undo_manager().can_undo());
+        QVERIFY(!dlg.undo_button->isEnabled());
     }
 
     void rows_carry_their_jump_values_and_grey_lines() {
