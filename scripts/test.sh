@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON -DKOLMO_WERROR=ON
 cmake --build build-asan
 # A short bounded run of the reader's fuzz target, then every test (its summary closes the output).
 bash scripts/fuzz.sh 60
