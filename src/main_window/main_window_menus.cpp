@@ -114,7 +114,8 @@ void XMLParamEditor::_setup_menus() {
     connect(help_menu->addAction(QStringLiteral("Резервные копии библиотек…")), &QAction::triggered, this,
             [this] { _open_library_backups(); });
     help_menu->addSeparator();
-    add_unavailable(help_menu, QStringLiteral("О программе…"));
+    connect(help_menu->addAction(QStringLiteral("О программе…")), &QAction::triggered, this,
+            [this] { _show_about_dialog(); });
 }
 
 } // namespace kolmo

@@ -124,6 +124,7 @@ public:
     void _set_3d_background(const QString& background_theme);
     void _toggle_connection_points();
     void _open_library_backups();
+    void _show_about_dialog();   // "О программе", modal
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -199,7 +199,7 @@ private slots:
                                   << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX... (off)")};
         QTest::newRow("Справка") << QStringLiteral("Справка")
                                  << QStringList{QStringLiteral("Резервные копии библиотек…"), QStringLiteral("—"),
-                                                QStringLiteral("О программе… (off)")};
+                                                QStringLiteral("О программе…")};
     }
     void menu_entries() {
         QFETCH(QString, path);

@@ -20,6 +20,7 @@ QList<SeenBox> answer_boxes(const std::function<void()>& action,
         s.icon = box->icon();
         s.buttons = box->standardButtons();
         s.default_button = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+        s.text_format = box->textFormat();
         seen.append(s);
         const QMessageBox::StandardButton chosen = answer ? answer(s) : QMessageBox::NoButton;
         QAbstractButton* button = chosen != QMessageBox::NoButton ? box->button(chosen) : nullptr;

@@ -14,6 +14,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    Qt::TextFormat text_format = Qt::AutoText;
 };
 
 // Runs `action`; every message box it opens is recorded and answered by clicking the button that
