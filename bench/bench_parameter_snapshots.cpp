@@ -1,29 +1,16 @@
 // One parameter edit over a whole library: capture every element's properties, change one value in
-// each, find the changed elements and record the step (the window's snapshot protocol without the
-// window); and the change-history rows of a long journal.
+// each, find the changed elements and record the step (the snapshot protocol on the real
+// workspace); and the change-history rows of a long journal.
 #include "undo/history_table_rows.h"
 #include "undo/parameter_snapshot_set.h"
-#include "undo/undo_context.h"
 #include "undo/undo_manager.h"
+#include "workspace/library_workspace.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace kolmo;
-
-class NoWindow : public UndoContext {
-public:
-    void _reindex_single_element(const xml::ElementPtr&) override {}
-    bool _move_item_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _move_folder_xml(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    bool _remove_child_from_parent(const xml::ElementPtr&, const xml::ElementPtr&) override { return false; }
-    void _set_xml_parent(const xml::ElementPtr&, const xml::ElementPtr&) override {}
-    bool _apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                          const std::optional<QByteArray>&) override {
-        return false;
-    }
-};
 
 QList<xml::ElementPtr> make_items(int elements, int parameters) {
     QList<xml::ElementPtr> items;
@@ -45,7 +32,7 @@ QList<xml::ElementPtr> make_items(int elements, int parameters) {
 
 void BM_CaptureChangeRecord(benchmark::State& state) {
     const QList<xml::ElementPtr> items = make_items(int(state.range(0)), int(state.range(1)));
-    NoWindow window;
+    LibraryWorkspace window;
     int round = 0;
     for (auto _ : state) {
         UndoManager manager;
