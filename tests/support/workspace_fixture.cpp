@@ -58,7 +58,8 @@ void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element)
     if (reindex_hook)
         reindex_hook(element);
     reindexed.append(element->id());
-    LibraryWorkspace::_reindex_single_element(element);
+    if (index_parameters)
+        LibraryWorkspace::_reindex_single_element(element);
 }
 
 void RecordingWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
@@ -67,7 +68,8 @@ void RecordingWorkspace::_reindex_elements(const QList<xml::ElementPtr>& element
             reindex_hook(element);
         reindexed.append(element->id());
     }
-    LibraryWorkspace::_reindex_elements(elements);
+    if (index_parameters)
+        LibraryWorkspace::_reindex_elements(elements);
 }
 
 bool RecordingWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,

@@ -37,6 +37,7 @@ public:
                                           const std::optional<QByteArray>& expected) override;
 
     QList<quint64> reindexed;                                   // element ids, in call order
+    bool index_parameters = true;                               // false: log only, the index stays as it is
     std::function<void(const xml::ElementPtr&)> reindex_hook;   // may throw to fail a re-index
     QHash<QString, QByteArray> model_files;                     // current model files by their path
     std::function<void()> model_hook;                           // may throw to fail the file work

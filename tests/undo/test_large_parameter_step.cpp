@@ -47,6 +47,8 @@ private slots:
     void record_and_undo_twenty_thousand_elements() {
         const QList<ElementPtr> items = make_items();
         test::RecordingWorkspace window;
+        // The step's own cost is measured here; the parameter index has its own benchmark.
+        window.index_parameters = false;
         UndoManager manager;
 
         QElapsedTimer timer;
