@@ -1,20 +1,45 @@
 #!/usr/bin/env bash
-# Builds the reader's libFuzzer target with clang and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [seconds]   (default 60)
+# Builds one libFuzzer target with clang and runs it for a bounded time.
+# Usage: scripts/fuzz.sh [reader|3ds] [seconds]   (default: reader, 60 seconds)
+#   reader — the library reader (archives and XML documents), seeds in fuzz/corpus
+#   3ds    — the 3DS model reader, seeds written by the tests' 3DS builder
 set -euo pipefail
 cd "$(dirname "$0")/.."
+target=reader
+if [ $# -gt 0 ] && ! [[ "$1" =~ ^[0-9]+$ ]]; then
+  target="$1"
+  shift
+fi
 seconds="${1:-60}"
 bash scripts/install-deps.sh
 
 out=build-fuzz
-mkdir -p "$out/corpus"
-# The targets and their sources come from CMake; only the compiler and the switch are chosen here.
+# The targets and their sources come from CMake (fuzz/CMakeLists.txt); only the compiler and the
+# switch are chosen here.
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DKOLMO_BUILD_FUZZ=ON -DKOLMO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$out" --target fuzz_reader
 
+case "$target" in
+  reader)
+    cmake --build "$out" --target fuzz_reader
+    seeds=(fuzz/corpus)
+    ;;
+  3ds)
+    cmake --build "$out" --target fuzz_3ds seeds_3ds
+    # The seeds are our own small models, made fresh by the tests' builder.
+    "$out/fuzz/seeds_3ds" "$out/seeds-3ds"
+    seeds=("$out/seeds-3ds")
+    ;;
+  *)
+    echo "usage: scripts/fuzz.sh [reader|3ds] [seconds]" >&2
+    exit 2
+    ;;
+esac
+
+corpus="$out/corpus-$target"
+mkdir -p "$corpus"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$out/fuzz/fuzz_reader" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1 "$out/corpus" fuzz/corpus
+"$out/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+  -print_final_stats=1 "$corpus" "${seeds[@]}"

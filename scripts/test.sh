@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON -DKOLMO_WERROR=ON
 cmake --build build-asan
-# A short bounded run of the reader's fuzz target, then every test (its summary closes the output).
-bash scripts/fuzz.sh 60
+# Short bounded runs of both fuzz targets, then every test (its summary closes the output).
+bash scripts/fuzz.sh reader 30
+bash scripts/fuzz.sh 3ds 30
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
