@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the editor and its tests need; only what is missing.
+# --with-test-tools adds what only the test run uses (LibreOffice, to open our workbooks headless).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libpugixml-dev libminizip-dev zlib1g-dev libxlsxwriter-dev libicu-dev libssl-dev
   unzip python3
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-dejavu-core fonts-noto-color-emoji
   clang-16 libclang-rt-16-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--with-test-tools" ]; then
+  packages+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

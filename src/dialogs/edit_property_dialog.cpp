@@ -104,7 +104,8 @@ EditPropertyDialog::EditPropertyDialog(QWidget* parent, const QStringList& group
     tag_le->setObjectName(QStringLiteral("tag_le"));
     configure_tag_btn = new QPushButton(QStringLiteral("Настроить тип…"), this);
     configure_tag_btn->setObjectName(QStringLiteral("configure_tag_btn"));
-    configure_tag_btn->setMaximumWidth(125);
+    // 125 px at most, unless the font in use needs more for the whole caption.
+    configure_tag_btn->setMaximumWidth(std::max(125, configure_tag_btn->sizeHint().width()));
     configure_tag_btn->setToolTip(
         QStringLiteral("Создать или изменить текстовый, числовой, логический либо списочный тег"));
     connect(configure_tag_btn, &QPushButton::clicked, this, [this] { _configure_tag_definition(); });

@@ -3,10 +3,15 @@
 
 namespace kolmo {
 
-// A failed file operation, with the system's own text.
+// A failed file operation, with the system's own text and, where known, its error number (errno;
+// the Windows error code on Windows), from which the Russian cause is told.
 class OsError : public Error {
 public:
-    using Error::Error;
+    explicit OsError(const QString& message, int code = 0) : Error(message), code_(code) {}
+    int code() const noexcept { return code_; }
+
+private:
+    int code_ = 0;
 };
 
 // A refusal of the file-safety chain: a prepared library that must not replace the old one.

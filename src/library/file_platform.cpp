@@ -1,17 +1,19 @@
 #include "library/file_platform.h"
 
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 
 #include <QFile>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,27 +25,14 @@ namespace {
 
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
 
-[[noreturn]] void throw_os(const QString& what, const QString& path) {
-    throw OsError(what + QStringLiteral(": '") + path + QStringLiteral("'"));
-}
+// The failing path is left out: the caller names the library or folder the user knows.
+[[noreturn]] void throw_os(int code) { throw OsError(system_error_text(code), code); }
 
 #ifdef _WIN32
-QString last_error_text() {
-    const DWORD code = GetLastError();
-    wchar_t* buf = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    QString text = buf ? QString::fromWCharArray(buf).trimmed() : QStringLiteral("Ошибка %1").arg(code);
-    LocalFree(buf);
-    return text;
-}
-
 qint64 filetime_ns(const FILETIME& ft) {
     const quint64 ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;  // 100 ns since 1601
     return qint64(ticks - 116444736000000000ULL) * 100;
 }
-#else
-QString errno_text(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 #endif
 
 } // namespace
@@ -80,50 +69,127 @@ void flush_file_to_disk(const QString& path) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw_os(last_error_text(), path);
+        throw_os(last_system_error());
     const bool ok = FlushFileBuffers(h);
-    const QString err = ok ? QString() : last_error_text();
+    const int err = ok ? 0 : last_system_error();
     CloseHandle(h);
     if (!ok)
-        throw_os(err, path);
+        throw_os(err);
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw_os(errno_text(errno), path);
+        throw_os(errno);
     if (::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
-        throw_os(errno_text(err), path);
+        throw_os(err);
     }
     if (::close(fd) != 0)
-        throw_os(errno_text(errno), path);
+        throw_os(errno);
 #endif
+}
+
+bool retry_briefly(const std::function<bool()>& op, const std::function<bool()>& transient, int attempts,
+                   int pause_ms) {
+    for (int i = 1;; ++i) {
+        if (op())
+            return true;
+        if (i >= attempts || !transient())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
 }
 
 void replace_file(const QString& from, const QString& to) {
 #ifdef _WIN32
-    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw_os(last_error_text(), to);
+    const auto move = [&] {
+        return MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    const auto held_open = [] {
+        const DWORD code = GetLastError();
+        SetLastError(code);  // kept for the report after the last attempt
+        return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+    };
+    if (!retry_briefly(move, held_open, 10, 100))
+        throw_os(last_system_error());
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw_os(errno_text(errno), to);
+        throw_os(errno);
 #endif
 }
 
+bool is_write_protected(const QString& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.utf16()));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
+#endif
+}
+
+void take_file_mode(const QString& path, const QString& model) {
+#ifdef _WIN32
+    Q_UNUSED(path);
+    Q_UNUSED(model);
+#else
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!model.isEmpty() && ::stat(QFile::encodeName(model).constData(), &st) == 0) {
+        // A group the user does not belong to cannot be given; the file then keeps the user's own.
+        if (::chown(name.constData(), uid_t(-1), st.st_gid) != 0 && errno != EPERM)
+            throw_os(errno);
+        if (::chmod(name.constData(), st.st_mode & 07777) != 0)
+            throw_os(errno);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(name.constData(), 0666 & ~mask) != 0)
+        throw_os(errno);
+#endif
+}
+
+namespace {
+
+// The bytes, copied through our own loop: the standard library's copy reports a full disk or a size
+// limit as an input/output error.
+void copy_contents(const QString& from, const QString& to) {
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        throw os_error_of(in);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw os_error_of(out);
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            throw os_error_of(in);
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n)
+            throw os_error_of(out);
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw os_error_of(out);
+}
+
+} // namespace
+
 void copy_file_keeping_times(const QString& from, const QString& to) {
+    copy_contents(from, to);
     std::error_code ec;
     const auto src = fs_path(from), dst = fs_path(to);
-    std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec)
-        std::filesystem::permissions(dst, std::filesystem::status(src).permissions(), ec);
+    std::filesystem::permissions(dst, std::filesystem::status(src).permissions(), ec);
     if (!ec) {
         const auto when = std::filesystem::last_write_time(src, ec);
         if (!ec)
             std::filesystem::last_write_time(dst, when, ec);
     }
     if (ec)
-        throw_os(QString::fromLocal8Bit(ec.message()), to);
+        throw OsError(QString::fromLocal8Bit(ec.message()), ec.value());
 }
 
 } // namespace kolmo

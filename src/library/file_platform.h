@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The few file-system calls the save chain needs beyond Qt: status with nanosecond times, flush
@@ -22,8 +23,22 @@ std::optional<FileStatus> file_status(const QString& path);
 // Opens the existing file for update (no truncation), flushes it to disk and closes it.
 void flush_file_to_disk(const QString& path);
 
-// One atomic rename that replaces an existing target.
+// Runs op until it succeeds, at most attempts times with a pause between them, while each failure is
+// one that transient (asked right after the failure) says will pass. True when op succeeded.
+bool retry_briefly(const std::function<bool()>& op, const std::function<bool()>& transient, int attempts,
+                   int pause_ms);
+
+// One atomic rename that replaces an existing target. On Windows a target that another program (the
+// host program, a virus scanner) holds open for a moment is tried again for about a second.
 void replace_file(const QString& from, const QString& to);
+
+// True when the file exists and its owner may not write it (no owner write bit; the read-only
+// attribute on Windows), whoever runs the program.
+bool is_write_protected(const QString& path);
+
+// Gives the file the permission bits and, where the user may set it, the group of the model file;
+// without a model, the mode a newly created file gets. Windows keeps attributes on its own.
+void take_file_mode(const QString& path, const QString& model);
 
 // Copies contents, permissions and modification time; an existing destination is overwritten.
 void copy_file_keeping_times(const QString& from, const QString& to);

@@ -5,6 +5,8 @@
 #include "app/text.h"
 #include "library/console.h"
 #include "library/content_references.h"
+#include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
@@ -12,6 +14,7 @@
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -93,10 +96,14 @@ public:
             write_archive(*temp);
             temp->close();
             if (temp->error() != QFileDevice::NoError)
-                throw Error(temp->errorString());
+                throw os_error_of(*temp);
             temp.reset();
             _save_step_done(SaveStep::TempWritten);
             _safe_replace_library_file(temp_path, plan_.libx_path);
+        } catch (const OsError& e) {
+            temp.reset();
+            _discard_temp_file(temp_path);
+            throw Error(_save_failure_text(plan_.libx_path, e));
         } catch (...) {
             temp.reset();
             _discard_temp_file(temp_path);
@@ -173,7 +180,8 @@ private:
         const zip::EntryInfo& e = reader_->entries()[index];
         auto raw = reader_->read_raw(index);
         if (!raw)
-            throw Error(raw.error());
+            throw Error(QStringLiteral("Не удалось сохранить библиотеку %1. ").arg(QDir::toNativeSeparators(plan_.libx_path)) +
+                        raw.error());
         writer_->add_raw(carried_record(e, repaired, repaired != e.name), *raw, e.crc, e.uncompressed_size);
         written_.insert(name_key(repaired));
     }

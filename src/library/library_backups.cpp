@@ -2,6 +2,7 @@
 
 #include "app/text.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/service_folder.h"
 
@@ -122,16 +123,25 @@ QString _create_library_backup(const QString& path, int keep) {
     if (!original || !original->regular)
         return QString();
     const QString folder = _library_backup_directory(path);
-    if (!QDir().mkpath(folder))
-        throw OsError(QStringLiteral("Не удалось создать папку: '") + folder + QStringLiteral("'"));
+    if (!QDir().mkpath(folder)) {
+        const int code = last_system_error();
+        throw Error(_backup_failure_text(path, folder, OsError(system_error_text(code), code)));
+    }
     const QString file_name = last_component(path);
     const QString backup =
         QDir::toNativeSeparators(QDir(folder).filePath(backup_stamp() + QLatin1Char('_') + file_name));
-    copy_file_keeping_times(path, backup);
+    try {
+        copy_file_keeping_times(path, backup);
+    } catch (const OsError& e) {
+        QFile::remove(backup);  // a part copy is no backup and must not push out a whole one
+        throw Error(_backup_failure_text(path, folder, e));
+    }
     const auto copied = file_status(backup);
     const auto now = file_status(path);
-    if (!copied || !now || copied->size != now->size)
-        throw OsError(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
+    if (!copied || !now || copied->size != now->size) {
+        QFile::remove(backup);
+        throw Error(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
+    }
     prune_backups(folder, file_name, keep);
     return backup;
 }

@@ -17,8 +17,9 @@ QString _library_backup_directory(const QString& path);
 
 // Copies the library file (bytes and modification time) to "<stamp>_<file name>" in its backup
 // folder, then keeps the newest max(1, keep) backups by modification time. Returns the backup's
-// path, or the empty text when no regular file is at path. Throws OsError; the copy's size must
-// equal the original's ("Размер резервной копии не совпал с оригиналом").
+// path, or the empty text when no regular file is at path. A failed copy is removed and reported
+// naming the library and the backup folder with its Russian cause; the copy's size must equal the
+// original's ("Размер резервной копии не совпал с оригиналом").
 QString _create_library_backup(const QString& path, int keep = 8);
 
 inline const QString LIBRARY_BACKUPS_TITLE = QStringLiteral("Резервные копии");

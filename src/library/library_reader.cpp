@@ -6,6 +6,7 @@
 #include "library/xml_parse.h"
 #include "library/zip_reader.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -36,8 +37,40 @@ LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const
     return out;
 }
 
+// A folder library's XML, only from a regular file and only up to the bound: a device or a pipe under
+// a library's name would block the read or fill memory without end.
+std::expected<QByteArray, QString> read_library_file(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
+    if (!fi.isFile())
+        return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
+    const QString too_big = QStringLiteral("XML библиотеки слишком велик: %1").arg(path);
+    if (quint64(fi.size()) > MAX_LIBRARY_XML_SIZE)
+        return std::unexpected(too_big);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString()));
+    QByteArray bytes;
+    bytes.reserve(fi.size());
+    char buf[1 << 16];
+    for (;;) {
+        const qint64 n = f.read(buf, sizeof buf);
+        if (n < 0)
+            return std::unexpected(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, f.errorString()));
+        if (n == 0)
+            return bytes;
+        if (quint64(bytes.size()) + quint64(n) > MAX_LIBRARY_XML_SIZE)
+            return std::unexpected(too_big);  // the file grew after its size was read
+        bytes.append(buf, n);
+    }
+}
+
 std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
-    auto root = xml::parse_xml_file(path);
+    auto bytes = read_library_file(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto root = xml::parse_xml_bytes(*bytes);
     if (!root)
         return std::unexpected(root.error());
     xml::ElementPtr body = _find_body_in_root(*root);

@@ -34,7 +34,7 @@ struct LibraryRead {
 };
 
 // Bounds on what an archive read unpacks, against zip bombs.
-inline constexpr quint64 MAX_LIBRARY_XML_SIZE = quint64(1) << 30;        // one candidate entry
+inline constexpr quint64 MAX_LIBRARY_XML_SIZE = quint64(1) << 30;        // one candidate entry or .xml file
 inline constexpr quint64 MAX_LIBRARY_XML_TOTAL = quint64(2) << 30;       // all candidates together
 
 // First direct child named Body of root, whatever root is called; null for a null root.

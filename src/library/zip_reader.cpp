@@ -50,6 +50,40 @@ std::optional<QByteArray> empty_archive_comment(QFile& f) {
     return b.mid(kRecord);
 }
 
+// The comment of the classic end record, found from the end of the file. minizip gives none for an
+// archive with ZIP64 end records.
+QByteArray classic_end_comment(const QString& path) {
+    constexpr qint64 kRecord = 22;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 span = std::min<qint64>(f.size(), kRecord + 0xFFFF);
+    if (span < kRecord || !f.seek(f.size() - span))
+        return {};
+    const QByteArray tail = f.read(span);
+    const auto* p = reinterpret_cast<const uchar*>(tail.constData());
+    for (qint64 at = tail.size() - kRecord; at >= 0; --at) {
+        if (memcmp(p + at, "PK\x05\x06", 4) != 0)
+            continue;
+        const qint64 length = p[at + 20] | (p[at + 21] << 8);
+        if (at + kRecord + length == tail.size())
+            return tail.mid(at + kRecord, length);
+    }
+    return {};
+}
+
+// A count of 65,535 (exact, or saturated by a writer without ZIP64 records) makes minizip walk on
+// past the last header. The walk is whole when the next header position holds an end record.
+bool directory_ends_at(const QString& path, quint64 count, quint64 walked, quint64 next_header) {
+    if (count != 0xFFFF || walked < count)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(next_header)))
+        return false;
+    const QByteArray signature = f.read(4);
+    return signature == QByteArrayView("PK\x05\x06") || signature == QByteArrayView("PK\x06\x06");
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) {
@@ -79,7 +113,9 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
     unz_global_info64 gi{};
     if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK)
         return std::unexpected(damaged);
-    if (gi.size_comment > 0) {
+    if (gi.size_comment == 0) {
+        r->comment_ = classic_end_comment(path);
+    } else {
         QByteArray c(qsizetype(gi.size_comment), Qt::Uninitialized);
         const int n = unzGetGlobalComment(uf, c.data(), uLong(c.size()));
         if (n < 0)
@@ -87,6 +123,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         c.truncate(n);
         r->comment_ = c;
     }
+    quint64 next_header = 0;
     int rc = unzGoToFirstFile(uf);
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
@@ -118,12 +155,14 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         if (unzGetFilePos64(uf, &pos) != UNZ_OK)
             return std::unexpected(damaged);
         r->positions_.append({pos.pos_in_zip_directory, pos.num_of_file});
+        next_header = pos.pos_in_zip_directory + 46 + info.size_filename + info.size_file_extra + info.size_file_comment;
         r->last_index_.insert(e.name, r->entries_.size());
         r->entries_.append(std::move(e));
         rc = unzGoToNextFile(uf);
     }
     // minizip reports an empty directory as unreadable; only a failure amid entries is damage.
-    if (rc != UNZ_END_OF_LIST_OF_FILE && gi.number_entry != 0)
+    if (rc != UNZ_END_OF_LIST_OF_FILE && gi.number_entry != 0 && 
+        !directory_ends_at(path, gi.number_entry, quint64(r->entries_.size()), next_header))
         return std::unexpected(damaged);
     return r;
 }
@@ -206,6 +245,11 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
         return std::unexpected(ok.error());
     const EntryInfo& e = entries_[index];
     const QString label = entry_label(e);
+    // What cannot be unpacked cannot be checked, nor written by minizip even unchanged.
+    if (e.method != 0 && e.method != Z_DEFLATED)
+        return std::unexpected(QStringLiteral("Не удалось прочитать запись архива %1: она сжата неподдерживаемым методом (%2)")
+                                   .arg(label)
+                                   .arg(e.method));
     unzFile uf = as_unz(handle_);
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)

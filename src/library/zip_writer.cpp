@@ -1,8 +1,10 @@
 #include "library/zip_writer.h"
 
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 
 #include <QFileDevice>
+#include <QtEndian>
 
 #include <minizip/zip.h>
 
@@ -18,7 +20,23 @@ constexpr quint16 FLAG_ENCRYPTED = 0x0001;
 constexpr quint16 FLAG_DATA_DESCRIPTOR = 0x0008;
 constexpr quint16 FLAG_UTF8 = 0x0800;
 
-QIODevice* dev(voidpf stream) { return static_cast<QIODevice*>(stream); }
+} // namespace
+
+// The device minizip writes through, and the system's error number of its first failed write or
+// seek, for the cause the user is told.
+struct ZipWriterStream {
+    QIODevice& device;
+    int error = 0;
+    void failed() {
+        if (error == 0)
+            error = last_system_error();
+    }
+};
+
+namespace {
+
+ZipWriterStream& at(voidpf stream) { return *static_cast<ZipWriterStream*>(stream); }
+QIODevice* dev(voidpf stream) { return &at(stream).device; }
 
 voidpf ZCALLBACK io_open(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
@@ -27,6 +45,8 @@ uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
 }
 uLong ZCALLBACK io_write(voidpf, voidpf stream, const void* buf, uLong size) {
     const qint64 n = dev(stream)->write(static_cast<const char*>(buf), qint64(size));
+    if (n != qint64(size))
+        at(stream).failed();
     return n < 0 ? 0 : uLong(n);
 }
 ZPOS64_T ZCALLBACK io_tell(voidpf, voidpf stream) { return ZPOS64_T(dev(stream)->pos()); }
@@ -37,7 +57,10 @@ long ZCALLBACK io_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         to += d->pos();
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         to += d->size();
-    return d->seek(to) ? 0 : -1;
+    if (d->seek(to))  // a buffered file writes out what it holds here
+        return 0;
+    at(stream).failed();
+    return -1;
 }
 int ZCALLBACK io_close(voidpf, voidpf) { return 0; }  // the device's owner closes it
 int ZCALLBACK io_error(voidpf, voidpf stream) {
@@ -45,8 +68,14 @@ int ZCALLBACK io_error(voidpf, voidpf stream) {
     return f && f->error() != QFileDevice::NoError ? 1 : 0;
 }
 
-[[noreturn]] void fail(const QString& name, int code) {
-    throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
+// The classic end record holds 16-bit counts; from this many entries on they go into ZIP64 records.
+constexpr quint64 CLASSIC_COUNT_LIMIT = 0xFFFF;
+constexpr qint64 END_RECORD_SIZE = 22;
+
+template <typename T> void put(QByteArray& out, T value) {
+    char b[sizeof(T)];
+    qToLittleEndian(value, b);
+    out.append(b, sizeof(T));
 }
 
 zip_fileinfo file_info(const ZipWriteRecord& r) {
@@ -86,10 +115,19 @@ ZipWriter::ZipWriter(QIODevice& device) : device_(device) {
     io.zseek64_file = io_seek;
     io.zclose_file = io_close;
     io.zerror_file = io_error;
-    io.opaque = &device_;
+    stream_ = std::make_unique<ZipWriterStream>(ZipWriterStream{device_});
+    io.opaque = stream_.get();
     zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_)
         throw OsError(QStringLiteral("Не удалось создать архив: ") + device_.errorString());
+}
+
+// A write the device refused is the system's failure (a full disk, say); anything else minizip's.
+void ZipWriter::fail(const QString& name, int code) const {
+    if (code == ZIP_ERRNO)
+        throw OsError(stream_->error != 0 ? system_error_text(stream_->error) : device_.errorString(),
+                      stream_->error);
+    throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
 }
 
 ZipWriter::~ZipWriter() {
@@ -132,6 +170,7 @@ void ZipWriter::add(const ZipWriteRecord& r, const QByteArray& data) {
     const int rc = zipCloseFileInZip(zip_);
     if (rc != ZIP_OK)
         fail(r.name, rc);
+    ++count_;
 }
 
 void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, quint32 crc32,
@@ -142,15 +181,60 @@ void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, q
     const int rc = zipCloseFileInZipRaw64(zip_, uncompressed_size, crc32);
     if (rc != ZIP_OK)
         fail(r.name, rc);
+    ++count_;
 }
 
 void ZipWriter::close(const QByteArray& comment) {
     const QByteArray c = comment.left(65535);
+    const quint64 dir_offset = quint64(device_.pos());  // minizip writes the directory from here
     void* z = zip_;
     zip_ = nullptr;
     const int rc = zipClose(z, c.isEmpty() ? nullptr : c.constData());
     if (rc != ZIP_OK)
-        throw OsError(QStringLiteral("Не удалось завершить архив (код %1): ").arg(rc) + device_.errorString());
+        fail(QString(), rc);
+    if (count_ >= CLASSIC_COUNT_LIMIT)
+        add_zip64_end_records(dir_offset, c);
+}
+
+// minizip saturates the classic record's count at 65,535 without ZIP64 records, so readers would
+// stop early or find the directory damaged. The classic record is rewritten after a ZIP64 record and
+// its locator. From a 4 GiB directory offset on minizip writes them itself.
+void ZipWriter::add_zip64_end_records(quint64 dir_offset, const QByteArray& comment) {
+    if (dir_offset >= 0xFFFFFFFFull)
+        return;
+    const qint64 at = device_.size() - END_RECORD_SIZE - comment.size();
+    const QByteArray out = _zip64_end_records(count_, quint64(at) - dir_offset, dir_offset, comment);
+    if (!device_.seek(at) || device_.write(out) != out.size())
+        throw OsError(device_.errorString(), last_system_error());
+}
+
+QByteArray _zip64_end_records(quint64 count, quint64 dir_size, quint64 dir_offset, const QByteArray& comment) {
+    const quint64 at = dir_offset + dir_size;
+    QByteArray out;
+    put<quint32>(out, 0x06064b50);  // ZIP64 end of central directory record
+    put<quint64>(out, 44);          // its size after this field
+    put<quint16>(out, 45);          // version made by: 4.5
+    put<quint16>(out, 45);          // version needed: 4.5
+    put<quint32>(out, 0);           // this disk
+    put<quint32>(out, 0);           // disk of the directory
+    put<quint64>(out, count);       // entries on this disk
+    put<quint64>(out, count);       // entries in all
+    put<quint64>(out, dir_size);
+    put<quint64>(out, dir_offset);
+    put<quint32>(out, 0x07064b50);  // its locator
+    put<quint32>(out, 0);
+    put<quint64>(out, at);
+    put<quint32>(out, 1);           // disks in all
+    put<quint32>(out, 0x06054b50);  // the classic record, its counts pointing to the ZIP64 one
+    put<quint16>(out, 0);
+    put<quint16>(out, 0);
+    put<quint16>(out, quint16(std::min<quint64>(count, 0xFFFF)));
+    put<quint16>(out, quint16(std::min<quint64>(count, 0xFFFF)));
+    put<quint32>(out, quint32(std::min<quint64>(dir_size, 0xFFFFFFFF)));
+    put<quint32>(out, quint32(std::min<quint64>(dir_offset, 0xFFFFFFFF)));
+    put<quint16>(out, quint16(comment.size()));
+    out.append(comment);
+    return out;
 }
 
 } // namespace kolmo

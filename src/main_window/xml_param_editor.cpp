@@ -39,10 +39,10 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;
     filtered_group = filtered_panel;
-    // Their tools are not available yet.
-    for (QToolButton* button :
-         {filtered_panel->export_excel_btn, filtered_panel->import_excel_btn, filtered_panel->group_report_btn})
-        button->setEnabled(false);
+    // The report tool is not available yet.
+    filtered_panel->group_report_btn->setEnabled(false);
+    connect(filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
+    connect(filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
 
     auto* props_group = new PropertiesPanel();
     param_filter_le = props_group->param_filter_le;

@@ -4,6 +4,7 @@
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
+#include "tables/change_record.h"
 #include "undo/undo_manager.h"
 #include "workspace/library_workspace.h"
 
@@ -127,6 +128,14 @@ public:
     void _show_about_dialog();   // "О программе", modal
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- XLSX exchange: the parameter template, its import and the change log
+    QWidget* _fd_parent();
+    void export_elements_to_xlsx();
+    void import_parameters_from_xlsx();
+    void _save_import_changelog(const QList<ChangeRecord>& records);
+    void _on_excel_import_cancel();
+    bool _cancel_excel_import = false;   // set by the import's cancel button
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.

@@ -4,6 +4,7 @@
 #include "shell/appearance_settings.h"
 #include "app/constants.h"
 #include "app/error.h"
+#include "app/qt_translation.h"
 #include "shell/appearance.h"
 #include "library/service_folder.h"
 #include "main_window/xml_param_editor.h"
@@ -36,6 +37,7 @@ int start(int& argc, char** argv) {
         owned_app = std::make_unique<QApplication>(argc, argv);
         app = owned_app.get();
     }
+    _install_qt_russian_translation(*app);
     _probe_model_viewer_dependencies();
 
     app->setOrganizationName(SETTINGS_ORGANIZATION);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,6 +149,35 @@ private slots:
         QCOMPARE(lock_btn(d)->width(), 38);
         QCOMPARE(named<QWidget>(d, "value_row")->height(), value_stack(d)->height());
         QCOMPARE(named<QPushButton>(d, "configure_tag_btn")->text(), QStringLiteral("Настроить тип…"));
+    }
+
+    // The button's caption is never cut: 125 px at most where it fits, wider where the font needs it.
+    void configure_button_shows_its_whole_caption_data() {
+        QTest::addColumn<int>("pixel_size");  // 0: the platform's own font
+        QTest::newRow("platform font") << 0;
+        QTest::newRow("small font") << 9;
+        QTest::newRow("large font") << 24;
+    }
+    void configure_button_shows_its_whole_caption() {
+        QFETCH(int, pixel_size);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        if (pixel_size > 0)
+            font.setPixelSize(pixel_size);
+        QApplication::setFont(font);
+        {
+            Dialog d(nullptr, {}, make_property("G|P", "v", "t"));
+            d.show();
+            auto* btn = named<QPushButton>(d, "configure_tag_btn");
+            QVERIFY2(btn->width() >= btn->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(btn->width()).arg(btn->sizeHint().width())));
+            QCOMPARE(btn->maximumWidth(), std::max(125, btn->sizeHint().width()));
+            if (pixel_size == 9)
+                QCOMPARE(btn->maximumWidth(), 125);
+            if (pixel_size == 24)
+                QVERIFY(btn->width() > 125);
+        }
+        QApplication::setFont(before);
     }
 
     void value_editor_follows_tag_data() {

@@ -4,6 +4,7 @@
 #include "library/entry_name_repair.h"
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
+#include "library/library_reader.h"
 #include "library/library_validation.h"
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
@@ -294,11 +295,43 @@ private slots:
         QVERIFY(lines.filter("Обработка").isEmpty());
     }
 
+    // Libraries of this many entries open, save and read back whole, around the 16-bit count.
+    void many_entries_round_trip_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("65534") << 65534;
+        QTest::newRow("65535") << 65535;
+        QTest::newRow("65536") << 65536;
+        QTest::newRow("100002") << 100002;
+    }
+    void many_entries_round_trip() {
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Big.libx");
+        QList<test::ZipFixtureEntry> entries{test::ascii_entry("Lib.xml", "<Stg><Body Caption=\"old\"/></Stg>")};
+        entries += test::empty_entries(count - 1, "Docs/");
+        QVERIFY(test::write_zip(libx, entries));
+        auto read = _extract_body_with_meta(libx);
+        KOLMO_VERIFY_OK(read);
+        read->meta->body = read->body;
+        read->body->set(QStringLiteral("Caption"), QStringLiteral("new"));
+        Window w;
+        _update_xml_in_libx_with_meta(*read->meta, _build_xml_bytes_for(read->body, nullptr), {}, w.state);
+        auto back = zip::ZipReader::open(libx);
+        KOLMO_VERIFY_OK(back);
+        QCOMPARE((*back)->entries().size(), qsizetype(count));
+        QCOMPARE((*back)->entries()[0].name, QStringLiteral("Docs/00000"));
+        auto body = _extract_body(libx);
+        KOLMO_VERIFY_OK(body);
+        QCOMPARE((*body)->get(u"Caption"), QStringLiteral("new"));
+    }
+
     void failures_change_nothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("refused-document") << "refused";
         QTest::newRow("old-not-zip") << "not-zip";
         QTest::newRow("no-old-archive") << "missing";
+        QTest::newRow("write-protected") << "protected";
+        QTest::newRow("entry in an unknown method") << "bzip2";
     }
     void failures_change_nothing() {
         QFETCH(QString, kind);
@@ -306,8 +339,21 @@ private slots:
         const QString libx = dir.filePath("Lib.libx");
         if (kind == "not-zip")
             write_file(libx, "plain text, not an archive");
-        else if (kind == "refused")
+        else if (kind == "refused" || kind == "protected")
             test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body/></Stg>")}, "c");
+        if (kind == "protected")
+            QVERIFY(QFile::setPermissions(libx, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (kind == "bzip2") {
+            // A stored entry relabelled as bzip2 (method 12) in both its headers: nothing here unpacks it.
+            QVERIFY(test::write_zip(libx, {test::ascii_entry("Lib.xml", "<Stg><Body/></Stg>"),
+                                           {QByteArray("Docs/a.bz2"), QByteArray("BZh9"), false, false}}));
+            QByteArray bytes = read_file(libx);
+            for (const auto& [sig, at] : {std::pair{QByteArray("PK\x03\x04"), 8}, std::pair{QByteArray("PK\x01\x02"), 10}}) {
+                const qsizetype header = bytes.lastIndexOf(sig);
+                bytes[header + at] = 12;
+            }
+            QVERIFY(write_file(libx, bytes));
+        }
         const QByteArray before = read_file(libx);
         auto meta = std::make_shared<SourceMeta>();
         meta->path = libx;
@@ -327,6 +373,12 @@ private slots:
         QVERIFY(!error.isEmpty());
         if (kind == "refused")
             QCOMPARE(error, QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>"));
+        if (kind == "protected")
+            QCOMPARE(error, QString::fromUtf8("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(libx));
+        if (kind == "bzip2")
+            QCOMPARE(error, QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(libx) +
+                                QString::fromUtf8(". Не удалось прочитать запись архива «Docs/a.bz2»: она сжата "
+                                                  "неподдерживаемым методом (12)"));
         QCOMPARE(read_file(libx), before);
         QCOMPARE(w.pending.size(), 1);
         QCOMPARE(w.new_ids, QSet<quint64>{42});

@@ -5,9 +5,13 @@
 #include "support/zip_fixture.h"
 #include "support/file_bytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -214,6 +218,40 @@ private slots:
         QVERIFY(!read);
         QVERIFY2(read.error().contains(message), qPrintable(read.error()));
         QVERIFY(!_extract_body(p));
+    }
+
+    // What stands under a folder library's name but is not a regular file is refused at once; a
+    // device or a pipe would otherwise fill memory or block for ever.
+    void not_a_regular_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void not_a_regular_file() {
+        QFETCH(QString, kind);
+        const QString p = path(kind + "/Lib.xml");
+        QVERIFY(QDir().mkpath(QFileInfo(p).absolutePath()));
+        if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", p));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(p));
+        auto read = _extract_body_with_meta(p);
+        QVERIFY(!read);
+        QCOMPARE(read.error(), QStringLiteral("Это не файл: ") + p);
+    }
+
+    void oversized_xml_file_is_refused_unread() {
+        const QString p = path("huge.xml");
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(MAX_LIBRARY_XML_SIZE) + 1));  // sparse: takes no room on disk
+        f.close();
+        auto read = _extract_body_with_meta(p);
+        QVERIFY(!read);
+        QCOMPARE(read.error(), QStringLiteral("XML библиотеки слишком велик: ") + p);
     }
 
     void archives_without_a_usable_xml() {

@@ -3,6 +3,7 @@
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
 #include "library/save_steps.h"
+#include "support/archive_fixture.h"
 #include "support/stdout_capture.h"
 #include "support/file_bytes.h"
 
@@ -14,6 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kolmo;
 using kolmo::test::read_file;
@@ -35,6 +42,49 @@ QString error_of(const std::function<void()>& f) {
         return e.message();
     }
     return QString();
+}
+
+struct stat status_of(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// A group other than the user's own that the user may give a file, if there is one.
+std::optional<gid_t> other_group() {
+    if (::geteuid() == 0)
+        return gid_t(65534);
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid())
+            return groups[i];
+    return std::nullopt;
+}
+
+// The library at target, of the target's kind: a folder library's XML, or an archive holding it.
+void write_library(const QString& target, const QByteArray& xml) {
+    if (target.endsWith(".libx"))
+        test::write_fixture_archive(target, {test::fixture_entry("Lib.xml", xml)}, "c");
+    else
+        write_file(target, xml);
+}
+
+// Saves xml over target the way its kind is saved: bytes through the temporary file, an archive
+// as a finished candidate.
+void save_library(const QString& target, const QByteArray& xml) {
+    if (!target.endsWith(".libx")) {
+        _atomic_write_library_bytes(target, xml);
+        return;
+    }
+    const QString candidate = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX)->fileName();
+    test::write_fixture_archive(candidate, {test::fixture_entry("Lib.xml", xml)}, "c");
+    try {
+        _safe_replace_library_file(candidate, target);
+    } catch (...) {
+        _discard_temp_file(candidate);
+        throw;
+    }
 }
 
 // Child mode: saves two valid contents in turn until it is killed.
@@ -183,6 +233,98 @@ private slots:
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
     }
 
+    // A save keeps who may read and write the library: its permission bits and its group.
+    void mode_and_group_are_kept_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("xml 0644") << "Lib.xml" << 0644;
+        QTest::newRow("xml 0660") << "Lib.xml" << 0660;
+        QTest::newRow("xml 0600") << "Lib.xml" << 0600;
+        QTest::newRow("libx 0664") << "Lib.libx" << 0664;
+        QTest::newRow("libx 0604") << "Lib.libx" << 0604;
+    }
+    void mode_and_group_are_kept() {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        write_library(target, OLD);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+        const std::optional<gid_t> group = other_group();
+        if (group)
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), uid_t(-1), *group), 0);
+        else
+            qInfo("No second group to give the library; only its mode is checked");
+        save_library(target, NEW);
+        const struct stat st = status_of(target);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        if (group)
+            QCOMPARE(st.st_gid, *group);
+    }
+
+    void new_library_gets_the_usual_mode() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("New.xml");
+        const mode_t before = ::umask(027);
+        _atomic_write_library_bytes(target, NEW);
+        ::umask(before);
+        QCOMPARE(int(status_of(target).st_mode & 07777), 0640);
+    }
+
+    // No owner write bit: the save is refused before anything is written, even for root, who
+    // could rename over the file regardless.
+    void write_protected_library_is_refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xml") << "Lib.xml";
+        QTest::newRow("libx") << "Lib.libx";
+    }
+    void write_protected_library_is_refused() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        write_library(target, OLD);
+        const QByteArray before = read_file(target);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+        test::StdoutCapture out;
+        QCOMPARE(error_of([&] { save_library(target, NEW); }),
+                 QString::fromUtf8("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(target));
+        QCOMPARE(out.finish(), QStringList());
+        QCOMPARE(read_file(target), before);
+        QCOMPARE(int(status_of(target).st_mode & 07777), 0444);
+        QCOMPARE(folder_listing(dir.path()), QStringList{name});
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(target)));
+    }
+
+    // An interrupted save's temporary files go at the library's next save; nothing else does.
+    void stale_temp_files_go_at_the_next_save_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xml") << "Lib.xml";
+        QTest::newRow("libx") << "Lib.libx";
+    }
+    void stale_temp_files_go_at_the_next_save() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        write_library(target, OLD);
+        const QStringList stale{"." + name + ".kolmo_save_AbC123.tmp", "." + name + ".kolmo_archive_xYz789.tmp"};
+        const QStringList kept{"." + name + ".kolmo_save_AbC123.tmp.keep",   // not our name
+                               "." + name + ".kolmo_save_AbC12.tmp",         // not our random part
+                               "." + name + "x.kolmo_save_AbC123.tmp",       // another library's
+                               ".Other.xml.kolmo_archive_AbC123.tmp",
+                               name + ".kolmo_save_AbC123.tmp",
+                               "." + name + ".bak"};
+        for (const QString& f : stale + kept)
+            write_file(dir.filePath(f), QByteArray(1000, 't'));
+        const QString folder_like = "." + name + ".kolmo_save_Folder.tmp";
+        QVERIFY(QDir(dir.path()).mkdir(folder_like));
+        const QString linked = "." + name + ".kolmo_save_Linked.tmp";
+        QVERIFY(QFile::link(dir.filePath(kept.last()), dir.filePath(linked)));
+        save_library(target, NEW);
+        QStringList expected = kept + QStringList{name, folder_like, linked};
+        expected.sort();
+        QCOMPARE(folder_listing(dir.path()), expected);
+    }
+
     void archive_temp_file_is_created_exclusively() {
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.libx");
@@ -219,7 +361,10 @@ private slots:
             if (s == step)
                 throw OsError(QStringLiteral("injected"));
         });
-        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }), QStringLiteral("injected"));
+        // A system failure of unknown kind still names the library, with the system's text after it.
+        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }),
+                 QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(target) +
+                     QString::fromUtf8(": ошибка файловой системы (injected)"));
         set_save_step_observer(nullptr);
         QCOMPARE(read_file(target), expected);
         _validate_library_candidate(target, target);
@@ -242,6 +387,9 @@ private slots:
             QVERIFY2(now == OLD || now == NEW, now.constData());
             _validate_library_candidate(target, target);
         }
+        // What the killed saves left behind goes with the next one.
+        _atomic_write_library_bytes(target, NEW);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
     }
 };
 

@@ -28,6 +28,8 @@ QByteArray inflate_raw(const QByteArray& in, qsizetype out_size) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(kolmo::test::ZipEndForm)
+
 class TestZipReader : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -126,6 +128,49 @@ private slots:
         auto zr = zip::ZipReader::open(p);
         QVERIFY(!zr);
         QVERIFY(zr.error().contains(QStringLiteral("Файл")));
+    }
+
+    // Both ends a writer may leave on a large archive: ZIP64 records, or the classic record alone
+    // whose 16-bit count is exact at 65,535 or saturated above it.
+    void many_entries_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<ZipEndForm>("form");
+        QTest::newRow("65534") << 65534 << ZipEndForm::Zip64;
+        QTest::newRow("65535 zip64") << 65535 << ZipEndForm::Zip64;
+        QTest::newRow("65535 classic") << 65535 << ZipEndForm::SaturatedClassic;
+        QTest::newRow("65536 zip64") << 65536 << ZipEndForm::Zip64;
+        QTest::newRow("65536 saturated") << 65536 << ZipEndForm::SaturatedClassic;
+        QTest::newRow("100002 zip64") << 100002 << ZipEndForm::Zip64;
+    }
+    void many_entries() {
+        QFETCH(int, count);
+        QFETCH(ZipEndForm, form);
+        const QString p = path("many.libx");
+        QList<ZipFixtureEntry> entries = empty_entries(count - 1, "e");
+        entries.append(ascii_entry("last.xml", "<Stg/>"));
+        QVERIFY(write_zip(p, entries, "c", form));
+        auto zr = zip::ZipReader::open(p);
+        KOLMO_VERIFY_OK(zr);
+        QCOMPARE((*zr)->entries().size(), qsizetype(count));
+        QCOMPARE((*zr)->entries()[count - 2].name, QStringLiteral("e%1").arg(count - 2, 5, 10, QLatin1Char('0')));
+        QCOMPARE((*zr)->read(count - 1).value(), QByteArray("<Stg/>"));
+        QCOMPARE((*zr)->comment(), QByteArray("c"));
+    }
+
+    // A 65,535 count does not excuse a directory that breaks off before its end record.
+    void saturated_count_with_a_broken_header_is_damage() {
+        const QString p = path("broken.libx");
+        QVERIFY(write_zip(p, empty_entries(65536, "e"), {}, ZipEndForm::SaturatedClassic));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype last = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        bytes[last + 3] = 'X';
+        QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+        f.close();
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(!zr);
+        QVERIFY2(zr.error().startsWith(QStringLiteral("Оглавление ZIP-архива повреждено")), qPrintable(zr.error()));
     }
 
     void corrupt_data_and_crc_are_caught() {

@@ -140,6 +140,42 @@ private slots:
         QVERIFY(!(*reader)->test());
     }
 
+    // The classic end record counts 16 bits; from 65,535 entries on the count goes into ZIP64 records.
+    void many_entries_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("zip64");
+        QTest::newRow("65534") << 65534 << false;
+        QTest::newRow("65535") << 65535 << true;
+        QTest::newRow("65536") << 65536 << true;
+    }
+    void many_entries() {
+        QFETCH(int, count);
+        QFETCH(bool, zip64);
+        const QString path = dir_.filePath(QStringLiteral("many%1.libx").arg(count));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ZipWriter w(f);
+            ZipWriteRecord r;
+            r.method = 0;
+            for (int i = 0; i < count; ++i) {
+                r.name = QString::number(i);
+                w.add(r, {});
+            }
+            w.close("note");
+        }
+        const QByteArray bytes = read_file(path);
+        QCOMPARE(bytes.contains(QByteArray("PK\x06\x06", 4)), zip64);
+        QCOMPARE(bytes.contains(QByteArray("PK\x06\x07", 4)), zip64);
+        QVERIFY(bytes.endsWith("note"));
+        auto reader = zip::ZipReader::open(path);
+        KOLMO_VERIFY_OK(reader);
+        QCOMPARE((*reader)->entries().size(), qsizetype(count));
+        QCOMPARE((*reader)->entries().last().name, QString::number(count - 1));
+        QCOMPARE((*reader)->comment(), QByteArray("note"));
+        QVERIFY(test::unzip_test_passes(path));
+    }
+
     void refuses_what_it_cannot_write() {
         QFile f(dir_.filePath("refuse.libx"));
         QVERIFY(f.open(QIODevice::WriteOnly));

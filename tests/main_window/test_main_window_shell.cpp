@@ -369,8 +369,8 @@ private slots:
             contents << button->text() + QStringLiteral(" | ") + button->toolTip() +
                             (button->isEnabled() ? QString() : QStringLiteral(" (off)"));
         }
-        QCOMPARE(contents, QStringList({QStringLiteral("Экспорт XLSX | Экспорт отфильтрованных элементов в Excel (off)"),
-                                        QStringLiteral("Импорт XLSX | Импорт параметров из Excel (off)"),
+        QCOMPARE(contents, QStringList({QStringLiteral("Экспорт XLSX | Экспорт отфильтрованных элементов в Excel"),
+                                        QStringLiteral("Импорт XLSX | Импорт параметров из Excel"),
                                         QStringLiteral("—"),
                                         QStringLiteral("Сводка | Группировка и сводка по параметрам (off)")}));
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -72,7 +73,7 @@ private slots:
         QLockFile other_instance(dirs.lock_file());
         QVERIFY(other_instance.tryLock(0));
 
-        QString title, text;
+        QString title, text, cancel;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool has_parent = true, main_window_existed = true;
         when([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
@@ -82,6 +83,7 @@ private slots:
             icon = box->icon();
             has_parent = box->parentWidget() != nullptr;
             main_window_existed = any_main_window();
+            cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
             box->button(QMessageBox::Ok)->click();
         });
 
@@ -92,6 +94,9 @@ private slots:
         QCOMPARE(icon, QMessageBox::Warning);
         QVERIFY(!has_parent);
         QVERIFY(!main_window_existed);
+        // Qt's own texts are Russian from the first box on, where its translation is installed.
+        if (QFileInfo::exists(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath("qtbase_ru.qm")))
+            QCOMPARE(cancel, QString::fromUtf8("Отмена"));
         // Refused before any appearance was applied or any setting read or written.
         QVERIFY(!qApp->property("ui_theme").isValid());
         QVERIFY(!QFileInfo::exists(dirs.settings_file()));

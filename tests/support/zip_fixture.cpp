@@ -1,12 +1,46 @@
 #include "support/zip_fixture.h"
 
 #include "library/zip_qfile_io.h"
+#include "library/zip_writer.h"
+
+#include <QFile>
+#include <QtEndian>
 
 #include <minizip/zip.h>
 
 namespace kolmo::test {
 
-bool write_zip(const QString& path, const QList<ZipFixtureEntry>& entries, const QByteArray& comment) {
+namespace {
+
+// minizip ends the file with the classic record alone; put the ZIP64 records before it.
+bool add_zip64_end(const QString& path, quint64 count, const QByteArray& comment) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 at = f.size() - 22 - comment.size();
+    if (at < 0 || !f.seek(at))
+        return false;
+    const QByteArray classic = f.read(22);
+    if (classic.size() != 22 || !classic.startsWith("PK\x05\x06"))
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(classic.constData());
+    const QByteArray tail =
+        _zip64_end_records(count, qFromLittleEndian<quint32>(p + 12), qFromLittleEndian<quint32>(p + 16), comment);
+    return f.seek(at) && f.write(tail) == tail.size();
+}
+
+} // namespace
+
+QList<ZipFixtureEntry> empty_entries(qsizetype n, const QByteArray& prefix) {
+    QList<ZipFixtureEntry> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out.append({prefix + QByteArray::number(i).rightJustified(5, '0'), QByteArray(), false, false});
+    return out;
+}
+
+bool write_zip(const QString& path, const QList<ZipFixtureEntry>& entries, const QByteArray& comment,
+               ZipEndForm form) {
     zlib_filefunc64_def io;
     zip::fill_qfile_filefunc64(&io);
     zipFile zf = zipOpen2_64(&path, APPEND_STATUS_CREATE, nullptr, &io);
@@ -30,6 +64,8 @@ bool write_zip(const QString& path, const QList<ZipFixtureEntry>& entries, const
     }
     const QByteArray c = comment;
     ok = (zipClose(zf, c.isEmpty() ? nullptr : c.constData()) == ZIP_OK) && ok;
+    if (ok && form == ZipEndForm::Zip64 && entries.size() >= 0xFFFF)
+        ok = add_zip64_end(path, quint64(entries.size()), c);
     return ok;
 }
 

@@ -1,0 +1,152 @@
+// The XLSX exchange over a large selection: the template export of 20,000 elements × 30 keys, the
+// change log of 100,000 records, both readings of that template, and the whole import of it back
+// into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
+// with every value edited. Peak memory is the process's high-water mark after each run.
+#include "workspace/library_workspace.h"
+#include "params/param_index.h"
+#include "tables/change_log_workbook.h"
+#include "tables/param_import.h"
+#include "tables/param_template.h"
+#include "tables/xlsx_reader.h"
+#include "tables/xlsx_writer.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace kolmo;
+using namespace kolmo::tables;
+
+constexpr int ELEMENTS = 20000;
+constexpr int KEYS = 30;
+
+// Elements with model files and KEYS parameters each; every tenth one lacks the last key.
+QList<xml::ElementPtr> selection() {
+    QList<xml::ElementPtr> items;
+    for (int i = 0; i < ELEMENTS; ++i) {
+        auto item = xml::Element::create(QStringLiteral("Item"));
+        item->set(QStringLiteral("Guid"), QStringLiteral("{%1-guid}").arg(i, 8, 10, QLatin1Char('0')));
+        item->set(QStringLiteral("Caption"), QStringLiteral("Элемент %1").arg(i));
+        item->set(QStringLiteral("ModelFileName"), QStringLiteral("m%1.3ds").arg(i));
+        auto props = item->sub(QStringLiteral("Properties"));
+        for (int p = 0; p < KEYS - (i % 10 == 0 ? 1 : 0); ++p) {
+            auto prop = props->sub(QStringLiteral("Property"));
+            prop->set(QStringLiteral("Name"), QStringLiteral("Габариты %1|Размер %2").arg(p % 4).arg(p));
+            prop->set(QStringLiteral("Value"), QString::number(i * 31 + p));
+            if (p % 3)
+                prop->set(QStringLiteral("Tag"), QStringLiteral("D%1 info float|мм|false").arg(p));
+        }
+        items << item;
+    }
+    return items;
+}
+
+void report_peak(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& template_path() {
+    static const QString path = [] {
+        const QString p = folder().filePath(QStringLiteral("template.xlsx"));
+        TemplateExportProgress quiet;
+        write_param_template(p, selection(), quiet);
+        return p;
+    }();
+    return path;
+}
+
+void BM_TemplateExport(benchmark::State& state) {
+    const QList<xml::ElementPtr> items = selection();
+    const QString path = folder().filePath(QStringLiteral("export.xlsx"));
+    TemplateExportProgress quiet;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(write_param_template(path, items, quiet));
+    report_peak(state);
+}
+
+void BM_ChangeLog(benchmark::State& state) {
+    QList<ChangeRecord> records;
+    for (int i = 0; i < 100000; ++i)
+        records << ChangeRecord{QStringLiteral("{%1}").arg(i), QStringLiteral("Элемент %1").arg(i / 5), QStringLiteral("Габариты|Размер[[D]]"),
+                                QStringLiteral("update-ok"), QString::number(i), QString::number(i + 1)};
+    const QString path = folder().filePath(QStringLiteral("log.xlsx"));
+    for (auto _ : state)
+        write_change_log(path, records);
+    report_peak(state);
+}
+
+void BM_ReadWhole(benchmark::State& state) {
+    const QString& path = template_path();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")));
+    report_peak(state);
+}
+
+void BM_ReadOnlyPass(benchmark::State& state) {
+    const QString& path = template_path();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_xlsx_active_sheet_texts(path));
+    report_peak(state);
+}
+
+// Every value edited in a copy of the template, then imported into fresh elements.
+void BM_WholeImport(benchmark::State& state) {
+    QList<QStringList> edited = read_xlsx_sheet_texts(template_path(), QStringLiteral("шаблон"));
+    for (qsizetype r = 1; r < edited.size(); ++r)
+        for (qsizetype c = 2; c < edited[r].size(); ++c)
+            if (edited[r][c] != QLatin1String("[[None]]"))
+                edited[r][c] += QLatin1Char('0');
+    const QString path = folder().filePath(QStringLiteral("edited.xlsx"));
+    {
+        XlsxSheetWriter w(path, QStringLiteral("шаблон"));
+        for (const QStringList& r : edited)
+            w.write_row(r);
+        w.save();
+    }
+    LibraryWorkspace window;
+    qsizetype ops = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<xml::ElementPtr> items = selection();
+        QHash<QString, xml::ElementPtr> by_guid;
+        for (const auto& item : items)
+            by_guid.insert(item->get(u"Guid"), item);
+        ParamIndex index;
+        index._build_indexes(items, [] {});
+        const GuidLookup lookup = [&](const QString& g) { return by_guid.value(g); };
+        state.ResumeTiming();
+
+        qsizetype events = 0;
+        const ImportTick tick = [&](qsizetype, const QString&) { ++events; return true; };
+        const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), tick);
+        const HeaderAnalysis analysis = analyse_headers(table, lookup);
+        const ImportPlan plan = plan_import(table, analysis, false, lookup, tick);
+        const ImportApplied applied = apply_import(plan, tick, window);
+        for (const auto& elem : applied.touched_elements)
+            index._reindex_single_element(elem);
+        ops = plan.ops.size();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["operations"] = double(ops);
+    report_peak(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChangeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadOnlyPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+#include "library/file_errors.h"
+
+#include <QFileDevice>
+#include <QString>
+
+namespace kolmo {
+
+// The Russian cause of a failed file operation in folder, from the system's error number (errno;
+// the Windows error code on Windows): "нет места на диске", "нет прав на запись в папку <folder>", ….
+// A failure of unknown kind in a folder whose disk is full is told as the full disk it most likely is.
+QString _file_failure_cause(int code, const QString& folder);
+
+// "Не удалось сохранить библиотеку <library>: <cause> (<system text>)", the cause told for the
+// library's own folder.
+QString _save_failure_text(const QString& library, const OsError& e);
+
+// "Не удалось создать резервную копию библиотеки <library> в папке <folder>: <cause> (<system text>)".
+QString _backup_failure_text(const QString& library, const QString& folder, const OsError& e);
+
+// The system's error number of the call that just failed (errno; GetLastError() on Windows).
+int last_system_error();
+
+// The system's text for an error number of last_system_error().
+QString system_error_text(int code);
+
+// The error of the file call that just failed on f: the system's number and text (Qt's own text
+// for a failed write is often "Unknown error"), Qt's text where the system gives no number.
+OsError os_error_of(const QFileDevice& f);
+
+} // namespace kolmo

@@ -1,0 +1,91 @@
+// The parameter template export and the change log workbook of the XLSX exchange.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "main_window/main_window_xlsx_boxes.h"
+#include "tables/cancelled.h"
+#include "tables/change_log_workbook.h"
+#include "tables/param_template.h"
+
+#include <QApplication>
+
+namespace kolmo {
+
+namespace {
+
+// The row loop's progress dialog, created once the header row is written.
+class ExportProgressDialog : public tables::TemplateExportProgress {
+public:
+    explicit ExportProgressDialog(QWidget* parent) : parent_(parent) {}
+    void rows_start(qsizetype n) override { dialog_ = open_xlsx_progress(parent_, QStringLiteral("Экспорт в XLSX…"), int(n), false); }
+    bool before_row(qsizetype k, qsizetype n) override {
+        if (dialog_->wasCanceled())
+            return false;
+        dialog_->setLabelText(QStringLiteral("Обработка элемента %1/%2…").arg(k).arg(n));
+        dialog_->setValue(int(k - 1));
+        QApplication::processEvents();
+        return true;
+    }
+    void saving(qsizetype n) override {
+        dialog_->setLabelText(QStringLiteral("Сохранение файла…"));
+        dialog_->setValue(int(n));
+        QApplication::processEvents();
+    }
+    void close() {
+        if (dialog_)
+            dialog_->close();
+    }
+
+private:
+    QWidget* parent_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+} // namespace
+
+QWidget* XMLParamEditor::_fd_parent() { return this; }
+
+void XMLParamEditor::export_elements_to_xlsx() {
+    if (_workspace->filtered_elements().isEmpty()) {
+        xlsx_box(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Сначала примените фильтр для выбора элементов"));
+        return;
+    }
+    const QString path = ask_xlsx_save_path(_fd_parent(), QStringLiteral("Экспорт элементов в XLSX"));
+    if (path.isEmpty())
+        return;
+    ExportProgressDialog progress(this);
+    try {
+        const auto result = tables::write_param_template(path, _workspace->filtered_elements(), progress);
+        progress.close();
+        xlsx_box(this, QMessageBox::Information, QStringLiteral("Готово"),
+                 QStringLiteral("Экспортировано %1 элементов\nПараметров в таблице: %2\nВсе ячейки имеют текстовый формат, лист защищён.")
+                     .arg(result.elements)
+                     .arg(result.params));
+    } catch (const tables::Cancelled& c) {
+        progress.close();
+        xlsx_box(this, QMessageBox::Information, QStringLiteral("Экспорт отменён"), c.message());
+    } catch (const std::exception& e) {
+        progress.close();
+        xlsx_box(this, QMessageBox::Critical, QStringLiteral("Ошибка экспорта"), exception_text(e));
+    }
+}
+
+void XMLParamEditor::_save_import_changelog(const QList<ChangeRecord>& records) {
+    QWidget* parent = _fd_parent();
+    if (records.isEmpty()) {
+        xlsx_box(parent, QMessageBox::Information, QStringLiteral("Отчёт"), QStringLiteral("Нет изменений для сохранения."));
+        return;
+    }
+    const QString path = ask_xlsx_save_path(parent, QStringLiteral("Сохранить отчёт об изменениях"));
+    if (path.isEmpty())
+        return;
+    try {
+        tables::write_change_log(path, records);
+        xlsx_box(parent, QMessageBox::Information, QStringLiteral("Отчёт сохранён"),
+                 QStringLiteral("Подробный отчёт об изменениях успешно сохранён в формате XLSX."));
+    } catch (const std::exception& e) {
+        xlsx_box(parent, QMessageBox::Critical, QStringLiteral("Ошибка сохранения отчёта"), exception_text(e));
+    }
+}
+
+} // namespace kolmo

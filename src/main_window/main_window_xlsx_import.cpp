@@ -1,0 +1,140 @@
+// The parameter import back from a template workbook: the window asks, shows the progress and
+// reports; reading, analysis, planning and application are the core's.
+#include "main_window/xml_param_editor.h"
+
+#include "app/constants.h"
+#include "app/error.h"
+#include "main_window/main_window_xlsx_boxes.h"
+#include "tables/cancelled.h"
+#include "tables/param_import.h"
+#include "tables/xlsx_reader.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace kolmo {
+
+namespace {
+
+// An applied import is no undo step; the cache goes, so no earlier step can bring back
+// <Properties> from before it.
+const QString HISTORY_REASON_XLSX_IMPORT = QStringLiteral("Кэш отмены очищен после импорта параметров из XLSX");
+
+void close_dialog(const std::unique_ptr<QProgressDialog>& d) {
+    if (d)
+        d->close();
+}
+
+} // namespace
+
+void XMLParamEditor::_on_excel_import_cancel() { _cancel_excel_import = true; }
+
+void XMLParamEditor::import_parameters_from_xlsx() {
+    const QString path = QFileDialog::getOpenFileName(_fd_parent(), QStringLiteral("Импорт параметров из XLSX"), QString(),
+                                                      QStringLiteral("XLSX files (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
+    const tables::GuidLookup lookup = [this](const QString& guid) { return _workspace->guid_to_element().value(guid); };
+    try {
+        const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
+        if (rows_raw.isEmpty()) {
+            xlsx_box(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Лист XLSX пуст."));
+            return;
+        }
+        const qsizetype total_rows = rows_raw.size() - 1;
+        if (total_rows > 0)
+            progress_prepare = open_xlsx_progress(this, QStringLiteral("Чтение XLSX…"), int(total_rows), false);
+        const tables::ImportTable table = tables::prepare_import_table(rows_raw, [&](qsizetype i, const QString& label) {
+            if (progress_prepare->wasCanceled())
+                return false;
+            progress_prepare->setLabelText(label);
+            progress_prepare->setValue(int(i));
+            QApplication::processEvents();
+            return true;
+        });
+        if (progress_prepare) {
+            progress_prepare->setValue(int(total_rows));
+            progress_prepare->close();
+        }
+        if (table.rows.isEmpty()) {
+            xlsx_box(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Не найдены строки данных в листе XLSX."));
+            return;
+        }
+
+        const tables::HeaderAnalysis analysis = tables::analyse_headers(table, lookup);
+        if (!analysis.new_params_without_group.isEmpty() &&
+            !xlsx_question(this, QStringLiteral("Параметры без группы"),
+                           tables::no_group_question_text(analysis.new_params_without_group), QMessageBox::Yes))
+            return;
+        const bool delete_missing =
+            !analysis.params_to_delete.isEmpty() &&
+            xlsx_question(this, QStringLiteral("Удаление отсутствующих параметров"),
+                          tables::delete_missing_question_text(analysis.params_to_delete), QMessageBox::No);
+
+        const qsizetype n = table.rows.size();
+        progress = open_xlsx_progress(this, QStringLiteral("Анализ XLSX…"), int(std::max<qsizetype>(1, n)), false);
+        progress->setLabelText(QStringLiteral("Подготовка операций…"));
+        _cancel_excel_import = false;
+        connect(progress.get(), &QProgressDialog::canceled, this, [this] { _on_excel_import_cancel(); });
+        const tables::ImportPlan plan = tables::plan_import(table, analysis, delete_missing, lookup, [&](qsizetype step, const QString& label) {
+            if (!label.isEmpty())
+                progress->setLabelText(label);
+            progress->setValue(int(step));
+            QApplication::processEvents();
+            return !(_cancel_excel_import || progress->wasCanceled());
+        });
+        progress->close();
+
+        if (plan.ops.isEmpty()) {
+            xlsx_box(this, QMessageBox::Information, QStringLiteral("Импорт"), QStringLiteral("Изменений нет (операций 0 из 0)."));
+            return;
+        }
+        if (!xlsx_question(this, QStringLiteral("Подтверждение импорта"), tables::confirmation_text(plan), QMessageBox::Yes))
+            return;
+
+        apply_progress = open_xlsx_progress(this, QStringLiteral("Применение изменений…"), int(plan.ops.size()), true);
+        apply_progress->setLabelText(QStringLiteral("Применение изменений…"));
+        tables::ImportApplied applied;
+        try {
+            applied = tables::apply_import(plan, [&](qsizetype i, const QString& label) {
+                apply_progress->setValue(int(i));
+                apply_progress->setLabelText(label);
+                QApplication::processEvents();
+                return !apply_progress->wasCanceled();
+            }, *_workspace);
+        } catch (...) {
+            apply_progress->close();
+            throw;
+        }
+        apply_progress->setValue(int(plan.ops.size()));
+        apply_progress->close();
+        // One re-index of every touched element, after the loop.
+        _workspace->_reindex_elements(applied.touched_elements);
+        if (std::any_of(applied.change_log.begin(), applied.change_log.end(),
+                        [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
+            _workspace->undo_manager().clear(HISTORY_REASON_XLSX_IMPORT, false);
+
+        xlsx_box(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
+        if (xlsx_question(this, QStringLiteral("Отчёт об изменениях"),
+                          QStringLiteral("Сформировать отчёт с перечислением только внесённых изменений?"), QMessageBox::Yes))
+            _save_import_changelog(applied.change_log);
+
+        QList<xml::ElementPtr> kept;
+        for (const xml::ElementPtr& elem : _workspace->filtered_elements())
+            if (elem && _workspace->guid_to_element().contains(elem->get(u"Guid")))
+                kept << elem;
+        _workspace->filtered_elements() = kept;
+        update_filtered_tree();
+    } catch (const tables::Cancelled& c) {
+        close_dialog(progress_prepare);
+        close_dialog(progress);
+        xlsx_box(this, QMessageBox::Information, QStringLiteral("Отменено"), c.message());
+    } catch (const std::exception& e) {
+        close_dialog(progress_prepare);
+        close_dialog(progress);
+        xlsx_box(this, QMessageBox::Critical, QStringLiteral("Ошибка импорта"), exception_text(e));
+    }
+}
+
+} // namespace kolmo

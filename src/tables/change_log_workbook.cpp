@@ -1,0 +1,26 @@
+#include "tables/change_log_workbook.h"
+
+#include "app/error.h"
+#include "tables/xlsx_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kolmo::tables {
+
+void write_change_log(const QString& path, const QList<ChangeRecord>& records) {
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
+    XlsxSheetWriter writer(path, CHANGE_LOG_SHEET_NAME);
+    writer.write_row({QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Parameter"),
+                      QStringLiteral("Action"), QStringLiteral("OldValue"), QStringLiteral("NewValue"),
+                      QStringLiteral("Note"), QStringLiteral("DeletedAuto")});
+    for (const ChangeRecord& r : records) {
+        const QString deleted_auto = r.note == DELETED_MISSING_NOTE ? QStringLiteral("Да") : QString();
+        writer.write_row({r.guid, r.caption, r.param_key, r.action, r.old_value, r.new_value, r.note, deleted_auto});
+    }
+    writer.save();
+}
+
+} // namespace kolmo::tables

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+namespace kolmo::tables {
+
+// One cell of a workbook as stored: the kind follows the cell's type and its number format.
+struct CellValue {
+    enum class Kind : quint8 { Empty, Text, Integer, Real, Boolean, DateTime, Duration, Error };
+    Kind kind = Kind::Empty;
+    QString text;        // Text and Error; Integer: its decimal digits, sign first
+    double number = 0;   // Real; DateTime and Duration: the serial number (days); Boolean: 0 or 1
+};
+
+// The two readings of cell values into texts. Whole: every date-time with its microseconds.
+// ReadOnly: times taken to the nearest millisecond.
+enum class CellTextTable { Whole, ReadOnly };
+
+// The text of a cell value. A date outside the workbook's date system gives "#VALUE!".
+QString cell_text(const CellValue& v, CellTextTable table, bool date1904);
+
+// What a number format makes of a number.
+enum class NumberFormatKind : quint8 { Number, Date, Elapsed };
+NumberFormatKind builtin_format_kind(int id);
+NumberFormatKind format_code_kind(const QString& code);
+
+// The stored text of a number cell as a value: an integer when it holds no point and no exponent.
+// Nothing when the text is no number.
+bool parse_number_cell(const QString& stored, CellValue* out);
+
+// Decodes the "_xHHHH_" escapes of a stored string.
+QString decode_xml_escapes(const QString& s);
+
+} // namespace kolmo::tables

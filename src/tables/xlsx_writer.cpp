@@ -1,0 +1,171 @@
+#include "tables/xlsx_writer.h"
+
+#include "app/error.h"
+#include "library/file_platform.h"
+#include "library/safe_replace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <xlsxwriter.h>
+
+namespace kolmo::tables {
+
+namespace {
+
+const QString XLSX_TEMP_INFIX = QStringLiteral(".kolmo_xlsx_");
+
+QString writer_error_text(lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("Недостаточно памяти для записи книги XLSX");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("Не удалось создать файл книги XLSX");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("Ошибка временного файла при записи книги XLSX");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("Текст длиннее 32767 знаков не помещается в ячейку");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("Слишком много строк или столбцов для листа XLSX");
+    default:
+        return QStringLiteral("Ошибка записи книги XLSX (код %1)").arg(int(e));
+    }
+}
+
+QString cell_name(int row, int col) {   // both from 0
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+} // namespace
+
+QString _cell_text_for_writer(const QString& text) {
+    if (text.size() > XlsxSheetWriter::MAX_CELL_TEXT)
+        throw Error(QStringLiteral("Текст длиннее %1 знаков не помещается в ячейку").arg(XlsxSheetWriter::MAX_CELL_TEXT));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            throw Error(QStringLiteral("Текст содержит недопустимый знак (одиночный суррогат UTF-16)"));
+        // Control characters travel as "_xHHHH_" escapes, which the writer adds itself; the two
+        // non-characters have no form in a workbook at all.
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            throw Error(QStringLiteral("Текст содержит знак U+%1, недопустимый в ячейке")
+                            .arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    // A literal text shaped like an escape would be decoded by every reader: escape its "_".
+    static const QRegularExpression escape_like(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out = text;
+    out.replace(escape_like, QStringLiteral("_x005F_"));
+    return out;
+}
+
+QString _with_xlsx_suffix(const QString& path) {
+    if (path.toLower().endsWith(QLatin1String(".xlsx")))
+        return path;
+    return path + QStringLiteral(".xlsx");
+}
+
+struct XlsxSheetWriter::Impl {
+    QString target;
+    QString temp_path;
+    QByteArray temp_native;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* text_format = nullptr;
+    int next_row = 0;
+    bool saved = false;
+
+    void close_discarding() {
+        if (workbook) {
+            // The workbook has to be closed to free it; it goes to the temporary name and is removed.
+            workbook_close(workbook);
+            workbook = nullptr;
+        }
+        _discard_temp_file(temp_path);
+    }
+};
+
+XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& sheet_title) : d(std::make_unique<Impl>()) {
+    d->target = QFileInfo(target_path).absoluteFilePath();
+    try {
+        auto temp = _create_library_temp_file(d->target, XLSX_TEMP_INFIX);
+        d->temp_path = temp->fileName();
+        // The temporary file is private to its creator; the finished workbook gets the old file's
+        // permissions, or the usual ones of a new document.
+        const QFileInfo old(d->target);
+        temp->setPermissions(old.exists() ? old.permissions()
+                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther);
+        temp->close();
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Не удалось создать файл в папке «%1»: %2")
+                        .arg(QDir::toNativeSeparators(QFileInfo(d->target).absolutePath()), e.message()));
+    }
+    d->temp_native = QFile::encodeName(d->temp_path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
+    options.use_zip64 = LXW_TRUE;
+    d->workbook = workbook_new_opt(d->temp_native.constData(), &options);
+    if (d->workbook)
+        d->sheet = workbook_add_worksheet(d->workbook, sheet_title.toUtf8().constData());
+    if (!d->sheet) {
+        d->close_discarding();
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX"));
+    }
+    d->text_format = workbook_add_format(d->workbook);
+    format_set_num_format_index(d->text_format, 49);   // "@": the text format
+    worksheet_freeze_panes(d->sheet, 1, 0);
+}
+
+XlsxSheetWriter::~XlsxSheetWriter() {
+    if (!d->saved)
+        d->close_discarding();
+}
+
+void XlsxSheetWriter::write_row(const QStringList& cells) {
+    const int row = d->next_row++;
+    for (qsizetype col = 0; col < cells.size(); ++col) {
+        QString text;
+        try {
+            text = _cell_text_for_writer(cells[col]);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, int(col)), e.message()));
+        }
+        const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(col),
+                                                   text.toUtf8().constData(), d->text_format);
+        if (e != LXW_NO_ERROR)
+            throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, int(col)), writer_error_text(e)));
+    }
+}
+
+void XlsxSheetWriter::save() {
+    // Every protection option stays at the file format's default: only sheet="1" is written.
+    lxw_protection options{};
+    options.objects = LXW_TRUE;
+    options.scenarios = LXW_TRUE;
+    worksheet_protect(d->sheet, nullptr, &options);
+    const lxw_error e = workbook_close(d->workbook);
+    d->workbook = nullptr;
+    try {
+        if (e != LXW_NO_ERROR)
+            throw Error(writer_error_text(e) + QStringLiteral(": ") + QDir::toNativeSeparators(d->target));
+        flush_file_to_disk(d->temp_path);
+        replace_file(d->temp_path, d->target);
+    } catch (...) {
+        _discard_temp_file(d->temp_path);
+        throw;
+    }
+    d->saved = true;
+}
+
+} // namespace kolmo::tables

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kolmo::tables {
+
+// One protected worksheet of text cells, written row by row and saved over the target only after
+// the whole workbook is complete. Every cell is a string cell in the text number format ("@"),
+// locked; the header row is frozen. Failures throw kolmo::Error with a Russian text; a writer
+// destroyed before save() leaves nothing behind and the target as it was.
+class XlsxSheetWriter {
+public:
+    XlsxSheetWriter(const QString& target_path, const QString& sheet_title);
+    ~XlsxSheetWriter();
+    XlsxSheetWriter(const XlsxSheetWriter&) = delete;
+    XlsxSheetWriter& operator=(const XlsxSheetWriter&) = delete;
+
+    // Writes the next row (the first call writes row 1), from column A on.
+    void write_row(const QStringList& cells);
+    // Protects the sheet without a password, writes the workbook and renames it over the target.
+    void save();
+
+    // Longest text a cell holds, counted as spreadsheets count it (UTF-16 units).
+    static constexpr qsizetype MAX_CELL_TEXT = 32767;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The text as it must be handed to the workbook so that a reader that decodes "_xHHHH_" escapes
+// gets it back unchanged, or the reason it cannot be stored in a cell.
+QString _cell_text_for_writer(const QString& text);
+
+// The extension rule of both XLSX save dialogs: ".xlsx" is appended unless the name, compared in
+// lower case, already ends with it.
+QString _with_xlsx_suffix(const QString& path);
+
+} // namespace kolmo::tables

@@ -1,0 +1,293 @@
+#include "app/error.h"
+#include "support/file_bytes.h"
+#include "support/xlsx_fixture.h"
+#include "support/zip_fixture.h"
+#include "tables/xlsx_reader.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::tables;
+using namespace kolmo::test;
+
+namespace {
+
+QByteArray row(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; }
+QByteArray num(const char* ref, const char* v, int style = 0) {
+    return QByteArray("<c r=\"") + ref + "\" s=\"" + QByteArray::number(style) + "\"><v>" + v + "</v></c>";
+}
+
+// Styles of the fixtures: 0 general, 1 built-in date, 2 custom date-time, 3 custom elapsed, 4 time,
+// 5 a quoted "d" that is no date code, 6 built-in [h]:mm:ss.
+XlsxFixture styled(const QByteArray& data, bool date1904 = false) {
+    XlsxFixture f;
+    f.sheets = {{QStringLiteral("Данные"), data}};
+    f.date1904 = date1904;
+    f.num_fmts_xml = "<numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd hh:mm\"/>"
+                     "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm:ss\"/>"
+                     "<numFmt numFmtId=\"166\" formatCode=\"hh:mm:ss.000\"/>"
+                     "<numFmt numFmtId=\"167\" formatCode=\"0.00&quot; d&quot;\"/>";
+    f.xf_num_fmt_ids = {0, 14, 164, 165, 166, 167, 46};
+    return f;
+}
+
+} // namespace
+
+class TestXlsxReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+
+    QStringList one_cell_both_ways(const XlsxFixture& f) {
+        const QString p = path("cell.xlsx");
+        if (!write_xlsx_fixture(p, f))
+            return {};
+        return {read_xlsx_sheet_texts(p, QString()).value(0).value(0), read_xlsx_active_sheet_texts(p).value(0).value(0)};
+    }
+
+private slots:
+    void cell_texts_data() {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("read_only");
+        const auto same = [](const char* name, const QByteArray& c, const QString& t, bool d1904 = false) {
+            QTest::newRow(name) << c << d1904 << t << t;
+        };
+        same("integer", num("A1", "42"), QStringLiteral("42"));
+        same("negative integer", num("A1", "-7"), QStringLiteral("-7"));
+        same("integer beyond 64 bits", num("A1", "123456789012345678901234567890"), QStringLiteral("123456789012345678901234567890"));
+        same("real", num("A1", "5.5"), QStringLiteral("5.5"));
+        same("whole real", num("A1", "5.0"), QStringLiteral("5.0"));
+        same("exponent stored", num("A1", "1E3"), QStringLiteral("1000.0"));
+        same("small real", num("A1", "0.00001"), QStringLiteral("1e-05"));
+        same("big real", num("A1", "1e16"), QStringLiteral("1e+16"));
+        same("zero", num("A1", "0"), QStringLiteral("0"));
+        same("true", "<c r=\"A1\" t=\"b\"><v>1</v></c>", QStringLiteral("True"));
+        same("false", "<c r=\"A1\" t=\"b\"><v>0</v></c>", QStringLiteral("False"));
+        same("error", "<c r=\"A1\" t=\"e\"><v>#N/A</v></c>", QStringLiteral("#N/A"));
+        same("formula string result", "<c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>ab_x000D_</v></c>", QStringLiteral("ab\r"));
+        same("formula number result", "<c r=\"A1\"><f>1+1</f><v>2</v></c>", QStringLiteral("2"));
+        same("formula never calculated", "<c r=\"A1\"><f>1+1</f></c>", QString());
+        same("inline rich string", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>Тру</t></r><r><rPr/><t xml:space=\"preserve\">ба </t></r>"
+                                   "<rPh><t>фонетика</t></rPh></is></c>", QStringLiteral("Труба "));
+        same("inline escaped", "<c r=\"A1\" t=\"inlineStr\"><is><t>_x005F_x0041_ _x0041_</t></is></c>", QStringLiteral("_x0041_ A"));
+        same("date", num("A1", "45352", 1), QStringLiteral("2024-03-01 00:00:00"));
+        same("date 1904", num("A1", "43890", 1), QStringLiteral("2024-03-01 00:00:00"), true);
+        same("early 1900 date", num("A1", "59", 1), QStringLiteral("1900-02-28 00:00:00"));
+        same("the day that never was", num("A1", "60", 1), QStringLiteral("#VALUE!"));
+        same("first of March 1900", num("A1", "61", 1), QStringLiteral("1900-03-01 00:00:00"));
+        same("custom date-time", num("A1", "45352.354166666664", 2), QStringLiteral("2024-03-01 08:30:00"));
+        same("time of day", num("A1", "0.354166666666667", 1), QStringLiteral("08:30:00"));
+        same("duration", num("A1", "0.0854166666666667", 3), QStringLiteral("2:03:00"));
+        same("duration over a day", num("A1", "1.08546296296296", 6), QStringLiteral("1 day, 2:03:04"));
+        same("days", num("A1", "3.02083333333333", 3), QStringLiteral("3 days, 0:30:00"));
+        same("quoted d is no date", num("A1", "2.5", 5), QStringLiteral("2.5"));
+        same("negative date", num("A1", "-1", 1), QStringLiteral("#VALUE!"));
+        same("date past 9999", num("A1", "3000000", 1), QStringLiteral("#VALUE!"));
+        // Fractions of a second: to the microsecond in the whole reading, to the millisecond in the other.
+        QTest::newRow("fraction of a second") << num("A1", "0.0000115856481481481", 4) << false
+                                              << QStringLiteral("00:00:01.001000") << QStringLiteral("00:00:01.001000");
+        QTest::newRow("microseconds") << num("A1", "1.158101851851852e-05", 4) << false
+                                      << QStringLiteral("00:00:01.000600") << QStringLiteral("00:00:01.001000");
+    }
+    void cell_texts() {
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, date1904);
+        QFETCH(QString, whole);
+        QFETCH(QString, read_only);
+        QCOMPARE(one_cell_both_ways(styled(row(1, cell), date1904)), (QStringList{whole, read_only}));
+    }
+
+    void shared_strings_rich_runs_and_blanks_kept() {
+        XlsxFixture f;
+        f.shared_strings_xml = "<si><t xml:space=\"preserve\"> GUID </t></si><si><r><t>Раз</t></r><r><t>ное</t></r></si>"
+                               "<si><t>a&#10;b\u00a0</t></si>";
+        f.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                             "<c r=\"C1\" t=\"s\"><v>2</v></c>")}};
+        const QString p = path("sst.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).value(0),
+                 (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0")}));
+    }
+
+    void sheet_choice_data() {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("template not active") << QStringList{QStringLiteral("Другой"), QStringLiteral("шаблон")} << 0 << QStringLiteral("шаблон");
+        QTest::newRow("other case is not the template") << QStringList{QStringLiteral("Шаблон"), QStringLiteral("Другой")} << 1 << QStringLiteral("Другой");
+        QTest::newRow("trailing blank is not the template") << QStringList{QStringLiteral("шаблон "), QStringLiteral("Другой")} << 0 << QStringLiteral("шаблон ");
+    }
+    void sheet_choice() {
+        QFETCH(QStringList, titles);
+        QFETCH(int, active);
+        QFETCH(QString, whole);
+        XlsxFixture f;
+        f.active_tab = active;
+        f.shared_strings = titles;
+        for (int i = 0; i < titles.size(); ++i)
+            f.sheets << XlsxFixtureSheet{titles[i], row(1, "<c r=\"A1\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c>")};
+        const QString p = path("choice.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QCOMPARE(read_xlsx_sheet_texts(p, QStringLiteral("шаблон")).value(0).value(0), whole);
+        QCOMPARE(read_xlsx_active_sheet_texts(p).value(0).value(0), titles[active]);
+    }
+
+    void row_ranges_of_the_two_readings() {
+        // Row 1 empty, row 2 missing, row 3 with a gap, cells without references follow on.
+        const QByteArray data = row(3, num("B3", "1") + "<c><v>2</v></c>") + "<row><c r=\"A4\"><v>4</v></c></row>";
+        XlsxFixture f = styled(data);
+        const QString p = path("ranges.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()), (QList<QStringList>{{}, {}, {QString(), QStringLiteral("1"), QStringLiteral("2")},
+                                                                          {QStringLiteral("4")}}));
+        QCOMPARE(read_xlsx_active_sheet_texts(p), read_xlsx_sheet_texts(p, QString()));
+
+        f.sheets[0].dimension = "A1:D5";
+        QVERIFY(write_xlsx_fixture(p, f));
+        const QStringList blank(4, QString());
+        QCOMPARE(read_xlsx_active_sheet_texts(p), (QList<QStringList>{blank, blank,
+                 {QString(), QStringLiteral("1"), QStringLiteral("2"), QString()},
+                 {QStringLiteral("4"), QString(), QString(), QString()}, blank}));
+        // The whole reading ignores the recorded range.
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).size(), 4);
+
+        // A stale range smaller than the data never cuts data off.
+        f.sheets[0].dimension = "A1:A1";
+        QVERIFY(write_xlsx_fixture(p, f));
+        const auto rows = read_xlsx_active_sheet_texts(p);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[2], (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    void an_empty_sheet_has_no_rows() {
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("S"), "<row r=\"1\"/>"}};
+        const QString p = path("empty.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QVERIFY(read_xlsx_sheet_texts(p, QString()).isEmpty());
+    }
+
+    void hostile_workbooks_are_refused_data() {
+        QTest::addColumn<QByteArray>("sheet_data");
+        QTest::addColumn<QByteArray>("dimension");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("column beyond XFD") << row(1, num("XFE1", "1")) << QByteArray() << QStringLiteral("XFE1");
+        QTest::newRow("row beyond the last") << row(1048577, num("A1048577", "1")) << QByteArray() << QStringLiteral("1048577");
+        QTest::newRow("reference of another row") << row(2, num("A3", "1")) << QByteArray() << QStringLiteral("A3");
+        QTest::newRow("cells out of order") << row(1, num("C1", "1") + num("B1", "1")) << QByteArray() << QStringLiteral("порядку");
+        QTest::newRow("rows out of order") << row(2, num("A2", "1")) + row(1, num("A1", "1")) << QByteArray() << QStringLiteral("порядку");
+        QTest::newRow("shared string out of range") << row(1, "<c r=\"A1\" t=\"s\"><v>7</v></c>") << QByteArray() << QStringLiteral("общую строку 7");
+        QTest::newRow("negative shared string") << row(1, "<c r=\"A1\" t=\"s\"><v>-1</v></c>") << QByteArray() << QStringLiteral("общую строку");
+        QTest::newRow("not a number") << row(1, num("A1", "1x")) << QByteArray() << QStringLiteral("1x");
+        QTest::newRow("bad XML") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</c></row>") << QByteArray() << QStringLiteral("XML");
+        QTest::newRow("bad range") << row(1, num("A1", "1")) << QByteArray("A1:ZZZZ9") << QStringLiteral("ZZZZ9");
+        QTest::newRow("huge recorded range") << row(1, num("A1", "1")) << QByteArray("A1:XFD1048576") << QStringLiteral("ячеек");
+        QTest::newRow("too many cells") << row(1, num("XFD1", "1")) + row(2, num("XFD2", "1")) << QByteArray() << QStringLiteral("ячеек");
+    }
+    void hostile_workbooks_are_refused() {
+        QFETCH(QByteArray, sheet_data);
+        QFETCH(QByteArray, dimension);
+        QFETCH(QString, message);
+        XlsxFixture f;
+        f.shared_strings = {QStringLiteral("a")};
+        f.sheets = {{QStringLiteral("S"), sheet_data, dimension}};
+        const QString p = path("hostile.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        XlsxLimits limits;
+        limits.max_cells = 20000;
+        for (int mode = 0; mode < 2; ++mode) {
+            try {
+                if (mode == 0)
+                    read_xlsx_sheet_texts(p, QString(), limits);
+                else
+                    read_xlsx_active_sheet_texts(p, limits);
+                if (mode == 0 && dimension.size() > 2)
+                    continue;   // the whole reading never looks at the recorded range's size
+                QFAIL("the workbook was accepted");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(message) && e.message().startsWith(QStringLiteral("Файл не является книгой XLSX")),
+                         qPrintable(e.message()));
+            }
+        }
+    }
+
+    void declarations_and_damaged_archives_are_refused_data() {
+        QTest::addColumn<QByteArray>("sheet_xml");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("DTD in the sheet") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>")
+                                          << QStringLiteral("DTD");
+    }
+    void declarations_and_damaged_archives_are_refused() {
+        QFETCH(QByteArray, sheet_xml);
+        QFETCH(QString, message);
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("S"), {}}};
+        const QString p = path("dtd.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        // Replace the sheet part with the hostile one.
+        QList<ZipFixtureEntry> entries;
+        for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"})
+            entries << ascii_entry(name, xlsx_part(p, QString::fromLatin1(name)));
+        entries << ascii_entry("xl/worksheets/sheet1.xml", sheet_xml);
+        QVERIFY(write_zip(p, entries));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString()));
+        try {
+            read_xlsx_active_sheet_texts(p);
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+
+        // A DTD in the workbook part is refused by the other parser.
+        entries[2] = ascii_entry("xl/workbook.xml", "<?xml version=\"1.0\"?><!DOCTYPE x><workbook/>");
+        QVERIFY(write_zip(p, entries));
+        try {
+            read_xlsx_active_sheet_texts(p);
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QLatin1String("DTD")), qPrintable(e.message()));
+        }
+    }
+
+    void zip_bombs_and_foreign_files_are_refused() {
+        // A sheet part that unpacks beyond the cap.
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("S"), QByteArray(4 << 20, ' ')}};
+        const QString p = path("bomb.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        XlsxLimits small;
+        small.max_part_size = 1 << 20;
+        try {
+            read_xlsx_sheet_texts(p, QString(), small);
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("слишком большой")), qPrintable(e.message()));
+        }
+        // A string table longer than any sheet may use.
+        XlsxFixture strings;
+        strings.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>")}};
+        strings.shared_strings_xml = QByteArray("<si/>").repeated(64);
+        QVERIFY(write_xlsx_fixture(p, strings));
+        XlsxLimits few;
+        few.max_cells = 32;
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString(), few));
+        few.max_cells = 64;
+        QCOMPARE(read_xlsx_sheet_texts(p, QString(), few).value(0), QStringList{QString()});
+
+        QVERIFY(write_file(path("text.xlsx"), "просто текст"));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("text.xlsx"), QString()));
+        QVERIFY(write_zip(path("foreign.xlsx"), {ascii_entry("readme.txt", "x")}));
+        try {
+            read_xlsx_sheet_texts(path("foreign.xlsx"), QString());
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("описания книги")), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("missing.xlsx"), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "test_xlsx_reader.moc"

@@ -1,0 +1,176 @@
+#include "app/error.h"
+#include "support/file_bytes.h"
+#include "support/xlsx_fixture.h"
+#include "tables/xlsx_reader.h"
+#include "tables/xlsx_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::tables;
+using namespace kolmo::test;
+
+namespace {
+
+QStringList leftovers(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void write_sheet(const QString& path, const QList<QStringList>& rows) {
+    XlsxSheetWriter w(path, QStringLiteral("Лист"));
+    for (const QStringList& r : rows)
+        w.write_row(r);
+    w.save();
+}
+
+} // namespace
+
+class TestXlsxWriter : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void sheet_xml_holds_locked_text_cells_frozen_header_and_plain_protection() {
+        const QString path = dir.filePath(QStringLiteral("form.xlsx"));
+        write_sheet(path, {{QStringLiteral("GUID"), QStringLiteral("=A1+1")}, {QString(), QStringLiteral("0012")}});
+        const QString sheet = QString::fromUtf8(xlsx_part(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+        const QString styles = QString::fromUtf8(xlsx_part(path, QStringLiteral("xl/styles.xml")));
+        QVERIFY(!sheet.isEmpty() && !styles.isEmpty());
+
+        // Cells: strings (inline or shared) or valueless; never a number, formula or other type.
+        static const QRegularExpression cell(QStringLiteral("<c ([^>]*?)/?>"));
+        QStringList styles_used;
+        int cells = 0;
+        for (auto it = cell.globalMatch(sheet); it.hasNext(); ++cells) {
+            const QString attrs = it.next().captured(1);
+            QVERIFY2(attrs.contains(QLatin1String("t=\"inlineStr\"")) || attrs.contains(QLatin1String("t=\"s\"")) ||
+                         !attrs.contains(QLatin1String("t=")), qPrintable(attrs));
+            static const QRegularExpression s_attr(QStringLiteral("s=\"(\\d+)\""));
+            const auto m = s_attr.match(attrs);
+            QVERIFY2(m.hasMatch(), qPrintable(attrs));
+            styles_used << m.captured(1);
+        }
+        QCOMPARE(cells, 4);
+        QVERIFY(!sheet.contains(QLatin1String("<f>")));
+        // Each style used is an xf with numFmtId 49 and no unlocked or hidden protection.
+        const QString xfs = styles.section(QLatin1String("<cellXfs"), 1).section(QLatin1String("</cellXfs>"), 0, 0);
+        static const QRegularExpression xf(QStringLiteral("<xf [^>]*?(/>|>.*?</xf>)"));
+        QStringList xf_list;
+        for (auto it = xf.globalMatch(xfs); it.hasNext();)
+            xf_list << it.next().captured(0);
+        for (const QString& s : styles_used) {
+            const QString x = xf_list.value(s.toInt());
+            QVERIFY2(x.contains(QLatin1String("numFmtId=\"49\"")), qPrintable(x));
+            QVERIFY2(!x.contains(QLatin1String("locked=\"0\"")) && !x.contains(QLatin1String("hidden=\"1\"")), qPrintable(x));
+        }
+        QVERIFY(sheet.contains(QLatin1String("<pane ySplit=\"1\" topLeftCell=\"A2\"")));
+        QVERIFY(sheet.contains(QLatin1String("state=\"frozen\"")));
+        QVERIFY(!sheet.contains(QLatin1String("xSplit")));
+        static const QRegularExpression protection(QStringLiteral("<sheetProtection[^>]*>"));
+        QCOMPARE(protection.match(sheet).captured(0), QStringLiteral("<sheetProtection sheet=\"1\"/>"));
+    }
+
+    void texts_read_back_exactly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("formula-like") << QStringLiteral("=A1+1");
+        QTest::newRow("leading zeros") << QStringLiteral("0012");
+        QTest::newRow("date-like") << QStringLiteral("1/2");
+        QTest::newRow("surrounding blanks") << QStringLiteral("  x \u00a0");
+        QTest::newRow("line breaks") << QStringLiteral("a\nb\r\nc");
+        QTest::newRow("escape-shaped") << QStringLiteral("_x0041_ и _x005F_ и _xZZZZ_");
+        QTest::newRow("control character") << QStringLiteral("a\u0001b");
+        QTest::newRow("markup") << QStringLiteral("<Body> & \"q\"");
+        QTest::newRow("beyond BMP") << QStringLiteral("труба \U0001F600");
+        QTest::newRow("longest cell") << QString(XlsxSheetWriter::MAX_CELL_TEXT, QLatin1Char('w'));
+    }
+    void texts_read_back_exactly() {
+        QFETCH(QString, text);
+        const QString path = dir.filePath(QStringLiteral("round.xlsx"));
+        write_sheet(path, {{QStringLiteral("h")}, {text, QString()}});
+        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Лист"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(0), text);
+        QCOMPARE(rows[1].value(1), QString());
+    }
+
+    void refused_texts_leave_the_existing_target_as_it_was_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too long") << QString(XlsxSheetWriter::MAX_CELL_TEXT + 1, QLatin1Char('w')) << QStringLiteral("32767");
+        QTest::newRow("non-character") << QStringLiteral("a\uffffb") << QStringLiteral("U+FFFF");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("суррогат");
+    }
+    void refused_texts_leave_the_existing_target_as_it_was() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("old.xlsx"));
+        QVERIFY(write_file(path, "old bytes"));
+        try {
+            write_sheet(path, {{QStringLiteral("h")}, {QStringLiteral("ok"), text}});
+            QFAIL("the text was accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QLatin1String("B2")) && e.message().contains(reason), qPrintable(e.message()));
+        }
+        QCOMPARE(read_file(path), QByteArray("old bytes"));
+        QCOMPARE(leftovers(here.path()), QStringList{QStringLiteral("old.xlsx")});
+    }
+
+    void a_writer_dropped_before_saving_writes_nothing() {
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("never.xlsx"));
+        {
+            XlsxSheetWriter w(path, QStringLiteral("Лист"));
+            w.write_row({QStringLiteral("a")});
+        }
+        QVERIFY(leftovers(here.path()).isEmpty());
+    }
+
+    void an_unwritable_folder_fails_with_its_name() {
+        QTemporaryDir here;
+        const QString locked = here.filePath(QStringLiteral("закрыто"));
+        QVERIFY(QDir().mkpath(locked));
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(locked).isWritable())
+            QSKIP("running with rights that ignore folder permissions");
+        try {
+            write_sheet(locked + QStringLiteral("/x.xlsx"), {{QStringLiteral("a")}});
+            QFAIL("the write succeeded");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("закрыто")), qPrintable(e.message()));
+        }
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(leftovers(locked).isEmpty());
+    }
+
+    void a_failed_rename_keeps_the_target_and_removes_the_temporary_file() {
+        QTemporaryDir here;
+        // A folder standing at the target's name cannot be replaced by a file.
+        const QString target = here.filePath(QStringLiteral("busy.xlsx"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        QVERIFY_THROWS_EXCEPTION(Error, write_sheet(target, {{QStringLiteral("a")}}));
+        QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+        QCOMPARE(leftovers(here.path()), QStringList());
+    }
+
+    void xlsx_suffix_rule_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("no suffix") << QStringLiteral("D:/Выгрузка/параметры") << QStringLiteral("D:/Выгрузка/параметры.xlsx");
+        QTest::newRow("other case kept") << QStringLiteral("параметры.XLSX") << QStringLiteral("параметры.XLSX");
+        QTest::newRow("xls") << QStringLiteral("параметры.xls") << QStringLiteral("параметры.xls.xlsx");
+        QTest::newRow("already") << QStringLiteral("/a/b.xlsx") << QStringLiteral("/a/b.xlsx");
+    }
+    void xlsx_suffix_rule() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, used);
+        QCOMPARE(_with_xlsx_suffix(chosen), used);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxWriter)
+#include "test_xlsx_writer.moc"
