@@ -61,6 +61,15 @@ void BM_ReindexOne(benchmark::State& state) {
 }
 BENCHMARK(BM_ReindexOne)->Unit(benchmark::kMicrosecond);
 
+// Every element of the library re-indexed in one batch, as an undo of a bulk edit does.
+void BM_ReindexAll(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    ParamIndex index = built_index(items);
+    for (auto _ : state)
+        index._reindex_elements(items);
+}
+BENCHMARK(BM_ReindexAll)->Unit(benchmark::kMillisecond);
+
 void BM_Conditions(benchmark::State& state) {
     const auto& items = library_items(20000, 30);
     const ParamIndex index = built_index(items);

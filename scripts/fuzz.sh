@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [reader|3ds|xlsx] [seconds]   (default: reader, 60 seconds)
-#   reader — the library reader (archives and XML documents), seeds in fuzz/corpus
-#   3ds    — the 3DS model reader, seeds written by the tests' 3DS builder
-#   xlsx   — the XLSX workbook reader (both readings), seeds in fuzz/corpus_xlsx
+# Usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]   (default: reader, 60 seconds)
+#   reader  — the library reader (archives and XML documents), seeds in fuzz/corpus
+#   3ds     — the 3DS model reader, seeds written by the tests' 3DS builder
+#   xlsx    — the XLSX workbook reader (both readings), seeds in fuzz/corpus_xlsx
+#   formula — formula expressions and their evaluation for one element, seeds in fuzz/corpus_formula
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=reader
@@ -20,26 +21,35 @@ out=build-fuzz
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DKOLMO_BUILD_FUZZ=ON -DKOLMO_BUILD_TESTS=OFF >/dev/null
 
+# A library may be large, so its readers get generous bounds; any formula ends within
+# milliseconds and small memory, so tight bounds there catch a run-away.
+run=(-timeout=20 -rss_limit_mb=2048 -max_len=65536)
 case "$target" in
   reader)
-    cmake --build "$out" --target fuzz_reader
     binary=fuzz_reader
+    cmake --build "$out" --target "$binary"
     seeds=(fuzz/corpus)
     ;;
   3ds)
-    cmake --build "$out" --target fuzz_3ds seeds_3ds
     binary=fuzz_3ds
+    cmake --build "$out" --target "$binary" seeds_3ds
     # The seeds are our own small models, made fresh by the tests' builder.
     "$out/fuzz/seeds_3ds" "$out/seeds-3ds"
     seeds=("$out/seeds-3ds")
     ;;
   xlsx)
-    cmake --build "$out" --target fuzz_xlsx_reader
     binary=fuzz_xlsx_reader
+    cmake --build "$out" --target "$binary"
     seeds=(fuzz/corpus_xlsx)
     ;;
+  formula)
+    binary=fuzz_formula
+    cmake --build "$out" --target "$binary"
+    seeds=(fuzz/corpus_formula)
+    run=(-timeout=2 -rss_limit_mb=1024 -max_len=8192)
+    ;;
   *)
-    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx] [seconds]" >&2
+    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]" >&2
     exit 2
     ;;
 esac
@@ -49,5 +59,4 @@ mkdir -p "$corpus"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$out/fuzz/$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1 "$corpus" "${seeds[@]}"
+"$out/fuzz/$binary" -max_total_time="$seconds" "${run[@]}" -print_final_stats=1 "$corpus" "${seeds[@]}"

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
-  libpugixml-dev libminizip-dev zlib1g-dev libxlsxwriter-dev libicu-dev libssl-dev
+  libpugixml-dev libminizip-dev zlib1g-dev libxlsxwriter-dev libicu-dev libssl-dev libboost-dev
   unzip python3
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-dejavu-core fonts-noto-color-emoji

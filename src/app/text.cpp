@@ -1,5 +1,7 @@
 #include "app/text.h"
 
+#include <optional>
+
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -93,9 +95,53 @@ QString casefold(QStringView s) {
     });
 }
 
-QString _norm(const std::optional<QString>& s) {
-    if (!s)
+namespace {
+
+// The white space of split_ws below U+0080: TAB to CR, U+001C to U+001F and the space.
+bool is_ascii_space(char16_t u) { return (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x20); }
+
+// _norm of a text that is plain ASCII, done unit by unit (root-locale lowering of ASCII is A-Z to
+// a-z); the text itself, shared, when it is already in normal form. Nothing for other texts.
+std::optional<QString> ascii_norm(const QString& s) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    bool normal = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u >= 0x80)
+            return std::nullopt;
+        if ((u >= 'A' && u <= 'Z') ||
+            (is_ascii_space(u) && (u != ' ' || i == 0 || i + 1 == n || p[i + 1] == ' ' || is_ascii_space(p[i + 1]))))
+            normal = false;
+    }
+    if (normal)
+        return s;
+    QString out;
+    out.reserve(n);
+    bool pending_space = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (is_ascii_space(u)) {
+            pending_space = !out.isEmpty();
+            continue;
+        }
+        if (pending_space)
+            out.append(QLatin1Char(' '));
+        pending_space = false;
+        out.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u));
+    }
+    if (out.isEmpty())
         return QString();
+    return out;
+}
+
+} // namespace
+
+QString _norm(const std::optional<QString>& s) {
+    if (!s || s->isEmpty())
+        return QString();
+    if (std::optional<QString> fast = ascii_norm(*s))
+        return *std::move(fast);
     QString t = *s;
     t.replace(QChar(0x00A0), QLatin1Char(' '));
     return lower(collapse_ws(t));

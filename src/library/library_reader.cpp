@@ -21,6 +21,13 @@ bool is_candidate_name(const QString& name) {
     return name.endsWith(u".xml", Qt::CaseInsensitive) || name.endsWith(u".stg", Qt::CaseInsensitive);
 }
 
+// Deflate packs at most about 1:1032 and no entry holds more than the archive: a larger claim is a
+// damaged or forged directory, not a library too large to open.
+bool size_is_plausible(const zip::EntryInfo& e, quint64 archive_size) {
+    const quint64 packed = std::min(e.compressed_size, archive_size);
+    return e.uncompressed_size <= packed * 1032 + 4096;
+}
+
 // The read of one library whose document root and Body were found; the caller adds what its kind keeps.
 LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const xml::ElementPtr& body, bool is_libx,
                          const QString& xml_name) {
@@ -113,16 +120,26 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         return codepoint_less(a.key, b.key);
     });
 
+    const quint64 archive_size = quint64(QFileInfo(path).size());
     quint64 budget = MAX_LIBRARY_XML_TOTAL;
+    QString too_large;   // the first candidate refused for its size, named when nothing else serves
     for (const Candidate& c : candidates) {
         const qsizetype index = index_of.value(stored_of.value(c.name, c.name), -1);
-        if (index < 0 || zr.entries()[index].uncompressed_size > budget)
+        if (index < 0)
+            continue;
+        if (zr.entries()[index].uncompressed_size > MAX_LIBRARY_XML_SIZE) {
+            if (too_large.isNull() && size_is_plausible(zr.entries()[index], archive_size))
+                too_large = c.name;
+            continue;
+        }
+        if (zr.entries()[index].uncompressed_size > budget)
             continue;
         auto bytes = zr.read(index, std::min(budget, MAX_LIBRARY_XML_SIZE));
         if (!bytes)
             continue;
         budget -= quint64(bytes->size());
         auto root = xml::parse_xml_bytes(*bytes);
+        bytes->clear();   // the tree holds the text now
         if (!root)
             continue;
         xml::ElementPtr body = _find_body_in_root(*root);
@@ -137,6 +154,8 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         out.window.original_xml_name = c.name;
         return out;
     }
+    if (!too_large.isNull())
+        return std::unexpected(QStringLiteral("XML библиотеки слишком велик: ") + too_large);
     return std::unexpected(QStringLiteral("В .libx не найден подходящий XML с <Body>"));
 }
 

@@ -33,8 +33,9 @@ struct LibraryRead {
     ReaderWindowCopies window;
 };
 
-// Bounds on what an archive read unpacks, against zip bombs.
-inline constexpr quint64 MAX_LIBRARY_XML_SIZE = quint64(1) << 30;        // one candidate entry or .xml file
+// Bounds on what a read unpacks, against zip bombs. A library of 100,000 elements with 30 parameters
+// each is about 150 MB of XML; an entry or file claiming more than the first bound is refused.
+inline constexpr quint64 MAX_LIBRARY_XML_SIZE = quint64(512) << 20;      // one candidate entry or .xml file
 inline constexpr quint64 MAX_LIBRARY_XML_TOTAL = quint64(2) << 30;       // all candidates together
 
 // First direct child named Body of root, whatever root is called; null for a null root.

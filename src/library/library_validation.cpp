@@ -9,28 +9,30 @@ namespace kolmo {
 
 namespace {
 
+bool has_body(const QByteArray& xml) { return xml::root_or_child_named(xml, u"Body").value_or(false); }
+
+// The archive test (every entry unpacks and matches its CRC-32, in directory order) and the search
+// for a usable XML in one pass: each entry is unpacked once, and an XML entry is parsed without a
+// tree of ours until one holds a Body.
 void validate_archive(const QString& candidate) {
     auto opened = zip::ZipReader::open(candidate);
     if (!opened)
         throw Error(opened.error());
     zip::ZipReader& reader = **opened;
     const auto& entries = reader.entries();
-    // The archive test: every entry unpacks and matches its CRC-32, in directory order.
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (!reader.read(i, entries[i].uncompressed_size))
-            throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
+    bool found = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString lower = entries[i].name.toLower();
-        if (!lower.endsWith(u".xml") && !lower.endsWith(u".stg"))
-            continue;
         auto data = reader.read(i, entries[i].uncompressed_size);
         if (!data)
+            throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
+        if (found)
             continue;
-        auto root = xml::parse_xml_bytes(*data);
-        if (root && _find_body_in_serialized_root(*root))
-            return;
+        const QString lower = entries[i].name.toLower();
+        if (lower.endsWith(u".xml") || lower.endsWith(u".stg"))
+            found = has_body(*data);
     }
-    throw ValidationError(QStringLiteral("В сохраняемом LIBX не найден корректный узел <Body>"));
+    if (!found)
+        throw ValidationError(QStringLiteral("В сохраняемом LIBX не найден корректный узел <Body>"));
 }
 
 } // namespace
@@ -51,10 +53,13 @@ void _validate_library_candidate(const QString& candidate_path, const QString& t
         validate_archive(candidate_path);
         return;
     }
-    auto root = xml::parse_xml_file(candidate_path);
-    if (!root)
-        throw Error(root.error());
-    if (!_find_body_in_serialized_root(*root))
+    const auto bytes = xml::read_xml_file_bytes(candidate_path);
+    if (!bytes)
+        throw Error(bytes.error());
+    const auto body = xml::root_or_child_named(*bytes, u"Body");
+    if (!body)
+        throw Error(body.error());
+    if (!*body)
         throw ValidationError(QStringLiteral("В сохраняемом XML не найден узел <Body>"));
 }
 

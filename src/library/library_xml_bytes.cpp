@@ -13,7 +13,8 @@ namespace kolmo {
 
 namespace {
 
-const QByteArray XML_DECLARATION = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>\n");
+// Documents are written with CR LF line ends as they go; nothing is converted afterwards.
+const QByteArray XML_DECLARATION = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>\r\n");
 
 bool is_whitespace_only(const QString& s) {
     if (s.isEmpty())
@@ -28,7 +29,18 @@ bool is_blank(const QString& s) { return s.isEmpty() || is_whitespace_only(s); }
 
 bool has_direct_stg_context(const xml::Element& body) { return body.find(u"StgContext") != nullptr; }
 
-QString indent_text(int depth) { return QStringLiteral("\n") + QString(2 * depth, QLatin1Char(' ')); }
+// One shared text per depth: the layout gives thousands of elements the same few indents.
+class Indents {
+public:
+    const QString& at(int depth) {
+        while (texts_.size() <= size_t(depth))
+            texts_.push_back(QStringLiteral("\n") + QString(2 * qsizetype(texts_.size()), QLatin1Char(' ')));
+        return texts_[size_t(depth)];
+    }
+
+private:
+    std::vector<QString> texts_;
+};
 
 // The two-space layout of the standard element-tree indenter, over the children of a virtual
 // root at depth 0 (the root's own text is written by the caller).
@@ -40,11 +52,13 @@ void indent_children(const QList<xml::ElementPtr>& top) {
     };
     // Children of the root at depth 0: indent by 2, last one's tail dedented to "\n".
     std::vector<Frame> stack;
-    auto finish_child = [](xml::Element& child, int depth) {
+    Indents indents;
+    auto indent_text = [&indents](int depth) { return indents.at(depth); };
+    auto finish_child = [&](xml::Element& child, int depth) {
         if (is_blank(child.tail()))
             child.setTail(indent_text(depth + 1));
     };
-    auto dedent_last = [](xml::Element& last, int depth) {
+    auto dedent_last = [&](xml::Element& last, int depth) {
         if (is_whitespace_only(last.tail()))
             last.setTail(indent_text(depth));
     };
@@ -76,9 +90,15 @@ void indent_children(const QList<xml::ElementPtr>& top) {
         dedent_last(*top.back(), 0);
 }
 
-QByteArray with_crlf(QByteArray bytes) {
-    bytes.replace("\n", "\r\n");
-    return bytes;
+// The declaration, then the elements written with CR LF into one buffer reserved for them all.
+QByteArray document_start(const QList<xml::ElementPtr>& elements) {
+    qsizetype estimate = XML_DECLARATION.size() + 32;
+    for (const auto& e : elements)
+        estimate += estimated_element_bytes(*e);
+    QByteArray out;
+    out.reserve(estimate);
+    out.append(XML_DECLARATION);
+    return out;
 }
 
 // Document order over several roots, as if they were the children of one root.
@@ -160,28 +180,29 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
         _strip_xml_whitespace(t);
     indent_children(top);
 
-    QByteArray out = XML_DECLARATION;
+    QByteArray out = document_start(top);
     if (top.isEmpty()) {
         out.append("<Stg />");
-        return with_crlf(out);
+        return out;
     }
-    out.append("<Stg>\n  ");
+    out.append("<Stg>\r\n  ");
     for (const auto& t : top)
-        append_element_bytes(out, *t, true);
+        append_element_bytes(out, *t, true, LineEnds::CrLf);
     out.append("</Stg>");
-    return with_crlf(out);
+    return out;
 }
 
 QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
     require_body(body);
     _repair_items_atype(body);
-    QByteArray out = XML_DECLARATION;
+    const bool with_context = stg_context && !has_direct_stg_context(*body);
+    QByteArray out = with_context ? document_start({body, stg_context}) : document_start({body});
     out.append("<Stg>");
-    append_element_bytes(out, *body, true);
-    if (stg_context && !has_direct_stg_context(*body))
-        append_element_bytes(out, *stg_context, true);
+    append_element_bytes(out, *body, true, LineEnds::CrLf);
+    if (with_context)
+        append_element_bytes(out, *stg_context, true, LineEnds::CrLf);
     out.append("</Stg>");
-    return with_crlf(out);
+    return out;
 }
 
 } // namespace kolmo

@@ -1,5 +1,7 @@
 #include "library/xml_bytes.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kolmo {
@@ -7,6 +9,55 @@ namespace kolmo {
 namespace {
 
 enum class Escape { Text, Attribute, Name };
+
+// Writes straight into the caller's array: room() hands out space past the written length, the
+// array grows by half at a time, and finish() cuts it to what was written.
+class Sink {
+public:
+    explicit Sink(QByteArray& out) : out_(out), len_(out.size()) {}
+
+    char* room(qsizetype n) {
+        if (out_.size() - len_ < n)
+            grow(n);
+        return out_.data() + len_;
+    }
+    void advance(const char* end) { len_ = end - out_.constData(); }
+    template <qsizetype N>
+    void literal(const char (&s)[N]) {
+        char* o = room(N - 1);
+        std::copy(s, s + N - 1, o);
+        len_ += N - 1;
+    }
+    qsizetype size() const { return len_; }
+    void finish() { out_.resize(len_); }
+    void restart() { len_ = out_.size(); }
+
+private:
+    void grow(qsizetype n) {
+        const qsizetype need = len_ + n;
+        qsizetype want = std::max(out_.capacity(), out_.size() + out_.size() / 2 + 256);
+        out_.resize(std::max(want, need));
+    }
+
+    QByteArray& out_;
+    qsizetype len_;
+};
+
+// Units written as they are, per mode: everything from the space up except what is markup there.
+constexpr std::array<bool, 128> plain_table(Escape mode) {
+    std::array<bool, 128> t{};
+    for (int c = 0x20; c < 0x80; ++c)
+        t[size_t(c)] = true;
+    if (mode != Escape::Name) {
+        t['&'] = t['<'] = t['>'] = false;
+        if (mode == Escape::Attribute)
+            t['"'] = false;
+    }
+    return t;
+}
+constexpr std::array<bool, 128> PLAIN_TEXT = plain_table(Escape::Text);
+constexpr std::array<bool, 128> PLAIN_ATTRIBUTE = plain_table(Escape::Attribute);
+constexpr std::array<bool, 128> PLAIN_NAME = plain_table(Escape::Name);
 
 char* put_utf8(char* o, char32_t c) {
     if (c < 0x800) {
@@ -25,38 +76,45 @@ char* put_utf8(char* o, char32_t c) {
     return o;
 }
 
-char* put(char* o, const char* lit) {
-    while (*lit)
-        *o++ = *lit++;
-    return o;
+template <size_t N>
+char* put(char* o, const char (&lit)[N]) {
+    return std::copy(lit, lit + N - 1, o);
 }
 
-void append_escaped(QByteArray& out, QStringView s, Escape mode) {
+void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
     if (n == 0)
         return;
-    // Written straight into the buffer: at most 6 bytes ("&quot;") per UTF-16 unit.
-    const qsizetype start = out.size();
-    out.resize(start + n * 6);
-    char* const begin = out.data() + start;
-    char* o = begin;
+    const std::array<bool, 128>& plain =
+        mode == Escape::Text ? PLAIN_TEXT : mode == Escape::Attribute ? PLAIN_ATTRIBUTE : PLAIN_NAME;
+    const bool markup = mode != Escape::Name;
+    const bool attr = mode == Escape::Attribute;
+    // At most 6 bytes ("&quot;") per UTF-16 unit.
+    char* o = sink.room(n * 6);
     for (qsizetype i = 0; i < n; ++i) {
+        // Runs of plain ASCII are copied without a decision per kind of character.
+        while (p[i] < 0x80 && plain[p[i]]) {
+            *o++ = char(p[i]);
+            if (++i == n) {
+                sink.advance(o);
+                return;
+            }
+        }
         char32_t c = p[i];
         if (c < 0x80) {
-            if (c >= 0x3F || (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"')) {
-                *o++ = char(c);
-                continue;
-            }
-            const bool markup = mode != Escape::Name;
-            const bool attr = mode == Escape::Attribute;
             switch (c) {
             case '&': o = markup ? put(o, "&amp;") : put(o, "&"); continue;
             case '<': o = markup ? put(o, "&lt;") : put(o, "<"); continue;
             case '>': o = markup ? put(o, "&gt;") : put(o, ">"); continue;
             case '"': o = attr ? put(o, "&quot;") : put(o, "\""); continue;
             case '\r': if (markup) o = put(o, "&#13;"); continue;
-            case '\n': if (markup) o = attr ? put(o, "&#10;") : put(o, "\n"); continue;
+            case '\n':
+                if (attr)
+                    o = put(o, "&#10;");
+                else if (markup)
+                    o = line_ends == LineEnds::CrLf ? put(o, "\r\n") : put(o, "\n");
+                continue;
             case '\t': if (markup) o = attr ? put(o, "&#09;") : put(o, "\t"); continue;
             default: continue;  // other C0 controls are not XML characters
             }
@@ -73,29 +131,24 @@ void append_escaped(QByteArray& out, QStringView s, Escape mode) {
             continue;
         o = put_utf8(o, c);
     }
-    out.truncate(start + (o - begin));
+    sink.advance(o);
 }
 
-void append_start_tag(QByteArray& out, const xml::Element& e) {
-    out.append('<');
-    append_escaped(out, e.tag(), Escape::Name);
+void append_start_tag(Sink& sink, const xml::Element& e) {
+    sink.literal("<");
+    append_escaped(sink, e.tag(), Escape::Name, LineEnds::Lf);
     for (const auto& a : e.attributes()) {
-        out.append(' ');
-        append_escaped(out, a.first, Escape::Name);
-        out.append("=\"");
-        append_escaped(out, a.second, Escape::Attribute);
-        out.append('"');
+        sink.literal(" ");
+        append_escaped(sink, a.first, Escape::Name, LineEnds::Lf);
+        sink.literal("=\"");
+        append_escaped(sink, a.second, Escape::Attribute, LineEnds::Lf);
+        sink.literal("\"");
     }
 }
 
-} // namespace
-
-void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail) {
-    stream_element_bytes(out, elem, with_tail, nullptr);
-}
-
-void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
-                          const std::function<void(QByteArray&)>& drain) {
+void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
+                   const std::function<void(QByteArray&)>* drain) {
+    Sink sink(out);
     // Iterative walk: a frame is an element and the index of its next child to write.
     struct Frame {
         const xml::Element* e;
@@ -103,45 +156,78 @@ void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
     };
     std::vector<Frame> stack;
     auto open = [&](const xml::Element& e) -> bool {
-        append_start_tag(out, e);
+        append_start_tag(sink, e);
         if (e.childCount() == 0 && e.text().isEmpty()) {
-            out.append(" />");
+            sink.literal(" />");
             return false;
         }
-        out.append('>');
-        append_escaped(out, e.text(), Escape::Text);
+        sink.literal(">");
+        append_escaped(sink, e.text(), Escape::Text, line_ends);
         return true;
     };
     auto close = [&](const xml::Element& e) {
-        out.append("</");
-        append_escaped(out, e.tag(), Escape::Name);
-        out.append('>');
+        sink.literal("</");
+        append_escaped(sink, e.tag(), Escape::Name, line_ends);
+        sink.literal(">");
     };
     if (!open(elem)) {
         if (with_tail)
-            append_escaped(out, elem.tail(), Escape::Text);
+            append_escaped(sink, elem.tail(), Escape::Text, line_ends);
+        sink.finish();
         return;
     }
     stack.push_back({&elem, 0});
     constexpr qsizetype DRAIN_AT = 1 << 20;
     while (!stack.empty()) {
-        if (drain && out.size() >= DRAIN_AT)
-            drain(out);
+        if (drain && sink.size() >= DRAIN_AT) {
+            sink.finish();
+            (*drain)(out);
+            sink.restart();
+        }
         Frame& top = stack.back();
         if (top.next < top.e->childCount()) {
             const xml::Element& c = *top.e->children()[top.next++];
             if (open(c))
                 stack.push_back({&c, 0});
             else
-                append_escaped(out, c.tail(), Escape::Text);
+                append_escaped(sink, c.tail(), Escape::Text, line_ends);
             continue;
         }
         const xml::Element* done = top.e;
         stack.pop_back();
         close(*done);
         if (!stack.empty() || with_tail)
-            append_escaped(out, done->tail(), Escape::Text);
+            append_escaped(sink, done->tail(), Escape::Text, line_ends);
     }
+    sink.finish();
+}
+
+} // namespace
+
+void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends) {
+    write_element(out, elem, with_tail, line_ends, nullptr);
+}
+
+void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
+                          const std::function<void(QByteArray&)>& drain) {
+    write_element(out, elem, with_tail, LineEnds::Lf, drain ? &drain : nullptr);
+}
+
+qsizetype estimated_element_bytes(const xml::Element& elem) {
+    // UTF-16 units, with room for the markup around them; Cyrillic text takes two bytes a unit,
+    // which the eighth added on top mostly covers.
+    qsizetype total = 0;
+    std::vector<const xml::Element*> stack{&elem};
+    while (!stack.empty()) {
+        const xml::Element* e = stack.back();
+        stack.pop_back();
+        total += 2 * e->tag().size() + 6 + e->text().size() + e->tail().size();
+        for (const auto& a : e->attributes())
+            total += a.first.size() + a.second.size() + 4;
+        for (const auto& c : e->children())
+            stack.push_back(c.get());
+    }
+    return total + total / 8;
 }
 
 QByteArray element_bytes(const xml::Element& elem) {

@@ -7,18 +7,24 @@
 
 namespace kolmo {
 
+// How a line feed in a text or tail is written: as it is, or as CR LF for a whole document.
+enum class LineEnds { Lf, CrLf };
+
 // The byte form of library XML: UTF-8 without BOM, attributes in stored order, short form
 // "<Tag />" for an element without children and text, text escaping of & < >, attribute escaping
 // adding " CR LF TAB. Characters XML 1.0 forbids (C0 controls other than TAB/LF/CR, U+FFFE,
 // U+FFFF, unpaired surrogates) are left out, so every output parses again. A CR in a text is
-// written as "&#13;" so the line-end conversion of the document writer cannot merge it away.
-// Line feeds are written as LF; the document builders turn them into CR LF.
-void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail = true);
+// written as "&#13;" so it can never pair with a written line end.
+void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail = true,
+                          LineEnds line_ends = LineEnds::Lf);
 
 // The same bytes in pieces: whenever about a megabyte has gathered, drain takes what is in out
 // and must leave it empty. What remains at the end is left in out.
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
                           const std::function<void(QByteArray&)>& drain);
+
+// A size the bytes of the subtree (with its tail) will about fill, for reserving the buffer once.
+qsizetype estimated_element_bytes(const xml::Element& elem);
 
 // The element and its tail, no declaration.
 QByteArray element_bytes(const xml::Element& elem);

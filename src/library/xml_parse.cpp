@@ -10,6 +10,9 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -17,13 +20,15 @@ namespace kolmo::xml {
 
 namespace {
 
-// Tags, attribute names and most values repeat thousands of times in a library; sharing one
-// QString per distinct text keeps a large library small in memory. A direct-mapped cache rather
-// than a full table: a collision only costs one unshared copy, and lookups stay cache-friendly.
+// Most values repeat thousands of times in a library; sharing one QString per distinct text keeps
+// a large library small in memory. A direct-mapped cache rather than a full table: a collision
+// only costs one unshared copy, and lookups stay cache-friendly.
 class Interner {
 public:
-    // Small tables stay in the processor's caches; names need few slots, values some more.
-    explicit Interner(size_t slot_bits) : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1) {}
+    // Small tables stay in the processor's caches. A table that outlives the parser's buffer keeps
+    // its own copy of each key.
+    explicit Interner(size_t slot_bits, bool keep_keys = false)
+        : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1), stored_(keep_keys ? mask_ + 1 : 0) {}
 
     QString get(const char* s) {
         const size_t len = std::strlen(s);
@@ -36,7 +41,13 @@ public:
         if (slot.hash == h && slot.key.size() == len && std::memcmp(slot.key.data(), s, len) == 0)
             return slot.value;
         slot.hash = h;
-        slot.key = std::string_view(s, len);
+        if (!stored_.empty()) {
+            QByteArray& kept = stored_[size_t(&slot - slots_.data())];
+            kept = QByteArray(s, qsizetype(len));
+            slot.key = std::string_view(kept.constData(), len);
+        } else {
+            slot.key = std::string_view(s, len);
+        }
         slot.value = QString::fromUtf8(s, qsizetype(len));
         return slot.value;
     }
@@ -62,11 +73,19 @@ private:
     size_t mask_;
     struct Slot {
         quint64 hash = 0;
-        std::string_view key;      // points into the parser's buffer, alive while building
+        std::string_view key;      // into the parser's buffer, alive while building, or into stored_
         QString value;
     };
     std::vector<Slot> slots_;
+    std::vector<QByteArray> stored_;   // the keys of a table that keeps them, by slot
 };
+
+// Tags and attribute names are few and the same across documents, undo steps and clipboards; one
+// table per thread keeps one copy of each however many documents are parsed.
+Interner& names_table() {
+    thread_local Interner table(9, true);
+    return table;
+}
 
 QString status_text(pugi::xml_parse_status s) {
     switch (s) {
@@ -86,7 +105,7 @@ QString status_text(pugi::xml_parse_status s) {
     }
 }
 
-QString located(const QByteArray& text, qsizetype offset, const QString& what) {
+QString located_in(const QByteArray& text, qsizetype offset, const QString& what) {
     offset = std::clamp<qsizetype>(offset, 0, text.size());
     qsizetype line = 1, col = 1;
     for (qsizetype i = 0; i < offset; ++i) {
@@ -126,42 +145,67 @@ QString take_text(pugi::xml_node& n, Interner& interner) {
     return QString::fromUtf8(joined);
 }
 
-std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QByteArray& text) {
+// A repeated attribute name makes the document malformed; many attributes: a set instead of pairs.
+const char* duplicate_attribute(const pugi::xml_node& n) {
+    pugi::xml_attribute first = n.first_attribute();
+    if (!first || !first.next_attribute())
+        return nullptr;
+    QVarLengthArray<std::string_view, 16> names;
+    for (pugi::xml_attribute a = first; a; a = a.next_attribute())
+        names.append(std::string_view(a.name()));
+    if (names.size() <= 16) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            for (qsizetype j = i + 1; j < names.size(); ++j)
+                if (names[i] == names[j])
+                    return names[i].data();
+        return nullptr;
+    }
+    std::unordered_set<std::string_view> seen;
+    for (const std::string_view& name : names)
+        if (!seen.insert(name).second)
+            return name.data();
+    return nullptr;
+}
+
+// The one root element, or the error that there is none, or more, or text outside it.
+using Located = std::function<QString(qsizetype offset, const QString& what)>;
+std::expected<pugi::xml_node, QString> root_of(const pugi::xml_document& doc, qsizetype end, const Located& located) {
     pugi::xml_node root_node;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_element) {
             if (root_node)
-                return std::unexpected(located(text, n.offset_debug(), QStringLiteral("лишний элемент после корневого")));
+                return std::unexpected(located(n.offset_debug(), QStringLiteral("лишний элемент после корневого")));
             root_node = n;
         } else if (is_text(n) && !blank(n.value())) {
-            return std::unexpected(located(text, n.offset_debug(), QStringLiteral("текст вне корневого элемента")));
+            return std::unexpected(located(n.offset_debug(), QStringLiteral("текст вне корневого элемента")));
         }
     }
     if (!root_node)
-        return std::unexpected(located(text, text.size(), status_text(pugi::status_no_document_element)));
+        return std::unexpected(located(end, status_text(pugi::status_no_document_element)));
+    return root_node;
+}
 
-    Interner names(9);    // tags and attribute names
-    Interner values(13);  // attribute values, text and tails
-    // A repeated attribute name makes the document malformed; names are interned, so equal ones
-    // mostly share data and compare fast. Many attributes: a set instead of pairs.
-    auto duplicate_name = [](const QList<Attribute>& attrs) -> QString {
-        if (attrs.size() <= 16) {
-            for (qsizetype i = 0; i < attrs.size(); ++i)
-                for (qsizetype j = i + 1; j < attrs.size(); ++j)
-                    if (attrs[i].first == attrs[j].first)
-                        return attrs[i].first;
-            return QString();
-        }
-        QSet<QString> seen;
-        for (const auto& a : attrs) {
-            if (seen.contains(a.first))
-                return a.first;
-            seen.insert(a.first);
-        }
-        return QString();
-    };
+QString repeated_attribute_text(const char* name) {
+    return QStringLiteral("повторяющийся атрибут %1").arg(QString::fromUtf8(name));
+}
+
+// Table size for an interner over a document of this size: a small fragment (an undo step's
+// properties) must not pay for clearing the tables a whole library wants.
+size_t slot_bits_for(qsizetype document_bytes, qsizetype bytes_per_slot, size_t most) {
+    size_t bits = 5;
+    while (bits < most && (qsizetype(1) << bits) * bytes_per_slot < document_bytes)
+        ++bits;
+    return bits;
+}
+
+std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
+                                         const Located& located) {
+    Interner& names = names_table();
+    Interner values(slot_bits_for(document_bytes, 16, 13));   // attribute values, text and tails
     QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
+        if (const char* dup = duplicate_attribute(n))
+            return std::unexpected(located(n.offset_debug(), repeated_attribute_text(dup)));
         ElementPtr e = Element::create(names.get(n.name()));
         raw.clear();
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
@@ -171,10 +215,6 @@ std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QB
         e->reserveAttributes(raw.size());
         for (const auto& [name, value] : raw)
             e->addAttribute(names.get(name), values.get(value));
-        if (raw.size() > 1) {
-            if (const QString dup = duplicate_name(e->attributes()); !dup.isEmpty())
-                return std::unexpected(located(text, n.offset_debug(), QStringLiteral("повторяющийся атрибут %1").arg(dup)));
-        }
         return e;
     };
 
@@ -216,36 +256,94 @@ std::expected<ElementPtr, QString> build(const pugi::xml_document& doc, const QB
     return root;
 }
 
-} // namespace
+// The document's UTF-8 text parsed by pugixml, checked as far as pugixml checks it.
+struct PugiDocument {
+    pugi::xml_document doc;
+    QByteArray buffer;   // the parsed text, overwritten by the in-place parse
+    pugi::xml_node root;
+};
 
-std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes) {
+// Error positions are counted in the document's text before the in-place parse overwrote it; the
+// text is only made again on an error, so a read keeps one copy of the document beside the caller's.
+std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArray& bytes) {
     auto utf8 = xml_to_utf8(bytes);
     if (!utf8)
         return std::unexpected(utf8.error());
-    QByteArray text = std::move(*utf8);
-    pugi::xml_document doc;
-    // In-place parsing overwrites the buffer; keep the text for error positions. Fragment mode keeps
-    // text outside the root, so that junk there is refused rather than silently skipped.
-    QByteArray work = text;
+    auto parsed = std::make_unique<PugiDocument>();
+    parsed->buffer = std::move(*utf8);
+    const qsizetype size = parsed->buffer.size();
+    const Located located = [&bytes](qsizetype offset, const QString& what) {
+        return located_in(xml_to_utf8(bytes).value_or(QByteArray()), offset, what);
+    };
+    // Fragment mode keeps text outside the root, so that junk there is refused rather than silently
+    // skipped.
     const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
                            pugi::parse_ws_pcdata | pugi::parse_fragment;
     const pugi::xml_parse_result res =
-        doc.load_buffer_inplace(work.data(), size_t(work.size()), flags, pugi::encoding_utf8);
+        parsed->doc.load_buffer_inplace(parsed->buffer.data(), size_t(size), flags, pugi::encoding_utf8);
     if (!res)
-        return std::unexpected(located(text, qsizetype(res.offset), status_text(res.status)));
-    return build(doc, text);
+        return std::unexpected(located(qsizetype(res.offset), status_text(res.status)));
+    auto root = root_of(parsed->doc, size, located);
+    if (!root)
+        return std::unexpected(root.error());
+    parsed->root = *root;
+    return parsed;
 }
 
-std::expected<ElementPtr, QString> parse_xml_file(const QString& path) {
+} // namespace
+
+std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes) {
+    auto parsed = pugi_parse(bytes);
+    if (!parsed)
+        return std::unexpected(parsed.error());
+    return build((*parsed)->root, (*parsed)->buffer.size(), [&bytes](qsizetype offset, const QString& what) {
+        return located_in(xml_to_utf8(bytes).value_or(QByteArray()), offset, what);
+    });
+}
+
+std::expected<bool, QString> root_or_child_named(const QByteArray& bytes, QStringView tag) {
+    auto parsed = pugi_parse(bytes);
+    if (!parsed)
+        return std::unexpected(parsed.error());
+    const pugi::xml_node root = (*parsed)->root;
+    // The same refusals as a full parse, without building the tree.
+    const QByteArray wanted = tag.toUtf8();
+    bool found = wanted == root.name();
+    std::vector<pugi::xml_node> stack{root};
+    while (!stack.empty()) {
+        const pugi::xml_node n = stack.back();
+        stack.pop_back();
+        if (const char* dup = duplicate_attribute(n))
+            return std::unexpected(
+                located_in(xml_to_utf8(bytes).value_or(QByteArray()), n.offset_debug(), repeated_attribute_text(dup)));
+        for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            if (n == root && !found && wanted == c.name())
+                found = true;
+            stack.push_back(c);
+        }
+    }
+    return found;
+}
+
+std::expected<QByteArray, QString> read_xml_file_bytes(const QString& path) {
     QFile f(path);
     if (!QFileInfo::exists(path))
         return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::unexpected(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, f.errorString()));
-    return parse_xml_bytes(bytes);
+    return bytes;
+}
+
+std::expected<ElementPtr, QString> parse_xml_file(const QString& path) {
+    const auto bytes = read_xml_file_bytes(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return parse_xml_bytes(*bytes);
 }
 
 } // namespace kolmo::xml

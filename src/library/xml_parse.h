@@ -15,4 +15,11 @@ namespace kolmo::xml {
 std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes);
 std::expected<ElementPtr, QString> parse_xml_file(const QString& path);
 
+// A file's whole bytes, or the Russian text of why it could not be read.
+std::expected<QByteArray, QString> read_xml_file_bytes(const QString& path);
+
+// Whether the root element, or one of its direct children, is named tag; the document is checked
+// and refused exactly as parse_xml_bytes would, but no tree is built.
+std::expected<bool, QString> root_or_child_named(const QByteArray& bytes, QStringView tag);
+
 } // namespace kolmo::xml

@@ -35,11 +35,11 @@ Op op_of(const QString& op) {
     return ops.value(op, Op::Unknown);
 }
 
-bool has(const GuidSet* s, const QString& g) { return s && s->contains(g); }
+bool has(const GuidSet* s, int id) { return s && s->contains_id(id); }
 
-// One condition against the index. Each operator is a membership test on one GUID; the sets a
-// match can come from bound the walk under OR, the running set bounds it under AND. Lookups never
-// create index entries.
+// One condition against the index. Each operator is a membership test on one element id; the sets
+// a match can come from bound the walk under OR, the running set bounds it under AND. Lookups
+// never create index entries.
 class ConditionEval {
 public:
     ConditionEval(const ParamIndex& index, const FilterCondition& c)
@@ -82,24 +82,24 @@ public:
         return {};
     }
 
-    bool matches(const QString& g) const {
+    bool matches(int g) const {
         const GuidSet* present = target_ ? &target_->present : nullptr;
         switch (op_) {
         case Op::Exists:
             return has(present, g);
         case Op::Missing:
-            return index_.all_guids.contains(g) && !has(present, g);
+            return index_.all_guids.contains_id(g) && !has(present, g);
         case Op::Empty:
             // Blank occurrences, plus elements lacking the parameter (under the tag, when one is set).
-            if (target_ && target_->empty.contains(g))
+            if (target_ && target_->empty.contains_id(g))
                 return true;
             if (!any_)
                 return false;
-            if (any_->present.contains(g))
+            if (any_->present.contains_id(g))
                 return tag_ && !has(present, g);
-            return index_.all_guids.contains(g);
+            return index_.all_guids.contains_id(g);
         case Op::NotEmpty:
-            return has(present, g) && !target_->empty.contains(g);
+            return has(present, g) && !target_->empty.contains_id(g);
         case Op::Equals:
             return has(value_guids_, g);
         case Op::NotEquals:
@@ -167,8 +167,8 @@ private:
     }
 
     // "contains" / "not_contains" over the element's values kept by the tag match mode.
-    bool scan(const QString& g) const {
-        const QList<ValueTriple>* triples = index_.find_triples(g, param_);
+    bool scan(int g) const {
+        const QList<ValueTriple>* triples = index_.find_triples(index_.guid_table()->guid(g), param_);
         if (!triples)
             return false;
         bool any_value = false;
@@ -207,35 +207,49 @@ private:
 
 GuidSet filter_guids_by_conditions(const ParamIndex& index, const QList<FilterCondition>& conditions,
                                    bool use_and_logic) {
-    GuidSet running = use_and_logic ? index.all_guids : GuidSet();
-    for (const FilterCondition& c : conditions) {
-        const ConditionEval eval(index, c);
-        const QList<const GuidSet*> sources = eval.sources();
-        if (use_and_logic) {
-            qsizetype bound = 0;
+    const GuidTablePtr& table = index.guid_table();
+    std::vector<int> found;
+    if (use_and_logic) {
+        std::vector<int> running(index.all_guids.ids().begin(), index.all_guids.ids().end());
+        for (const FilterCondition& c : conditions) {
+            const ConditionEval eval(index, c);
+            const QList<const GuidSet*> sources = eval.sources();
+            size_t bound = 0;
             for (const GuidSet* s : sources)
-                bound += s->size();
+                bound += size_t(s->size());
             if (bound < running.size()) {
                 // Few possible matches: collect them instead of testing every survivor.
-                GuidSet next;
+                std::vector<int> next;
                 for (const GuidSet* s : sources)
-                    for (const QString& g : *s)
-                        if (running.contains(g) && eval.matches(g))
-                            next.insert(g);
+                    for (const int g : s->ids())
+                        if (std::binary_search(running.begin(), running.end(), g) && eval.matches(g))
+                            next.push_back(g);
+                std::sort(next.begin(), next.end());
+                next.erase(std::unique(next.begin(), next.end()), next.end());
                 running = std::move(next);
             } else {
-                running.removeIf([&](const QString& g) { return !eval.matches(g); });
+                running.erase(std::remove_if(running.begin(), running.end(), [&](int g) { return !eval.matches(g); }),
+                              running.end());
             }
-            if (running.isEmpty())
+            if (running.empty())
                 return GuidSet();
-        } else {
-            for (const GuidSet* s : sources)
-                for (const QString& g : *s)
-                    if (!running.contains(g) && eval.matches(g))
-                        running.insert(g);
+        }
+        found = std::move(running);
+    } else {
+        std::vector<char> taken(size_t(table->size()), 0);
+        for (const FilterCondition& c : conditions) {
+            const ConditionEval eval(index, c);
+            for (const GuidSet* s : eval.sources())
+                for (const int g : s->ids())
+                    if (!taken[size_t(g)] && eval.matches(g)) {
+                        taken[size_t(g)] = 1;
+                        found.push_back(g);
+                    }
         }
     }
-    return running;
+    GuidSet out(table);
+    out.insert_ids(found);
+    return out;
 }
 
 QList<xml::ElementPtr> get_elements_matching_conditions(const ParamIndex& index,
@@ -243,17 +257,27 @@ QList<xml::ElementPtr> get_elements_matching_conditions(const ParamIndex& index,
                                                         const QHash<QString, xml::ElementPtr>& guid_to_element,
                                                         const QList<FilterCondition>& conditions,
                                                         bool use_and_logic) {
-    GuidSet guids = filter_guids_by_conditions(index, conditions, use_and_logic);
+    const GuidSet guids = filter_guids_by_conditions(index, conditions, use_and_logic);
+    const GuidTablePtr& table = index.guid_table();
+    // Ids still to be listed; each GUID once, in the order of the list, then the rest by text.
+    std::vector<char> pending(size_t(table->size()), 0);
+    for (const int g : guids.ids())
+        pending[size_t(g)] = 1;
     QList<xml::ElementPtr> out;
     auto take = [&](const QString& g) {
-        if (!guids.remove(g))
+        const int id = table->find(g);
+        if (id < 0 || !pending[size_t(id)])
             return;
+        pending[size_t(id)] = 0;
         if (auto it = guid_to_element.constFind(g); it != guid_to_element.cend())
             out.append(*it);
     };
     for (const xml::ElementPtr& elem : all_items)
         take(elem->get(u"Guid"));
-    QStringList rest(guids.begin(), guids.end());
+    QStringList rest;
+    for (const int g : guids.ids())
+        if (pending[size_t(g)])
+            rest.append(table->guid(g));
     std::sort(rest.begin(), rest.end());
     for (const QString& g : rest)
         take(g);

@@ -1,11 +1,11 @@
 #pragma once
+#include "params/guid_set.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 
 namespace kolmo {
-
-using GuidSet = QSet<QString>;
 
 // What the parameter index knows about one parameter under one tag text (or under all of them).
 // The maps create entries on first access through operator[]; readers use the find helpers.

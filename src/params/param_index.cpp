@@ -5,8 +5,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QScopeGuard>
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -21,14 +22,36 @@ const QString kTag = QStringLiteral("Tag");
 const QString kProperties = QStringLiteral("Properties");
 const QString kProperty = QStringLiteral("Property");
 
-void remove_from_bucket(IndexBucket& b, const QString& guid, const QString& norm) {
-    b.present.remove(guid);
-    b.empty.remove(guid);
-    if (auto it = b.value_to_guids.find(norm); it != b.value_to_guids.end())
-        it->remove(guid);
+} // namespace
+
+QList<ValueTriple>& ItemRecord::operator[](const QString& name) {
+    // Occurrences of one name usually follow each other: the last entry first.
+    if (!entries_.empty() && entries_.back().first == name)
+        return entries_.back().second;
+    if (QList<ValueTriple>* found = find(name))
+        return *found;
+    entries_.emplace_back(name, QList<ValueTriple>());
+    return entries_.back().second;
 }
 
-} // namespace
+const QList<ValueTriple>* ItemRecord::find(const QString& name) const {
+    for (const Entry& e : entries_)
+        if (e.first == name)
+            return &e.second;
+    return nullptr;
+}
+
+QList<ValueTriple>* ItemRecord::find(const QString& name) {
+    return const_cast<QList<ValueTriple>*>(std::as_const(*this).find(name));
+}
+
+std::vector<QString> ItemRecord::keys() const {
+    std::vector<QString> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        out.push_back(e.first);
+    return out;
+}
 
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
@@ -38,126 +61,147 @@ QString _normalized_param_key(const QString& full_name) {
     return NO_GROUP_TITLE + QLatin1Char('|') + full_name;
 }
 
-void ParamIndex::clear() {
-    settle();
-    param_index.clear();
-    param_any_index.clear();
-    item_props.clear();
-}
-
-// Filing stages what goes into the GUID and value sets and puts it there in one pass per set at
-// the end: filling one set at a time is several times faster than spreading every element over
-// dozens of large sets. Each distinct stored value is normalised once and each full name finds
-// its buckets once; bucket pointers stay valid because filing only adds entries.
-struct ParamIndex::FilingCache {
-    struct Stage {
-        std::vector<int> present;                      // element ids
+// Set changes of a re-index, gathered per bucket so that each touched set is rewritten once, and
+// only by what really changes: an element filed again where it was leaves its sets as they are.
+struct ParamIndex::Batch {
+    struct Ids {
+        std::vector<int> present;
         std::vector<int> empty;
-        QHash<int, std::vector<int>> by_value;         // normalised value id -> element ids
-        QSet<int> raws;                                // stored value ids
+        QHash<QString, std::vector<int>> by_value;   // normalised value -> ids
     };
-    struct Value {
-        int raw_id;
-        int norm_id;   // -1 when blank
+    struct Change {
+        Ids out;
+        Ids in;
     };
-    struct NameSlot {
-        TagBuckets* tags = nullptr;
-        IndexBucket* any = nullptr;
-        Stage* any_stage = nullptr;
-        QString last_tag;
-        IndexBucket* last_tag_bucket = nullptr;
-        Stage* last_tag_stage = nullptr;
-    };
+    std::unordered_map<IndexBucket*, Change> buckets;
 
-    QList<QString> guids;                              // element id -> GUID
-    QHash<QString, Value> values;                      // stored value -> ids
-    QList<QString> raws;                               // stored value id -> stored value
-    QHash<QString, int> norm_ids;
-    QList<QString> norms;                              // normalised value id -> text
-    QHash<QString, NameSlot> names;
-    std::unordered_map<IndexBucket*, Stage> stages;
+    // The sets one occurrence is in; they hold exactly what the records say.
+    static void note(Ids& ids, int id, const QString& norm) {
+        ids.present.push_back(id);
+        if (norm.isEmpty())
+            ids.empty.push_back(id);
+        else
+            ids.by_value[norm].push_back(id);
+    }
+    void take_out(IndexBucket* b, int id, const QString& norm) {
+        if (b)
+            note(buckets[b].out, id, norm);
+    }
+    void put_in(IndexBucket* b, int id, const QString& norm) { note(buckets[b].in, id, norm); }
 
-    Value value_of(const QString& raw) {
-        auto it = values.constFind(raw);
-        if (it != values.cend())
-            return *it;
-        const QString norm = _norm(raw);
-        int norm_id = -1;
-        if (!norm.isEmpty()) {
-            auto n = norm_ids.constFind(norm);
-            if (n == norm_ids.cend()) {
-                n = norm_ids.insert(norm, int(norms.size()));
-                norms.append(norm);
+    static void sort_distinct(std::vector<int>& ids) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+    // Takes out what leaves and puts in what arrives; ids in both lists stay where they are.
+    static void change(GuidSet& set, const GuidTablePtr& table, std::vector<int>& out, std::vector<int>& in) {
+        sort_distinct(out);
+        sort_distinct(in);
+        std::vector<int> leaving, arriving;
+        std::set_difference(out.begin(), out.end(), in.begin(), in.end(), std::back_inserter(leaving));
+        std::set_difference(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(arriving));
+        if (!arriving.empty())
+            set.adopt(table);
+        set.remove_ids(leaving);
+        set.insert_ids(arriving);
+    }
+
+    void apply(const GuidTablePtr& table) {
+        std::vector<int> none;
+        for (auto& [b, c] : buckets) {
+            change(b->present, table, c.out.present, c.in.present);
+            change(b->empty, table, c.out.empty, c.in.empty);
+            for (auto it = c.out.by_value.begin(); it != c.out.by_value.end(); ++it) {
+                std::vector<int>& in = c.in.by_value[it.key()];
+                if (auto v = b->value_to_guids.find(it.key()); v != b->value_to_guids.end())
+                    change(*v, table, *it, in);
+                else if (!in.empty())
+                    change(b->value_to_guids[it.key()], table, none, in);
+                in.clear();
             }
-            norm_id = *n;
+            for (auto it = c.in.by_value.begin(); it != c.in.by_value.end(); ++it)
+                if (!it->empty())
+                    change(b->value_to_guids[it.key()], table, none, *it);
         }
-        const Value v{int(raws.size()), norm_id};
-        raws.append(raw);
-        values.insert(raw, v);
-        return v;
-    }
-
-    static void stage(Stage& st, int guid_id, const Value& v) {
-        st.present.push_back(guid_id);
-        if (v.norm_id < 0) {
-            st.empty.push_back(guid_id);
-        } else {
-            st.by_value[v.norm_id].push_back(guid_id);
-            st.raws.insert(v.raw_id);
-        }
-    }
-
-    void flush() {
-        auto put = [this](GuidSet& set, const std::vector<int>& ids) {
-            set.reserve(set.size() + qsizetype(ids.size()));
-            for (int id : ids)
-                set.insert(guids[id]);
-        };
-        for (auto& [bucket, st] : stages) {
-            put(bucket->present, st.present);
-            put(bucket->empty, st.empty);
-            for (auto it = st.by_value.cbegin(); it != st.by_value.cend(); ++it)
-                put(bucket->value_to_guids[norms[it.key()]], *it);
-            for (int r : st.raws)
-                bucket->values_raw.insert(raws[r]);
-        }
-        stages.clear();
-        names.clear();   // its pointers name stages and buckets
+        buckets.clear();
     }
 };
 
-void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
+// What filing looks up again and again: each distinct stored value is normalised once, and each
+// full name finds its buckets once (bucket pointers stay valid while the maps only grow).
+struct ParamIndex::FilingCache {
+    struct NameSlot {
+        TagBuckets* tags = nullptr;
+        IndexBucket* any = nullptr;
+        QString last_tag;
+        IndexBucket* last_tag_bucket = nullptr;
+    };
+    QHash<QString, QString> norms;   // stored value -> normalised, null when blank
+    QHash<QString, NameSlot> names;
+    Batch* batch = nullptr;          // set: set changes wait there instead of going in at once
+
+    const QString& norm_of(const QString& raw) {
+        auto it = norms.constFind(raw);
+        if (it == norms.cend()) {
+            QString n = _norm(raw);
+            it = norms.insert(raw, n.isEmpty() ? QString() : std::move(n));
+        }
+        return *it;
+    }
+};
+
+void ParamIndex::clear() {
+    param_index.clear();
+    param_any_index.clear();
+    item_props.clear();
+    ++generation_;
+}
+
+void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id, const QString& full_name,
                                  const QString& tag, const QString& raw) {
-    const FilingCache::Value v = cache.value_of(raw);
+    const QString& norm = cache.norm_of(raw);
     FilingCache::NameSlot& slot = cache.names[full_name];
     if (!slot.tags) {
         slot.tags = &param_index[full_name];
         slot.any = &param_any_index[full_name];
-        slot.any_stage = &cache.stages[slot.any];
     }
     if (!slot.last_tag_bucket || slot.last_tag != tag) {
         slot.last_tag = tag;
         slot.last_tag_bucket = &(*slot.tags)[tag];
-        slot.last_tag_stage = &cache.stages[slot.last_tag_bucket];
     }
-    FilingCache::stage(*slot.last_tag_stage, guid_id, v);
-    FilingCache::stage(*slot.any_stage, guid_id, v);
-    record[full_name].append(ValueTriple{v.norm_id < 0 ? QString() : cache.norms[v.norm_id], raw, tag});
+    for (IndexBucket* b : {slot.last_tag_bucket, slot.any}) {
+        if (!norm.isEmpty())
+            b->values_raw.insert(raw);
+        if (cache.batch) {
+            cache.batch->put_in(b, id, norm);
+            continue;
+        }
+        b->present.adopt(table_);
+        b->present.insert_id(id);
+        GuidSet& s = norm.isEmpty() ? b->empty : b->value_to_guids[norm];
+        s.adopt(table_);
+        s.insert_id(id);
+    }
+    QList<ValueTriple>& occurrences = record[full_name];
+    if (occurrences.isEmpty())
+        occurrences.reserve(1);   // one occurrence a name is the rule; no room kept for more
+    occurrences.append(ValueTriple{norm, raw, tag});
 }
 
 void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
-    const int guid_id = int(cache.guids.size());
-    cache.guids.append(guid);
+    const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
     // All of an element's occurrences go to one record; look it up once.
     ItemRecord* record = nullptr;
     auto record_of = [&]() -> ItemRecord& {
-        if (!record)
+        if (!record) {
             record = &item_props[guid];
+            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
+        }
         return *record;
     };
     if (!guid.isEmpty())
-        file_occurrence(cache, record_of(), guid_id, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
-    const xml::ElementPtr props = elem.find(kProperties);
+        file_occurrence(cache, record_of(), id, CAPTION_PARAM_NAME, QString(), elem.get(CAPTION_TAG));
     if (!props)
         return;
     for (const xml::ElementPtr& prop : props->children()) {
@@ -166,7 +210,7 @@ void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml
         const QString name = _normalized_param_key(prop->get(kName));
         if (name.isEmpty())
             continue;
-        file_occurrence(cache, record_of(), guid_id, name, prop->get(kTag), prop->get(kValue));
+        file_occurrence(cache, record_of(), id, name, prop->get(kTag), prop->get(kValue));
     }
 }
 
@@ -174,61 +218,82 @@ void ParamIndex::process_events_without_user_input() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ParamIndex::settle() {
-    if (building_.cache)
-        building_.cache->flush();
-}
-
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
-    settle();
     FilingCache cache;
-    // Events processed mid-build may re-index or clear; those settle what is staged first.
-    FilingCache* const outer = building_.cache;
-    building_.cache = &cache;
-    const auto restore = qScopeGuard([&] { building_.cache = outer; });
+    quint64 generation = generation_;
     for (qsizetype i = 0; i < all_items.size(); ++i) {
-        if (process_events && i % 200 == 0)
+        if (process_events && i % 200 == 0) {
             process_events();
+            // Whatever ran may have emptied the maps under the cached bucket pointers.
+            if (generation != generation_) {
+                cache.names.clear();
+                generation = generation_;
+            }
+        }
         const xml::Element& elem = *all_items[i];
         file_element(cache, elem.get(kGuid), elem);
     }
-    cache.flush();
-    GuidSet guids;
-    guids.reserve(all_items.size());
-    for (const xml::ElementPtr& elem : all_items) {
-        QString g = elem->get(kGuid);
-        if (!g.isEmpty())
-            guids.insert(std::move(g));
-    }
+    IdSet ids;
+    std::vector<int> seen;
+    seen.reserve(size_t(all_items.size()));
+    for (const xml::ElementPtr& elem : all_items)
+        if (const QString g = elem->get(kGuid); !g.isEmpty())
+            seen.push_back(table_->id_of(g));
+    GuidSet guids(table_);
+    guids.insert_ids(seen);
     all_guids = std::move(guids);
 }
 
-void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) {
-    const QString guid = elem->get(kGuid);
-    if (guid.isEmpty())
-        return;
-    settle();
-    if (const ItemRecord* record = item_props.find(guid)) {
-        for (const auto& [name, triples] : *record) {
-            IndexBucket* any = param_any_index.find(name);
-            if (any) {
-                any->present.remove(guid);
-                any->empty.remove(guid);
-            }
-            TagBuckets* tags = param_index.find(name);
-            for (const ValueTriple& t : triples) {
-                if (any)
-                    if (auto it = any->value_to_guids.find(t.norm); it != any->value_to_guids.end())
-                        it->remove(guid);
-                if (IndexBucket* tb = tags ? tags->find(t.tag) : nullptr)
-                    remove_from_bucket(*tb, guid, t.norm);
+void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) { _reindex_elements({elem}); }
+
+void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    Batch batch;
+    auto take_out = [&](const QString& guid) {
+        const ItemRecord* record = item_props.find(guid);
+        if (!record)
+            return;
+        const int id = table_->find(guid);
+        if (id >= 0) {
+            for (const auto& [name, triples] : *record) {
+                IndexBucket* any = param_any_index.find(name);
+                TagBuckets* tags = param_index.find(name);
+                for (const ValueTriple& t : triples) {
+                    batch.take_out(any, id, t.norm);
+                    batch.take_out(tags ? tags->find(t.tag) : nullptr, id, t.norm);
+                }
             }
         }
         item_props.erase(guid);
-    }
+    };
+
+    QList<std::pair<QString, const xml::Element*>> targets;
+    targets.reserve(elements.size());
+    for (const xml::ElementPtr& elem : elements)
+        if (QString guid = elem->get(kGuid); !guid.isEmpty())
+            targets.append({std::move(guid), elem.get()});
+    // Every old filing goes first; records come back in the list's order, as one element at a
+    // time would leave them.
+    QSet<QString> seen;
+    seen.reserve(targets.size());
+    for (const auto& [guid, elem] : targets)
+        if (!seen.contains(guid)) {
+            seen.insert(guid);
+            take_out(guid);
+        }
+    seen.clear();
     FilingCache cache;
-    file_element(cache, guid, *elem);
-    cache.flush();
+    cache.batch = &batch;
+    for (const auto& [guid, elem] : targets) {
+        // A GUID listed twice: the later element replaces what the earlier one filed.
+        if (seen.contains(guid)) {
+            batch.apply(table_);
+            take_out(guid);
+        } else {
+            seen.insert(guid);
+        }
+        file_element(cache, guid, *elem);
+    }
+    batch.apply(table_);
 }
 
 const IndexBucket* ParamIndex::find_tag_bucket(const QString& full_name, const QString& tag) const {

@@ -7,11 +7,37 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kolmo {
 
 using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
-using ItemRecord = OrderedMap<QString, QList<ValueTriple>>;   // full name -> occurrences
+
+// One element's occurrences by full name, in first-filing order. An element carries a few dozen
+// names at most, so a flat list searched in place is lighter than a table for each of thousands
+// of elements.
+class ItemRecord {
+public:
+    using Entry = std::pair<QString, QList<ValueTriple>>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    QList<ValueTriple>& operator[](const QString& name);   // creates a missing entry at the end
+    const QList<ValueTriple>* find(const QString& name) const;
+    QList<ValueTriple>* find(const QString& name);
+    bool contains(const QString& name) const { return find(name) != nullptr; }
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    bool isEmpty() const { return entries_.empty(); }
+    std::vector<QString> keys() const;
+    void reserve(qsizetype n) { entries_.reserve(size_t(n)); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    bool operator==(const ItemRecord&) const = default;
+
+private:
+    std::vector<Entry> entries_;
+};
 
 // Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
 // Nothing is trimmed; the empty name stays empty.
@@ -20,7 +46,8 @@ QString _normalized_param_key(const QString& full_name);
 // The parameter index over all loaded elements: which elements carry a parameter under which
 // tag text, blank or with which values. Each element's Caption is filed as the parameter
 // CAPTION_PARAM_NAME with the empty tag text. The maps keep first-insertion order and create
-// entries on operator[]; the find_* readers never create anything.
+// entries on operator[]; the find_* readers never create anything. Every GUID set holds ids of
+// one table that lives as long as the index and its copies; ids are given in filing order.
 class ParamIndex {
 public:
     OrderedMap<QString, TagBuckets> param_index;     // full name -> tag text -> bucket
@@ -35,10 +62,8 @@ public:
     // The list is taken by value, so edits of the caller's list during the build do not reach it.
     // process_events runs before every 200th element (0, 200, ...); by default pending events are
     // processed without user input, so no command can change the tree or the index under the
-    // running build. The sets are filled in one pass at the end (much faster than element by
-    // element), so what runs meanwhile sees a partly built index; clear() and re-indexing called
-    // meanwhile first put in what is staged, so they act on a consistent index. Other writes to
-    // the maps must wait for the build to end.
+    // running build. Elements are filed straight into the sets, so whatever runs meanwhile sees a
+    // consistent, partly built index and may clear or re-index it.
     void _build_indexes(QList<xml::ElementPtr> all_items,
                         const std::function<void()>& process_events = process_events_without_user_input);
 
@@ -48,27 +73,29 @@ public:
     // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
     void _reindex_single_element(const xml::ElementPtr& elem);
 
+    // The same for a whole list in one pass, with the result re-indexing its elements one by one in
+    // list order would give: every touched set is rewritten once, however many elements it gains
+    // or loses.
+    void _reindex_elements(const QList<xml::ElementPtr>& elements);
+
     // Readers; null when the index holds no such entry.
     const IndexBucket* find_tag_bucket(const QString& full_name, const QString& tag) const;
     const IndexBucket* find_any_bucket(const QString& full_name) const;
     const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
 
+    // The table every set of this index draws its ids from.
+    const GuidTablePtr& guid_table() const { return table_; }
+
 private:
     struct FilingCache;
-    void file_occurrence(FilingCache& cache, ItemRecord& record, int guid_id, const QString& full_name,
-                         const QString& tag, const QString& raw);
+    struct Batch;
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
-    // Puts what a running build has staged into the maps, so they can be changed safely.
-    void settle();
+    void file_occurrence(FilingCache& cache, ItemRecord& record, int id, const QString& full_name,
+                         const QString& tag, const QString& raw);
 
-    // The staging of the build that is running, if any; never copied with the index.
-    struct BuildLink {
-        FilingCache* cache = nullptr;
-        BuildLink() = default;
-        BuildLink(const BuildLink&) {}
-        BuildLink& operator=(const BuildLink&) { return *this; }
-    };
-    BuildLink building_;
+    GuidTablePtr table_ = std::make_shared<GuidTable>();
+    // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.
+    quint64 generation_ = 0;
 };
 
 } // namespace kolmo

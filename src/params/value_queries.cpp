@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace kolmo {
 
@@ -18,14 +19,21 @@ bool codepoint_less(const QString& a, const QString& b) {
                         reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()), true) < 0;
 }
 
-// The Guid attributes of the elements, as stored; elements without one are left out.
-GuidSet allowed_guids(const QList<xml::ElementPtr>& elements) {
-    GuidSet out;
+// The Guid attributes of the elements, as stored, in the index's ids; elements without one, or
+// never filed, are left out (no set of the index can hold them).
+GuidSet allowed_guids(const ParamIndex& index, const QList<xml::ElementPtr>& elements) {
+    const GuidTablePtr& table = index.guid_table();
+    std::vector<int> ids;
+    ids.reserve(size_t(elements.size()));
     for (const xml::ElementPtr& e : elements) {
-        QString g = e->get(u"Guid");
-        if (!g.isEmpty())
-            out.insert(std::move(g));
+        const QString g = e->get(u"Guid");
+        if (g.isEmpty())
+            continue;
+        if (const int id = table->find(g); id >= 0)
+            ids.push_back(id);
     }
+    GuidSet out(table);
+    out.insert_ids(ids);
     return out;
 }
 
@@ -82,7 +90,7 @@ QStringList collect_values_for_param(const ParamIndex& index, const QString& par
                                      const std::optional<QString>& tag, bool semantic_tag) {
     const std::optional<QString> one_tag = tag && !tag->isEmpty() ? tag : std::nullopt;
     const bool restricted = !filtered_elements.isEmpty();
-    const GuidSet allowed = restricted ? allowed_guids(filtered_elements) : GuidSet();
+    const GuidSet allowed = restricted ? allowed_guids(index, filtered_elements) : GuidSet();
 
     if (semantic_tag && one_tag) {
         // Every tag text with the same key; each bucket's values shown through its own tag text.

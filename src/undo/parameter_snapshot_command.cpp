@@ -89,11 +89,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     try {
         for (qsizetype i = 0; i < changes_.size(); ++i)
             _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
-        QList<xml::ElementPtr> elements;
-        elements.reserve(changes_.size());
-        for (const auto& change : std::as_const(changes_))
-            elements.append(change.element);
-        main_window_->_reindex_elements(elements);
+        main_window_->_reindex_elements(elements());
         return true;
     } catch (const std::exception& e) {
         refuse(QStringLiteral("Параметры не применены: ") + exception_text(e));
@@ -108,13 +104,21 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
             element->remove(inserted.get());
         if (held.node && held.node->parent() != element)
             element->insert(held.index, held.node);
-        try {
-            main_window_->_reindex_single_element(element);
-        } catch (...) {
-            // The element's properties are back; a stale index entry is the lesser harm.
-        }
+    }
+    try {
+        main_window_->_reindex_elements(elements());
+    } catch (...) {
+        // The elements' properties are back; a stale index entry is the lesser harm.
     }
     return false;
+}
+
+QList<xml::ElementPtr> ParameterSnapshotCommand::elements() const {
+    QList<xml::ElementPtr> out;
+    out.reserve(changes_.size());
+    for (const auto& change : changes_)
+        out.append(change.element);
+    return out;
 }
 
 QList<xml::ElementPtr> ParameterSnapshotCommand::touched_elements() const {

@@ -44,6 +44,7 @@ private:
     enum class State { Before, After };
     bool _apply(State state_name);
     static void _put_properties(xml::Element& element, const xml::ElementPtr& parsed, int child_index);
+    QList<xml::ElementPtr> elements() const;
 
     UndoContext* main_window_;
     QList<ParameterSnapshotChange> changes_;

@@ -69,13 +69,15 @@ void restore_parameter_snapshots(const ParameterSnapshotSet& snapshots, UndoCont
                 first_error = std::current_exception();
         }
     }
-    for (const auto& entry : snapshots.entries()) {
-        try {
-            context._reindex_single_element(entry.element);
-        } catch (...) {
-            if (!first_error)
-                first_error = std::current_exception();
-        }
+    QList<xml::ElementPtr> elements;
+    elements.reserve(snapshots.size());
+    for (const auto& entry : snapshots.entries())
+        elements.append(entry.element);
+    try {
+        context._reindex_elements(elements);
+    } catch (...) {
+        if (!first_error)
+            first_error = std::current_exception();
     }
     if (first_error)
         std::rethrow_exception(first_error);

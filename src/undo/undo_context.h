@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <exception>
 #include <optional>
 
 namespace kolmo {
@@ -19,8 +20,22 @@ public:
     // Brings the parameter index up to date with the element's current first <Properties>.
     // May throw; a snapshot step then rolls back.
     virtual void _reindex_single_element(const xml::ElementPtr& element) = 0;
-    // The same for many elements in one pass.
-    virtual void _reindex_elements(const QList<xml::ElementPtr>& elements) = 0;
+    // The same for many elements at once; a context with a batch pass overrides it. Here each one is
+    // re-indexed in list order, one that fails does not stop the others, and the first error is
+    // thrown once all have been tried.
+    virtual void _reindex_elements(const QList<xml::ElementPtr>& elements) {
+        std::exception_ptr first_error;
+        for (const auto& element : elements) {
+            try {
+                _reindex_single_element(element);
+            } catch (...) {
+                if (!first_error)
+                    first_error = std::current_exception();
+            }
+        }
+        if (first_error)
+            std::rethrow_exception(first_error);
+    }
 
     // Moves an element (or a folder) under another parent of the same library, appending it last in
     // the parent's container and updating the parent map. False, with nothing changed, when refused.

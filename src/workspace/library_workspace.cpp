@@ -167,9 +167,7 @@ void LibraryWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
 }
 
 void LibraryWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
-    // One element at a time until the parameter index re-indexes a batch in one pass.
-    for (const xml::ElementPtr& element : elements)
-        params_._reindex_single_element(element);
+    params_._reindex_elements(elements);
 }
 
 bool LibraryWorkspace::_move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) {

@@ -22,6 +22,19 @@ private slots:
         QFETCH(QString, out);
         QCOMPARE(_norm(in), out);
     }
+    // Plain ASCII takes a shorter way; it must agree with the general definition.
+    void norm_of_ascii_matches_the_definition_data() {
+        QTest::addColumn<QString>("in");
+        for (const char* s : {"12.5", "abc", "ABC def", " lead", "trail ", "two  spaces", "tab\tsep", "\r\n",
+                              "   ", "a\x1c\x1d b", "MiXeD 1,5 E-3", "x\x0b\x0cy", "-0.0", "a b c"})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+    void norm_of_ascii_matches_the_definition() {
+        QFETCH(QString, in);
+        QCOMPARE(_norm(in), lower(collapse_ws(in)));
+        QCOMPARE(_norm(in).isNull(), lower(collapse_ws(in)).isNull());
+    }
+
     void norm_of_nothing() { QCOMPARE(_norm(std::optional<QString>()), QString()); }
 
     void casefold_is_full() {

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 using namespace kolmo;
 using namespace kolmo::test;
 
@@ -38,6 +40,37 @@ void declare_huge_size(const QString& path) {
             b.replace(i + at, 4, QByteArray("\x00\x00\x00\xF0", 4));
     f.seek(0);
     f.write(b);
+}
+
+// Makes the named entry claim `size` bytes unpacked in both of its headers, as a genuinely large
+// entry's would; its data stays what it is.
+void claim_size(const QString& path, const QByteArray& name, quint32 size) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    auto u16 = [&b](qsizetype at) { return qsizetype(quint8(b[at])) | qsizetype(quint8(b[at + 1])) << 8; };
+    const char le[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
+    // Local header: name length at 26, name at 30, size at 22; central: 28, 46, 24.
+    for (const auto& [sig, name_len, name_at, size_at] :
+         {std::tuple{QByteArray("PK\x03\x04"), 26, 30, 22}, std::tuple{QByteArray("PK\x01\x02"), 28, 46, 24}})
+        for (qsizetype i = b.indexOf(sig); i >= 0; i = b.indexOf(sig, i + 4))
+            if (b.mid(i + name_at, u16(i + name_len)) == name)
+                b.replace(i + size_at, 4, QByteArray(le, 4));
+    f.seek(0);
+    f.write(b);
+}
+
+// Bytes that deflate cannot shrink, so a claim of about a thousand times more stays believable.
+QByteArray incompressible(qsizetype n) {
+    QByteArray out(n, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ull;
+    for (qsizetype i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        out[i] = char(x);
+    }
+    return out;
 }
 
 } // namespace
@@ -272,6 +305,27 @@ private slots:
         auto b = _extract_body_with_meta(bomb);
         QVERIFY(!b);
         QCOMPARE(b.error(), none);
+    }
+
+    void library_xml_over_the_bound_is_refused() {
+        // 600 KB stored, claiming 600 MiB: an entry that large could be real, so it is named.
+        const quint32 claimed = 600u << 20;
+        QVERIFY(claimed > MAX_LIBRARY_XML_SIZE);
+        const QString alone = path("large.libx");
+        ZipFixtureEntry big = ascii_entry("big.xml", incompressible(600 * 1024));
+        big.deflate = false;
+        QVERIFY(write_zip(alone, {big}));
+        claim_size(alone, "big.xml", claimed);
+        auto refused = _extract_body_with_meta(alone);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), QStringLiteral("XML библиотеки слишком велик: big.xml"));
+        // A usable library XML beside it is still read.
+        const QString beside = path("large_and_small.libx");
+        QVERIFY(write_zip(beside, {big, ascii_entry("lib.xml", LIB)}));
+        claim_size(beside, "big.xml", claimed);
+        auto read = _extract_body_with_meta(beside);
+        KOLMO_VERIFY_OK(read);
+        QCOMPARE(read->meta->original_xml_name, QStringLiteral("lib.xml"));
     }
 
     void truncated_archive() {

@@ -142,6 +142,27 @@ private slots:
         QCOMPARE(_build_xml_bytes_for(body, nullptr), DECL + "<Stg><Body>" + expected + "</Body></Stg>");
     }
 
+    // The document writes CR LF as it goes; the fragment form keeps LF. Over a tree big enough to
+    // outgrow the reserved buffer (Cyrillic takes two bytes a unit), both agree byte for byte.
+    void document_line_ends_match_the_fragment_form() {
+        auto body = Element::create("Body");
+        body->setText("\n");
+        auto items = body->sub("Items");
+        items->set("aType", "0");
+        items->setText("\n\t");
+        for (int i = 0; i < 3000; ++i) {
+            auto item = items->sub("Item");
+            item->set("Caption", QString::fromUtf8("Элемент «%1»\nвторая строка").arg(i));
+            item->setText(QString::fromUtf8("Ж😀\n").repeated(i % 5));
+            item->setTail(i % 2 ? QStringLiteral("\n\t") : QStringLiteral("\r\n"));
+        }
+        QByteArray fragment = element_bytes(*body);
+        QVERIFY(fragment.contains('\n'));
+        const QByteArray document = _build_xml_bytes_for(body, nullptr);
+        fragment.replace("\n", "\r\n");
+        QCOMPARE(document, DECL + "<Stg>" + fragment + "</Stg>");
+    }
+
     void whole_document_drops_nbsp_text() {
         auto body = Element::create("Body");
         body->sub("A")->setText(QString(QChar(0x00A0)));

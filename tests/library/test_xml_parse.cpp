@@ -137,6 +137,44 @@ private slots:
         QVERIFY2(root.error().contains(fragment), qPrintable(root.error()));
     }
 
+    // The check that builds no tree refuses every bad document with the parse's own text.
+    void check_without_tree_refuses_alike_data() { bad_documents_give_russian_errors_data(); }
+    void check_without_tree_refuses_alike() {
+        QFETCH(QByteArray, doc);
+        auto root = parse_xml_bytes(doc);
+        auto found = root_or_child_named(doc, u"a");
+        QVERIFY(!root);
+        QVERIFY(!found);
+        QCOMPARE(found.error(), root.error());
+    }
+
+    void check_without_tree_finds_the_tag_data() {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("root") << QByteArray("<Body/>") << true;
+        QTest::newRow("child") << QByteArray("<Stg>\n  <StgContext/><Body Caption=\"x\"/>\n</Stg>") << true;
+        QTest::newRow("grandchild only") << QByteArray("<Stg><X><Body/></X></Stg>") << false;
+        QTest::newRow("prefixed") << QByteArray("<Stg xmlns:a=\"u\"><a:Body/></Stg>") << false;
+        QTest::newRow("other case") << QByteArray("<Stg><body/></Stg>") << false;
+        QTest::newRow("in a comment") << QByteArray("<Stg><!--<Body/>--></Stg>") << false;
+    }
+    void check_without_tree_finds_the_tag() {
+        QFETCH(QByteArray, doc);
+        QFETCH(bool, found);
+        auto got = root_or_child_named(doc, u"Body");
+        KOLMO_VERIFY_OK(got);
+        QCOMPARE(*got, found);
+    }
+
+    void check_without_tree_looks_at_every_element() {
+        // A repeated attribute deep below a found Body still refuses the document.
+        const QByteArray doc = "<Stg><Body/><Items><Item><P a=\"1\" a=\"2\"/></Item></Items></Stg>";
+        auto got = root_or_child_named(doc, u"Body");
+        QVERIFY(!got);
+        QCOMPARE(got.error(), parse_xml_bytes(doc).error());
+        QVERIFY(got.error().contains(QStringLiteral("повторяющийся атрибут a")));
+    }
+
     void missing_file() {
         auto root = parse_xml_file(QStringLiteral("/nonexistent/dir/lib.xml"));
         QVERIFY(!root);

@@ -453,6 +453,66 @@ private slots:
         QCOMPARE(idx.item_props.keys(), expect);
         compare_live(idx, built(items));
     }
+
+    // The batch pass against one element at a time over the same edits: the whole maps compare
+    // equal, leftovers and order included.
+    void batch_reindex_equals_one_by_one_data() {
+        QTest::addColumn<QList<int>>("listed");   // indexes into the elements below, in call order
+        QTest::newRow("every element") << QList<int>{0, 1, 2, 3};
+        QTest::newRow("some, out of order") << QList<int>{3, 0};
+        QTest::newRow("one GUID listed twice") << QList<int>{1, 0, 1};
+        QTest::newRow("two objects with one GUID") << QList<int>{2, 4};
+        QTest::newRow("without GUID and new") << QList<int>{5, 6, 0};
+        QTest::newRow("empty list") << QList<int>{};
+    }
+    void batch_reindex_equals_one_by_one() {
+        QFETCH(QList<int>, listed);
+        auto elements = [] {
+            return QList<xml::ElementPtr>{
+                make_item("g0", "a", {{"P", "1", {"t1"}}, {"Q", "", {}}}),
+                make_item("g1", "b", {{"P", "2", {"t1"}}, {"P", "x", {"t2"}}}),
+                make_item("g2", "c", {{"Q", "3", {}}}),
+                make_item("g3", "d"),
+                make_item("g2", "c2", {{"P", "4", {"t2"}}}),
+                make_item(std::nullopt, "e", {{"P", "5", {}}}),
+                make_item("g6", "new", {{"R", "6", {"t3"}}}),
+            };
+        };
+        const QList<xml::ElementPtr> one = elements();
+        const QList<xml::ElementPtr> batch = elements();
+        ParamIndex by_one = built(one.mid(0, 5));
+        ParamIndex by_batch = built(batch.mid(0, 5));
+        // The same edits in both copies: a value changed, a parameter gone, one added.
+        for (const QList<xml::ElementPtr>* list : {&one, &batch}) {
+            properties_of((*list)[0])[0]->set("Value", "9");
+            (*list)[1]->find(u"Properties")->remove(properties_of((*list)[1])[1].get());
+            add_property((*list)[3], PropFields{"S", "7", "t4"});
+            (*list)[4]->set("Caption", "renamed");
+        }
+        QList<xml::ElementPtr> targets;
+        for (int i : listed) {
+            by_one._reindex_single_element(one[i]);
+            targets.append(batch[i]);
+        }
+        by_batch._reindex_elements(targets);
+        QVERIFY(by_batch.param_index == by_one.param_index);
+        QVERIFY(by_batch.param_any_index == by_one.param_any_index);
+        QVERIFY(by_batch.item_props == by_one.item_props);
+        QCOMPARE(by_batch.item_props.keys(), by_one.item_props.keys());
+    }
+
+    void batch_reindex_of_every_element_matches_a_fresh_build() {
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 450; ++i)
+            items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), {"t"}}}));
+        ParamIndex idx = built(items);
+        for (int i = 0; i < 450; i += 3)
+            properties_of(items[i])[0]->set("Value", "changed");
+        idx._reindex_elements(items);
+        compare_live(idx, built(items));
+        QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("changed").contains("300"));
+        QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("6").contains("300"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParamIndex)

@@ -3,6 +3,8 @@
 #include "app/error.h"
 #include "undo/model_asset_command.h"
 
+#include <exception>
+
 namespace kolmo::test {
 
 namespace {
@@ -63,13 +65,24 @@ void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element)
 }
 
 void RecordingWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    // As the batch contract says: one that fails does not stop the others; the first error passes on.
+    std::exception_ptr first_error;
+    QList<xml::ElementPtr> passed;
     for (const xml::ElementPtr& element : elements) {
-        if (reindex_hook)
-            reindex_hook(element);
-        reindexed.append(element->id());
+        try {
+            if (reindex_hook)
+                reindex_hook(element);
+            reindexed.append(element->id());
+            passed.append(element);
+        } catch (...) {
+            if (!first_error)
+                first_error = std::current_exception();
+        }
     }
     if (index_parameters)
-        LibraryWorkspace::_reindex_elements(elements);
+        LibraryWorkspace::_reindex_elements(passed);
+    if (first_error)
+        std::rethrow_exception(first_error);
 }
 
 bool RecordingWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,

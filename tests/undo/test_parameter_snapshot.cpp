@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace kolmo;
 using kolmo::xml::Element;
@@ -258,6 +259,40 @@ private slots:
         }
         QVERIFY(window.reindexed.isEmpty());
         QCOMPARE(command.last_error(), QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
+    }
+
+    // A context with a batch pass gets each step's elements in one call, in the step's order, for
+    // undo, redo and the roll-back of a failed apply alike.
+    void steps_reindex_their_elements_in_one_batch() {
+        struct BatchContext : test::RecordingWorkspace {
+            QList<QList<quint64>> batches;
+            bool fail_next = false;
+            void _reindex_elements(const QList<ElementPtr>& elements) override {
+                QList<quint64> ids;
+                for (const auto& e : elements)
+                    ids << e->id();
+                batches << ids;
+                if (std::exchange(fail_next, false))
+                    throw std::runtime_error("index failed");
+            }
+        } window;
+        QList<ElementPtr> items;
+        QList<ParameterSnapshotChange> changes;
+        for (const QString name : {"A", "B", "C"}) {
+            items << item_with_properties(name, "1");
+            changes << edit(items.last(), [&] { set_first_value(items.last(), "2"); });
+        }
+        const QList<quint64> order{items[0]->id(), items[1]->id(), items[2]->id()};
+        ParameterSnapshotCommand command(&window, changes, QString());
+        QVERIFY(command.undo());
+        QVERIFY(command.execute());
+        QCOMPARE(window.batches, (QList<QList<quint64>>{order, order}));
+        window.batches.clear();
+        window.fail_next = true;
+        QVERIFY(!command.undo());
+        QCOMPARE(window.batches, (QList<QList<quint64>>{order, order}));   // the apply, then the roll-back
+        QCOMPARE(items[0]->child(1)->child(0)->get(u"Value"), QStringLiteral("2"));
+        QVERIFY(window.reindexed.isEmpty());
     }
 
     void failing_reindex_rolls_every_element_back() {

@@ -1,0 +1,334 @@
+// Every large-library step as a ratio to the floor: unzip + pugixml alone on the same library,
+// timed in the same run, the rounds of each step interleaved with the floor's so that a busy
+// machine slows both alike. Peaks are measured in a forked child, one step at a time.
+//   read_x       _extract_body_with_meta / floor
+//   index_x      _build_indexes / floor
+//   open_x       read + index / floor (the window's rows not included)
+//   serialise_x  our library XML writer / pugixml's own save of the same document
+//   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly:
+//                pugixml save, one deflate of the XML, the other entries copied raw, the archive
+//                read back and parsed once, the old file copied aside, the new one renamed in
+//   paste_ms, undo_ms   a 30-parameter group put into every element and its undo, re-indexed
+//   cond_ms      the slowest of five set-operator conditions over the three tag modes
+// Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
+#include "app/filter_condition.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_backups.h"
+#include "library/library_reader.h"
+#include "library/library_xml_bytes.h"
+#include "library/model_reference.h"
+#include "library/zip_reader.h"
+#include "library/zip_writer.h"
+#include "params/condition_eval.h"
+#include "params/param_index.h"
+#include "support/synthetic_library.h"
+#include "workspace/library_workspace.h"
+#include "undo/parameter_snapshot_command.h"
+#include "undo/parameter_snapshot_set.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <pugixml.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace kolmo;
+
+QTemporaryDir& work_dir() {
+    static QTemporaryDir dir;
+    static const bool backups_inside = [] {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        return true;
+    }();
+    (void)backups_inside;
+    return dir;
+}
+
+QString library_path(int elements) {
+    test::SyntheticLibraryOptions o;
+    o.elements = elements;
+    o.parameters = 30;
+    o.folders = 20;
+    o.krvt_types = 40;
+    // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
+    o.model_bytes = elements > 60000 ? 0 : 32;
+    const QString p = work_dir().filePath(QStringLiteral("lib_%1.libx").arg(elements));
+    if (!QFile::exists(p) && !test::write_synthetic_libx(p, o))
+        qFatal("could not write the synthetic library");
+    return p;
+}
+
+qint64 heap_in_use() {
+    const struct mallinfo2 mi = mallinfo2();
+    return qint64(mi.uordblks + mi.hblkhd);
+}
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+qint64 status_kb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The most memory the step adds while it runs, in MB, measured in a child process whose peak is
+// first reset to what it holds at the start.
+double peak_mb(const std::function<void()>& step) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 before = status_kb("VmRSS:");
+        step();
+        const qint64 grown = std::max<qint64>(0, status_kb("VmHWM:") - before);
+        (void)!write(fds[1], &grown, sizeof grown);
+        _exit(0);
+    }
+    close(fds[1]);
+    qint64 grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return double(grown) / 1024.0;
+}
+
+double ms_of(const std::function<void()>& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs the steps round by round, keeps each one's fastest round.
+std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {
+    std::vector<double> best(steps.size(), 1e300);
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < steps.size(); ++i)
+            best[i] = std::min(best[i], ms_of(steps[i]));
+    return best;
+}
+
+void floor_read(const QString& path) {
+    auto zr = zip::ZipReader::open(path);
+    auto bytes = (*zr)->read((*zr)->index_of(QStringLiteral("Library.xml")));
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(bytes->constData(), size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata,
+                               pugi::encoding_utf8);
+    benchmark::DoNotOptimize(res);
+}
+
+QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
+    QList<xml::ElementPtr> items;
+    for (const auto& e : body->iter(u"Item"))
+        if (!is_folder_item(e))
+            items.append(e);
+    return items;
+}
+
+// pugixml's save into memory, the plain serialiser the floor uses.
+struct BytesWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+// The save's steps done plainly over the same archive.
+void plain_save(const QString& path, const pugi::xml_document& doc) {
+    BytesWriter w;
+    doc.save(w, "  ", pugi::format_raw, pugi::encoding_utf8);
+    const QString written = path + QStringLiteral(".plain");
+    {
+        auto zr = zip::ZipReader::open(path);
+        QSaveFile out(written);
+        out.open(QIODevice::WriteOnly);
+        ZipWriter writer(out);
+        for (qsizetype i = 0; i < (*zr)->entries().size(); ++i) {
+            const zip::EntryInfo& e = (*zr)->entries()[i];
+            ZipWriteRecord record;
+            record.name = e.name;
+            if (e.name == u"Library.xml") {
+                writer.add(record, w.out);
+            } else {
+                record.method = e.method;
+                writer.add_raw(record, *(*zr)->read_raw(i), e.crc, e.uncompressed_size);
+            }
+        }
+        writer.close((*zr)->comment());
+        out.commit();
+    }
+    auto check = zip::ZipReader::open(written);
+    benchmark::DoNotOptimize((*check)->test());
+    pugi::xml_document parsed;
+    benchmark::DoNotOptimize(parsed.load_buffer(w.out.constData(), size_t(w.out.size())));
+    std::filesystem::copy_file(path.toStdString(), (path + QStringLiteral(".bak")).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+QList<FilterCondition> five_conditions(const QString& mode) {
+    return {
+        {"Группа 2|Параметр 1", "not_empty", {}, "P1 ", mode},
+        {"Группа 3|Параметр 2", "equals", "серый", "P2 мм", mode},
+        {"Группа 4|Параметр 3", "param_exists", {}, "P3 шт", mode},
+        {"Группа 1|Параметр 4", "not_equals", "0", "P4 кг", mode},
+        {"Группа 1|Параметр 5", "empty", {}, {}, mode},
+    };
+}
+
+// The group each element gets: 30 parameters under a new group name.
+void add_group(const QList<xml::ElementPtr>& items) {
+    for (const auto& item : items) {
+        xml::ElementPtr props = item->find(u"Properties");
+        for (int p = 0; p < 30; ++p) {
+            xml::ElementPtr prop = props->sub(QStringLiteral("Property"));
+            prop->set(QStringLiteral("Name"), QStringLiteral("Размеры|P%1").arg(p));
+            prop->set(QStringLiteral("Value"), QString::number(p * 10));
+            prop->set(QStringLiteral("Tag"), QStringLiteral("T%1 info float|mm|false").arg(p));
+        }
+    }
+}
+
+void BM_FloorRatios(benchmark::State& state) {
+    const int elements = int(state.range(0));
+    const QString path = library_path(elements);
+    for (auto _ : state) {
+        // Read and index against the floor, interleaved.
+        auto read = _extract_body_with_meta(path);
+        if (!read) {
+            state.SkipWithError(qPrintable(read.error()));
+            return;
+        }
+        const QList<xml::ElementPtr> items = elements_of(read->body);
+        const auto t = fastest(3, {
+            [&] { floor_read(path); },
+            [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); },
+            [&] {
+                ParamIndex index;
+                index._build_indexes(items, [] {});
+                benchmark::DoNotOptimize(index.all_guids.size());
+            },
+        });
+        const double floor = t[0];
+        state.counters["floor_ms"] = floor;
+        state.counters["read_x"] = t[1] / floor;
+        state.counters["index_x"] = t[2] / floor;
+        state.counters["open_x"] = (t[1] + t[2]) / floor;
+
+        // Memory: what the tree and the index keep, and the peaks while reading.
+        {
+            const qint64 before = heap_in_use();
+            ParamIndex index;
+            index._build_indexes(items, [] {});
+            state.counters["index_MB"] = double(heap_in_use() - before) / (1 << 20);
+        }
+        {
+            malloc_trim(0);
+            const qint64 before = heap_in_use();
+            auto other = _extract_body_with_meta(path);
+            state.counters["tree_MB"] = double(heap_in_use() - before) / (1 << 20);
+        }
+        const double floor_peak = peak_mb([&] { floor_read(path); });
+        state.counters["floor_peak_MB"] = floor_peak;
+        state.counters["open_peak_x"] = peak_mb([&] {
+            auto r = _extract_body_with_meta(path);
+            ParamIndex index;
+            index._build_indexes(elements_of(r->body), [] {});
+        }) / floor_peak;
+
+        // Conditions, three modes.
+        {
+            ParamIndex index;
+            index._build_indexes(items, [] {});
+            double worst = 0;
+            for (const QString& mode : {QStringLiteral("exact"), QStringLiteral("any"), QStringLiteral("base")})
+                for (const auto& c : five_conditions(mode))
+                    for (const bool use_and : {true, false})
+                        worst = std::max(worst, fastest(3, {[&] {
+                                                     benchmark::DoNotOptimize(
+                                                         filter_guids_by_conditions(index, {c}, use_and).size());
+                                                 }})[0]);
+            state.counters["cond_ms"] = worst;
+        }
+
+        // Serialising against pugixml's save of the same document, then the whole save.
+        SourceMetaPtr meta = read->meta;
+        meta->body = read->body;
+        pugi::xml_document doc;
+        {
+            const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context);
+            doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+        }
+        const auto s = fastest(3, {
+            [&] {
+                BytesWriter w;
+                doc.save(w, "  ", pugi::format_raw, pugi::encoding_utf8);
+                benchmark::DoNotOptimize(w.out.size());
+            },
+            [&] { benchmark::DoNotOptimize(_build_xml_bytes_for(meta->body, meta->stg_context).size()); },
+        });
+        state.counters["serialise_x"] = s[1] / s[0];
+        const QString copy = work_dir().filePath(QStringLiteral("save_%1.libx").arg(elements));
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+        SourceMeta saved = *meta;
+        saved.path = copy;
+        saved.filename = QFileInfo(copy).fileName();
+        QList<SourceMetaPtr> sources{std::make_shared<SourceMeta>(saved)};
+        PendingArchiveFiles pending;
+        QSet<quint64> new_ids;
+        LibraryWindowState window{sources, pending, new_ids, {}};
+        const auto v = fastest(2, {
+            [&] { plain_save(copy, doc); },
+            [&] {
+                _update_xml_in_libx_with_meta(saved, _build_xml_bytes_for(meta->body, meta->stg_context), {}, window);
+                QDir(_library_backup_directory(copy)).removeRecursively();
+            },
+        });
+        state.counters["save_x"] = v[1] / v[0];
+        state.counters["save_ms"] = v[1];
+
+        // A group put into every element as one parameter step, and its undo.
+        {
+            LibraryWorkspace context;
+            ParamIndex& index = context.params();
+            index._build_indexes(items, [] {});
+            const ParameterSnapshotSet before = capture_parameter_snapshots(items);
+            QList<ParameterSnapshotChange> changes;
+            state.counters["paste_ms"] = ms_of([&] {
+                add_group(items);
+                changes = changed_parameter_snapshots(before);
+                index._reindex_elements(items);
+            });
+            ParameterSnapshotCommand command(&context, std::move(changes));
+            state.counters["undo_ms"] = ms_of([&] { command.undo(); });
+            state.counters["redo_ms"] = ms_of([&] { command.execute(); });
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FloorRatios)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,263 @@
+#include "params/guid_set.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kolmo {
+
+int GuidTable::id_of(const QString& guid) {
+    auto it = ids_.constFind(guid);
+    if (it != ids_.cend())
+        return *it;
+    const int id = int(guids_.size());
+    guids_.append(guid);
+    ids_.insert(guid, id);
+    return id;
+}
+
+int GuidTable::find(const QString& guid) const { return ids_.value(guid, -1); }
+
+IdSet::IdSet(const IdSet& o) : size_(0), cap_(1) {
+    reserve(o.size_);
+    std::memcpy(data(), o.data(), size_t(o.size_) * sizeof(int32_t));
+    size_ = o.size_;
+}
+
+IdSet::IdSet(IdSet&& o) noexcept : size_(o.size_), cap_(o.cap_) {
+    if (cap_ <= 1)
+        one_ = o.one_;
+    else
+        heap_ = o.heap_;
+    o.size_ = 0;
+    o.cap_ = 1;
+}
+
+IdSet& IdSet::operator=(IdSet o) noexcept {
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+    std::swap(heap_, o.heap_);   // the union's widest member carries the inline slot too
+    return *this;
+}
+
+IdSet::~IdSet() {
+    if (cap_ > 1)
+        delete[] heap_;
+}
+
+void IdSet::grow(qsizetype at_least) {
+    const qsizetype cap = std::max<qsizetype>(at_least, qsizetype(cap_) * 2);
+    int32_t* fresh = new int32_t[size_t(cap)];
+    std::memcpy(fresh, data(), size_t(size_) * sizeof(int32_t));
+    if (cap_ > 1)
+        delete[] heap_;
+    heap_ = fresh;
+    cap_ = int32_t(cap);
+}
+
+void IdSet::reserve(qsizetype n) {
+    if (n > cap_)
+        grow(n);
+}
+
+bool IdSet::contains(int id) const {
+    const int32_t* b = begin();
+    const int32_t* e = end();
+    if (b == e || id > e[-1])
+        return false;
+    const int32_t* at = std::lower_bound(b, e, id);
+    return at != e && *at == id;
+}
+
+void IdSet::append_rising(int id) {
+    if (size_ == cap_)
+        grow(size_ + 1);
+    data()[size_++] = id;
+}
+
+bool IdSet::insert(int id) {
+    int32_t* b = data();
+    if (size_ == 0 || id > b[size_ - 1]) {
+        append_rising(id);
+        return true;
+    }
+    int32_t* at = std::lower_bound(b, b + size_, id);
+    if (*at == id)
+        return false;
+    const qsizetype pos = at - b;
+    if (size_ == cap_)
+        grow(size_ + 1);
+    b = data();
+    std::memmove(b + pos + 1, b + pos, size_t(size_ - pos) * sizeof(int32_t));
+    b[pos] = id;
+    ++size_;
+    return true;
+}
+
+bool IdSet::remove(int id) {
+    int32_t* b = data();
+    int32_t* e = b + size_;
+    int32_t* at = std::lower_bound(b, e, id);
+    if (at == e || *at != id)
+        return false;
+    std::memmove(at, at + 1, size_t(e - at - 1) * sizeof(int32_t));
+    --size_;
+    return true;
+}
+
+bool IdSet::operator==(const IdSet& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+namespace {
+
+// The union of two sorted distinct runs, in one pass.
+IdSet merged(const int32_t* a, const int32_t* ae, const int32_t* b, const int32_t* be) {
+    IdSet out;
+    out.reserve((ae - a) + (be - b));
+    while (a != ae || b != be) {
+        if (b == be || (a != ae && *a < *b))
+            out.append_rising(*a++);
+        else if (a == ae || *b < *a)
+            out.append_rising(*b++);
+        else {
+            out.append_rising(*a++);
+            ++b;
+        }
+    }
+    return out;
+}
+
+void sort_distinct(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+} // namespace
+
+GuidSet::GuidSet(std::initializer_list<QString> guids) {
+    for (const QString& g : guids)
+        insert(g);
+}
+
+GuidTable& GuidSet::own_table() {
+    if (!table_)
+        table_ = std::make_shared<GuidTable>();
+    return *table_;
+}
+
+bool GuidSet::adopt(const GuidTablePtr& table) {
+    if (table_ == table)
+        return true;
+    if (!table_ || ids_.isEmpty()) {
+        table_ = table;
+        ids_.clear();
+        return true;
+    }
+    return false;
+}
+
+GuidSet GuidSet::of_ids(const GuidTablePtr& table, IdSet ids) {
+    GuidSet out(table);
+    out.ids_ = std::move(ids);
+    return out;
+}
+
+bool GuidSet::contains(const QString& guid) const {
+    if (!table_ || ids_.isEmpty())
+        return false;
+    const int id = table_->find(guid);
+    return id >= 0 && ids_.contains(id);
+}
+
+bool GuidSet::insert(const QString& guid) { return ids_.insert(own_table().id_of(guid)); }
+
+bool GuidSet::remove(const QString& guid) {
+    if (!table_)
+        return false;
+    const int id = table_->find(guid);
+    return id >= 0 && ids_.remove(id);
+}
+
+GuidSet& GuidSet::unite(const GuidSet& o) {
+    if (o.isEmpty())
+        return *this;
+    if (isEmpty()) {
+        *this = o;
+        return *this;
+    }
+    if (table_ != o.table_) {
+        for (const QString& g : o)
+            insert(g);
+        return *this;
+    }
+    ids_ = merged(ids_.begin(), ids_.end(), o.ids_.begin(), o.ids_.end());
+    return *this;
+}
+
+void GuidSet::insert_ids(std::vector<int>& ids) {
+    if (ids.empty())
+        return;
+    sort_distinct(ids);
+    if (ids.size() < 8 && ids_.size() > 64) {   // a few ids: moving the tail beats a new copy
+        for (int id : ids)
+            ids_.insert(id);
+        return;
+    }
+    if (ids_.isEmpty() || ids.front() > *(ids_.end() - 1)) {
+        ids_.reserve(ids_.size() + qsizetype(ids.size()));
+        for (int id : ids)
+            ids_.append_rising(id);
+        return;
+    }
+    ids_ = merged(ids_.begin(), ids_.end(), ids.data(), ids.data() + ids.size());
+}
+
+void GuidSet::remove_ids(std::vector<int>& ids) {
+    if (ids.empty() || ids_.isEmpty())
+        return;
+    sort_distinct(ids);
+    if (ids.size() < 8) {
+        for (int id : ids)
+            ids_.remove(id);
+        return;
+    }
+    IdSet kept;
+    kept.reserve(ids_.size());
+    auto b = ids.cbegin(), be = ids.cend();
+    for (const int32_t id : ids_) {
+        while (b != be && *b < id)
+            ++b;
+        if (b == be || *b != id)
+            kept.append_rising(id);
+    }
+    ids_ = std::move(kept);
+}
+
+bool GuidSet::intersects(const GuidSet& o) const {
+    if (isEmpty() || o.isEmpty())
+        return false;
+    // The smaller set's members looked up in the larger one.
+    const GuidSet& small = size() <= o.size() ? *this : o;
+    const GuidSet& large = size() <= o.size() ? o : *this;
+    if (table_ != o.table_) {
+        for (const QString& g : small)
+            if (large.contains(g))
+                return true;
+        return false;
+    }
+    for (const int32_t id : small.ids_)
+        if (large.ids_.contains(id))
+            return true;
+    return false;
+}
+
+bool GuidSet::operator==(const GuidSet& o) const {
+    if (size() != o.size())
+        return false;
+    if (table_ == o.table_ || isEmpty())
+        return ids_ == o.ids_;
+    for (const QString& g : o)
+        if (!contains(g))
+            return false;
+    return true;
+}
+
+} // namespace kolmo
