@@ -21,8 +21,8 @@
 #include "library/zip_writer.h"
 #include "params/condition_eval.h"
 #include "params/param_index.h"
-#include "support/null_undo_context.h"
 #include "support/synthetic_library.h"
+#include "workspace/library_workspace.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/parameter_snapshot_set.h"
 
@@ -147,17 +147,6 @@ QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
             items.append(e);
     return items;
 }
-
-// Undo steps re-index through the index itself; nothing else of a window is needed.
-class IndexOnly : public test::NullUndoContext {
-public:
-    explicit IndexOnly(ParamIndex& index) : index_(index) {}
-    void _reindex_single_element(const xml::ElementPtr& e) override { index_._reindex_single_element(e); }
-    void _reindex_elements(const QList<xml::ElementPtr>& elements) override { index_._reindex_elements(elements); }
-
-private:
-    ParamIndex& index_;
-};
 
 // pugixml's save into memory, the plain serialiser the floor uses.
 struct BytesWriter : pugi::xml_writer {
@@ -321,9 +310,9 @@ void BM_FloorRatios(benchmark::State& state) {
 
         // A group put into every element as one parameter step, and its undo.
         {
-            ParamIndex index;
+            LibraryWorkspace context;
+            ParamIndex& index = context.params();
             index._build_indexes(items, [] {});
-            IndexOnly context(index);
             const ParameterSnapshotSet before = capture_parameter_snapshots(items);
             QList<ParameterSnapshotChange> changes;
             state.counters["paste_ms"] = ms_of([&] {

@@ -1,18 +1,16 @@
 // One parameter edit over a whole library: capture every element's properties, change one value in
-// each, find the changed elements and record the step (the window's snapshot protocol without the
-// window); and the change-history rows of a long journal.
-#include "support/null_undo_context.h"
+// each, find the changed elements and record the step (the snapshot protocol on the real
+// workspace); and the change-history rows of a long journal.
 #include "undo/history_table_rows.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_manager.h"
+#include "workspace/library_workspace.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace kolmo;
-
-using NoWindow = test::NullUndoContext;
 
 QList<xml::ElementPtr> make_items(int elements, int parameters) {
     QList<xml::ElementPtr> items;
@@ -34,7 +32,7 @@ QList<xml::ElementPtr> make_items(int elements, int parameters) {
 
 void BM_CaptureChangeRecord(benchmark::State& state) {
     const QList<xml::ElementPtr> items = make_items(int(state.range(0)), int(state.range(1)));
-    NoWindow window;
+    LibraryWorkspace window;
     int round = 0;
     for (auto _ : state) {
         UndoManager manager;

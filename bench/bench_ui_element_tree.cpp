@@ -45,12 +45,12 @@ BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    w.filtered_elements = w.all_items.mid(0, 2000);
+    w.workspace().filtered_elements() = w.workspace().all_items().mid(0, 2000);
     w.search_le->setText(QStringLiteral("Элемент_0001"));
     for (auto _ : state)
         w._rebuild_tree_and_indexes_preserve_filter(true);
     w.search_le->clear();
-    w.filtered_elements.clear();
+    w.workspace().filtered_elements().clear();
 }
 BENCHMARK(BM_RebuildKeepingSearchAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -66,8 +66,8 @@ BENCHMARK(BM_TreeRowsAndElementIndexes)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_ParameterIndexRebuild(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     for (auto _ : state) {
-        w.params.clear();
-        w.params._build_indexes(w.all_items);
+        w.workspace().params().clear();
+        w.workspace().params()._build_indexes(w.workspace().all_items());
     }
 }
 BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -75,7 +75,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
-        w->params._build_indexes(items, [] {});
+        w->workspace().params()._build_indexes(items, [] {});
         w->_props_copy_buffer = group_buffer();
         state.ResumeTiming();
         if (!w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
@@ -93,11 +93,11 @@ void BM_UndoThePaste(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
-        w->params._build_indexes(items, [] {});
+        w->workspace().params()._build_indexes(items, [] {});
         w->_props_copy_buffer = group_buffer();
         w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();
-        if (!w->undo_manager.undo())
+        if (!w->workspace().undo_manager().undo())
             state.SkipWithError("undo failed");
         state.PauseTiming();
         w.reset();

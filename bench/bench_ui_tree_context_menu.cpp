@@ -63,7 +63,7 @@ void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {
         all.select(index, index);
     }
     w.tree_elems->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QTreeWidgetItem* clicked = w.guid_to_itemwidget.value(w.all_items.first()->get(u"Guid"));
+    QTreeWidgetItem* clicked = w.guid_to_itemwidget.value(w.workspace().all_items().first()->get(u"Guid"));
     w.tree_elems->scrollToItem(clicked);
     const QPoint pos = w.tree_elems->visualItemRect(clicked).center();
     qsizetype entries = 0;
@@ -85,17 +85,17 @@ void BM_FolderFilterWholeLibrary(benchmark::State& state) {
     QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
     for (auto _ : state)
         answered([&] { w._filter_folder_contents({library}); });
-    state.counters["filtered"] = double(w.filtered_elements.size());
+    state.counters["filtered"] = double(w.workspace().filtered_elements().size());
 }
 BENCHMARK(BM_FolderFilterWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KrvtTypeForWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
-    const QString title = w.sources.first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
+    const QString title = w.workspace().sources().first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
     for (auto _ : state)
         answered([&] { w._assign_krvt_type_to_folder(library); }, title);
-    state.counters["elements"] = double(w.all_items.size());
+    state.counters["elements"] = double(w.workspace().all_items().size());
 }
 BENCHMARK(BM_KrvtTypeForWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
 

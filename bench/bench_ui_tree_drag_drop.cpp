@@ -4,7 +4,8 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
+#include "support/workspace_fixture.h"
 #include "support/synthetic_library.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,7 @@ struct Loaded {
     XMLParamEditor w;
     QTreeWidgetItem* target = nullptr;   // the first folder row, "Папка 1"
     explicit Loaded(int dragged) {
-        w.bodies = {fresh_body()};
+        test::adopt_libraries(w.workspace(), {fresh_body()});
         w._refresh_tree_and_collect(false);
         w.show();
         QList<QTreeWidgetItem*> elements;
@@ -93,7 +94,7 @@ void BM_DropRows(benchmark::State& state) {
             QCoreApplication::processEvents();
 
         state.PauseTiming();
-        if (!drop.isAccepted() || loaded->w.undo_manager.undo_stack().size() != std::min<qsizetype>(50, state.range(0)))
+        if (!drop.isAccepted() || loaded->w.workspace().undo_manager().undo_stack().size() != std::min<qsizetype>(50, state.range(0)))
             state.SkipWithError("the rows were not moved");
         loaded.reset();
         state.ResumeTiming();

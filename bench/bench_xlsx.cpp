@@ -2,7 +2,7 @@
 // change log of 100,000 records, both readings of that template, and the whole import of it back
 // into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
 // with every value edited. Peak memory is the process's high-water mark after each run.
-#include "support/null_undo_context.h"
+#include "workspace/library_workspace.h"
 #include "params/param_index.h"
 #include "tables/change_log_workbook.h"
 #include "tables/param_import.h"
@@ -20,8 +20,6 @@ namespace {
 
 using namespace kolmo;
 using namespace kolmo::tables;
-
-using NoWindow = test::NullUndoContext;
 
 constexpr int ELEMENTS = 20000;
 constexpr int KEYS = 30;
@@ -116,7 +114,7 @@ void BM_WholeImport(benchmark::State& state) {
             w.write_row(r);
         w.save();
     }
-    NoWindow window;
+    LibraryWorkspace window;
     qsizetype ops = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,3 +1,3 @@
-#include "app/widgets/startup.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) { return kolmo::run_editor(argc, argv); }

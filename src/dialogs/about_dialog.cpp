@@ -1,6 +1,6 @@
 #include "dialogs/about_dialog.h"
 
-#include "app/app_icon.h"
+#include "shell/app_icon.h"
 #include "app/constants.h"
 #include "dialogs/about_line_icons.h"
 

@@ -1,6 +1,7 @@
 #include "dialogs/change_history_dialog.h"
 
-#include "main_window/xml_param_editor.h"
+#include "dialogs/editor_services.h"
+#include "workspace/library_workspace.h"
 #include "undo/history_table_rows.h"
 
 #include <QBrush>
@@ -27,8 +28,8 @@ const QString NOTE = QStringLiteral(
 
 } // namespace
 
-ChangeHistoryDialog::ChangeHistoryDialog(XMLParamEditor* main_window)
-    : QDialog(main_window),
+ChangeHistoryDialog::ChangeHistoryDialog(EditorServices* editor)
+    : QDialog(editor->dialog_parent()),
       summary(new QLabel()),
       table(new QTableWidget(0, 5)),
       info(new QLabel(NOTE)),
@@ -36,7 +37,7 @@ ChangeHistoryDialog::ChangeHistoryDialog(XMLParamEditor* main_window)
       undo_button(new QPushButton(QStringLiteral("↶ Отменить последний"))),
       redo_button(new QPushButton(QStringLiteral("↷ Повторить"))),
       close_button(new QPushButton(QStringLiteral("Закрыть"))),
-      main_window_(main_window) {
+      editor_(editor) {
     setWindowTitle(QStringLiteral("История изменений"));
     resize(940, 520);
     auto* layout = new QVBoxLayout(this);
@@ -58,7 +59,7 @@ ChangeHistoryDialog::ChangeHistoryDialog(XMLParamEditor* main_window)
     info->setWordWrap(true);
     layout->addWidget(info);
 
-    jump_button->setIcon(main_window->style()->standardIcon(QStyle::SP_ArrowBack));
+    jump_button->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     auto* button_row = new QHBoxLayout();
     button_row->addWidget(jump_button);
     button_row->addStretch(1);
@@ -86,7 +87,7 @@ ChangeHistoryDialog::ChangeHistoryDialog(XMLParamEditor* main_window)
 }
 
 void ChangeHistoryDialog::refresh_table(std::optional<int> select_entry_id) {
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = editor_->workspace().undo_manager();
     const HistoryTable rows = history_table(manager);
 
     // Columns sized to their contents would be measured over all rows after every single cell;
@@ -141,7 +142,7 @@ ChangeHistoryDialog::JumpTarget ChangeHistoryDialog::selected_target() const {
 
 void ChangeHistoryDialog::update_jump_button() {
     const JumpTarget target = selected_target();
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = editor_->workspace().undo_manager();
     const std::optional<int> position = target.valid ? manager.target_position(target.entry_id) : std::nullopt;
     jump_button->setEnabled(position && *position != manager.undo_stack().size());
 }
@@ -150,7 +151,7 @@ void ChangeHistoryDialog::jump_selected() {
     const JumpTarget target = selected_target();
     if (!target.valid)
         return;
-    const UndoManager& manager = main_window_->undo_manager;
+    const UndoManager& manager = editor_->workspace().undo_manager();
     const std::optional<int> position = manager.target_position(target.entry_id);
     if (!position) {
         QMessageBox::information(this, QStringLiteral("Состояние недоступно"),
@@ -168,7 +169,7 @@ void ChangeHistoryDialog::jump_selected() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    if (main_window_->_jump_to_history_state(target.entry_id))
+    if (editor_->jump_to_history_state(target.entry_id))
         refresh_table(target.entry_id);
     else
         refresh_table();
@@ -176,13 +177,13 @@ void ChangeHistoryDialog::jump_selected() {
 }
 
 void ChangeHistoryDialog::undo_from_dialog() {
-    main_window_->undo_action();
+    editor_->undo_step();
     refresh_table();
     update_jump_button();
 }
 
 void ChangeHistoryDialog::redo_from_dialog() {
-    main_window_->redo_action();
+    editor_->redo_step();
     refresh_table();
     update_jump_button();
 }

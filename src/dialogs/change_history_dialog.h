@@ -9,16 +9,16 @@ class QTableWidget;
 
 namespace kolmo {
 
-class XMLParamEditor;
+class EditorServices;
 
 // "История изменений": the journal of the running program, with a confirmed jump to any state the
-// reversible cache still reaches and single undo and redo steps. It reads the window's undo manager
-// at each refresh and keeps nothing of its own; all moves go through the window.
+// reversible cache still reaches and single undo and redo steps. It reads the workspace's undo
+// manager at each refresh and keeps nothing of its own; all moves go through the editor.
 class ChangeHistoryDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ChangeHistoryDialog(XMLParamEditor* main_window);
+    explicit ChangeHistoryDialog(EditorServices* editor);
 
     // The row's jump value: an entry id, or no value for the start of the reversible cache.
     struct JumpTarget {
@@ -44,7 +44,7 @@ public:
     QPushButton* const close_button;
 
 private:
-    XMLParamEditor* const main_window_;
+    EditorServices* const editor_;
 };
 
 } // namespace kolmo

@@ -163,7 +163,7 @@ xml::ElementPtr MainElementsTreeWidget::_transfer_target(QPoint point, const QLi
         if (tree_row_kind(row) != kind)
             return nullptr;
 
-    const XmlParentMap& parents = main_window->_xml_parent_by_id;
+    const XmlParentMap& parents = main_window->workspace()._xml_parent_by_id();
     xml::ElementPtr target_xml;
     if (QTreeWidgetItem* target_item = itemAt(point)) {
         const QString target_kind = tree_row_kind(target_item);
@@ -224,7 +224,7 @@ QString MainElementsTreeWidget::_target_caption(const QTreeWidgetItem* target_it
         const QString caption = strip(target_xml->get(CAPTION_TAG));
         return caption.isEmpty() ? QStringLiteral("<папка>") : caption;
     }
-    const XmlParentMap& parents = main_window->_xml_parent_by_id;
+    const XmlParentMap& parents = main_window->workspace()._xml_parent_by_id();
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = topLevelItem(i);
         if (tree_row_kind(row) != ROW_KIND_FILE)
@@ -246,7 +246,7 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         return;
     }
     const QString first_kind = tree_row_kind(items.first());
-    const XmlParentMap& parents = mw->_xml_parent_by_id;
+    const XmlParentMap& parents = mw->workspace()._xml_parent_by_id();
     xml::ElementPtr target_xml;
     if (target_item) {
         const QString target_kind = tree_row_kind(target_item);
@@ -294,8 +294,8 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
             const xml::ElementPtr old_parent = parents.value(elem->id());
             if (!old_parent)
                 continue;
-            if (mw->undo_manager.execute_command(
-                    std::make_shared<MoveElementCommand>(mw, elem, old_parent, target_xml, first_kind)))
+            if (mw->workspace().undo_manager().execute_command(
+                    std::make_shared<MoveElementCommand>(&mw->workspace(), elem, old_parent, target_xml, first_kind)))
                 moved_ids.append(elem->id());
         }
     } catch (const std::exception& e) {

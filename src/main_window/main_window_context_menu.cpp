@@ -110,7 +110,7 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
     if (on_library) {
         menu->addSeparator();
         add(QStringLiteral("✏️ Изменить имя библиотеки…"), [this, item] { _rename_library(item); });
-        if (sources.size() > 1)
+        if (_workspace->sources().size() > 1)
             add(QStringLiteral("💾 Сохранить библиотеку"), [this, item] { _save_single_library(item); });
         add(QStringLiteral("🔌 Отключить библиотеку"), [this, item] { _disconnect_library(item); });
     }

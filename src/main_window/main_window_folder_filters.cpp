@@ -72,8 +72,8 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
                     (respect_tree_search ? QStringLiteral(" по текущему поиску") : QString()));
             return;
         }
-        filtered_elements = found.elements;
-        last_filter_conditions.reset();
+        _workspace->filtered_elements() = found.elements;
+        _workspace->last_filter_conditions().reset();
         update_filtered_tree();
 
         QString text = QStringLiteral("Найдено элементов: ") + QString::number(found.elements.size()) + QLatin1Char(' ');
@@ -99,8 +99,8 @@ void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items
                                      QStringLiteral("Среди выбранных нет элементов для фильтрации"));
             return;
         }
-        filtered_elements = found.elements;
-        last_filter_conditions.reset();
+        _workspace->filtered_elements() = found.elements;
+        _workspace->last_filter_conditions().reset();
         update_filtered_tree();
         QMessageBox::information(this, QStringLiteral("Отфильтровано"),
                                  QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
@@ -114,7 +114,7 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
     try {
         if (!item)
             return;
-        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _xml_parent_by_id, sources);
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace->_xml_parent_by_id(), _workspace->sources());
         if (types.isEmpty()) {
             QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
             return;
@@ -164,14 +164,14 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
 void XMLParamEditor::update_filtered_tree() {
     filtered_tree->setUpdatesEnabled(false);
     filtered_tree->clear();
-    filtered_group->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(filtered_elements.size()) +
+    filtered_group->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(_workspace->filtered_elements().size()) +
                              QLatin1Char(')'));
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(filtered_elements.size());
-    for (const xml::ElementPtr& elem : filtered_elements) {
+    rows.reserve(_workspace->filtered_elements().size());
+    for (const xml::ElementPtr& elem : _workspace->filtered_elements()) {
         const QString guid = elem ? elem->get(u"Guid") : QString();
         auto* row = new QTreeWidgetItem(
-            QStringList{elem ? elem->get(u"Caption") : QString(), guid, guid_to_path.value(guid)});
+            QStringList{elem ? elem->get(u"Caption") : QString(), guid, _workspace->guid_to_path(guid)});
         row->setData(0, Qt::UserRole, element_variant(elem));
         rows.append(row);
     }

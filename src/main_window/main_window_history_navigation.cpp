@@ -3,8 +3,6 @@
 #include "app/error.h"
 #include "dialogs/change_history_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "undo/model_asset_command.h"
-#include "undo/parameter_snapshot_command.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -31,15 +29,11 @@ QTreeWidgetItem* row_of_guid(const XMLParamEditor& window, const QString& guid) 
 // Rows of the elements a step changed, in the step's order; repeats are left to the flash.
 QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command* command) {
     QList<QTreeWidgetItem*> rows;
-    if (auto* parameters = dynamic_cast<const ParameterSnapshotCommand*>(command)) {
-        for (const ParameterSnapshotChange& change : parameters->changes())
-            if (change.element)
-                if (QTreeWidgetItem* row = row_of_guid(window, change.element->get(QStringLiteral("Guid"))))
-                    rows.append(row);
-    } else if (auto* model = dynamic_cast<const ModelAssetCommand*>(command)) {
-        if (QTreeWidgetItem* row = row_of_guid(window, model->element_guid()))
+    if (!command)
+        return rows;
+    for (const xml::ElementPtr& element : command->touched_elements())
+        if (QTreeWidgetItem* row = row_of_guid(window, element->get(QStringLiteral("Guid"))))
             rows.append(row);
-    }
     return rows;
 }
 
@@ -99,13 +93,13 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
 
 bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
     const HistoryAnchor anchor = _capture_history_selection();
-    const qsizetype start = undo_manager.undo_stack().size();
+    const qsizetype start = _workspace->undo_manager().undo_stack().size();
     MoveToResult result;
     try {
-        result = undo_manager.move_to(entry_id);
+        result = _workspace->undo_manager().move_to(entry_id);
     } catch (const std::exception& e) {
         // The manager stopped where the error struck: the libraries may already have moved.
-        result = {false, int(qAbs(undo_manager.undo_stack().size() - start)), exception_text(e)};
+        result = {false, int(qAbs(_workspace->undo_manager().undo_stack().size() - start)), exception_text(e)};
     }
     if (result.steps != 0) {
         const QString text = result.success ? QStringLiteral("Выполнен переход по истории: ") +

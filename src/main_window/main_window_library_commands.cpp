@@ -43,7 +43,7 @@ SourceMetaPtr XMLParamEditor::_source_for_library_row(const QTreeWidgetItem* ite
     const QString file_name = item->text(1);
     const xml::ElementPtr body = tree_row_element(item);
     SourceMetaPtr first;
-    for (const SourceMetaPtr& meta : sources) {
+    for (const SourceMetaPtr& meta : _workspace->sources()) {
         if (meta->filename != file_name)
             continue;
         // Libraries added from different folders may share a file name: the row's own body decides.
@@ -152,34 +152,10 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
         if (answer != QMessageBox::Yes)
             return;
 
-        for (qsizetype i = 0; i < sources.size(); ++i) {
-            if (sources[i]->body == body) {
-                // Its staged files can no longer reach an archive; they leave with it.
-                const SourceMetaPtr meta = sources.takeAt(i);
-                _drop_pending_files_of(pending_libx_files, meta->path);
-                break;
-            }
-        }
-        bodies.removeOne(body);
-        if (bodies_with_names && !bodies_with_names->isEmpty()) {
-            QList<BodyWithName> kept;
-            for (const BodyWithName& pair : *bodies_with_names)
-                if (pair.first != body)
-                    kept.append(pair);
-            bodies_with_names = kept;
-        }
-        if (!_new_elem_ids.isEmpty())
-            for (const xml::ElementPtr& elem : body->iter(u"Item"))
-                _new_elem_ids.remove(elem->id());
-        if (sources.isEmpty()) {
-            bodies = {};
-            bodies_with_names.reset();
-            loaded_file_path.clear();
-        }
-        undo_manager.clear(QStringLiteral("Изменён набор подключённых библиотек"), true);
+        _workspace->disconnect_library(body);
         _rebuild_everything();
 
-        const qsizetype left = sources.size();
+        const qsizetype left = _workspace->sources().size();
         QMessageBox::information(this, QStringLiteral("Библиотека отключена"),
                                  left > 0 ? QStringLiteral("Библиотека «") + display +
                                                 QStringLiteral("» отключена.\nОсталось загружено: ") +

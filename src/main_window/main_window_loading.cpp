@@ -3,8 +3,8 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/save_baseline.h"
 #include "library/windows_name.h"
+#include "main_window/guarded_slot.h"
 #include "main_window/load_progress.h"
 
 #include <QAction>
@@ -22,16 +22,6 @@ namespace {
 
 const QString LIBRARY_FILE_FILTER = QStringLiteral("XML и LIBX (*.xml *.libx);;Все файлы (*)");
 const QString LOAD_ERROR_TITLE = QStringLiteral("Ошибка загрузки");
-
-// Reads one library and takes its save baseline; the body is in the record before the baseline.
-LibraryRead read_library(const QString& path) {
-    std::expected<LibraryRead, QString> read = _extract_body_with_meta(path);
-    if (!read)
-        throw Error(read.error());
-    read->meta->body = read->body;
-    _set_source_baseline(*read->meta, read->body);
-    return std::move(*read);
-}
 
 // The library files directly in the folder, in the order the system lists them.
 QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
@@ -52,38 +42,32 @@ QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
 } // namespace
 
 void XMLParamEditor::load_xml() {
-    try {
+    run_guarded(this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Выберите XML или LIBX"), QString(),
                                                           LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _load_xml_path(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::load_folder() {
-    try {
+    run_guarded(this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("Выберите папку с библиотеками формата libx"), QString());
         if (!folder.isEmpty())
             _load_folder_path(folder);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::add_library() {
-    try {
-        if (sources.isEmpty())
+    run_guarded(this, [this] {
+        if (_workspace->sources().isEmpty())
             return;
         const QString path =
             QFileDialog::getOpenFileName(this, QStringLiteral("Добавить библиотеку"), QString(), LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _add_library_path(path);
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    }, LOAD_ERROR_TITLE);
 }
 
 void XMLParamEditor::_load_xml_path(const QString& path) {
@@ -93,11 +77,10 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
     try {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
-        LibraryRead read = read_library(path);
+        LibraryRead read = LibraryWorkspace::read_library(path);
         load_progress_step(*progress, QStringLiteral("Обработка структуры..."), 60);
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
-        _replace_loaded_set({{read.meta}, {read.body}, std::nullopt, path}, {read.window},
-                            QStringLiteral("Загружена другая библиотека"));
+        _replace_loaded_set({{read.meta}, false, path}, QStringLiteral("Загружена другая библиотека"));
         progress->setValue(100);
         progress->close();
     } catch (const std::exception& e) {
@@ -118,9 +101,8 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
     const auto progress = open_load_progress(this, QStringLiteral("Загрузка папки с библиотеками..."), n + 10, true);
     load_progress_step(*progress, QString(), 0);
 
-    LoadedSet loaded;
-    QList<BodyWithName> pairs;
-    QList<ReaderWindowCopies> copies;
+    LibrarySet loaded;
+    loaded.named = true;
     for (int i = 1; i <= n; ++i) {
         const auto& [full_path, name] = candidates[i - 1];
         load_progress_step(*progress,
@@ -128,26 +110,20 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
         if (progress->wasCanceled())
             return;
         try {
-            LibraryRead read = read_library(full_path);
-            loaded.sources.append(read.meta);
-            pairs.append({read.body, name});
-            copies.append(read.window);
+            loaded.sources.append(LibraryWorkspace::read_library(full_path).meta);
         } catch (const std::exception&) {
             // A file that cannot be read is passed over; only the final count tells of it.
         }
     }
-    if (pairs.isEmpty()) {
+    if (loaded.sources.isEmpty()) {
         progress->close();
         QMessageBox::warning(this, LOAD_ERROR_TITLE, QStringLiteral("Не удалось загрузить ни одного файла из папки"));
         return;
     }
     try {
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), n);
-        for (const BodyWithName& pair : pairs)
-            loaded.bodies.append(pair.first);
-        loaded.bodies_with_names = pairs;
         load_progress_step(*progress, QStringLiteral("Ещё чуть чуть..."), n + 5);
-        _replace_loaded_set(std::move(loaded), copies, QStringLiteral("Загружен другой набор библиотек"));
+        _replace_loaded_set(std::move(loaded), QStringLiteral("Загружен другой набор библиотек"));
         progress->setValue(n + 10);
         progress->close();
     } catch (const std::exception& e) {
@@ -156,14 +132,14 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
         return;
     }
     QMessageBox::information(this, QStringLiteral("Загрузка завершена"),
-                             QStringLiteral("Успешно загружено %1 файлов из папки").arg(pairs.size()));
+                             QStringLiteral("Успешно загружено %1 файлов из папки").arg(_workspace->sources().size()));
 }
 
 void XMLParamEditor::_add_library_path(const QString& path) {
-    if (sources.isEmpty())
+    if (_workspace->sources().isEmpty())
         return;
     const QString wanted = windows_lexical_path(path);
-    for (const SourceMetaPtr& meta : sources) {
+    for (const SourceMetaPtr& meta : _workspace->sources()) {
         if (windows_lexical_path(meta->path) == wanted) {
             QMessageBox::warning(this, QStringLiteral("Уже загружена"),
                                  QStringLiteral("Библиотека уже загружена:\n") + path_file_name(path));
@@ -175,32 +151,20 @@ void XMLParamEditor::_add_library_path(const QString& path) {
     try {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
-        LibraryRead read = read_library(path);
+        LibraryRead read = LibraryWorkspace::read_library(path);
         load_progress_step(*progress, QStringLiteral("Добавление в рабочее пространство..."), 60);
         display_name = path_file_name(path);
 
-        const LoadedSet before{sources, bodies, bodies_with_names, loaded_file_path};
-        if (!bodies_with_names || bodies_with_names->isEmpty()) {
-            QList<BodyWithName> named;
-            for (const SourceMetaPtr& meta : sources)
-                if (meta->body)
-                    named.append({meta->body, meta->filename.isEmpty() ? QStringLiteral("Библиотека") : meta->filename});
-            bodies_with_names = named;
-        }
-        sources.append(read.meta);
-        bodies.append(read.body);
-        bodies_with_names->append({read.body, display_name});
+        const LibrarySet before = _workspace->library_set();
+        _workspace->append_library(read.meta);
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
         try {
             _rebuild_everything();
         } catch (...) {
-            sources = before.sources;
-            bodies = before.bodies;
-            bodies_with_names = before.bodies_with_names;
+            _workspace->swap_library_set(before);
             _rebuild_everything();
             throw;
         }
-        _commit_reader_copies(read.window);
         progress->setValue(100);
         progress->close();
     } catch (const std::exception& e) {
@@ -210,7 +174,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
     }
     QMessageBox::information(this, QStringLiteral("Библиотека добавлена"),
                              QStringLiteral("Добавлена: ") + display_name +
-                                 QStringLiteral("\nВсего загружено библиотек: ") + QString::number(sources.size()));
+                                 QStringLiteral("\nВсего загружено библиотек: ") + QString::number(_workspace->sources().size()));
 }
 
 bool XMLParamEditor::_confirm_replacing_unsaved() {
@@ -218,55 +182,35 @@ bool XMLParamEditor::_confirm_replacing_unsaved() {
                                                    "Загрузка заменит открытые библиотеки. Сохранить их перед загрузкой?"));
 }
 
-void XMLParamEditor::_replace_loaded_set(LoadedSet loaded, const QList<ReaderWindowCopies>& copies,
-                                         const QString& clear_reason) {
-    const LoadedSet before{sources, bodies, bodies_with_names, loaded_file_path};
-    sources = std::move(loaded.sources);
-    bodies = std::move(loaded.bodies);
-    bodies_with_names = std::move(loaded.bodies_with_names);
-    loaded_file_path = std::move(loaded.loaded_file_path);
+void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear_reason) {
+    LibrarySet before = _workspace->swap_library_set(std::move(loaded));
     try {
         _rebuild_everything();
     } catch (...) {
-        sources = before.sources;
-        bodies = before.bodies;
-        bodies_with_names = before.bodies_with_names;
-        loaded_file_path = before.loaded_file_path;
+        _workspace->swap_library_set(std::move(before));
         _rebuild_everything();
         throw;
     }
     // The replaced libraries are gone: so are their undo steps, staged files and new-element marks.
-    undo_manager.clear(clear_reason, true);
-    for (const SourceMetaPtr& meta : before.sources)
-        _drop_pending_files_of(pending_libx_files, meta->path);
-    _new_elem_ids.clear();
-    for (const ReaderWindowCopies& c : copies)
-        _commit_reader_copies(c);
-}
-
-void XMLParamEditor::_commit_reader_copies(const ReaderWindowCopies& copies) {
-    commit_reader_copies(copies, zip_comment, filename_corrections, stg_context, original_xml_name);
+    _workspace->finish_replacement(before, clear_reason);
 }
 
 void XMLParamEditor::_rebuild_everything() {
-    all_items.clear();
-    guid_to_element.clear();
     guid_to_itemwidget.clear();
-    guid_to_path.clear();
-    params.clear();
-    filtered_elements = {};
+    _workspace->params().clear();
+    _workspace->filtered_elements() = {};
     _highlighted_items = {};
-    last_filter_conditions.reset();
+    _workspace->last_filter_conditions().reset();
 
     _refresh_tree_and_collect(true);
     QCoreApplication::processEvents();
-    params._build_indexes(all_items);
+    _workspace->params()._build_indexes(_workspace->all_items());
     QCoreApplication::processEvents();
     search_le->clear();
     on_search_text_changed(QString());
     update_filtered_tree();
     QCoreApplication::processEvents();
-    add_library_action->setEnabled(!sources.isEmpty());
+    add_library_action->setEnabled(!_workspace->sources().isEmpty());
 }
 
 } // namespace kolmo

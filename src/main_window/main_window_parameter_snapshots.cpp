@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "main_window/parameter_edit_dialog.h"
+#include "workspace/parameter_edit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,23 +22,46 @@ xml::ElementPtr XMLParamEditor::_ensure_properties_node(const xml::ElementPtr& e
 }
 
 ParameterSnapshotSet XMLParamEditor::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {
-    return capture_parameter_snapshots(elements);
+    return _workspace->_capture_parameter_snapshots(elements);
 }
 
 bool XMLParamEditor::_record_parameter_change(const ParameterSnapshotSet& before, const QString& description) {
-    QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before);
-    if (changes.isEmpty())
-        return false;
-    // The XML already holds the after state: the step is recorded, not executed.
-    auto command = std::make_shared<ParameterSnapshotCommand>(this, std::move(changes), description);
-    if (!undo_manager.record_executed_command(command))
-        return false;
-    statusBar()->showMessage(QStringLiteral("В историю добавлено: ") + description, 4000);
-    return true;
+    return _workspace->_record_parameter_change(before, description);
 }
 
 void XMLParamEditor::_restore_parameter_snapshots(const ParameterSnapshotSet& snapshots) {
-    restore_parameter_snapshots(snapshots, *this);
+    _workspace->_restore_parameter_snapshots(snapshots);
+}
+
+void XMLParamEditor::_connect_parameter_edits() {
+    connect(_workspace.get(), &LibraryWorkspace::parameter_step_recorded, this, [this](const QString& description) {
+        statusBar()->showMessage(QStringLiteral("В историю добавлено: ") + description, 4000);
+    });
+    connect(_workspace.get(), &LibraryWorkspace::parameter_restore_failed, this, [this](const QString& message) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+    });
+}
+
+std::optional<bool> XMLParamEditor::_commit_parameter_edit(ParameterEdit& edit) {
+    try {
+        return edit.commit();
+    } catch (const std::exception& e) {
+        // Every element is back as it was before the change; the panel shows them so.
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        on_elem_selected();
+        return std::nullopt;
+    }
+}
+
+void XMLParamEditor::_abandon_parameter_edit(ParameterEdit& edit, const std::exception& error) {
+    QString message = exception_text(error);
+    try {
+        edit.rollback();
+    } catch (const std::exception& restore_error) {
+        message += QLatin1Char('\n') + exception_text(restore_error);
+    }
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+    on_elem_selected();
 }
 
 void XMLParamEditor::_refresh_parameter_edit_dialogs() {
@@ -53,16 +77,6 @@ void XMLParamEditor::_refresh_parameter_edit_dialogs() {
             // One dialog's stale table must not keep the others from refreshing.
         }
     }
-}
-
-void XMLParamEditor::_roll_back_parameter_change(const ParameterSnapshotSet& before, const std::exception& error) {
-    try {
-        _restore_parameter_snapshots(before);
-    } catch (...) {
-        // The change's own error is the one to report.
-    }
-    QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(error));
-    on_elem_selected();
 }
 
 } // namespace kolmo

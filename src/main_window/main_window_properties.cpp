@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/constants.h"
 #include "app/error.h"
@@ -23,33 +24,13 @@
 #include <QTreeWidget>
 #include <QVariantMap>
 
+#include <QScopedValueRollback>
+
 #include <exception>
 
 namespace kolmo {
 
 namespace {
-
-// No exception may leave a Qt slot; the operation's failure is shown instead.
-template <class F>
-void run_guarded(QWidget* parent, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
-    }
-}
-
-// Clears _krvt_updating on every way out of a refill.
-class KrvtRefillGuard {
-public:
-    explicit KrvtRefillGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~KrvtRefillGuard() { flag_ = false; }
-    KrvtRefillGuard(const KrvtRefillGuard&) = delete;
-    KrvtRefillGuard& operator=(const KrvtRefillGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -94,7 +75,7 @@ void XMLParamEditor::on_elem_selected() {
         return;
     const QString kind = tree_row_kind(selected.first());
     if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
-        KrvtRefillGuard guard(_krvt_updating);
+        const QScopedValueRollback refilling(_krvt_updating, true);
         krvt_type_combo->clear();
         krvt_type_combo->addItem(QStringLiteral("—"));
         return;
@@ -105,9 +86,9 @@ void XMLParamEditor::on_elem_selected() {
 
     {
         const QString type_text = elem->get(u"Type");
-        KrvtRefillGuard guard(_krvt_updating);
+        const QScopedValueRollback refilling(_krvt_updating, true);
         krvt_type_combo->clear();
-        const QList<KrvtType> types = _collect_krvt_types_for_elem(elem, _xml_parent_by_id, sources);
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(elem, _workspace->_xml_parent_by_id(), _workspace->sources());
         krvt_type_combo->addItem(QStringLiteral("— нет типа —"));
         int current = 0;
         for (qsizetype n = 0; n < types.size(); ++n) {

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "workspace/parameter_edit.h"
 
 #include "app/text.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -60,12 +61,13 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
     if (new_tag.isEmpty() || new_tag == old_tag)
         return;
 
-    const auto before = _capture_parameter_snapshots({elem});
-    prop->set(QStringLiteral("Tag"), new_tag);
-    _reindex_single_element(elem);
     const QString state = new_locked ? QStringLiteral("заблокировано") : QStringLiteral("разблокировано");
-    _record_parameter_change(before, QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") +
-                                         QStringLiteral(" — ") + state);
+    ParameterEdit edit(*_workspace, {elem},
+                       QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") + QStringLiteral(" — ") +
+                           state);
+    prop->set(QStringLiteral("Tag"), new_tag);
+    if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
+        return;
 
     const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
     item->setText(3, new_tag);
@@ -115,14 +117,14 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     if (!elem || !still_shown_property(elem, prop))
         return;
 
-    const auto before = _capture_parameter_snapshots({elem});
-    prop->set(QStringLiteral("Value"), new_value);
-    _reindex_single_element(elem);
     const QString display = _kolmo_display_value(new_value, std::nullopt, prop);
+    ParameterEdit edit(*_workspace, {elem},
+                       QStringLiteral("Изменение значения: ") + prop->get(u"Name") + QStringLiteral(" — ") + display);
+    prop->set(QStringLiteral("Value"), new_value);
+    if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
+        return;
     item->setText(2, display);
     set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_pick(prop, spec));
-    _record_parameter_change(before, QStringLiteral("Изменение значения: ") + prop->get(u"Name") +
-                                         QStringLiteral(" — ") + display);
     statusBar()->showMessage(QStringLiteral("Значение параметра изменено: ") + display, 3500);
     _refresh_parameter_edit_dialogs();
 }

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "workspace/parameter_edit.h"
 
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -64,8 +65,8 @@ void XMLParamEditor::add_property() {
         return;
     }
 
-    const auto before = _capture_parameter_snapshots({elem});
     const QString full_name = _compose_property_full_name(data->group, data->name);
+    ParameterEdit edit(*_workspace, {elem}, QStringLiteral("Добавление параметра: ") + full_name);
     // A detached node stands in for a missing <Properties>, so a refusal or a No adds none.
     const xml::ElementPtr existing = elem->find(u"Properties");
     const xml::ElementPtr planning_node = existing ? existing : xml::Element::create(QStringLiteral("Properties"));
@@ -82,8 +83,7 @@ void XMLParamEditor::add_property() {
                                       "значение сохранится, совместимые дубли будут удалены. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _reindex_single_element(elem);
-    _record_parameter_change(before, QStringLiteral("Добавление параметра: ") + full_name);
+    _commit_parameter_edit(edit);
     on_elem_selected();
 }
 
@@ -112,8 +112,8 @@ void XMLParamEditor::edit_property() {
         return;
     }
 
-    const auto before = _capture_parameter_snapshots({elem});
     const QString full_name = _compose_property_full_name(data->group, data->name);
+    ParameterEdit edit(*_workspace, {elem}, QStringLiteral("Редактирование параметра: ") + full_name);
     // Planned against a stand-in when the element has no <Properties>: the plan then refuses, as
     // the edited property is no child of it, and nothing is added.
     const xml::ElementPtr existing = elem->find(u"Properties");
@@ -131,8 +131,7 @@ void XMLParamEditor::edit_property() {
                                       "параметр удалён. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _reindex_single_element(elem);
-    _record_parameter_change(before, QStringLiteral("Редактирование параметра: ") + full_name);
+    _commit_parameter_edit(edit);
     on_elem_selected();
 }
 
@@ -147,19 +146,18 @@ void XMLParamEditor::delete_property() {
         return;
     const xml::ElementPtr elem = _first_selected_element(tree_elems);
     if (elem) {
-        const auto before = _capture_parameter_snapshots({elem});
         QList<xml::ElementPtr> to_remove;
         for (const QTreeWidgetItem* row : rows)
             if (xml::ElementPtr prop = _row_element(row))
                 to_remove.append(prop);
+        ParameterEdit edit(*_workspace, {elem},
+                           QStringLiteral("Удаление параметров (") + QString::number(to_remove.size()) + QLatin1Char(')'));
         // Only the very node the row shows is removed, and only from the first <Properties>.
         if (const xml::ElementPtr props_node = elem->find(u"Properties"))
             for (const xml::ElementPtr& prop : to_remove)
                 if (prop->parent() == props_node)
                     props_node->remove(prop.get());
-        _reindex_single_element(elem);
-        _record_parameter_change(before, QStringLiteral("Удаление параметров (") +
-                                             QString::number(to_remove.size()) + QLatin1Char(')'));
+        _commit_parameter_edit(edit);
     }
     on_elem_selected();
 }

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "workspace/parameter_edit.h"
 
 #include "app/error.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -56,7 +57,7 @@ void XMLParamEditor::_paste_props_to_filtered() {
         return;
     }
     QList<xml::ElementPtr> targets;
-    for (const xml::ElementPtr& elem : filtered_elements)
+    for (const xml::ElementPtr& elem : _workspace->filtered_elements())
         if (elem)
             targets.append(elem);
     if (targets.isEmpty()) {
@@ -93,25 +94,23 @@ bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elem
     for (const PropsPasteTarget& target : plan.plan)
         affected.append(target.element);
 
-    ParameterSnapshotSet before;
-    bool recorded = false;
+    // Captured before a missing <Properties> is created, so the step covers the new node too.
+    ParameterEdit edit(*_workspace, affected, _props_paste_description(buf, affected.size()));
     try {
-        // Captured before a missing <Properties> is created, so the step covers the new node too.
-        before = _capture_parameter_snapshots(affected);
-        for (const PropsPasteTarget& target : plan.plan) {
+        for (const PropsPasteTarget& target : plan.plan)
             _apply_props_paste_operations(*_ensure_properties_node(target.element), target.operations);
-            _reindex_single_element(target.element);
-        }
-        recorded = _record_parameter_change(before, _props_paste_description(buf, affected.size()));
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
-        _roll_back_parameter_change(before, e);
+        _abandon_parameter_edit(edit, e);
         return false;
     }
+    const std::optional<bool> recorded = _commit_parameter_edit(edit);
+    if (!recorded)
+        return false;
     on_elem_selected();
     _refresh_parameter_edit_dialogs();
     QMessageBox::information(this, QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
-    return recorded;
+    return *recorded;
 }
 
 } // namespace kolmo

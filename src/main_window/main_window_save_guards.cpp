@@ -23,7 +23,7 @@ bool XMLParamEditor::_validate_source_before_save(const SourceMeta& meta, const 
 }
 
 bool XMLParamEditor::_check_deletions_before_save(const xml::ElementPtr& filter_body) {
-    const ConfirmableDeletions found = _deletions_on_undo_stack(undo_manager, _xml_parent_by_id, filter_body);
+    const ConfirmableDeletions found = _deletions_on_undo_stack(_workspace->undo_manager(), _workspace->_xml_parent_by_id(), filter_body);
     if (found.records == 0)
         return true;
     const auto answer = QMessageBox::warning(this, DELETION_QUESTION_TITLE, _deletion_question_text(found.captions),
@@ -45,7 +45,7 @@ void XMLParamEditor::_purge_delete_history_after_successful_save(
         if (!covered)
             return;
     }
-    undo_manager.clear(HISTORY_REASON_SAVED_DELETIONS, false);
+    _workspace->undo_manager().clear(HISTORY_REASON_SAVED_DELETIONS, false);
     _history_delete_bodies_pending.clear();
 }
 

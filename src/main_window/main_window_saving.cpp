@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/library_backups.h"
+#include "main_window/guarded_slot.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
@@ -42,15 +43,11 @@ void step(QProgressDialog& dialog, const QString& label, int value) {
 void XMLParamEditor::save_xml() {
     // The command's own steps catch nothing; what escapes them (the deletion question, the history
     // purge) is reported here, never passed to the menu or the close handler.
-    try {
-        _run_save_command();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
-    }
+    run_guarded(this, [this] { _run_save_command(); }, QStringLiteral("Ошибка сохранения"));
 }
 
 void XMLParamEditor::_run_save_command() {
-    if (bodies.isEmpty()) {
+    if (_workspace->bodies().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет данных для сохранения"));
         return;
     }
@@ -58,16 +55,16 @@ void XMLParamEditor::_run_save_command() {
     if (!_check_deletions_before_save())
         return;
     // Every library passes the guard before any is written.
-    for (const SourceMetaPtr& meta : sources)
+    for (const SourceMetaPtr& meta : _workspace->sources())
         if (!_validate_source_before_save(*meta, meta->body))
             return;
 
-    if (bodies_with_names && !bodies_with_names->isEmpty() && !sources.isEmpty()) {
+    if (_workspace->bodies_with_names() && !_workspace->bodies_with_names()->isEmpty() && !_workspace->sources().isEmpty()) {
         _save_all_back_to_sources();
         return;
     }
-    if (!loaded_file_path.isEmpty()) {
-        if (ends_with_ci(loaded_file_path, u".libx"))
+    if (!_workspace->loaded_file_path().isEmpty()) {
+        if (ends_with_ci(_workspace->loaded_file_path(), u".libx"))
             _save_to_libx();
         else
             _save_to_xml();
@@ -90,11 +87,11 @@ QString XMLParamEditor::_choose_save_path(const QString& caption, const QString&
 }
 
 void XMLParamEditor::_save_all_back_to_sources() {
-    if (sources.isEmpty()) {
+    if (_workspace->sources().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет загруженных источников для сохранения"));
         return;
     }
-    const int n = int(sources.size());
+    const int n = int(_workspace->sources().size());
     auto progress = save_progress(this, QStringLiteral("Сохранение в исходные файлы..."), n, true);
 
     int saved = 0;
@@ -103,7 +100,7 @@ void XMLParamEditor::_save_all_back_to_sources() {
     QStringList not_written;
     QStringList unwritten_pending;
     // The metas are shared, so a source list changed by a nested event cannot pull one from under us.
-    const QList<SourceMetaPtr> metas = sources;
+    const QList<SourceMetaPtr> metas = _workspace->sources();
     for (int i = 1; i <= n; ++i) {
         const SourceMeta& meta = *metas[i - 1];
         const int percent = i * 100 / n;
@@ -143,8 +140,8 @@ void XMLParamEditor::_save_all_back_to_sources() {
                              _save_summary_text(saved, failures, not_written) +
                                  _unwritten_pending_text(unwritten_pending));
     _purge_delete_history_after_successful_save(saved_bodies);
-    if (saved > 0 && !_new_elem_ids.isEmpty()) {
-        _new_elem_ids.clear();
+    if (saved > 0 && !_workspace->_new_elem_ids().isEmpty()) {
+        _workspace->_new_elem_ids().clear();
         _refresh_tree_and_collect(true);
     }
 }
@@ -152,8 +149,8 @@ void XMLParamEditor::_save_all_back_to_sources() {
 void XMLParamEditor::_save_to_libx(const QString& path) {
     QString target = path;
     if (target.isEmpty()) {
-        if (!loaded_file_path.isEmpty() && ends_with_ci(loaded_file_path, u".libx"))
-            target = loaded_file_path;
+        if (!_workspace->loaded_file_path().isEmpty() && ends_with_ci(_workspace->loaded_file_path(), u".libx"))
+            target = _workspace->loaded_file_path();
         else
             target = _choose_save_path(QStringLiteral("Сохранить LIBX"), QStringLiteral("LIBX files (*.libx)"));
         if (target.isEmpty())
@@ -170,7 +167,7 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
         progress->setValue(100);
         progress->close();
         _refresh_source_baseline_for_path(target);
-        _purge_delete_history_after_successful_save(bodies);
+        _purge_delete_history_after_successful_save(_workspace->bodies());
         QMessageBox::information(this, QStringLiteral("Успех"),
                                  QStringLiteral("Сохранено в ") + target + _unwritten_pending_text(report.unwritten_pending));
     } catch (const std::exception& e) {
@@ -182,8 +179,8 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
 void XMLParamEditor::_save_to_xml(const QString& path) {
     QString target = path;
     if (target.isEmpty()) {
-        if (!loaded_file_path.isEmpty() && ends_with_ci(loaded_file_path, u".xml"))
-            target = loaded_file_path;
+        if (!_workspace->loaded_file_path().isEmpty() && ends_with_ci(_workspace->loaded_file_path(), u".xml"))
+            target = _workspace->loaded_file_path();
         else
             target = _choose_save_path(QStringLiteral("Сохранить XML"), QStringLiteral("XML files (*.xml)"));
         if (target.isEmpty())
@@ -195,13 +192,13 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
     QApplication::processEvents();
     try {
         step(*progress, QStringLiteral("Сборка библиотеки…"), 40);
-        const QByteArray bytes = _build_xml_bytes(bodies, stg_context);
+        const QByteArray bytes = _build_xml_bytes(_workspace->bodies(), _workspace->stg_context());
         step(*progress, QStringLiteral("Запись файла…"), 80);
         _atomic_write_library_bytes(target, bytes);
         progress->setValue(100);
         progress->close();
         _refresh_source_baseline_for_path(target);
-        _purge_delete_history_after_successful_save(bodies);
+        _purge_delete_history_after_successful_save(_workspace->bodies());
         QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target);
     } catch (const std::exception& e) {
         progress->close();
@@ -211,44 +208,29 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
 
 ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx(const QString& libx_path) {
     LibraryWindowState state = _library_window_state();
-    return ::kolmo::_update_xml_in_libx(libx_path, bodies, stg_context, _window_archive_record(libx_path), state);
+    return ::kolmo::_update_xml_in_libx(libx_path, _workspace->bodies(), _workspace->stg_context(),
+                                       _workspace->archive_record(libx_path), state);
 }
 
 ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes) {
     LibraryWindowState state = _library_window_state();
-    return ::kolmo::_update_xml_in_libx_with_meta(meta, xml_bytes, _window_archive_record(meta.path), state);
+    return ::kolmo::_update_xml_in_libx_with_meta(meta, xml_bytes, _workspace->archive_record(meta.path), state);
 }
 
 LibraryWindowState XMLParamEditor::_library_window_state() {
-    return LibraryWindowState{sources, pending_libx_files, _new_elem_ids, [this] { _refresh_tree_and_collect(true); }};
-}
-
-WindowArchiveRecord XMLParamEditor::_window_archive_record(const QString& libx_path) const {
-    WindowArchiveRecord record;
-    record.original_xml_name = original_xml_name;
-    record.zip_comment = zip_comment;
-    // Repaired entry names belong to the archive they were read from: a loaded archive uses those
-    // recorded at its own load, not the ones of whichever archive was read last.
-    record.filename_corrections = filename_corrections.value_or(FilenameCorrections());
-    const QString key = _normalized_library_path(libx_path);
-    for (const SourceMetaPtr& meta : sources)
-        if (meta->is_libx && _normalized_library_path(meta->path) == key) {
-            record.filename_corrections = meta->filename_corrections;
-            break;
-        }
-    return record;
+    return _workspace->archive_rewrite_state([this] { _refresh_tree_and_collect(true); });
 }
 
 void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path) {
-    ::kolmo::_refresh_source_disk_signature_for_path(sources, path);
+    ::kolmo::_refresh_source_disk_signature_for_path(_workspace->sources(), path);
 }
 
 void XMLParamEditor::_refresh_source_baseline_for_path(const QString& path) {
-    ::kolmo::_refresh_source_baseline_for_path(sources, path);
+    ::kolmo::_refresh_source_baseline_for_path(_workspace->sources(), path);
 }
 
 bool XMLParamEditor::_has_unsaved_library_changes() const {
-    return ::kolmo::_has_unsaved_library_changes(sources, pending_libx_files);
+    return _workspace->has_unsaved_library_changes();
 }
 
 } // namespace kolmo

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "workspace/parameter_edit.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -66,17 +67,17 @@ void XMLParamEditor::_configure_property_tag_type(const xml::ElementPtr& prop) {
         }
     }
 
-    const ParameterSnapshotSet before = _capture_parameter_snapshots({elem});
+    ParameterEdit edit(*_workspace, {elem}, QStringLiteral("Настройка типа тега: ") + prop->get(u"Name"));
     try {
         prop->set(QStringLiteral("Tag"), new_tag);
         prop->set(QStringLiteral("Value"), new_value);
-        _reindex_single_element(elem);
-        _record_parameter_change(before, QStringLiteral("Настройка типа тега: ") + prop->get(u"Name"));
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
-        _roll_back_parameter_change(before, e);
+        _abandon_parameter_edit(edit, e);
         return;
     }
+    if (!_commit_parameter_edit(edit))
+        return;
     on_elem_selected();
     _refresh_parameter_edit_dialogs();
 }

@@ -4,6 +4,7 @@
 #include "library/item_children.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "workspace/element_walk.h"
 #include "app/roles.h"
 
 #include <QHash>
@@ -17,86 +18,28 @@ namespace kolmo {
 
 namespace {
 
-// Builds the rows below one library row and fills the element indexes as it goes, in tree order:
-// a row before its descendants, siblings in display order. Iterative, so deep nesting is safe.
-class RowBuilder {
-public:
-    explicit RowBuilder(XMLParamEditor& w) : w_(w) {}
-
-    void recurse(const xml::ElementPtr& elem, QTreeWidgetItem* parent_item, const QString& parent_path,
-                 const xml::ElementPtr& parent_xml) {
-        QList<Frame> stack{{elem, parent_item, parent_path, parent_xml}};
-        while (!stack.isEmpty()) {
-            Frame f = stack.takeLast();
-            const QList<xml::ElementPtr> children = _iter_item_children(f.elem);
-            if (f.elem->tag() != u"Item" && f.elem->tag() != u"Body") {
-                push_children(stack, children, f.parent_item, f.parent_path, f.parent_xml);
-                continue;
-            }
-            QTreeWidgetItem* row = make_row(f.elem, f.parent_xml, !children.isEmpty());
-            if (f.parent_item)
-                f.parent_item->addChild(row);
-            else
-                w_.tree_elems->addTopLevelItem(row);
-
-            const QString guid = f.elem->get(u"Guid");
-            QString segment = f.elem->get(u"Caption");
-            if (segment.isEmpty())
-                segment = guid;
-            const QString path =
-                f.parent_path.isEmpty() || !f.parent_item ? segment : f.parent_path + QStringLiteral(" > ") + segment;
-            if (!guid.isEmpty()) {
-                w_.guid_to_itemwidget.insert(guid, row);
-                w_.guid_to_path.insert(guid, path);
-                w_.guid_to_element.insert(guid, f.elem);
-            }
-            if (f.elem->tag() == u"Item" && tree_row_kind(row) == ROW_KIND_ITEM)
-                w_.all_items.append(f.elem);
-            push_children(stack, children, row, path, f.elem);
-        }
+// Builds the row of one element below its parent's row; the element index comes from the workspace.
+QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, const QSet<quint64>& new_elem_ids) {
+    const xml::Element& elem = *elem_ptr;
+    const QString caption = elem.get(u"Caption");
+    auto* row = new QTreeWidgetItem(QStringList{caption, elem.get(u"Guid")});
+    row->setData(0, Qt::UserRole, element_variant(elem_ptr));
+    if (_is_folder_item(elem)) {
+        QFont font = row->font(0);
+        font.setBold(true);
+        row->setFont(0, font);
+        row->setText(0, (has_children ? FOLDER_WITH_CHILDREN_PREFIX : EMPTY_FOLDER_PREFIX) + caption);
+        row->setData(1, Qt::UserRole, ROW_KIND_FOLDER);
+        row->setFlags(row->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    } else {
+        row->setData(1, Qt::UserRole, ROW_KIND_ITEM);
+        row->setFlags((row->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
     }
-
-private:
-    struct Frame {
-        xml::ElementPtr elem;
-        QTreeWidgetItem* parent_item;
-        QString parent_path;
-        xml::ElementPtr parent_xml;
-    };
-
-    static void push_children(QList<Frame>& stack, const QList<xml::ElementPtr>& children, QTreeWidgetItem* row,
-                              const QString& path, const xml::ElementPtr& parent_xml) {
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
-            stack.append({children[i], row, path, parent_xml});
-    }
-
-    QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, const xml::ElementPtr& parent_xml, bool has_children) {
-        const xml::Element& elem = *elem_ptr;
-        const QString caption = elem.get(u"Caption");
-        auto* row = new QTreeWidgetItem(QStringList{caption, elem.get(u"Guid")});
-        row->setData(0, Qt::UserRole, element_variant(elem_ptr));
-        if (parent_xml)
-            w_._xml_parent_by_id.insert(elem.id(), parent_xml);
-        w_._tree_key_to_itemwidget.insert(xml_tree_key(elem), row);
-        if (_is_folder_item(elem)) {
-            QFont font = row->font(0);
-            font.setBold(true);
-            row->setFont(0, font);
-            row->setText(0, (has_children ? FOLDER_WITH_CHILDREN_PREFIX : EMPTY_FOLDER_PREFIX) + caption);
-            row->setData(1, Qt::UserRole, ROW_KIND_FOLDER);
-            row->setFlags(row->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-        } else {
-            row->setData(1, Qt::UserRole, ROW_KIND_ITEM);
-            row->setFlags((row->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
-        }
-        if (w_._new_elem_ids.contains(elem.id()))
-            for (int c = 0; c < 2; ++c)
-                row->setData(c, NEW_ELEMENT_ROLE, true);
-        return row;
-    }
-
-    XMLParamEditor& w_;
-};
+    if (new_elem_ids.contains(elem.id()))
+        for (int c = 0; c < 2; ++c)
+            row->setData(c, NEW_ELEMENT_ROLE, true);
+    return row;
+}
 
 QTreeWidgetItem* make_library_row(const xml::ElementPtr& body, const QString& file_name) {
     const QString caption = _library_caption_from_body(body);
@@ -130,23 +73,29 @@ void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) {
     // The rows are gone, so no list may keep pointing at them.
     _highlighted_items.clear();
     guid_to_itemwidget.clear();
-    guid_to_path.clear();
-    all_items.clear();
-    guid_to_element.clear();
-    _xml_parent_by_id.clear();
     _tree_key_to_itemwidget.clear();
+    _workspace->rebuild_element_index();
 
     // Each library's rows are built before its row joins the tree, which inserts the whole subtree at once.
-    RowBuilder builder(*this);
-    for (const auto& [body, file_name] : _libraries_to_show(bodies_with_names, bodies, loaded_file_path)) {
-        QTreeWidgetItem* row = make_library_row(body, file_name);
-        _tree_key_to_itemwidget.insert(file_tree_key(file_name), row);
+    const QSet<quint64>& new_elem_ids = _workspace->_new_elem_ids();
+    for (const auto& [body, file_name] : _workspace->libraries_to_show()) {
+        QTreeWidgetItem* library_row = make_library_row(body, file_name);
+        _tree_key_to_itemwidget.insert(file_tree_key(file_name), library_row);
         if (body) {
-            _tree_key_to_itemwidget.insert(xml_tree_key(*body), row);
-            for (const xml::ElementPtr& child : _iter_item_children(body))
-                builder.recurse(child, row, file_name, body);
+            _tree_key_to_itemwidget.insert(xml_tree_key(*body), library_row);
+            walk_library_elements(body, library_row,
+                                  [&](const xml::ElementPtr& elem, const xml::ElementPtr&, QTreeWidgetItem* parent_row,
+                                      const QList<xml::ElementPtr>& children) {
+                                      QTreeWidgetItem* row = make_row(elem, !children.isEmpty(), new_elem_ids);
+                                      parent_row->addChild(row);
+                                      _tree_key_to_itemwidget.insert(xml_tree_key(*elem), row);
+                                      const QString guid = elem->get(u"Guid");
+                                      if (!guid.isEmpty())
+                                          guid_to_itemwidget.insert(guid, row);
+                                      return row;
+                                  });
         }
-        tree_elems->addTopLevelItem(row);
+        tree_elems->addTopLevelItem(library_row);
     }
 
     if (preserve_state)
@@ -156,12 +105,12 @@ void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) {
 }
 
 void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state) {
-    const QList<xml::ElementPtr> filtered_before = filtered_elements;
+    const QList<xml::ElementPtr> filtered_before = _workspace->filtered_elements();
     const QString search_text = search_le->text();
 
     _refresh_tree_and_collect(preserve_tree_state);
-    params.clear();
-    params._build_indexes(all_items);
+    _workspace->params().clear();
+    _workspace->params()._build_indexes(_workspace->all_items());
     {
         const QSignalBlocker blocker(search_le);
         search_le->setText(search_text);
@@ -171,14 +120,14 @@ void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tre
     // The filtered elements that are still in the tree stay, the very same objects, in order, once.
     if (!filtered_before.isEmpty()) {
         QSet<quint64> alive;
-        alive.reserve(all_items.size());
-        for (const xml::ElementPtr& e : all_items)
+        alive.reserve(_workspace->all_items().size());
+        for (const xml::ElementPtr& e : _workspace->all_items())
             alive.insert(e->id());
         QList<xml::ElementPtr> kept;
         for (const xml::ElementPtr& e : filtered_before)
             if (e && alive.remove(e->id()))
                 kept.append(e);
-        filtered_elements = kept;
+        _workspace->filtered_elements() = kept;
     }
     update_filtered_tree();
 }

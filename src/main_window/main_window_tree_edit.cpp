@@ -76,7 +76,7 @@ void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         folder->set(QStringLiteral("Caption"), *caption);
         folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
         _append_child_item_like_existing(target, folder);
-        _xml_parent_by_id.insert(folder->id(), target);
+        _workspace->_set_xml_parent(folder, target);
 
         _rebuild_tree_and_indexes_preserve_filter(true);
         if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*folder)))
@@ -98,8 +98,8 @@ void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (undo_manager.execute_command(
-                std::make_shared<RenameElementCommand>(this, elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
+        if (_workspace->undo_manager().execute_command(
+                std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
             _refresh_tree_and_collect(true);
     } catch (const std::exception& e) {
         show_failure(this, e);
@@ -118,8 +118,8 @@ void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (undo_manager.execute_command(
-                std::make_shared<RenameElementCommand>(this, elem, old_caption, *new_caption, ROW_KIND_ITEM)))
+        if (_workspace->undo_manager().execute_command(
+                std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_ITEM)))
             _refresh_tree_and_collect(true);
         // Also when the step was refused: the element's row is put in front of the user.
         if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*elem)))
@@ -156,7 +156,7 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
         QList<DeletionRecord> records;
         records.reserve(valid_items.size());
         for (const Candidate& c : valid_items)
-            records.append({c.elem, _xml_parent_by_id.value(c.elem->id()), _root_body_for_xml(c.elem, _xml_parent_by_id),
+            records.append({c.elem, _workspace->_xml_parent_by_id().value(c.elem->id()), _root_body_for_xml(c.elem, _workspace->_xml_parent_by_id()),
                             c.kind, strip(c.elem->get(u"Caption"))});
         const int count = int(records.size());
 
@@ -176,9 +176,9 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
         const auto close_progress = qScopeGuard([&progress] { progress.close(); });
         QCoreApplication::processEvents();
 
-        const auto command = std::make_shared<DeleteElementsCommand>(this, std::move(records));
+        const auto command = std::make_shared<DeleteElementsCommand>(_workspace.get(), std::move(records));
         if (command->execute())
-            undo_manager.record_executed_command(command);
+            _workspace->undo_manager().record_executed_command(command);
 
         bar->setValue(count);
         QCoreApplication::processEvents();

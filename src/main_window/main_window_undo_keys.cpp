@@ -1,10 +1,9 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
-#include "undo/model_asset_command.h"
-#include "undo/parameter_snapshot_command.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -23,46 +22,40 @@ struct StepDirection {
     const char16_t* refused_title;
 };
 
+const QString STEP_REFUSED_WITHOUT_REASON = QStringLiteral("Шаг истории не удалось применить");
+
 constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действие отменено", u"Отмена не выполнена"};
 constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
-
-// Clears the key-dispatch flag on every way out of a key-started step.
-class DispatchGuard {
-public:
-    explicit DispatchGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~DispatchGuard() { flag_ = false; }
-    DispatchGuard(const DispatchGuard&) = delete;
-    DispatchGuard& operator=(const DispatchGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
     const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
     const QList<CommandPtr>& stack =
-        direction.redo ? window.undo_manager.redo_stack() : window.undo_manager.undo_stack();
+        direction.redo ? window.workspace().undo_manager().redo_stack() : window.workspace().undo_manager().undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
     const QString description = command ? command->get_description() : QString();
 
     bool done = false;
     try {
-        done = direction.redo ? window.undo_manager.redo() : window.undo_manager.undo();
+        done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo();
     } catch (const std::exception& e) {
         QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
         return;
     }
     if (!done) {
-        if (command && !command->last_error().isEmpty())
-            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), command->last_error());
+        // A refused step always says why; one that keeps no reason gets the general one. With no
+        // step at all there is nothing to say.
+        if (command) {
+            const QString reason = command->last_error();
+            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title),
+                                 reason.isEmpty() ? STEP_REFUSED_WITHOUT_REASON : reason);
+        }
         return;
     }
 
     const QString message = description.isEmpty() ? QString::fromUtf16(direction.done_plain)
                                                    : QString::fromUtf16(direction.done_prefix) + description;
-    // Parameter and model-file steps leave the tree's rows as they are.
-    const bool rebuild_tree = !dynamic_cast<ParameterSnapshotCommand*>(command.get()) &&
-                              !dynamic_cast<ModelAssetCommand*>(command.get());
+    // Steps that change only contents leave the tree's rows as they are.
+    const bool rebuild_tree = !command || command->changes_structure();
     try {
         window._finish_history_navigation(anchor, message, rebuild_tree, command.get());
     } catch (const std::exception& e) {
@@ -73,7 +66,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 } // namespace
 
 void XMLParamEditor::setup_undo_redo_shortcuts() {
-    undo_manager.set_on_change([this] { _update_undo_redo_actions(); });
+    connect(_workspace.get(), &LibraryWorkspace::history_changed, this, [this] { _update_undo_redo_actions(); });
     connect(undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
     connect(redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
     connect(show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
@@ -121,7 +114,7 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (key->isAutoRepeat() || _history_shortcut_dispatching)
         return true;
-    DispatchGuard guard(_history_shortcut_dispatching);
+    const QScopedValueRollback dispatching(_history_shortcut_dispatching, true);
     if (direction == HistoryKeyDirection::Undo)
         undo_action();
     else
@@ -131,24 +124,24 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void XMLParamEditor::_update_undo_redo_actions() {
     if (undo_history_action) {
-        const QList<CommandPtr>& stack = undo_manager.undo_stack();
+        const QList<CommandPtr>& stack = _workspace->undo_manager().undo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        undo_history_action->setEnabled(undo_manager.can_undo());
+        undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
         undo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
             QStringLiteral("\tCtrl+Z"));
     }
     if (redo_history_action) {
-        const QList<CommandPtr>& stack = undo_manager.redo_stack();
+        const QList<CommandPtr>& stack = _workspace->undo_manager().redo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        redo_history_action->setEnabled(undo_manager.can_redo());
+        redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
         redo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
             QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
     }
     if (show_history_action)
-        show_history_action->setEnabled(!undo_manager.journal().isEmpty() || undo_manager.can_undo() ||
-                                        undo_manager.can_redo());
+        show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
+                                        _workspace->undo_manager().can_redo());
 }
 
 void XMLParamEditor::undo_action() {

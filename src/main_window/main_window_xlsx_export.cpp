@@ -46,7 +46,7 @@ private:
 QWidget* XMLParamEditor::_fd_parent() { return this; }
 
 void XMLParamEditor::export_elements_to_xlsx() {
-    if (filtered_elements.isEmpty()) {
+    if (_workspace->filtered_elements().isEmpty()) {
         xlsx_box(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Сначала примените фильтр для выбора элементов"));
         return;
     }
@@ -55,7 +55,7 @@ void XMLParamEditor::export_elements_to_xlsx() {
         return;
     ExportProgressDialog progress(this);
     try {
-        const auto result = tables::write_param_template(path, filtered_elements, progress);
+        const auto result = tables::write_param_template(path, _workspace->filtered_elements(), progress);
         progress.close();
         xlsx_box(this, QMessageBox::Information, QStringLiteral("Готово"),
                  QStringLiteral("Экспортировано %1 элементов\nПараметров в таблице: %2\nВсе ячейки имеют текстовый формат, лист защищён.")

@@ -35,7 +35,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     if (path.isEmpty())
         return;
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
-    const tables::GuidLookup lookup = [this](const QString& guid) { return guid_to_element.value(guid); };
+    const tables::GuidLookup lookup = [this](const QString& guid) { return _workspace->guid_to_element().value(guid); };
     try {
         const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
         if (rows_raw.isEmpty()) {
@@ -102,7 +102,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
                 apply_progress->setLabelText(label);
                 QApplication::processEvents();
                 return !apply_progress->wasCanceled();
-            }, *this);
+            }, *_workspace);
         } catch (...) {
             apply_progress->close();
             throw;
@@ -110,11 +110,10 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         apply_progress->setValue(int(plan.ops.size()));
         apply_progress->close();
         // One re-index of every touched element, after the loop.
-        for (const xml::ElementPtr& elem : applied.touched_elements)
-            _reindex_single_element(elem);
+        _workspace->_reindex_elements(applied.touched_elements);
         if (std::any_of(applied.change_log.begin(), applied.change_log.end(),
                         [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
-            undo_manager.clear(HISTORY_REASON_XLSX_IMPORT, false);
+            _workspace->undo_manager().clear(HISTORY_REASON_XLSX_IMPORT, false);
 
         xlsx_box(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
         if (xlsx_question(this, QStringLiteral("Отчёт об изменениях"),
@@ -122,10 +121,10 @@ void XMLParamEditor::import_parameters_from_xlsx() {
             _save_import_changelog(applied.change_log);
 
         QList<xml::ElementPtr> kept;
-        for (const xml::ElementPtr& elem : filtered_elements)
-            if (elem && guid_to_element.contains(elem->get(u"Guid")))
+        for (const xml::ElementPtr& elem : _workspace->filtered_elements())
+            if (elem && _workspace->guid_to_element().contains(elem->get(u"Guid")))
                 kept << elem;
-        filtered_elements = kept;
+        _workspace->filtered_elements() = kept;
         update_filtered_tree();
     } catch (const tables::Cancelled& c) {
         close_dialog(progress_prepare);

@@ -2,6 +2,8 @@
 
 #include "app/constants.h"
 #include "main_window/elements_panel.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
@@ -9,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -16,7 +19,8 @@
 
 namespace kolmo {
 
-XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
+XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
+    : QMainWindow(nullptr), _workspace(workspace ? std::move(workspace) : std::make_unique<LibraryWorkspace>()) {
     setWindowTitle(APP_NAME);
     resize(1400, 850);
 
@@ -30,6 +34,7 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
+    _connect_parameter_edits();
 
     auto* filtered_panel = new FilteredElementsPanel();
     filtered_tree = filtered_panel->filtered_tree;
@@ -84,6 +89,21 @@ XMLParamEditor::XMLParamEditor() : QMainWindow(nullptr) {
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+}
+
+QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
+    QList<xml::ElementPtr> out;
+    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems->selectedItems()))
+        if (xml::ElementPtr elem = tree_row_element(row))
+            out.append(elem);
+    return out;
+}
+
+void XMLParamEditor::report_error(const QString& title, const QString& message) {
+    // The text may quote a library or a file: shown as typed.
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace kolmo

@@ -1,11 +1,12 @@
 #pragma once
 #include "app/filter_condition.h"
+#include "dialogs/editor_services.h"
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
 #include "tables/change_record.h"
-#include "undo/undo_context.h"
 #include "undo/undo_manager.h"
+#include "workspace/library_workspace.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -55,40 +56,39 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class MainElementsTreeWidget;
+class ParameterEdit;
 class PropertiesPanel;
 class ModelViewerWidget;
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
 // Undo commands reach the library documents through the window's UndoContext services.
-class XMLParamEditor : public QMainWindow, public UndoContext {
+class XMLParamEditor : public QMainWindow, public EditorServices {
     Q_OBJECT
 
 public:
-    XMLParamEditor();
+    // A test may hand in its own workspace (one whose services fail on purpose); otherwise the
+    // window makes one.
+    explicit XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace = nullptr);
 
-    // Working state, in the order the constructor creates it.
-    std::optional<QByteArray> zip_comment;                         // of the most recently read library
-    QString original_xml_name;                                     // likewise
-    xml::ElementPtr stg_context;                                   // likewise
-    PendingArchiveFiles pending_libx_files;                        // staged files, each with its library
-    QList<SourceMetaPtr> sources;                                  // one record per loaded library, load order
-    QList<xml::ElementPtr> bodies;                                 // <Body> of each loaded library
-    QList<xml::ElementPtr> all_items;                              // every <Item>, folders excluded
-    QHash<QString, xml::ElementPtr> guid_to_element;
+    // The document: loaded libraries, their indexes, history and filter state.
+    LibraryWorkspace& workspace() override { return *_workspace; }
+    const LibraryWorkspace& workspace() const { return *_workspace; }
+
+    // EditorServices
+    QWidget* dialog_parent() override { return this; }
+    QList<xml::ElementPtr> selected_elements() const override;
+    void refresh_element_tree() override { _refresh_tree_and_collect(true); }
+    void refresh_properties() override { on_elem_selected(); }
+    void undo_step() override { undo_action(); }
+    void redo_step() override { redo_action(); }
+    bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
+    void report_error(const QString& title, const QString& message) override;
+
+    // View state of the element tree.
     QHash<QString, QTreeWidgetItem*> guid_to_itemwidget;
-    QHash<QString, QString> guid_to_path;
-    QHash<quint64, xml::ElementPtr> _xml_parent_by_id;             // <Item> id -> its <Body> or parent <Item>
     QHash<QString, QTreeWidgetItem*> _tree_key_to_itemwidget;
-    QString loaded_file_path;
-    bool _cancel_excel_import = false;
-    UndoManager undo_manager{50, 128};
-    ParamIndex params;                                             // param_index, param_any_index, item_props, all_guids
-    QList<xml::ElementPtr> filtered_elements;
     QList<QTreeWidgetItem*> _highlighted_items;
-    std::optional<QList<FilterCondition>> last_filter_conditions;  // the active filter
-    std::optional<QList<std::tuple<QString, QString, QString>>> _property_order_template;
-    QSet<quint64> _new_elem_ids;                                   // pasted <Item>s not yet written
     bool _history_shortcut_dispatching = false;
 
     // Menu actions whose state changes after construction.
@@ -129,22 +129,13 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // UndoContext
-    void _reindex_single_element(const xml::ElementPtr& element) override;
-    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
-    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
-    bool _apply_model_asset_command_state(const ModelAssetCommand& command,
-                                          const std::optional<QByteArray>& desired,
-                                          const std::optional<QByteArray>& expected) override;
-
     // ---- XLSX exchange: the parameter template, its import and the change log
     QWidget* _fd_parent();
     void export_elements_to_xlsx();
     void import_parameters_from_xlsx();
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
+    bool _cancel_excel_import = false;   // set by the import's cancel button
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.
@@ -178,8 +169,6 @@ public:
     void clear_filter();
     void highlight_filtered_elements();
 
-    std::optional<QList<BodyWithName>> bodies_with_names;         // none until the first load and after one file
-    std::optional<FilenameCorrections> filename_corrections;       // of the most recently read archive
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;                    // row tokens expanded when the search began
 
@@ -216,18 +205,11 @@ public:
     void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
 
     // Internal steps of the above.
-    struct LoadedSet {
-        QList<SourceMetaPtr> sources;
-        QList<xml::ElementPtr> bodies;
-        std::optional<QList<BodyWithName>> bodies_with_names;
-        QString loaded_file_path;
-    };
     void _connect_tree_signals();
     // Whether a load may replace the loaded set: asks when something is unsaved.
     bool _confirm_replacing_unsaved();
     // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
-    void _replace_loaded_set(LoadedSet loaded, const QList<ReaderWindowCopies>& copies, const QString& clear_reason);
-    void _commit_reader_copies(const ReaderWindowCopies& copies);
+    void _replace_loaded_set(LibrarySet loaded, const QString& clear_reason);
 
     // ---- Properties panel
     void _connect_properties_panel(PropertiesPanel* panel);
@@ -299,7 +281,6 @@ public:
     void closeEvent(QCloseEvent* event) override;
     QString _choose_save_path(const QString& caption, const QString& filter);
     LibraryWindowState _library_window_state();
-    WindowArchiveRecord _window_archive_record(const QString& libx_path) const;
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 
@@ -311,9 +292,13 @@ public:
     bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
     // Puts a failed operation's elements back; the first error is thrown after all were tried.
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
-    // A parameter change that failed part-way: puts every element back, shows the error in
-    // "Ошибка" and refills the properties panel.
-    void _roll_back_parameter_change(const ParameterSnapshotSet& before, const std::exception& error);
+    // Commits one parameter edit: whether a step was recorded, or nothing when the commit failed
+    // and put every element back (its error is then shown in "Ошибка" and the panel refilled).
+    std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
+    // A change that failed before its commit: puts every element back now, shows the error (and a
+    // failed restore) in "Ошибка" and refills the properties panel.
+    void _abandon_parameter_edit(ParameterEdit& edit, const std::exception& error);
+    void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
 
@@ -343,6 +328,8 @@ public:
 
 private:
     void _setup_menus();
+
+    std::unique_ptr<LibraryWorkspace> _workspace;
 };
 
 } // namespace kolmo

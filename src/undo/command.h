@@ -1,4 +1,7 @@
 #pragma once
+#include "library/xml_element.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -26,16 +29,33 @@ public:
     // Bytes the step keeps for undo and redo; steps that keep nothing heavy count as 0.
     virtual qint64 get_memory_size() const { return 0; }
     // Why the last execute or undo returned false; empty when the command gives no reason.
-    virtual QString last_error() const { return {}; }
+    virtual QString last_error() const { return last_error_; }
+    // The elements whose contents the step changes, for the views to show; none when it changes
+    // only where elements sit.
+    virtual QList<xml::ElementPtr> touched_elements() const { return {}; }
+    // Whether the step adds, removes, moves or renames elements, so the element tree needs rebuilding.
+    virtual bool changes_structure() const { return true; }
 
     // Id of the step's journal line; only the manager assigns it.
     std::optional<int> history_id() const { return _history_id; }
 
+protected:
+    // Keeps the reason of a refusal; returns false for the caller to hand on.
+    bool refuse(QString reason) {
+        last_error_ = std::move(reason);
+        return false;
+    }
+    void clear_error() { last_error_.clear(); }
+
 private:
     friend class UndoManager;
+    QString last_error_;
     std::optional<int> _history_id;
 };
 
 using CommandPtr = std::shared_ptr<Command>;
+
+// The refusal of a step whose data went with the reversible cache.
+inline const QString STEP_RELEASED = QStringLiteral("Шаг истории больше не хранит своих данных");
 
 } // namespace kolmo

@@ -9,7 +9,8 @@ DeleteElementsCommand::DeleteElementsCommand(UndoContext* main_window, QList<Del
 
 bool DeleteElementsCommand::execute() {
     if (!main_window_)
-        return false;
+        return refuse(STEP_RELEASED);
+    clear_error();
     bool any = false;
     for (qsizetype i = 0; i < items_data_.size(); ++i) {
         const DeletionRecord& record = items_data_[i];
@@ -18,12 +19,13 @@ bool DeleteElementsCommand::execute() {
         removed_[i] = record.elem && record.parent && main_window_->_remove_child_from_parent(record.parent, record.elem);
         any = any || removed_[i];
     }
-    return any;
+    return any || refuse(QStringLiteral("Удаляемые элементы уже не на своих местах"));
 }
 
 bool DeleteElementsCommand::undo() {
     if (!main_window_)
-        return false;
+        return refuse(STEP_RELEASED);
+    clear_error();
     bool any = false;
     for (qsizetype i = 0; i < items_data_.size(); ++i) {
         if (!removed_[i])
@@ -37,7 +39,7 @@ bool DeleteElementsCommand::undo() {
         removed_[i] = false;
         any = true;
     }
-    return any;
+    return any || refuse(QStringLiteral("Нет удалённых элементов для восстановления"));
 }
 
 QString DeleteElementsCommand::get_description() const {

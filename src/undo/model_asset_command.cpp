@@ -94,4 +94,8 @@ void ModelAssetCommand::release_cache() {
     main_window_ = nullptr;
 }
 
+QList<xml::ElementPtr> ModelAssetCommand::touched_elements() const {
+    return element_ ? QList<xml::ElementPtr>{element_} : QList<xml::ElementPtr>{};
+}
+
 } // namespace kolmo

@@ -41,6 +41,8 @@ public:
     qint64 get_memory_size() const override;
     void release_cache() override;
     QString last_error() const override { return last_error_; }
+    QList<xml::ElementPtr> touched_elements() const override;
+    bool changes_structure() const override { return false; }
 
     const xml::ElementPtr& element() const { return element_; }
     const QString& element_guid() const { return element_guid_; }

@@ -17,10 +17,11 @@ MoveElementCommand::MoveElementCommand(UndoContext* main_window, xml::ElementPtr
 
 bool MoveElementCommand::_move_to(const xml::ElementPtr& parent) {
     if (!main_window_ || !element_ || !parent)
-        return false;
-    if (element_type_ == QLatin1String("folder"))
-        return main_window_->_move_folder_xml(element_, parent);
-    return main_window_->_move_item_xml(element_, parent);
+        return refuse(STEP_RELEASED);
+    clear_error();
+    const bool moved = element_type_ == QLatin1String("folder") ? main_window_->_move_folder_xml(element_, parent)
+                                                                 : main_window_->_move_item_xml(element_, parent);
+    return moved || refuse(QStringLiteral("Перенос невозможен: элемент уже не на прежнем месте"));
 }
 
 QString MoveElementCommand::get_description() const {

@@ -1,5 +1,6 @@
 #include "undo/parameter_snapshot_command.h"
 
+#include "app/error.h"
 #include "undo/properties_xml_codec.h"
 #include "undo/undo_context.h"
 
@@ -53,7 +54,8 @@ void ParameterSnapshotCommand::_replace_properties(xml::Element& element, const 
 
 bool ParameterSnapshotCommand::_apply(State state_name) {
     if (changes_.isEmpty() || !main_window_)
-        return false;
+        return refuse(STEP_RELEASED);
+    clear_error();
     auto target_of = [state_name](const ParameterSnapshotChange& c) -> const PropertiesSnapshot& {
         return state_name == State::Before ? c.before : c.after;
     };
@@ -64,12 +66,12 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     try {
         for (const auto& change : std::as_const(changes_)) {
             if (!change.element)
-                return false;
+                return refuse(STEP_RELEASED);
             const auto& xml = target_of(change).xml();
             parsed.push_back(xml ? parse_xml_fragment(*xml) : nullptr);
         }
     } catch (...) {
-        return false;
+        return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }
 
     // The nodes the elements hold now, kept whole: a failure puts these very nodes back.
@@ -89,7 +91,10 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
             _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
         main_window_->_reindex_elements(elements());
         return true;
+    } catch (const std::exception& e) {
+        refuse(QStringLiteral("Параметры не применены: ") + exception_text(e));
     } catch (...) {
+        refuse(QStringLiteral("Параметры не применены"));
     }
 
     for (qsizetype i = 0; i < changes_.size(); ++i) {
@@ -113,6 +118,15 @@ QList<xml::ElementPtr> ParameterSnapshotCommand::elements() const {
     out.reserve(changes_.size());
     for (const auto& change : changes_)
         out.append(change.element);
+    return out;
+}
+
+QList<xml::ElementPtr> ParameterSnapshotCommand::touched_elements() const {
+    QList<xml::ElementPtr> out;
+    out.reserve(changes_.size());
+    for (const ParameterSnapshotChange& change : changes_)
+        if (change.element)
+            out.append(change.element);
     return out;
 }
 

@@ -35,6 +35,9 @@ public:
     qint64 get_memory_size() const override;
     void release_cache() override;
 
+    QList<xml::ElementPtr> touched_elements() const override;
+    bool changes_structure() const override { return false; }
+
     const QList<ParameterSnapshotChange>& changes() const { return changes_; }
 
 private:

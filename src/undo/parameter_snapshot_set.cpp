@@ -30,7 +30,12 @@ void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
 bool ParameterSnapshotSet::add(const xml::ElementPtr& element) {
     if (!element || ids_.contains(element->id()))
         return false;
-    PropertiesSnapshot snapshot = ParameterSnapshotCommand::capture(*element);
+    return add_captured(element, ParameterSnapshotCommand::capture(*element));
+}
+
+bool ParameterSnapshotSet::add_captured(const xml::ElementPtr& element, PropertiesSnapshot snapshot) {
+    if (!element || ids_.contains(element->id()))
+        return false;
     ids_.insert(element->id());
     entries_.append({element, std::move(snapshot)});
     return true;

@@ -22,6 +22,8 @@ class ParameterSnapshotSet {
 public:
     // Captures the element unless it is null or already in the set; true when it was added.
     bool add(const xml::ElementPtr& element);
+    // Adds an element with a snapshot taken earlier, on the same terms.
+    bool add_captured(const xml::ElementPtr& element, PropertiesSnapshot snapshot);
 
     const QList<ParameterSnapshotEntry>& entries() const { return entries_; }
     qsizetype size() const { return entries_.size(); }

@@ -14,7 +14,8 @@ RenameElementCommand::RenameElementCommand(UndoContext* /*main_window*/, xml::El
 bool RenameElementCommand::_set(const QString& caption) {
     // Only a released step has no element, and the manager never runs one.
     if (!element_)
-        return false;
+        return refuse(STEP_RELEASED);
+    clear_error();
     element_->set(CAPTION_TAG, caption);
     return true;
 }

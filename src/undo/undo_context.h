@@ -11,9 +11,8 @@ namespace kolmo {
 
 class ModelAssetCommand;
 
-// The main window's services that undo commands call. The core cannot see the window class, so the
-// window implements this interface and hands itself to the commands it creates. Every method acts on
-// the live library documents the window owns.
+// The document services that undo commands call; the library workspace implements them. Every
+// method acts on the live library documents the workspace owns.
 class UndoContext {
 public:
     virtual ~UndoContext() = default;
@@ -21,7 +20,6 @@ public:
     // Brings the parameter index up to date with the element's current first <Properties>.
     // May throw; a snapshot step then rolls back.
     virtual void _reindex_single_element(const xml::ElementPtr& element) = 0;
-
     // The same for many elements at once; a context with a batch pass overrides it. Here each one is
     // re-indexed in list order, one that fails does not stop the others, and the first error is
     // thrown once all have been tried.

@@ -1,13 +1,13 @@
 // "О программе": the box's frame, texts and fixed sizes, the colours of the theme in force, the
 // icon it finds, its link buttons with the desktop's answer, closing, and the Help menu entry.
-#include "app/appearance_settings.h"
+#include "shell/appearance_settings.h"
 #include "app/constants.h"
-#include "app/widgets/appearance.h"
+#include "shell/appearance.h"
 #include "dialogs/about_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
-#include "support/modal_driver.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,10 @@
 // "История изменений": the journal rows, the jump to a chosen state with its confirmation and
 // outcomes, single steps from the dialog, and the dialog's frame.
 #include "dialogs/change_history_dialog.h"
+#include "dialogs/editor_services.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ QList<std::shared_ptr<ScriptedStep>> record_steps(XMLParamEditor& win, int count
     QList<std::shared_ptr<ScriptedStep>> steps;
     for (int i = 1; i <= count; ++i) {
         auto step = std::make_shared<ScriptedStep>(QStringLiteral("шаг %1").arg(i));
-        if (!win.undo_manager.record_executed_command(step))
+        if (!win.workspace().undo_manager().record_executed_command(step))
             qFatal("step not recorded");
         steps << step;
     }
@@ -81,6 +82,33 @@ QStringList row_texts(const QTableWidget* table, int row) {
         out << table->item(row, c)->text();
     return out;
 }
+
+// The editor as the dialog sees it, over a real workspace: it logs every move the dialog asks for.
+class LoggingEditor : public EditorServices {
+public:
+    LibraryWorkspace ws;
+    QWidget parent;
+    QStringList calls;
+
+    LibraryWorkspace& workspace() override { return ws; }
+    QWidget* dialog_parent() override { return &parent; }
+    QList<xml::ElementPtr> selected_elements() const override { return {}; }
+    void refresh_element_tree() override { calls << "tree"; }
+    void refresh_properties() override { calls << "properties"; }
+    void undo_step() override {
+        calls << "undo";
+        ws.undo_manager().undo();
+    }
+    void redo_step() override {
+        calls << "redo";
+        ws.undo_manager().redo();
+    }
+    bool jump_to_history_state(std::optional<int> entry_id) override {
+        calls << QStringLiteral("jump %1").arg(entry_id.value_or(0));
+        return ws.undo_manager().move_to(entry_id).success;
+    }
+    void report_error(const QString&, const QString& message) override { calls << message; }
+};
 
 } // namespace
 
@@ -122,10 +150,29 @@ private slots:
                  QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.00 МБ"));
     }
 
+    // The dialog needs only the editor's services: its moves go through them and it reads the
+    // workspace's history afterwards.
+    void moves_go_through_the_editor_services() {
+        LoggingEditor editor;
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+            QVERIFY(editor.ws.undo_manager().record_executed_command(std::make_shared<ScriptedStep>(name)));
+        ChangeHistoryDialog dlg(&editor);
+        QCOMPARE(dlg.parentWidget(), &editor.parent);
+        dlg.undo_from_dialog();
+        QCOMPARE(editor.ws.undo_manager().undo_stack().size(), 1);
+        QVERIFY(dlg.redo_button->isEnabled());
+        dlg.redo_from_dialog();
+        dlg.table->setCurrentCell(0, 0);   // the start of the reversible cache
+        answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
+        QCOMPARE(editor.calls, (QStringList{"undo", "redo", "jump 0"}));
+        QVERIFY(!editor.ws.undo_manager().can_undo());
+        QVERIFY(!dlg.undo_button->isEnabled());
+    }
+
     void rows_carry_their_jump_values_and_grey_lines() {
         XMLParamEditor win;
         record_steps(win, 2);
-        win.undo_manager.clear(QStringLiteral("Загружена другая библиотека"));
+        win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"));
         record_steps(win, 1);
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.table->rowCount(), 5);
@@ -147,7 +194,7 @@ private slots:
                  QList<ShownBox>({{QStringLiteral("Состояние недоступно"),
                                    QStringLiteral("Обратимые данные этого шага уже очищены. В журнале осталась "
                                                   "только безопасная текстовая запись.")}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
     }
 
     void step_counts_of_the_question_data() {
@@ -163,7 +210,7 @@ private slots:
         XMLParamEditor win;
         record_steps(win, 5);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(win.undo_manager.undo());
+            QVERIFY(win.workspace().undo_manager().undo());
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.table->currentRow(), 2);
         QVERIFY(!dlg.jump_button->isEnabled());
@@ -171,7 +218,7 @@ private slots:
         QVERIFY(dlg.jump_button->isEnabled());
         QCOMPARE(answering(QMessageBox::No, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(steps)}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 2);   // declined: nothing moved
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);   // declined: nothing moved
     }
 
     void confirmed_jump_to_the_start() {
@@ -181,7 +228,7 @@ private slots:
         dlg.table->selectRow(0);
         QCOMPARE(answering(QMessageBox::Yes, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(3)}}));
-        QCOMPARE(win.undo_manager.undo_stack().size(), 0);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 0);
         QCOMPARE(dlg.table->currentRow(), 0);
         QCOMPARE(dlg.table->item(0, 1)->text(), QStringLiteral("Текущее состояние"));
         QCOMPARE(dlg.table->item(3, 1)->text(), QStringLiteral("Доступно: повторить 3 шаг(а)"));
@@ -192,7 +239,7 @@ private slots:
         // Forward again to the second step: the target row is selected afterwards.
         dlg.table->selectRow(2);
         answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
-        QCOMPARE(win.undo_manager.undo_stack().size(), 2);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
         QCOMPARE(dlg.table->currentRow(), 2);
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
     }
@@ -226,7 +273,7 @@ private slots:
         QCOMPARE(boxes[1], (ShownBox{QStringLiteral("Переход не выполнен"), message}));
         QCOMPARE(win.statusBar()->currentMessage(), status);
         // The table shows where the history stands now, with that row selected.
-        const int position = int(win.undo_manager.undo_stack().size());
+        const int position = int(win.workspace().undo_manager().undo_stack().size());
         QCOMPARE(dlg.table->currentRow(), position);
         QCOMPARE(dlg.table->item(position, 1)->text(), QStringLiteral("Текущее состояние"));
         if (!throws)
@@ -238,7 +285,7 @@ private slots:
         record_steps(win, 2);
         ChangeHistoryDialog dlg(&win);
         dlg.undo_button->click();
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(dlg.table->currentRow(), 1);
         QCOMPARE(dlg.table->item(2, 1)->text(), QStringLiteral("Доступно: повторить 1 шаг(а)"));
         QVERIFY(dlg.redo_button->isEnabled());
@@ -270,7 +317,7 @@ private slots:
     void five_thousand_rows() {
         XMLParamEditor win;
         for (int i = 0; i < 5000; ++i)
-            win.undo_manager.record_event(QStringLiteral("событие %1").arg(i));
+            win.workspace().undo_manager().record_event(QStringLiteral("событие %1").arg(i));
         ChangeHistoryDialog dlg(&win);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

@@ -2,7 +2,7 @@
 #include "dialogs/edit_property_dialog.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "params/tag_grammar.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "params/tag_grammar.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 
 #include <QCheckBox>

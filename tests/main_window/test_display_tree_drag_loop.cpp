@@ -6,7 +6,8 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
+#include "support/workspace_fixture.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -112,7 +113,7 @@ private slots:
         w = std::make_unique<XMLParamEditor>();
         auto root = xml::parse_xml_bytes(PIPES.toUtf8());
         QVERIFY(root.has_value());
-        w->bodies = {(*root)->find(u"Body")};
+        test::adopt_libraries(w->workspace(), {(*root)->find(u"Body")});
         w->_refresh_tree_and_collect(false);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -134,7 +135,7 @@ private slots:
 
     void drop_refresh_runs_once_after_the_drag() {
         select({"e3", "e4"});
-        const xml::ElementPtr folder = w->guid_to_element.value("f1");
+        const xml::ElementPtr folder = w->workspace().guid_to_element().value("f1");
         QSignalSpy rebuilds(tree()->model(), &QAbstractItemModel::modelReset);
         bool accepted = false;
         bool rows_untouched_in_drag = false;
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(captions_under(folder), (QStringList{"Кран", "Отвод", "Труба"}));
         QCOMPARE(row("e3")->parent(), row("f1"));
         QCOMPARE(tree()->currentItem(), row("e3"));
-        QCOMPARE(w->undo_manager.undo_stack().size(), 2);
+        QCOMPARE(w->workspace().undo_manager().undo_stack().size(), 2);
         QTest::qWait(20);
         QCOMPARE(rebuilds.count(), 1);
     }
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(row("e3")->isSelected());
         QVERIFY(!row("f1")->isExpanded());
         QCOMPARE(row("e3")->parent(), tree()->topLevelItem(0));
-        QVERIFY(w->undo_manager.undo_stack().isEmpty());
+        QVERIFY(w->workspace().undo_manager().undo_stack().isEmpty());
     }
 
     void only_the_later_of_two_refresh_requests_runs() {
@@ -212,7 +213,7 @@ private slots:
         drag->exec(Qt::MoveAction);
         QVERIFY(boxes.isEmpty());
         QVERIFY(!accepted);
-        QVERIFY(w->undo_manager.undo_stack().isEmpty());
+        QVERIFY(w->workspace().undo_manager().undo_stack().isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,8 +77,7 @@ private slots:
 void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     XMLParamEditor w;
     const xml::ElementPtr body = body_of(PIPES);
-    w.bodies = {body};
-    w.loaded_file_path = QStringLiteral("C:\\Libs\\pipes.libx");
+    test::adopt_libraries(w.workspace(), {body}, QStringLiteral("C:\\Libs\\pipes.libx"));
     w._refresh_tree_and_collect(false);
 
     QCOMPARE(outline(w.tree_elems), (QStringList{
@@ -113,25 +113,25 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
 
     // Elements only, in tree order, GUID or not; folders are found by GUID but are not elements.
     QStringList items;
-    for (const auto& e : w.all_items)
+    for (const auto& e : w.workspace().all_items())
         items << e->get(u"Caption");
     QCOMPARE(items, (QStringList{"Кран", "Без GUID", "Отвод", "Вложенный", "Труба"}));
-    QCOMPARE(w.guid_to_element.size(), 7);
-    QCOMPARE(w.guid_to_path.value("e4"), QStringLiteral("pipes.libx > Отвод > Вложенный"));
-    QCOMPARE(w.guid_to_path.value("f2"), QStringLiteral("pipes.libx > Арматура > Пустая"));
-    QCOMPARE(w.guid_to_element.value("e1"), tree_row_element(row_of(w, "e1")));
+    QCOMPARE(w.workspace().guid_to_element().size(), 7);
+    QCOMPARE(w.workspace().guid_to_path("e4"), QStringLiteral("pipes.libx > Отвод > Вложенный"));
+    QCOMPARE(w.workspace().guid_to_path("f2"), QStringLiteral("pipes.libx > Арматура > Пустая"));
+    QCOMPARE(w.workspace().guid_to_element().value("e1"), tree_row_element(row_of(w, "e1")));
 
     // Logical parents are owners, never the Items container.
-    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("f1")->id()), body);
-    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("e1")->id()), w.guid_to_element.value("f1"));
-    QCOMPARE(w._xml_parent_by_id.value(w.guid_to_element.value("e4")->id()), w.guid_to_element.value("e3"));
-    QCOMPARE(w._xml_parent_by_id.size(), 8);
+    QCOMPARE(w.workspace()._xml_parent_by_id().value(w.workspace().guid_to_element().value("f1")->id()), body);
+    QCOMPARE(w.workspace()._xml_parent_by_id().value(w.workspace().guid_to_element().value("e1")->id()), w.workspace().guid_to_element().value("f1"));
+    QCOMPARE(w.workspace()._xml_parent_by_id().value(w.workspace().guid_to_element().value("e4")->id()), w.workspace().guid_to_element().value("e3"));
+    QCOMPARE(w.workspace()._xml_parent_by_id().size(), 8);
 
     // Keys: the library row under its file key and its Body's key; every other row under its own.
     QCOMPARE(w._tree_key_to_itemwidget.value("file::pipes.libx"), lib);
     QCOMPARE(w._tree_key_to_itemwidget.value(xml_tree_key(*body)), lib);
     QCOMPARE(w._make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
-    QCOMPARE(w._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.guid_to_element.value("e3"))));
+    QCOMPARE(w._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
     QCOMPARE(w._tree_key_to_itemwidget.size(), 10);
     QCOMPARE(w._make_tree_key(nullptr), std::nullopt);
     QTreeWidgetItem stray(QStringList{"x", "y"});
@@ -144,11 +144,11 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
 
 void TestElementTree::children_are_shown_in_caption_order() {
     XMLParamEditor w;
-    w.bodies = {body_of(QStringLiteral(R"(<Stg><Body Caption="L"><Items>
+    test::adopt_libraries(w.workspace(), {body_of(QStringLiteral(R"(<Stg><Body Caption="L"><Items>
       <Item Caption="б" Content="1"/><Item Caption="А" Content="1"/><Item Content="1" Guid="none"/>
       <Item Caption="в" Content="1"/><Item Caption="ё" Content="1"/><Item Caption="я"/>
       <Item Caption="10" Content="1"/><Item Caption="9" Content="1"/><Item Caption="Z" Content="1"/>
-      </Items><Item Caption="а" Content="1"/></Body></Stg>)"))};
+      </Items><Item Caption="а" Content="1"/></Body></Stg>)"))});
     w._refresh_tree_and_collect(false);
     QStringList order;
     QTreeWidgetItem* lib = w.tree_elems->topLevelItem(0);
@@ -183,9 +183,10 @@ void TestElementTree::library_names_and_captions() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, tips);
     XMLParamEditor w;
+    QList<xml::ElementPtr> parsed;
     for (const QString& b : bodies)
-        w.bodies.append(body_of(b));
-    w.loaded_file_path = loaded_file_path;
+        parsed.append(body_of(b));
+    test::adopt_libraries(w.workspace(), parsed, loaded_file_path);
     w._refresh_tree_and_collect(false);
     QCOMPARE(w.tree_elems->topLevelItemCount(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -198,21 +199,20 @@ void TestElementTree::library_names_and_captions() {
 
 void TestElementTree::repeated_guid_leads_to_the_later_row() {
     XMLParamEditor w;
-    w.bodies = {body_of(R"(<Stg><Body><Items>
+    test::adopt_libraries(w.workspace(), {body_of(R"(<Stg><Body><Items>
       <Item Caption="A"><Items><Item Guid="g" Caption="first" Content="1"/></Items></Item>
       <Item Caption="B"><Items><Item Guid="g" Caption="second" Content="1"/></Items></Item>
-      </Items></Body></Stg>)")};
+      </Items></Body></Stg>)")});
     w._refresh_tree_and_collect(false);
-    QCOMPARE(w.all_items.size(), 2);
-    QCOMPARE(w.guid_to_element.value("g")->get(u"Caption"), QStringLiteral("second"));
+    QCOMPARE(w.workspace().all_items().size(), 2);
+    QCOMPARE(w.workspace().guid_to_element().value("g")->get(u"Caption"), QStringLiteral("second"));
     QCOMPARE(w.guid_to_itemwidget.value("g")->text(0), QStringLiteral("second"));
-    QCOMPARE(w.guid_to_path.value("g"), QStringLiteral("Библиотека > B > second"));
+    QCOMPARE(w.workspace().guid_to_path("g"), QStringLiteral("Библиотека > B > second"));
 }
 
 void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
     XMLParamEditor w;
-    w.bodies = {body_of(PIPES)};
-    w.loaded_file_path = QStringLiteral("pipes.libx");
+    test::adopt_libraries(w.workspace(), {body_of(PIPES)}, QStringLiteral("pipes.libx"));
     w._refresh_tree_and_collect(false);
     w.tree_elems->collapseAll();
     // An expanded folder inside a collapsed one stays so; a multiple selection and a current row
@@ -244,17 +244,17 @@ void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
     QVERIFY(s.expanded.isEmpty() && s.selected.isEmpty() && !s.current_key);
     empty._refresh_tree_and_collect(true);
     QCOMPARE(empty.tree_elems->topLevelItemCount(), 0);
-    QVERIFY(empty._tree_key_to_itemwidget.isEmpty() && empty.all_items.isEmpty());
+    QVERIFY(empty._tree_key_to_itemwidget.isEmpty() && empty.workspace().all_items().isEmpty());
 }
 
 void TestElementTree::state_follows_a_moved_element() {
     XMLParamEditor w;
-    w.bodies = {body_of(PIPES)};
+    test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
     w.tree_elems->collapseAll();
     w.tree_elems->setCurrentItem(row_of(w, "e4"));
-    const xml::ElementPtr moved = w.guid_to_element.value("e4");
-    QVERIFY(w._move_item_xml(moved, w.guid_to_element.value("f2")));
+    const xml::ElementPtr moved = w.workspace().guid_to_element().value("e4");
+    QVERIFY(w.workspace()._move_item_xml(moved, w.workspace().guid_to_element().value("f2")));
     w._refresh_tree_and_collect(true);
     QTreeWidgetItem* row = row_of(w, "e4");
     QCOMPARE(row->parent(), row_of(w, "f2"));
@@ -265,7 +265,7 @@ void TestElementTree::state_follows_a_moved_element() {
 
 void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
     XMLParamEditor w;
-    w.bodies = {body_of(PIPES), body_of(R"(<Stg><Body><Items><Item Guid="o1" Caption="Other" Content="1"/></Items></Body></Stg>)")};
+    test::adopt_libraries(w.workspace(), {body_of(PIPES), body_of(R"(<Stg><Body><Items><Item Guid="o1" Caption="Other" Content="1"/></Items></Body></Stg>)")});
     w._refresh_tree_and_collect(false);
     QTreeWidgetItem* lib1 = w.tree_elems->topLevelItem(0);
     const auto guids = [](const QList<QTreeWidgetItem*>& rows) {
@@ -298,10 +298,10 @@ void TestElementTree::very_deep_nesting_builds_and_searches() {
         parent = item;
     }
     XMLParamEditor w;
-    w.bodies = {body};
+    test::adopt_libraries(w.workspace(), {body});
     w._refresh_tree_and_collect(true);
-    QCOMPARE(w.guid_to_element.size(), 3000);
-    QCOMPARE(w.guid_to_path.value("2"), QStringLiteral("Библиотека > x > x > x"));
+    QCOMPARE(w.workspace().guid_to_element().size(), 3000);
+    QCOMPARE(w.workspace().guid_to_path("2"), QStringLiteral("Библиотека > x > x > x"));
     w.search_le->setText(QStringLiteral("2999"));
     QVERIFY(!row_of(w, "2999")->isHidden());
     QVERIFY(row_of(w, "0")->isExpanded());
@@ -311,9 +311,9 @@ void TestElementTree::very_deep_nesting_builds_and_searches() {
 
 void TestElementTree::new_elements_are_marked_in_both_columns() {
     XMLParamEditor w;
-    w.bodies = {body_of(PIPES)};
+    test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    w._new_elem_ids = {w.guid_to_element.value("e1")->id(), w.guid_to_element.value("f2")->id()};
+    w.workspace()._new_elem_ids() = {w.workspace().guid_to_element().value("e1")->id(), w.workspace().guid_to_element().value("f2")->id()};
     w._highlighted_items = {row_of(w, "e2")};
     w._refresh_tree_and_collect(true);
     for (const char* g : {"e1", "f2"})

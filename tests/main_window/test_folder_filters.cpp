@@ -5,11 +5,11 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
-#include "support/scripted_answers.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/scripted_answers.h"
 #include "support/small_tree_library.h"
 
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -44,7 +44,7 @@ class FolderFiltersTest : public QObject {
     QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget.value(guid); }
     QTreeWidgetItem* library_row() { return win->tree_elems->topLevelItem(0); }
     QString type_of(const QString& guid) {
-        const auto e = win->guid_to_element.value(guid);
+        const auto e = win->workspace().guid_to_element().value(guid);
         return e->hasAttribute(u"Type") ? e->get(u"Type") : QStringLiteral("<none>");
     }
 
@@ -55,7 +55,7 @@ private slots:
         QVERIFY(write_small_tree_library(path));
         win = std::make_unique<XMLParamEditor>();
         answer_boxes([&] { win->_load_xml_path(path); });
-        QCOMPARE(win->sources.size(), 1);
+        QCOMPARE(win->workspace().sources().size(), 1);
     }
     void cleanup() { win.reset(); }
 
@@ -92,8 +92,8 @@ private slots:
         QFETCH(QStringList, found);
         QFETCH(QString, box);
         // An earlier result and an active filter, to see what a filter replaces and what a refusal keeps.
-        win->filtered_elements = {win->guid_to_element.value("e3")};
-        win->last_filter_conditions = QList<FilterCondition>{};
+        win->workspace().filtered_elements() = {win->workspace().guid_to_element().value("e3")};
+        win->workspace().last_filter_conditions() = QList<FilterCondition>{};
         win->search_le->setText(search);
         QList<QTreeWidgetItem*> items;
         for (const QString& g : rows)
@@ -102,30 +102,30 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title + QStringLiteral(": ") + boxes[0].text, box);
         if (found.isEmpty()) {
-            QCOMPARE(guids(win->filtered_elements), QStringList{"e3"});
-            QVERIFY(win->last_filter_conditions.has_value());
+            QCOMPARE(guids(win->workspace().filtered_elements()), QStringList{"e3"});
+            QVERIFY(win->workspace().last_filter_conditions().has_value());
             return;
         }
-        QCOMPARE(guids(win->filtered_elements), found);
-        QVERIFY(!win->last_filter_conditions);
+        QCOMPARE(guids(win->workspace().filtered_elements()), found);
+        QVERIFY(!win->workspace().last_filter_conditions());
         QCOMPARE(win->filtered_group->title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
         QCOMPARE(win->filtered_tree->topLevelItemCount(), found.size());
         QCOMPARE(win->filtered_tree->topLevelItem(0)->text(1), found.first());
-        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(2), win->guid_to_path.value(found.first()));
-        QCOMPARE(tree_row_element(win->filtered_tree->topLevelItem(0)), win->guid_to_element.value(found.first()));
+        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
+        QCOMPARE(tree_row_element(win->filtered_tree->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
     }
 
     void selection_filter() {
         auto boxes = answer_boxes([&] { win->_filter_selected_items({row("e3"), row("e1"), row("e3")}); });
         QCOMPARE(boxes[0].title, QStringLiteral("Отфильтровано"));
         QCOMPARE(boxes[0].text, "Выбрано элементов: 2" + HINT);
-        QCOMPARE(guids(win->filtered_elements), (QStringList{"e3", "e1"}));
+        QCOMPARE(guids(win->workspace().filtered_elements()), (QStringList{"e3", "e1"}));
 
         auto* bare = new QTreeWidgetItem(win->tree_elems);
         boxes = answer_boxes([&] { win->_filter_selected_items({bare}); });
         QCOMPARE(boxes[0].title + ": " + boxes[0].text,
                  QStringLiteral("Информация: Среди выбранных нет элементов для фильтрации"));
-        QCOMPARE(guids(win->filtered_elements), (QStringList{"e3", "e1"}));
+        QCOMPARE(guids(win->workspace().filtered_elements()), (QStringList{"e3", "e1"}));
         QVERIFY(answer_boxes([&] { win->_filter_selected_items({}); }).isEmpty());
     }
 
@@ -162,9 +162,9 @@ private slots:
         QCOMPARE(seen[1].title + ": " + seen[1].text, "Готово: " + report);
         QCOMPARE((QStringList{type_of("e1"), type_of("e2"), type_of("e3")}), types);
         for (const char* folder : {"f1", "f2", "f3"})
-            QVERIFY(!win->guid_to_element.value(folder)->hasAttribute(u"Type"));
-        QVERIFY(!win->bodies[0]->hasAttribute(u"Type"));
-        QVERIFY(win->undo_manager.undo_stack().isEmpty());
+            QVERIFY(!win->workspace().guid_to_element().value(folder)->hasAttribute(u"Type"));
+        QVERIFY(!win->workspace().bodies()[0]->hasAttribute(u"Type"));
+        QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
     }
 
     void krvt_choice_lists_every_title_and_cancel_changes_nothing() {
@@ -188,9 +188,9 @@ private slots:
     }
 
     void krvt_without_catalogue_warns() {
-        if (const auto own = win->bodies[0]->find(u"StgContext"))
-            win->bodies[0]->remove(own.get());
-        win->sources[0]->stg_context = nullptr;
+        if (const auto own = win->workspace().bodies()[0]->find(u"StgContext"))
+            win->workspace().bodies()[0]->remove(own.get());
+        win->workspace().sources()[0]->stg_context = nullptr;
         const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(library_row()); }, {});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title + ": " + seen[0].text, QStringLiteral("Ошибка: Нет доступных KRVT типов в этой библиотеке"));

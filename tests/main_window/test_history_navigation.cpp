@@ -4,8 +4,9 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_fixture.h"
 #include "support/item_builder.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -59,8 +60,7 @@ struct Window {
         auto root = xml::parse_xml_bytes(LIB.toUtf8());
         if (!root)
             qFatal("fixture does not parse");
-        w.bodies = {(*root)->find(u"Body")};
-        w.loaded_file_path = QStringLiteral("lib.libx");
+        test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.libx"));
         w._rebuild_everything();
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
@@ -68,7 +68,7 @@ struct Window {
     }
     QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }
     QString key(const QString& guid) { return *w._make_tree_key(row(guid)); }
-    xml::ElementPtr elem(const QString& guid) { return w.guid_to_element.value(guid); }
+    xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
     void make_current(const QString& guid) {
         w.tree_elems->clearSelection();
         w.tree_elems->setCurrentItem(row(guid));
@@ -81,13 +81,13 @@ struct Window {
         const ParameterSnapshotSet before = w._capture_parameter_snapshots(elements);
         for (const auto& e : elements) {
             properties_of(e).first()->set(QStringLiteral("Value"), value);
-            w._reindex_single_element(e);
+            w.workspace()._reindex_single_element(e);
         }
         if (!w._record_parameter_change(before, QStringLiteral("Изменение значения")))
             qFatal("step not recorded");
     }
     void detach(const QString& guid) {
-        if (!w.undo_manager.execute_command(std::make_shared<DetachStep>(elem(guid))))
+        if (!w.workspace().undo_manager().execute_command(std::make_shared<DetachStep>(elem(guid))))
             qFatal("detach failed");
     }
     QList<QFrame*> frames() {
@@ -162,7 +162,7 @@ private slots:
     void vanished_current_row_gives_way_to_its_ancestor() {
         Window t;
         t.detach(QStringLiteral("e1"));
-        QVERIFY(t.w.undo_manager.undo());
+        QVERIFY(t.w.workspace().undo_manager().undo());
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
         t.w.tree_elems->collapseAll();
         t.make_current(QStringLiteral("e1"));
@@ -310,13 +310,13 @@ private slots:
         // To the start: both steps undone, the tree rebuilt.
         boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(std::nullopt); });
         QVERIFY(ok && boxes.isEmpty());
-        QCOMPARE(t.w.undo_manager.undo_stack().size(), 0);
+        QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 0);
         QVERIFY(t.row(QStringLiteral("e3")));
         QVERIFY(t.row(QStringLiteral("e1")) != old_row);
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
 
         // To a line that left the cache: the warning only.
-        t.w.undo_manager.clear();
+        t.w.workspace().undo_manager().clear();
         t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
         boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(1); });
         QVERIFY(!ok);
@@ -327,7 +327,7 @@ private slots:
 
     void error_in_a_jump_after_a_step_still_rebuilds() {
         Window t;
-        QVERIFY(t.w.undo_manager.execute_command(std::make_shared<ThrowingStep>()));
+        QVERIFY(t.w.workspace().undo_manager().execute_command(std::make_shared<ThrowingStep>()));
         t.detach(QStringLiteral("e3"));
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
         QVERIFY(!t.row(QStringLiteral("e3")));
@@ -336,7 +336,7 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Переход не выполнен"), QStringLiteral("шаг сломан")}}));
         QVERIFY(t.row(QStringLiteral("e3")));   // the undone detach shows in the rebuilt tree
-        QCOMPARE(t.w.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("шаг сломан"));
     }
 };

@@ -12,8 +12,8 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
-#include "support/scripted_answers.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/scripted_answers.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
 #include "undo/delete_elements_command.h"
@@ -99,7 +99,7 @@ class LibraryCommandsTest : public QObject {
         answer_boxes([&] { win->_load_xml_path(paths.first()); });
         for (qsizetype i = 1; i < paths.size(); ++i)
             answer_boxes([&] { win->_add_library_path(paths[i]); });
-        QCOMPARE(win->sources.size(), paths.size());
+        QCOMPARE(win->workspace().sources().size(), paths.size());
     }
 
     QTreeWidgetItem* library_row(int i) { return win->tree_elems->topLevelItem(i); }
@@ -146,13 +146,13 @@ private slots:
         QCOMPARE(seen[0].title, QStringLiteral("Изменить имя библиотеки"));
         QCOMPARE(seen[0].text, QStringLiteral("Новое имя:"));
         QCOMPARE(seen[0].offered, offered);
-        const xml::ElementPtr body = win->bodies[0];
+        const xml::ElementPtr body = win->workspace().bodies()[0];
         QCOMPARE(body->hasAttribute(u"Caption") ? body->get(u"Caption") : QStringLiteral("<none>"), caption);
         if (stored.isEmpty() && caption == u"<none>")
             QVERIFY(!body->hasAttribute(u"Caption"));
         QCOMPARE(library_row(0)->text(0), row_text);
         QCOMPARE(read_file(path), on_disk);
-        QCOMPARE(win->undo_manager.undo_stack().size(), qsizetype(0));
+        QCOMPARE(win->workspace().undo_manager().undo_stack().size(), qsizetype(0));
     }
 
     void rename_refuses_characters_xml_cannot_hold() {
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(seen[1].kind, QStringLiteral("box"));
         QCOMPARE(seen[1].text, QStringLiteral("Имя библиотеки содержит недопустимый символ (код U+0001).\n"
                                               "Такое имя нельзя сохранить в файл библиотеки."));
-        QCOMPARE(win->bodies[0]->get(u"Caption"), QStringLiteral("Трубы"));
+        QCOMPARE(win->workspace().bodies()[0]->get(u"Caption"), QStringLiteral("Трубы"));
     }
 
     void rename_of_same_named_libraries_takes_the_rows_body() {
@@ -175,8 +175,8 @@ private slots:
         QVERIFY(write_small_tree_library(tmp->filePath("b/lib.xml"), "Вторая"));
         open({tmp->filePath("a/lib.xml"), tmp->filePath("b/lib.xml")});
         answer_modals([&] { win->_rename_library(library_row(1)); }, {ScriptedAnswer::typed("Новая")});
-        QCOMPARE(win->bodies[0]->get(u"Caption"), QStringLiteral("Первая"));
-        QCOMPARE(win->bodies[1]->get(u"Caption"), QStringLiteral("Новая"));
+        QCOMPARE(win->workspace().bodies()[0]->get(u"Caption"), QStringLiteral("Первая"));
+        QCOMPARE(win->workspace().bodies()[1]->get(u"Caption"), QStringLiteral("Новая"));
         win->_refresh_tree_and_collect(true);
         QCOMPARE(library_row(1)->text(0), QStringLiteral("📄 Новая (lib.xml)"));
     }
@@ -186,8 +186,8 @@ private slots:
     void single_save_writes_that_library_only() {
         const QString a = make("A.libx", 1), b = make("B.xml", 2);
         open({a, b});
-        first_property(win->bodies[0])->set("Value", "архив");
-        first_property(win->bodies[1])->set("Value", "папка");
+        first_property(win->workspace().bodies()[0])->set("Value", "архив");
+        first_property(win->workspace().bodies()[1])->set("Value", "папка");
         const QByteArray archive_before = read_file(a);
         const auto boxes = answer_boxes([&] { win->_save_single_library(library_row(1)); });
         QCOMPARE(box_texts(boxes), QStringLiteral("Успешно: Библиотека сохранена:\nB.xml"));
@@ -200,8 +200,8 @@ private slots:
         QVERIFY(written.contains("<StgContext"));
         QCOMPARE(QDir(_library_backup_directory(b)).entryList(QDir::Files).size(), 1);
         QCOMPARE(read_file(a), archive_before);
-        QVERIFY(!_source_has_unsaved_changes(*win->sources[1]));
-        QVERIFY(_source_has_unsaved_changes(*win->sources[0]));
+        QVERIFY(!_source_has_unsaved_changes(*win->workspace().sources()[1]));
+        QVERIFY(_source_has_unsaved_changes(*win->workspace().sources()[0]));
     }
 
     void single_archive_save_takes_its_own_pending_files_only() {
@@ -211,9 +211,9 @@ private slots:
         const QString own = tmp->filePath("own.bin"), other = tmp->filePath("other.bin");
         write_file(own, "own data");
         write_file(other, "other data");
-        win->pending_libx_files = {{other, "Content/other.bin", a}, {own, "Content/own.bin", b}};
-        win->_new_elem_ids = {win->bodies[0]->iter(u"Item").first()->id()};
-        first_property(win->bodies[1])->set("Value", "новое");
+        win->workspace().pending_libx_files() = {{other, "Content/other.bin", a}, {own, "Content/own.bin", b}};
+        win->workspace()._new_elem_ids() = {win->workspace().bodies()[0]->iter(u"Item").first()->id()};
+        first_property(win->workspace().bodies()[1])->set("Value", "новое");
         const QByteArray a_before = read_file(a);
 
         const auto boxes = answer_boxes([&] { win->_save_single_library(library_row(1)); });
@@ -224,18 +224,18 @@ private slots:
         expected_names.removeOne("Library.xml");
         expected_names << "Library.xml" << "Content/own.bin";
         QCOMPARE(after.names, expected_names);
-        QCOMPARE(after.comment, win->sources[1]->zip_comment.value_or("?"));
+        QCOMPARE(after.comment, win->workspace().sources()[1]->zip_comment.value_or("?"));
         QCOMPARE(after.data.value("Content/own.bin"), QByteArray("own data"));
         QCOMPARE(value_on_disk(b), QStringLiteral("новое"));
-        QCOMPARE(win->pending_libx_files, (PendingArchiveFiles{{other, "Content/other.bin", a}}));
+        QCOMPARE(win->workspace().pending_libx_files(), (PendingArchiveFiles{{other, "Content/other.bin", a}}));
         QCOMPARE(read_file(a), a_before);
-        QVERIFY(win->_new_elem_ids.isEmpty());
+        QVERIFY(win->workspace()._new_elem_ids().isEmpty());
     }
 
     void single_save_refusals_change_nothing() {
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
-        first_property(win->bodies[0])->set("Value", "x");
+        first_property(win->workspace().bodies()[0])->set("Value", "x");
         const QByteArray before = read_file(a);
 
         library_row(0)->setText(1, "missing.xml");
@@ -243,11 +243,11 @@ private slots:
                  QStringLiteral("Ошибка: Не найден источник для библиотеки: missing.xml"));
         library_row(0)->setText(1, "A.xml");
 
-        const QString path = win->sources[0]->path;
-        win->sources[0]->path.clear();
+        const QString path = win->workspace().sources()[0]->path;
+        win->workspace().sources()[0]->path.clear();
         QCOMPARE(box_texts(answer_boxes([&] { win->_save_single_library(library_row(0)); })),
                  QStringLiteral("Ошибка: Путь к файлу не найден"));
-        win->sources[0]->path = path;
+        win->workspace().sources()[0]->path = path;
 
         // Another program rewrote the file after it was loaded.
         QFile f(a);
@@ -260,13 +260,13 @@ private slots:
         QVERIFY(guard[0].text.contains(
             u"Причина: Файл на диске был изменён или заменён после его загрузки. Возможно, его сохранил другой экземпляр программы."));
         QCOMPARE(read_file(a), before);
-        QVERIFY(_source_has_unsaved_changes(*win->sources[0]));
+        QVERIFY(_source_has_unsaved_changes(*win->workspace().sources()[0]));
     }
 
     void failed_write_leaves_file_and_unsaved_state() {
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
-        first_property(win->bodies[0])->set("Value", "x");
+        first_property(win->workspace().bodies()[0])->set("Value", "x");
         const QByteArray before = read_file(a);
         set_save_step_observer([](SaveStep s) {
             if (s == SaveStep::Validated)
@@ -277,21 +277,21 @@ private slots:
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(read_file(a), before);
         QCOMPARE(QDir(tmp->path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
-        QVERIFY(_source_has_unsaved_changes(*win->sources[0]));
+        QVERIFY(_source_has_unsaved_changes(*win->workspace().sources()[0]));
     }
 
     void deletion_question_concerns_this_library_only() {
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
-        const xml::ElementPtr folder = win->bodies[1]->find(u"Items")->findAll(u"Item").first();
+        const xml::ElementPtr folder = win->workspace().bodies()[1]->find(u"Items")->findAll(u"Item").first();
         const QString caption = folder->get(u"Caption");
-        QVERIFY(win->undo_manager.execute_command(std::make_shared<DeleteElementsCommand>(
-            win.get(), QList<DeletionRecord>{{folder, win->bodies[1], win->bodies[1], "folder", caption}})));
+        QVERIFY(win->workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(
+            &win->workspace(), QList<DeletionRecord>{{folder, win->workspace().bodies()[1], win->workspace().bodies()[1], "folder", caption}})));
 
         // A's save does not ask, and keeps B's deletion undoable.
         QCOMPARE(box_texts(answer_boxes([&] { win->_save_single_library(library_row(0)); })),
                  QStringLiteral("Успешно: Библиотека сохранена:\nA.xml"));
-        QCOMPARE(win->undo_manager.undo_stack().size(), qsizetype(1));
+        QCOMPARE(win->workspace().undo_manager().undo_stack().size(), qsizetype(1));
 
         // B's save asks; No changes nothing.
         const QByteArray before = read_file(b);
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(boxes[0].title, QStringLiteral("Внимание: есть удалённые элементы"));
         QVERIFY(boxes[0].text.contains(QStringLiteral("\n• ") + caption));
         QCOMPARE(read_file(b), before);
-        QCOMPARE(win->undo_manager.undo_stack().size(), qsizetype(1));
+        QCOMPARE(win->workspace().undo_manager().undo_stack().size(), qsizetype(1));
 
         // Yes writes it and empties the history.
         boxes = answer_boxes([&] { win->_save_single_library(library_row(1)); },
@@ -309,7 +309,7 @@ private slots:
                                  return box.title.startsWith(u"Внимание") ? QMessageBox::Yes : QMessageBox::NoButton;
                              });
         QCOMPARE(boxes.last().text, QStringLiteral("Библиотека сохранена:\nB.xml"));
-        QVERIFY(win->undo_manager.undo_stack().isEmpty());
+        QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
         QVERIFY(!read_file(b).contains(caption.toUtf8()));
     }
 
@@ -318,13 +318,13 @@ private slots:
     void disconnect_answered_no_changes_nothing() {
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
-        first_property(win->bodies[0])->set("Value", "x");
-        answer_boxes([&] { win->_filter_selected_items({win->guid_to_itemwidget.value(win->all_items.first()->get(u"Guid"))}); });
+        first_property(win->workspace().bodies()[0])->set("Value", "x");
+        answer_boxes([&] { win->_filter_selected_items({win->guid_to_itemwidget.value(win->workspace().all_items().first()->get(u"Guid"))}); });
         const auto boxes = answer_boxes([&] { win->_disconnect_library(library_row(0)); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].default_button, QMessageBox::No);
-        QCOMPARE(win->sources.size(), 2);
-        QCOMPARE(win->filtered_elements.size(), 1);
+        QCOMPARE(win->workspace().sources().size(), 2);
+        QCOMPARE(win->workspace().filtered_elements().size(), 1);
         QCOMPARE(win->tree_elems->topLevelItemCount(), 2);
     }
 
@@ -332,14 +332,14 @@ private slots:
         QVERIFY(write_small_tree_library(tmp->filePath("A.xml"), ""));
         const QString a = tmp->filePath("A.xml"), b = make("B.libx", 2), c = make("C.xml", 3);
         open({a, b, c});
-        const xml::ElementPtr gone = win->bodies[1];
-        const xml::ElementPtr kept_elem = win->bodies[0]->iter(u"Item").first();
-        win->pending_libx_files = {{tmp->filePath("x.bin"), "Content/x.bin", b}};
-        win->_new_elem_ids = {gone->iter(u"Item").first()->id(), kept_elem->id()};
-        win->filtered_elements = {kept_elem};
-        QVERIFY(win->undo_manager.execute_command(std::make_shared<DeleteElementsCommand>(
-            win.get(), QList<DeletionRecord>{{win->bodies[2]->iter(u"Item").first(), win->bodies[2],
-                                             win->bodies[2], "folder", "x"}})));
+        const xml::ElementPtr gone = win->workspace().bodies()[1];
+        const xml::ElementPtr kept_elem = win->workspace().bodies()[0]->iter(u"Item").first();
+        win->workspace().pending_libx_files() = {{tmp->filePath("x.bin"), "Content/x.bin", b}};
+        win->workspace()._new_elem_ids() = {gone->iter(u"Item").first()->id(), kept_elem->id()};
+        win->workspace().filtered_elements() = {kept_elem};
+        QVERIFY(win->workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(
+            &win->workspace(), QList<DeletionRecord>{{win->workspace().bodies()[2]->iter(u"Item").first(), win->workspace().bodies()[2],
+                                             win->workspace().bodies()[2], "folder", "x"}})));
 
         const auto boxes = answer_boxes([&] { win->_disconnect_library(library_row(1)); },
                                         [](const SeenBox& box) {
@@ -354,18 +354,18 @@ private slots:
                                                    "Элементы, ранее скопированные из неё, останутся в буфере."));
         QCOMPARE(box_texts({boxes[1]}), QStringLiteral("Библиотека отключена: Библиотека «") + name +
                                             QStringLiteral("» отключена.\nОсталось загружено: 2"));
-        QCOMPARE(win->sources.size(), 2);
-        QVERIFY(!win->bodies.contains(gone));
-        QCOMPARE(win->bodies_with_names->size(), 2);
+        QCOMPARE(win->workspace().sources().size(), 2);
+        QVERIFY(!win->workspace().bodies().contains(gone));
+        QCOMPARE(win->workspace().bodies_with_names()->size(), 2);
         QCOMPARE(win->tree_elems->topLevelItemCount(), 2);
         QCOMPARE(win->tree_elems->topLevelItem(0)->text(0), QStringLiteral("📄 Папка A (A.xml)"));
-        QVERIFY(win->pending_libx_files.isEmpty());
-        QCOMPARE(win->_new_elem_ids, QSet<quint64>{kept_elem->id()});
-        QVERIFY(win->undo_manager.undo_stack().isEmpty());
-        QVERIFY(win->undo_manager.journal().isEmpty());
-        QVERIFY(win->filtered_elements.isEmpty());
+        QVERIFY(win->workspace().pending_libx_files().isEmpty());
+        QCOMPARE(win->workspace()._new_elem_ids(), QSet<quint64>{kept_elem->id()});
+        QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
+        QVERIFY(win->workspace().undo_manager().journal().isEmpty());
+        QVERIFY(win->workspace().filtered_elements().isEmpty());
         QCOMPARE(win->filtered_group->title(), QStringLiteral("Отфильтрованные элементы (0)"));
-        QVERIFY(!win->guid_to_element.isEmpty());
+        QVERIFY(!win->workspace().guid_to_element().isEmpty());
         QVERIFY(win->add_library_action->isEnabled());
     }
 
@@ -381,12 +381,12 @@ private slots:
                                         });
         QCOMPARE(boxes.last().text,
                  QStringLiteral("Библиотека «Трубы (lib.xml)» отключена.\nВсе библиотеки выгружены."));
-        QVERIFY(win->sources.isEmpty());
-        QVERIFY(win->bodies.isEmpty());
-        QVERIFY(!win->bodies_with_names);
-        QVERIFY(win->loaded_file_path.isEmpty());
+        QVERIFY(win->workspace().sources().isEmpty());
+        QVERIFY(win->workspace().bodies().isEmpty());
+        QVERIFY(!win->workspace().bodies_with_names());
+        QVERIFY(win->workspace().loaded_file_path().isEmpty());
         QCOMPARE(win->tree_elems->topLevelItemCount(), 0);
-        QVERIFY(win->all_items.isEmpty());
+        QVERIFY(win->workspace().all_items().isEmpty());
         QVERIFY(!win->add_library_action->isEnabled());
         QCOMPARE(read_file(path), on_disk);
     }

@@ -5,8 +5,8 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
-#include "support/scripted_answers.h"
+#include "support/widgets/modal_driver.h"
+#include "support/widgets/scripted_answers.h"
 #include "support/synthetic_library.h"
 #include "support/zip_fixture.h"
 #include "undo/rename_element_command.h"
@@ -107,10 +107,10 @@ Run run(const std::function<void()>& action, bool cancel_progress = false) {
 
 // A step on the undo stack that the loads must keep or clear.
 void record_a_rename(XMLParamEditor& w) {
-    QVERIFY(!w.all_items.isEmpty());
-    const xml::ElementPtr e = w.all_items.first();
-    QVERIFY(w.undo_manager.execute_command(
-        std::make_shared<RenameElementCommand>(&w, e, e->get(u"Caption"), QStringLiteral("renamed"), "item")));
+    QVERIFY(!w.workspace().all_items().isEmpty());
+    const xml::ElementPtr e = w.workspace().all_items().first();
+    QVERIFY(w.workspace().undo_manager().execute_command(
+        std::make_shared<RenameElementCommand>(&w.workspace(), e, e->get(u"Caption"), QStringLiteral("renamed"), "item")));
 }
 
 QStringList top_rows(const XMLParamEditor& w) {
@@ -172,34 +172,35 @@ void TestLibraryLoading::one_library_replaces_the_set() {
     QCOMPARE(r.progress[0].maximum, 100);
     QVERIFY(!r.progress[0].cancel_shown);   // nothing would look at it
 
-    QCOMPARE(w.sources.size(), 1);
-    QCOMPARE(w.bodies.size(), 1);
-    QCOMPARE(w.sources[0]->body, w.bodies[0]);
-    QVERIFY(w.sources[0]->_saved_body_signature);
-    QVERIFY(!_source_has_unsaved_changes(*w.sources[0]));
-    QVERIFY(!w.bodies_with_names);
-    QCOMPARE(w.loaded_file_path, lib_a);
+    QCOMPARE(w.workspace().sources().size(), 1);
+    QCOMPARE(w.workspace().bodies().size(), 1);
+    QCOMPARE(w.workspace().sources()[0]->body, w.workspace().bodies()[0]);
+    QVERIFY(w.workspace().sources()[0]->_saved_body_signature);
+    QVERIFY(!_source_has_unsaved_changes(*w.workspace().sources()[0]));
+    QVERIFY(!w.workspace().bodies_with_names());
+    QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), QStringList{"a.libx"});
     QVERIFY(!w.tree_elems->topLevelItem(0)->isExpanded());
-    QCOMPARE(w.all_items.size(), 6);
-    QVERIFY(!w.params.item_props.isEmpty());
+    QCOMPARE(w.workspace().all_items().size(), 6);
+    QVERIFY(!w.workspace().params().item_props.isEmpty());
     QVERIFY(w.add_library_action->isEnabled());
-    QVERIFY(w.zip_comment);
-    QVERIFY(w.filename_corrections);
+    // A save of the archive keeps its own comment and entry name.
+    QVERIFY(w.workspace().archive_record(lib_a).zip_comment);
+    QVERIFY(!w.workspace().archive_record(lib_a).original_xml_name.isEmpty());
 
     // Loading again clears the history and the search; the library row keeps its expansion by name.
     record_a_rename(w);
     w.tree_elems->topLevelItem(0)->setExpanded(true);
     w.search_le->setText(QStringLiteral("zzz"));
-    w.filtered_elements = {w.all_items.first()};
-    const xml::ElementPtr old_body = w.bodies[0];
+    w.workspace().filtered_elements() = {w.workspace().all_items().first()};
+    const xml::ElementPtr old_body = w.workspace().bodies()[0];
     run([&] { w._load_xml_path(lib_a); });
-    QVERIFY(w.bodies[0] != old_body);
-    QVERIFY(!w.undo_manager.can_undo());
-    QVERIFY(w.undo_manager.journal().isEmpty());
+    QVERIFY(w.workspace().bodies()[0] != old_body);
+    QVERIFY(!w.workspace().undo_manager().can_undo());
+    QVERIFY(w.workspace().undo_manager().journal().isEmpty());
     QVERIFY(w.search_le->text().isEmpty());
-    QVERIFY(w.filtered_elements.isEmpty());
-    QVERIFY(!w.last_filter_conditions);
+    QVERIFY(w.workspace().filtered_elements().isEmpty());
+    QVERIFY(!w.workspace().last_filter_conditions());
     QVERIFY(w.tree_elems->topLevelItem(0)->isExpanded());
     QVERIFY(!w.tree_elems->topLevelItem(0)->child(0)->isExpanded());
     QVERIFY(!w.tree_elems->topLevelItem(0)->isHidden());
@@ -209,9 +210,9 @@ void TestLibraryLoading::failed_read_changes_nothing() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
-    const QList<SourceMetaPtr> sources = w.sources;
-    const std::optional<QByteArray> comment = w.zip_comment;
-    const std::optional<FilenameCorrections> corrections = w.filename_corrections;
+    const QList<SourceMetaPtr> sources = w.workspace().sources();
+    const std::optional<QByteArray> comment = w.workspace().archive_record(lib_a).zip_comment;
+    const FilenameCorrections corrections = w.workspace().archive_record(lib_a).filename_corrections;
     QTreeWidgetItem* row = w.tree_elems->topLevelItem(0);
 
     for (const QString& bad : {broken, no_body_archive, tmp.filePath("missing.libx")}) {
@@ -219,11 +220,11 @@ void TestLibraryLoading::failed_read_changes_nothing() {
         QCOMPARE(r.boxes.size(), 1);
         QCOMPARE(r.boxes[0].title, QStringLiteral("Ошибка загрузки"));
         QVERIFY(!r.boxes[0].text.isEmpty());
-        QCOMPARE(w.sources, sources);
+        QCOMPARE(w.workspace().sources(), sources);
         QCOMPARE(w.tree_elems->topLevelItem(0), row);
-        QVERIFY(w.undo_manager.can_undo());
-        QCOMPARE(w.zip_comment, comment);
-        QCOMPARE(w.filename_corrections, corrections);
+        QVERIFY(w.workspace().undo_manager().can_undo());
+        QCOMPARE(w.workspace().archive_record(lib_a).zip_comment, comment);
+        QCOMPARE(w.workspace().archive_record(lib_a).filename_corrections, corrections);
     }
     const Run r = run([&] { w._load_xml_path(no_body_archive); });
     QCOMPARE(r.boxes[0].text, QStringLiteral("В .libx не найден подходящий XML с <Body>"));
@@ -250,27 +251,27 @@ void TestLibraryLoading::folder_load_skips_broken_files() {
     QVERIFY(r.progress[0].cancel_shown);
     QCOMPARE(r.progress[0].cancel_text, QStringLiteral("Отмена"));
 
-    QCOMPARE(w.sources.size(), 3);
-    QVERIFY(w.bodies_with_names);
+    QCOMPARE(w.workspace().sources().size(), 3);
+    QVERIFY(w.workspace().bodies_with_names());
     QStringList names;
-    for (qsizetype i = 0; i < w.bodies_with_names->size(); ++i) {
-        names << (*w.bodies_with_names)[i].second;
-        QCOMPARE((*w.bodies_with_names)[i].first, w.bodies[i]);
-        QCOMPARE(w.sources[i]->body, w.bodies[i]);
+    for (qsizetype i = 0; i < w.workspace().bodies_with_names()->size(); ++i) {
+        names << (*w.workspace().bodies_with_names())[i].second;
+        QCOMPARE((*w.workspace().bodies_with_names())[i].first, w.workspace().bodies()[i]);
+        QCOMPARE(w.workspace().sources()[i]->body, w.workspace().bodies()[i]);
     }
     QStringList sorted = names;
     sorted.sort();
     QCOMPARE(sorted, (QStringList{"TWO.LIBX", "one.libx", "three.Xml"}));
     QCOMPARE(top_rows(w), names);
-    QVERIFY(w.loaded_file_path.isEmpty());
-    QVERIFY(!w.undo_manager.can_undo());
+    QVERIFY(w.workspace().loaded_file_path().isEmpty());
+    QVERIFY(!w.workspace().undo_manager().can_undo());
 }
 
 void TestLibraryLoading::folder_without_libraries_or_with_only_broken_ones() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
-    const QList<SourceMetaPtr> sources = w.sources;
+    const QList<SourceMetaPtr> sources = w.workspace().sources();
 
     QTemporaryDir empty;
     write_file(empty.filePath("readme.txt"), "x");
@@ -284,9 +285,9 @@ void TestLibraryLoading::folder_without_libraries_or_with_only_broken_ones() {
     write_file(bad.filePath("b.xml"), "<Stg/>");
     r = run([&] { w._load_folder_path(bad.path()); });
     QCOMPARE(r.boxes, (QList<ShownBox>{{"Ошибка загрузки", "Не удалось загрузить ни одного файла из папки"}}));
-    QCOMPARE(w.sources, sources);
-    QVERIFY(w.undo_manager.can_undo());
-    QCOMPARE(w.loaded_file_path, lib_a);
+    QCOMPARE(w.workspace().sources(), sources);
+    QVERIFY(w.workspace().undo_manager().can_undo());
+    QCOMPARE(w.workspace().loaded_file_path(), lib_a);
 }
 
 void TestLibraryLoading::cancel_keeps_everything() {
@@ -296,16 +297,16 @@ void TestLibraryLoading::cancel_keeps_everything() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
-    const QList<SourceMetaPtr> sources = w.sources;
-    const std::optional<QByteArray> comment = w.zip_comment;
+    const QList<SourceMetaPtr> sources = w.workspace().sources();
+    const std::optional<QByteArray> comment = w.workspace().archive_record(lib_a).zip_comment;
     const Run r = run([&] { w._load_folder_path(folder.path()); }, true);
     QVERIFY(r.boxes.isEmpty());
-    QCOMPARE(w.sources, sources);
-    QVERIFY(!w.bodies_with_names);
-    QCOMPARE(w.loaded_file_path, lib_a);
+    QCOMPARE(w.workspace().sources(), sources);
+    QVERIFY(!w.workspace().bodies_with_names());
+    QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), QStringList{"a.libx"});
-    QVERIFY(w.undo_manager.can_undo());
-    QCOMPARE(w.zip_comment, comment);
+    QVERIFY(w.workspace().undo_manager().can_undo());
+    QCOMPARE(w.workspace().archive_record(lib_a).zip_comment, comment);
 }
 
 void TestLibraryLoading::add_library_appends_and_keeps_history() {
@@ -317,18 +318,18 @@ void TestLibraryLoading::add_library_appends_and_keeps_history() {
     QCOMPARE(r.boxes, (QList<ShownBox>{{"Библиотека добавлена", "Добавлена: b.libx\nВсего загружено библиотек: 2"}}));
     QCOMPARE(r.progress.size(), 1);
     QVERIFY(!r.progress[0].cancel_shown);
-    QCOMPARE(w.sources.size(), 2);
-    QCOMPARE(w.bodies.size(), 2);
-    QVERIFY(w.bodies_with_names);
-    QCOMPARE(w.bodies_with_names->size(), 2);
-    QCOMPARE((*w.bodies_with_names)[0], (BodyWithName{w.bodies[0], "a.libx"}));
-    QCOMPARE((*w.bodies_with_names)[1], (BodyWithName{w.bodies[1], "b.libx"}));
-    QCOMPARE(w.loaded_file_path, lib_a);
+    QCOMPARE(w.workspace().sources().size(), 2);
+    QCOMPARE(w.workspace().bodies().size(), 2);
+    QVERIFY(w.workspace().bodies_with_names());
+    QCOMPARE(w.workspace().bodies_with_names()->size(), 2);
+    QCOMPARE((*w.workspace().bodies_with_names())[0], (BodyWithName{w.workspace().bodies()[0], "a.libx"}));
+    QCOMPARE((*w.workspace().bodies_with_names())[1], (BodyWithName{w.workspace().bodies()[1], "b.libx"}));
+    QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), (QStringList{"a.libx", "b.libx"}));
     QVERIFY(w.tree_elems->topLevelItem(0)->isExpanded());
     QVERIFY(!w.tree_elems->topLevelItem(1)->isExpanded());
-    QVERIFY(w.undo_manager.can_undo());
-    QVERIFY(w.undo_manager.undo());
+    QVERIFY(w.workspace().undo_manager().can_undo());
+    QVERIFY(w.workspace().undo_manager().undo());
 
     // A folder library added beside them.
     const Run r2 = run([&] { w._add_library_path(folder_lib); });
@@ -353,31 +354,31 @@ void TestLibraryLoading::add_library_refuses_duplicates() {
     const Run r = run([&] { w._add_library_path(path); });
     QCOMPARE(r.boxes, (QList<ShownBox>{{"Уже загружена", "Библиотека уже загружена:\na.libx"}}));
     QVERIFY(r.progress.isEmpty());
-    QCOMPARE(w.sources.size(), 1);
-    QVERIFY(!w.bodies_with_names);
+    QCOMPARE(w.workspace().sources().size(), 1);
+    QVERIFY(!w.workspace().bodies_with_names());
 }
 
 void TestLibraryLoading::add_library_failure_changes_nothing() {
     XMLParamEditor w;
     // Without a library the command does nothing at all.
     QVERIFY(run([&] { w._add_library_path(lib_b); }).boxes.isEmpty());
-    QVERIFY(w.sources.isEmpty());
+    QVERIFY(w.workspace().sources().isEmpty());
 
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
     const Run r = run([&] { w._add_library_path(no_body_archive); });
     QCOMPARE(r.boxes, (QList<ShownBox>{{"Ошибка загрузки", "В .libx не найден подходящий XML с <Body>"}}));
-    QCOMPARE(w.sources.size(), 1);
-    QVERIFY(!w.bodies_with_names);
-    QVERIFY(w.undo_manager.can_undo());
+    QCOMPARE(w.workspace().sources().size(), 1);
+    QVERIFY(!w.workspace().bodies_with_names());
+    QVERIFY(w.workspace().undo_manager().can_undo());
 }
 
 void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
-    w.bodies[0]->set(QStringLiteral("Caption"), QStringLiteral("changed"));
-    const QList<SourceMetaPtr> sources = w.sources;
-    w.pending_libx_files = {{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}};
+    w.workspace().bodies()[0]->set(QStringLiteral("Caption"), QStringLiteral("changed"));
+    const QList<SourceMetaPtr> sources = w.workspace().sources();
+    w.workspace().pending_libx_files() = {{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}};
 
     // The close guard's choice, Save the default; Cancel keeps everything.
     const ScriptedAnswer cancel = ScriptedAnswer::press(QMessageBox::Cancel);
@@ -387,19 +388,19 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     QVERIFY(seen[0].text.startsWith(QStringLiteral("В открытых библиотеках есть несохранённые изменения.")));
     QCOMPARE(seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     QCOMPARE(seen[0].default_button, QMessageBox::Save);
-    QCOMPARE(w.sources, sources);
+    QCOMPARE(w.workspace().sources(), sources);
     seen = answer_modals([&] { w._load_folder_path(tmp.filePath("folderlib")); }, {cancel});
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(w.sources, sources);
+    QCOMPARE(w.workspace().sources(), sources);
 
     // Discarding loads, and the replaced library's staged files go with it.
     seen = answer_modals([&] { w._load_xml_path(lib_b); }, {ScriptedAnswer::press(QMessageBox::Discard)});
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(w.loaded_file_path, lib_b);
-    QCOMPARE(w.pending_libx_files, (PendingArchiveFiles{{"/tmp/n.3ds", "Content/n.3ds", lib_b}}));
+    QCOMPARE(w.workspace().loaded_file_path(), lib_b);
+    QCOMPARE(w.workspace().pending_libx_files(), (PendingArchiveFiles{{"/tmp/n.3ds", "Content/n.3ds", lib_b}}));
 
     // Adding never asks.
-    w.bodies[0]->set(QStringLiteral("Caption"), QStringLiteral("changed again"));
+    w.workspace().bodies()[0]->set(QStringLiteral("Caption"), QStringLiteral("changed again"));
     seen = answer_modals([&] { w._add_library_path(lib_a); }, {});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Библиотека добавлена"));
@@ -411,10 +412,10 @@ void TestLibraryLoading::replacing_unsaved_work_can_save_it_first() {
     QVERIFY(QFile::copy(lib_a, copy));
     XMLParamEditor w;
     run([&] { w._load_xml_path(copy); });
-    w.bodies[0]->set(QStringLiteral("Caption"), QStringLiteral("saved before the load"));
+    w.workspace().bodies()[0]->set(QStringLiteral("Caption"), QStringLiteral("saved before the load"));
 
     answer_modals([&] { w._load_xml_path(lib_b); }, {ScriptedAnswer::press(QMessageBox::Save)});
-    QCOMPARE(w.loaded_file_path, lib_b);
+    QCOMPARE(w.workspace().loaded_file_path(), lib_b);
     auto reread = _extract_body(copy);
     QVERIFY(reread);
     QCOMPARE((*reread)->get(u"Caption"), QStringLiteral("saved before the load"));
@@ -423,7 +424,7 @@ void TestLibraryLoading::replacing_unsaved_work_can_save_it_first() {
 void TestLibraryLoading::menu_commands_ask_for_a_path_and_cancel_cleanly() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
-    const QList<SourceMetaPtr> sources = w.sources;
+    const QList<SourceMetaPtr> sources = w.workspace().sources();
     QMenu* file_menu = nullptr;
     for (QAction* a : w.menuBar()->actions())
         if (a->text() == u"Файл")
@@ -449,7 +450,7 @@ void TestLibraryLoading::menu_commands_ask_for_a_path_and_cancel_cleanly() {
         });
         QCOMPARE(titles, QStringList{title});
         QVERIFY(watch.seen.isEmpty());
-        QCOMPARE(w.sources, sources);
+        QCOMPARE(w.workspace().sources(), sources);
     }
 }
 

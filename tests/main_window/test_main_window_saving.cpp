@@ -10,8 +10,8 @@
 #include "library/zip_reader.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
-#include "support/modal_driver.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
 #include "support/stdout_capture.h"
 #include "support/synthetic_library.h"
 #include "undo/delete_elements_command.h"
@@ -61,6 +61,13 @@ void load(const std::function<void()>& action, const QString& expected_box) {
     QCOMPARE(t.join(u" | "), expected_box);
 }
 
+// The same libraries, but none of them opened alone: the state in which a save asks where to write.
+void forget_opened_path(XMLParamEditor& win) {
+    LibrarySet set = win.workspace().library_set();
+    set.loaded_file_path.clear();
+    win.workspace().swap_library_set(std::move(set));
+}
+
 void open_single(XMLParamEditor& win, const QString& path) {
     load([&] { win._load_xml_path(path); }, QString());
 }
@@ -94,7 +101,7 @@ void delete_folders(XMLParamEditor& win, const xml::ElementPtr& body, const QLis
     QList<DeletionRecord> records;
     for (const auto& f : folders)
         records.append({f, body, body, QStringLiteral("folder"), f->get(u"Caption")});
-    QVERIFY(win.undo_manager.execute_command(std::make_shared<DeleteElementsCommand>(&win, records)));
+    QVERIFY(win.workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(&win.workspace(), records)));
 }
 
 QString titles(const QList<SeenBox>& boxes) {
@@ -180,13 +187,13 @@ private slots:
         // A folder, then one more library added to it.
         load([&] { win._load_folder_path(tmp->path()); }, QStringLiteral("Загрузка завершена"));
         load([&] { win._add_library_path(c); }, QStringLiteral("Библиотека добавлена"));
-        QCOMPARE(win.sources.size(), 3);
-        QCOMPARE(win.sources[2]->path, c);
-        const int ia = win.sources[0]->path == a ? 0 : 1, ib = 1 - ia;
-        QCOMPARE(win.sources[ib]->path, b);
-        edit(win.bodies[ia], "первое");
-        edit(win.bodies[ib], "второе");
-        win._new_elem_ids = {win.bodies[2]->id()};
+        QCOMPARE(win.workspace().sources().size(), 3);
+        QCOMPARE(win.workspace().sources()[2]->path, c);
+        const int ia = win.workspace().sources()[0]->path == a ? 0 : 1, ib = 1 - ia;
+        QCOMPARE(win.workspace().sources()[ib]->path, b);
+        edit(win.workspace().bodies()[ia], "первое");
+        edit(win.workspace().bodies()[ib], "второе");
+        win.workspace()._new_elem_ids() = {win.workspace().bodies()[2]->id()};
         QVERIFY(win._has_unsaved_library_changes());
 
         QList<ProgressSeen> progress;
@@ -204,18 +211,18 @@ private slots:
         QCOMPARE(value_on_disk(a), QStringLiteral("первое"));
         QCOMPARE(value_on_disk(b), QStringLiteral("второе"));
         QVERIFY(!win._has_unsaved_library_changes());
-        QVERIFY(win._new_elem_ids.isEmpty());
+        QVERIFY(win.workspace()._new_elem_ids().isEmpty());
 
         // One label per library; the last value closes the dialog before that library is written.
         QCOMPARE(progress.size(), 3);
         QCOMPARE(progress[0].title, QStringLiteral("В процессе"));
-        QCOMPARE(progress[0].label, QStringLiteral("Сохранение: %1… 33%").arg(win.sources[0]->filename));
+        QCOMPARE(progress[0].label, QStringLiteral("Сохранение: %1… 33%").arg(win.workspace().sources()[0]->filename));
         QVERIFY(progress[0].cancel_button);
-        QCOMPARE(progress[1].label, QStringLiteral("Сохранение: %1… 66%").arg(win.sources[1]->filename));
+        QCOMPARE(progress[1].label, QStringLiteral("Сохранение: %1… 66%").arg(win.workspace().sources()[1]->filename));
         QVERIFY(!progress[2].visible);
 
         // The first save left fresh baselines and disk signatures: the next one is not refused.
-        edit(win.bodies[2], "третье");
+        edit(win.workspace().bodies()[2], "третье");
         boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
         QCOMPARE(boxes[0].text, QStringLiteral("Успешно сохранено: 3"));
@@ -227,8 +234,8 @@ private slots:
         const QString a = make("A.xml", 22), b = make("B.xml", 23);
         XMLParamEditor win;
         open_set(win, {a, b});
-        const xml::ElementPtr pasted = win.bodies[1]->iter(u"Item").last();
-        win._new_elem_ids = {pasted->id()};
+        const xml::ElementPtr pasted = win.workspace().bodies()[1]->iter(u"Item").last();
+        win.workspace()._new_elem_ids() = {pasted->id()};
         win._refresh_tree_and_collect(false);
         auto marked_rows = [&] {
             int n = 0;
@@ -243,7 +250,7 @@ private slots:
 
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
-        QVERIFY(win._new_elem_ids.isEmpty());
+        QVERIFY(win.workspace()._new_elem_ids().isEmpty());
         QCOMPARE(marked_rows(), 0);
         // Rebuilt with its state: the collapsed library stays collapsed, the current row stays.
         QVERIFY(!win.tree_elems->topLevelItem(0)->isExpanded());
@@ -257,14 +264,14 @@ private slots:
         const QString added = lib("added.3ds");
         write_file(added, "new model");
         const PendingArchiveFile other{added, "Content/other.3ds", lib("Other.libx")};
-        win.pending_libx_files = {
+        win.workspace().pending_libx_files() = {
             {added, "Content/added.3ds", path},
             {lib("gone.3ds"), "Content/gone.3ds", path},
             other,
         };
-        edit(win.bodies[0], "в архиве");
+        edit(win.workspace().bodies()[0], "в архиве");
         // An element takes the new model, so the archive keeps it on every later rewrite.
-        for (const auto& item : win.bodies[0]->iter(u"Item"))
+        for (const auto& item : win.workspace().bodies()[0]->iter(u"Item"))
             if (item->hasAttribute(u"Content")) {
                 item->set("Content", "added.3ds");
                 break;
@@ -287,9 +294,9 @@ private slots:
                                            "• Content/gone.3ds");
             QCOMPARE(boxes[0].text, expected);
             QCOMPARE(value_on_disk(path), QStringLiteral("в архиве"));
-            QVERIFY(!_source_has_unsaved_changes(*win.sources[0]));
+            QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[0]));
             // Only this archive's own pending files leave the queue.
-            QCOMPARE(win.pending_libx_files, PendingArchiveFiles{other});
+            QCOMPARE(win.workspace().pending_libx_files(), PendingArchiveFiles{other});
         }
         const QStringList names = archive_names(path);
         QVERIFY(names.contains("Content/added.3ds"));
@@ -305,7 +312,7 @@ private slots:
         const QString path = make("Lib.XML", 5);
         XMLParamEditor win;
         open_single(win, path);
-        edit(win.bodies[0], "в файле");
+        edit(win.workspace().bodies()[0], "в файле");
         QList<ProgressSeen> progress;
         set_save_step_observer([&](SaveStep s) {
             if (s == SaveStep::Validated)
@@ -340,8 +347,8 @@ private slots:
         const QByteArray before = read_file(source);
         XMLParamEditor win;
         open_single(win, source);
-        win.loaded_file_path.clear();  // nothing opened alone: the save asks where to
-        edit(win.bodies[0], "новое место");
+        forget_opened_path(win);
+        edit(win.workspace().bodies()[0], "новое место");
 
         QStringList asked;
         win.save_path_prompt = [&](const QString& caption, const QString& filter) {
@@ -360,14 +367,14 @@ private slots:
         }
         // The loaded library's own file and baseline stay as they were.
         QCOMPARE(read_file(source), before);
-        QVERIFY(_source_has_unsaved_changes(*win.sources[0]));
+        QVERIFY(_source_has_unsaved_changes(*win.workspace().sources()[0]));
     }
 
     void real_save_dialog_cancelled_changes_nothing() {
         XMLParamEditor win;
         open_single(win, make("Source.xml", 7));
-        win.loaded_file_path.clear();
-        const QByteArray before = read_file(win.sources[0]->path);
+        forget_opened_path(win);
+        const QByteArray before = read_file(win.workspace().sources()[0]->path);
         QString title;
         QStringList filters;
         drive_modals([&] { win.save_xml(); }, [&](QWidget* modal) {
@@ -381,7 +388,7 @@ private slots:
         });
         QCOMPARE(title, QStringLiteral("Сохранить"));
         QCOMPARE(filters, QStringList({"LIBX files (*.libx)", "XML files (*.xml)"}));
-        QCOMPARE(read_file(win.sources[0]->path), before);
+        QCOMPARE(read_file(win.workspace().sources()[0]->path), before);
     }
 
     void guard_refusal_writes_nothing_data() {
@@ -409,15 +416,15 @@ private slots:
         const QString a = make("A.xml", 8), b = make("B.libx", 9), c = make("C.xml", 10);
         XMLParamEditor win;
         open_set(win, {a, b, c});
-        for (const auto& body : win.bodies)
+        for (const auto& body : win.workspace().bodies())
             edit(body, "не сохранять");
-        const xml::ElementPtr body_b = win.bodies[1];
+        const xml::ElementPtr body_b = win.workspace().bodies()[1];
         if (fault == u"vanished")
             QVERIFY(QFile::remove(b));
         else if (fault == u"touched")
             touch(b);
         else if (fault == u"no body")
-            win.sources[1]->body = nullptr;
+            win.workspace().sources()[1]->body = nullptr;
         else if (fault == u"emptied")
             body_b->find(u"Items")->clearChildren();
         else if (fault == u"collapsed") {
@@ -460,12 +467,12 @@ private slots:
         const QString a = make("A.xml", 11), b = make("B.xml", 12);
         XMLParamEditor win;
         open_set(win, {a, b});
-        const xml::ElementPtr body_a = win.bodies[0], body_b = win.bodies[1];
+        const xml::ElementPtr body_a = win.workspace().bodies()[0], body_b = win.workspace().bodies()[1];
         // Every folder of A goes: without the confirmation the guard would refuse an emptied library.
         delete_folders(win, body_a, top_folders(body_a));
         const xml::ElementPtr folder_b = top_folders(body_b).first();
-        QVERIFY(win.undo_manager.execute_command(std::make_shared<RenameElementCommand>(
-            &win, folder_b, folder_b->get(u"Caption"), QStringLiteral("Переименована"), QStringLiteral("folder"))));
+        QVERIFY(win.workspace().undo_manager().execute_command(std::make_shared<RenameElementCommand>(
+            &win.workspace(), folder_b, folder_b->get(u"Caption"), QStringLiteral("Переименована"), QStringLiteral("folder"))));
         if (answer.contains(u"B changed"))
             touch(b);
         const QByteArray before_a = read_file(a);
@@ -487,8 +494,8 @@ private slots:
             QCOMPARE(titles(boxes), QStringLiteral("Внимание: есть удалённые элементы | Сохранение завершено"));
             QVERIFY(top_folders(*_extract_body(a)).isEmpty());
             // The whole reversible cache goes, the other library's rename included; the journal stays.
-            QVERIFY(!win.undo_manager.can_undo() && !win.undo_manager.can_redo());
-            const auto& journal = win.undo_manager.journal();
+            QVERIFY(!win.workspace().undo_manager().can_undo() && !win.workspace().undo_manager().can_redo());
+            const auto& journal = win.workspace().undo_manager().journal();
             QCOMPARE(journal.size(), 3);
             QCOMPARE(journal[0].state, QStringLiteral("Недоступно"));
             QCOMPARE(journal[1].state, QStringLiteral("Недоступно"));
@@ -497,9 +504,9 @@ private slots:
             QCOMPARE(journal[2].state, QStringLiteral("Кэш очищен"));
             QVERIFY(win._history_delete_bodies_pending.isEmpty());
         } else {
-            QCOMPARE(win.undo_manager.undo_stack().size(), 2);
+            QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
             // Undo still brings the folders back.
-            QVERIFY(win.undo_manager.undo() && win.undo_manager.undo());
+            QVERIFY(win.workspace().undo_manager().undo() && win.workspace().undo_manager().undo());
             QCOMPARE(top_folders(body_a).size(), 2);
         }
     }
@@ -521,13 +528,13 @@ private slots:
         QFETCH(bool, cleared);
         XMLParamEditor win;
         open_set(win, {make("A.xml", 24), make("B.xml", 25)});
-        delete_folders(win, win.bodies[1], {top_folders(win.bodies[1]).first()});
+        delete_folders(win, win.workspace().bodies()[1], {top_folders(win.workspace().bodies()[1]).first()});
         auto pick = [&](const QString& which) {
             QList<xml::ElementPtr> out;
             if (which.contains(u'A'))
-                out << win.bodies[0];
+                out << win.workspace().bodies()[0];
             if (which.contains(u'B'))
-                out << win.bodies[1];
+                out << win.workspace().bodies()[1];
             return out;
         };
         for (const auto& body : pick(confirmed))
@@ -536,7 +543,7 @@ private slots:
             win._purge_delete_history_after_successful_save();
         else
             win._purge_delete_history_after_successful_save(pick(saved));
-        QCOMPARE(win.undo_manager.can_undo(), !cleared);
+        QCOMPARE(win.workspace().undo_manager().can_undo(), !cleared);
         QCOMPARE(win._history_delete_bodies_pending.isEmpty(), cleared || confirmed.isEmpty());
     }
 
@@ -544,14 +551,14 @@ private slots:
         const QString a = make("A.xml", 13), b = make("B.xml", 14);
         XMLParamEditor win;
         open_set(win, {a, b});
-        delete_folders(win, win.bodies[0], {top_folders(win.bodies[0]).first()});
+        delete_folders(win, win.workspace().bodies()[0], {top_folders(win.workspace().bodies()[0]).first()});
         // Only the library filter's own deletions count.
-        QVERIFY(answer_boxes([&] { QVERIFY(win._check_deletions_before_save(win.bodies[1])); }).isEmpty());
-        QVERIFY(win.undo_manager.undo());
+        QVERIFY(answer_boxes([&] { QVERIFY(win._check_deletions_before_save(win.workspace().bodies()[1])); }).isEmpty());
+        QVERIFY(win.workspace().undo_manager().undo());
         // An undone deletion is on the redo stack and asks nothing.
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
-        QVERIFY(win.undo_manager.can_redo());
+        QVERIFY(win.workspace().undo_manager().can_redo());
     }
 
     void failures_in_a_set_are_summarised_data() {
@@ -567,7 +574,7 @@ private slots:
         const QString a = make("A.xml", 15), b = make("B.libx", 16), c = make("C.xml", 17);
         XMLParamEditor win;
         open_set(win, {a, b, c});
-        for (const auto& body : win.bodies)
+        for (const auto& body : win.workspace().bodies())
             edit(body, "набор");
         const QByteArray before_b = read_file(b);
         int validated = 0;
@@ -577,7 +584,7 @@ private slots:
                     throw Error(QStringLiteral("сбой записи"));
             });
         else
-            win.sources[1]->body = nullptr;  // past the guard: the run itself meets it
+            win.workspace().sources()[1]->body = nullptr;  // past the guard: the run itself meets it
 
         const auto boxes = answer_boxes([&] { win._save_all_back_to_sources(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
@@ -586,17 +593,17 @@ private slots:
         QCOMPARE(read_file(b), before_b);
         QCOMPARE(value_on_disk(a), QStringLiteral("набор"));
         QCOMPARE(value_on_disk(c), QStringLiteral("набор"));
-        QVERIFY(!_source_has_unsaved_changes(*win.sources[0]));
-        QVERIFY(!_source_has_unsaved_changes(*win.sources[2]));
+        QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[0]));
+        QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[2]));
         if (failure == u"write")
-            QVERIFY(_source_has_unsaved_changes(*win.sources[1]));
+            QVERIFY(_source_has_unsaved_changes(*win.workspace().sources()[1]));
     }
 
     void cancel_names_the_libraries_not_written() {
         const QString a = make("A.xml", 18), b = make("B.libx", 19), c = make("C.xml", 20);
         XMLParamEditor win;
         open_set(win, {a, b, c});
-        for (const auto& body : win.bodies)
+        for (const auto& body : win.workspace().bodies())
             edit(body, "отмена");
         const QByteArray before_b = read_file(b), before_c = read_file(c);
         // "Отмена" pressed while the first library is being written.
@@ -643,11 +650,11 @@ private slots:
         XMLParamEditor win;
         open_single(win, path);
         if (state == u"edited" || state == u"refused")
-            edit(win.bodies[0], "при закрытии");
+            edit(win.workspace().bodies()[0], "при закрытии");
         if (state == u"refused")
             touch(path);
         if (state == u"pending only")
-            win.pending_libx_files = {{lib("x.3ds"), "Content/x.3ds", path}};
+            win.workspace().pending_libx_files() = {{lib("x.3ds"), "Content/x.3ds", path}};
         const QByteArray before = read_file(path);
 
         bool result = false;

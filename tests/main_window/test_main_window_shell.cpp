@@ -1,7 +1,7 @@
 // The main window as a user meets it right after start: layout, panels, menus, the 3D pane
 // switch and the appearance choices.
-#include "app/appearance_settings.h"
-#include "app/widgets/appearance.h"
+#include "shell/appearance_settings.h"
+#include "shell/appearance.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/xml_param_editor.h"

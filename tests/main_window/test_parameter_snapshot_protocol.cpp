@@ -30,7 +30,7 @@ void set_value(const ElementPtr& item, const QString& value) {
 }
 
 QString indexed_value(XMLParamEditor& win, const QString& guid) {
-    const QList<ValueTriple>* triples = win.params.find_triples(guid, FULL_NAME);
+    const QList<ValueTriple>* triples = win.workspace().params().find_triples(guid, FULL_NAME);
     return triples && !triples->isEmpty() ? triples->first().raw : QString();
 }
 
@@ -92,16 +92,16 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         const ElementPtr b = item_with_value(QStringLiteral("g2"), QStringLiteral("1"));
-        win.params._build_indexes({a, b});
+        win.workspace().params()._build_indexes({a, b});
 
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a, b, a});
         set_value(a, QStringLiteral("2"));
-        win._reindex_single_element(a);
+        win.workspace()._reindex_single_element(a);
         QVERIFY(win._record_parameter_change(before, QStringLiteral("Изменение значения")));
 
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
-        QCOMPARE(win.undo_manager.journal().size(), 1);
-        auto* step = dynamic_cast<ParameterSnapshotCommand*>(win.undo_manager.undo_stack().first().get());
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().journal().size(), 1);
+        auto* step = dynamic_cast<ParameterSnapshotCommand*>(win.workspace().undo_manager().undo_stack().first().get());
         QVERIFY(step);
         QCOMPARE(step->get_description(), QStringLiteral("Изменение значения"));
         QCOMPARE(step->changes().size(), 1);   // b did not change
@@ -109,10 +109,10 @@ private slots:
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: Изменение значения"));
 
         // The round trip through the undo manager puts the XML and the index back and forth.
-        QVERIFY(win.undo_manager.undo());
+        QVERIFY(win.workspace().undo_manager().undo());
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
-        QVERIFY(win.undo_manager.redo());
+        QVERIFY(win.workspace().undo_manager().redo());
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("2"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("2"));
     }
@@ -123,7 +123,7 @@ private slots:
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
         QVERIFY(win._record_parameter_change(before, QString()));
-        QCOMPARE(win.undo_manager.undo_stack().first()->get_description(), QStringLiteral("Изменение параметров"));
+        QCOMPARE(win.workspace().undo_manager().undo_stack().first()->get_description(), QStringLiteral("Изменение параметров"));
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: "));
     }
 
@@ -135,7 +135,7 @@ private slots:
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
         a->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
         QVERIFY(!win._record_parameter_change(before, QStringLiteral("x")));
-        QVERIFY(win.undo_manager.journal().isEmpty());
+        QVERIFY(win.workspace().undo_manager().journal().isEmpty());
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("прежнее"));
     }
 
@@ -149,9 +149,9 @@ private slots:
             set_value(a, QStringLiteral("2"));
             nested = win._record_parameter_change(before, QStringLiteral("вложенное"));
         };
-        QVERIFY(win.undo_manager.execute_command(outer));
+        QVERIFY(win.workspace().undo_manager().execute_command(outer));
         QVERIFY(!nested);
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);   // the outer step only
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);   // the outer step only
         QVERIFY(win.statusBar()->currentMessage().isEmpty());
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("2"));
     }
@@ -159,14 +159,14 @@ private slots:
     void restore_puts_a_failed_edit_back() {
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
-        win.params._build_indexes({a});
+        win.workspace().params()._build_indexes({a});
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
-        win._reindex_single_element(a);
+        win.workspace()._reindex_single_element(a);
         win._restore_parameter_snapshots(before);
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
-        QVERIFY(win.undo_manager.journal().isEmpty());
+        QVERIFY(win.workspace().undo_manager().journal().isEmpty());
     }
 
     void refreshes_visible_dialogs_of_this_window_only() {

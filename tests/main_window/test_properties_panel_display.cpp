@@ -6,7 +6,8 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
-#include "support/element_tree_rows.h"
+#include "support/widgets/element_tree_rows.h"
+#include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 
@@ -47,7 +48,7 @@ struct Panel {
 
     QTreeWidgetItem* add(const ElementPtr& item) {
         body->find(u"Items")->append(item);
-        win._xml_parent_by_id.insert(item->id(), body);
+        win.workspace()._set_xml_parent(item, body);
         return add_element_row(win.tree_elems, item, QStringLiteral("item"), file_row);
     }
 
@@ -243,7 +244,7 @@ private slots:
         QCOMPARE(record.value("type").toString(), QStringLiteral("1"));
         p.win.krvt_type_combo->setCurrentIndex(0);
         QVERIFY(!item->hasAttribute(u"Type"));
-        QVERIFY(!p.win.undo_manager.can_undo());
+        QVERIFY(!p.win.workspace().undo_manager().can_undo());
 
         // A folder shows "—" alone; choosing in it writes nothing anywhere.
         select_only(p.win.tree_elems, p.folder_row);
@@ -446,8 +447,7 @@ private slots:
                   <Property Name="Размеры|Длина" Value="10" Tag="L"/></Properties></Item>
               </Items></Item>
             </Items></Body></Stg>)");
-        win.bodies = {(*root)->find(u"Body")};
-        win.loaded_file_path = QStringLiteral("lib.xml");
+        test::adopt_libraries(win.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.xml"));
         win._refresh_tree_and_collect(false);
         QTreeWidgetItem* e1 = win.guid_to_itemwidget.value("e1");
         QVERIFY(e1);

@@ -4,10 +4,11 @@
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
-#include "support/element_tree_rows.h"
+#include "support/widgets/element_tree_rows.h"
+#include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 #include "undo/properties_xml_codec.h"
 
@@ -104,8 +105,8 @@ struct Panel {
         if (!with_properties)
             item->remove(item->find(u"Properties").get());
         body->append(item);
-        win._xml_parent_by_id.insert(item->id(), body);
-        win.params._build_indexes({item}, [] {});
+        win.workspace()._set_xml_parent(item, body);
+        win.workspace().params()._build_indexes({item}, [] {});
         item_row = add_element_row(win.tree_elems, item, QStringLiteral("item"), file_row);
         select_only(win.tree_elems, item_row);
     }
@@ -122,13 +123,13 @@ struct Panel {
     QByteArray xml() const { return serialize_xml_fragment(*item); }
     QStringList steps() const {
         QStringList out;
-        for (const CommandPtr& c : win.undo_manager.undo_stack())
+        for (const CommandPtr& c : win.workspace().undo_manager().undo_stack())
             out << c->get_description();
         return out;
     }
     QString status() const { return win.statusBar()->currentMessage(); }
     QString indexed(const QString& full_name) const {
-        const QList<ValueTriple>* triples = win.params.find_triples(QStringLiteral("guid-1"), full_name);
+        const QList<ValueTriple>* triples = win.workspace().params().find_triples(QStringLiteral("guid-1"), full_name);
         return triples && !triples->isEmpty() ? triples->first().raw : QStringLiteral("<none>");
     }
     // Runs the action with the scripted answers; every answer must be used.
@@ -176,13 +177,13 @@ private slots:
                                                  "Редактор KOLMO: float; единица: m; в KOLMO значение разблокировано.\n"
                                                  "Щёлкните по замку в столбце «Тип», чтобы изменить состояние в KOLMO."));
         QVERIFY(!row->icon(1).isNull());
-        QVERIFY(p.win.params.find_tag_bucket(QStringLiteral("Г|Высота"), QStringLiteral("Высота info float|m|false")));
+        QVERIFY(p.win.workspace().params().find_tag_bucket(QStringLiteral("Г|Высота"), QStringLiteral("Высота info float|m|false")));
 
         emit p.props()->itemClicked(row, 1);
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|true"));
         QCOMPARE(p.status(), QStringLiteral("Свойство в KOLMO заблокировано: Высота"));
         QCOMPARE(p.steps().size(), 2);
-        QVERIFY(p.win.undo_manager.undo());
+        QVERIFY(p.win.workspace().undo_manager().undo());
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
 
         // Undo through the window shows the restored node in the panel, not the replaced one.
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[3], "Хранится в библиотеке: " + written);
         QCOMPARE(lines[6], QStringLiteral("Щёлкните по значению, чтобы выбрать другой вариант."));
-        QVERIFY(p.win.undo_manager.undo());
+        QVERIFY(p.win.workspace().undo_manager().undo());
         QCOMPARE(properties_of(p.item)[0]->get(u"Value"), stored);
     }
 
@@ -479,7 +480,7 @@ private slots:
         edit_first({"Г", "Длина", "1", "w"}, {QMessageBox::Yes});
         QCOMPARE(prop_attrs(p.item), (QStringList{"Name=Г|Длина;Value=1;Tag=w", "Name=Г|Высота;Value=5;Tag=H"}));
         QCOMPARE(p.steps(), QStringList{"Редактирование параметра: Г|Длина"});
-        QVERIFY(p.win.undo_manager.undo());
+        QVERIFY(p.win.workspace().undo_manager().undo());
         QCOMPARE(p.xml(), before);
     }
 
@@ -546,7 +547,7 @@ private slots:
         QVERIFY(p.item->find(u"Properties"));
         QVERIFY(properties_of(p.item).isEmpty());
         QCOMPARE(p.indexed(QStringLiteral("Г|Длина")), QStringLiteral("<none>"));
-        QVERIFY(p.win.undo_manager.undo());
+        QVERIFY(p.win.workspace().undo_manager().undo());
         QCOMPARE(properties_of(p.item).size(), 1);
         Q_UNUSED(second);
     }

@@ -6,11 +6,12 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/property_rows.h"
 #include "main_window/xml_param_editor.h"
-#include "support/element_tree_rows.h"
+#include "support/widgets/element_tree_rows.h"
+#include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
-#include "support/message_box_answers.h"
-#include "support/modal_driver.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 #include "support/synthetic_library.h"
 #include "undo/properties_xml_codec.h"
@@ -73,9 +74,9 @@ struct Window {
                          {QStringLiteral("Г|B"), QStringLiteral("old2"), QString()}});
         for (const ElementPtr& item : {src, dst}) {
             body->append(item);
-            win._xml_parent_by_id.insert(item->id(), body);
+            win.workspace()._set_xml_parent(item, body);
         }
-        win.params._build_indexes({src, dst}, [] {});
+        win.workspace().params()._build_indexes({src, dst}, [] {});
         src_row = add_element_row(win.tree_elems, src, QStringLiteral("item"), file_row);
         dst_row = add_element_row(win.tree_elems, dst, QStringLiteral("item"), file_row);
         select_only(win.tree_elems, src_row);
@@ -126,13 +127,13 @@ struct Window {
     }
     QStringList steps() const {
         QStringList out;
-        for (const CommandPtr& c : win.undo_manager.undo_stack())
+        for (const CommandPtr& c : win.workspace().undo_manager().undo_stack())
             out << c->get_description();
         return out;
     }
     QString status() const { return win.statusBar()->currentMessage(); }
     QString indexed(const QString& guid, const QString& full_name) const {
-        const QList<ValueTriple>* triples = win.params.find_triples(guid, full_name);
+        const QList<ValueTriple>* triples = win.workspace().params().find_triples(guid, full_name);
         return triples && !triples->isEmpty() ? triples->first().raw : QStringLiteral("<none>");
     }
 };
@@ -194,14 +195,29 @@ QList<SeenBox> with_tag_dialog(const std::optional<TagAnswer>& answer, const std
 }
 
 // Fails the n-th re-index of an element after it was armed: an error in the middle of an operation.
-class FailingEditor : public XMLParamEditor {
+class FailingWorkspace : public LibraryWorkspace {
 public:
     int fail_at = -1;
     void _reindex_single_element(const ElementPtr& element) override {
         if (fail_at >= 0 && fail_at-- == 0)
             throw Error(QStringLiteral("Сбой индекса"));
-        XMLParamEditor::_reindex_single_element(element);
+        LibraryWorkspace::_reindex_single_element(element);
     }
+    void _reindex_elements(const QList<ElementPtr>& elements) override {
+        for (const ElementPtr& element : elements)
+            _reindex_single_element(element);
+    }
+};
+
+class FailingEditor : public XMLParamEditor {
+public:
+    FailingEditor() : FailingEditor(std::make_unique<FailingWorkspace>()) {}
+    FailingWorkspace& failing() { return *failing_; }
+
+private:
+    explicit FailingEditor(std::unique_ptr<FailingWorkspace> workspace)
+        : XMLParamEditor(std::move(workspace)), failing_(static_cast<FailingWorkspace*>(&this->workspace())) {}
+    FailingWorkspace* failing_;
 };
 
 } // namespace
@@ -315,7 +331,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("2"));
         QCOMPARE(w.group_row(QStringLiteral("Г"))->childCount(), 4);   // the panel shows the new records
 
-        QVERIFY(w.win.undo_manager.undo());
+        QVERIFY(w.win.workspace().undo_manager().undo());
         QCOMPARE(xml_of(w.dst), before);
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|A")), QStringLiteral("<none>"));
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("old"));
@@ -345,7 +361,7 @@ private slots:
         QCOMPARE(props->get(u"aType"), QStringLiteral("0"));
         // Stored with an empty Tag, pasted without one.
         QCOMPARE(properties_of(w.dst)[0]->attributes(), (QList<xml::Attribute>{{"Name", "Г|B"}, {"Value", "2"}}));
-        QVERIFY(w.win.undo_manager.undo());
+        QVERIFY(w.win.workspace().undo_manager().undo());
         QCOMPARE(xml_of(w.dst), before);
     }
 
@@ -471,7 +487,7 @@ private slots:
         QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Буфер параметров пуст"});
         w.copy_group(QStringLiteral("Д"));
-        w.win.filtered_elements = {nullptr};
+        w.win.workspace().filtered_elements() = {nullptr};
         QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Нет отфильтрованных элементов"});
 
@@ -479,7 +495,7 @@ private slots:
         const ElementPtr refusing = make_item(QStringLiteral("guid-r"), QStringLiteral("R"),
                                               {{QStringLiteral("Иное"), QString(), QStringLiteral("tx")}});
         const QByteArray refusing_before = xml_of(refusing);
-        w.win.filtered_elements = {w.dst, nullptr, w.dst, refusing};
+        w.win.workspace().filtered_elements() = {w.dst, nullptr, w.dst, refusing};
         const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); });
         QCOMPARE(titles_and_texts(boxes),
                  (QStringList{"Вставка и замена параметров: Буфер: группа «Д» (1 пар.)\nКуда: все отфильтрованные элементы\n"
@@ -502,7 +518,7 @@ private slots:
         const auto before = w.win._capture_parameter_snapshots({w.src});
         source->set(QStringLiteral("Value"), QStringLiteral("99"));
         QVERIFY(w.win._record_parameter_change(before, QStringLiteral("правка")));
-        QVERIFY(w.win.undo_manager.undo());
+        QVERIFY(w.win.workspace().undo_manager().undo());
         w.src->find(u"Properties")->remove(properties_of(w.src)[0].get());
         QCOMPARE(w.win._props_copy_buffer->props, copied.props);
         QCOMPARE(w.win._props_copy_buffer->label, copied.label);
@@ -515,11 +531,11 @@ private slots:
         options.folders = 1;
         QVERIFY(write_synthetic_libx(path, options));
         drive_modals([&] { w.win._load_xml_path(path); }, [](QWidget*) {});
-        QCOMPARE(w.win.sources.size(), 1);
+        QCOMPARE(w.win.workspace().sources().size(), 1);
         QCOMPARE(w.win._props_copy_buffer->props, copied.props);
         QVERIFY(w.win.btn_paste_props->isEnabled());
 
-        const ElementPtr loaded = w.win.all_items.first();
+        const ElementPtr loaded = w.win.workspace().all_items().first();
         select_only(w.win.tree_elems, w.win.guid_to_itemwidget.value(loaded->get(u"Guid")));
         answering(QMessageBox::Yes, [&] { w.win.btn_paste_props->click(); });
         QVERIFY(records(loaded).contains(QStringLiteral("Г|A=1 [TA]")));
@@ -534,14 +550,14 @@ private slots:
         const ElementPtr b = make_item(QStringLiteral("gb"), QStringLiteral("B"), {});
         body->append(a);
         body->append(b);
-        win.params._build_indexes({a, b}, [] {});
+        win.workspace().params()._build_indexes({a, b}, [] {});
         PropsCopyBuffer buf;
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};
         buf.label = QStringLiteral("Г|A");
         buf.kind = QStringLiteral("parameter");
         win._props_copy_buffer = buf;
         const QByteArray a_before = xml_of(a), b_before = xml_of(b);
-        win.fail_at = 1;   // the second element fails
+        win.failing().fail_at = 1;   // the second element fails
         bool result = true;
         const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { result = win._paste_props_to_elements({a, b}, "x"); });
         QVERIFY(!result);
@@ -549,8 +565,8 @@ private slots:
         QCOMPARE(titles_and_texts({boxes[1]}), QStringList{"Ошибка: Сбой индекса"});
         QCOMPARE(xml_of(a), a_before);
         QCOMPARE(xml_of(b), b_before);
-        QVERIFY(win.undo_manager.undo_stack().isEmpty());
-        const QList<ValueTriple>* indexed = win.params.find_triples(QStringLiteral("ga"), QStringLiteral("Г|A"));
+        QVERIFY(win.workspace().undo_manager().undo_stack().isEmpty());
+        const QList<ValueTriple>* indexed = win.workspace().params().find_triples(QStringLiteral("ga"), QStringLiteral("Г|A"));
         QVERIFY(indexed && !indexed->isEmpty());
         QCOMPARE(indexed->first().raw, QStringLiteral("0"));
     }
@@ -602,7 +618,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-src"), QStringLiteral("Г|A")), value);
         QCOMPARE(w.param_row(QStringLiteral("Г"), QStringLiteral("A"))->text(3), tag);
         QVERIFY(w.props()->selectedItems().isEmpty());
-        QVERIFY(w.win.undo_manager.undo());
+        QVERIFY(w.win.workspace().undo_manager().undo());
         QCOMPARE(xml_of(w.src), before);
     }
 
@@ -611,15 +627,15 @@ private slots:
         const ElementPtr body = xml::Element::create(QStringLiteral("Body"));
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
-        win.params._build_indexes({item}, [] {});
+        win.workspace().params()._build_indexes({item}, [] {});
         select_only(win.tree_elems, add_element_row(win.tree_elems, item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
-        win.fail_at = 0;
+        win.failing().fail_at = 0;
         const QList<SeenBox> boxes = with_tag_dialog(TagAnswer{"Новый", "plain", "2"},
                                                      [&] { win._configure_property_tag_type(properties_of(item)[0]); });
         QCOMPARE(titles_and_texts(boxes), QStringList{"Ошибка: Сбой индекса"});
         QCOMPARE(xml_of(item), before);
-        QVERIFY(win.undo_manager.undo_stack().isEmpty());
+        QVERIFY(win.workspace().undo_manager().undo_stack().isEmpty());
         // The panel shows the element's nodes again, not the replaced ones.
         QCOMPARE(_row_element(win.tree_props->topLevelItem(0)->child(0)), properties_of(item)[0]);
     }

@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_fixture.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -25,8 +26,7 @@ struct Window {
     XMLParamEditor w;
     Window() {
         auto root = xml::parse_xml_bytes(LIB);
-        w.bodies = {(*root)->find(u"Body")};
-        w.loaded_file_path = QStringLiteral("pipes.libx");
+        test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("pipes.libx"));
         w._rebuild_everything();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }

@@ -5,7 +5,7 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
+#include "support/widgets/message_box_answers.h"
 #include "support/small_tree_library.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ class TreeContextMenuTest : public QObject {
             QVERIFY(write_small_tree_library(path));
             answer_boxes([&] { i == 0 ? win->_load_xml_path(path) : win->_add_library_path(path); });
         }
-        QCOMPARE(win->sources.size(), libraries);
+        QCOMPARE(win->workspace().sources().size(), libraries);
         win->tree_elems->expandAll();
     }
 
@@ -173,8 +173,8 @@ private slots:
         const auto boxes = answer_boxes([&] { open_menu(pos_of(row("e1")), QStringLiteral("Отфильтровать выбранные (2)")); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("Выбрано элементов: 2\n\nРезультаты показаны в панели «Отфильтрованные элементы»."));
-        QCOMPARE(win->filtered_elements.size(), 2);
-        QCOMPARE(win->filtered_elements[0]->get(u"Guid"), QStringLiteral("e1"));
+        QCOMPARE(win->workspace().filtered_elements().size(), 2);
+        QCOMPARE(win->workspace().filtered_elements()[0]->get(u"Guid"), QStringLiteral("e1"));
 
         open_menu(pos_of(row("f1")), QStringLiteral("Свернуть всё"));
         QVERIFY(!row("f1")->isExpanded());
@@ -183,13 +183,13 @@ private slots:
 
     void dismissed_menu_changes_nothing() {
         load(2);
-        const QByteArray before = win->bodies[0]->get(u"Caption").toUtf8();
-        const int sources_before = int(win->sources.size());
+        const QByteArray before = win->workspace().bodies()[0]->get(u"Caption").toUtf8();
+        const int sources_before = int(win->workspace().sources().size());
         const auto boxes = answer_boxes([&] { open_menu(pos_of(library_row())); });
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(win->sources.size(), sources_before);
-        QCOMPARE(win->bodies[0]->get(u"Caption").toUtf8(), before);
-        QVERIFY(win->filtered_elements.isEmpty());
+        QCOMPARE(win->workspace().sources().size(), sources_before);
+        QCOMPARE(win->workspace().bodies()[0]->get(u"Caption").toUtf8(), before);
+        QVERIFY(win->workspace().filtered_elements().isEmpty());
         QCOMPARE(win->tree_elems->selectedItems(), QList<QTreeWidgetItem*>{library_row()});
     }
 

@@ -8,7 +8,8 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
+#include "support/workspace_fixture.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,11 +75,9 @@ struct Window {
     XMLParamEditor w;
     explicit Window(const QStringList& libraries) {
         QList<BodyWithName> named;
-        for (int i = 0; i < libraries.size(); ++i) {
-            w.bodies.append(body_of(libraries[i]));
-            named.append({w.bodies.last(), QStringLiteral("lib%1.libx").arg(i + 1)});
-        }
-        w.bodies_with_names = named;
+        for (int i = 0; i < libraries.size(); ++i)
+            named.append({body_of(libraries[i]), QStringLiteral("lib%1.libx").arg(i + 1)});
+        test::adopt_named_libraries(w.workspace(), named);
         w._refresh_tree_and_collect(false);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
@@ -90,7 +89,7 @@ struct Window {
             return w.tree_elems->topLevelItem(name.mid(3).toInt() - 1);
         return w.guid_to_itemwidget.value(name);
     }
-    xml::ElementPtr elem(const QString& guid) const { return w.guid_to_element.value(guid); }
+    xml::ElementPtr elem(const QString& guid) const { return w.workspace().guid_to_element().value(guid); }
     QList<QTreeWidgetItem*> rows(const QStringList& names) const {
         QList<QTreeWidgetItem*> out;
         for (const QString& n : names)
@@ -120,7 +119,7 @@ struct Window {
     }
     QStringList body_captions(int library) const {
         QStringList out;
-        for (const xml::ElementPtr& c : w.bodies[library]->find(u"Items")->children())
+        for (const xml::ElementPtr& c : w.workspace().bodies()[library]->find(u"Items")->children())
             out << c->get(u"Caption");
         return out;
     }
@@ -166,14 +165,19 @@ struct DragAccess : MainElementsTreeWidget {
 void start_drag(MainElementsTreeWidget* tree) { (tree->*(&DragAccess::startDrag))(Qt::MoveAction); }
 
 // A window whose second element move fails with an error, as a move that meets a broken document would.
-class FailingMoveEditor : public XMLParamEditor {
+class FailingMoveWorkspace : public LibraryWorkspace {
 public:
     int moves = 0;
     bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override {
         if (++moves == 2)
             throw Error(QStringLiteral("Сбой переноса"));
-        return XMLParamEditor::_move_item_xml(element, new_parent);
+        return LibraryWorkspace::_move_item_xml(element, new_parent);
     }
+};
+
+class FailingMoveEditor : public XMLParamEditor {
+public:
+    FailingMoveEditor() : XMLParamEditor(std::make_unique<FailingMoveWorkspace>()) {}
 };
 
 } // namespace
@@ -262,7 +266,7 @@ private slots:
     void a_row_without_a_known_parent_or_a_tree_without_a_window_refuses() {
         Window win({PIPES});
         const QDropEvent onto_folder = drop_at(win.point_at("f3"), &mime);
-        win.w._xml_parent_by_id.remove(win.elem("e4")->id());
+        win.w.workspace()._set_xml_parent(win.elem("e4"), nullptr);
         QVERIFY(!win.tree()->_is_transfer_drop(&onto_folder, win.rows({"e3", "e4"})));
 
         MainElementsTreeWidget bare;
@@ -294,7 +298,7 @@ private slots:
         QVERIFY(boxes.isEmpty());
         QVERIFY(!drop.isAccepted());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
-        QVERIFY(win.w.undo_manager.undo_stack().isEmpty());
+        QVERIFY(win.w.workspace().undo_manager().undo_stack().isEmpty());
     }
 
     void question_names_the_rows_and_the_target_data() {
@@ -343,7 +347,7 @@ private slots:
 
         QVERIFY(!drop.isAccepted());
         QCOMPARE(win.body_captions(0), before);
-        QVERIFY(win.w.undo_manager.undo_stack().isEmpty());
+        QVERIFY(win.w.workspace().undo_manager().undo_stack().isEmpty());
         QTest::qWait(20);
         QVERIFY(rows_marked(win.tree()));   // no refresh was left behind
     }
@@ -364,7 +368,7 @@ private slots:
         QCOMPARE(win.captions_under("f1"), (QStringList{"Кран", "Вложенная", "Отвод", "Труба"}));
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая"}));
         QStringList steps;
-        for (const CommandPtr& c : win.w.undo_manager.undo_stack())
+        for (const CommandPtr& c : win.w.workspace().undo_manager().undo_stack())
             steps << c->get_description();
         QCOMPARE(steps, (QStringList{"Перенос item: Отвод", "Перенос item: Труба"}));
 
@@ -380,9 +384,9 @@ private slots:
         QVERIFY(win.row("f1")->isExpanded() && win.row("lib1")->isExpanded());
 
         // Each step undoes alone, putting its element back last under its old parent.
-        QVERIFY(win.w.undo_manager.undo());
+        QVERIFY(win.w.workspace().undo_manager().undo());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба"}));
-        QVERIFY(win.w.undo_manager.undo());
+        QVERIFY(win.w.workspace().undo_manager().undo());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
         QCOMPARE(win.captions_under("f1"), (QStringList{"Кран", "Вложенная"}));
     }
@@ -403,7 +407,7 @@ private slots:
     // An error inside a move: the moves before it stay, the rows are still rebuilt, the error is shown.
     void an_error_inside_a_move_is_shown_and_the_rows_still_follow() {
         FailingMoveEditor w;
-        w.bodies = {body_of(PIPES)};
+        test::adopt_libraries(w.workspace(), {body_of(PIPES)});
         w._refresh_tree_and_collect(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -415,8 +419,8 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1], (test::ShownBox{QStringLiteral("Ошибка"), QStringLiteral("Сбой переноса")}));
         QVERIFY(drop.isAccepted());
-        QCOMPARE(w.undo_manager.undo_stack().size(), 1);
-        QCOMPARE(w.undo_manager.undo_stack()[0]->get_description(), QStringLiteral("Перенос item: Отвод"));
+        QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);
+        QCOMPARE(w.workspace().undo_manager().undo_stack()[0]->get_description(), QStringLiteral("Перенос item: Отвод"));
         QTRY_COMPARE(w.guid_to_itemwidget.value("e4")->parent(), w.guid_to_itemwidget.value("f3"));
         QCOMPARE(w.tree_elems->currentItem(), w.guid_to_itemwidget.value("e4"));
         QCOMPARE(w.guid_to_itemwidget.value("e3")->parent(), w.tree_elems->topLevelItem(0));
@@ -525,7 +529,7 @@ private slots:
     void new_elements_are_outlined_in_every_cell() {
         QFETCH(bool, selected);
         Window win({PIPES});
-        win.w._new_elem_ids.insert(win.elem("e3")->id());
+        win.w.workspace()._new_elem_ids().insert(win.elem("e3")->id());
         win.w._refresh_tree_and_collect(false);
         win.tree()->header()->resizeSection(0, 150);   // both cells in view
         win.tree()->header()->resizeSection(1, 120);

@@ -6,7 +6,8 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/scripted_answers.h"
+#include "support/workspace_fixture.h"
+#include "support/widgets/scripted_answers.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -43,12 +44,11 @@ struct Window {
     XMLParamEditor w;
     xml::ElementPtr body = body_of(LIB);
     Window() {
-        w.bodies = {body};
-        w.loaded_file_path = QStringLiteral("lib.libx");
+        test::adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
         w._rebuild_everything();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }
-    xml::ElementPtr elem(const QString& guid) { return w.guid_to_element.value(guid); }
+    xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
     QTreeWidgetItem* library_row() { return w.tree_elems->topLevelItem(0); }
 };
 
@@ -106,7 +106,7 @@ private slots:
 void TestTreeEdits::folder_is_created_where_the_row_points() {
     Window t;
     t.w.search_le->setText(QStringLiteral("Кран"));
-    const int steps_before = int(t.w.undo_manager.undo_stack().size());
+    const int steps_before = int(t.w.workspace().undo_manager().undo_stack().size());
 
     // A library whose Body holds its children in an Items container gets the folder there, last.
     const QList<SeenModal> seen = answer_modals([&] { t.w._create_folder_under_tree_item(t.library_row()); },
@@ -125,7 +125,7 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
     QCOMPARE(folder->get(u"Caption"), QStringLiteral("Новая  папка"));
     QCOMPARE(folder->childCount(), 1);
     QCOMPARE(serialised(folder->child(0)), QStringLiteral("<Items aType=\"0\" />"));
-    QCOMPARE(t.w._xml_parent_by_id.value(folder->id()), t.body);
+    QCOMPARE(t.w.workspace()._xml_parent_by_id().value(folder->id()), t.body);
 
     // The new row is current and selected with its ancestors expanded; the search text stayed and
     // hides it, since it does not match.
@@ -138,7 +138,7 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
     QCOMPARE(t.w.search_le->text(), QStringLiteral("Кран"));
     QVERIFY(row->isHidden());
     QVERIFY(!t.row("e1")->isHidden());
-    QCOMPARE(int(t.w.undo_manager.undo_stack().size()), steps_before);
+    QCOMPARE(int(t.w.workspace().undo_manager().undo_stack().size()), steps_before);
 
     // Under a folder that holds its children directly, the folder is appended directly.
     answer_modals([&] { t.w._create_folder_under_tree_item(t.row("f2")); }, {A::typed(QStringLiteral("Sub"))});
@@ -151,10 +151,10 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
     QCOMPARE(t.elem("f1")->find(u"Items")->children().last()->get(u"Caption"), QStringLiteral("Sub"));
 
     Window bare;
-    bare.w.bodies = {body_of(QStringLiteral("<Stg><Body Caption=\"Empty\"/></Stg>"))};
+    test::adopt_libraries(bare.w.workspace(), {body_of(QStringLiteral("<Stg><Body Caption=\"Empty\"/></Stg>"))});
     bare.w._rebuild_everything();
     answer_modals([&] { bare.w._create_folder_under_tree_item(bare.library_row()); }, {A::typed(QStringLiteral("A"))});
-    const xml::ElementPtr created = bare.w.bodies[0]->find(u"Items");
+    const xml::ElementPtr created = bare.w.workspace().bodies()[0]->find(u"Items");
     QVERIFY(created);
     QCOMPARE(created->get(u"aType"), QStringLiteral("0"));
     QCOMPARE(created->childCount(), 1);
@@ -201,8 +201,8 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     QCOMPARE(seen[0].text, QStringLiteral("Новое имя элемента:"));
     QCOMPARE(seen[0].offered, QStringLiteral("Inside"));
     QCOMPARE(t.elem("e3")->get(u"Caption"), QStringLiteral("Новое  имя"));
-    QCOMPARE(t.w.undo_manager.undo_stack().size(), 1);
-    QCOMPARE(t.w.undo_manager.undo_stack()[0]->get_description(),
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 1);
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack()[0]->get_description(),
              QStringLiteral("Переименование item: Inside → Новое  имя"));
 
     QTreeWidgetItem* row = t.row("e3");
@@ -211,9 +211,9 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     QCOMPARE(t.w.tree_elems->selectedItems(), (QList<QTreeWidgetItem*>{row}));
     QVERIFY(t.row("f2")->isExpanded());
     QVERIFY(t.library_row()->isExpanded());
-    QCOMPARE(t.w.guid_to_path.value("e3"), QStringLiteral("lib.libx > Direct > Новое  имя"));
+    QCOMPARE(t.w.workspace().guid_to_path("e3"), QStringLiteral("lib.libx > Direct > Новое  имя"));
 
-    QVERIFY(t.w.undo_manager.undo());
+    QVERIFY(t.w.workspace().undo_manager().undo());
     QCOMPARE(t.elem("e3")->get(u"Caption"), QStringLiteral("Inside"));
 
     // A caption with spaces around it, confirmed as offered, is trimmed and so renamed.
@@ -225,7 +225,7 @@ void TestTreeEdits::rename_keeps_unchanged_and_refuses_invalid_names() {
     Window t;
     // The unchanged caption: no step.
     answer_modals([&] { t.w._rename_element_item(t.row("e1")); }, {A::typed(QStringLiteral("Кран"))});
-    QVERIFY(t.w.undo_manager.undo_stack().isEmpty());
+    QVERIFY(t.w.workspace().undo_manager().undo_stack().isEmpty());
     // A reserved device name is refused with the whole name quoted; then letter case alone renames.
     const QList<SeenModal> seen =
         answer_modals([&] { t.w._rename_folder_item(t.row("f1")); },
@@ -237,8 +237,8 @@ void TestTreeEdits::rename_keeps_unchanged_and_refuses_invalid_names() {
     QCOMPARE(seen[1].text, QStringLiteral("Имя 'com1.txt' зарезервировано в Windows"));
     QCOMPARE(seen[2].offered, QStringLiteral("com1.txt"));
     QCOMPARE(t.elem("f1")->get(u"Caption"), QStringLiteral("арматура"));
-    QCOMPARE(t.w.undo_manager.undo_stack().size(), 1);
-    QCOMPARE(t.w.undo_manager.undo_stack()[0]->get_description(),
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 1);
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack()[0]->get_description(),
              QStringLiteral("Переименование folder: Арматура → арматура"));
     // Kinds that do not fit are ignored without a prompt.
     QVERIFY(answer_modals([&] { t.w._rename_folder_item(t.row("e1")); }, {}).isEmpty());
@@ -301,7 +301,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     const xml::ElementPtr folder = t.elem("f1");
     const xml::ElementPtr inner = t.elem("e1");
     const xml::ElementPtr direct = t.elem("e3");
-    t.w.filtered_elements = {t.elem("e2"), direct, t.elem("e5"), direct};
+    t.w.workspace().filtered_elements() = {t.elem("e2"), direct, t.elem("e5"), direct};
     t.w.tree_elems->collapseAll();
     t.library_row()->setExpanded(true);
 
@@ -314,28 +314,28 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     QVERIFY(!dialogs.seen[0].close_button);
     QVERIFY(dialogs.seen[0].window_modal);
     QCOMPARE(dialogs.seen[0].min_width, 320);
-    QVERIFY(!t.w.guid_to_element.contains("f1"));
-    QVERIFY(!t.w.guid_to_element.contains("e1"));
-    QVERIFY(!t.w.guid_to_element.contains("e3"));
+    QVERIFY(!t.w.workspace().guid_to_element().contains("f1"));
+    QVERIFY(!t.w.workspace().guid_to_element().contains("e1"));
+    QVERIFY(!t.w.workspace().guid_to_element().contains("e3"));
     QVERIFY(!t.elem("f2")->find(u"Item"));
-    QVERIFY(!t.w.params.item_props.contains("e1"));
-    QCOMPARE(t.w.filtered_elements, (QList<xml::ElementPtr>{t.elem("e5")}));
-    QCOMPARE(t.w.undo_manager.undo_stack().size(), 1);
-    QCOMPARE(t.w.undo_manager.undo_stack()[0]->get_description(), QStringLiteral("Удаление 2 элементов"));
+    QVERIFY(!t.w.workspace().params().item_props.contains("e1"));
+    QCOMPARE(t.w.workspace().filtered_elements(), (QList<xml::ElementPtr>{t.elem("e5")}));
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 1);
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack()[0]->get_description(), QStringLiteral("Удаление 2 элементов"));
     QVERIFY(t.library_row()->isExpanded());
 
     // Undo puts the very same elements back under their parents; redo takes them away again.
-    QVERIFY(t.w.undo_manager.undo());
+    QVERIFY(t.w.workspace().undo_manager().undo());
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
     QCOMPARE(t.elem("f1"), folder);
     QCOMPARE(t.elem("e1"), inner);
     QCOMPARE(t.elem("e3"), direct);
     QCOMPARE(direct->parent(), t.elem("f2"));
-    QCOMPARE(t.w._xml_parent_by_id.value(folder->id()), t.body);
+    QCOMPARE(t.w.workspace()._xml_parent_by_id().value(folder->id()), t.body);
     QCOMPARE(t.row("e1")->parent(), t.row("f1"));
-    QVERIFY(t.w.undo_manager.redo());
+    QVERIFY(t.w.workspace().undo_manager().redo());
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
-    QVERIFY(!t.w.guid_to_element.contains("f1"));
+    QVERIFY(!t.w.workspace().guid_to_element().contains("f1"));
     QVERIFY(!folder->parent());
 }
 
@@ -346,24 +346,24 @@ void TestTreeEdits::answering_no_or_offering_only_libraries_changes_nothing() {
     QVERIFY(answer_modals([&] { t.w._delete_tree_items({t.library_row()}); }, {}).isEmpty());
     QVERIFY(answer_modals([&] { t.w._delete_tree_items({}); }, {}).isEmpty());
     QCOMPARE(serialised(t.body), before);
-    QVERIFY(t.w.undo_manager.undo_stack().isEmpty());
+    QVERIFY(t.w.workspace().undo_manager().undo_stack().isEmpty());
 }
 
 void TestTreeEdits::deletion_reaches_every_items_container() {
     XMLParamEditor w;
     const xml::ElementPtr body = body_of(R"(<Stg><Body><Items><Item Guid="a" Caption="A" Content="1"/></Items>
         <Items><Item Guid="b" Caption="B" Content="1"/></Items></Body></Stg>)");
-    w.bodies = {body};
+    test::adopt_libraries(w.workspace(), {body});
     w._rebuild_everything();
-    const xml::ElementPtr b = w.guid_to_element.value("b");
+    const xml::ElementPtr b = w.workspace().guid_to_element().value("b");
     answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget.value("b")}); }, {A::press(QMessageBox::Yes)});
     QVERIFY(!b->parent());
-    QVERIFY(!w.guid_to_element.contains("b"));
-    QCOMPARE(w.undo_manager.undo_stack().size(), 1);
+    QVERIFY(!w.workspace().guid_to_element().contains("b"));
+    QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);
     // Undo puts it back once, into the first container.
-    QVERIFY(w.undo_manager.undo());
+    QVERIFY(w.workspace().undo_manager().undo());
     QCOMPARE(b->parent(), body->find(u"Items"));
-    QVERIFY(!w.undo_manager.undo());
+    QVERIFY(!w.workspace().undo_manager().undo());
     QCOMPARE(body->iter(u"Item").size(), 2);
 }
 

@@ -3,7 +3,7 @@
 #include "dialogs/change_history_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -55,7 +55,7 @@ private:
 
 std::shared_ptr<ScriptedStep> record(XMLParamEditor& win, const QString& name) {
     auto step = std::make_shared<ScriptedStep>(name);
-    if (!win.undo_manager.record_executed_command(step))
+    if (!win.workspace().undo_manager().record_executed_command(step))
         qFatal("step not recorded");
     return step;
 }
@@ -229,7 +229,7 @@ private slots:
             boxes_shown_by([&] { QTest::keyClick(win.search_le, Qt::Key_Z, Qt::ControlModifier); });
         QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Отмена не выполнена"), QStringLiteral("шаг сломан")}}));
         QVERIFY(!win._history_shortcut_dispatching);
-        QCOMPARE(win.undo_manager.undo_stack().size(), 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
     }
 
     void refused_steps_data() {
@@ -238,10 +238,12 @@ private slots:
         QTest::addColumn<QList<ShownBox>>("boxes");
         QTest::newRow("undo with a reason") << false << "Файл модели изменён"
                                             << QList<ShownBox>{{"Отмена не выполнена", "Файл модели изменён"}};
-        QTest::newRow("undo without a reason") << false << "" << QList<ShownBox>{};
+        QTest::newRow("undo without a reason") << false << ""
+                                               << QList<ShownBox>{{"Отмена не выполнена", "Шаг истории не удалось применить"}};
         QTest::newRow("redo with a reason") << true << "Элемент уже удалён"
                                             << QList<ShownBox>{{"Повтор не выполнен", "Элемент уже удалён"}};
-        QTest::newRow("redo without a reason") << true << "" << QList<ShownBox>{};
+        QTest::newRow("redo without a reason") << true << ""
+                                               << QList<ShownBox>{{"Повтор не выполнен", "Шаг истории не удалось применить"}};
     }
     void refused_steps() {
         QFETCH(bool, redo);
@@ -250,13 +252,13 @@ private slots:
         XMLParamEditor win;
         auto step = record(win, QStringLiteral("шаг"));
         if (redo)
-            QVERIFY(win.undo_manager.undo());
+            QVERIFY(win.workspace().undo_manager().undo());
         step->error = error;
         step->undo_result = step->redo_result = false;
         win.statusBar()->showMessage(QStringLiteral("прежнее"));
         QCOMPARE(boxes_shown_by([&] { redo ? win.redo_action() : win.undo_action(); }), boxes);
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("прежнее"));
-        QCOMPARE(win.undo_manager.undo_stack().size(), redo ? 0 : 1);
+        QCOMPARE(win.workspace().undo_manager().undo_stack().size(), redo ? 0 : 1);
     }
 
     void nothing_to_undo_does_nothing() {
@@ -304,10 +306,10 @@ private slots:
         QCOMPARE(first->redos, 1);
         QCOMPARE(state(), QStringList({"Отменить: Изменение значения\tCtrl+Z",
                                        "Повторить: Переименование\tCtrl+Y / Ctrl+Shift+Z", "История изменений…"}));
-        win.undo_manager.clear();
+        win.workspace().undo_manager().clear();
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений…"}));
-        win.undo_manager.clear(QStringLiteral("Загружена другая библиотека"), true);
+        win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"), true);
         QCOMPARE(state().last(), QStringLiteral("История изменений… (off)"));
     }
 };

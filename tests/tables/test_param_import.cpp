@@ -1,6 +1,6 @@
 #include "app/error.h"
 #include "library/xml_bytes.h"
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "support/item_builder.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
@@ -215,7 +215,7 @@ private slots:
                                         {QStringLiteral("b"), {}, NONE, QStringLiteral("2")},
                                         {QStringLiteral("bare"), {}, NONE, QStringLiteral("3")}});
         const ImportPlan plan = plan_import(t, analyse_headers(t, lib.lookup()), true, lib.lookup(), {});
-        FakeUndoContext ctx;
+        RecordingWorkspace ctx;
         QStringList ticks;
         const ImportApplied done = apply_import(plan, [&](qsizetype v, const QString& l) { ticks << QString::number(v) + u' ' + l; return true; }, ctx);
         QCOMPARE(ticks.size(), plan.ops.size());
@@ -250,7 +250,7 @@ private slots:
                  << ImportOp{ImportOp::Kind::Update, e, nullptr, QStringLiteral("Разное"), QStringLiteral("Х"), QString(),
                              QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Х"), QStringLiteral("cap e")};
         plan.touched = {QStringLiteral("e")};
-        FakeUndoContext ctx;
+        RecordingWorkspace ctx;
         const ImportApplied done = apply_import(plan, {}, ctx);
         QCOMPARE(props_xml(e), QStringLiteral("<Properties><Property Name=\"Р\" Value=\"2\" /></Properties>"));
         QCOMPARE(done.change_log.size(), 2);
@@ -272,7 +272,7 @@ private slots:
                                         {QStringLiteral("y"), {}, QStringLiteral("4"), QStringLiteral("5")}});
         const ImportPlan plan = plan_import(t, analyse_headers(t, lib.lookup()), false, lib.lookup(), {});
         QCOMPARE(plan.ops.size(), 4);
-        FakeUndoContext ctx;
+        RecordingWorkspace ctx;
         try {
             apply_import(plan, [](qsizetype i, const QString&) { return i < 3; }, ctx);
             QFAIL("not cancelled");

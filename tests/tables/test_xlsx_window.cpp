@@ -3,9 +3,10 @@
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/file_bytes.h"
+#include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 #include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
@@ -73,13 +74,15 @@ struct Window {
         items << make_item(QStringLiteral("g1"), QStringLiteral("<b>Стул</b>"),
                            {{QStringLiteral("Г|Длина"), QStringLiteral("450"), QStringLiteral("L")}, {QStringLiteral("Цвет"), QStringLiteral("0012"), {}}})
               << make_item(QStringLiteral("g2"), QStringLiteral("Стол"), {{QStringLiteral("Г|Длина"), QStringLiteral("=A1"), QStringLiteral("L")}});
+        const xml::ElementPtr body = xml::Element::create(QStringLiteral("Body"));
+        const xml::ElementPtr container = body->sub(QStringLiteral("Items"));
         for (const auto& item : items) {
             item->set(QStringLiteral("ModelFileName"), QStringLiteral("m.3ds"));
-            win.guid_to_element.insert(item->get(u"Guid"), item);
-            win.all_items << item;
+            container->append(item);
         }
-        win.params._build_indexes(win.all_items, [] {});
-        win.filtered_elements = items;
+        test::adopt_libraries(win.workspace(), {body}, QStringLiteral("lib.xml"));
+        win.workspace().params()._build_indexes(win.workspace().all_items(), [] {});
+        win.workspace().filtered_elements() = items;
     }
     QToolButton* button(const char* name) {
         auto* panel = win.findChild<FilteredElementsPanel*>();
@@ -100,11 +103,11 @@ private slots:
     void export_needs_filtered_elements_and_a_file() {
         Window w;
         QVERIFY(w.button("export")->isEnabled() && w.button("import")->isEnabled());
-        w.win.filtered_elements.clear();
+        w.win.workspace().filtered_elements().clear();
         const auto seen = run([&] { w.button("export")->click(); }, {});
         QCOMPARE(titles(seen), QStringList{QStringLiteral("Внимание")});
         QCOMPARE(seen[0].text, QStringLiteral("Сначала примените фильтр для выбора элементов"));
-        w.win.filtered_elements = w.items;
+        w.win.workspace().filtered_elements() = w.items;
         QCOMPARE(titles(run([&] { w.win.export_elements_to_xlsx(); }, {QString()})), QStringList{QStringLiteral("file: Экспорт элементов в XLSX")});
     }
 
@@ -168,7 +171,7 @@ private slots:
         const auto before = w.win._capture_parameter_snapshots({w.items[1]});
         properties_of(w.items[1]).first()->set(QStringLiteral("Value"), QStringLiteral("=A2"));
         QVERIFY(w.win._record_parameter_change(before, QStringLiteral("правка")));
-        QVERIFY(w.win.undo_manager.can_undo());
+        QVERIFY(w.win.workspace().undo_manager().can_undo());
 
         const QString log = dir.filePath(QStringLiteral("отчёты/журнал"));
         const auto seen = run([&] { w.win.import_parameters_from_xlsx(); }, {path, log},
@@ -179,12 +182,12 @@ private slots:
                                             QStringLiteral("Отчёт сохранён")}));
         QCOMPARE(seen[2].text, QStringLiteral("Будут внесены изменения по 2 элементам:\n• Создать: 1\n• Обновить: 1\n• Удалить: 2\n\nПрименить?"));
         QCOMPARE(seen[3].text, QStringLiteral("Изменения применены по 2 элементам.\nСоздано: 1, обновлено: 1, удалено: 2"));
-        QVERIFY(!w.win.undo_manager.can_undo());
-        const QList<ValueTriple>* triples = w.win.params.find_triples(QStringLiteral("g1"), QStringLiteral("Г|Длина"));
+        QVERIFY(!w.win.workspace().undo_manager().can_undo());
+        const QList<ValueTriple>* triples = w.win.workspace().params().find_triples(QStringLiteral("g1"), QStringLiteral("Г|Длина"));
         QVERIFY(triples && !triples->isEmpty());
         QCOMPARE(triples->first().raw, QStringLiteral("500"));
-        QVERIFY(!w.win.params.find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина")) ||
-                w.win.params.find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина"))->isEmpty());
+        QVERIFY(!w.win.workspace().params().find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина")) ||
+                w.win.workspace().params().find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина"))->isEmpty());
         const auto report = tables::read_xlsx_sheet_texts(log + QStringLiteral(".xlsx"), QStringLiteral("Отчёт"));
         QCOMPARE(report.size(), 5);
         QCOMPARE(report[1].value(6), QStringLiteral("Удалено (отсутствует в XLSX)"));

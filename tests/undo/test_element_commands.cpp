@@ -1,4 +1,4 @@
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "undo/delete_elements_command.h"
 #include "undo/move_element_command.h"
 #include "undo/rename_element_command.h"
@@ -43,7 +43,7 @@ QStringList captions(const ElementPtr& container) {
     return out;
 }
 
-DeletionRecord record_of(test::FakeUndoContext& window, const ElementPtr& e, const QString& kind) {
+DeletionRecord record_of(test::RecordingWorkspace& window, const ElementPtr& e, const QString& kind) {
     return {e, window.parent_of(e), nullptr, kind, e->get(u"Caption").trimmed()};
 }
 
@@ -52,9 +52,56 @@ DeletionRecord record_of(test::FakeUndoContext& window, const ElementPtr& e, con
 class TestElementCommands : public QObject {
     Q_OBJECT
 private slots:
+    // Every refusal keeps its reason, so the history can say why a step did not take place; a
+    // later success clears it.
+    void refusals_keep_their_reason() {
+        Library lib;
+        test::RecordingWorkspace window;
+        window.map_tree(lib.body);
+
+        DeleteElementsCommand del(&window, {record_of(window, lib.x, "item")});
+        QVERIFY(del.execute());
+        QVERIFY(del.undo());
+        QVERIFY(!del.undo());
+        QCOMPARE(del.last_error(), QStringLiteral("Нет удалённых элементов для восстановления"));
+        QVERIFY(del.execute());
+        QVERIFY(del.last_error().isEmpty());
+        QVERIFY(!del.execute());
+        QCOMPARE(del.last_error(), QStringLiteral("Удаляемые элементы уже не на своих местах"));
+
+        MoveElementCommand move(&window, lib.z, lib.body, lib.b, "item");
+        QVERIFY(move.execute());
+        QVERIFY(!move.execute());   // already there
+        QCOMPARE(move.last_error(), QStringLiteral("Перенос невозможен: элемент уже не на прежнем месте"));
+        QVERIFY(move.undo());
+        QVERIFY(move.last_error().isEmpty());
+
+        RenameElementCommand rename(&window, lib.y, "y", "y2", "item");
+        del.release_cache();
+        move.release_cache();
+        rename.release_cache();
+        for (Command* released : std::initializer_list<Command*>{&del, &move, &rename}) {
+            QVERIFY(!released->undo());
+            QCOMPARE(released->last_error(), STEP_RELEASED);
+        }
+    }
+
+    // Element steps change where elements sit and name no element whose contents they changed.
+    void element_steps_change_structure() {
+        Library lib;
+        test::RecordingWorkspace window;
+        const DeleteElementsCommand del(&window, {});
+        const MoveElementCommand move(&window, lib.z, lib.body, lib.b, "item");
+        const RenameElementCommand rename(&window, lib.y, "y", "y2", "item");
+        for (const Command* step : std::initializer_list<const Command*>{&del, &move, &rename}) {
+            QVERIFY(step->changes_structure());
+            QVERIFY(step->touched_elements().isEmpty());
+        }
+    }
+
     void move_folder_and_back() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         UndoManager manager;
         QVERIFY(manager.execute_command(std::make_shared<MoveElementCommand>(&window, lib.a, lib.body, lib.b, "folder")));
@@ -81,7 +128,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, moved);
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         auto odd = Element::create(QStringLiteral("Group"));
         lib.a->find(u"Items")->append(odd);
@@ -93,7 +140,7 @@ private slots:
 
     void refused_move_is_not_recorded() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         UndoManager manager;
         QVERIFY(!manager.execute_command(std::make_shared<MoveElementCommand>(&window, lib.x, lib.a, lib.a, "item")));
@@ -152,7 +199,7 @@ private slots:
 
     void delete_and_undo_keep_identity() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         const ElementPtr x = lib.x, y = lib.y;
         const quint64 x_id = x->id();
@@ -165,8 +212,8 @@ private slots:
         QVERIFY(!x->parent());
         UndoManager manager;
         QVERIFY(manager.record_executed_command(command));
-        window.parent_by_id.remove(x->id());
-        window.parent_by_id.remove(y->id());
+        window.rebuild_element_index();   // the deleted elements leave the parent map
+        QVERIFY(!window.parent_of(x) && !window.parent_of(y));
 
         QVERIFY(manager.undo());
         const auto items = lib.a->find(u"Items");
@@ -189,7 +236,7 @@ private slots:
     void delete_folder_with_its_element() {
         QFETCH(bool, folder_first);
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         QList<DeletionRecord> records{record_of(window, lib.a, "folder"), record_of(window, lib.x, "item")};
         if (!folder_first)
@@ -205,7 +252,7 @@ private slots:
 
     void undo_into_parent_without_container() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto direct = lib.b->sub(QStringLiteral("Item"));  // a direct child, no <Items> holds it
         lib.b->remove(lib.b_items.get());
         DeleteElementsCommand command(&window, {{direct, lib.b, lib.body, "item", ""}});
@@ -218,7 +265,7 @@ private slots:
 
     void records_without_parent_change_nothing() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         DeleteElementsCommand command(&window, {{lib.x, nullptr, nullptr, "item", "x"},
                                                 {nullptr, lib.a, nullptr, "item", ""}});
         QVERIFY(!command.execute());
@@ -227,17 +274,18 @@ private slots:
     }
 
     void undo_attaches_only_real_removals() {
-        // y sits in a second <Items> of A, which the removal does not search.
+        // y has left A behind the parent map's back, so its removal finds nothing to remove.
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
-        auto second = lib.a->sub(QStringLiteral("Items"));
-        second->append(lib.y);
+        const ElementPtr elsewhere = Element::create(QStringLiteral("Items"));
+        QVERIFY(lib.a->find(u"Items")->remove(lib.y.get()));
+        elsewhere->append(lib.y);
         DeleteElementsCommand command(&window, {record_of(window, lib.x, "item"), record_of(window, lib.y, "item")});
         QVERIFY(command.execute());
         QVERIFY(command.undo());
         QCOMPARE(captions(lib.a->find(u"Items")), QStringList({"x"}));
-        QCOMPARE(lib.y->parent(), second);  // left alone, never under two parents
+        QCOMPARE(lib.y->parent(), elsewhere);  // left alone, never under two parents
 
         // Nothing removed at all: no step.
         DeleteElementsCommand none(&window, {record_of(window, lib.y, "item")});
@@ -246,10 +294,11 @@ private slots:
 
     void release_drops_references() {
         Library lib;
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.map_tree(lib.body);
         DeleteElementsCommand command(&window, {record_of(window, lib.x, "item")});
         QVERIFY(command.execute());
+        window.rebuild_element_index();   // as the window does after a deletion
         std::weak_ptr<Element> watch = lib.x;
         lib.x.reset();
         QVERIFY(!watch.expired());  // the step keeps the removed subtree alive

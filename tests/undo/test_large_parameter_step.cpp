@@ -1,6 +1,6 @@
 // A parameter step over a library-sized set of elements: records, counts and undoes correctly, and
 // prints the times (figures only; the timing never fails the test).
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/properties_xml_codec.h"
 #include "undo/undo_manager.h"
@@ -46,7 +46,9 @@ class TestLargeParameterStep : public QObject {
 private slots:
     void record_and_undo_twenty_thousand_elements() {
         const QList<ElementPtr> items = make_items();
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
+        // The step's own cost is measured here; the parameter index has its own benchmark.
+        window.index_parameters = false;
         UndoManager manager;
 
         QElapsedTimer timer;

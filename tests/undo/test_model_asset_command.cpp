@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "undo/model_asset_command.h"
 #include "undo/undo_manager.h"
 
@@ -23,7 +23,7 @@ ElementPtr element_with_guid(const QString& guid) {
     return e;
 }
 
-std::shared_ptr<ModelAssetCommand> libx_command(test::FakeUndoContext& window, std::optional<QByteArray> before,
+std::shared_ptr<ModelAssetCommand> libx_command(test::RecordingWorkspace& window, std::optional<QByteArray> before,
                                                 std::optional<QByteArray> after, QString archive_path = "Content\\m.3ds") {
     return std::make_shared<ModelAssetCommand>(
         &window, element_with_guid(QStringLiteral("g1")),
@@ -36,7 +36,7 @@ std::shared_ptr<ModelAssetCommand> libx_command(test::FakeUndoContext& window, s
                               .description = QStringLiteral("Покраска модели: m")});
 }
 
-std::shared_ptr<ModelAssetCommand> xml_command(test::FakeUndoContext& window, const QString& disk_path) {
+std::shared_ptr<ModelAssetCommand> xml_command(test::RecordingWorkspace& window, const QString& disk_path) {
     return std::make_shared<ModelAssetCommand>(
         &window, nullptr,
         ModelAssetCommandArgs{.library_path = lib_dir() + QStringLiteral("/lib.xml"),
@@ -54,7 +54,7 @@ class TestModelAssetCommand : public QObject {
     Q_OBJECT
 private slots:
     void construction() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto libx = libx_command(window, std::nullopt, QByteArray());
         QCOMPARE(libx->archive_path(), QStringLiteral("Content/m.3ds"));
         QCOMPARE(libx->element_guid(), QStringLiteral("g1"));
@@ -79,7 +79,7 @@ private slots:
     }
 
     void undo_and_redo_through_the_manager() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.model_files.insert(QStringLiteral("Content/m.3ds"), QByteArray("before"));
         auto command = libx_command(window, QByteArray("before"), QByteArray("after!"));
         QCOMPARE(command->get_memory_size(), 12);
@@ -95,7 +95,7 @@ private slots:
     }
 
     void undo_of_a_created_file_removes_it() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto command = libx_command(window, std::nullopt, QByteArray("created"));
         QCOMPARE(command->get_memory_size(), 7);
         QVERIFY(command->execute());
@@ -105,7 +105,7 @@ private slots:
     }
 
     void a_file_changed_since_is_never_overwritten() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.model_files.insert(QStringLiteral("Content/m.3ds"), QByteArray("before"));
         auto command = libx_command(window, QByteArray("before"), QByteArray("after"));
         UndoManager manager;
@@ -137,7 +137,7 @@ private slots:
     void errors_become_reasons() {
         QFETCH(int, thrown);
         QFETCH(QString, reason);
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         window.model_hook = [&] {
             switch (thrown) {
             case 0: throw Error(reason);
@@ -155,7 +155,7 @@ private slots:
     }
 
     void xml_library_without_disk_path() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto command = xml_command(window, QString());
         QVERIFY(!command->execute());
         QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
@@ -186,7 +186,7 @@ private slots:
         QFETCH(bool, libx);
         QFETCH(QString, path);
         QFETCH(bool, allowed);
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         int calls = 0;
         window.model_hook = [&] { ++calls; };
         auto command = libx ? libx_command(window, std::nullopt, QByteArray("x"), path) : xml_command(window, path);
@@ -198,7 +198,7 @@ private slots:
     }
 
     void release_ends_the_step() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto command = libx_command(window, QByteArray("a"), QByteArray("b"));
         command->release_cache();
         QCOMPARE(command->get_memory_size(), 0);

@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "undo/change_property_command.h"
 #include "undo/parameter_snapshot_command.h"
 #include "undo/properties_xml_codec.h"
@@ -192,7 +192,7 @@ private slots:
     }
 
     void undo_and_redo_restore_bytes() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto a = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto b = item_with_properties(QStringLiteral("B"), QStringLiteral("2"));
         const QByteArray a_before = without_tail(*a->child(1));
@@ -222,7 +222,7 @@ private slots:
     }
 
     void undo_removes_properties_that_the_edit_added() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto item = Element::create(QStringLiteral("Item"));
         item->sub(QStringLiteral("Content"));
         item->sub(QStringLiteral("Items"));
@@ -240,7 +240,7 @@ private slots:
     }
 
     void damaged_target_changes_nothing() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         QList<ElementPtr> items;
         QList<ParameterSnapshotChange> changes;
         for (const QString name : {"A", "B", "C"}) {
@@ -258,12 +258,13 @@ private slots:
             QCOMPARE(held[i]->child(0)->get(u"Value"), QStringLiteral("2"));
         }
         QVERIFY(window.reindexed.isEmpty());
+        QCOMPARE(command.last_error(), QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }
 
     // A context with a batch pass gets each step's elements in one call, in the step's order, for
     // undo, redo and the roll-back of a failed apply alike.
     void steps_reindex_their_elements_in_one_batch() {
-        struct BatchContext : test::FakeUndoContext {
+        struct BatchContext : test::RecordingWorkspace {
             QList<QList<quint64>> batches;
             bool fail_next = false;
             void _reindex_elements(const QList<ElementPtr>& elements) override {
@@ -295,7 +296,7 @@ private slots:
     }
 
     void failing_reindex_rolls_every_element_back() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         QList<ElementPtr> items;
         QList<ParameterSnapshotChange> changes;
         for (const QString name : {"A", "B", "C"}) {
@@ -322,10 +323,14 @@ private slots:
             QCOMPARE(items[i]->childCount(), 3);
         }
         QCOMPARE(calls, 6);  // three in the apply, three in the rollback
+        QCOMPARE(command.last_error(), QStringLiteral("Параметры не применены: index failed"));
+        // A parameter step names its elements and leaves the tree's structure alone.
+        QCOMPARE(command.touched_elements(), items);
+        QVERIFY(!command.changes_structure());
     }
 
     void release_empties_the_step() {
-        test::FakeUndoContext window;
+        test::RecordingWorkspace window;
         auto item = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto change = edit(item, [&] { set_first_value(item, QStringLiteral("2")); });
         ParameterSnapshotCommand command(&window, {change}, QStringLiteral("Правка"));
@@ -333,6 +338,8 @@ private slots:
         command.release_cache();
         QCOMPARE(command.get_memory_size(), 0);
         QVERIFY(command.changes().isEmpty());
+        QVERIFY(!command.undo());
+        QCOMPARE(command.last_error(), STEP_RELEASED);
         QVERIFY(!command.undo());
         QVERIFY(!command.execute());
         QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("2"));

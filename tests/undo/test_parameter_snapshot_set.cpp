@@ -1,6 +1,6 @@
 // Capturing the properties of the elements an edit may touch, finding what changed and putting a
 // failed edit back.
-#include "support/fake_undo_context.h"
+#include "support/workspace_fixture.h"
 #include "support/item_builder.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/properties_xml_codec.h"
@@ -110,7 +110,7 @@ private slots:
         a->sub(QStringLiteral("Properties"));
         bare->sub(QStringLiteral("Properties"));
 
-        FakeUndoContext context;
+        RecordingWorkspace context;
         QList<bool> restored_when_reindexed;
         context.reindex_hook = [&](const ElementPtr&) {
             restored_when_reindexed << (bare->find(u"Properties") == nullptr && a->findAll(u"Properties").size() == 1);
@@ -134,7 +134,7 @@ private slots:
         a->remove(a->find(u"Extra").get());
         a->remove(a->find(u"Content").get());
         a->sub(QStringLiteral("Tail"));   // the item now holds Properties, Tail
-        FakeUndoContext context;
+        RecordingWorkspace context;
         restore_parameter_snapshots(before, context);
         QCOMPARE(a->childCount(), 2);
         QCOMPARE(a->child(1)->tag(), QStringLiteral("Properties"));
@@ -147,7 +147,7 @@ private slots:
         properties_of(a).first()->set(QStringLiteral("Value"), QStringLiteral("2"));
         properties_of(b).first()->set(QStringLiteral("Value"), QStringLiteral("2"));
 
-        FakeUndoContext context;
+        RecordingWorkspace context;
         QList<ElementPtr> tried;
         context.reindex_hook = [&](const ElementPtr& e) {
             tried << e;

@@ -1,7 +1,7 @@
-#include "app/widgets/appearance.h"
+#include "shell/appearance.h"
 
-#include "app/appearance_settings.h"
-#include "app/widgets/fusion_themes.h"
+#include "shell/appearance_settings.h"
+#include "shell/fusion_themes.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
 #include <QApplication>

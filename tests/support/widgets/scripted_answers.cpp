@@ -1,6 +1,6 @@
-#include "support/scripted_answers.h"
+#include "support/widgets/scripted_answers.h"
 
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QInputDialog>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QApplication>
 #include <QMessageBox>

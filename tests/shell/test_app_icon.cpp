@@ -1,5 +1,5 @@
 // Where the application icon is taken from.
-#include "app/app_icon.h"
+#include "shell/app_icon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/element_tree_rows.h"
+#include "support/widgets/element_tree_rows.h"
 
 #include <QItemSelectionModel>
 #include <QTreeWidget>

@@ -1,4 +1,4 @@
-#include "app/widgets/fusion_themes.h"
+#include "shell/fusion_themes.h"
 
 #include <QApplication>
 #include <QColor>

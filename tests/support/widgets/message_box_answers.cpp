@@ -1,6 +1,6 @@
-#include "support/message_box_answers.h"
+#include "support/widgets/message_box_answers.h"
 
-#include "support/modal_driver.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,0 +1,40 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kolmo {
+
+class LibraryWorkspace;
+
+// What a dialog may ask of the editor: the document, the current selection, refreshes of the
+// views, moves through the history with the editor's own messages, and error reporting. Dialogs
+// take this, never the main window.
+class EditorServices {
+public:
+    virtual ~EditorServices() = default;
+
+    virtual LibraryWorkspace& workspace() = 0;
+    // The window a dialog opens over.
+    virtual QWidget* dialog_parent() = 0;
+    // The elements selected in the element tree, outermost rows in tree order.
+    virtual QList<xml::ElementPtr> selected_elements() const = 0;
+
+    virtual void refresh_element_tree() = 0;
+    virtual void refresh_properties() = 0;
+
+    // Undo and redo one step, or jump to the state after a journal entry (none: the start of the
+    // reversible cache); each refreshes the views and reports as the Edit menu does.
+    virtual void undo_step() = 0;
+    virtual void redo_step() = 0;
+    virtual bool jump_to_history_state(std::optional<int> entry_id) = 0;
+
+    virtual void report_error(const QString& title, const QString& message) = 0;
+};
+
+} // namespace kolmo

@@ -1,0 +1,36 @@
+#pragma once
+#include "library/shown_libraries.h"
+#include "library/xml_element.h"
+#include "library/xml_parent_map.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace kolmo {
+
+// The document's look-ups over the shown libraries, built from the XML alone.
+// Paths are kept as parent links; the path text is built when asked, so memory stays linear
+// however deep the folders nest.
+class ElementIndex {
+public:
+    void clear();
+    // One walk over every shown library, in tree order.
+    void build(const QList<BodyWithName>& libraries);
+
+    const QList<xml::ElementPtr>& all_items() const { return all_items_; }   // every <Item>, folders excluded
+    const QHash<QString, xml::ElementPtr>& guid_to_element() const { return guid_to_element_; }
+    const XmlParentMap& parents() const { return parents_; }
+    XmlParentMap& parents() { return parents_; }
+    // "library > folder > … > caption" (a blank caption shows the Guid) of the element the Guid names;
+    // the empty text for an unknown Guid.
+    QString guid_to_path(const QString& guid) const;
+
+private:
+    QList<xml::ElementPtr> all_items_;
+    QHash<QString, xml::ElementPtr> guid_to_element_;
+    XmlParentMap parents_;                       // <Item> id -> its <Body> or parent <Item>
+    QHash<quint64, QString> library_names_;      // library <Body> id -> the name its row shows
+};
+
+} // namespace kolmo

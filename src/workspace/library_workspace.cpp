@@ -1,0 +1,196 @@
+#include "workspace/library_workspace.h"
+
+#include "app/error.h"
+#include "library/item_children.h"
+#include "library/library_backups.h"
+#include "library/save_baseline.h"
+#include "library/xml_structure.h"
+
+namespace kolmo {
+
+namespace {
+
+const QString LIBRARY_FALLBACK_NAME = QStringLiteral("Библиотека");
+
+} // namespace
+
+LibraryWorkspace::LibraryWorkspace(QObject* parent) : QObject(parent) {
+    undo_manager_.set_on_change([this] { emit history_changed(); });
+}
+
+LibraryRead LibraryWorkspace::read_library(const QString& path) {
+    std::expected<LibraryRead, QString> read = _extract_body_with_meta(path);
+    if (!read)
+        throw Error(read.error());
+    // The body is in the record before the baseline is taken.
+    read->meta->body = read->body;
+    _set_source_baseline(*read->meta, read->body);
+    return std::move(*read);
+}
+
+QList<xml::ElementPtr> LibraryWorkspace::bodies() const {
+    QList<xml::ElementPtr> out;
+    out.reserve(set_.sources.size());
+    for (const SourceMetaPtr& meta : set_.sources)
+        if (meta->body)
+            out.append(meta->body);
+    return out;
+}
+
+std::optional<QList<BodyWithName>> LibraryWorkspace::bodies_with_names() const {
+    if (!set_.named)
+        return std::nullopt;
+    QList<BodyWithName> out;
+    out.reserve(set_.sources.size());
+    for (const SourceMetaPtr& meta : set_.sources)
+        if (meta->body)
+            out.append({meta->body, meta->filename.isEmpty() ? LIBRARY_FALLBACK_NAME : meta->filename});
+    return out;
+}
+
+QList<BodyWithName> LibraryWorkspace::libraries_to_show() const {
+    return _libraries_to_show(bodies_with_names(), bodies(), set_.loaded_file_path);
+}
+
+SourceMetaPtr LibraryWorkspace::source_for_path(const QString& path) const {
+    const QString key = _normalized_library_path(path);
+    for (const SourceMetaPtr& meta : set_.sources)
+        if (_normalized_library_path(meta->path) == key)
+            return meta;
+    return nullptr;
+}
+
+LibrarySet LibraryWorkspace::swap_library_set(LibrarySet set) {
+    LibrarySet previous = std::move(set_);
+    set_ = std::move(set);
+    if (set_.sources.isEmpty())
+        set_ = LibrarySet{};
+    emit libraries_replaced();
+    return previous;
+}
+
+ReplacementReport LibraryWorkspace::finish_replacement(const LibrarySet& previous, const QString& clear_reason) {
+    ReplacementReport report;
+    report.replaced = previous.sources;
+    undo_manager_.clear(clear_reason, true);
+    const qsizetype pending_before = pending_.size();
+    for (const SourceMetaPtr& meta : previous.sources)
+        _drop_pending_files_of(pending_, meta->path);
+    report.dropped_pending_files = pending_before - pending_.size();
+    new_elem_ids_.clear();
+    return report;
+}
+
+void LibraryWorkspace::append_library(const SourceMetaPtr& meta) {
+    set_.sources.append(meta);
+    set_.named = true;
+    emit libraries_replaced();
+}
+
+bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < set_.sources.size() && at < 0; ++i)
+        if (set_.sources[i]->body == body)
+            at = i;
+    if (at < 0)
+        return false;
+    // Its staged files can no longer reach an archive; they leave with it.
+    const SourceMetaPtr meta = set_.sources.takeAt(at);
+    _drop_pending_files_of(pending_, meta->path);
+    if (!new_elem_ids_.isEmpty())
+        for (const xml::ElementPtr& elem : body->iter(u"Item"))
+            new_elem_ids_.remove(elem->id());
+    if (set_.sources.isEmpty())
+        set_ = LibrarySet{};
+    undo_manager_.clear(QStringLiteral("Изменён набор подключённых библиотек"), true);
+    emit libraries_replaced();
+    return true;
+}
+
+void LibraryWorkspace::rebuild_element_index() {
+    index_.build(libraries_to_show());
+    emit structure_changed();
+}
+
+ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {
+    return capture_parameter_snapshots(elements);
+}
+
+bool LibraryWorkspace::_record_parameter_change(const ParameterSnapshotSet& before, const QString& description) {
+    return _record_parameter_changes(changed_parameter_snapshots(before), description);
+}
+
+bool LibraryWorkspace::_record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description) {
+    if (changes.isEmpty())
+        return false;
+    // The XML already holds the after state: the step is recorded, not executed.
+    auto command = std::make_shared<ParameterSnapshotCommand>(this, std::move(changes), description);
+    if (!undo_manager_.record_executed_command(command))
+        return false;
+    emit parameter_step_recorded(description);
+    return true;
+}
+
+void LibraryWorkspace::_restore_parameter_snapshots(const ParameterSnapshotSet& snapshots) {
+    restore_parameter_snapshots(snapshots, *this);
+}
+
+LibraryWindowState LibraryWorkspace::archive_rewrite_state(std::function<void()> refresh_tree) {
+    return LibraryWindowState{set_.sources, pending_, new_elem_ids_, std::move(refresh_tree)};
+}
+
+WindowArchiveRecord LibraryWorkspace::archive_record(const QString& libx_path) const {
+    WindowArchiveRecord record;
+    SourceMetaPtr meta = source_for_path(libx_path);
+    if (!meta || !meta->is_libx)
+        meta = set_.sources.isEmpty() ? nullptr : set_.sources.last();
+    if (!meta)
+        return record;
+    record.original_xml_name = meta->original_xml_name;
+    record.zip_comment = meta->zip_comment;
+    // Repaired entry names belong to the archive they were read from.
+    if (meta->is_libx && _normalized_library_path(meta->path) == _normalized_library_path(libx_path))
+        record.filename_corrections = meta->filename_corrections;
+    return record;
+}
+
+xml::ElementPtr LibraryWorkspace::stg_context() const {
+    return set_.sources.isEmpty() ? nullptr : set_.sources.last()->stg_context;
+}
+
+bool LibraryWorkspace::has_unsaved_library_changes() const {
+    return _has_unsaved_library_changes(set_.sources, pending_);
+}
+
+void LibraryWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
+    params_._reindex_single_element(element);
+}
+
+void LibraryWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    params_._reindex_elements(elements);
+}
+
+bool LibraryWorkspace::_move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) {
+    return ::kolmo::_move_item_xml(element, new_parent, index_.parents());
+}
+
+bool LibraryWorkspace::_move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) {
+    return ::kolmo::_move_folder_xml(element, new_parent, index_.parents());
+}
+
+bool LibraryWorkspace::_remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) {
+    // The tree shows the Items of every container of an owner, so any of them may hold the child.
+    return _remove_item_from_owner(parent, child);
+}
+
+void LibraryWorkspace::_set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) {
+    index_.parents().insert(element->id(), parent);
+}
+
+bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
+                                                        const std::optional<QByteArray>&) {
+    // No command of this kind is created before the model-file work exists; refuse loudly if one is.
+    throw Error(QStringLiteral("Изменение файла модели пока недоступно."));
+}
+
+} // namespace kolmo

@@ -1,0 +1,146 @@
+#pragma once
+// Who owns what: the workspace is the editor's document. It owns the loaded libraries (one
+// SourceMeta record each, holding its <Body>, archive comment, XML entry name, StgContext copy and
+// name repairs), the element index built from their XML, the parameter index, the undo manager,
+// the pending archive files, the new-element marks, the filtered elements and the active filter.
+// Views (the main window and its panels) own their widgets only; they read the workspace and
+// refresh when it signals. Undo commands reach the documents through its UndoContext services.
+#include "app/filter_condition.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_reader.h"
+#include "library/pending_archive_files.h"
+#include "library/shown_libraries.h"
+#include "library/source_meta.h"
+#include "params/param_index.h"
+#include "undo/parameter_snapshot_set.h"
+#include "undo/undo_context.h"
+#include "undo/undo_manager.h"
+#include "workspace/element_index.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kolmo {
+
+// The set of loaded libraries, swapped as a whole by a load and put back when a rebuild fails.
+struct LibrarySet {
+    QList<SourceMetaPtr> sources;   // load order
+    bool named = false;             // a folder load or an added library: each row carries its file name
+    QString loaded_file_path;       // the one library opened alone; empty otherwise
+};
+
+// What a replacement of the loaded set left behind: the libraries it dropped.
+struct ReplacementReport {
+    QList<SourceMetaPtr> replaced;
+    qsizetype dropped_pending_files = 0;
+};
+
+class LibraryWorkspace : public QObject, public UndoContext {
+    Q_OBJECT
+
+public:
+    explicit LibraryWorkspace(QObject* parent = nullptr);
+
+    // ---- Loaded libraries
+    // Reads one library file and takes its save baseline; throws with the reader's Russian text.
+    static LibraryRead read_library(const QString& path);
+    const QList<SourceMetaPtr>& sources() const { return set_.sources; }
+    const QString& loaded_file_path() const { return set_.loaded_file_path; }
+    const LibrarySet& library_set() const { return set_; }
+    // <Body> of each loaded library, in load order.
+    QList<xml::ElementPtr> bodies() const;
+    // (Body, file name) of each library when the set is named; none for one library opened alone.
+    std::optional<QList<BodyWithName>> bodies_with_names() const;
+    // The libraries the element tree shows, each with the file name its row, keys and paths carry.
+    QList<BodyWithName> libraries_to_show() const;
+    // The record of the library whose file is that path (however spelled), or null.
+    SourceMetaPtr source_for_path(const QString& path) const;
+
+    // Puts a new set in place and returns the previous one; the caller rebuilds its views and, on
+    // failure, puts the previous set back with this same call.
+    LibrarySet swap_library_set(LibrarySet set);
+    // After a successful replacement: the replaced libraries' undo steps, staged files and
+    // new-element marks go.
+    ReplacementReport finish_replacement(const LibrarySet& previous, const QString& clear_reason);
+    // One more library at the end of the set; the set becomes named.
+    void append_library(const SourceMetaPtr& meta);
+    // Unloads the library of that body with its staged files and new-element marks, and clears the
+    // history; false when no loaded library has that body.
+    bool disconnect_library(const xml::ElementPtr& body);
+
+    // ---- Element index (from the XML of the shown libraries)
+    void rebuild_element_index();
+    const QList<xml::ElementPtr>& all_items() const { return index_.all_items(); }
+    const QHash<QString, xml::ElementPtr>& guid_to_element() const { return index_.guid_to_element(); }
+    const XmlParentMap& _xml_parent_by_id() const { return index_.parents(); }
+    QString guid_to_path(const QString& guid) const { return index_.guid_to_path(guid); }
+
+    // ---- Parameter index, history and the rest of the document state
+    ParamIndex& params() { return params_; }
+    const ParamIndex& params() const { return params_; }
+    UndoManager& undo_manager() { return undo_manager_; }
+    const UndoManager& undo_manager() const { return undo_manager_; }
+    PendingArchiveFiles& pending_libx_files() { return pending_; }
+    const PendingArchiveFiles& pending_libx_files() const { return pending_; }
+    QSet<quint64>& _new_elem_ids() { return new_elem_ids_; }
+    const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
+    QList<xml::ElementPtr>& filtered_elements() { return filtered_elements_; }
+    const QList<xml::ElementPtr>& filtered_elements() const { return filtered_elements_; }
+    std::optional<QList<FilterCondition>>& last_filter_conditions() { return last_filter_conditions_; }
+    const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return last_filter_conditions_; }
+
+    // ---- Parameter snapshots (what ParameterEdit runs on)
+    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
+    // True when one step was recorded; false when nothing changed or the undo manager refused.
+    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
+    bool _record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description);
+    // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
+    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+
+    // ---- Saving support
+    // What an archive rewrite reads and changes; refresh_tree runs when it cleared new-element marks.
+    LibraryWindowState archive_rewrite_state(std::function<void()> refresh_tree);
+    // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
+    // loaded library of that file, else of the most recently loaded library.
+    WindowArchiveRecord archive_record(const QString& libx_path) const;
+    // StgContext written with a save of the whole set: the most recently loaded library's.
+    xml::ElementPtr stg_context() const;
+    bool has_unsaved_library_changes() const;
+
+    // ---- UndoContext
+    void _reindex_single_element(const xml::ElementPtr& element) override;
+    void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
+    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
+    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
+    bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
+                                          const std::optional<QByteArray>& expected) override;
+
+signals:
+    void libraries_replaced();
+    void structure_changed();
+    void parameters_changed(const QList<xml::ElementPtr>& elements);
+    void history_changed();
+    // One parameter step went into the history.
+    void parameter_step_recorded(const QString& description);
+    // An abandoned parameter change could not be put back; the text says why.
+    void parameter_restore_failed(const QString& message);
+
+private:
+    LibrarySet set_;
+    ElementIndex index_;
+    UndoManager undo_manager_{50, 128};
+    ParamIndex params_;
+    PendingArchiveFiles pending_;
+    QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
+    QList<xml::ElementPtr> filtered_elements_;
+    std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
+};
+
+} // namespace kolmo

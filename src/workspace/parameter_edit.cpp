@@ -1,0 +1,72 @@
+#include "workspace/parameter_edit.h"
+
+#include "app/error.h"
+#include "workspace/library_workspace.h"
+
+namespace kolmo {
+
+namespace {
+
+const QString RESTORE_FAILED = QStringLiteral("Не удалось восстановить параметры: ");
+
+// The changed elements' snapshots only: putting back an unchanged element would replace its nodes
+// for nothing and leave views pointing at the old ones.
+ParameterSnapshotSet captured_before(const QList<ParameterSnapshotChange>& changes) {
+    ParameterSnapshotSet changed;
+    for (const ParameterSnapshotChange& change : changes)
+        changed.add_captured(change.element, change.before);
+    return changed;
+}
+
+} // namespace
+
+ParameterEdit::ParameterEdit(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& elements, QString description)
+    : workspace_(workspace), before_(workspace._capture_parameter_snapshots(elements)),
+      description_(std::move(description)) {}
+
+ParameterEdit::~ParameterEdit() {
+    if (done_)
+        return;
+    try {
+        workspace_._restore_parameter_snapshots(captured_before(changed_parameter_snapshots(before_)));
+    } catch (const std::exception& e) {
+        emit workspace_.parameter_restore_failed(RESTORE_FAILED + exception_text(e));
+    } catch (...) {
+        emit workspace_.parameter_restore_failed(RESTORE_FAILED + QStringLiteral("неизвестная ошибка"));
+    }
+}
+
+void ParameterEdit::rollback() {
+    done_ = true;
+    try {
+        workspace_._restore_parameter_snapshots(captured_before(changed_parameter_snapshots(before_)));
+    } catch (const std::exception& e) {
+        throw Error(RESTORE_FAILED + exception_text(e));
+    }
+}
+
+bool ParameterEdit::commit() {
+    done_ = true;
+    QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before_);
+    if (changes.isEmpty())
+        return false;
+    const ParameterSnapshotSet changed = captured_before(changes);
+    try {
+        QList<xml::ElementPtr> touched;
+        touched.reserve(changes.size());
+        for (const ParameterSnapshotChange& change : changes)
+            touched.append(change.element);
+        workspace_._reindex_elements(touched);
+        return workspace_._record_parameter_changes(std::move(changes), description_);
+    } catch (const std::exception& e) {
+        const QString reason = exception_text(e);
+        try {
+            workspace_._restore_parameter_snapshots(changed);
+        } catch (const std::exception& restore_error) {
+            throw Error(reason + QStringLiteral("\n") + RESTORE_FAILED + exception_text(restore_error));
+        }
+        throw;
+    }
+}
+
+} // namespace kolmo

@@ -1,0 +1,111 @@
+#include "support/workspace_fixture.h"
+
+#include "app/error.h"
+#include "undo/model_asset_command.h"
+
+#include <exception>
+
+namespace kolmo::test {
+
+namespace {
+
+SourceMetaPtr memory_source(const xml::ElementPtr& body, const QString& path) {
+    auto meta = std::make_shared<SourceMeta>();
+    meta->path = path;
+    meta->filename = path_file_name(path);
+    meta->is_libx = path.endsWith(QStringLiteral(".libx"), Qt::CaseInsensitive);
+    meta->original_xml_name = meta->filename;
+    meta->body = body;
+    return meta;
+}
+
+} // namespace
+
+void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& bodies, const QString& loaded_file_path) {
+    LibrarySet set;
+    set.loaded_file_path = loaded_file_path;
+    for (const xml::ElementPtr& body : bodies)
+        set.sources.append(memory_source(body, loaded_file_path));
+    workspace.swap_library_set(std::move(set));
+    workspace.rebuild_element_index();
+}
+
+void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries) {
+    LibrarySet set;
+    set.named = true;
+    for (const auto& [body, name] : libraries)
+        set.sources.append(memory_source(body, name));
+    workspace.swap_library_set(std::move(set));
+    workspace.rebuild_element_index();
+}
+
+bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
+    LibraryRead read;
+    try {
+        read = LibraryWorkspace::read_library(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const LibrarySet previous = workspace.swap_library_set({{read.meta}, false, path});
+    workspace.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+    workspace.rebuild_element_index();
+    workspace.params().clear();
+    workspace.params()._build_indexes(workspace.all_items(), [] {});
+    return true;
+}
+
+void RecordingWorkspace::map_tree(const xml::ElementPtr& body) { adopt_libraries(*this, {body}); }
+
+void RecordingWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
+    if (reindex_hook)
+        reindex_hook(element);
+    reindexed.append(element->id());
+    if (index_parameters)
+        LibraryWorkspace::_reindex_single_element(element);
+}
+
+void RecordingWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    // As the batch contract says: one that fails does not stop the others; the first error passes on.
+    std::exception_ptr first_error;
+    QList<xml::ElementPtr> passed;
+    for (const xml::ElementPtr& element : elements) {
+        try {
+            if (reindex_hook)
+                reindex_hook(element);
+            reindexed.append(element->id());
+            passed.append(element);
+        } catch (...) {
+            if (!first_error)
+                first_error = std::current_exception();
+        }
+    }
+    if (index_parameters)
+        LibraryWorkspace::_reindex_elements(passed);
+    if (first_error)
+        std::rethrow_exception(first_error);
+}
+
+bool RecordingWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,
+                                                          const std::optional<QByteArray>& desired,
+                                                          const std::optional<QByteArray>& expected) {
+    if (model_hook)
+        model_hook();
+    if (!command.is_libx() && command.disk_path().isEmpty())
+        throw Error(QStringLiteral("Не определён путь файла модели."));
+    const QString key = command.is_libx() ? command.archive_path() : command.disk_path();
+    const std::optional<QByteArray> current =
+        model_files.contains(key) ? std::optional(model_files.value(key)) : std::nullopt;
+    if (current != expected)
+        throw Error(QStringLiteral("Файл модели изменился после этой операции. Отмена остановлена, чтобы не "
+                                   "затереть более новые данные."));
+    if (current == desired)
+        return true;
+    if (desired)
+        model_files.insert(key, *desired);
+    else
+        model_files.remove(key);
+    ++model_writes;
+    return true;
+}
+
+} // namespace kolmo::test

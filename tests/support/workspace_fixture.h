@@ -1,0 +1,47 @@
+#pragma once
+#include "library/shown_libraries.h"
+#include "library/xml_element.h"
+#include "workspace/library_workspace.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kolmo::test {
+
+// Puts libraries held in memory into the workspace the way a load does, one record per body: a
+// single library opened alone from loaded_file_path (several share it), or, named, each body under
+// its own file name. The element index is rebuilt; the views are the caller's.
+void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& bodies,
+                     const QString& loaded_file_path = QString());
+void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries);
+
+// Reads the library file into the workspace as opening it alone does, with the parameter index
+// built; false (and the workspace unchanged) when it cannot be read.
+bool load_library_file(LibraryWorkspace& workspace, const QString& path);
+
+// The real workspace with a log of its re-indexes and a way to fail one, and a model-file store
+// standing in for the model-file service the editor does not have yet.
+class RecordingWorkspace : public LibraryWorkspace {
+public:
+    // Loads the library of body and maps every element below it to its logical parent.
+    void map_tree(const xml::ElementPtr& body);
+    xml::ElementPtr parent_of(const xml::ElementPtr& element) const { return _xml_parent_by_id().value(element->id()); }
+
+    void _reindex_single_element(const xml::ElementPtr& element) override;
+    void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
+    bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
+                                          const std::optional<QByteArray>& expected) override;
+
+    QList<quint64> reindexed;                                   // element ids, in call order
+    bool index_parameters = true;                               // false: log only, the index stays as it is
+    std::function<void(const xml::ElementPtr&)> reindex_hook;   // may throw to fail a re-index
+    QHash<QString, QByteArray> model_files;                     // current model files by their path
+    std::function<void()> model_hook;                           // may throw to fail the file work
+    int model_writes = 0;
+};
+
+} // namespace kolmo::test

@@ -1,0 +1,174 @@
+// The workspace's library set and its element index, over libraries read from disk.
+#include "library/xml_parse.h"
+#include "support/small_tree_library.h"
+#include "support/synthetic_library.h"
+#include "support/workspace_fixture.h"
+#include "undo/rename_element_command.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+ElementPtr body_of(const QString& xml) {
+    auto root = xml::parse_xml_bytes(xml.toUtf8());
+    if (!root)
+        qFatal("bad fixture");
+    return (*root)->find(u"Body");
+}
+
+QStringList guids(const QList<ElementPtr>& elements) {
+    QStringList out;
+    for (const ElementPtr& e : elements)
+        out << e->get(u"Guid");
+    return out;
+}
+
+void record_a_step(LibraryWorkspace& ws) {
+    const ElementPtr e = ws.all_items().first();
+    if (!ws.undo_manager().execute_command(
+            std::make_shared<RenameElementCommand>(&ws, e, e->get(u"Caption"), QStringLiteral("x"), "item")))
+        qFatal("step not recorded");
+}
+
+} // namespace
+
+class TestLibraryWorkspace : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString small(const QString& name) {
+        const QString path = dir.filePath(name);
+        if (!write_small_tree_library(path))
+            qFatal("not written");
+        return path;
+    }
+
+private slots:
+    void index_follows_the_xml() {
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("pipes.xml")));
+        // Folders excluded, in tree order: a folder shows before the elements beside it.
+        QCOMPARE(guids(ws.all_items()), (QStringList{"e2", "e1", "e3"}));
+        QCOMPARE(ws.guid_to_element().size(), 7);
+        const ElementPtr body = ws.bodies().first();
+        QCOMPARE(ws._xml_parent_by_id().value(ws.guid_to_element().value("f1")->id()), body);
+        QCOMPARE(ws._xml_parent_by_id().value(ws.guid_to_element().value("e2")->id()), ws.guid_to_element().value("f2"));
+        QCOMPARE(ws.guid_to_path("e2"), QStringLiteral("pipes.xml > Папка A > Вложенная > Элемент 2"));
+        QCOMPARE(ws.guid_to_path("f4"), QStringLiteral("pipes.xml > Пустая > Ещё пустая"));
+        QCOMPARE(ws.guid_to_path("nope"), QString());
+
+        // Paths are read from the parent links when asked, so a rename shows at once.
+        ws.guid_to_element().value("f1")->set(QStringLiteral("Caption"), QStringLiteral("A2"));
+        QCOMPARE(ws.guid_to_path("e1"), QStringLiteral("pipes.xml > A2 > Элемент 1"));
+    }
+
+    void paths_of_blank_captions_and_deep_nesting() {
+        QString xml = QStringLiteral("<Stg><Body><Items>");
+        const int depth = 3000;
+        for (int i = 0; i < depth; ++i)
+            xml += QStringLiteral("<Item Guid=\"%1\" Caption=\"%2\"><Items>").arg(i).arg(i == 1 ? QString() : "x");
+        for (int i = 0; i < depth; ++i)
+            xml += QStringLiteral("</Items></Item>");
+        xml += QStringLiteral("</Items></Body></Stg>");
+        LibraryWorkspace ws;
+        adopt_libraries(ws, {body_of(xml)});
+        QCOMPARE(ws.guid_to_element().size(), depth);
+        QCOMPARE(ws.guid_to_path("2"), QStringLiteral("Библиотека > x > 1 > x"));   // blank caption: the Guid
+        QCOMPARE(ws.guid_to_path(QString::number(depth - 1)).count(QStringLiteral(" > ")), depth);
+    }
+
+    void named_sets_and_derived_lists() {
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("one.xml")));
+        QVERIFY(!ws.bodies_with_names());
+        QCOMPARE(ws.libraries_to_show().first().second, QStringLiteral("one.xml"));
+
+        QSignalSpy replaced(&ws, &LibraryWorkspace::libraries_replaced);
+        const LibraryRead second = LibraryWorkspace::read_library(small("two.xml"));
+        ws.append_library(second.meta);
+        QCOMPARE(replaced.size(), 1);
+        const auto named = ws.bodies_with_names();
+        QVERIFY(named);
+        QCOMPARE(named->size(), 2);
+        QCOMPARE((*named)[1], (BodyWithName{second.body, QStringLiteral("two.xml")}));
+        QCOMPARE(ws.bodies(), (QList<ElementPtr>{ws.sources()[0]->body, second.body}));
+        QCOMPARE(ws.source_for_path(dir.filePath("two.xml")), second.meta);
+    }
+
+    void replacement_drops_what_belonged_to_the_replaced_set() {
+        LibraryWorkspace ws;
+        const QString a = small("a.xml");
+        QVERIFY(load_library_file(ws, a));
+        record_a_step(ws);
+        ws.pending_libx_files().append({QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a});
+        ws.pending_libx_files().append({QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")});
+        ws._new_elem_ids().insert(ws.all_items().first()->id());
+
+        const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
+        const LibrarySet previous = ws.swap_library_set({{b.meta}, false, b.meta->path});
+        // Until the views are rebuilt the old set can still come back untouched.
+        QVERIFY(ws.undo_manager().can_undo());
+        const ReplacementReport report = ws.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+        QCOMPARE(report.replaced, previous.sources);
+        QCOMPARE(report.dropped_pending_files, 1);
+        QCOMPARE(ws.pending_libx_files().size(), 1);
+        QVERIFY(!ws.undo_manager().can_undo());
+        QVERIFY(ws._new_elem_ids().isEmpty());
+    }
+
+    void disconnect_takes_its_files_and_marks() {
+        LibraryWorkspace ws;
+        const QString a = small("a.xml");
+        QVERIFY(load_library_file(ws, a));
+        const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
+        ws.append_library(b.meta);
+        ws.rebuild_element_index();
+        record_a_step(ws);
+        ws.pending_libx_files().append({QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path});
+        ws._new_elem_ids().insert(b.body->iter(u"Item").first()->id());
+        const quint64 kept_mark = ws.bodies().first()->iter(u"Item").first()->id();
+        ws._new_elem_ids().insert(kept_mark);
+
+        QVERIFY(!ws.disconnect_library(body_of("<Stg><Body/></Stg>")));
+        QVERIFY(ws.undo_manager().can_undo());
+        QVERIFY(ws.disconnect_library(b.body));
+        QCOMPARE(ws.sources().size(), 1);
+        QVERIFY(ws.pending_libx_files().isEmpty());
+        QCOMPARE(ws._new_elem_ids(), QSet<quint64>{kept_mark});
+        QVERIFY(!ws.undo_manager().can_undo());
+
+        QVERIFY(ws.disconnect_library(ws.bodies().first()));
+        QVERIFY(ws.sources().isEmpty() && ws.loaded_file_path().isEmpty() && !ws.bodies_with_names());
+    }
+
+    void archive_record_belongs_to_its_own_archive() {
+        SyntheticLibraryOptions options;
+        options.elements = 3;
+        const QString first = dir.filePath("first.libx");
+        const QString second = dir.filePath("second.libx");
+        QVERIFY(write_synthetic_libx(first, options));
+        QVERIFY(write_synthetic_libx(second, options));
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, first));
+        ws.sources()[0]->filename_corrections.insert(QStringLiteral("Content/a"), QStringLiteral("Content/b"));
+        ws.append_library(LibraryWorkspace::read_library(second).meta);
+        ws.sources()[1]->original_xml_name = QStringLiteral("second.xml");
+
+        QCOMPARE(ws.archive_record(first).filename_corrections.size(), 1);
+        QCOMPARE(ws.archive_record(first).original_xml_name, ws.sources()[0]->original_xml_name);
+        QVERIFY(ws.archive_record(second).filename_corrections.isEmpty());
+        // A new archive takes the most recently loaded library's entry name, never another's repairs.
+        const WindowArchiveRecord fresh = ws.archive_record(dir.filePath("new.libx"));
+        QCOMPARE(fresh.original_xml_name, QStringLiteral("second.xml"));
+        QVERIFY(fresh.filename_corrections.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryWorkspace)
+#include "test_library_workspace.moc"

@@ -1,0 +1,173 @@
+// A parameter change as one scoped transaction over the real workspace and its undo manager.
+#include "app/error.h"
+#include "support/item_builder.h"
+#include "support/small_tree_library.h"
+#include "support/workspace_fixture.h"
+#include "undo/parameter_snapshot_command.h"
+#include "workspace/parameter_edit.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+QString value_of(const ElementPtr& item) { return properties_of(item).first()->get(u"Value"); }
+void set_value(const ElementPtr& item, const QString& value) {
+    properties_of(item).first()->set(QStringLiteral("Value"), value);
+}
+
+// The small tree library read from disk, with one parameter added to e1, e2 and e3 (indexed).
+struct Fixture {
+    QTemporaryDir dir;
+    RecordingWorkspace ws;
+    ElementPtr e1, e2, e3;
+    Fixture() {
+        const QString path = dir.filePath(QStringLiteral("lib.xml"));
+        if (!write_small_tree_library(path) || !load_library_file(ws, path))
+            qFatal("fixture library not loaded");
+        e1 = ws.guid_to_element().value("e1");
+        e2 = ws.guid_to_element().value("e2");
+        e3 = ws.guid_to_element().value("e3");
+        for (const ElementPtr& e : {e1, e2, e3})
+            add_property(e, {QStringLiteral("Г|Длина"), QStringLiteral("1"), QString()});
+        ws._reindex_elements({e1, e2, e3});
+        ws.reindexed.clear();
+    }
+    QStringList indexed_values(const ElementPtr& e) const {
+        QStringList out;
+        if (const auto* triples = ws.params().find_triples(e->get(u"Guid"), QStringLiteral("Г|Длина")))
+            for (const ValueTriple& t : *triples)
+                out << t.raw;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestParameterEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void commit_reindexes_the_changed_elements_and_records_one_step() {
+        Fixture f;
+        QSignalSpy recorded(&f.ws, &LibraryWorkspace::parameter_step_recorded);
+        {
+            ParameterEdit edit(f.ws, {f.e1, f.e2, f.e3, f.e1}, QStringLiteral("Изменение значения"));
+            set_value(f.e1, QStringLiteral("5"));
+            set_value(f.e3, QStringLiteral("7"));
+            QVERIFY(edit.commit());
+        }
+        // Only the two that changed, once each, in the given order.
+        QCOMPARE(f.ws.reindexed, (QList<quint64>{f.e1->id(), f.e3->id()}));
+        QCOMPARE(f.indexed_values(f.e1), QStringList{"5"});
+        QCOMPARE(f.indexed_values(f.e3), QStringList{"7"});
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded[0][0].toString(), QStringLiteral("Изменение значения"));
+        const UndoManager& history = f.ws.undo_manager();
+        QCOMPARE(history.undo_stack().size(), 1);
+        auto* step = dynamic_cast<ParameterSnapshotCommand*>(history.undo_stack().first().get());
+        QVERIFY(step);
+        QCOMPARE(step->get_description(), QStringLiteral("Изменение значения"));
+
+        // The committed change stays after the edit is gone, and undoes as one step.
+        QCOMPARE(value_of(f.e1), QStringLiteral("5"));
+        QVERIFY(f.ws.undo_manager().undo());
+        QCOMPARE(value_of(f.e1), QStringLiteral("1"));
+        QCOMPARE(value_of(f.e3), QStringLiteral("1"));
+        QCOMPARE(f.indexed_values(f.e1), QStringList{"1"});
+    }
+
+    void nothing_changed_records_nothing() {
+        Fixture f;
+        const ElementPtr node = f.e1->find(u"Properties");
+        {
+            ParameterEdit edit(f.ws, {f.e1}, QStringLiteral("Изменение значения"));
+            set_value(f.e1, QStringLiteral("1"));   // the same value
+            QVERIFY(!edit.commit());
+        }
+        QVERIFY(f.ws.reindexed.isEmpty());
+        QVERIFY(!f.ws.undo_manager().can_undo());
+        QCOMPARE(f.e1->find(u"Properties"), node);
+    }
+
+    void abandoned_edit_puts_the_changed_elements_back() {
+        Fixture f;
+        const ElementPtr untouched = f.e2->find(u"Properties");
+        const PropertiesSnapshot e1_before = ParameterSnapshotCommand::capture(*f.e1);
+        {
+            ParameterEdit edit(f.ws, {f.e1, f.e2}, QStringLiteral("Изменение значения"));
+            set_value(f.e1, QStringLiteral("9"));
+            add_property(f.e1, {QStringLiteral("Г|Новый"), QStringLiteral("x"), QString()});
+        }   // no commit: an early return or an exception on the way
+        QCOMPARE(ParameterSnapshotCommand::capture(*f.e1), e1_before);
+        QCOMPARE(f.indexed_values(f.e1), QStringList{"1"});
+        QCOMPARE(f.e2->find(u"Properties"), untouched);   // an unchanged element keeps its very nodes
+        QVERIFY(!f.ws.undo_manager().can_undo());
+    }
+
+    void failing_reindex_or_restore_data() {
+        QTest::addColumn<int>("failures");   // re-indexes that throw, from the first one on
+        QTest::addColumn<bool>("restore_fails");
+        QTest::newRow("re-index fails, restore works") << 1 << false;
+        QTest::newRow("re-index and restore fail") << 1000 << true;
+    }
+    void failing_reindex_or_restore() {
+        QFETCH(int, failures);
+        QFETCH(bool, restore_fails);
+        Fixture f;
+        const PropertiesSnapshot e1_before = ParameterSnapshotCommand::capture(*f.e1);
+        const PropertiesSnapshot e3_before = ParameterSnapshotCommand::capture(*f.e3);
+        int left = failures;
+        f.ws.reindex_hook = [&](const ElementPtr&) {
+            if (left > 0) {
+                --left;
+                throw Error(QStringLiteral("Сбой индекса"));
+            }
+        };
+        QString error;
+        {
+            ParameterEdit edit(f.ws, {f.e1, f.e3}, QStringLiteral("Изменение значения"));
+            set_value(f.e1, QStringLiteral("5"));
+            set_value(f.e3, QStringLiteral("6"));
+            try {
+                edit.commit();
+            } catch (const std::exception& e) {
+                error = exception_text(e);
+            }
+        }
+        QVERIFY(error.startsWith(QStringLiteral("Сбой индекса")));
+        QCOMPARE(error.contains(QStringLiteral("Не удалось восстановить параметры: Сбой индекса")), restore_fails);
+        // The XML is back exactly as before either way; no step was recorded.
+        QCOMPARE(ParameterSnapshotCommand::capture(*f.e1), e1_before);
+        QCOMPARE(ParameterSnapshotCommand::capture(*f.e3), e3_before);
+        QVERIFY(!f.ws.undo_manager().can_undo());
+        if (!restore_fails)
+            QCOMPARE(f.indexed_values(f.e1), QStringList{"1"});
+    }
+
+    void failed_restore_of_an_abandoned_edit_is_reported() {
+        Fixture f;
+        QSignalSpy failed(&f.ws, &LibraryWorkspace::parameter_restore_failed);
+        {
+            ParameterEdit edit(f.ws, {f.e1}, QStringLiteral("Изменение значения"));
+            set_value(f.e1, QStringLiteral("5"));
+            f.ws.reindex_hook = [](const ElementPtr&) { throw Error(QStringLiteral("Сбой индекса")); };
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Не удалось восстановить параметры: Сбой индекса"));
+        QCOMPARE(value_of(f.e1), QStringLiteral("1"));   // the XML went back all the same
+
+        // The same through an explicit roll-back: the reason comes back as the error.
+        ParameterEdit again(f.ws, {f.e1}, QStringLiteral("Изменение значения"));
+        set_value(f.e1, QStringLiteral("6"));
+        QVERIFY_THROWS_EXCEPTION(Error, again.rollback());
+        QCOMPARE(value_of(f.e1), QStringLiteral("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParameterEdit)
+#include "test_parameter_edit.moc"
