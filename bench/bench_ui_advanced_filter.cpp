@@ -39,7 +39,8 @@ XMLParamEditor& loaded_window() {
 // Five complete rows, each "не пустое" on a parameter every element holds: all of them match.
 std::unique_ptr<AdvancedFilterDialog> five_row_dialog(XMLParamEditor& w) {
     auto dlg = std::make_unique<AdvancedFilterDialog>(
-        &w, QList<ParamTagPair>{}, FilterSource{w.params, w.all_items, w.guid_to_element, w.guid_to_path});
+        &w, QList<ParamTagPair>{}, FilterSource{w.workspace().params(), w.workspace().all_items(), w.workspace().guid_to_element(),
+                                              [&w](const QString& g) { return w.workspace().guid_to_path(g); }});
     for (int i = 0; i < 5; ++i) {
         if (i > 0)
             dlg->add_new_condition();
@@ -100,7 +101,7 @@ void BM_ApplyFilterMatchingAll(benchmark::State& state) {
     const AdvancedFilterResult result = five_row_dialog(w)->get_filter_conditions();
     for (auto _ : state)
         answered([&] { w.apply_advanced_filter(result.conditions, result.use_and_logic); });
-    state.counters["filtered"] = double(w.filtered_elements.size());
+    state.counters["filtered"] = double(w.workspace().filtered_elements().size());
     state.counters["conditions"] = double(result.conditions.size());
 }
 BENCHMARK(BM_ApplyFilterMatchingAll)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -114,7 +115,7 @@ void BM_ClearFilter(benchmark::State& state) {
         state.ResumeTiming();
         w.clear_filter();
     }
-    state.counters["elements"] = double(w.all_items.size());
+    state.counters["elements"] = double(w.workspace().all_items().size());
 }
 BENCHMARK(BM_ClearFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 

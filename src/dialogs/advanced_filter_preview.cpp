@@ -82,7 +82,7 @@ void AdvancedFilterDialog::update_preview() {
             QString caption = elem->get(u"Caption");
             if (caption.isEmpty())
                 caption = QStringLiteral("Без названия");
-            const QString path = src.guid_to_path.value(guid);
+            const QString path = src.guid_to_path(guid);
             QString text = caption + QStringLiteral("  |  ") + guid;
             if (!path.isEmpty())
                 text += QStringLiteral("  \u2014  ") + path;

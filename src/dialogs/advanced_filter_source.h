@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "app/filter_condition.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
@@ -19,7 +20,7 @@ struct FilterSource {
     const ParamIndex& params;
     const QList<xml::ElementPtr>& all_items;
     const QHash<QString, xml::ElementPtr>& guid_to_element;
-    const QHash<QString, QString>& guid_to_path;
+    std::function<QString(const QString& guid)> guid_to_path;   // built on request
 };
 
 // The dialog's queries, each answered once per distinct set of rows above: typing in one row

@@ -19,11 +19,12 @@ namespace kolmo {
 
 void XMLParamEditor::show_advanced_filter() {
     try {
-        if (bodies.isEmpty()) {
+        const LibraryWorkspace& ws = *_workspace;
+        if (ws.bodies().isEmpty()) {
             QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала загрузите данные"));
             return;
         }
-        const QList<ParamTagPair> all_params = collect_all_params_with_tags(params);
+        const QList<ParamTagPair> all_params = collect_all_params_with_tags(ws.params());
         if (all_params.isEmpty()) {
             QMessageBox::warning(this, QStringLiteral("Внимание"),
                                  QStringLiteral("Не найдено параметров для фильтрации"));
@@ -31,7 +32,8 @@ void XMLParamEditor::show_advanced_filter() {
         }
         AdvancedFilterResult result;
         {
-            AdvancedFilterDialog dialog(this, all_params, FilterSource{params, all_items, guid_to_element, guid_to_path});
+            AdvancedFilterDialog dialog(this, all_params, FilterSource{ws.params(), ws.all_items(), ws.guid_to_element(),
+                                                   [&ws](const QString& guid) { return ws.guid_to_path(guid); }});
             if (dialog.exec() != QDialog::Accepted)
                 return;
             result = dialog.get_filter_conditions();
@@ -70,23 +72,23 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
             return close_progress();
         // In document order, so lists, exports and reports read the same on every run.
         QList<xml::ElementPtr> found =
-            get_elements_matching_conditions(params, all_items, guid_to_element, conditions, use_and_logic);
+            get_elements_matching_conditions(_workspace->params(), _workspace->all_items(), _workspace->guid_to_element(), conditions, use_and_logic);
         if (!step(QStringLiteral("Построение списка результатов..."), 60))
             return close_progress();
-        const QList<xml::ElementPtr> previous_elements = filtered_elements;
-        const std::optional<QList<FilterCondition>> previous_conditions = last_filter_conditions;
-        filtered_elements = std::move(found);
-        last_filter_conditions = conditions;
+        const QList<xml::ElementPtr> previous_elements = _workspace->filtered_elements();
+        const std::optional<QList<FilterCondition>> previous_conditions = _workspace->last_filter_conditions();
+        _workspace->filtered_elements() = std::move(found);
+        _workspace->last_filter_conditions() = conditions;
         try {
             if (!step(QStringLiteral("Обновление интерфейса..."), 80)) {
-                filtered_elements = previous_elements;
-                last_filter_conditions = previous_conditions;
+                _workspace->filtered_elements() = previous_elements;
+                _workspace->last_filter_conditions() = previous_conditions;
                 return close_progress();
             }
             update_filtered_tree();
         } catch (...) {
-            filtered_elements = previous_elements;
-            last_filter_conditions = previous_conditions;
+            _workspace->filtered_elements() = previous_elements;
+            _workspace->last_filter_conditions() = previous_conditions;
             update_filtered_tree();
             throw;
         }
@@ -94,7 +96,7 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
             progress->setValue(100);
         close_progress();
         QMessageBox::information(this, QStringLiteral("Результат фильтрации"),
-                                 QStringLiteral("Найдено элементов: ") + QString::number(filtered_elements.size()));
+                                 QStringLiteral("Найдено элементов: ") + QString::number(_workspace->filtered_elements().size()));
     } catch (const std::exception& e) {
         close_progress();
         QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
@@ -103,8 +105,8 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
 
 void XMLParamEditor::clear_filter() {
     try {
-        filtered_elements.clear();
-        last_filter_conditions.reset();
+        _workspace->filtered_elements().clear();
+        _workspace->last_filter_conditions().reset();
         update_filtered_tree();
         // Every row at every depth, parents before children; only set roles are touched.
         QList<QTreeWidgetItem*> stack;

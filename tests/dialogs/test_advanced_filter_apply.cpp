@@ -8,8 +8,8 @@
 #include "support/filter_library.h"
 #include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
-#include "support/message_box_answers.h"
-#include "support/modal_driver.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,7 +46,7 @@ class TestAdvancedFilterApply : public QObject {
 
     void load(const QString& path) {
         answer_boxes([&] { win->_load_xml_path(path); });
-        QCOMPARE(win->sources.size(), 1);
+        QCOMPARE(win->workspace().bodies().size(), 1);
     }
 
     // Runs the menu command, answering the dialog as told; returns the boxes it showed.
@@ -75,13 +75,13 @@ class TestAdvancedFilterApply : public QObject {
     }
 
     void give_previous_filter() {
-        win->filtered_elements = {win->guid_to_element.value("s2")};
-        win->last_filter_conditions = QList<FilterCondition>{{"Прочее|Цвет", "equals", "чёрный", "", "any"}};
+        win->workspace().filtered_elements() = {win->workspace().guid_to_element().value("s2")};
+        win->workspace().last_filter_conditions() = QList<FilterCondition>{{"Прочее|Цвет", "equals", "чёрный", "", "any"}};
     }
     void expect_previous_filter() {
-        QCOMPARE(guids_of(win->filtered_elements), QStringList{"s2"});
-        QVERIFY(win->last_filter_conditions);
-        QCOMPARE(win->last_filter_conditions->first().value, QStringLiteral("чёрный"));
+        QCOMPARE(guids_of(win->workspace().filtered_elements()), QStringList{"s2"});
+        QVERIFY(win->workspace().last_filter_conditions());
+        QCOMPARE(win->workspace().last_filter_conditions()->first().value, QStringLiteral("чёрный"));
     }
 
 private slots:
@@ -154,12 +154,12 @@ private slots:
         QCOMPARE(boxes, (QList<ShownBox>{{"Результат фильтрации", "Найдено элементов: 3"}}));
         // The order of the window's element list, whatever the hashing of GUIDs.
         QStringList in_order;
-        for (const auto& e : win->all_items)
+        for (const auto& e : win->workspace().all_items())
             if (e->get(u"Guid") != QStringLiteral("s2"))
                 in_order << e->get(u"Guid");
-        QCOMPARE(guids_of(win->filtered_elements), in_order);
-        QVERIFY(win->last_filter_conditions);
-        QCOMPARE(*win->last_filter_conditions,
+        QCOMPARE(guids_of(win->workspace().filtered_elements()), in_order);
+        QVERIFY(win->workspace().last_filter_conditions());
+        QCOMPARE(*win->workspace().last_filter_conditions(),
                  (QList<FilterCondition>{{"Прочее|Цвет", "equals", "белый", "", "base"}}));
         QCOMPARE(win->filtered_tree->topLevelItemCount(), 3);
         QCOMPARE(win->filtered_tree->topLevelItem(2)->text(1), in_order.last());
@@ -167,8 +167,8 @@ private slots:
         // No match: an empty list, still the active filter.
         QCOMPARE(run_filter({"Прочее|Цвет", "равно", "синий"}),
                  (QList<ShownBox>{{"Результат фильтрации", "Найдено элементов: 0"}}));
-        QVERIFY(win->filtered_elements.isEmpty());
-        QCOMPARE(win->last_filter_conditions->first().value, QStringLiteral("синий"));
+        QVERIFY(win->workspace().filtered_elements().isEmpty());
+        QCOMPARE(win->workspace().last_filter_conditions()->first().value, QStringLiteral("синий"));
     }
 
     void a_cancelled_progress_keeps_the_previous_filter() {
@@ -194,8 +194,8 @@ private slots:
         }
         QVERIFY(marked >= 6);   // library, folder and elements at two depths
         QCOMPARE(boxes_shown_by([&] { win->clear_filter(); }), QList<ShownBox>{});
-        QVERIFY(win->filtered_elements.isEmpty());
-        QVERIFY(!win->last_filter_conditions);
+        QVERIFY(win->workspace().filtered_elements().isEmpty());
+        QVERIFY(!win->workspace().last_filter_conditions());
         QCOMPARE(win->filtered_tree->topLevelItemCount(), 0);
         stack = {win->tree_elems->topLevelItem(0)};
         while (!stack.isEmpty()) {

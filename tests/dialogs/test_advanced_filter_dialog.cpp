@@ -69,7 +69,7 @@ class TestAdvancedFilterDialog : public QObject {
     IndexedLibrary lib;
     std::unique_ptr<AdvancedFilterDialog> dlg;
 
-    FilterSource source() const { return {lib.params, lib.all_items, lib.guid_to_element, lib.guid_to_path}; }
+    FilterSource source() const { return {lib.params, lib.all_items, lib.guid_to_element, path_lookup(lib.guid_to_path)}; }
     Row* row(int i) const { return dlg->conditions.at(i); }
     Row* add_row() {
         dlg->add_new_condition();
@@ -368,7 +368,7 @@ private slots:
         }
         ParamIndex index;
         index._build_indexes(items, [] {});
-        AdvancedFilterDialog dlg(nullptr, {}, FilterSource{index, items, by_guid, paths});
+        AdvancedFilterDialog dlg(nullptr, {}, FilterSource{index, items, by_guid, path_lookup(paths)});
         Row* w = dlg.conditions.first();
         w->select_param_pair(QStringList{"Прочее|Цвет", ""});
         w->operator_combo->setCurrentText(QStringLiteral("не пустое"));

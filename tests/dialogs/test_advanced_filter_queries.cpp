@@ -31,7 +31,7 @@ private slots:
     }
 
     void answers_match_the_index_in_any_order_of_asking() {
-        FilterQueries q(FilterSource{lib.params, lib.all_items, lib.guid_to_element, lib.guid_to_path});
+        FilterQueries q(FilterSource{lib.params, lib.all_items, lib.guid_to_element, path_lookup(lib.guid_to_path)});
         const Conds white = {{"Прочее|Цвет", "equals", "белый", "", "any"}};
         const Conds black = {{"Прочее|Цвет", "equals", "чёрный", "", "any"}};
         const Conds has_colour = {{"Прочее|Цвет", "not_empty", "", "", "any"}};   // every element, like no row

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kolmo::test {
 
 // A small library for the advanced filter (elements carry a Content model name), with tag variants, a yes/no tag, Cyrillic and Greek
@@ -31,5 +33,10 @@ struct IndexedLibrary {
 };
 // Reads the library at path; the body is null when it cannot be read.
 IndexedLibrary read_indexed_library(const QString& path);
+
+// The dialog's path look-up over a GUID -> path table; the table must outlive it.
+inline std::function<QString(const QString&)> path_lookup(const QHash<QString, QString>& paths) {
+    return [&paths](const QString& guid) { return paths.value(guid); };
+}
 
 } // namespace kolmo::test
