@@ -5,6 +5,7 @@
 #include "dialogs/advanced_filter_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
+#include "ui_bench_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,20 +21,15 @@ namespace {
 using namespace kolmo;
 
 XMLParamEditor& loaded_window() {
-    static XMLParamEditor* w = [] {
+    static XMLParamEditor& w = [] () -> XMLParamEditor& {
         test::SyntheticLibraryOptions o;
         o.elements = 20000;
         o.parameters = 30;
         o.folders = 200;
         o.model_bytes = 16;
-        const QString p = test::synthetic_libx_for_process(QStringLiteral("filter.libx"), o);
-        auto* win = new XMLParamEditor();
-        win->resize(1200, 900);
-        win->show();
-        win->_load_xml_path(p);
-        return win;
+        return shown_window_with_library(QStringLiteral("filter.libx"), o);
     }();
-    return *w;
+    return w;
 }
 
 // Five complete rows, each "не пустое" on a parameter every element holds: all of them match.

@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
+#include "ui_bench_window.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -37,21 +38,16 @@ void answered(const std::function<void()>& action, const QString& pick = QString
 
 // 20,000 elements in 2,000 folders.
 XMLParamEditor& loaded_window() {
-    static XMLParamEditor* w = [] {
+    static XMLParamEditor& w = [] () -> XMLParamEditor& {
         test::SyntheticLibraryOptions o;
         o.elements = 20000;
         o.parameters = 10;
         o.folders = 1000;
         o.krvt_types = 20;
         o.model_bytes = 16;
-        const QString p = test::synthetic_libx_for_process(QStringLiteral("menu.libx"), o);
-        auto* win = new XMLParamEditor();
-        win->resize(1200, 900);
-        win->show();
-        win->_load_xml_path(p);
-        return win;
+        return shown_window_with_library(QStringLiteral("menu.libx"), o);
     }();
-    return *w;
+    return w;
 }
 
 void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {

@@ -1,0 +1,10 @@
+#pragma once
+#include "main_window/xml_param_editor.h"
+#include "support/synthetic_library.h"
+
+#include <QString>
+
+// A shown 1200 × 900 main window with a synthetic library loaded (written once per process under
+// file_name). It lives until the process ends, so a benchmark keeps it in a function-local static.
+kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
+                                                 const kolmo::test::SyntheticLibraryOptions& options);
