@@ -1,5 +1,6 @@
 #include "dialogs/about_dialog.h"
 
+#include "dialogs/plain_message_box.h"
 #include "shell/app_icon.h"
 #include "app/constants.h"
 #include "dialogs/about_line_icons.h"
@@ -111,11 +112,8 @@ void AboutDialog::card_title(QVBoxLayout* target_layout, const QString& icon_kin
 void AboutDialog::open_link(const QString& url, const QString& name) {
     if (open_url(QUrl(url)))
         return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Не удалось открыть ссылку"),
-                    QStringLiteral("Не удалось открыть «") + name + QStringLiteral("».\n\n") + url, QMessageBox::Ok,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    plain_box::warning(this, QStringLiteral("Не удалось открыть ссылку"),
+                       QStringLiteral("Не удалось открыть «") + name + QStringLiteral("».\n\n") + url);
 }
 
 QPushButton* AboutDialog::accent_button(const QString& text, const QString& icon_kind, const QString& url) {

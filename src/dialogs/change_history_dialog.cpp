@@ -1,4 +1,5 @@
 #include "dialogs/change_history_dialog.h"
+#include "dialogs/plain_message_box.h"
 
 #include "dialogs/editor_services.h"
 #include "workspace/library_workspace.h"
@@ -154,7 +155,7 @@ void ChangeHistoryDialog::jump_selected() {
     const UndoManager& manager = editor_->workspace().undo_manager();
     const std::optional<int> position = manager.target_position(target.entry_id);
     if (!position) {
-        QMessageBox::information(this, QStringLiteral("Состояние недоступно"),
+        plain_box::information(this, QStringLiteral("Состояние недоступно"),
                                  QStringLiteral("Обратимые данные этого шага уже очищены. В журнале осталась "
                                                 "только безопасная текстовая запись."));
         return;
@@ -162,7 +163,7 @@ void ChangeHistoryDialog::jump_selected() {
     const int steps = std::abs(int(manager.undo_stack().size()) - *position);
     if (steps == 0)
         return;
-    const auto answer = QMessageBox::question(
+    const auto answer = plain_box::question(
         this, QStringLiteral("Перейти к состоянию?"),
         QStringLiteral("Будет выполнено шагов отмены/повтора: ") + QString::number(steps) +
             QStringLiteral(".\nПри ошибке программа попытается атомарно вернуться в текущее состояние."),

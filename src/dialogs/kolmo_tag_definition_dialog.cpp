@@ -1,4 +1,5 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/text.h"
 #include "dialogs/number_text.h"
@@ -367,7 +368,7 @@ void KolmoTagDefinitionDialog::_on_type_changed() {
 
 void KolmoTagDefinitionDialog::accept() {
     if (!is_valid_tag_name(strip(base_tag_le->text()))) {
-        QMessageBox::warning(this, QStringLiteral("Некорректный тег"),
+        plain_box::warning(this, QStringLiteral("Некорректный тег"),
                              QStringLiteral("Имя тега не должно быть пустым и не может содержать "
                                             "пробелы, «|» или кавычки."));
         return;
@@ -379,7 +380,7 @@ void KolmoTagDefinitionDialog::accept() {
                                     return p.first.isEmpty() || p.second.isEmpty();
                                 });
         if (incomplete) {
-            QMessageBox::warning(this, QStringLiteral("Нет вариантов"),
+            plain_box::warning(this, QStringLiteral("Нет вариантов"),
                                  QStringLiteral("Добавьте хотя бы один полностью заполненный вариант списка."));
             return;
         }
@@ -387,7 +388,7 @@ void KolmoTagDefinitionDialog::accept() {
             return has_bar_or_quote(p.first) || has_bar_or_quote(p.second);
         });
         if (bad_char) {
-            QMessageBox::warning(this, QStringLiteral("Недопустимый символ"),
+            plain_box::warning(this, QStringLiteral("Недопустимый символ"),
                                  QStringLiteral("Значения списка не должны содержать «|» или кавычки."));
             return;
         }
@@ -395,7 +396,7 @@ void KolmoTagDefinitionDialog::accept() {
     if (_include_value && is_numeric_kind(kind)) {
         const QString value = _current_value_text();
         if (!value.isEmpty() && !is_number_text(value, kind)) {
-            QMessageBox::warning(this, QStringLiteral("Некорректное значение"),
+            plain_box::warning(this, QStringLiteral("Некорректное значение"),
                                  QStringLiteral("Для числового типа введите число либо оставьте значение пустым."));
             return;
         }

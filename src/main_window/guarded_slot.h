@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/plain_message_box.h"
 #include "app/error.h"
 
 #include <QMessageBox>
@@ -17,7 +18,7 @@ void run_guarded(QWidget* parent, F&& operation, const QString& title = QStringL
     try {
         std::forward<F>(operation)();
     } catch (const std::exception& e) {
-        QMessageBox::critical(parent, title, exception_text(e));
+        plain_box::critical(parent, title, exception_text(e));
     }
 }
 

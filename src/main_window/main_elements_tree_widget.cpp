@@ -1,4 +1,5 @@
 #include "main_window/main_elements_tree_widget.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/constants.h"
 #include "app/error.h"
@@ -123,7 +124,7 @@ void MainElementsTreeWidget::_run_end_of_drag_refresh(const std::function<void()
         else if (main_window)
             main_window->_refresh_tree_and_collect(true);
     } catch (const std::exception& e) {
-        QMessageBox::critical(main_window, ERROR_TITLE, exception_text(e));
+        plain_box::critical(main_window, ERROR_TITLE, exception_text(e));
     }
 }
 
@@ -210,7 +211,7 @@ void MainElementsTreeWidget::dropEvent(QDropEvent* event) {
             return;
         }
     } catch (const std::exception& e) {
-        QMessageBox::critical(main_window, ERROR_TITLE, exception_text(e));
+        plain_box::critical(main_window, ERROR_TITLE, exception_text(e));
     }
     event->ignore();
 }
@@ -278,7 +279,7 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
                                  .arg(items_to_move.size())
                                  .arg(item_type, _target_caption(target_item, target_xml)) +
                              lines.join(QLatin1Char('\n'));
-    if (QMessageBox::question(mw, QStringLiteral("Перенести ") + item_type, question,
+    if (plain_box::question(mw, QStringLiteral("Перенести ") + item_type, question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
@@ -305,7 +306,7 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
     if (!moved_ids.isEmpty())
         _schedule_drop_refresh(after_drop_refresh(mw, moved_ids, target_xml->id()));
     if (failure)
-        QMessageBox::critical(mw, ERROR_TITLE, *failure);
+        plain_box::critical(mw, ERROR_TITLE, *failure);
     if (moved_ids.isEmpty()) {
         event->ignore();
         return;

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "dialogs/about_dialog.h"
@@ -13,7 +14,7 @@ void XMLParamEditor::_show_about_dialog() {
         AboutDialog box(this, about_links());
         box.exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

@@ -1,5 +1,6 @@
 // The advanced filter from the "Поиск" menu: the dialog, its result applied as the active filter,
 // and the filter cleared.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -21,12 +22,12 @@ void XMLParamEditor::show_advanced_filter() {
     try {
         const LibraryWorkspace& ws = *_workspace;
         if (ws.bodies().isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала загрузите данные"));
+            plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала загрузите данные"));
             return;
         }
         const QList<ParamTagPair> all_params = collect_all_params_with_tags(ws.params());
         if (all_params.isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"),
+            plain_box::warning(this, QStringLiteral("Внимание"),
                                  QStringLiteral("Не найдено параметров для фильтрации"));
             return;
         }
@@ -39,12 +40,12 @@ void XMLParamEditor::show_advanced_filter() {
             result = dialog.get_filter_conditions();
         }
         if (result.conditions.isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не задано ни одного условия"));
+            plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не задано ни одного условия"));
             return;
         }
         apply_advanced_filter(result.conditions, result.use_and_logic);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 
@@ -95,11 +96,11 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
         if (progress)
             progress->setValue(100);
         close_progress();
-        QMessageBox::information(this, QStringLiteral("Результат фильтрации"),
+        plain_box::information(this, QStringLiteral("Результат фильтрации"),
                                  QStringLiteral("Найдено элементов: ") + QString::number(_workspace->filtered_elements().size()));
     } catch (const std::exception& e) {
         close_progress();
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 
@@ -121,7 +122,7 @@ void XMLParamEditor::clear_filter() {
                 stack.append(item->child(c));
         }
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "library/library_backups.h"
 
@@ -8,7 +9,7 @@ namespace kolmo {
 
 void XMLParamEditor::_open_library_backups() {
     if (auto opened = _open_library_backups_folder(); !opened)
-        QMessageBox::warning(this, LIBRARY_BACKUPS_TITLE, opened.error());
+        plain_box::warning(this, LIBRARY_BACKUPS_TITLE, opened.error());
 }
 
 } // namespace kolmo

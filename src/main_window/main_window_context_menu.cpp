@@ -1,4 +1,5 @@
 // The element tree's right-click menu: the entries that fit the clicked row and the selection.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -132,7 +133,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
         if (command != built.commands.cend())
             (*command)();
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

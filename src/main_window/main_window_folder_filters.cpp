@@ -1,4 +1,5 @@
 // Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -65,7 +66,7 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
         }
 
         if (found.elements.isEmpty()) {
-            QMessageBox::information(
+            plain_box::information(
                 this, QStringLiteral("Информация"),
                 QStringLiteral("В выбранных ") + (items.size() > 1 ? QStringLiteral("папках") : QStringLiteral("папке")) +
                     QStringLiteral(" нет элементов для фильтрации") +
@@ -81,9 +82,9 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
             text += QStringLiteral("из ") + QString::number(items.size()) + QStringLiteral(" папок");
         if (respect_tree_search)
             text += QStringLiteral("\nУчтён поиск: «") + search_text + QStringLiteral("»");
-        QMessageBox::information(this, QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
+        plain_box::information(this, QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 
@@ -95,18 +96,18 @@ void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items
         for (QTreeWidgetItem* row : items)
             found.take(tree_row_element(row));
         if (found.elements.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("Информация"),
+            plain_box::information(this, QStringLiteral("Информация"),
                                      QStringLiteral("Среди выбранных нет элементов для фильтрации"));
             return;
         }
         _workspace->filtered_elements() = found.elements;
         _workspace->last_filter_conditions().reset();
         update_filtered_tree();
-        QMessageBox::information(this, QStringLiteral("Отфильтровано"),
+        plain_box::information(this, QStringLiteral("Отфильтровано"),
                                  QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
                                      FILTERED_PANEL_HINT);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 
@@ -116,7 +117,7 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             return;
         const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace->_xml_parent_by_id(), _workspace->sources());
         if (types.isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
+            plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
             return;
         }
         QStringList titles;
@@ -152,12 +153,12 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
-        QMessageBox::information(this, QStringLiteral("Готово"),
+        plain_box::information(this, QStringLiteral("Готово"),
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                                      QString::number(written) + QStringLiteral(" элемент(ов)"));
         on_elem_selected();
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

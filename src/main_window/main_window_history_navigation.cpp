@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "dialogs/change_history_dialog.h"
@@ -108,11 +109,11 @@ bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
         try {
             _finish_history_navigation(anchor, text);
         } catch (const std::exception& e) {
-            QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+            plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
         }
     }
     if (!result.success)
-        QMessageBox::warning(this, QStringLiteral("Переход не выполнен"), result.message);
+        plain_box::warning(this, QStringLiteral("Переход не выполнен"), result.message);
     return result.success;
 }
 

@@ -1,4 +1,5 @@
 // Commands on one loaded library from its tree row: rename, save alone, disconnect.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -70,7 +71,7 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
             return;
         // Such a name could never be written: every later save of the library would fail.
         if (const std::optional<char32_t> bad = _first_xml_forbidden_char(name)) {
-            QMessageBox::warning(this, QStringLiteral("Изменить имя библиотеки"),
+            plain_box::warning(this, QStringLiteral("Изменить имя библиотеки"),
                                  QStringLiteral("Имя библиотеки содержит недопустимый символ (код U+%1).\n"
                                                 "Такое имя нельзя сохранить в файл библиотеки.")
                                      .arg(QString::number(uint(*bad), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
@@ -79,7 +80,7 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
         body->set(QStringLiteral("Caption"), name);
         item->setText(0, name);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 
@@ -91,12 +92,12 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
     try {
         const SourceMetaPtr meta = _source_for_library_row(item);
         if (!meta) {
-            QMessageBox::warning(this, QStringLiteral("Ошибка"),
+            plain_box::warning(this, QStringLiteral("Ошибка"),
                                  QStringLiteral("Не найден источник для библиотеки: ") + file_name);
             return;
         }
         if (meta->path.isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Путь к файлу не найден"));
+            plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Путь к файлу не найден"));
             return;
         }
         _history_delete_bodies_pending.clear();
@@ -127,12 +128,12 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         progress->close();
         _set_source_baseline(*meta, meta->body);
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
-        QMessageBox::information(this, QStringLiteral("Успешно"),
+        plain_box::information(this, QStringLiteral("Успешно"),
                                  QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));
     } catch (const std::exception& e) {
         if (progress)
             progress->close();
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить:\n") + exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить:\n") + exception_text(e));
     }
 }
 
@@ -142,7 +143,7 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
         if (!body)
             return;
         const QString display = library_display_name(body, item->text(1));
-        const auto answer = QMessageBox::question(
+        const auto answer = plain_box::question(
             this, QStringLiteral("Отключить библиотеку"),
             QStringLiteral("Отключить библиотеку «") + display +
                 QStringLiteral("»?\n\nБиблиотека будет выгружена из рабочего пространства.\n"
@@ -156,14 +157,14 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
         _rebuild_everything();
 
         const qsizetype left = _workspace->sources().size();
-        QMessageBox::information(this, QStringLiteral("Библиотека отключена"),
+        plain_box::information(this, QStringLiteral("Библиотека отключена"),
                                  left > 0 ? QStringLiteral("Библиотека «") + display +
                                                 QStringLiteral("» отключена.\nОсталось загружено: ") +
                                                 QString::number(left)
                                           : QStringLiteral("Библиотека «") + display +
                                                 QStringLiteral("» отключена.\nВсе библиотеки выгружены."));
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

@@ -1,4 +1,5 @@
 // Opening one library, a folder of libraries or one more library, and the rebuild of every view.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -85,14 +86,14 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
         progress->close();
     } catch (const std::exception& e) {
         progress->close();
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
+        plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
     }
 }
 
 void XMLParamEditor::_load_folder_path(const QString& folder) {
     const QList<std::pair<QString, QString>> candidates = library_candidates(folder);
     if (candidates.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Ничего не найдено"), QStringLiteral("В папке нет библиотек"));
+        plain_box::warning(this, QStringLiteral("Ничего не найдено"), QStringLiteral("В папке нет библиотек"));
         return;
     }
     if (!_confirm_replacing_unsaved())
@@ -117,7 +118,7 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
     }
     if (loaded.sources.isEmpty()) {
         progress->close();
-        QMessageBox::warning(this, LOAD_ERROR_TITLE, QStringLiteral("Не удалось загрузить ни одного файла из папки"));
+        plain_box::warning(this, LOAD_ERROR_TITLE, QStringLiteral("Не удалось загрузить ни одного файла из папки"));
         return;
     }
     try {
@@ -128,10 +129,10 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
         progress->close();
     } catch (const std::exception& e) {
         progress->close();
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
+        plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Загрузка завершена"),
+    plain_box::information(this, QStringLiteral("Загрузка завершена"),
                              QStringLiteral("Успешно загружено %1 файлов из папки").arg(_workspace->sources().size()));
 }
 
@@ -141,7 +142,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
     const QString wanted = windows_lexical_path(path);
     for (const SourceMetaPtr& meta : _workspace->sources()) {
         if (windows_lexical_path(meta->path) == wanted) {
-            QMessageBox::warning(this, QStringLiteral("Уже загружена"),
+            plain_box::warning(this, QStringLiteral("Уже загружена"),
                                  QStringLiteral("Библиотека уже загружена:\n") + path_file_name(path));
             return;
         }
@@ -169,10 +170,10 @@ void XMLParamEditor::_add_library_path(const QString& path) {
         progress->close();
     } catch (const std::exception& e) {
         progress->close();
-        QMessageBox::critical(this, LOAD_ERROR_TITLE, exception_text(e));
+        plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Библиотека добавлена"),
+    plain_box::information(this, QStringLiteral("Библиотека добавлена"),
                              QStringLiteral("Добавлена: ") + display_name +
                                  QStringLiteral("\nВсего загружено библиотек: ") + QString::number(_workspace->sources().size()));
 }

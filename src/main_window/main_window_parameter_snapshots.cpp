@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "main_window/parameter_edit_dialog.h"
@@ -38,7 +39,7 @@ void XMLParamEditor::_connect_parameter_edits() {
         statusBar()->showMessage(QStringLiteral("В историю добавлено: ") + description, 4000);
     });
     connect(_workspace.get(), &LibraryWorkspace::parameter_restore_failed, this, [this](const QString& message) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+        plain_box::critical(this, QStringLiteral("Ошибка"), message);
     });
 }
 
@@ -47,7 +48,7 @@ std::optional<bool> XMLParamEditor::_commit_parameter_edit(ParameterEdit& edit) 
         return edit.commit();
     } catch (const std::exception& e) {
         // Every element is back as it was before the change; the panel shows them so.
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
         on_elem_selected();
         return std::nullopt;
     }
@@ -60,7 +61,7 @@ void XMLParamEditor::_abandon_parameter_edit(ParameterEdit& edit, const std::exc
     } catch (const std::exception& restore_error) {
         message += QLatin1Char('\n') + exception_text(restore_error);
     }
-    QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+    plain_box::critical(this, QStringLiteral("Ошибка"), message);
     on_elem_selected();
 }
 

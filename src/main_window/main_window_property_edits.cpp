@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 #include "workspace/parameter_edit.h"
 
 #include "dialogs/edit_property_dialog.h"
@@ -27,7 +28,7 @@ std::optional<PropertyEditData> ask_property(QWidget* parent, const QSet<QString
 }
 
 bool confirmed(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return plain_box::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -36,32 +37,32 @@ bool confirmed(QWidget* parent, const QString& title, const QString& text) {
 void XMLParamEditor::add_property() {
     const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
     if (selected.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
         return;
     }
     const QString kind = tree_row_kind(selected.first());
     if (kind == ROW_KIND_FOLDER) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам"));
         return;
     }
     if (kind == ROW_KIND_FILE) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к файлам"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к файлам"));
         return;
     }
     const std::optional<PropertyEditData> data = ask_property(this, collect_groups(), nullptr);
     if (!data)
         return;
     if (data->name.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
         return;
     }
     const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
         return;
     }
     if (elem->tag() != u"Item") {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметры можно добавлять только к элементам <Item>"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Параметры можно добавлять только к элементам <Item>"));
         return;
     }
 
@@ -72,7 +73,7 @@ void XMLParamEditor::add_property() {
     const xml::ElementPtr planning_node = existing ? existing : xml::Element::create(QStringLiteral("Properties"));
     const auto plan = _plan_property_assignment(planning_node, full_name, data->value, data->tag);
     if (!plan) {
-        QMessageBox::warning(this, QStringLiteral("Параметр не добавлен"), plan.error());
+        plain_box::warning(this, QStringLiteral("Параметр не добавлен"), plan.error());
         return;
     }
     if (plan->survivor &&
@@ -98,17 +99,17 @@ void XMLParamEditor::edit_property() {
     if (!data)
         return;
     if (data->name.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
         return;
     }
     const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
     if (selected.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
         return;
     }
     const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
         return;
     }
 
@@ -120,7 +121,7 @@ void XMLParamEditor::edit_property() {
     const xml::ElementPtr planning_node = existing ? existing : xml::Element::create(QStringLiteral("Properties"));
     const auto plan = _plan_property_assignment(planning_node, full_name, data->value, data->tag, prop, true);
     if (!plan) {
-        QMessageBox::warning(this, QStringLiteral("Параметр не изменён"), plan.error());
+        plain_box::warning(this, QStringLiteral("Параметр не изменён"), plan.error());
         return;
     }
     if (!plan->removals.isEmpty() &&
@@ -138,10 +139,10 @@ void XMLParamEditor::edit_property() {
 void XMLParamEditor::delete_property() {
     const QList<QTreeWidgetItem*> rows = tree_props->selectedItems();
     if (rows.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите свойство"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите свойство"));
         return;
     }
-    if (QMessageBox::question(this, QStringLiteral("Удалить?"), QStringLiteral("Удалить выбранное?"),
+    if (plain_box::question(this, QStringLiteral("Удалить?"), QStringLiteral("Удалить выбранное?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const xml::ElementPtr elem = _first_selected_element(tree_elems);

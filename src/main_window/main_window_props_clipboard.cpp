@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "main_window/property_rows.h"
@@ -21,7 +22,7 @@ void run_clipboard_guarded(QWidget* parent, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        QMessageBox::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 #include "workspace/parameter_edit.h"
 
 #include "app/error.h"
@@ -31,18 +32,18 @@ PropsPastePlan XMLParamEditor::_build_props_paste_plan(const QList<xml::ElementP
 
 void XMLParamEditor::_paste_props_to_current() {
     if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
         return;
     }
     const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
     if (selected.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент в дереве"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент в дереве"));
         return;
     }
     const QTreeWidgetItem* current = selected.first();
     const QString kind = tree_row_kind(current);
     if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам/файлам"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Нельзя добавлять параметры к папкам/файлам"));
         return;
     }
     const xml::ElementPtr elem = tree_row_element(current);
@@ -53,7 +54,7 @@ void XMLParamEditor::_paste_props_to_current() {
 
 void XMLParamEditor::_paste_props_to_filtered() {
     if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст"));
         return;
     }
     QList<xml::ElementPtr> targets;
@@ -61,7 +62,7 @@ void XMLParamEditor::_paste_props_to_filtered() {
         if (elem)
             targets.append(elem);
     if (targets.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Нет отфильтрованных элементов"));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Нет отфильтрованных элементов"));
         return;
     }
     _paste_props_to_elements(targets, QStringLiteral("все отфильтрованные элементы"));
@@ -69,22 +70,22 @@ void XMLParamEditor::_paste_props_to_filtered() {
 
 bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label) {
     if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
         return false;
     }
     const PropsCopyBuffer buf = *_props_copy_buffer;
     const PropsPastePlan plan = _build_props_paste_plan(elements, buf);
     if (plan.targets.isEmpty()) {
-        QMessageBox::warning(this, ATTENTION, QStringLiteral("Среди выбранных объектов нет элементов."));
+        plain_box::warning(this, ATTENTION, QStringLiteral("Среди выбранных объектов нет элементов."));
         return false;
     }
     if (plan.plan.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Вставка невозможна"),
+        plain_box::warning(this, QStringLiteral("Вставка невозможна"),
                              QStringLiteral("Все вставляемые параметры конфликтуют с тегами других параметров. "
                                             "Изменения не выполнены."));
         return false;
     }
-    if (QMessageBox::question(this, QStringLiteral("Вставка и замена параметров"),
+    if (plain_box::question(this, QStringLiteral("Вставка и замена параметров"),
                               _props_paste_question(buf, target_label, plan.stats), QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return false;
@@ -109,7 +110,7 @@ bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elem
         return false;
     on_elem_selected();
     _refresh_parameter_edit_dialogs();
-    QMessageBox::information(this, QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
+    plain_box::information(this, QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
     return *recorded;
 }
 

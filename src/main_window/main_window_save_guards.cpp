@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "library/console.h"
 #include "library/save_guard.h"
@@ -18,7 +19,7 @@ bool XMLParamEditor::_validate_source_before_save(const SourceMeta& meta, const 
     const QString message = _save_guard_message(meta, *reason);
     console_line(QStringLiteral("[Save safety] ") + message);
     if (show_dialog)
-        QMessageBox::critical(this, SAVE_GUARD_TITLE, message);
+        plain_box::critical(this, SAVE_GUARD_TITLE, message);
     return false;
 }
 
@@ -26,7 +27,7 @@ bool XMLParamEditor::_check_deletions_before_save(const xml::ElementPtr& filter_
     const ConfirmableDeletions found = _deletions_on_undo_stack(_workspace->undo_manager(), _workspace->_xml_parent_by_id(), filter_body);
     if (found.records == 0)
         return true;
-    const auto answer = QMessageBox::warning(this, DELETION_QUESTION_TITLE, _deletion_question_text(found.captions),
+    const auto answer = plain_box::warning(this, DELETION_QUESTION_TITLE, _deletion_question_text(found.captions),
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
@@ -52,7 +53,7 @@ void XMLParamEditor::_purge_delete_history_after_successful_save(
 bool XMLParamEditor::_resolve_unsaved_changes(const QString& question) {
     if (!_has_unsaved_library_changes())
         return true;
-    const auto answer = QMessageBox::warning(this, QStringLiteral("Есть несохранённые изменения"), question,
+    const auto answer = plain_box::warning(this, QStringLiteral("Есть несохранённые изменения"), question,
                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                              QMessageBox::Save);
     if (answer == QMessageBox::Cancel)

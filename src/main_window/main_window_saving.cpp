@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "library/library_backups.h"
@@ -48,7 +49,7 @@ void XMLParamEditor::save_xml() {
 
 void XMLParamEditor::_run_save_command() {
     if (_workspace->bodies().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет данных для сохранения"));
+        plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет данных для сохранения"));
         return;
     }
     _history_delete_bodies_pending.clear();
@@ -88,7 +89,7 @@ QString XMLParamEditor::_choose_save_path(const QString& caption, const QString&
 
 void XMLParamEditor::_save_all_back_to_sources() {
     if (_workspace->sources().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет загруженных источников для сохранения"));
+        plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет загруженных источников для сохранения"));
         return;
     }
     const int n = int(_workspace->sources().size());
@@ -136,7 +137,7 @@ void XMLParamEditor::_save_all_back_to_sources() {
     }
     progress->reset();
 
-    QMessageBox::information(this, QStringLiteral("Сохранение завершено"),
+    plain_box::information(this, QStringLiteral("Сохранение завершено"),
                              _save_summary_text(saved, failures, not_written) +
                                  _unwritten_pending_text(unwritten_pending));
     _purge_delete_history_after_successful_save(saved_bodies);
@@ -168,11 +169,11 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
         progress->close();
         _refresh_source_baseline_for_path(target);
         _purge_delete_history_after_successful_save(_workspace->bodies());
-        QMessageBox::information(this, QStringLiteral("Успех"),
+        plain_box::information(this, QStringLiteral("Успех"),
                                  QStringLiteral("Сохранено в ") + target + _unwritten_pending_text(report.unwritten_pending));
     } catch (const std::exception& e) {
         progress->close();
-        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
     }
 }
 
@@ -199,10 +200,10 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         progress->close();
         _refresh_source_baseline_for_path(target);
         _purge_delete_history_after_successful_save(_workspace->bodies());
-        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target);
+        plain_box::information(this, QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target);
     } catch (const std::exception& e) {
         progress->close();
-        QMessageBox::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
+        plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 #include "workspace/parameter_edit.h"
 
 #include "app/error.h"
@@ -60,7 +61,7 @@ void XMLParamEditor::_configure_property_tag_type(const xml::ElementPtr& prop) {
 
     if (const QString key = _property_tag_key(new_tag); !key.isEmpty()) {
         if (const xml::ElementPtr holder = other_holder_of_key(*elem, *prop, key)) {
-            QMessageBox::warning(this, QStringLiteral("Тег уже используется"),
+            plain_box::warning(this, QStringLiteral("Тег уже используется"),
                                  QStringLiteral("Смысловой тег «") + key + QStringLiteral("» уже назначен параметру «") +
                                      holder->get(u"Name") + QStringLiteral("» этого элемента."));
             return;

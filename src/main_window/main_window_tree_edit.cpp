@@ -1,4 +1,5 @@
 // Folder creation, renaming and deletion of folders and elements from the element tree.
+#include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -34,7 +35,7 @@ void reveal_row(XMLParamEditor& w, QTreeWidgetItem* row) {
 }
 
 void show_failure(QWidget* parent, const std::exception& e) {
-    QMessageBox::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
+    plain_box::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
 }
 
 } // namespace
@@ -51,7 +52,7 @@ std::optional<QString> XMLParamEditor::_prompt_valid_caption(const QString& titl
         const std::optional<QString> problem = _validate_windows_name(caption);
         if (!problem)
             return caption;
-        QMessageBox::warning(this, title, *problem);
+        plain_box::warning(this, title, *problem);
         offer = caption;
     }
 }
@@ -149,7 +150,7 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
             return;
 
         const DeletionQuestion question = deletion_question(asked);
-        if (QMessageBox::question(this, question.title, question.text, QMessageBox::Yes | QMessageBox::No,
+        if (plain_box::question(this, question.title, question.text, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes)
             return;
 

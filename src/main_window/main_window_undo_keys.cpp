@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 
@@ -38,7 +39,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
     try {
         done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo();
     } catch (const std::exception& e) {
-        QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
+        plain_box::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
         return;
     }
     if (!done) {
@@ -46,7 +47,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
         // step at all there is nothing to say.
         if (command) {
             const QString reason = command->last_error();
-            QMessageBox::warning(&window, QString::fromUtf16(direction.refused_title),
+            plain_box::warning(&window, QString::fromUtf16(direction.refused_title),
                                  reason.isEmpty() ? STEP_REFUSED_WITHOUT_REASON : reason);
         }
         return;
@@ -59,7 +60,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
     try {
         window._finish_history_navigation(anchor, message, rebuild_tree, command.get());
     } catch (const std::exception& e) {
-        QMessageBox::critical(&window, QStringLiteral("Ошибка"), exception_text(e));
+        plain_box::critical(&window, QStringLiteral("Ошибка"), exception_text(e));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
+#include "dialogs/plain_message_box.h"
 #include "main_window/main_window_xlsx_boxes.h"
 #include "tables/cancelled.h"
 #include "tables/change_log_workbook.h"
@@ -47,7 +48,7 @@ QWidget* XMLParamEditor::_fd_parent() { return this; }
 
 void XMLParamEditor::export_elements_to_xlsx() {
     if (_workspace->filtered_elements().isEmpty()) {
-        xlsx_box(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Сначала примените фильтр для выбора элементов"));
+        plain_box::show(this, QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Сначала примените фильтр для выбора элементов"));
         return;
     }
     const QString path = ask_xlsx_save_path(_fd_parent(), QStringLiteral("Экспорт элементов в XLSX"));
@@ -57,23 +58,23 @@ void XMLParamEditor::export_elements_to_xlsx() {
     try {
         const auto result = tables::write_param_template(path, _workspace->filtered_elements(), progress);
         progress.close();
-        xlsx_box(this, QMessageBox::Information, QStringLiteral("Готово"),
+        plain_box::show(this, QMessageBox::Information, QStringLiteral("Готово"),
                  QStringLiteral("Экспортировано %1 элементов\nПараметров в таблице: %2\nВсе ячейки имеют текстовый формат, лист защищён.")
                      .arg(result.elements)
                      .arg(result.params));
     } catch (const tables::Cancelled& c) {
         progress.close();
-        xlsx_box(this, QMessageBox::Information, QStringLiteral("Экспорт отменён"), c.message());
+        plain_box::show(this, QMessageBox::Information, QStringLiteral("Экспорт отменён"), c.message());
     } catch (const std::exception& e) {
         progress.close();
-        xlsx_box(this, QMessageBox::Critical, QStringLiteral("Ошибка экспорта"), exception_text(e));
+        plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка экспорта"), exception_text(e));
     }
 }
 
 void XMLParamEditor::_save_import_changelog(const QList<ChangeRecord>& records) {
     QWidget* parent = _fd_parent();
     if (records.isEmpty()) {
-        xlsx_box(parent, QMessageBox::Information, QStringLiteral("Отчёт"), QStringLiteral("Нет изменений для сохранения."));
+        plain_box::show(parent, QMessageBox::Information, QStringLiteral("Отчёт"), QStringLiteral("Нет изменений для сохранения."));
         return;
     }
     const QString path = ask_xlsx_save_path(parent, QStringLiteral("Сохранить отчёт об изменениях"));
@@ -81,10 +82,10 @@ void XMLParamEditor::_save_import_changelog(const QList<ChangeRecord>& records) 
         return;
     try {
         tables::write_change_log(path, records);
-        xlsx_box(parent, QMessageBox::Information, QStringLiteral("Отчёт сохранён"),
+        plain_box::show(parent, QMessageBox::Information, QStringLiteral("Отчёт сохранён"),
                  QStringLiteral("Подробный отчёт об изменениях успешно сохранён в формате XLSX."));
     } catch (const std::exception& e) {
-        xlsx_box(parent, QMessageBox::Critical, QStringLiteral("Ошибка сохранения отчёта"), exception_text(e));
+        plain_box::show(parent, QMessageBox::Critical, QStringLiteral("Ошибка сохранения отчёта"), exception_text(e));
     }
 }
 

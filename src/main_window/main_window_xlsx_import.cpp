@@ -4,6 +4,7 @@
 
 #include "app/constants.h"
 #include "app/error.h"
+#include "dialogs/plain_message_box.h"
 #include "main_window/main_window_xlsx_boxes.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
@@ -39,7 +40,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     try {
         const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
         if (rows_raw.isEmpty()) {
-            xlsx_box(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Лист XLSX пуст."));
+            plain_box::show(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Лист XLSX пуст."));
             return;
         }
         const qsizetype total_rows = rows_raw.size() - 1;
@@ -58,18 +59,18 @@ void XMLParamEditor::import_parameters_from_xlsx() {
             progress_prepare->close();
         }
         if (table.rows.isEmpty()) {
-            xlsx_box(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Не найдены строки данных в листе XLSX."));
+            plain_box::show(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Не найдены строки данных в листе XLSX."));
             return;
         }
 
         const tables::HeaderAnalysis analysis = tables::analyse_headers(table, lookup);
         if (!analysis.new_params_without_group.isEmpty() &&
-            !xlsx_question(this, QStringLiteral("Параметры без группы"),
+            !plain_box::ask_yes_no(this, QStringLiteral("Параметры без группы"),
                            tables::no_group_question_text(analysis.new_params_without_group), QMessageBox::Yes))
             return;
         const bool delete_missing =
             !analysis.params_to_delete.isEmpty() &&
-            xlsx_question(this, QStringLiteral("Удаление отсутствующих параметров"),
+            plain_box::ask_yes_no(this, QStringLiteral("Удаление отсутствующих параметров"),
                           tables::delete_missing_question_text(analysis.params_to_delete), QMessageBox::No);
 
         const qsizetype n = table.rows.size();
@@ -87,10 +88,10 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         progress->close();
 
         if (plan.ops.isEmpty()) {
-            xlsx_box(this, QMessageBox::Information, QStringLiteral("Импорт"), QStringLiteral("Изменений нет (операций 0 из 0)."));
+            plain_box::show(this, QMessageBox::Information, QStringLiteral("Импорт"), QStringLiteral("Изменений нет (операций 0 из 0)."));
             return;
         }
-        if (!xlsx_question(this, QStringLiteral("Подтверждение импорта"), tables::confirmation_text(plan), QMessageBox::Yes))
+        if (!plain_box::ask_yes_no(this, QStringLiteral("Подтверждение импорта"), tables::confirmation_text(plan), QMessageBox::Yes))
             return;
 
         apply_progress = open_xlsx_progress(this, QStringLiteral("Применение изменений…"), int(plan.ops.size()), true);
@@ -115,8 +116,8 @@ void XMLParamEditor::import_parameters_from_xlsx() {
                         [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
             _workspace->undo_manager().clear(HISTORY_REASON_XLSX_IMPORT, false);
 
-        xlsx_box(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
-        if (xlsx_question(this, QStringLiteral("Отчёт об изменениях"),
+        plain_box::show(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
+        if (plain_box::ask_yes_no(this, QStringLiteral("Отчёт об изменениях"),
                           QStringLiteral("Сформировать отчёт с перечислением только внесённых изменений?"), QMessageBox::Yes))
             _save_import_changelog(applied.change_log);
 
@@ -129,11 +130,11 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     } catch (const tables::Cancelled& c) {
         close_dialog(progress_prepare);
         close_dialog(progress);
-        xlsx_box(this, QMessageBox::Information, QStringLiteral("Отменено"), c.message());
+        plain_box::show(this, QMessageBox::Information, QStringLiteral("Отменено"), c.message());
     } catch (const std::exception& e) {
         close_dialog(progress_prepare);
         close_dialog(progress);
-        xlsx_box(this, QMessageBox::Critical, QStringLiteral("Ошибка импорта"), exception_text(e));
+        plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка импорта"), exception_text(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "main_window/xml_param_editor.h"
 
+#include "dialogs/plain_message_box.h"
 #include "app/constants.h"
 #include "main_window/elements_panel.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -100,10 +101,7 @@ QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
 }
 
 void XMLParamEditor::report_error(const QString& title, const QString& message) {
-    // The text may quote a library or a file: shown as typed.
-    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    plain_box::critical(this, title, message);
 }
 
 } // namespace kolmo

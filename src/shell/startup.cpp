@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "dialogs/plain_message_box.h"
 
 #include "shell/app_icon.h"
 #include "shell/appearance_settings.h"
@@ -51,7 +52,7 @@ int start(int& argc, char** argv) {
     QLockFile instance_lock(QDir(lock_root).filePath(QStringLiteral("instance.lock")));
     instance_lock.setStaleLockTime(30000);
     if (!instance_lock.tryLock(100)) {
-        QMessageBox::warning(nullptr, QStringLiteral("Программа уже запущена"),
+        plain_box::warning(nullptr, QStringLiteral("Программа уже запущена"),
                              QStringLiteral("Другой экземпляр редактора уже работает.\n\n"
                                             "Чтобы не перезаписать библиотеку устаревшими данными, одновременно "
                                             "разрешён только один экземпляр программы."));
