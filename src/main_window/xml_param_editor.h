@@ -98,7 +98,7 @@ public:
     QLineEdit* param_filter_le() const;
     QLineEdit* value_filter_le() const;
     QComboBox* krvt_type_combo() const;
-    bool krvt_updating() const { return _krvt_updating; }   // while the properties panel refills krvt_type_combo
+    bool krvt_updating() const;   // while the properties panel refills krvt_type_combo
     QTreeWidget* tree_props() const;
     QPushButton* btn_paste_props() const;
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
@@ -121,15 +121,15 @@ public:
     // Unset: the menu's own exec. Tests put their pick here.
     using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
     void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
-    void set_value_menu_exec(MenuExec exec) { _exec_value_menu = std::move(exec); }
-    void set_props_context_menu_exec(MenuExec exec) { _exec_props_context_menu = std::move(exec); }
+    void set_value_menu_exec(MenuExec exec);
+    void set_props_context_menu_exec(MenuExec exec);
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
     void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
 
     // The parameter clipboard: none until the first copy.
-    const std::optional<PropsCopyBuffer>& props_copy_buffer() const { return _props_copy_buffer; }
-    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _props_copy_buffer = std::move(buffer); }
+    const std::optional<PropsCopyBuffer>& props_copy_buffer() const;
+    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer);
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
@@ -330,7 +330,6 @@ private:
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
-    bool _krvt_updating = false;
     ModelViewerWidget* _model_viewer = nullptr;
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
@@ -348,10 +347,7 @@ private:
     QAction* _dark_viewer_background_action = nullptr;
 
     MenuExec _exec_tree_context_menu;
-    MenuExec _exec_value_menu;
-    MenuExec _exec_props_context_menu;
     SavePathPrompt _save_path_prompt;
-    std::optional<PropsCopyBuffer> _props_copy_buffer;
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
     QList<QPointer<QFrame>> _history_flash_overlays;
