@@ -1,45 +1,38 @@
 #pragma once
 #include "app/filter_condition.h"
 #include "dialogs/editor_services.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_reader.h"
+#include "library/pending_archive_files.h"
+#include "library/shown_libraries.h"
 #include "library/source_meta.h"
+#include "library/tree_key.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
+#include "params/props_copy_buffer.h"
+#include "params/props_paste_plan.h"
 #include "tables/change_record.h"
+#include "undo/parameter_snapshot_set.h"
 #include "undo/undo_manager.h"
 #include "workspace/library_workspace.h"
 
 #include <QByteArray>
+#include <QFrame>
 #include <QHash>
+#include <QKeyEvent>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QString>
-
-#include <optional>
-#include <tuple>
-#include <utility>
-#include "library/library_archive_rewrite.h"
-#include "library/pending_archive_files.h"
-
-#include <functional>
-
-#include "undo/parameter_snapshot_set.h"
-
-#include "library/library_reader.h"
-#include "library/pending_archive_files.h"
-#include "library/shown_libraries.h"
-#include "library/tree_key.h"
-#include <QFrame>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <QMenu>
-
-#include "params/props_copy_buffer.h"
-#include "params/props_paste_plan.h"
+#include <optional>
+#include <tuple>
+#include <utility>
 
 class QAction;
 class QActionGroup;
@@ -63,9 +56,10 @@ class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
 
-// The editor's one main window. It owns the shared working state of the loaded libraries and
-// builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
-// Undo commands reach the library documents through the window's UndoContext services.
+// The editor's one main window. It owns the workspace (the document) and the panels that show it:
+// the element tree, the filtered elements, the properties and the 3D preview. Its methods are the
+// named entry points of the commands, spread over the main_window_*.cpp files by topic; where a
+// panel does the work they forward to it.
 class XMLParamEditor : public QMainWindow, public EditorServices {
     Q_OBJECT
 
