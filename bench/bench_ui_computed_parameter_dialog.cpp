@@ -1,6 +1,6 @@
 // The computed-parameter dialog over 20,000 elements with 30 parameters each: building it
-// (catalogue, metadata, tag tree and all widgets) and one search keystroke that rebuilds the tag
-// tree over a catalogue of 2,000 entries.
+// (catalogue, metadata, tag tree and all widgets), its two collectors alone, and one search
+// keystroke that rebuilds the tag tree over a catalogue of 2,000 entries.
 #include "dialogs/computed_parameter_dialog.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
@@ -55,6 +55,20 @@ void BM_BuildDialog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CollectCatalogue(benchmark::State& state) {
+    const auto& elements = large_set();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_collect_available_tags(elements, elements).size());
+}
+BENCHMARK(BM_CollectCatalogue)->Unit(benchmark::kMillisecond);
+
+void BM_CollectMetadata(benchmark::State& state) {
+    const auto& elements = large_set();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_collect_parameter_metadata(elements).groups.size());
+}
+BENCHMARK(BM_CollectMetadata)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     ComputedParameterDialog dialog(services(), large_set());

@@ -67,8 +67,9 @@ ComputedParameterDialog::ComputedParameterDialog(EditorServices& services, QList
     resize(1000, 760);
     setMinimumSize(970, 660);
 
-    available_tags = _collect_available_tags();
-    store_metadata(_collect_parameter_metadata());
+    ComputedParameterSources sources = collect_parameter_sources(_all_working_elements, elements);
+    store_available_tags(std::move(sources.tags));
+    store_metadata(std::move(sources.metadata));
 
     layout = new QVBoxLayout(this);
     layout->setSpacing(6);
@@ -89,14 +90,6 @@ void ComputedParameterDialog::store_metadata(ComputedParameterMetadata meta) {
     _group_param_to_tags = std::move(meta.group_param_to_tags);
     _group_param_tag_counts = std::move(meta.group_param_tag_counts);
     _param_to_tags = std::move(meta.param_to_tags);
-}
-
-QList<ComputedTagEntry> ComputedParameterDialog::_collect_available_tags() const {
-    return kolmo::_collect_available_tags(_all_working_elements, elements);
-}
-
-ComputedParameterMetadata ComputedParameterDialog::_collect_parameter_metadata() const {
-    return kolmo::_collect_parameter_metadata(_all_working_elements);
 }
 
 void ComputedParameterDialog::build_info_group() {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -53,10 +54,6 @@ public:
 
     // The target, formula and modes as typed, trimmed.
     ComputedParameterInfo get_parameter_info() const;
-
-    // Catalogue and metadata of the current element lists.
-    QList<ComputedTagEntry> _collect_available_tags() const;
-    ComputedParameterMetadata _collect_parameter_metadata() const;
 
     // Target fields.
     static void _setup_editable_combo(QComboBox* combo, const QStringList& items, const QString& placeholder,
@@ -167,9 +164,14 @@ private:
     void build_results_and_actions(QSplitter* tags_splitter, QGroupBox* formula_editor_group);
 
     void store_metadata(ComputedParameterMetadata meta);
+    // Sets available_tags and the search texts of its entries.
+    void store_available_tags(QList<ComputedTagEntry> tags);
     // The entry under the tree's row, by the data the row holds.
     static std::optional<ChoiceRowData> choice_of(const QTreeWidgetItem* item);
     void insert_at_cursor(const QString& text);
+
+    QStringList tag_haystacks_;                           // tag_entry_haystack of each available tag
+    QHash<KolmoValueEditorSpec, QIcon> editor_icons_;     // each editor's glyph drawn once
 };
 
 } // namespace kolmo

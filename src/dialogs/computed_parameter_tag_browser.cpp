@@ -141,15 +141,21 @@ ComputedParameterDialog::TagBrowserParts ComputedParameterDialog::build_tag_brow
     return {tags_splitter, tags_group};
 }
 
+void ComputedParameterDialog::store_available_tags(QList<ComputedTagEntry> tags) {
+    available_tags = std::move(tags);
+    tag_haystacks_.clear();
+    tag_haystacks_.reserve(available_tags.size());
+    for (const ComputedTagEntry& entry : available_tags)
+        tag_haystacks_.append(tag_entry_haystack(entry));
+}
+
 void ComputedParameterDialog::_filter_tags(const QString& text) {
     _populate_tags_list(text);
 }
 
 void ComputedParameterDialog::_populate_tags_list(const QString& search_text) {
-    QStringList haystacks;
-    haystacks.reserve(available_tags.size());
-    for (const ComputedTagEntry& entry : available_tags)
-        haystacks.append(tag_entry_haystack(entry));
+    if (tag_haystacks_.size() != available_tags.size())
+        store_available_tags(std::move(available_tags));
     tags_list->setUpdatesEnabled(false);
     const auto restore = qScopeGuard([this] { tags_list->setUpdatesEnabled(true); });
     tags_list->clear();
@@ -159,7 +165,7 @@ void ComputedParameterDialog::_populate_tags_list(const QString& search_text) {
         "Двойной щелчок вставляет эту подпись как обычный текст; для проверки конкретного варианта используйте "
         "«Сравнить вариант».");
     QList<QTreeWidgetItem*> top_rows;
-    for (const TagTreeGroup& group : arrange_tag_tree(available_tags, haystacks, search_text)) {
+    for (const TagTreeGroup& group : arrange_tag_tree(available_tags, tag_haystacks_, search_text)) {
         auto* group_row = new QTreeWidgetItem({group.title});
         group_row->setIcon(0, folder);
         group_row->setFlags(Qt::ItemIsEnabled);
@@ -174,9 +180,11 @@ void ComputedParameterDialog::_populate_tags_list(const QString& search_text) {
             row->setData(0, SPEC_ROLE,
                          entry.editor_spec ? QVariant::fromValue(*entry.editor_spec) : QVariant());
             if (entry.editor_spec) {
-                const QIcon icon = _kolmo_editor_icon(entry.editor_spec);
-                if (!icon.isNull())
-                    row->setIcon(0, icon);
+                auto icon = editor_icons_.find(*entry.editor_spec);
+                if (icon == editor_icons_.end())
+                    icon = editor_icons_.insert(*entry.editor_spec, _kolmo_editor_icon(entry.editor_spec));
+                if (!icon->isNull())
+                    row->setIcon(0, *icon);
             }
             row->setToolTip(0, tag_entry_tooltip(entry));
             const QString& kind = entry.editor_spec ? entry.editor_spec->kind() : QString();

@@ -34,81 +34,149 @@ SplitParamName split_xml_name(QStringView raw_name) {
     return {strip(raw_name.left(bar)), strip(raw_name.mid(bar + 1))};
 }
 
-QList<ComputedTagEntry> _collect_available_tags(const QList<xml::ElementPtr>& all_elements,
-                                                const QList<xml::ElementPtr>& remaining_elements) {
-    // Element keys become small numbers once, so the per-entry counting works on integers.
+namespace {
+
+// How often one (Name, Tag) pair occurs, and the catalogue entry it yields (-1: none; -2: not
+// worked out yet).
+struct PairSlot {
+    qsizetype entry = -2;
+    int count = 0;
+};
+using PairSlots = QHash<QString, QHash<QString, PairSlot>>; // Name → Tag → slot
+
+ComputedParameterMetadata metadata_of(const PairSlots& pairs) {
+    ComputedParameterMetadata meta;
+    for (auto name_it = pairs.cbegin(); name_it != pairs.cend(); ++name_it) {
+        SplitParamName split = split_xml_name(strip(name_it.key()));
+        if (split.group.isEmpty())
+            split.group = NO_GROUP_TITLE;
+        meta.groups.insert(split.group);
+        if (!split.name.isEmpty()) {
+            meta.all_names.insert(split.name);
+            meta.group_to_names[split.group].insert(split.name);
+        }
+        for (auto tag_it = name_it.value().cbegin(); tag_it != name_it.value().cend(); ++tag_it) {
+            const QString tag = strip(tag_it.key());
+            if (tag.isEmpty())
+                continue;
+            meta.all_tags.insert(tag);
+            meta.group_to_tags[split.group].insert(tag);
+            if (split.name.isEmpty())
+                continue;
+            meta.group_param_to_tags[split.group][split.name].insert(tag);
+            meta.group_param_tag_counts[split.group][split.name][tag] += tag_it.value().count;
+            meta.param_to_tags[split.name].insert(tag);
+        }
+    }
+    meta.groups.insert(NO_GROUP_TITLE);
+    return meta;
+}
+
+} // namespace
+
+ComputedParameterSources collect_parameter_sources(const QList<xml::ElementPtr>& all_elements,
+                                                   const QList<xml::ElementPtr>& remaining_elements) {
+    // Element keys become small numbers once, so the counting works on integers. A key held by
+    // more than one element (a repeated GUID) is counted through a set; the others need none.
     QHash<QString, int> key_ids;
     key_ids.reserve(all_elements.size());
-    auto id_of = [&key_ids](const QString& key) {
+    QList<int> element_ids;
+    element_ids.reserve(all_elements.size());
+    QList<bool> repeated;
+    for (const auto& element : all_elements) {
+        const QString key = computed_element_key(element);
         auto it = key_ids.find(key);
-        if (it == key_ids.end())
+        if (it == key_ids.end()) {
             it = key_ids.insert(key, int(key_ids.size()));
-        return it.value();
-    };
-
-    QSet<int> remaining_ids;
-    remaining_ids.reserve(remaining_elements.size());
-    for (const auto& element : remaining_elements)
-        remaining_ids.insert(id_of(computed_element_key(element)));
+            repeated.append(false);
+        } else {
+            repeated[it.value()] = true;
+        }
+        element_ids.append(it.value());
+    }
+    QList<bool> remaining(key_ids.size(), false);
+    for (const auto& element : remaining_elements) {
+        const auto it = key_ids.constFind(computed_element_key(element));
+        if (it != key_ids.constEnd())
+            remaining[it.value()] = true;
+    }
 
     struct Counting {
-        QSet<int> all;
-        QSet<int> remaining;
+        int total = 0;
+        int remaining = 0;
         int last_id = -1;
     };
-    QList<ComputedTagEntry> entries;
+    ComputedParameterSources sources;
+    QList<ComputedTagEntry>& entries = sources.tags;
     QList<Counting> counting;
     QHash<QString, qsizetype> entry_index;
     QHash<QString, KolmoTagDefinition> parsed; // one parse per distinct tag text
+    PairSlots pairs;                           // properties repeat the same Name and Tag everywhere
+    QSet<quint64> repeated_counted;            // (entry, key) pairs of repeated keys
 
-    for (const auto& element : all_elements) {
-        const auto props = first_properties(element);
+    for (qsizetype e = 0; e < all_elements.size(); ++e) {
+        const auto props = first_properties(all_elements[e]);
         if (!props)
             continue;
-        const int id = id_of(computed_element_key(element));
-        const bool remaining = remaining_ids.contains(id);
+        const int id = element_ids[e];
         for (const auto& prop : props->children()) {
             if (prop->tag() != u"Property")
                 continue;
-            const QString tag_text = strip(prop->get(u"Tag"));
-            if (tag_text.isEmpty())
-                continue;
-            auto parsed_it = parsed.find(tag_text);
-            if (parsed_it == parsed.end())
-                parsed_it = parsed.insert(tag_text, _parse_kolmo_tag_definition(tag_text));
-            const KolmoTagDefinition& definition = parsed_it.value();
-            if (definition.tag.isEmpty())
-                continue;
-            const QString raw_name = strip(prop->get(u"Name"));
-            const SplitParamName split = split_xml_name(raw_name);
-            const QString& display =
-                !split.name.isEmpty() ? split.name : (!raw_name.isEmpty() ? raw_name : definition.tag);
-            const QString key = entry_key(split.group, display, definition.tag);
-            auto index_it = entry_index.find(key);
-            if (index_it == entry_index.end()) {
-                ComputedTagEntry entry;
-                entry.tag = definition.tag;
-                entry.group = split.group;
-                entry.raw_name = raw_name;
-                entry.display_name = display;
-                entry.tag_definition = tag_text;
-                entry.editor_spec = definition.spec ? definition.spec : _property_editor_spec(prop);
-                index_it = entry_index.insert(key, entries.size());
-                entries.append(std::move(entry));
-                counting.append(Counting{});
+            PairSlot& slot = pairs[prop->get(u"Name")][prop->get(u"Tag")];
+            ++slot.count;
+            if (slot.entry == -2) {
+                slot.entry = -1;
+                const QString tag_text = strip(prop->get(u"Tag"));
+                if (!tag_text.isEmpty()) {
+                    auto parsed_it = parsed.find(tag_text);
+                    if (parsed_it == parsed.end())
+                        parsed_it = parsed.insert(tag_text, _parse_kolmo_tag_definition(tag_text));
+                    const KolmoTagDefinition& definition = parsed_it.value();
+                    if (!definition.tag.isEmpty()) {
+                        const QString raw_name = strip(prop->get(u"Name"));
+                        const SplitParamName split = split_xml_name(raw_name);
+                        const QString& display = !split.name.isEmpty() ? split.name
+                                                 : !raw_name.isEmpty() ? raw_name
+                                                                       : definition.tag;
+                        const QString key = entry_key(split.group, display, definition.tag);
+                        auto index_it = entry_index.find(key);
+                        if (index_it == entry_index.end()) {
+                            ComputedTagEntry entry;
+                            entry.tag = definition.tag;
+                            entry.group = split.group;
+                            entry.raw_name = raw_name;
+                            entry.display_name = display;
+                            entry.tag_definition = tag_text;
+                            entry.editor_spec = definition.spec ? definition.spec : _property_editor_spec(prop);
+                            index_it = entry_index.insert(key, entries.size());
+                            entries.append(std::move(entry));
+                            counting.append(Counting{});
+                        }
+                        slot.entry = index_it.value();
+                    }
+                }
             }
-            Counting& count = counting[index_it.value()];
+            const qsizetype index = slot.entry;
+            if (index < 0)
+                continue;
+            Counting& count = counting[index];
             if (count.last_id == id)
                 continue; // the same element again
             count.last_id = id;
-            count.all.insert(id);
-            if (remaining)
-                count.remaining.insert(id);
+            if (repeated[id]) {
+                const quint64 pair = (quint64(index) << 32) | quint64(id);
+                if (repeated_counted.contains(pair))
+                    continue;
+                repeated_counted.insert(pair);
+            }
+            ++count.total;
+            if (remaining[id])
+                ++count.remaining;
         }
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        entries[i].total_count = int(counting[i].all.size());
-        entries[i].remaining_count = int(counting[i].remaining.size());
+        entries[i].total_count = counting[i].total;
+        entries[i].remaining_count = counting[i].remaining;
     }
     if (!entry_index.contains(entry_key(QString(), CAPTION_DISPLAY_NAME, CAPTION_TAG))) {
         ComputedTagEntry caption;
@@ -119,41 +187,17 @@ QList<ComputedTagEntry> _collect_available_tags(const QList<xml::ElementPtr>& al
         caption.remaining_count = int(remaining_elements.size());
         entries.append(std::move(caption));
     }
-    return entries;
+    sources.metadata = metadata_of(pairs);
+    return sources;
+}
+
+QList<ComputedTagEntry> _collect_available_tags(const QList<xml::ElementPtr>& all_elements,
+                                                const QList<xml::ElementPtr>& remaining_elements) {
+    return collect_parameter_sources(all_elements, remaining_elements).tags;
 }
 
 ComputedParameterMetadata _collect_parameter_metadata(const QList<xml::ElementPtr>& all_elements) {
-    ComputedParameterMetadata meta;
-    for (const auto& element : all_elements) {
-        const auto props = first_properties(element);
-        if (!props)
-            continue;
-        for (const auto& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
-            const QString name_text = strip(prop->get(u"Name"));
-            const QString tag = strip(prop->get(u"Tag"));
-            SplitParamName split = split_xml_name(name_text);
-            if (split.group.isEmpty())
-                split.group = NO_GROUP_TITLE;
-            meta.groups.insert(split.group);
-            if (!split.name.isEmpty()) {
-                meta.all_names.insert(split.name);
-                meta.group_to_names[split.group].insert(split.name);
-            }
-            if (tag.isEmpty())
-                continue;
-            meta.all_tags.insert(tag);
-            meta.group_to_tags[split.group].insert(tag);
-            if (split.name.isEmpty())
-                continue;
-            meta.group_param_to_tags[split.group][split.name].insert(tag);
-            ++meta.group_param_tag_counts[split.group][split.name][tag];
-            meta.param_to_tags[split.name].insert(tag);
-        }
-    }
-    meta.groups.insert(NO_GROUP_TITLE);
-    return meta;
+    return collect_parameter_sources(all_elements, {}).metadata;
 }
 
 QStringList sorted_codepoint(const QSet<QString>& values) {

@@ -57,6 +57,14 @@ struct ComputedParameterMetadata {
 };
 ComputedParameterMetadata _collect_parameter_metadata(const QList<xml::ElementPtr>& all_elements);
 
+// Both in one pass over the properties, as the dialog builds them.
+struct ComputedParameterSources {
+    QList<ComputedTagEntry> tags;
+    ComputedParameterMetadata metadata;
+};
+ComputedParameterSources collect_parameter_sources(const QList<xml::ElementPtr>& all_elements,
+                                                   const QList<xml::ElementPtr>& remaining_elements);
+
 // The members of a set in code-point order: the fixed order in which lookups walk a set.
 QStringList sorted_codepoint(const QSet<QString>& values);
 
