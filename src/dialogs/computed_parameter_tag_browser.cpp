@@ -38,6 +38,17 @@ QPushButton* insert_button(const QString& text, const QString& tip) {
     return button;
 }
 
+// Two buttons side by side, without margins.
+QWidget* button_row(QPushButton* left, QPushButton* right) {
+    auto* row = new QWidget;
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(6);
+    row_layout->addWidget(left);
+    row_layout->addWidget(right);
+    return row;
+}
+
 std::optional<KolmoValueEditorSpec> spec_of(const QTreeWidgetItem* item) {
     const QVariant v = item ? item->data(0, SPEC_ROLE) : QVariant();
     if (v.canConvert<KolmoValueEditorSpec>() && v.metaType() == QMetaType::fromType<KolmoValueEditorSpec>())
@@ -91,29 +102,20 @@ ComputedParameterDialog::TagBrowserParts ComputedParameterDialog::build_tag_brow
     connect(tags_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { run_guarded(this, [&] { _insert_tag(item); }); });
 
-    auto* tag_buttons_widget = new QWidget;
-    tag_buttons_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* tag_buttons_layout = new QHBoxLayout(tag_buttons_widget);
-    tag_buttons_layout->setContentsMargins(0, 0, 0, 0);
-    tag_buttons_layout->setSpacing(6);
     insert_numeric_btn = insert_button(QStringLiteral("123 Число"), QStringLiteral("Вставить выбранный тег как число"));
     insert_text_btn = insert_button(QStringLiteral("Aa Текст"), TAG_AS_TEXT_TIP);
     for (QPushButton* button : {insert_numeric_btn, insert_text_btn}) {
         button->setMinimumWidth(0);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    QWidget* tag_buttons_widget = button_row(insert_numeric_btn, insert_text_btn);
+    tag_buttons_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(insert_numeric_btn, &QPushButton::clicked, this,
             [this] { run_guarded(this, [this] { _insert_selected_tag(false); }); });
     connect(insert_text_btn, &QPushButton::clicked, this,
             [this] { run_guarded(this, [this] { _insert_selected_tag(true); }); });
-    tag_buttons_layout->addWidget(insert_numeric_btn);
-    tag_buttons_layout->addWidget(insert_text_btn);
     tags_layout->addWidget(tag_buttons_widget, 0);
 
-    auto* choice_formula_widget = new QWidget;
-    auto* choice_formula_layout = new QHBoxLayout(choice_formula_widget);
-    choice_formula_layout->setContentsMargins(0, 0, 0, 0);
-    choice_formula_layout->setSpacing(6);
     insert_choice_condition_btn =
         insert_button(QStringLiteral("Сравнить вариант"),
                       QStringLiteral("Вставить сравнение текущего значения параметра с выбранной подписью KOLMO"));
@@ -122,9 +124,7 @@ ComputedParameterDialog::TagBrowserParts ComputedParameterDialog::build_tag_brow
             [this] { run_guarded(this, [this] { _insert_choice_condition(false); }); });
     connect(insert_choice_ifelse_btn, &QPushButton::clicked, this,
             [this] { run_guarded(this, [this] { _insert_choice_condition(true); }); });
-    choice_formula_layout->addWidget(insert_choice_condition_btn);
-    choice_formula_layout->addWidget(insert_choice_ifelse_btn);
-    tags_layout->addWidget(choice_formula_widget, 0);
+    tags_layout->addWidget(button_row(insert_choice_condition_btn, insert_choice_ifelse_btn), 0);
 
     auto* choice_hint = new QLabel(QStringLiteral(
         "Двойной щелчок по параметру берёт текущее значение элемента. Двойной щелчок по раскрытому варианту "
