@@ -64,6 +64,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     auto* model_group = new ModelPreviewPanel(model_viewer);
     toggle_connections_btn = model_group->toggle_connections_btn;
     connect(toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
+    _connect_model_files();
 
     auto* main_splitter = new QSplitter(Qt::Horizontal);
     main_splitter->setHandleWidth(5);
