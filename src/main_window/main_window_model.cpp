@@ -12,29 +12,29 @@
 namespace kolmo {
 
 void XMLParamEditor::_toggle_connection_points() {
-    if (!model_viewer)
+    if (!_model_viewer)
         return;
-    const bool checked = toggle_connections_btn->isChecked();
-    model_viewer->set_connection_points_visible(checked);
-    toggle_connections_btn->setText(connection_points_caption(checked));
+    const bool checked = toggle_connections_btn()->isChecked();
+    _model_viewer->set_connection_points_visible(checked);
+    toggle_connections_btn()->setText(connection_points_caption(checked));
 }
 
 void XMLParamEditor::_connect_model_files() {
     // Runs inside a model step: a failure of the preview must not count as a failed step.
     connect(_workspace.get(), &LibraryWorkspace::model_asset_applied, this, [this](const xml::ElementPtr& element) {
         run_guarded(this, [&] {
-            if (model_viewer)
-                model_viewer->forget_last_path();
+            if (_model_viewer)
+                _model_viewer->forget_last_path();
             update_model_preview(element);
         });
     });
 }
 
 void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QString& reason) {
-    if (!model_viewer)
+    if (!_model_viewer)
         return;
     if (!elem) {
-        model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
+        _model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
         return;
     }
     const QString path = _workspace->_resolve_model_path(elem);
@@ -42,9 +42,9 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
                  QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
     console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + path);
     if (path.isEmpty())
-        model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
+        _model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
     else
-        model_viewer->load_model(path);
+        _model_viewer->load_model(path);
 }
 
 void XMLParamEditor::_add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item) {

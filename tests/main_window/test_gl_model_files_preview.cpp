@@ -47,8 +47,8 @@ class GlModelFilesPreviewTest : public QObject {
         win._load_xml_path(library_path);
         LibraryWorkspace& w = win.workspace();
         const xml::ElementPtr elem = w.guid_to_element().value("e1");
-        select_only(win.tree_elems, win.guid_to_itemwidget.value("e1"));
-        ModelViewerWidget* viewer = win.model_viewer;
+        select_only(win.tree_elems(), win.guid_to_itemwidget().value("e1"));
+        ModelViewerWidget* viewer = win.model_viewer();
         QVERIFY(viewer->mesh_item());
         const QString shown = viewer->last_path();
         QVERIFY(!shown.isEmpty());
