@@ -4,6 +4,7 @@
 
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
+#include "main_window/tree_rows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -39,7 +40,19 @@ void XMLParamEditor::_connect_properties_panel(PropertiesPanel* panel) {
 
 void XMLParamEditor::on_prop_selected() {}
 
-void XMLParamEditor::on_elem_selected() { _props_panel->show_selection(tree_elems()->selectedItems()); }
+void XMLParamEditor::on_elem_selected() {
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
+    const xml::ElementPtr elem = _props_panel->begin_selection(selected);
+    if (selected.isEmpty())
+        return update_model_preview(nullptr, QStringLiteral("Элемент не выбран"));
+    const QString kind = tree_row_kind(selected.first());
+    if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE)
+        return update_model_preview(nullptr, QStringLiteral("Для папок и файлов нет модели"));
+    if (!elem)
+        return update_model_preview(nullptr, QStringLiteral("Некорректный элемент"));
+    update_model_preview(elem);
+    _props_panel->show_element(elem);
+}
 
 void XMLParamEditor::_on_krvt_type_changed(int) { _props_panel->apply_krvt_choice(tree_elems()->selectedItems()); }
 

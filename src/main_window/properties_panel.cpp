@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace kolmo {
 
 PropertiesPanel::PropertiesPanel(LibraryWorkspace& workspace, QWidget* parent)
@@ -87,28 +89,29 @@ PropertiesPanel::PropertiesPanel(LibraryWorkspace& workspace, QWidget* parent)
     props_layout->addLayout(btn_layout);
 }
 
-void PropertiesPanel::show_selection(const QList<QTreeWidgetItem*>& selected) {
+xml::ElementPtr PropertiesPanel::begin_selection(const QList<QTreeWidgetItem*>& selected) {
     // Expansion travels with the group name, also from one element to the next.
-    QHash<QString, bool> previous_group_state;
+    _previous_group_state.clear();
     for (int i = 0; i < _tree_props->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = _tree_props->topLevelItem(i);
-        previous_group_state.insert(row->text(0), row->isExpanded());
+        _previous_group_state.insert(row->text(0), row->isExpanded());
     }
     _tree_props->clear();
 
     if (selected.isEmpty())
-        return;
+        return nullptr;
     const QString kind = tree_row_kind(selected.first());
     if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
         const QScopedValueRollback refilling(_krvt_updating, true);
         _krvt_type_combo->clear();
         _krvt_type_combo->addItem(QStringLiteral("—"));
-        return;
+        return nullptr;
     }
-    const xml::ElementPtr elem = _row_element(selected.first());
-    if (!elem)
-        return;
+    return _row_element(selected.first());
+}
 
+void PropertiesPanel::show_element(const xml::ElementPtr& elem) {
+    const QHash<QString, bool> previous_group_state = std::exchange(_previous_group_state, {});
     {
         const QString type_text = elem->get(u"Type");
         const QScopedValueRollback refilling(_krvt_updating, true);

@@ -3,6 +3,7 @@
 #include "params/props_copy_buffer.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -51,9 +52,12 @@ public:
     void set_context_menu_exec(MenuExec exec) { _exec_context_menu = std::move(exec); }
     QAction* exec_context_menu(QMenu& menu, const QPoint& global) const { return _exec_context_menu(menu, global); }
 
-    // The parameters of the element of the first selected row, grouped; group rows keep their
-    // expansion by name. A folder or library row shows none and a "—" KRVT choice.
-    void show_selection(const QList<QTreeWidgetItem*>& selected);
+    // Empties the table for a new selection and returns the element of the first selected row,
+    // or null; a folder or library row shows none and a "—" KRVT choice.
+    xml::ElementPtr begin_selection(const QList<QTreeWidgetItem*>& selected);
+    // The element's KRVT choices and its parameters, grouped; group rows keep their expansion by
+    // name from before begin_selection.
+    void show_element(const xml::ElementPtr& elem);
     // The KRVT choice written into the element of the first selected row, unless the panel is
     // refilling the selector.
     void apply_krvt_choice(const QList<QTreeWidgetItem*>& selected);
@@ -87,6 +91,7 @@ private:
     MenuExec _exec_value_menu;
     MenuExec _exec_context_menu;
     std::optional<PropsCopyBuffer> _copy_buffer;
+    QHash<QString, bool> _previous_group_state;   // from begin_selection to show_element
 };
 
 } // namespace kolmo
