@@ -73,6 +73,9 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(counted(QStringLiteral("Удалить"), selected_items.size()),
             [this, selected_items] { _delete_tree_items(selected_items); });
     menu->addSeparator();
+    if (all_deletable)
+        add(counted(QStringLiteral("Копировать"), selected_items.size()),
+            [this, selected_items] { _copy_tree_items(selected_items); });
 
     if (!element_rows.isEmpty()) {
         const QString label = !_props_copy_buffer ? QStringLiteral("параметр или группу параметров")

@@ -38,6 +38,7 @@
 #include <memory>
 #include <QMenu>
 
+#include "library/copy_buffer.h"
 #include "params/props_copy_buffer.h"
 #include "params/props_paste_plan.h"
 
@@ -55,6 +56,7 @@ class QTreeWidgetItem;
 
 namespace kolmo {
 
+class CopyProgressWindow;
 class MainElementsTreeWidget;
 class ParameterEdit;
 class PropertiesPanel;
@@ -245,6 +247,15 @@ public:
     void _copy_property_group(const QString& group_name);
     void _configure_property_tag_type(const xml::ElementPtr& prop);
 
+    // Element clipboard: folders and elements copied with their model files, related folders and
+    // KRVT types. Only the two copy commands replace it; a paste only reads it.
+    const std::shared_ptr<const CopyBuffer>& _copy_buffer() const { return copy_buffer_; }
+    void _copy_tree_items(const QList<QTreeWidgetItem*>& items);
+    void _copy_filtered_elements(const QList<xml::ElementPtr>& elements);
+    std::optional<ClipboardEntry> _copy_single_item(const xml::ElementPtr& elem, const QString& item_type);
+    // Called after each refresh of the copy progress window; tests read the window there.
+    std::function<void(const CopyProgressWindow&)> _on_copy_progress;
+
     // ---- Saving and guards
     QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
@@ -328,6 +339,11 @@ public:
 
 private:
     void _setup_menus();
+    struct CopyInput;
+    struct CopyRunShape;
+    void _run_copy(const QList<CopyInput>& inputs, const CopyRunShape& shape);
+
+    std::shared_ptr<const CopyBuffer> copy_buffer_;   // null until the first copy that yields an entry
 
     std::unique_ptr<LibraryWorkspace> _workspace;
 };
