@@ -25,14 +25,20 @@ CopyProgressWindow::CopyProgressWindow(QWidget* parent, int maximum) : QDialog(p
 }
 
 void CopyProgressWindow::show_progress(int percent, int value) {
-    label_->setText(QStringLiteral("Копирование элементов… ") + QString::number(percent) + QLatin1Char('%'));
-    bar_->setValue(value);
+    label_text_ = QStringLiteral("Копирование элементов… ") + QString::number(percent) + QLatin1Char('%');
+    value_ = value;
+    // Laying out and painting the label and the bar thousands of times would cost more than the
+    // copy itself: the widgets take the state when the percentage moves, and at least every 50 ms.
+    if (percent == shown_percent_ && since_shown_.isValid() && since_shown_.elapsed() < 50)
+        return;
+    shown_percent_ = percent;
+    since_shown_.start();
+    label_->setText(label_text_);
+    bar_->setValue(value_);
     QApplication::processEvents();
     repaint();
 }
 
-QString CopyProgressWindow::label_text() const { return label_->text(); }
-int CopyProgressWindow::value() const { return bar_->value(); }
 int CopyProgressWindow::maximum() const { return bar_->maximum(); }
 
 } // namespace kolmo

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
@@ -14,16 +15,21 @@ class CopyProgressWindow : public QDialog {
 public:
     CopyProgressWindow(QWidget* parent, int maximum);
 
-    // "Копирование элементов… N%" and the bar's value, painted at once.
+    // "Копирование элементов… N%" and the bar's value.
     void show_progress(int percent, int value);
 
-    QString label_text() const;
-    int value() const;
+    // The state after the latest step (the widgets show it from their next refresh).
+    const QString& label_text() const { return label_text_; }
+    int value() const { return value_; }
     int maximum() const;
 
 private:
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
+    QString label_text_;
+    int value_ = 0;
+    int shown_percent_ = -1;
+    QElapsedTimer since_shown_;
 };
 
 } // namespace kolmo
