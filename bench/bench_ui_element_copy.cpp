@@ -56,7 +56,7 @@ BENCHMARK(BM_CopyAllFilteredElements)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_CopyFolderRowOf5000(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems->topLevelItem(0)->child(0);
+    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
     for (auto _ : state) {
         test::StdoutCapture console;
         answered([&] { w._copy_tree_items({folder}); });

@@ -55,8 +55,8 @@ void XMLParamEditor::_run_copy(const QList<CopyInput>& inputs, const CopyRunShap
             }
             const auto [percent, value] = shape.progress(i + 1, running);
             progress.show_progress(percent, value);
-            if (_on_copy_progress)
-                _on_copy_progress(progress);
+            if (_copy_progress_observer)
+                _copy_progress_observer(progress);
         }
     }
     if (merge.empty()) {

@@ -65,7 +65,7 @@ class ElementCopyTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
     QList<Progress> seen_progress;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget.value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
 
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
 
@@ -85,21 +85,21 @@ class ElementCopyTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         answer_boxes([&] { win->_load_xml_path(path); });
         QCOMPARE(win->workspace().sources().size(), 1);
-        win->tree_elems->expandAll();
+        win->tree_elems()->expandAll();
         seen_progress.clear();
-        win->_on_copy_progress = [this](const CopyProgressWindow& w) {
+        win->set_copy_progress_observer([this](const CopyProgressWindow& w) {
             QVERIFY(w.isVisible());
             QCOMPARE(w.windowTitle(), QStringLiteral("В процессе"));
             QVERIFY(w.isModal() || w.windowModality() == Qt::WindowModal);
             QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
             seen_progress.append({w.label_text(), w.value(), w.maximum()});
-        };
+        });
     }
 
     QList<SeenBox> copy_rows(const QStringList& guids) {
         QList<QTreeWidgetItem*> rows;
         for (const QString& g : guids)
-            rows.append(g == u"lib" ? win->tree_elems->topLevelItem(0) : row(g));
+            rows.append(g == u"lib" ? win->tree_elems()->topLevelItem(0) : row(g));
         StdoutCapture quiet;
         return answer_boxes([&] { win->_copy_tree_items(rows); });
     }
@@ -107,18 +107,18 @@ class ElementCopyTest : public QObject {
     // Opens the real tree menu on the clicked row with the rows selected; returns the captions and
     // the copy entry's place after the separator that follows "Удалить".
     QStringList menu_for(const QStringList& selected, const QString& clicked, const QString& choose = QString()) {
-        win->tree_elems->clearSelection();
+        win->tree_elems()->clearSelection();
         for (const QString& g : selected)
-            (g == u"lib" ? win->tree_elems->topLevelItem(0) : row(g))->setSelected(true);
-        QTreeWidgetItem* target = clicked == u"lib" ? win->tree_elems->topLevelItem(0) : row(clicked);
+            (g == u"lib" ? win->tree_elems()->topLevelItem(0) : row(g))->setSelected(true);
+        QTreeWidgetItem* target = clicked == u"lib" ? win->tree_elems()->topLevelItem(0) : row(clicked);
         QStringList captions;
-        win->_exec_tree_context_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        win->set_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             for (QAction* a : menu.actions())
                 captions << (a->isSeparator() ? QStringLiteral("---") : a->text());
             return choose.isEmpty() ? nullptr : action_named(menu, choose);
-        };
+        });
         StdoutCapture quiet;
-        answer_boxes([&] { win->_on_main_tree_context_menu(win->tree_elems->visualItemRect(target).center()); });
+        answer_boxes([&] { win->_on_main_tree_context_menu(win->tree_elems()->visualItemRect(target).center()); });
         return captions;
     }
 
@@ -239,7 +239,7 @@ private slots:
         load();
         copy_rows({"b"});
         const auto earlier = win->_copy_buffer();
-        win->_on_copy_progress = [](const CopyProgressWindow&) { throw std::runtime_error("сбой копирования"); };
+        win->set_copy_progress_observer([](const CopyProgressWindow&) { throw std::runtime_error("сбой копирования"); });
         const QList<SeenBox> boxes = copy_rows({"a"});
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Ошибка"));
