@@ -18,17 +18,6 @@ namespace {
 
 using namespace kolmo;
 
-void answered(const std::function<void()>& action) {
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->accept();
-    });
-    timer.start();
-    action();
-}
-
 XMLParamEditor& loaded_window() {
     static XMLParamEditor& w = []() -> XMLParamEditor& {
         test::SyntheticLibraryOptions o;
@@ -47,7 +36,7 @@ void BM_CopyAllFilteredElements(benchmark::State& state) {
     const QList<xml::ElementPtr> elements = w.workspace().all_items();
     for (auto _ : state) {
         test::StdoutCapture console;
-        answered([&] { w._copy_filtered_elements(elements); });
+        answered_at_once([&] { w._copy_filtered_elements(elements); });
     }
     state.counters["elements"] = double(elements.size());
     state.counters["model_files"] = double(w._copy_buffer()->all_content_files.size());
@@ -59,7 +48,7 @@ void BM_CopyFolderRowOf5000(benchmark::State& state) {
     QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
     for (auto _ : state) {
         test::StdoutCapture console;
-        answered([&] { w._copy_tree_items({folder}); });
+        answered_at_once([&] { w._copy_tree_items({folder}); });
     }
     state.counters["elements"] = double(_count_child_items(tree_row_element(folder)));
     state.counters["model_files"] = double(w._copy_buffer()->all_content_files.size());

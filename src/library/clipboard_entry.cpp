@@ -6,6 +6,7 @@
 #include "library/console.h"
 #include "library/content_references.h"
 #include "library/library_path_resolver.h"
+#include "library/model_reference.h"
 #include "library/xml_structure.h"
 #include "library/zip_reader.h"
 
@@ -43,14 +44,7 @@ void sort_by_code_point(QStringList& list) {
 std::optional<QString> cleaned_model_reference(const std::optional<QString>& value) {
     if (!value)
         return std::nullopt;
-    QString s = strip(*value);
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin] == QLatin1Char('"'))
-        ++begin;
-    while (end > begin && s[end - 1] == QLatin1Char('"'))
-        --end;
-    s = strip(QStringView(s).mid(begin, end - begin));
+    const QString s = strip_blanks_and_quotes(*value);
     if (s.isEmpty() || !lower(s).endsWith(QLatin1String(".3ds")))
         return std::nullopt;
     return s;

@@ -128,14 +128,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
         const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
-        const QPoint global = tree_elems()->viewport()->mapToGlobal(pos);
-        QAction* chosen = _exec_tree_context_menu ? _exec_tree_context_menu(*built.menu, global)
-                                                  : built.menu->exec(global);
-        if (!chosen)
-            return;
-        const auto command = built.commands.constFind(chosen);
-        if (command != built.commands.cend())
-            (*command)();
+        built.run(_exec_tree_context_menu, tree_elems()->viewport()->mapToGlobal(pos));
     });
 }
 

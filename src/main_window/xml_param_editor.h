@@ -161,6 +161,12 @@ public:
     struct TreeContextMenu {
         std::unique_ptr<QMenu> menu;
         QHash<QAction*, std::function<void()>> commands;
+        // Shows the menu (through exec when set) and runs the chosen entry's command, if any.
+        void run(const MenuExec& exec, const QPoint& global) {
+            QAction* chosen = exec ? exec(*menu, global) : menu->exec(global);
+            if (const auto command = commands.constFind(chosen); chosen && command != commands.cend())
+                (*command)();
+        }
     };
     void _connect_tree_context_menu();
     void _on_main_tree_context_menu(const QPoint& pos);
@@ -257,6 +263,19 @@ public:
     // Called after each step of the copy progress window; tests read the window there.
     using CopyProgressObserver = std::function<void(const CopyProgressWindow&)>;
     void set_copy_progress_observer(CopyProgressObserver observer) { _copy_progress_observer = std::move(observer); }
+
+    // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
+    // menu and the tools it starts over the selected rows or all filtered elements.
+    void _connect_filtered_panel();
+    void on_filtered_elem_selected();
+    void select_element_in_main_tree(const xml::ElementPtr& target_elem);
+    void _select_all_filtered_elements();
+    TreeContextMenu _build_filtered_tree_context_menu(const QList<QTreeWidgetItem*>& selected_rows);
+    void _on_filtered_tree_context_menu(const QPoint& pos);   // pos in filtered_tree's viewport
+    void set_filtered_tree_context_menu_exec(MenuExec exec) { _exec_filtered_tree_context_menu = std::move(exec); }
+    void _copy_filtered_elements_from_tree();
+    // One KRVT type by title for every filtered element, each library at its own catalogue position.
+    void _assign_krvt_type_to_filtered();
 
     // ---- Saving and guards
 
@@ -368,6 +387,7 @@ private:
     MenuExec _exec_tree_context_menu;
     MenuExec _exec_value_menu;
     MenuExec _exec_props_context_menu;
+    MenuExec _exec_filtered_tree_context_menu;
     SavePathPrompt _save_path_prompt;
     std::optional<PropsCopyBuffer> _props_copy_buffer;
     QSet<quint64> _history_delete_bodies_pending;

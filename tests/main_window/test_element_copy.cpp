@@ -6,6 +6,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
+#include "support/widgets/menu_entries.h"
 #include "support/widgets/message_box_answers.h"
 
 #include <QAction>
@@ -46,13 +47,6 @@ struct Progress {
 
 char* toString(const Progress& p) {
     return QTest::toString(QStringLiteral("%1 %2/%3").arg(p.label).arg(p.value).arg(p.maximum));
-}
-
-QAction* action_named(QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
 }
 
 } // namespace

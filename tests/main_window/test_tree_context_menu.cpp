@@ -5,6 +5,7 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/menu_entries.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/small_tree_library.h"
 
@@ -32,13 +33,6 @@ QStringList shown_entries(QMenu& menu) {
     if (!out.isEmpty() && out.last() == u"---")
         out.removeLast();
     return out;
-}
-
-QAction* action_named(QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
 }
 
 } // namespace
