@@ -65,19 +65,26 @@ void BM_SelectAll(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_FollowOneRow(benchmark::State& state) {
+// Following one row: into a tree whose folders are open, and into a collapsed tree (its folders are
+// opened on the way). Both include the properties panel and the model preview of the element.
+void follow_rows(benchmark::State& state, bool collapsed) {
     XMLParamEditor& w = loaded_window();
     int row = 0;
+    w.tree_elems()->expandAll();
     for (auto _ : state) {
         state.PauseTiming();
-        w.tree_elems()->collapseAll();
+        if (collapsed)
+            w.tree_elems()->collapseAll();
         QTreeWidgetItem* item = w.filtered_tree()->topLevelItem((row += 997) % w.filtered_tree()->topLevelItemCount());
         state.ResumeTiming();
         w.filtered_tree()->setCurrentItem(item);   // one selected row: the tree follows it
         QApplication::processEvents();
     }
 }
+void BM_FollowOneRow(benchmark::State& state) { follow_rows(state, false); }
 BENCHMARK(BM_FollowOneRow)->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_FollowOneRowIntoCollapsedTree(benchmark::State& state) { follow_rows(state, true); }
+BENCHMARK(BM_FollowOneRowIntoCollapsedTree)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_KrvtTypeForAllFiltered(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
