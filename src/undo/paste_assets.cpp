@@ -5,8 +5,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/library_path_resolver.h"
-#include "library/zip_reader.h"
-#include "undo/paste_asset_paths.h"
+#include "undo/paste_assets_internal.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,27 +64,52 @@ QString PasteElementsCommand::_disk_asset_path(const QString& archive_name) cons
     return full;
 }
 
+zip::ZipReader& PasteArchiveRead::reader() {
+    if (!reader_) {
+        auto opened = zip::ZipReader::open(path_);
+        if (!opened)
+            throw Error(opened.error());
+        reader_ = std::move(*opened);
+    }
+    return *reader_;
+}
+
+const QList<QString>& PasteArchiveRead::keys() {
+    if (!keys_) {
+        QList<QString> keys;
+        keys.reserve(reader().entries().size());
+        for (const zip::EntryInfo& entry : reader().entries())
+            keys.append(paste_asset_key(entry.name));
+        keys_ = std::move(keys);
+    }
+    return *keys_;
+}
+
 QHash<QString, QByteArray> PasteElementsCommand::_current_asset_data() const {
+    PasteArchiveRead archive(target_path_);
+    return current_asset_data(archive);
+}
+
+QHash<QString, QByteArray> PasteElementsCommand::current_asset_data(PasteArchiveRead& archive) const {
     QHash<QString, QByteArray> current;
     if (assets_.isEmpty() || target_path_.isEmpty())
         return current;
     if (target_is_libx_) {
+        if (archive.current)
+            return *archive.current;
         QSet<QString> wanted;
         for (const PasteAsset& asset : assets_)
             wanted.insert(paste_asset_key(asset.name));
-        auto reader = zip::ZipReader::open(target_path_);
-        if (!reader)
-            throw Error(reader.error());
-        const QList<zip::EntryInfo>& entries = (*reader)->entries();
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString key = paste_asset_key(entries[i].name);
-            if (!wanted.contains(key) || current.contains(key))
+        const QList<QString>& keys = archive.keys();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!wanted.contains(keys[i]) || current.contains(keys[i]))
                 continue;   // the first entry of a name is the one compared
-            auto data = (*reader)->read(i);
+            auto data = archive.reader().read(i);
             if (!data)
                 throw Error(data.error());
-            current.insert(key, *data);
+            current.insert(keys[i], *data);
         }
+        archive.current = current;
         return current;
     }
     for (const PasteAsset& asset : assets_) {
@@ -104,8 +128,13 @@ QHash<QString, QByteArray> PasteElementsCommand::_current_asset_data() const {
 }
 
 bool PasteElementsCommand::_assets_are_safe() const {
+    PasteArchiveRead archive(target_path_);
+    return assets_are_safe(archive);
+}
+
+bool PasteElementsCommand::assets_are_safe(PasteArchiveRead& archive) const {
     try {
-        const QHash<QString, QByteArray> current = _current_asset_data();
+        const QHash<QString, QByteArray> current = current_asset_data(archive);
         for (const PasteAsset& asset : assets_) {
             const auto it = current.constFind(paste_asset_key(asset.name));
             if (it != current.constEnd() && *it != asset.data)
@@ -118,11 +147,16 @@ bool PasteElementsCommand::_assets_are_safe() const {
 }
 
 bool PasteElementsCommand::_set_assets_present(bool present) {
+    PasteArchiveRead archive(target_path_);
+    return set_assets_present(present, archive);
+}
+
+bool PasteElementsCommand::set_assets_present(bool present, PasteArchiveRead& archive) {
     if (assets_.isEmpty())
         return true;
-    if (target_path_.isEmpty() || !_assets_are_safe())
+    if (target_path_.isEmpty() || !assets_are_safe(archive))
         return false;
-    return target_is_libx_ ? _rewrite_libx_assets(present) : _set_disk_assets(present);
+    return target_is_libx_ ? rewrite_libx_assets(present, archive) : _set_disk_assets(present);
 }
 
 } // namespace kolmo

@@ -3,7 +3,7 @@
 #include "undo/paste_elements_command.h"
 
 #include "app/error.h"
-#include "undo/paste_asset_paths.h"
+#include "undo/paste_assets_internal.h"
 
 #include <QDir>
 #include <QFile>

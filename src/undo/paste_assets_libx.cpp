@@ -10,7 +10,7 @@
 #include "library/zip_carry.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
-#include "undo/paste_asset_paths.h"
+#include "undo/paste_assets_internal.h"
 #include "undo/undo_context.h"
 
 #include <QDir>
@@ -63,8 +63,9 @@ std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
 // Every kept entry goes over with its compressed data unchanged. One stored without the UTF-8 flag
 // is written under the name a load reads it by (its Cyrillic repair), so the rewrite does not end
 // that repair.
-void write_rewritten_archive(QIODevice& device, zip::ZipReader& reader, const QList<WantedAsset>& wanted,
+void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const QList<WantedAsset>& wanted,
                              const QSet<QString>& existing, bool present) {
+    zip::ZipReader& reader = archive.reader();
     QSet<QString> wanted_keys;
     for (const WantedAsset& asset : wanted)
         wanted_keys.insert(asset.key);
@@ -73,7 +74,7 @@ void write_rewritten_archive(QIODevice& device, zip::ZipReader& reader, const QL
     const QList<zip::EntryInfo>& entries = reader.entries();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const zip::EntryInfo& entry = entries[i];
-        if (!present && wanted_keys.contains(paste_asset_key(entry.name)))
+        if (!present && wanted_keys.contains(archive.keys()[i]))
             continue;
         auto raw = reader.read_raw(i);
         if (!raw)
@@ -96,16 +97,16 @@ void write_rewritten_archive(QIODevice& device, zip::ZipReader& reader, const QL
 } // namespace
 
 bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
+    PasteArchiveRead archive(target_path_);
+    return rewrite_libx_assets(present, archive);
+}
+
+bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
     const QList<WantedAsset> wanted = wanted_assets(assets_);
     QString temp_path;
     try {
-        auto opened = zip::ZipReader::open(target_path_);
-        if (!opened)
-            return false;
-        std::unique_ptr<zip::ZipReader> reader = std::move(*opened);
-        QSet<QString> existing;
-        for (const zip::EntryInfo& entry : reader->entries())
-            existing.insert(paste_asset_key(entry.name));
+        const QList<QString>& keys = archive.keys();
+        const QSet<QString> existing(keys.cbegin(), keys.cend());
         bool needs_change = false;
         for (const WantedAsset& asset : wanted)
             needs_change = needs_change || existing.contains(asset.key) != present;
@@ -114,12 +115,12 @@ bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
 
         auto temp = create_undo_temp_file(target_path_);
         temp_path = temp->fileName();
-        write_rewritten_archive(*temp, *reader, wanted, existing, present);
+        write_rewritten_archive(*temp, archive, wanted, existing, present);
         temp->close();
         if (temp->error() != QFileDevice::NoError)
             throw os_error_of(*temp);
         temp.reset();
-        reader.reset();
+        archive.close();
         _safe_replace_library_file(temp_path, target_path_);
         temp_path.clear();
         if (main_window_)

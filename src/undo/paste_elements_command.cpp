@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/xml_bytes.h"
+#include "undo/paste_assets_internal.h"
 #include "undo/undo_context.h"
 
 #include <algorithm>
@@ -91,11 +92,13 @@ bool PasteElementsCommand::undo_steps() {
         for (const PasteRecord& record : *records)
             if (!_contains(record.container, record.element))
                 return refuse(PASTE_BATCH_CHANGED);
-    if (!_assets_are_safe())
+    // The check and the removal read the target once.
+    PasteArchiveRead archive(target_path_);
+    if (!assets_are_safe(archive))
         return refuse(PASTE_FILE_CHANGED);
     bool files_out = false;
     try {
-        files_out = _set_assets_present(false);
+        files_out = set_assets_present(false, archive);
     } catch (...) {
         try_to([&] { _set_assets_present(true); });
         return refuse(PASTE_UNDO_FAILED);
@@ -161,7 +164,8 @@ bool PasteElementsCommand::redo_steps() {
                 return refuse(PASTE_ALREADY_IN_TARGET);
     bool files_in = false;
     try {
-        files_in = _set_assets_present(true);
+        PasteArchiveRead archive(target_path_);
+        files_in = set_assets_present(true, archive);
     } catch (...) {
         try_to([&] { _set_assets_present(false); });
         return refuse(PASTE_REDO_FAILED);

@@ -12,6 +12,7 @@
 
 namespace kolmo {
 
+class PasteArchiveRead;
 class UndoContext;
 
 // One node a paste put into the target document: `element` (with its subtree) sits among the
@@ -102,6 +103,12 @@ public:
     UndoContext* main_window() const { return main_window_; }
 
 private:
+    // The same, over one reading of the target archive shared within an undo or a redo.
+    QHash<QString, QByteArray> current_asset_data(PasteArchiveRead& archive) const;
+    bool assets_are_safe(PasteArchiveRead& archive) const;
+    bool set_assets_present(bool present, PasteArchiveRead& archive);
+    bool rewrite_libx_assets(bool present, PasteArchiveRead& archive);
+
     bool released() const;
     bool undo_steps();
     bool redo_steps();
