@@ -202,10 +202,4 @@ void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& pa
     ::kolmo::_refresh_source_disk_signature_for_path(set_.sources, path);
 }
 
-bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                                        const std::optional<QByteArray>&) {
-    // No command of this kind is created before the model-file work exists; refuse loudly if one is.
-    throw Error(QStringLiteral("Изменение файла модели пока недоступно."));
-}
-
 } // namespace kolmo
