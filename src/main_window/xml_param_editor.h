@@ -59,6 +59,7 @@ class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
 class ModelPreviewPanel;
+class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
@@ -153,6 +154,10 @@ public:
     void _replace_element_model(QTreeWidgetItem* item, bool center);
     // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
     void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
+    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
+    // opening check stopped it (its box shown).
+    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
+    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 

@@ -166,7 +166,8 @@ private slots:
         win->tree_elems()->scrollToItem(element);
         win->_on_main_tree_context_menu(win->tree_elems()->visualItemRect(element).center());
         QCOMPARE(entries, (QStringList{"Загрузить модель с исходной точкой вставки",
-                                       "Загрузить модель и центрировать точку вставки", "---", "Задать цвет…"}));
+                                       "Загрузить модель и центрировать точку вставки", "---", "Изменить точку вставки…",
+                                       "Повернуть/наклонить модель…", "Задать цвет…"}));
     }
 
     void folder_rows_do_nothing() {
