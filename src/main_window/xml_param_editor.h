@@ -55,6 +55,7 @@ class FilteredElementsPanel;
 class MainElementsTreeWidget;
 struct OrganizationData;
 class ModelPreviewPanel;
+class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
@@ -146,6 +147,14 @@ public:
     struct TreeContextMenu;
     void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
     void _set_model_color(QTreeWidgetItem* item);
+    // The element's model replaced from a picked 3DS, STL or OBJ file, centred on request.
+    void _replace_element_model(QTreeWidgetItem* item, bool center);
+    // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
+    void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
+    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
+    // opening check stopped it (its box shown).
+    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
+    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 
@@ -372,6 +381,7 @@ private:
     CopyProgressObserver _copy_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
+    SavePathPrompt _open_model_prompt;
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
