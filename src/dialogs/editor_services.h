@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "params/property_order.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     virtual bool jump_to_history_state(std::optional<int> entry_id) = 0;
 
     virtual void report_error(const QString& title, const QString& message) = 0;
+
+    // Keeps the property order arrangement of the last apply for the next opening, for this program run.
+    virtual void set_property_order_template(const PropertyOrderTemplate& order_template) = 0;
 };
 
 } // namespace kolmo

@@ -75,7 +75,8 @@ void XMLParamEditor::_setup_menus() {
     _show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
     edit_menu->addSeparator();
     add_unavailable(edit_menu, QStringLiteral("Массовое редактирование..."));
-    add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
+    connect(edit_menu->addAction(QStringLiteral("Порядок параметров...")), &QAction::triggered, this,
+            [this] { show_property_order(); });
     edit_menu->addSeparator();
     add_unavailable(edit_menu, QStringLiteral("Вычисляемый параметр..."));
     connect(edit_menu->addAction(QStringLiteral("Раскладка по папкам...")), &QAction::triggered, this,

@@ -85,6 +85,7 @@ public:
     void redo_step() override { redo_action(); }
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
     void report_error(const QString& title, const QString& message) override;
+    void set_property_order_template(const PropertyOrderTemplate& order_template) override;
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
@@ -163,6 +164,9 @@ public:
     // ---- Folder layout by parameter values ("Раскладка по папкам...")
     void show_organize_by_param_dialog();
     void _execute_organize_by_param(const OrganizationData& data);
+
+    // ---- Property order ("Порядок параметров...")
+    void show_property_order();
 
     // ---- XLSX exchange: the parameter template, its import and the change log
     QWidget* _fd_parent();
@@ -408,6 +412,8 @@ private:
     bool _history_shortcut_dispatching = false;
     QList<QPointer<QFrame>> _history_flash_overlays;
     bool _cancel_excel_import = false;   // set by the import's cancel button
+    // The arrangement of the last property order apply; in memory only, for this program run.
+    std::optional<PropertyOrderTemplate> _property_order_template;
 };
 
 } // namespace kolmo

@@ -108,6 +108,7 @@ public:
         return ws.undo_manager().move_to(entry_id).success;
     }
     void report_error(const QString&, const QString& message) override { calls << message; }
+    void set_property_order_template(const PropertyOrderTemplate&) override {}
 };
 
 } // namespace

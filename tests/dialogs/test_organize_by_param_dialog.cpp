@@ -34,6 +34,7 @@ public:
     void redo_step() override {}
     bool jump_to_history_state(std::optional<int>) override { return false; }
     void report_error(const QString&, const QString&) override {}
+    void set_property_order_template(const PropertyOrderTemplate&) override {}
 };
 
 struct Library {

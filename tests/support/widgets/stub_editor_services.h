@@ -24,6 +24,7 @@ public:
     void redo_step() override { calls << QStringLiteral("redo"); }
     bool jump_to_history_state(std::optional<int>) override { return false; }
     void report_error(const QString& title, const QString& message) override { calls << title + QStringLiteral(": ") + message; }
+    void set_property_order_template(const PropertyOrderTemplate&) override { calls << QStringLiteral("order template"); }
 };
 
 } // namespace kolmo::test

@@ -1,0 +1,39 @@
+#pragma once
+#include "library/xml_element.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// The order of an element's parameters by a template of groups and parameters. A parameter is named
+// by its tag (the whole trimmed Tag text, compared exactly) or, without a tag, by its full name
+// "Группа|Параметр".
+namespace kolmo {
+
+inline const QString ORDER_KIND_TAG = QStringLiteral("tag");
+inline const QString ORDER_KIND_NAME = QStringLiteral("name");
+
+// One wanted position: kind "tag" or "name", its key, and the group title it was listed under.
+struct OrderEntry {
+    QString kind;
+    QString key;
+    QString group;
+    bool operator==(const OrderEntry&) const = default;
+};
+
+// The arrangement kept for the next opening: each group title with its (kind, key) entries.
+using PropertyOrderTemplate = QList<std::pair<QString, QList<std::pair<QString, QString>>>>;
+
+// "Группа|Параметр" of a stored Name: empty stays empty, a name with "|" stays as it is, any other
+// gets NO_GROUP_TITLE and "|" in front. Nothing is trimmed.
+QString _normalized_xml_prop_name(const QString& xml_name);
+
+// Puts the element's first <Properties>' <Property> children into the order's positions: by tag first
+// when prefer_tag and the property has one, else by full name; the last duplicate entry wins;
+// unmatched ones follow in their order; other children of <Properties> stand first. The same element
+// objects are re-attached. False, changing nothing, without <Properties> or <Property> children or
+// when the order is already so. The caller re-indexes the changed elements.
+bool _reorder_properties_in_element(const xml::ElementPtr& elem, const QList<OrderEntry>& order, bool prefer_tag);
+
+} // namespace kolmo
