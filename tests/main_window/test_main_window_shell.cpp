@@ -183,7 +183,7 @@ private slots:
                                 << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
                                                QStringLiteral("Массовое редактирование... (off)"),
-                                               QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
+                                               QStringLiteral("Порядок параметров..."), QStringLiteral("—"),
                                                QStringLiteral("Вычисляемый параметр... (off)"),
                                                QStringLiteral("Раскладка по папкам...")};
         QTest::newRow("Вид") << QStringLiteral("Вид")

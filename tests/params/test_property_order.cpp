@@ -119,6 +119,21 @@ private slots:
         QVERIFY(!_reorder_properties_in_element(bare, {tag("TA")}, true));
     }
 
+    // The text between the children stays in its place: the last child keeps the closing line break.
+    void the_layout_of_the_container_stays() {
+        const ElementPtr e = element({{"G|a", "a", "TA"}, {"G|b", "b", "TB"}, {"G|c", "c", "TC"}});
+        const QList<ElementPtr> props = e->find(u"Properties")->children();
+        props[0]->setTail("\n    ");
+        props[1]->setTail("\n    ");
+        props[2]->setTail("\n  ");
+        QVERIFY(_reorder_properties_in_element(e, {tag("TC"), tag("TA"), tag("TB")}, true));
+        QCOMPARE(order_of(e), QString("c,a,b"));
+        QStringList tails;
+        for (const ElementPtr& c : e->find(u"Properties")->children())
+            tails << c->tail();
+        QCOMPARE(tails, (QStringList{"\n    ", "\n    ", "\n  "}));
+    }
+
     void key_statistics() {
         const QList<ElementPtr> elements{
             element({{"Б|x", "", "T"}, {"Б|y", "", "T"}, {"а|x", "", "T"}, {"|z", "", " T "}, {{}, "", "T"}, {"Г|", "", "U"},
