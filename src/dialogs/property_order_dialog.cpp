@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,8 @@
 namespace kolmo {
 
 namespace {
+
+constexpr qint64 STEP_SHOWN_MS = 40;
 
 QTreeWidgetItem* order_row(const QStringList& cells) {
     auto* item = new QTreeWidgetItem(cells);
@@ -171,6 +174,7 @@ void PropertyOrderDialog::apply_to_elements() {
         return;
     }
     main_window->set_property_order_template(_collect_template());
+    const OrderPositions positions(order);
     const bool prefer_tag = prefer_tag_cb->isChecked();
     const int n = int(elements.size());
     QProgressDialog progress(QStringLiteral("Применение порядка параметров…"), QStringLiteral("Отмена"), 0, n, this);
@@ -184,14 +188,20 @@ void PropertyOrderDialog::apply_to_elements() {
     QList<xml::ElementPtr> reordered;
     bool cancelled = false;
     QString failure;
+    // The label and the bar are redrawn at most every STEP_SHOWN_MS: painting them for each of
+    // thousands of elements would cost more than the reordering. Cancel is looked at every element.
+    QElapsedTimer since_shown;
     try {
         for (int i = 1; i <= n; ++i) {
             if ((cancelled = progress.wasCanceled()))
                 break;
-            progress.setLabelText(QStringLiteral("Элемент %1/%2…").arg(i).arg(n));
-            progress.setValue(i - 1);
+            if (i == 1 || since_shown.elapsed() >= STEP_SHOWN_MS) {
+                progress.setLabelText(QStringLiteral("Элемент %1/%2…").arg(i).arg(n));
+                progress.setValue(i - 1);
+                since_shown.start();
+            }
             QApplication::processEvents();
-            if (_reorder_properties_in_element(elements[i - 1], order, prefer_tag)) {
+            if (_reorder_properties_in_element(elements[i - 1], positions, prefer_tag)) {
                 ++changed;
                 reordered.append(elements[i - 1]);
             }

@@ -15,7 +15,31 @@ constexpr qsizetype UNPLACED = 1000000000;
 
 QString _normalized_xml_prop_name(const QString& xml_name) { return _normalized_param_key(xml_name); }
 
+OrderPositions::OrderPositions(const QList<OrderEntry>& order) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        // Any other kind matches nothing; a later repeat overwrites an earlier one.
+        if (order[i].kind == ORDER_KIND_TAG)
+            by_tag_.insert(order[i].key, i);
+        else if (order[i].kind == ORDER_KIND_NAME)
+            by_name_.insert(order[i].key, i);
+    }
+}
+
+std::optional<qsizetype> OrderPositions::of_tag(const QString& tag) const {
+    const auto it = by_tag_.constFind(tag);
+    return it == by_tag_.cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<qsizetype> OrderPositions::of_name(const QString& name_key) const {
+    const auto it = by_name_.constFind(name_key);
+    return it == by_name_.cend() ? std::nullopt : std::optional(*it);
+}
+
 bool _reorder_properties_in_element(const xml::ElementPtr& elem, const QList<OrderEntry>& order, bool prefer_tag) {
+    return _reorder_properties_in_element(elem, OrderPositions(order), prefer_tag);
+}
+
+bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPositions& positions, bool prefer_tag) {
     const xml::ElementPtr container = elem ? elem->find(u"Properties") : nullptr;
     if (!container)
         return false;
@@ -25,17 +49,14 @@ bool _reorder_properties_in_element(const xml::ElementPtr& elem, const QList<Ord
             props.append(child);
     if (props.isEmpty())
         return false;
-    QHash<std::pair<QString, QString>, qsizetype> position;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        position.insert({order[i].kind, order[i].key}, i);   // the last duplicate wins
-    auto position_of = [&](const xml::ElementPtr& prop) {
+    auto position_of = [&](const xml::ElementPtr& prop) -> qsizetype {
         if (prefer_tag) {
             const QString tag = strip(prop->get(u"Tag"));
             if (!tag.isEmpty())
-                if (const auto it = position.constFind({ORDER_KIND_TAG, tag}); it != position.constEnd())
-                    return *it;
+                if (const std::optional<qsizetype> at = positions.of_tag(tag))
+                    return *at;
         }
-        return position.value({ORDER_KIND_NAME, _normalized_xml_prop_name(prop->get(u"Name"))}, UNPLACED);
+        return positions.of_name(_normalized_xml_prop_name(prop->get(u"Name"))).value_or(UNPLACED);
     };
     // One sort over (position, index among the properties): no two keys are equal, so properties
     // of one position keep their document order.

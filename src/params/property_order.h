@@ -1,9 +1,11 @@
 #pragma once
 #include "library/xml_element.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 // The order of an element's parameters by a template of groups and parameters. A parameter is named
@@ -29,11 +31,25 @@ using PropertyOrderTemplate = QList<std::pair<QString, QList<std::pair<QString, 
 // gets NO_GROUP_TITLE and "|" in front. Nothing is trimmed.
 QString _normalized_xml_prop_name(const QString& xml_name);
 
+// The position of each (kind, key) in an order, the last of repeated ones; worked out once for a run
+// over many elements.
+class OrderPositions {
+public:
+    explicit OrderPositions(const QList<OrderEntry>& order);
+    std::optional<qsizetype> of_tag(const QString& tag) const;
+    std::optional<qsizetype> of_name(const QString& name_key) const;
+
+private:
+    QHash<QString, qsizetype> by_tag_;
+    QHash<QString, qsizetype> by_name_;
+};
+
 // Puts the element's first <Properties>' <Property> children into the order's positions: by tag first
 // when prefer_tag and the property has one, else by full name; the last duplicate entry wins;
 // unmatched ones follow in their order; other children of <Properties> stand first. The same element
 // objects are re-attached. False, changing nothing, without <Properties> or <Property> children or
 // when the order is already so. The caller re-indexes the changed elements.
 bool _reorder_properties_in_element(const xml::ElementPtr& elem, const QList<OrderEntry>& order, bool prefer_tag);
+bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPositions& positions, bool prefer_tag);
 
 } // namespace kolmo

@@ -73,6 +73,8 @@ private slots:
                                          << "b,a,c";
         QTest::newRow("name only when not preferred") << abc << QList<OrderEntry>{name("G|c"), tag("TB"), tag("TA")} << false
                                                       << true << "c,a,b";
+        QTest::newRow("another kind matches nothing")
+            << abc << QList<OrderEntry>{{"Tag", "TC", "G"}, {"odd", "G|c", "G"}, tag("TB")} << true << true << "b,a,c";
         QTest::newRow("unknown tag falls back to name")
             << QList<PropFields>{{"G|a", "a", "X"}, {"G|b", "b", "TB"}} << QList<OrderEntry>{tag("TB"), name("G|a")} << true
             << true << "b,a";
