@@ -2,6 +2,7 @@
 #include "dialogs/plain_message_box.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
 namespace kolmo::plain_box {
 
