@@ -98,6 +98,8 @@ void XMLParamEditor::_paste_tree_items(QTreeWidgetItem* item) {
         };
         ui.progress_label = [&](const QString& label) {
             progress->setLabelText(label);
+            if (_paste_progress_observer)
+                _paste_progress_observer(*progress);
             QCoreApplication::processEvents();
         };
         ui.cancelled = [&] { return progress && progress->wasCanceled(); };
