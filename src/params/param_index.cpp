@@ -97,8 +97,6 @@ public:
         return *v;
     }
 
-    std::deque<V>& values() { return values_; }
-
 private:
     static constexpr size_t kMostSlots = size_t(1) << 16;
     size_t slot_of(const QString& t) const {
