@@ -270,16 +270,45 @@ void append_start_tag(Sink& sink, EscapedTexts& texts, const xml::Element& e) {
     }
 }
 
-void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
-                   const std::function<void(QByteArray&)>* drain) {
-    Sink sink(out);
-    EscapedTexts texts;
-    // Iterative walk: a frame is an element and the index of its next child to write.
+// The order a subtree's bytes come in: open(e) writes e's start tag and text and says whether an
+// end tag is to come, close(e) writes it, tail(e) writes e's tail, step() runs before every move.
+// Iterative, so deep nesting never overflows the stack.
+template <typename Open, typename Close, typename Tail, typename Step>
+void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& close, Tail&& tail, Step&& step) {
+    if (!open(elem)) {
+        if (with_tail)
+            tail(elem);
+        return;
+    }
+    // A frame is an element and the index of its next child.
     struct Frame {
         const xml::Element* e;
         qsizetype next;
     };
-    std::vector<Frame> stack;
+    std::vector<Frame> stack{{&elem, 0}};
+    while (!stack.empty()) {
+        step();
+        Frame& top = stack.back();
+        if (top.next < top.e->childCount()) {
+            const xml::Element& c = *top.e->children()[top.next++];
+            if (open(c))
+                stack.push_back({&c, 0});
+            else
+                tail(c);
+            continue;
+        }
+        const xml::Element* done = top.e;
+        stack.pop_back();
+        close(*done);
+        if (!stack.empty() || with_tail)
+            tail(*done);
+    }
+}
+
+void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
+                   const std::function<void(QByteArray&)>* drain) {
+    Sink sink(out);
+    EscapedTexts texts;
     auto open = [&](const xml::Element& e) -> bool {
         append_start_tag(sink, texts, e);
         if (e.childCount() == 0 && e.text().isEmpty()) {
@@ -295,35 +324,16 @@ void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, Li
         texts.append(sink, e.tag(), Escape::Name, line_ends);
         sink.literal(">");
     };
-    if (!open(elem)) {
-        if (with_tail)
-            texts.append(sink, elem.tail(), Escape::Text, line_ends);
-        sink.finish();
-        return;
-    }
-    stack.push_back({&elem, 0});
+    auto tail = [&](const xml::Element& e) { texts.append(sink, e.tail(), Escape::Text, line_ends); };
     constexpr qsizetype DRAIN_AT = 1 << 20;
-    while (!stack.empty()) {
+    auto step = [&] {
         if (drain && sink.size() >= DRAIN_AT) {
             sink.finish();
             (*drain)(out);
             sink.restart();
         }
-        Frame& top = stack.back();
-        if (top.next < top.e->childCount()) {
-            const xml::Element& c = *top.e->children()[top.next++];
-            if (open(c))
-                stack.push_back({&c, 0});
-            else
-                texts.append(sink, c.tail(), Escape::Text, line_ends);
-            continue;
-        }
-        const xml::Element* done = top.e;
-        stack.pop_back();
-        close(*done);
-        if (!stack.empty() || with_tail)
-            texts.append(sink, done->tail(), Escape::Text, line_ends);
-    }
+    };
+    walk_bytes(elem, with_tail, open, close, tail, step);
     sink.finish();
 }
 
@@ -360,10 +370,6 @@ qsizetype element_byte_size(const xml::Element& elem) {
     // walk, while every text it saw is held by the subtree, so no address it keeps can be reused.
     auto counter = std::make_unique<ByteCounter>();
     qsizetype total = 0;
-    struct Frame {
-        const xml::Element* e;
-        qsizetype next;
-    };
     auto open = [&](const xml::Element& e) -> bool {
         total += 1 + counter->count(e.tag(), Escape::Name);
         for (const auto& a : e.attributes())
@@ -376,26 +382,9 @@ qsizetype element_byte_size(const xml::Element& elem) {
         return true;
     };
     auto close = [&](const xml::Element& e) { total += 2 + counter->count(e.tag(), Escape::Name) + 1; };
-    std::vector<Frame> stack;
-    if (open(elem))
-        stack.push_back({&elem, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next < top.e->childCount()) {
-            const xml::Element& c = *top.e->children()[top.next++];
-            if (open(c))
-                stack.push_back({&c, 0});
-            else
-                total += counter->count(c.tail(), Escape::Text);
-            continue;
-        }
-        const xml::Element* done = top.e;
-        stack.pop_back();
-        close(*done);
-        if (!stack.empty())
-            total += counter->count(done->tail(), Escape::Text);
-    }
-    return total + counter->count(elem.tail(), Escape::Text);
+    auto tail = [&](const xml::Element& e) { total += counter->count(e.tail(), Escape::Text); };
+    walk_bytes(elem, true, open, close, tail, [] {});
+    return total;
 }
 
 QByteArray element_bytes(const xml::Element& elem) {

@@ -151,21 +151,21 @@ struct ParamIndex::Batch {
     }
 
     // The sets one occurrence is in; they hold exactly what the records say. norm_id -1: blank.
+    static void note(std::vector<int>& present, std::vector<int>& empty, std::vector<std::pair<int, int>>& values,
+                     int id, int norm_id) {
+        present.push_back(id);
+        if (norm_id < 0)
+            empty.push_back(id);
+        else
+            values.emplace_back(norm_id, id);
+    }
     void take_out(int slot, int id, int norm_id) {
         Change& c = changes[size_t(slot)];
-        c.out_present.push_back(id);
-        if (norm_id < 0)
-            c.out_empty.push_back(id);
-        else
-            c.out_values.emplace_back(norm_id, id);
+        note(c.out_present, c.out_empty, c.out_values, id, norm_id);
     }
     void put_in(int slot, int id, int norm_id) {
         Change& c = changes[size_t(slot)];
-        c.in_present.push_back(id);
-        if (norm_id < 0)
-            c.in_empty.push_back(id);
-        else
-            c.in_values.emplace_back(norm_id, id);
+        note(c.in_present, c.in_empty, c.in_values, id, norm_id);
     }
 
     static void sort_distinct(std::vector<int>& ids) {
