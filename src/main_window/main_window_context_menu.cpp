@@ -81,8 +81,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
             [this, selected_items] { _copy_tree_items(selected_items); });
 
     if (!element_rows.isEmpty()) {
-        const QString label = !_props_copy_buffer ? QStringLiteral("параметр или группу параметров")
-                                                  : _props_copy_buffer->label.value_or(QStringLiteral("параметры"));
+        const QString label = !props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
+                                                  : props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
         QAction* paste_props = add(
             QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные элементы (") +
                 QString::number(element_rows.size()) + QLatin1Char(')'),
@@ -92,7 +92,7 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
                     target_elements.append(tree_row_element(row));
                 _paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
             });
-        paste_props->setEnabled(_props_copy_buffer.has_value());
+        paste_props->setEnabled(props_copy_buffer().has_value());
     }
 
     bool separated = false;

@@ -68,8 +68,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
     };
     const qsizetype n = _workspace->filtered_elements().size();
     const qsizetype m = selected_rows.size();
-    const bool has_buffer = _props_copy_buffer.has_value();
-    const QString label = has_buffer ? _props_copy_buffer->label.value_or(QStringLiteral("параметры"))
+    const bool has_buffer = props_copy_buffer().has_value();
+    const QString label = has_buffer ? props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
                                      : QStringLiteral("параметр или группу");
 
     add(QStringLiteral("Выбрать все"), true, [this] { _select_all_filtered_elements(); })

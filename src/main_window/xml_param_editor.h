@@ -1,46 +1,39 @@
 #pragma once
 #include "app/filter_condition.h"
 #include "dialogs/editor_services.h"
+#include "library/copy_buffer.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_reader.h"
+#include "library/pending_archive_files.h"
+#include "library/shown_libraries.h"
 #include "library/source_meta.h"
+#include "library/tree_key.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
+#include "params/props_copy_buffer.h"
+#include "params/props_paste_plan.h"
 #include "tables/change_record.h"
+#include "undo/parameter_snapshot_set.h"
 #include "undo/undo_manager.h"
 #include "workspace/library_workspace.h"
 
 #include <QByteArray>
+#include <QFrame>
 #include <QHash>
+#include <QKeyEvent>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QString>
-
-#include <optional>
-#include <tuple>
-#include <utility>
-#include "library/library_archive_rewrite.h"
-#include "library/pending_archive_files.h"
-
-#include <functional>
-
-#include "undo/parameter_snapshot_set.h"
-
-#include "library/library_reader.h"
-#include "library/pending_archive_files.h"
-#include "library/shown_libraries.h"
-#include "library/tree_key.h"
-#include <QFrame>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <QMenu>
-
-#include "library/copy_buffer.h"
-#include "params/props_copy_buffer.h"
-#include "params/props_paste_plan.h"
+#include <optional>
+#include <tuple>
+#include <utility>
 
 class QAction;
 class QActionGroup;
@@ -62,13 +55,15 @@ class FilteredElementsPanel;
 class MainElementsTreeWidget;
 struct OrganizationData;
 class ModelPreviewPanel;
+class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
 
-// The editor's one main window. It owns the shared working state of the loaded libraries and
-// builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
-// Undo commands reach the library documents through the window's UndoContext services.
+// The editor's one main window. It owns the workspace (the document) and the panels that show it:
+// the element tree, the filtered elements, the properties and the 3D preview. Its methods are the
+// named entry points of the commands, spread over the main_window_*.cpp files by topic; where a
+// panel does the work they forward to it.
 class XMLParamEditor : public QMainWindow, public EditorServices {
     Q_OBJECT
 
@@ -101,7 +96,7 @@ public:
     QLineEdit* param_filter_le() const;
     QLineEdit* value_filter_le() const;
     QComboBox* krvt_type_combo() const;
-    bool krvt_updating() const { return _krvt_updating; }   // while the properties panel refills krvt_type_combo
+    bool krvt_updating() const;   // while the properties panel refills krvt_type_combo
     QTreeWidget* tree_props() const;
     QPushButton* btn_paste_props() const;
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
@@ -124,15 +119,15 @@ public:
     // Unset: the menu's own exec. Tests put their pick here.
     using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
     void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
-    void set_value_menu_exec(MenuExec exec) { _exec_value_menu = std::move(exec); }
-    void set_props_context_menu_exec(MenuExec exec) { _exec_props_context_menu = std::move(exec); }
+    void set_value_menu_exec(MenuExec exec);
+    void set_props_context_menu_exec(MenuExec exec);
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
     void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
 
     // The parameter clipboard: none until the first copy.
-    const std::optional<PropsCopyBuffer>& props_copy_buffer() const { return _props_copy_buffer; }
-    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _props_copy_buffer = std::move(buffer); }
+    const std::optional<PropsCopyBuffer>& props_copy_buffer() const;
+    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer);
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
@@ -152,6 +147,14 @@ public:
     struct TreeContextMenu;
     void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
     void _set_model_color(QTreeWidgetItem* item);
+    // The element's model replaced from a picked 3DS, STL or OBJ file, centred on request.
+    void _replace_element_model(QTreeWidgetItem* item, bool center);
+    // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
+    void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
+    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
+    // opening check stopped it (its box shown).
+    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
+    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 
@@ -378,10 +381,10 @@ private:
     CopyProgressObserver _copy_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
+    SavePathPrompt _open_model_prompt;
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
-    bool _krvt_updating = false;
     ModelViewerWidget* _model_viewer = nullptr;
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
@@ -399,11 +402,8 @@ private:
     QAction* _dark_viewer_background_action = nullptr;
 
     MenuExec _exec_tree_context_menu;
-    MenuExec _exec_value_menu;
-    MenuExec _exec_props_context_menu;
     MenuExec _exec_filtered_tree_context_menu;
     SavePathPrompt _save_path_prompt;
-    std::optional<PropsCopyBuffer> _props_copy_buffer;
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
     QList<QPointer<QFrame>> _history_flash_overlays;

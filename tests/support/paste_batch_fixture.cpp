@@ -38,6 +38,13 @@ std::shared_ptr<PasteElementsCommand> HandPaste::command(LibraryWorkspace& works
                                                   target.is_libx, sources, target.filename);
 }
 
+xml::ElementPtr by_guid(const xml::ElementPtr& root, const QString& guid) {
+    for (const xml::ElementPtr& item : root->iter(u"Item"))
+        if (item->get(u"Guid") == guid)
+            return item;
+    return nullptr;
+}
+
 xml::ElementPtr pasted_element(const QString& guid, const QString& caption) {
     xml::ElementPtr item = make_item(guid, caption, {{QStringLiteral("Длина"), QStringLiteral("10"), QStringLiteral("L")}});
     item->set(QStringLiteral("Content"), caption + QStringLiteral(".3ds"));

@@ -37,4 +37,7 @@ xml::ElementPtr pasted_element(const QString& guid, const QString& caption);
 // A new folder <Item> holding the given elements.
 xml::ElementPtr pasted_folder(const QString& guid, const QString& caption, const QList<xml::ElementPtr>& elements);
 
+// The first <Item> below root (root included) with that Guid, or null.
+xml::ElementPtr by_guid(const xml::ElementPtr& root, const QString& guid);
+
 } // namespace kolmo::test

@@ -11,17 +11,11 @@
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::by_guid;
 using kolmo::xml::Element;
 using kolmo::xml::ElementPtr;
 
 namespace {
-
-ElementPtr by_guid(const ElementPtr& root, const QString& guid) {
-    for (const ElementPtr& item : root->iter(u"Item"))
-        if (item->get(u"Guid") == guid)
-            return item;
-    return nullptr;
-}
 
 QStringList child_guids(const ElementPtr& container) {
     QStringList out;

@@ -15,18 +15,12 @@
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::by_guid;
 using kolmo::test::read_file;
 using kolmo::test::write_file;
 using kolmo::xml::ElementPtr;
 
 namespace {
-
-ElementPtr by_guid(const ElementPtr& root, const QString& guid) {
-    for (const ElementPtr& item : root->iter(u"Item"))
-        if (item->get(u"Guid") == guid)
-            return item;
-    return nullptr;
-}
 
 // Every file and folder below root, with a digest of each file's bytes.
 QStringList tree_of(const QString& root) {
