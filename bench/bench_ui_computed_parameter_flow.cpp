@@ -7,6 +7,8 @@
 #include "support/widgets/message_box_answers.h"
 #include "ui_bench_window.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTextEdit>

@@ -217,6 +217,9 @@ private:
 
     EditorServices& services_;
 
+    // The search text of a results row: its cells and its element's GUID, lower-cased.
+    QString results_row_text(int row) const;
+    QStringList results_row_texts_;                       // per results row, made on the first search
     QStringList tag_haystacks_;                           // tag_entry_haystack of each available tag
     QHash<KolmoValueEditorSpec, QIcon> editor_icons_;     // each editor's glyph drawn once
 };

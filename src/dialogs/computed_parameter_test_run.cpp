@@ -100,6 +100,7 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
     int skipped = 0;
     _last_formula_successful_elements.clear();
     _last_formula_skipped_elements.clear();
+    results_row_texts_.clear();
     results_table->setRowCount(int(processed));
     for (int row = 0; row < int(processed); ++row) {
         const FormulaTestRow& r = rows[row];
@@ -184,27 +185,39 @@ void ComputedParameterDialog::_set_formula_operation_busy(bool busy) {
                                      !record.canceled);
 }
 
+QString ComputedParameterDialog::results_row_text(int row) const {
+    QStringList texts;
+    for (int column = 0; column < results_table->columnCount(); ++column)
+        if (const QTableWidgetItem* item = results_table->item(row, column))
+            texts.append(item->text());
+    QString row_text = kolmo::lower(texts.join(u' '));
+    if (const QTableWidgetItem* first = results_table->item(row, 0))
+        row_text += u' ' + kolmo::lower(first->data(Qt::UserRole).toString());
+    return row_text;
+}
+
 void ComputedParameterDialog::_filter_formula_results() {
     if (!results_table)
         return;
     const int mode = results_filter_combo->currentIndex();
     const QString search = kolmo::lower(strip(results_search_edit->text()));
+    // The rows' search texts are made once per test run, not per keystroke.
+    if (!search.isEmpty() && results_row_texts_.size() != results_table->rowCount()) {
+        results_row_texts_.clear();
+        results_row_texts_.reserve(results_table->rowCount());
+        for (int row = 0; row < results_table->rowCount(); ++row)
+            results_row_texts_.append(results_row_text(row));
+    }
+    results_table->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([this] { results_table->setUpdatesEnabled(true); });
     for (int row = 0; row < results_table->rowCount(); ++row) {
         const QTableWidgetItem* first = results_table->item(row, 0);
         const QString status = first ? first->data(STATUS_ROLE).toString() : QString();
-        const bool mode_matches = mode == 0 || (mode == 1 && status == u"error") || (mode == 2 && status == u"success");
-        bool shown = mode_matches;
-        if (shown && !search.isEmpty()) {
-            QStringList texts;
-            for (int column = 0; column < results_table->columnCount(); ++column)
-                if (const QTableWidgetItem* item = results_table->item(row, column))
-                    texts.append(item->text());
-            QString row_text = kolmo::lower(texts.join(u' '));
-            if (first)
-                row_text += u' ' + kolmo::lower(first->data(Qt::UserRole).toString());
-            shown = row_text.contains(search);
-        }
-        results_table->setRowHidden(row, !shown);
+        bool shown = mode == 0 || (mode == 1 && status == u"error") || (mode == 2 && status == u"success");
+        if (shown && !search.isEmpty())
+            shown = results_row_texts_[row].contains(search);
+        if (results_table->isRowHidden(row) == shown)
+            results_table->setRowHidden(row, !shown);
     }
 }
 

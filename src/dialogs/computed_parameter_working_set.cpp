@@ -65,6 +65,7 @@ void ComputedParameterDialog::_reset_working_set(bool clear_fields) {
         apply_to_caption_cb->setChecked(false);
         only_empty_values_cb->setChecked(true);
         results_table->setRowCount(0);
+        results_row_texts_.clear();
         results_summary_label->setText(QStringLiteral("Новый цикл обработки ещё не проверялся"));
         results_summary_label->setStyleSheet(QString());
         _set_results_visible(false);
