@@ -1,6 +1,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "shell/appearance_settings.h"
+#include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 
 #include <QAction>
@@ -77,7 +78,9 @@ void XMLParamEditor::_setup_menus() {
     add_unavailable(edit_menu, QStringLiteral("Массовое редактирование..."));
     add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
     edit_menu->addSeparator();
-    add_unavailable(edit_menu, QStringLiteral("Вычисляемый параметр..."));
+    QAction* computed_parameter_action = edit_menu->addAction(QStringLiteral("Вычисляемый параметр..."));
+    connect(computed_parameter_action, &QAction::triggered, this,
+            [this] { run_guarded(this, [this] { create_computed_parameter(); }); });
     connect(edit_menu->addAction(QStringLiteral("Раскладка по папкам...")), &QAction::triggered, this,
             [this] { show_organize_by_param_dialog(); });
 

@@ -50,6 +50,7 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class CopyProgressWindow;
+class ComputedParameterDialog;
 class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
@@ -85,6 +86,15 @@ public:
     void redo_step() override { redo_action(); }
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
     void report_error(const QString& title, const QString& message) override;
+    void focus_computed_test_element(const QString& guid) override;
+    std::optional<ComputedApplyOutcome> apply_computed_parameter_from_dialog(const ComputedParameterInfo& info,
+                                                                             QWidget* ui_parent) override;
+
+    // ---- Computed parameters: the one dialog over the filtered elements, the hand-over, writing
+    void create_computed_parameter();
+    ComputedApplyOutcome _apply_computed_parameter_from_dialog(const ComputedParameterInfo& info, QWidget* ui_parent);
+    ComputedApplyOutcome _apply_computed_parameter(const ComputedParameterInfo& info, QWidget* ui_parent = nullptr);
+    void _focus_computed_test_element(const QString& guid);
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
@@ -382,6 +392,7 @@ private:
 
     std::unique_ptr<LibraryWorkspace> _workspace;
     SavePathPrompt _open_model_prompt;
+    QPointer<ComputedParameterDialog> _computed_parameter_dialog; // forgets the dialog when it is destroyed
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;

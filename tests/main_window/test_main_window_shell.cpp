@@ -184,7 +184,7 @@ private slots:
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
                                                QStringLiteral("Массовое редактирование... (off)"),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
-                                               QStringLiteral("Вычисляемый параметр... (off)"),
+                                               QStringLiteral("Вычисляемый параметр..."),
                                                QStringLiteral("Раскладка по папкам...")};
         QTest::newRow("Вид") << QStringLiteral("Вид")
                              << QStringList{QStringLiteral("Оформление ▸"), QStringLiteral("—"),
