@@ -20,10 +20,12 @@
 namespace kolmo {
 
 ImportElementsDialog::ImportElementsDialog(QWidget* parent, const QList<SourceMetaPtr>& sources,
-                                           const QList<xml::ElementPtr>& existing_items)
+                                           const QList<xml::ElementPtr>& existing_items,
+                                           const PendingArchiveFiles& pending)
     : QDialog(parent),
       target_meta(sources.value(0)),
       target_body(target_meta ? target_meta->body : nullptr),
+      _pending_files(pending),
       _existing(existing_items) {
     setWindowTitle(QStringLiteral("Добавление элементов из CSV/XLSX"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -128,6 +130,8 @@ void ImportElementsDialog::_setup_ui() {
     structure_tree->setHeaderLabels(
         {QStringLiteral("Путь / Элемент"), QStringLiteral("Статус"), QStringLiteral("Распределение")});
     structure_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(structure_tree, &QTreeWidget::itemSelectionChanged, this,
+            [this] { run_guarded(this, [this] { _on_structure_selection_changed(); }); });
     connect(structure_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         run_guarded(this, [&] { _on_tree_item_changed(item, column); });
     });

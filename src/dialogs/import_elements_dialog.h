@@ -1,8 +1,10 @@
 #pragma once
+#include "library/pending_archive_files.h"
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "params/ordered_map.h"
 #include "tables/import_duplicates.h"
+#include "tables/import_file_plan.h"
 #include "tables/import_placement.h"
 #include "tables/import_record.h"
 #include "tables/import_rules.h"
@@ -36,8 +38,9 @@ class _TreeShiftClickFilter;
 class ImportElementsDialog : public QDialog {
     Q_OBJECT
 public:
+    // `pending` are the files already queued for the libraries: their names count as taken.
     ImportElementsDialog(QWidget* parent, const QList<SourceMetaPtr>& sources,
-                         const QList<xml::ElementPtr>& existing_items);
+                         const QList<xml::ElementPtr>& existing_items, const PendingArchiveFiles& pending = {});
 
     // Position headers of a table; no row reading takes them yet.
     static inline const QStringList POSITION_PARAMS = {
@@ -77,6 +80,14 @@ public:
     QString _get_tree_item_path(const QTreeWidgetItem* item) const;
     void _save_tree_expanded_state();
     void _restore_tree_expanded_state();
+    void _on_structure_selection_changed();
+    void _update_props_table(const tables::ImportedElementData* elem_data);
+    void _update_props_table_standard(const tables::ImportedElementData& elem_data);
+    void _update_props_table_comparison(const tables::ImportedElementData& elem_data,
+                                        const tables::ParamDiff& param_diff);
+    // The ticked records to import, each with a free model file name; fills files_to_copy.
+    QList<tables::ImportedElementData> get_elements_to_import();
+    SourceMetaPtr get_target_meta() const;
 
     // The options as the placement reads them from the widgets.
     tables::PlacementSettings placement_settings() const;
@@ -87,6 +98,8 @@ public:
 
     SourceMetaPtr target_meta;
     xml::ElementPtr target_body;
+    QList<tables::FileToCopy> files_to_copy;
+    PendingArchiveFiles _pending_files;
     QList<tables::ImportedElementData> _parsed_elements;
     QString _source_dir;
     QString _distribution_mode = QStringLiteral("path");

@@ -62,6 +62,10 @@ class ModelPreviewPanel;
 class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
+namespace tables {
+struct FileToCopy;
+struct ImportedElementData;
+} // namespace tables
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
@@ -149,6 +153,11 @@ public:
     QWidget* _fd_parent();
     void export_elements_to_xlsx();
     void import_parameters_from_xlsx();
+
+    // ---- Element import from a CSV/XLSX table into the one loaded library; no undo step
+    void _show_import_elements_dialog();
+    void _import_new_elements(const QList<tables::ImportedElementData>& elements, const xml::ElementPtr& target_body,
+                              const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& target_meta);
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
 
