@@ -130,6 +130,8 @@ void ImportElementsDialog::_setup_ui() {
     structure_tree->setHeaderLabels(
         {QStringLiteral("Путь / Элемент"), QStringLiteral("Статус"), QStringLiteral("Распределение")});
     structure_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // One line per row: a tick then costs no size computation of its row.
+    structure_tree->setUniformRowHeights(true);
     connect(structure_tree, &QTreeWidget::itemSelectionChanged, this,
             [this] { run_guarded(this, [this] { _on_structure_selection_changed(); }); });
     connect(structure_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
