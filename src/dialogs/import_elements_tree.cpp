@@ -4,6 +4,7 @@
 
 #include "app/text.h"
 #include "dialogs/import_tree_click_filter.h"
+#include "main_window/tree_rows.h"
 #include "tables/import_placement.h"
 
 #include <QComboBox>
@@ -80,19 +81,6 @@ int depth_of(const QTreeWidgetItem* item) {
     for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
         ++depth;
     return depth;
-}
-
-template <class F>
-void walk_rows(QTreeWidget* tree, F&& visit) {
-    QList<QTreeWidgetItem*> stack;
-    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
-        stack.append(tree->topLevelItem(i));
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem* item = stack.takeLast();
-        visit(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            stack.append(item->child(i));
-    }
 }
 
 } // namespace
@@ -328,7 +316,7 @@ void ImportElementsDialog::update_parent_check_states(const QList<QTreeWidgetIte
 }
 
 void ImportElementsDialog::_sync_checked_from_tree() {
-    walk_rows(structure_tree, [this](QTreeWidgetItem* row) {
+    walk_tree_rows(structure_tree, [this](QTreeWidgetItem* row) {
         if (tables::ImportedElementData* record = record_of(row))
             record->checked = row->checkState(0) == Qt::Checked;
     });
@@ -391,7 +379,7 @@ QString ImportElementsDialog::_get_tree_item_path(const QTreeWidgetItem* item) c
 
 void ImportElementsDialog::_save_tree_expanded_state() {
     QSet<QString> expanded;
-    walk_rows(structure_tree, [&](QTreeWidgetItem* row) {
+    walk_tree_rows(structure_tree, [&](QTreeWidgetItem* row) {
         if (row->childCount() > 0 && row->isExpanded())
             expanded.insert(_get_tree_item_path(row));
     });
@@ -405,7 +393,7 @@ void ImportElementsDialog::_restore_tree_expanded_state() {
         return;
     }
     // New rows start collapsed; only the remembered ones open.
-    walk_rows(structure_tree, [&](QTreeWidgetItem* row) {
+    walk_tree_rows(structure_tree, [&](QTreeWidgetItem* row) {
         if (row->childCount() > 0 && _tree_expanded_paths.contains(_get_tree_item_path(row)))
             row->setExpanded(true);
     });
