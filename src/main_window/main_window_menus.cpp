@@ -1,5 +1,7 @@
 #include "main_window/xml_param_editor.h"
 
+#include "main_window/guarded_slot.h"
+
 #include "shell/appearance_settings.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -116,7 +118,8 @@ void XMLParamEditor::_setup_menus() {
     });
 
     QMenu* import_menu = menubar->addMenu(QStringLiteral("Загрузка"));
-    add_unavailable(import_menu, QStringLiteral("Добавить элементы из CSV/XLSX..."));
+    connect(import_menu->addAction(QStringLiteral("Добавить элементы из CSV/XLSX...")), &QAction::triggered, this,
+            [this] { run_guarded(this, [this] { _show_import_elements_dialog(); }); });
 
     QMenu* help_menu = menubar->addMenu(QStringLiteral("Справка"));
     connect(help_menu->addAction(QStringLiteral("Резервные копии библиотек…")), &QAction::triggered, this,

@@ -60,6 +60,10 @@ class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class PropertiesPanel;
+namespace tables {
+struct FileToCopy;
+struct ImportedElementData;
+} // namespace tables
 
 // The editor's one main window. It owns the workspace (the document) and the panels that show it:
 // the element tree, the filtered elements, the properties and the 3D preview. Its methods are the
@@ -178,6 +182,11 @@ public:
     QWidget* _fd_parent();
     void export_elements_to_xlsx();
     void import_parameters_from_xlsx();
+
+    // ---- Element import from a CSV/XLSX table into the one loaded library; no undo step
+    void _show_import_elements_dialog();
+    void _import_new_elements(const QList<tables::ImportedElementData>& elements, const xml::ElementPtr& target_body,
+                              const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& target_meta);
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
 

@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("Фон окна 3D") << QStringLiteral("Вид/Оформление/Фон окна 3D")
                                      << QStringList{QStringLiteral("Светлый фон ( )"), QStringLiteral("Тёмный фон (x)")};
         QTest::newRow("Загрузка") << QStringLiteral("Загрузка")
-                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX... (off)")};
+                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX...")};
         QTest::newRow("Справка") << QStringLiteral("Справка")
                                  << QStringList{QStringLiteral("Резервные копии библиотек…"), QStringLiteral("—"),
                                                 QStringLiteral("О программе…")};
