@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -109,8 +110,11 @@ void BM_SameTags2000Rows(benchmark::State& state) {
         dlg.params_table->clearSelection();
         dlg.params_table->topLevelItem(0)->setSelected(true);
         state.ResumeTiming();
-        // The result box is closed as soon as it shows.
-        test::drive_modals([&] { dlg.select_same_tags(); }, [](QWidget* modal) { modal->close(); });
+        // The result box is closed as soon as it shows; the progress dialog is left alone.
+        test::drive_modals([&] { dlg.select_same_tags(); }, [](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal))
+                modal->close();
+        });
         state.PauseTiming();
         selected = int(dlg.params_table->selectedItems().size());
         state.ResumeTiming();
