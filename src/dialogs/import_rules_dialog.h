@@ -1,0 +1,62 @@
+#pragma once
+#include "tables/import_record.h"
+#include "tables/import_rules.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace kolmo {
+
+// Диалог распределения импортируемых элементов по параметрам (из CSV/XLSX).
+// Levels of (tag, prefix) and what becomes of rows without a value; the preview is computed at
+// opening and on "🔄 Обновить предпросмотр" only.
+class ImportRulesDialog : public QDialog {
+    Q_OBJECT
+public:
+    ImportRulesDialog(QWidget* parent, const QList<tables::ImportedElementData>& elements);
+
+    struct LevelRow {
+        QWidget* widget = nullptr;
+        QComboBox* combo = nullptr;
+        QLineEdit* prefix_edit = nullptr;
+    };
+
+    void _collect_available_tags();
+    void _init_ui();
+    void _on_no_param_action_changed(int index);
+    void _add_level();
+    void _remove_level(QWidget* widget);
+    void _update_level_numbers();
+    QString _get_tag_value(const tables::ImportedElementData& elem, const QString& tag) const;
+    QList<QPair<QString, QString>> _get_selected_tags() const;
+    void _update_preview();
+    tables::ImportRules get_rules_data() const;
+
+    const QList<tables::ImportedElementData>& elements;
+    QList<tables::AvailableTag> available_tags;
+    QList<LevelRow> level_widgets;
+
+    QTreeWidget* preview_tree = nullptr;
+    QLabel* stats_label = nullptr;
+    QGroupBox* levels_group = nullptr;
+    QScrollArea* levels_scroll = nullptr;
+    QWidget* levels_area = nullptr;
+    QVBoxLayout* levels_area_layout = nullptr;
+    QComboBox* no_param_combo = nullptr;
+    QWidget* no_param_folder_widget = nullptr;
+    QLineEdit* no_param_folder_name_le = nullptr;
+
+    static constexpr int LEVEL_RENUMBER_MS = 50;
+};
+
+} // namespace kolmo

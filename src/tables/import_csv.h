@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace kolmo::tables {
+
+// The encodings an import table is tried in, in this order.
+enum class ImportTextEncoding { Utf8, Windows1251, Cp866 };
+
+// The whole file decoded strictly: nothing when any byte fails. After a UTF-8 decoding one leading
+// byte-order mark is dropped, so it never reaches the first header cell.
+std::optional<QString> decode_import_text(ImportTextEncoding encoding, QByteArrayView bytes);
+
+// ";" when the first 4096 characters hold one, else a tab when they hold one, else ",".
+QChar choose_csv_delimiter(QStringView text);
+
+// Records of CSV text: a record ends at CR LF, LF or a lone CR outside quotes; a field that begins
+// with a double quote runs to its closing quote ("" inside stands for one) and text after it is
+// appended; an unclosed quote runs to the end; an empty line is a row without cells.
+QList<QStringList> parse_csv_records(QStringView text, QChar delimiter);
+
+// The rows of a CSV import table: the first encoding that decodes the whole file and gives at least
+// one row. An empty file gives no rows. Throws kolmo::Error when the file cannot be read.
+QList<QStringList> read_import_csv(const QString& path);
+
+} // namespace kolmo::tables
