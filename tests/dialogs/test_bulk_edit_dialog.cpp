@@ -1,6 +1,7 @@
 // The bulk-edit dialog over a real library loaded into a real window: opening it, the overview's
 // rows, search and selection carried over a rebuild, the tag analyses, and the history buttons
 // and keys of the program-wide history.
+#include "app/plain_tooltip.h"
 #include "app/roles.h"
 #include "dialogs/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(colour->text(5), QStringLiteral("3"));
         QCOMPARE(colour->text(6), QStringLiteral("1"));
         QCOMPARE(colour->data(4, HIGHLIGHT_COLOR_ROLE).toString(), DUPLICATE_FRAME_COLOR);
-        QCOMPARE(colour->toolTip(3), QStringLiteral("Белый — 2\nЧёрный — 1"));
+        QCOMPARE(colour->toolTip(3), plain_tooltip(QStringLiteral("Белый — 2\nЧёрный — 1")));
         QTreeWidgetItem* weight = row(dlg, "Вес");
         QCOMPARE(weight->text(0), QStringLiteral("Разное"));
         QCOMPARE(weight->text(5), QStringLiteral("2"));
@@ -346,7 +347,7 @@ private slots:
         edit_length("101", "Шаг 1");
         edit_length("102", "Шаг 2");
         QVERIFY(dlg.bulk_undo_btn->isEnabled());
-        QCOMPARE(dlg.bulk_undo_btn->toolTip(), QStringLiteral("Шаг 2"));
+        QCOMPARE(dlg.bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
         QVERIFY(!dlg.bulk_redo_btn->isEnabled());
 
         show_active(*win);
@@ -356,8 +357,8 @@ private slots:
         select_only(dlg, {"Размеры|Длина"});
         dlg.bulk_undo_btn->click();
         QCOMPARE(length()->get(u"Value"), QStringLiteral("101"));
-        QCOMPARE(dlg.bulk_undo_btn->toolTip(), QStringLiteral("Шаг 1"));
-        QCOMPARE(dlg.bulk_redo_btn->toolTip(), QStringLiteral("Шаг 2"));
+        QCOMPARE(dlg.bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 1")));
+        QCOMPARE(dlg.bulk_redo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
         // The overview was rebuilt and kept its selection.
         QCOMPARE(selected_names(dlg), QStringList{"Размеры|Длина"});
         QCOMPARE(BulkEditDialog::row_data(row(dlg, "Размеры|Длина"))->values.count("101"), 1);
