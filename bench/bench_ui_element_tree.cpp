@@ -39,17 +39,17 @@ void BM_OpenTreeAndIndexes(benchmark::State& state) {
     XMLParamEditor w;
     for (auto _ : state)
         w._load_xml_path(library_path());
-    state.counters["rows"] = double(w.guid_to_itemwidget.size());
+    state.counters["rows"] = double(w.guid_to_itemwidget().size());
 }
 BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     w.workspace().filtered_elements() = w.workspace().all_items().mid(0, 2000);
-    w.search_le->setText(QStringLiteral("Элемент_0001"));
+    w.search_le()->setText(QStringLiteral("Элемент_0001"));
     for (auto _ : state)
         w._rebuild_tree_and_indexes_preserve_filter(true);
-    w.search_le->clear();
+    w.search_le()->clear();
     w.workspace().filtered_elements().clear();
 }
 BENCHMARK(BM_RebuildKeepingSearchAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -74,19 +74,19 @@ BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_QuickSearchKeystroke(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    w.search_le->setText(QStringLiteral("Элемент"));
+    w.search_le()->setText(QStringLiteral("Элемент"));
     bool longer = false;
     for (auto _ : state) {
-        w.search_le->setText(longer ? QStringLiteral("Элемент_01") : QStringLiteral("Элемент_0"));
+        w.search_le()->setText(longer ? QStringLiteral("Элемент_01") : QStringLiteral("Элемент_0"));
         longer = !longer;
     }
-    w.search_le->clear();
+    w.search_le()->clear();
 }
 BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OrderSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget.values();
+    QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget().values();
     std::reverse(rows.begin(), rows.end());
     for (auto _ : state)
         benchmark::DoNotOptimize(w._ordered_tree_selection(rows));

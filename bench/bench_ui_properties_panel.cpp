@@ -29,16 +29,16 @@ const QString& library_path() {
 void BM_SelectElementWith500Parameters(benchmark::State& state) {
     XMLParamEditor w;
     w._load_xml_path(library_path());
-    const QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget.values();
+    const QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget().values();
     qsizetype next = 0;
     for (auto _ : state) {
-        w.tree_elems->selectionModel()->select(w.tree_elems->indexFromItem(rows[next]),
+        w.tree_elems()->selectionModel()->select(w.tree_elems()->indexFromItem(rows[next]),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         next = (next + 1) % rows.size();
     }
     int shown = 0;
-    for (int i = 0; i < w.tree_props->topLevelItemCount(); ++i)
-        shown += w.tree_props->topLevelItem(i)->childCount();
+    for (int i = 0; i < w.tree_props()->topLevelItemCount(); ++i)
+        shown += w.tree_props()->topLevelItem(i)->childCount();
     state.counters["rows"] = double(shown);
 }
 BENCHMARK(BM_SelectElementWith500Parameters)->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -76,7 +76,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
-        w->_props_copy_buffer = group_buffer();
+        w->set_props_copy_buffer(group_buffer());
         state.ResumeTiming();
         if (!w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
             state.SkipWithError("nothing recorded");
@@ -94,7 +94,7 @@ void BM_UndoThePaste(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
-        w->_props_copy_buffer = group_buffer();
+        w->set_props_copy_buffer(group_buffer());
         w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();
         if (!w->workspace().undo_manager().undo())

@@ -54,31 +54,31 @@ void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     // One selection change for all rows, as a select-all does.
     QItemSelection all;
-    for (QTreeWidgetItem* row : std::as_const(w.guid_to_itemwidget)) {
-        const QModelIndex index = w.tree_elems->indexFromItem(row);
+    for (QTreeWidgetItem* row : std::as_const(w.guid_to_itemwidget())) {
+        const QModelIndex index = w.tree_elems()->indexFromItem(row);
         all.select(index, index);
     }
-    w.tree_elems->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QTreeWidgetItem* clicked = w.guid_to_itemwidget.value(w.workspace().all_items().first()->get(u"Guid"));
-    w.tree_elems->scrollToItem(clicked);
-    const QPoint pos = w.tree_elems->visualItemRect(clicked).center();
+    w.tree_elems()->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTreeWidgetItem* clicked = w.guid_to_itemwidget().value(w.workspace().all_items().first()->get(u"Guid"));
+    w.tree_elems()->scrollToItem(clicked);
+    const QPoint pos = w.tree_elems()->visualItemRect(clicked).center();
     qsizetype entries = 0;
-    w._exec_tree_context_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+    w.set_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
         entries = menu.actions().size();
         return nullptr;
-    };
+    });
     for (auto _ : state)
         w._on_main_tree_context_menu(pos);
-    w._exec_tree_context_menu = nullptr;
-    state.counters["selected"] = double(w.tree_elems->selectedItems().size());
+    w.set_tree_context_menu_exec(nullptr);
+    state.counters["selected"] = double(w.tree_elems()->selectedItems().size());
     state.counters["entries"] = double(entries);
-    w.tree_elems->clearSelection();
+    w.tree_elems()->clearSelection();
 }
 BENCHMARK(BM_MenuOpenWithAllElementsSelected)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FolderFilterWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
+    QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
     for (auto _ : state)
         answered([&] { w._filter_folder_contents({library}); });
     state.counters["filtered"] = double(w.workspace().filtered_elements().size());
@@ -87,7 +87,7 @@ BENCHMARK(BM_FolderFilterWholeLibrary)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_KrvtTypeForWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* library = w.tree_elems->topLevelItem(0);
+    QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
     const QString title = w.workspace().sources().first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
     for (auto _ : state)
         answered([&] { w._assign_krvt_type_to_folder(library); }, title);

@@ -45,7 +45,7 @@ struct Loaded {
         w._refresh_tree_and_collect(false);
         w.show();
         QList<QTreeWidgetItem*> elements;
-        walk_tree_rows(w.tree_elems, [&](QTreeWidgetItem* row) {
+        walk_tree_rows(w.tree_elems(), [&](QTreeWidgetItem* row) {
             if (tree_row_kind(row) == ROW_KIND_ITEM)
                 elements.append(row);
             else if (!target && tree_row_kind(row) == ROW_KIND_FOLDER)
@@ -54,16 +54,16 @@ struct Loaded {
         const int step = int(elements.size()) / dragged;
         for (int i = 0; i < dragged; ++i)
             elements[i * step]->setSelected(true);
-        w.tree_elems->scrollToItem(target);
+        w.tree_elems()->scrollToItem(target);
     }
-    QPoint target_point() const { return w.tree_elems->visualItemRect(target).center(); }
+    QPoint target_point() const { return w.tree_elems()->visualItemRect(target).center(); }
 };
 
 void BM_DragMoveVerdict(benchmark::State& state) {
     Loaded loaded(int(state.range(0)));
     QMimeData mime;
     const QDropEvent event(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    MainElementsTreeWidget* tree = loaded.w.tree_elems;
+    MainElementsTreeWidget* tree = loaded.w.tree_elems();
     for (auto _ : state) {
         // What a drag-move event of the tree's own drag works out: the dragged rows, then the verdict.
         const bool accepted = tree->_is_transfer_drop(&event, loaded.w._ordered_tree_selection(tree->selectedItems()));
@@ -79,7 +79,7 @@ void BM_DropRows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<Loaded>(int(state.range(0)));
-        MainElementsTreeWidget* tree = loaded->w.tree_elems;
+        MainElementsTreeWidget* tree = loaded->w.tree_elems();
         QDropEvent drop(QPointF(loaded->target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QTreeWidgetItem* before = tree->topLevelItem(0);
         before->setData(0, Qt::UserRole + 50, true);

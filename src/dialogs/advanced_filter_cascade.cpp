@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStringListModel>
@@ -196,19 +197,15 @@ void AdvancedFilterDialog::on_param_edited(AdvancedFilterConditionRow* w, const 
 void AdvancedFilterDialog::recompute_cascade_from(int changed_index) {
     if (_updating)
         return;
-    _updating = true;
-    try {
+    {
+        const QScopedValueRollback updating(_updating, true);
         const qsizetype count = conditions.size();
         for (qsizetype i = std::max(-1, changed_index) + 1; i < count; ++i) {
             AdvancedFilterConditionRow* r = conditions[i];
             update_condition_parameters(r);
             r->update_value_field();
         }
-    } catch (...) {
-        _updating = false;
-        throw;
     }
-    _updating = false;
     _schedule_preview_update();
 }
 

@@ -7,7 +7,9 @@
 #include "library/tree_key.h"
 #include "library/xml_structure.h"
 #include "main_window/tree_rows.h"
-#include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/guarded_slot.h"
+#include "workspace/library_workspace.h"
 #include "undo/move_element_command.h"
 
 #include <QDataStream>
@@ -19,6 +21,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
 
@@ -33,32 +36,32 @@ constexpr int LISTED_CAPTIONS = 5;
 
 // The refresh after a drop that moved rows: rebuild the rows from the XML, then open the target and
 // show the last moved row (or the target) as the current one.
-std::function<void()> after_drop_refresh(XMLParamEditor* window, QList<quint64> moved_ids, quint64 target_id) {
-    return [mw = QPointer<XMLParamEditor>(window), moved_ids = std::move(moved_ids), target_id] {
-        if (!mw)
+std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64> moved_ids, quint64 target_id) {
+    return [panel = QPointer<ElementTreePanel>(panel), moved_ids = std::move(moved_ids), target_id] {
+        if (!panel)
             return;
-        mw->_refresh_tree_and_collect(true);
-        QTreeWidgetItem* target_widget = mw->_tree_key_to_itemwidget.value(xml_tree_key(target_id));
-        mw->_expand_item_and_parents(target_widget);
+        panel->refresh(true);
+        QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(xml_tree_key(target_id));
+        ElementTreePanel::expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =
-            moved_ids.isEmpty() ? nullptr : mw->_tree_key_to_itemwidget.value(xml_tree_key(moved_ids.last()));
+            moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(xml_tree_key(moved_ids.last()));
         if (moved_widget)
-            mw->_expand_item_and_parents(moved_widget);
+            ElementTreePanel::expand_item_and_parents(moved_widget);
         if (QTreeWidgetItem* shown = moved_widget ? moved_widget : target_widget) {
-            mw->tree_elems->setCurrentItem(shown);
+            panel->tree_elems()->setCurrentItem(shown);
             shown->setSelected(true);
-            mw->tree_elems->scrollToItem(shown);
+            panel->tree_elems()->scrollToItem(shown);
         }
     };
 }
 
 } // namespace
 
-MainElementsTreeWidget::MainElementsTreeWidget(QWidget* parent, XMLParamEditor* main_window)
-    : QTreeWidget(parent), main_window(main_window) {}
+MainElementsTreeWidget::MainElementsTreeWidget(QWidget* parent, ElementTreePanel* panel)
+    : QTreeWidget(parent), panel(panel) {}
 
 QList<QTreeWidgetItem*> MainElementsTreeWidget::_dragged_rows() const {
-    return main_window ? main_window->_ordered_tree_selection(selectedItems()) : QList<QTreeWidgetItem*>();
+    return panel ? panel->ordered_tree_selection(selectedItems()) : QList<QTreeWidgetItem*>();
 }
 
 QMimeData* MainElementsTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) const {
@@ -78,7 +81,7 @@ QMimeData* MainElementsTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items
 }
 
 void MainElementsTreeWidget::startDrag(Qt::DropActions supported_actions) {
-    if (!main_window || _drag_in_progress)
+    if (!panel || _drag_in_progress)
         return;
     const QList<QTreeWidgetItem*> rows = _dragged_rows();
     if (rows.isEmpty() || !(supported_actions & Qt::MoveAction))
@@ -101,11 +104,10 @@ void MainElementsTreeWidget::startDrag(Qt::DropActions supported_actions) {
         drag->setHotSpot(QPoint(std::min(20, shown.width() - 1), shown.height() / 2));
     }
 
-    _drag_in_progress = true;
     _pending_drop_refresh = nullptr;
-    // Whatever happens inside the drag, it ends with the flags reset and exactly one refresh.
+    // Whatever happens inside the drag, it ends with the flag reset (the rollback below, which
+    // goes first) and exactly one refresh.
     const auto end_of_drag = qScopeGuard([this, drag] {
-        _drag_in_progress = false;
         const std::function<void()> refresh = std::exchange(_pending_drop_refresh, nullptr);
         QDragLeaveEvent leave;
         dragLeaveEvent(&leave);
@@ -113,19 +115,18 @@ void MainElementsTreeWidget::startDrag(Qt::DropActions supported_actions) {
         _run_end_of_drag_refresh(refresh);
         viewport()->update();
     });
+    const QScopedValueRollback dragging(_drag_in_progress, true);
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
 void MainElementsTreeWidget::_run_end_of_drag_refresh(const std::function<void()>& refresh) {
     // The rebuild reads every loaded library; a failure must not leave this event handler.
-    try {
+    run_guarded(window(), [&] {
         if (refresh)
             refresh();
-        else if (main_window)
-            main_window->_refresh_tree_and_collect(true);
-    } catch (const std::exception& e) {
-        plain_box::critical(main_window, ERROR_TITLE, exception_text(e));
-    }
+        else if (panel)
+            panel->refresh(true);
+    });
 }
 
 void MainElementsTreeWidget::_schedule_drop_refresh(std::function<void()> callback) {
@@ -155,7 +156,7 @@ bool MainElementsTreeWidget::_is_transfer_drop(const QDropEvent* event, const QL
 }
 
 xml::ElementPtr MainElementsTreeWidget::_transfer_target(QPoint point, const QList<QTreeWidgetItem*>& items) const {
-    if (!main_window || items.isEmpty())
+    if (!panel || items.isEmpty())
         return nullptr;
     const QString kind = tree_row_kind(items.first());
     if (kind != ROW_KIND_FOLDER && kind != ROW_KIND_ITEM)
@@ -164,7 +165,7 @@ xml::ElementPtr MainElementsTreeWidget::_transfer_target(QPoint point, const QLi
         if (tree_row_kind(row) != kind)
             return nullptr;
 
-    const XmlParentMap& parents = main_window->workspace()._xml_parent_by_id();
+    const XmlParentMap& parents = panel->workspace()._xml_parent_by_id();
     xml::ElementPtr target_xml;
     if (QTreeWidgetItem* target_item = itemAt(point)) {
         const QString target_kind = tree_row_kind(target_item);
@@ -205,15 +206,15 @@ xml::ElementPtr MainElementsTreeWidget::_transfer_target(QPoint point, const QLi
 
 void MainElementsTreeWidget::dropEvent(QDropEvent* event) {
     // Drops run inside the drag's event loop: nothing may escape into it.
-    try {
+    bool handled = false;
+    run_guarded(window(), [&] {
         if (event->source() == this && _is_transfer_drop(event, _dragged_rows())) {
             _transfer_drop_event(event);
-            return;
+            handled = true;
         }
-    } catch (const std::exception& e) {
-        plain_box::critical(main_window, ERROR_TITLE, exception_text(e));
-    }
-    event->ignore();
+    });
+    if (!handled)
+        event->ignore();
 }
 
 QString MainElementsTreeWidget::_target_caption(const QTreeWidgetItem* target_item,
@@ -225,7 +226,7 @@ QString MainElementsTreeWidget::_target_caption(const QTreeWidgetItem* target_it
         const QString caption = strip(target_xml->get(CAPTION_TAG));
         return caption.isEmpty() ? QStringLiteral("<папка>") : caption;
     }
-    const XmlParentMap& parents = main_window->workspace()._xml_parent_by_id();
+    const XmlParentMap& parents = panel->workspace()._xml_parent_by_id();
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = topLevelItem(i);
         if (tree_row_kind(row) != ROW_KIND_FILE)
@@ -238,16 +239,16 @@ QString MainElementsTreeWidget::_target_caption(const QTreeWidgetItem* target_it
 }
 
 void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
-    XMLParamEditor* mw = main_window;
+    QWidget* const box_parent = window();
     const QList<QTreeWidgetItem*> items = _dragged_rows();
     const QPoint pos = event->position().toPoint();
     QTreeWidgetItem* target_item = itemAt(pos);
-    if (!mw || items.isEmpty()) {
+    if (!panel || items.isEmpty()) {
         event->ignore();
         return;
     }
     const QString first_kind = tree_row_kind(items.first());
-    const XmlParentMap& parents = mw->workspace()._xml_parent_by_id();
+    const XmlParentMap& parents = panel->workspace()._xml_parent_by_id();
     xml::ElementPtr target_xml;
     if (target_item) {
         const QString target_kind = tree_row_kind(target_item);
@@ -279,7 +280,7 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
                                  .arg(items_to_move.size())
                                  .arg(item_type, _target_caption(target_item, target_xml)) +
                              lines.join(QLatin1Char('\n'));
-    if (plain_box::question(mw, QStringLiteral("Перенести ") + item_type, question,
+    if (plain_box::question(box_parent, QStringLiteral("Перенести ") + item_type, question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
@@ -295,8 +296,8 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
             const xml::ElementPtr old_parent = parents.value(elem->id());
             if (!old_parent)
                 continue;
-            if (mw->workspace().undo_manager().execute_command(
-                    std::make_shared<MoveElementCommand>(&mw->workspace(), elem, old_parent, target_xml, first_kind)))
+            if (panel->workspace().undo_manager().execute_command(
+                    std::make_shared<MoveElementCommand>(&panel->workspace(), elem, old_parent, target_xml, first_kind)))
                 moved_ids.append(elem->id());
         }
     } catch (const std::exception& e) {
@@ -304,9 +305,9 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         failure = exception_text(e);
     }
     if (!moved_ids.isEmpty())
-        _schedule_drop_refresh(after_drop_refresh(mw, moved_ids, target_xml->id()));
+        _schedule_drop_refresh(after_drop_refresh(panel, moved_ids, target_xml->id()));
     if (failure)
-        plain_box::critical(mw, ERROR_TITLE, *failure);
+        plain_box::critical(box_parent, ERROR_TITLE, *failure);
     if (moved_ids.isEmpty()) {
         event->ignore();
         return;

@@ -12,19 +12,19 @@ class QDropEvent;
 
 namespace kolmo {
 
-class XMLParamEditor;
+class ElementTreePanel;
 
 // The element tree of the main window. It moves folders, or elements, into a folder or to the top
 // level of their own library by drag and drop, one undoable move per row, and never moves rows
-// itself: after every drag the window rebuilds the rows from the XML. Its view settings are
-// applied by the elements panel.
+// itself: after every drag its panel rebuilds the rows from the XML. Its view settings are applied
+// by that panel.
 class MainElementsTreeWidget : public QTreeWidget {
     Q_OBJECT
 
 public:
-    explicit MainElementsTreeWidget(QWidget* parent = nullptr, XMLParamEditor* main_window = nullptr);
+    explicit MainElementsTreeWidget(QWidget* parent = nullptr, ElementTreePanel* panel = nullptr);
 
-    XMLParamEditor* const main_window;
+    ElementTreePanel* const panel;
     bool _drag_in_progress = false;                 // exactly while a drag of this widget runs
     std::function<void()> _pending_drop_refresh;    // asked for by a drop of the running drag
 
@@ -52,7 +52,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The window's ordered selection of the selected rows; empty without a window.
+    // The panel's ordered selection of the selected rows; empty without a panel.
     QList<QTreeWidgetItem*> _dragged_rows() const;
     // The element that would receive the rows dropped at the point, or null when it is no transfer.
     xml::ElementPtr _transfer_target(QPoint point, const QList<QTreeWidgetItem*>& items) const;

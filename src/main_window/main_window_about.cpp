@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
@@ -10,12 +11,10 @@ namespace kolmo {
 
 void XMLParamEditor::_show_about_dialog() {
     // Building the box handles nothing itself; a failure leaves no box and is shown here.
-    try {
+    run_guarded(this, [&] {
         AboutDialog box(this, about_links());
         box.exec();
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 } // namespace kolmo

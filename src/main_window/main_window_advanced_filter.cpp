@@ -2,6 +2,7 @@
 // and the filter cleared.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"
@@ -19,7 +20,7 @@
 namespace kolmo {
 
 void XMLParamEditor::show_advanced_filter() {
-    try {
+    run_guarded(this, [&] {
         const LibraryWorkspace& ws = *_workspace;
         if (ws.bodies().isEmpty()) {
             plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала загрузите данные"));
@@ -44,9 +45,7 @@ void XMLParamEditor::show_advanced_filter() {
             return;
         }
         apply_advanced_filter(result.conditions, result.use_and_logic);
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic) {
@@ -68,7 +67,7 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
         if (progress)
             progress->close();
     };
-    try {
+    run_guarded_or([&] {
         if (!step({}, 10) || !step(QStringLiteral("Фильтрация элементов..."), 30))
             return close_progress();
         // In document order, so lists, exports and reports read the same on every run.
@@ -102,21 +101,21 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
         close_progress();
         plain_box::information(this, QStringLiteral("Результат фильтрации"),
                                  QStringLiteral("Найдено элементов: ") + QString::number(_workspace->filtered_elements().size()));
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         close_progress();
         plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::clear_filter() {
-    try {
+    run_guarded(this, [&] {
         _workspace->filtered_elements().clear();
         _workspace->last_filter_conditions().reset();
         update_filtered_tree();
         // Every row at every depth, parents before children; only set roles are touched.
         QList<QTreeWidgetItem*> stack;
-        for (int i = tree_elems->topLevelItemCount() - 1; i >= 0; --i)
-            stack.append(tree_elems->topLevelItem(i));
+        for (int i = tree_elems()->topLevelItemCount() - 1; i >= 0; --i)
+            stack.append(tree_elems()->topLevelItem(i));
         while (!stack.isEmpty()) {
             QTreeWidgetItem* item = stack.takeLast();
             for (int column : {0, 1})
@@ -125,9 +124,7 @@ void XMLParamEditor::clear_filter() {
             for (int c = item->childCount() - 1; c >= 0; --c)
                 stack.append(item->child(c));
         }
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 } // namespace kolmo

@@ -1,6 +1,7 @@
 // The element tree's right-click menu: the entries that fit the clicked row and the selection.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -21,16 +22,16 @@ QString counted(const QString& caption, qsizetype n) {
 } // namespace
 
 void XMLParamEditor::_connect_tree_context_menu() {
-    tree_elems->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_elems, &QTreeWidget::customContextMenuRequested, this,
+    tree_elems()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_elems(), &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _on_main_tree_context_menu(pos); });
 }
 
 QTreeWidgetItem* XMLParamEditor::_context_menu_clicked_row(const QPoint& pos) {
-    QTreeWidgetItem* item = tree_elems->itemAt(pos);
+    QTreeWidgetItem* item = tree_elems()->itemAt(pos);
     if (item && !item->isSelected()) {
-        tree_elems->setCurrentItem(item);
-        tree_elems->clearSelection();
+        tree_elems()->setCurrentItem(item);
+        tree_elems()->clearSelection();
         item->setSelected(true);
     }
     return item;
@@ -62,7 +63,7 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         all_deletable = all_deletable && (k == ROW_KIND_ITEM || k == ROW_KIND_FOLDER);
     }
 
-    add(QStringLiteral("Свернуть всё"), [this] { tree_elems->collapseAll(); });
+    add(QStringLiteral("Свернуть всё"), [this] { tree_elems()->collapseAll(); });
     if (on_folder || on_library)
         add(QStringLiteral("Создать папку…"), [this, item] { _create_folder_under_tree_item(item); });
     if (on_folder)
@@ -120,11 +121,11 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
 
 void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
     // The commands report their own failures; this only keeps anything unforeseen out of Qt.
-    try {
+    run_guarded(this, [&] {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
-        const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems->selectedItems());
+        const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
-        const QPoint global = tree_elems->viewport()->mapToGlobal(pos);
+        const QPoint global = tree_elems()->viewport()->mapToGlobal(pos);
         QAction* chosen = _exec_tree_context_menu ? _exec_tree_context_menu(*built.menu, global)
                                                   : built.menu->exec(global);
         if (!chosen)
@@ -132,9 +133,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
         const auto command = built.commands.constFind(chosen);
         if (command != built.commands.cend())
             (*command)();
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 } // namespace kolmo

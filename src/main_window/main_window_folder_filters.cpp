@@ -1,6 +1,8 @@
 // Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"
@@ -36,10 +38,10 @@ struct ElementCollector {
 } // namespace
 
 void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& items) {
-    try {
+    run_guarded(this, [&] {
         if (items.isEmpty())
             return;
-        const QString search_text = strip(search_le->text());
+        const QString search_text = strip(search_le()->text());
         const bool respect_tree_search = !search_text.isEmpty();
 
         ElementCollector found;
@@ -83,13 +85,11 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
         if (respect_tree_search)
             text += QStringLiteral("\nУчтён поиск: «") + search_text + QStringLiteral("»");
         plain_box::information(this, QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items) {
-    try {
+    run_guarded(this, [&] {
         if (items.isEmpty())
             return;
         ElementCollector found;
@@ -106,13 +106,11 @@ void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items
         plain_box::information(this, QStringLiteral("Отфильтровано"),
                                  QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
                                      FILTERED_PANEL_HINT);
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         if (!item)
             return;
         const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace->_xml_parent_by_id(), _workspace->sources());
@@ -157,15 +155,13 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                                      QString::number(written) + QStringLiteral(" элемент(ов)"));
         on_elem_selected();
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::update_filtered_tree() {
-    filtered_tree->setUpdatesEnabled(false);
-    filtered_tree->clear();
-    filtered_group->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(_workspace->filtered_elements().size()) +
+    filtered_tree()->setUpdatesEnabled(false);
+    filtered_tree()->clear();
+    filtered_group()->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(_workspace->filtered_elements().size()) +
                              QLatin1Char(')'));
     QList<QTreeWidgetItem*> rows;
     rows.reserve(_workspace->filtered_elements().size());
@@ -176,18 +172,18 @@ void XMLParamEditor::update_filtered_tree() {
         row->setData(0, Qt::UserRole, element_variant(elem));
         rows.append(row);
     }
-    filtered_tree->addTopLevelItems(rows);
-    filtered_tree->setUpdatesEnabled(true);
+    filtered_tree()->addTopLevelItems(rows);
+    filtered_tree()->setUpdatesEnabled(true);
     highlight_filtered_elements();
 }
 
 void XMLParamEditor::highlight_filtered_elements() {
     // The list only ever holds rows of the current tree: every rebuild empties it.
-    for (QTreeWidgetItem* row : std::as_const(_highlighted_items)) {
+    for (QTreeWidgetItem* row : std::as_const(_tree_panel->highlighted_items())) {
         row->setData(0, HIGHLIGHT_COLOR_ROLE, QVariant());
         row->setData(1, HIGHLIGHT_COLOR_ROLE, QVariant());
     }
-    _highlighted_items = {};
+    _tree_panel->highlighted_items() = {};
 }
 
 } // namespace kolmo

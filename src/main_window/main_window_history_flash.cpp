@@ -31,7 +31,7 @@ void XMLParamEditor::_flash_history_items(const QList<QTreeWidgetItem*>& items) 
             frame->deleteLater();
     _history_flash_overlays.clear();
 
-    QWidget* viewport = tree_elems->viewport();
+    QWidget* viewport = tree_elems()->viewport();
     const QRect visible = viewport->rect();
     const QString style = flash_style();
     QSet<const QTreeWidgetItem*> seen;
@@ -39,9 +39,9 @@ void XMLParamEditor::_flash_history_items(const QList<QTreeWidgetItem*>& items) 
         if (!item || seen.contains(item))
             continue;
         seen.insert(item);
-        if (item->treeWidget() != tree_elems || item->isHidden())
+        if (item->treeWidget() != tree_elems() || item->isHidden())
             continue;
-        const QRect rect = tree_elems->visualItemRect(item);
+        const QRect rect = tree_elems()->visualItemRect(item);
         if (!rect.isValid() || !rect.intersects(visible))
             continue;
         auto* frame = new QFrame(viewport);

@@ -1,4 +1,6 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
@@ -19,12 +21,12 @@ constexpr int HISTORY_MESSAGE_MS = 7000;
 
 // The visible row of a tree key in the rebuilt tree, or null.
 QTreeWidgetItem* visible_row(const XMLParamEditor& window, const QString& key) {
-    QTreeWidgetItem* row = window._tree_key_to_itemwidget.value(key);
+    QTreeWidgetItem* row = window.tree_panel().tree_key_to_itemwidget().value(key);
     return row && !row->isHidden() ? row : nullptr;
 }
 
 QTreeWidgetItem* row_of_guid(const XMLParamEditor& window, const QString& guid) {
-    return guid.isEmpty() ? nullptr : window.guid_to_itemwidget.value(guid);
+    return guid.isEmpty() ? nullptr : window.guid_to_itemwidget().value(guid);
 }
 
 // Rows of the elements a step changed, in the step's order; repeats are left to the flash.
@@ -42,17 +44,17 @@ QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command
 
 XMLParamEditor::HistoryAnchor XMLParamEditor::_capture_history_selection() const {
     HistoryAnchor anchor;
-    for (const QTreeWidgetItem* row : tree_elems->selectedItems())
+    for (const QTreeWidgetItem* row : tree_elems()->selectedItems())
         if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
             anchor.selected.append(*key);
-    for (const QTreeWidgetItem* row = tree_elems->currentItem(); row; row = row->parent())
+    for (const QTreeWidgetItem* row = tree_elems()->currentItem(); row; row = row->parent())
         if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
             anchor.current_chain.append(*key);
     return anchor;
 }
 
 QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor& anchor) {
-    tree_elems->clearSelection();
+    tree_elems()->clearSelection();
     QList<QTreeWidgetItem*> restored;
     for (const QString& key : anchor.selected)
         if (QTreeWidgetItem* row = visible_row(*this, key)) {
@@ -70,9 +72,9 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
         return nullptr;
     chosen->setSelected(true);
     // Without NoUpdate the extended selection would shrink to this one row.
-    tree_elems->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
+    tree_elems()->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
     _expand_item_and_parents(chosen);
-    tree_elems->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
+    tree_elems()->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
     return chosen;
 }
 
@@ -83,7 +85,7 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
         _rebuild_tree_and_indexes_preserve_filter(true);
         restored = _restore_history_selection(anchor);
     } else {
-        restored = tree_elems->currentItem();
+        restored = tree_elems()->currentItem();
     }
     on_elem_selected();
     _refresh_parameter_edit_dialogs();
@@ -106,11 +108,7 @@ bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
         const QString text = result.success ? QStringLiteral("Выполнен переход по истории: ") +
                                                   QString::number(result.steps) + QStringLiteral(" шаг(а)")
                                             : result.message;
-        try {
-            _finish_history_navigation(anchor, text);
-        } catch (const std::exception& e) {
-            plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-        }
+        run_guarded(this, [&] { _finish_history_navigation(anchor, text); });
     }
     if (!result.success)
         plain_box::warning(this, QStringLiteral("Переход не выполнен"), result.message);

@@ -1,6 +1,7 @@
 // Commands on one loaded library from its tree row: rename, save alone, disconnect.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -57,7 +58,7 @@ SourceMetaPtr XMLParamEditor::_source_for_library_row(const QTreeWidgetItem* ite
 }
 
 void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         const SourceMetaPtr meta = _source_for_library_row(item);
         if (!meta || !meta->body)
             return;
@@ -79,9 +80,7 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
         }
         body->set(QStringLiteral("Caption"), name);
         item->setText(0, name);
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
@@ -89,7 +88,7 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         return;
     const QString file_name = item->text(1);
     std::unique_ptr<QProgressDialog> progress;
-    try {
+    run_guarded_or([&] {
         const SourceMetaPtr meta = _source_for_library_row(item);
         if (!meta) {
             plain_box::warning(this, QStringLiteral("Ошибка"),
@@ -130,15 +129,15 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
         plain_box::information(this, QStringLiteral("Успешно"),
                                  QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         if (progress)
             progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить:\n") + exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         const xml::ElementPtr body = tree_row_element(item);
         if (!body)
             return;
@@ -163,9 +162,7 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
                                                 QString::number(left)
                                           : QStringLiteral("Библиотека «") + display +
                                                 QStringLiteral("» отключена.\nВсе библиотеки выгружены."));
-    } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    });
 }
 
 } // namespace kolmo

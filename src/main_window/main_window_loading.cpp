@@ -75,7 +75,7 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
     if (!_confirm_replacing_unsaved())
         return;
     const auto progress = open_load_progress(this, QStringLiteral("Загрузка файла..."), 100, false);
-    try {
+    run_guarded_or([&] {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
         LibraryRead read = LibraryWorkspace::read_library(path);
@@ -84,10 +84,10 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
         _replace_loaded_set({{read.meta}, false, path}, QStringLiteral("Загружена другая библиотека"));
         progress->setValue(100);
         progress->close();
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_load_folder_path(const QString& folder) {
@@ -121,17 +121,18 @@ void XMLParamEditor::_load_folder_path(const QString& folder) {
         plain_box::warning(this, LOAD_ERROR_TITLE, QStringLiteral("Не удалось загрузить ни одного файла из папки"));
         return;
     }
-    try {
+    const bool ran = run_guarded_or([&] {
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), n);
         load_progress_step(*progress, QStringLiteral("Ещё чуть чуть..."), n + 5);
         _replace_loaded_set(std::move(loaded), QStringLiteral("Загружен другой набор библиотек"));
         progress->setValue(n + 10);
         progress->close();
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
+    });
+    if (!ran)
         return;
-    }
     plain_box::information(this, QStringLiteral("Загрузка завершена"),
                              QStringLiteral("Успешно загружено %1 файлов из папки").arg(_workspace->sources().size()));
 }
@@ -149,7 +150,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
     }
     const auto progress = open_load_progress(this, QStringLiteral("Добавление библиотеки..."), 100, false);
     QString display_name;
-    try {
+    const bool ran = run_guarded_or([&] {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
         LibraryRead read = LibraryWorkspace::read_library(path);
@@ -168,11 +169,12 @@ void XMLParamEditor::_add_library_path(const QString& path) {
         }
         progress->setValue(100);
         progress->close();
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, LOAD_ERROR_TITLE, exception_text(e));
+    });
+    if (!ran)
         return;
-    }
     plain_box::information(this, QStringLiteral("Библиотека добавлена"),
                              QStringLiteral("Добавлена: ") + display_name +
                                  QStringLiteral("\nВсего загружено библиотек: ") + QString::number(_workspace->sources().size()));
@@ -197,21 +199,19 @@ void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear
 }
 
 void XMLParamEditor::_rebuild_everything() {
-    guid_to_itemwidget.clear();
     _workspace->params().clear();
     _workspace->filtered_elements() = {};
-    _highlighted_items = {};
     _workspace->last_filter_conditions().reset();
 
     _refresh_tree_and_collect(true);
     QCoreApplication::processEvents();
     _workspace->params()._build_indexes(_workspace->all_items());
     QCoreApplication::processEvents();
-    search_le->clear();
+    search_le()->clear();
     on_search_text_changed(QString());
     update_filtered_tree();
     QCoreApplication::processEvents();
-    add_library_action->setEnabled(!_workspace->sources().isEmpty());
+    _add_library_action->setEnabled(!_workspace->sources().isEmpty());
 }
 
 } // namespace kolmo

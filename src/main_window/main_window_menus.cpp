@@ -53,8 +53,8 @@ void XMLParamEditor::_setup_menus() {
     load_folder_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     connect(load_folder_action, &QAction::triggered, this, [this] { load_folder(); });
     // Enabled while at least one library is loaded.
-    add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
-    connect(add_library_action, &QAction::triggered, this, [this] { add_library(); });
+    _add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
+    connect(_add_library_action, &QAction::triggered, this, [this] { add_library(); });
     file_menu->addSeparator();
     QAction* save_action = file_menu->addAction(QStringLiteral("Сохранить библиотеки"));
     save_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -70,9 +70,9 @@ void XMLParamEditor::_setup_menus() {
 
     // Undo and redo keys reach the window through its event filter, not as shortcuts.
     QMenu* edit_menu = menubar->addMenu(QStringLiteral("Правка"));
-    undo_history_action = add_unavailable(edit_menu, QStringLiteral("Отменить"));
-    redo_history_action = add_unavailable(edit_menu, QStringLiteral("Повторить"));
-    show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
+    _undo_history_action = add_unavailable(edit_menu, QStringLiteral("Отменить"));
+    _redo_history_action = add_unavailable(edit_menu, QStringLiteral("Повторить"));
+    _show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
     edit_menu->addSeparator();
     QAction* bulk_edit_action = edit_menu->addAction(QStringLiteral("Массовое редактирование..."));
     connect(bulk_edit_action, &QAction::triggered, this, [this] { show_bulk_edit(); });
@@ -83,33 +83,33 @@ void XMLParamEditor::_setup_menus() {
 
     QMenu* view_menu = menubar->addMenu(QStringLiteral("Вид"));
     QMenu* appearance_menu = view_menu->addMenu(QStringLiteral("Оформление"));
-    toggle_model_action = appearance_menu->addAction(QStringLiteral("Показывать окно 3D"));
-    toggle_model_action->setCheckable(true);
-    toggle_model_action->setChecked(_app_settings()->value(SHOW_3D_PANEL_KEY, true).toBool());
-    connect(toggle_model_action, &QAction::triggered, this, &XMLParamEditor::_toggle_model_panel);
+    _toggle_model_action = appearance_menu->addAction(QStringLiteral("Показывать окно 3D"));
+    _toggle_model_action->setCheckable(true);
+    _toggle_model_action->setChecked(_app_settings()->value(SHOW_3D_PANEL_KEY, true).toBool());
+    connect(_toggle_model_action, &QAction::triggered, this, &XMLParamEditor::_toggle_model_panel);
 
     QMenu* theme_menu = appearance_menu->addMenu(QStringLiteral("Тема"));
-    theme_action_group = add_light_dark_choice(theme_menu, this, QStringLiteral("Светлая"), QStringLiteral("Тёмная"),
-                                               _saved_ui_theme(), light_theme_action, dark_theme_action);
-    connect(theme_action_group, &QActionGroup::triggered, this,
+    _theme_action_group = add_light_dark_choice(theme_menu, this, QStringLiteral("Светлая"), QStringLiteral("Тёмная"),
+                                               _saved_ui_theme(), _light_theme_action, _dark_theme_action);
+    connect(_theme_action_group, &QActionGroup::triggered, this,
             [this](QAction* action) { _set_ui_theme(action->data().toString()); });
 
     QMenu* background_menu = appearance_menu->addMenu(QStringLiteral("Фон окна 3D"));
-    viewer_background_action_group =
+    _viewer_background_action_group =
         add_light_dark_choice(background_menu, this, QStringLiteral("Светлый фон"), QStringLiteral("Тёмный фон"),
-                              _saved_3d_background(), light_viewer_background_action, dark_viewer_background_action);
-    connect(viewer_background_action_group, &QActionGroup::triggered, this,
+                              _saved_3d_background(), _light_viewer_background_action, _dark_viewer_background_action);
+    connect(_viewer_background_action_group, &QActionGroup::triggered, this,
             [this](QAction* action) { _set_3d_background(action->data().toString()); });
 
     view_menu->addSeparator();
     // The tree is built after the menus, so it is looked up when the action runs.
     connect(view_menu->addAction(QStringLiteral("Свернуть структуру")), &QAction::triggered, this, [this] {
-        if (tree_elems)
-            tree_elems->collapseAll();
+        if (tree_elems())
+            tree_elems()->collapseAll();
     });
     connect(view_menu->addAction(QStringLiteral("Развернуть структуру")), &QAction::triggered, this, [this] {
-        if (tree_elems)
-            tree_elems->expandAll();
+        if (tree_elems())
+            tree_elems()->expandAll();
     });
 
     QMenu* import_menu = menubar->addMenu(QStringLiteral("Загрузка"));

@@ -8,11 +8,11 @@
 namespace kolmo {
 
 void XMLParamEditor::_toggle_connection_points() {
-    if (!model_viewer)
+    if (!_model_viewer)
         return;
-    const bool checked = toggle_connections_btn->isChecked();
-    model_viewer->set_connection_points_visible(checked);
-    toggle_connections_btn->setText(connection_points_caption(checked));
+    const bool checked = toggle_connections_btn()->isChecked();
+    _model_viewer->set_connection_points_visible(checked);
+    toggle_connections_btn()->setText(connection_points_caption(checked));
 }
 
 } // namespace kolmo

@@ -35,24 +35,24 @@ namespace {
 } // namespace
 
 void XMLParamEditor::_connect_properties_panel(PropertiesPanel* panel) {
-    tree_props->setItemDelegate(new GroupedPropertiesDelegate(tree_props));
+    tree_props()->setItemDelegate(new GroupedPropertiesDelegate(tree_props()));
     _exec_value_menu = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
 
-    connect(tree_elems, &QTreeWidget::itemSelectionChanged, this,
+    connect(tree_elems(), &QTreeWidget::itemSelectionChanged, this,
             [this] { run_guarded(this, [this] { on_elem_selected(); }); });
-    connect(krvt_type_combo, &QComboBox::currentIndexChanged, this,
+    connect(krvt_type_combo(), &QComboBox::currentIndexChanged, this,
             [this](int index) { run_guarded(this, [&] { _on_krvt_type_changed(index); }); });
 
-    connect(tree_props, &QTreeWidget::itemDoubleClicked, this,
+    connect(tree_props(), &QTreeWidget::itemDoubleClicked, this,
             [this] { run_guarded(this, [this] { edit_property(); }); });
-    connect(tree_props, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+    connect(tree_props(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         run_guarded(this, [&] { _on_property_type_clicked(item, column); });
         run_guarded(this, [&] { _on_property_value_clicked(item, column); });
     });
-    connect(tree_props, &QTreeWidget::itemSelectionChanged, this, [this] { on_prop_selected(); });
+    connect(tree_props(), &QTreeWidget::itemSelectionChanged, this, [this] { on_prop_selected(); });
 
-    connect(param_filter_le, &QLineEdit::textChanged, this, [this] { on_prop_filter_changed(); });
-    connect(value_filter_le, &QLineEdit::textChanged, this, [this] { on_prop_filter_changed(); });
+    connect(param_filter_le(), &QLineEdit::textChanged, this, [this] { on_prop_filter_changed(); });
+    connect(value_filter_le(), &QLineEdit::textChanged, this, [this] { on_prop_filter_changed(); });
 
     connect(panel->btn_add, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { add_property(); }); });
     connect(panel->btn_edit, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { edit_property(); }); });
@@ -64,20 +64,20 @@ void XMLParamEditor::on_prop_selected() {}
 void XMLParamEditor::on_elem_selected() {
     // Expansion travels with the group name, also from one element to the next.
     QHash<QString, bool> previous_group_state;
-    for (int i = 0; i < tree_props->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = tree_props->topLevelItem(i);
+    for (int i = 0; i < tree_props()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = tree_props()->topLevelItem(i);
         previous_group_state.insert(row->text(0), row->isExpanded());
     }
-    tree_props->clear();
+    tree_props()->clear();
 
-    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty())
         return;
     const QString kind = tree_row_kind(selected.first());
     if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
         const QScopedValueRollback refilling(_krvt_updating, true);
-        krvt_type_combo->clear();
-        krvt_type_combo->addItem(QStringLiteral("—"));
+        krvt_type_combo()->clear();
+        krvt_type_combo()->addItem(QStringLiteral("—"));
         return;
     }
     const xml::ElementPtr elem = _row_element(selected.first());
@@ -87,20 +87,20 @@ void XMLParamEditor::on_elem_selected() {
     {
         const QString type_text = elem->get(u"Type");
         const QScopedValueRollback refilling(_krvt_updating, true);
-        krvt_type_combo->clear();
+        krvt_type_combo()->clear();
         const QList<KrvtType> types = _collect_krvt_types_for_elem(elem, _workspace->_xml_parent_by_id(), _workspace->sources());
-        krvt_type_combo->addItem(QStringLiteral("— нет типа —"));
+        krvt_type_combo()->addItem(QStringLiteral("— нет типа —"));
         int current = 0;
         for (qsizetype n = 0; n < types.size(); ++n) {
             const KrvtType& type = types[n];
             const QString position = QString::number(type.position);
-            krvt_type_combo->addItem(type.title, QVariantMap{{QStringLiteral("type"), position},
+            krvt_type_combo()->addItem(type.title, QVariantMap{{QStringLiteral("type"), position},
                                                              {QStringLiteral("id"), type.id},
                                                              {QStringLiteral("title"), type.title}});
             if (!type_text.isEmpty() && type_text == position)
                 current = int(n + 1);
         }
-        krvt_type_combo->setCurrentIndex(current);
+        krvt_type_combo()->setCurrentIndex(current);
     }
 
     const xml::ElementPtr props_node = elem->find(u"Properties");
@@ -112,7 +112,7 @@ void XMLParamEditor::on_elem_selected() {
     QList<QTreeWidgetItem*> prop_rows;
     QList<xml::ElementPtr> props;
     QHash<KolmoValueEditorSpec, QIcon> icons;   // properties of one element mostly share editors
-    const int columns = tree_props->columnCount();
+    const int columns = tree_props()->columnCount();
     for (const xml::ElementPtr& prop : props_node->children()) {
         if (prop->tag() != u"Property")
             continue;
@@ -132,7 +132,7 @@ void XMLParamEditor::on_elem_selected() {
             font.setBold(true);
             group_row->setFont(0, font);
             group_row->setSizeHint(0, QSize(0, 24));
-            tree_props->addTopLevelItem(group_row);
+            tree_props()->addTopLevelItem(group_row);
             group_row->setFirstColumnSpanned(true);
             group_order.append(group_row);
         }
@@ -172,7 +172,7 @@ void XMLParamEditor::on_elem_selected() {
 void XMLParamEditor::_on_krvt_type_changed(int) {
     if (_krvt_updating)
         return;
-    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty())
         return;
     const QString kind = tree_row_kind(selected.first());
@@ -181,7 +181,7 @@ void XMLParamEditor::_on_krvt_type_changed(int) {
     const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem)
         return;
-    const QVariant data = krvt_type_combo->currentData();
+    const QVariant data = krvt_type_combo()->currentData();
     if (!data.isValid()) {
         write_krvt_type(elem, std::nullopt);
         return;
@@ -191,11 +191,11 @@ void XMLParamEditor::_on_krvt_type_changed(int) {
 
 void XMLParamEditor::on_prop_filter_changed() {
     // Plain lower case: blanks and non-breaking spaces count as typed.
-    const QString name_filter = ::kolmo::lower(param_filter_le->text());
-    const QString value_filter = ::kolmo::lower(value_filter_le->text());
+    const QString name_filter = ::kolmo::lower(param_filter_le()->text());
+    const QString value_filter = ::kolmo::lower(value_filter_le()->text());
     const bool filtering = !name_filter.isEmpty() || !value_filter.isEmpty();
-    for (int i = 0; i < tree_props->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* group_row = tree_props->topLevelItem(i);
+    for (int i = 0; i < tree_props()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group_row = tree_props()->topLevelItem(i);
         bool any_child = false;
         for (int c = 0; c < group_row->childCount(); ++c) {
             QTreeWidgetItem* row = group_row->child(c);
@@ -212,8 +212,8 @@ void XMLParamEditor::on_prop_filter_changed() {
 
 QSet<QString> XMLParamEditor::collect_groups() const {
     QSet<QString> names{NO_GROUP_TITLE};
-    for (int i = 0; i < tree_props->topLevelItemCount(); ++i)
-        names.insert(tree_props->topLevelItem(i)->text(0));
+    for (int i = 0; i < tree_props()->topLevelItemCount(); ++i)
+        names.insert(tree_props()->topLevelItem(i)->text(0));
     return names;
 }
 

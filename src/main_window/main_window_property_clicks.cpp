@@ -52,7 +52,7 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
     const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
     if (!spec)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    const xml::ElementPtr elem = _first_selected_element(tree_elems());
     if (!elem || !still_shown_property(elem, prop))
         return;
     const bool new_locked = !_effective_kolmo_locked(spec);
@@ -72,7 +72,7 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
     const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
     item->setText(3, new_tag);
     item->setIcon(1, _kolmo_editor_icon(updated_spec));
-    set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_lock(prop, updated_spec));
+    set_row_tooltip(item, tree_props()->columnCount(), _property_tooltip_after_lock(prop, updated_spec));
     statusBar()->showMessage(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
@@ -94,7 +94,7 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     const QString current_value = strip(prop->get(u"Value"));
     const QString current_key = casefold(current_value);
 
-    QMenu menu(tree_props);
+    QMenu menu(tree_props());
     for (const KolmoChoice& choice : choices) {
         QAction* entry = menu.addAction(choice.first);
         entry->setCheckable(true);
@@ -102,18 +102,18 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
                           (current_key.isEmpty() && choice.first == spec->default_display()));
         entry->setData(choice.second);
     }
-    const QPoint at(tree_props->header()->sectionViewportPosition(2),
-                    tree_props->visualItemRect(item).bottom() + 1);
-    QAction* picked = _exec_value_menu(menu, tree_props->viewport()->mapToGlobal(at));
+    const QPoint at(tree_props()->header()->sectionViewportPosition(2),
+                    tree_props()->visualItemRect(item).bottom() + 1);
+    QAction* picked = _exec_value_menu(menu, tree_props()->viewport()->mapToGlobal(at));
     if (!picked)
         return;
-    item = row_showing(tree_props, prop);   // the clicked row may be gone by now
+    item = row_showing(tree_props(), prop);   // the clicked row may be gone by now
     if (!item)
         return;
     const QString new_value = picked->data().toString();
     if (new_value == current_value)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    const xml::ElementPtr elem = _first_selected_element(tree_elems());
     if (!elem || !still_shown_property(elem, prop))
         return;
 
@@ -124,7 +124,7 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
     item->setText(2, display);
-    set_row_tooltip(item, tree_props->columnCount(), _property_tooltip_after_pick(prop, spec));
+    set_row_tooltip(item, tree_props()->columnCount(), _property_tooltip_after_pick(prop, spec));
     statusBar()->showMessage(QStringLiteral("Значение параметра изменено: ") + display, 3500);
     _refresh_parameter_edit_dialogs();
 }

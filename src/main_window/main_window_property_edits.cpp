@@ -35,7 +35,7 @@ bool confirmed(QWidget* parent, const QString& title, const QString& text) {
 } // namespace
 
 void XMLParamEditor::add_property() {
-    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
         return;
@@ -89,7 +89,7 @@ void XMLParamEditor::add_property() {
 }
 
 void XMLParamEditor::edit_property() {
-    const QList<QTreeWidgetItem*> rows = tree_props->selectedItems();
+    const QList<QTreeWidgetItem*> rows = tree_props()->selectedItems();
     if (rows.isEmpty())
         return;
     const xml::ElementPtr prop = _row_element(rows.first());
@@ -102,7 +102,7 @@ void XMLParamEditor::edit_property() {
         plain_box::warning(this, ATTENTION, QStringLiteral("Параметр обязателен"));
         return;
     }
-    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент"));
         return;
@@ -137,7 +137,7 @@ void XMLParamEditor::edit_property() {
 }
 
 void XMLParamEditor::delete_property() {
-    const QList<QTreeWidgetItem*> rows = tree_props->selectedItems();
+    const QList<QTreeWidgetItem*> rows = tree_props()->selectedItems();
     if (rows.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите свойство"));
         return;
@@ -145,7 +145,7 @@ void XMLParamEditor::delete_property() {
     if (plain_box::question(this, QStringLiteral("Удалить?"), QStringLiteral("Удалить выбранное?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    const xml::ElementPtr elem = _first_selected_element(tree_elems());
     if (elem) {
         QList<xml::ElementPtr> to_remove;
         for (const QTreeWidgetItem* row : rows)

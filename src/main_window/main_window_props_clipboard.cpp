@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
@@ -14,27 +15,13 @@
 
 namespace kolmo {
 
-namespace {
-
-// No exception may leave a Qt slot; the operation's failure is shown instead.
-template <class F>
-void run_clipboard_guarded(QWidget* parent, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        plain_box::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
-    }
-}
-
-} // namespace
-
 void XMLParamEditor::_connect_props_clipboard() {
     _props_copy_buffer.reset();
     _exec_props_context_menu = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
-    connect(tree_props, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { run_clipboard_guarded(this, [&] { _on_props_context_menu(pos); }); });
-    connect(btn_paste_props, &QPushButton::clicked, this,
-            [this] { run_clipboard_guarded(this, [this] { _paste_props_to_current(); }); });
+    connect(tree_props(), &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { run_guarded(this, [&] { _on_props_context_menu(pos); }); });
+    connect(btn_paste_props(), &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { _paste_props_to_current(); }); });
 }
 
 void XMLParamEditor::_on_props_context_menu(const QPoint& pos) {
@@ -42,7 +29,7 @@ void XMLParamEditor::_on_props_context_menu(const QPoint& pos) {
     // The property itself is kept, not its row: the row may not outlive the menu.
     xml::ElementPtr param_prop;
     QString group_name;
-    if (const QList<QTreeWidgetItem*> rows = tree_props->selectedItems(); !rows.isEmpty()) {
+    if (const QList<QTreeWidgetItem*> rows = tree_props()->selectedItems(); !rows.isEmpty()) {
         param_prop = _row_element(rows.first());
         if (!param_prop)
             group_name = rows.first()->text(0);
@@ -67,7 +54,7 @@ void XMLParamEditor::_on_props_context_menu(const QPoint& pos) {
                            : QStringLiteral("Вставить параметры"));
     paste_action->setEnabled(_props_copy_buffer.has_value());
 
-    QAction* chosen = _exec_props_context_menu(menu, tree_props->viewport()->mapToGlobal(pos));
+    QAction* chosen = _exec_props_context_menu(menu, tree_props()->viewport()->mapToGlobal(pos));
     if (!chosen)
         return;
     if (chosen == tag_type_action)
@@ -84,12 +71,12 @@ void XMLParamEditor::_copy_property(const xml::ElementPtr& prop) {
     if (!prop)
         return;
     _props_copy_buffer = _props_buffer_for_parameter(*prop);
-    btn_paste_props->setEnabled(true);
+    btn_paste_props()->setEnabled(true);
 }
 
 void XMLParamEditor::_copy_property_group(const QString& group_name) {
-    for (int i = 0; i < tree_props->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* group_row = tree_props->topLevelItem(i);
+    for (int i = 0; i < tree_props()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* group_row = tree_props()->topLevelItem(i);
         if (group_row->text(0) != group_name)
             continue;
         // Rows hidden by the panel's filters belong to the group as well.
@@ -99,7 +86,7 @@ void XMLParamEditor::_copy_property_group(const QString& group_name) {
                 props.append(prop);
         if (std::optional<PropsCopyBuffer> buf = _props_buffer_for_group(group_name, props)) {
             _props_copy_buffer = std::move(buf);
-            btn_paste_props->setEnabled(true);
+            btn_paste_props()->setEnabled(true);
         }
         return;
     }

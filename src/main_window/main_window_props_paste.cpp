@@ -35,7 +35,7 @@ void XMLParamEditor::_paste_props_to_current() {
         plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
         return;
     }
-    const QList<QTreeWidgetItem*> selected = tree_elems->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Сначала выберите элемент в дереве"));
         return;

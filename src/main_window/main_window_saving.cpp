@@ -82,8 +82,8 @@ void XMLParamEditor::_run_save_command() {
 }
 
 QString XMLParamEditor::_choose_save_path(const QString& caption, const QString& filter) {
-    if (save_path_prompt)
-        return save_path_prompt(caption, filter);
+    if (_save_path_prompt)
+        return _save_path_prompt(caption, filter);
     return QFileDialog::getSaveFileName(this, caption, QString(), filter);
 }
 
@@ -161,7 +161,7 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
     progress->setValue(0);
     progress->setLabelText(QStringLiteral("Сохранение…"));
     QApplication::processEvents();
-    try {
+    run_guarded_or([&] {
         step(*progress, QStringLiteral("Сборка…"), 30);
         step(*progress, QStringLiteral("Запись в библиотеку…"), 60);
         const ArchiveRewriteReport report = _update_xml_in_libx(target);
@@ -171,10 +171,10 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
         _purge_delete_history_after_successful_save(_workspace->bodies());
         plain_box::information(this, QStringLiteral("Успех"),
                                  QStringLiteral("Сохранено в ") + target + _unwritten_pending_text(report.unwritten_pending));
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
-    }
+    });
 }
 
 void XMLParamEditor::_save_to_xml(const QString& path) {
@@ -191,7 +191,7 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
     progress->setValue(0);
     progress->setLabelText(QStringLiteral("Сохранение библиотеки…"));
     QApplication::processEvents();
-    try {
+    run_guarded_or([&] {
         step(*progress, QStringLiteral("Сборка библиотеки…"), 40);
         const QByteArray bytes = _build_xml_bytes(_workspace->bodies(), _workspace->stg_context());
         step(*progress, QStringLiteral("Запись файла…"), 80);
@@ -201,10 +201,10 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         _refresh_source_baseline_for_path(target);
         _purge_delete_history_after_successful_save(_workspace->bodies());
         plain_box::information(this, QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target);
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
-    }
+    });
 }
 
 ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx(const QString& libx_path) {

@@ -55,7 +55,7 @@ void XMLParamEditor::_configure_property_tag_type(const xml::ElementPtr& prop) {
     const TagAndValue current = current_tag_and_value(*prop);
     if (new_tag == current.tag && new_value == current.value)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems);
+    const xml::ElementPtr elem = _first_selected_element(tree_elems());
     if (!elem)
         return;
 

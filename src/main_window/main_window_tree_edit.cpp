@@ -1,6 +1,8 @@
 // Folder creation, renaming and deletion of folders and elements from the element tree.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -29,13 +31,9 @@ namespace {
 // Makes the row current (replacing the selection), selected and visible.
 void reveal_row(XMLParamEditor& w, QTreeWidgetItem* row) {
     w._expand_item_and_parents(row);
-    w.tree_elems->setCurrentItem(row);
+    w.tree_elems()->setCurrentItem(row);
     row->setSelected(true);
-    w.tree_elems->scrollToItem(row);
-}
-
-void show_failure(QWidget* parent, const std::exception& e) {
-    plain_box::critical(parent, QStringLiteral("Ошибка"), exception_text(e));
+    w.tree_elems()->scrollToItem(row);
 }
 
 } // namespace
@@ -58,7 +56,7 @@ std::optional<QString> XMLParamEditor::_prompt_valid_caption(const QString& titl
 }
 
 void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         if (!item)
             return;
         const QString kind = tree_row_kind(item);
@@ -80,15 +78,13 @@ void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         _workspace->_set_xml_parent(folder, target);
 
         _rebuild_tree_and_indexes_preserve_filter(true);
-        if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*folder)))
+        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(xml_tree_key(*folder)))
             reveal_row(*this, row);
-    } catch (const std::exception& e) {
-        show_failure(this, e);
-    }
+    });
 }
 
 void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         if (!item || tree_row_kind(item) != ROW_KIND_FOLDER)
             return;
         const xml::ElementPtr elem = tree_row_element(item);
@@ -102,13 +98,11 @@ void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
         if (_workspace->undo_manager().execute_command(
                 std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
             _refresh_tree_and_collect(true);
-    } catch (const std::exception& e) {
-        show_failure(this, e);
-    }
+    });
 }
 
 void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
-    try {
+    run_guarded(this, [&] {
         if (!item || tree_row_kind(item) != ROW_KIND_ITEM)
             return;
         const xml::ElementPtr elem = tree_row_element(item);
@@ -123,15 +117,13 @@ void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
                 std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_ITEM)))
             _refresh_tree_and_collect(true);
         // Also when the step was refused: the element's row is put in front of the user.
-        if (QTreeWidgetItem* row = _tree_key_to_itemwidget.value(xml_tree_key(*elem)))
+        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(xml_tree_key(*elem)))
             reveal_row(*this, row);
-    } catch (const std::exception& e) {
-        show_failure(this, e);
-    }
+    });
 }
 
 void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
-    try {
+    run_guarded(this, [&] {
         struct Candidate {
             xml::ElementPtr elem;
             QString kind;
@@ -187,18 +179,6 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
         bar->setRange(0, 0);
         QCoreApplication::processEvents();
         _rebuild_tree_and_indexes_preserve_filter(true);
-    } catch (const std::exception& e) {
-        show_failure(this, e);
-    }
-}
-
-void XMLParamEditor::_connect_tree_signals() {
-    connect(search_le, &QLineEdit::textChanged, this, [this](const QString& text) {
-        try {
-            on_search_text_changed(text);
-        } catch (const std::exception& e) {
-            show_failure(this, e);
-        }
     });
 }
 

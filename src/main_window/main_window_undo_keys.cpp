@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
@@ -36,12 +37,13 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
     const QString description = command ? command->get_description() : QString();
 
     bool done = false;
-    try {
-        done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo();
-    } catch (const std::exception& e) {
-        plain_box::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
+    const bool ran = run_guarded_or(
+        [&] { done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo(); },
+        [&](const std::exception& e) {
+            plain_box::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
+        });
+    if (!ran)
         return;
-    }
     if (!done) {
         // A refused step always says why; one that keeps no reason gets the general one. With no
         // step at all there is nothing to say.
@@ -57,23 +59,19 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
                                                    : QString::fromUtf16(direction.done_prefix) + description;
     // Steps that change only contents leave the tree's rows as they are.
     const bool rebuild_tree = !command || command->changes_structure();
-    try {
-        window._finish_history_navigation(anchor, message, rebuild_tree, command.get());
-    } catch (const std::exception& e) {
-        plain_box::critical(&window, QStringLiteral("Ошибка"), exception_text(e));
-    }
+    run_guarded(&window, [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get()); });
 }
 
 } // namespace
 
 void XMLParamEditor::setup_undo_redo_shortcuts() {
     connect(_workspace.get(), &LibraryWorkspace::history_changed, this, [this] { _update_undo_redo_actions(); });
-    connect(undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
-    connect(redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
-    connect(show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
+    connect(_undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
+    connect(_redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
+    connect(_show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
     // The keys come through the event filter, so neither action may claim them as a shortcut.
-    undo_history_action->setShortcut(QKeySequence());
-    redo_history_action->setShortcuts(QList<QKeySequence>());
+    _undo_history_action->setShortcut(QKeySequence());
+    _redo_history_action->setShortcuts(QList<QKeySequence>());
     _update_undo_redo_actions();
 }
 
@@ -125,24 +123,24 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void XMLParamEditor::_update_undo_redo_actions() {
-    if (undo_history_action) {
+    if (_undo_history_action) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().undo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
-        undo_history_action->setText(
+        _undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
+        _undo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
             QStringLiteral("\tCtrl+Z"));
     }
-    if (redo_history_action) {
+    if (_redo_history_action) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().redo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
-        redo_history_action->setText(
+        _redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
+        _redo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
             QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
     }
-    if (show_history_action)
-        show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
+    if (_show_history_action)
+        _show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
                                         _workspace->undo_manager().can_redo());
     _update_parameter_edit_dialog_history_buttons();
 }

@@ -1,5 +1,6 @@
 // The parameter template export and the change log workbook of the XLSX exchange.
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/error.h"
 #include "dialogs/plain_message_box.h"
@@ -55,20 +56,20 @@ void XMLParamEditor::export_elements_to_xlsx() {
     if (path.isEmpty())
         return;
     ExportProgressDialog progress(this);
-    try {
+    run_guarded_or([&] {
         const auto result = tables::write_param_template(path, _workspace->filtered_elements(), progress);
         progress.close();
         plain_box::show(this, QMessageBox::Information, QStringLiteral("Готово"),
                  QStringLiteral("Экспортировано %1 элементов\nПараметров в таблице: %2\nВсе ячейки имеют текстовый формат, лист защищён.")
                      .arg(result.elements)
                      .arg(result.params));
-    } catch (const tables::Cancelled& c) {
+    }, [&](const std::exception& e) {
         progress.close();
-        plain_box::show(this, QMessageBox::Information, QStringLiteral("Экспорт отменён"), c.message());
-    } catch (const std::exception& e) {
-        progress.close();
-        plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка экспорта"), exception_text(e));
-    }
+        if (const auto* cancelled = dynamic_cast<const tables::Cancelled*>(&e))
+            plain_box::show(this, QMessageBox::Information, QStringLiteral("Экспорт отменён"), cancelled->message());
+        else
+            plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка экспорта"), exception_text(e));
+    });
 }
 
 void XMLParamEditor::_save_import_changelog(const QList<ChangeRecord>& records) {
@@ -80,13 +81,13 @@ void XMLParamEditor::_save_import_changelog(const QList<ChangeRecord>& records) 
     const QString path = ask_xlsx_save_path(parent, QStringLiteral("Сохранить отчёт об изменениях"));
     if (path.isEmpty())
         return;
-    try {
+    run_guarded_or([&] {
         tables::write_change_log(path, records);
         plain_box::show(parent, QMessageBox::Information, QStringLiteral("Отчёт сохранён"),
                  QStringLiteral("Подробный отчёт об изменениях успешно сохранён в формате XLSX."));
-    } catch (const std::exception& e) {
+    }, [&](const std::exception& e) {
         plain_box::show(parent, QMessageBox::Critical, QStringLiteral("Ошибка сохранения отчёта"), exception_text(e));
-    }
+    });
 }
 
 } // namespace kolmo

@@ -1,6 +1,7 @@
 // The parameter import back from a template workbook: the window asks, shows the progress and
 // reports; reading, analysis, planning and application are the core's.
 #include "main_window/xml_param_editor.h"
+#include "main_window/guarded_slot.h"
 
 #include "app/constants.h"
 #include "app/error.h"
@@ -37,7 +38,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         return;
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
     const tables::GuidLookup lookup = [this](const QString& guid) { return _workspace->guid_to_element().value(guid); };
-    try {
+    run_guarded_or([&] {
         const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
         if (rows_raw.isEmpty()) {
             plain_box::show(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Лист XLSX пуст."));
@@ -127,15 +128,14 @@ void XMLParamEditor::import_parameters_from_xlsx() {
                 kept << elem;
         _workspace->filtered_elements() = kept;
         update_filtered_tree();
-    } catch (const tables::Cancelled& c) {
+    }, [&](const std::exception& e) {
         close_dialog(progress_prepare);
         close_dialog(progress);
-        plain_box::show(this, QMessageBox::Information, QStringLiteral("Отменено"), c.message());
-    } catch (const std::exception& e) {
-        close_dialog(progress_prepare);
-        close_dialog(progress);
-        plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка импорта"), exception_text(e));
-    }
+        if (const auto* cancelled = dynamic_cast<const tables::Cancelled*>(&e))
+            plain_box::show(this, QMessageBox::Information, QStringLiteral("Отменено"), cancelled->message());
+        else
+            plain_box::show(this, QMessageBox::Critical, QStringLiteral("Ошибка импорта"), exception_text(e));
+    });
 }
 
 } // namespace kolmo

@@ -2,7 +2,7 @@
 
 #include "dialogs/plain_message_box.h"
 #include "app/constants.h"
-#include "main_window/elements_panel.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/filtered_elements_panel.h"
@@ -28,48 +28,36 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     // The menus come before any widget: their handlers look widgets up only when triggered.
     _setup_menus();
 
-    auto* elems_group = new ElementsPanel(this);
-    search_le = elems_group->search_le;
-    tree_elems = elems_group->tree_elems;
-    _connect_tree_signals();
+    _tree_panel = new ElementTreePanel(*_workspace);
     _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
     _connect_parameter_edits();
 
-    auto* filtered_panel = new FilteredElementsPanel();
-    filtered_tree = filtered_panel->filtered_tree;
-    filtered_group = filtered_panel;
+    _filtered_panel = new FilteredElementsPanel();
     // The report tool is not available yet.
-    filtered_panel->group_report_btn->setEnabled(false);
-    connect(filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
-    connect(filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
+    _filtered_panel->group_report_btn->setEnabled(false);
+    connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
+    connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
 
-    auto* props_group = new PropertiesPanel();
-    param_filter_le = props_group->param_filter_le;
-    value_filter_le = props_group->value_filter_le;
-    krvt_type_combo = props_group->krvt_type_combo;
-    _krvt_updating = false;
-    tree_props = props_group->tree_props;
-    btn_paste_props = props_group->btn_paste_props;
-    _connect_properties_panel(props_group);
+    _props_panel = new PropertiesPanel();
+    _connect_properties_panel(_props_panel);
     _connect_props_clipboard();
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
-    left_splitter->addWidget(elems_group);
-    left_splitter->addWidget(filtered_group);
+    left_splitter->addWidget(_tree_panel);
+    left_splitter->addWidget(_filtered_panel);
     left_splitter->setSizes({400, 300});
 
-    model_viewer = new ModelViewerWidget(this);
-    auto* model_group = new ModelPreviewPanel(model_viewer);
-    toggle_connections_btn = model_group->toggle_connections_btn;
-    connect(toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
+    _model_viewer = new ModelViewerWidget(this);
+    _model_group = new ModelPreviewPanel(_model_viewer);
+    connect(_model_group->toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
 
     auto* main_splitter = new QSplitter(Qt::Horizontal);
     main_splitter->setHandleWidth(5);
     main_splitter->addWidget(left_splitter);
-    main_splitter->addWidget(props_group);
-    main_splitter->addWidget(model_group);
+    main_splitter->addWidget(_props_panel);
+    main_splitter->addWidget(_model_group);
     main_splitter->setSizes({350, 400, 350});
 
     auto* main_layout = new QVBoxLayout();
@@ -81,20 +69,32 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     setCentralWidget(container);
 
     _main_splitter = main_splitter;
-    _model_group = model_group;
     // The stored 3D-panel choice takes effect here; the action's handler runs only on a user's toggle.
-    _model_group->setVisible(toggle_model_action->isChecked());
-
-    _history_shortcut_dispatching = false;
+    _model_group->setVisible(_toggle_model_action->isChecked());
 
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
 
+MainElementsTreeWidget* XMLParamEditor::tree_elems() const { return _tree_panel->tree_elems(); }
+QLineEdit* XMLParamEditor::search_le() const { return _tree_panel->search_le(); }
+const QHash<QString, QTreeWidgetItem*>& XMLParamEditor::guid_to_itemwidget() const {
+    return _tree_panel->guid_to_itemwidget();
+}
+QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
+QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
+QLineEdit* XMLParamEditor::param_filter_le() const { return _props_panel->param_filter_le; }
+QLineEdit* XMLParamEditor::value_filter_le() const { return _props_panel->value_filter_le; }
+QComboBox* XMLParamEditor::krvt_type_combo() const { return _props_panel->krvt_type_combo; }
+QTreeWidget* XMLParamEditor::tree_props() const { return _props_panel->tree_props; }
+QPushButton* XMLParamEditor::btn_paste_props() const { return _props_panel->btn_paste_props; }
+QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
+QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
+
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;
-    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems->selectedItems()))
+    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems()->selectedItems()))
         if (xml::ElementPtr elem = tree_row_element(row))
             out.append(elem);
     return out;

@@ -55,11 +55,14 @@ class QTreeWidgetItem;
 
 namespace kolmo {
 
+class ElementTreePanel;
+class FilteredElementsPanel;
 class MainElementsTreeWidget;
+class ModelPreviewPanel;
+class ModelViewerWidget;
 class ParameterEdit;
 class ParameterEditDialog;
 class PropertiesPanel;
-class ModelViewerWidget;
 
 // The editor's one main window. It owns the shared working state of the loaded libraries and
 // builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
@@ -86,40 +89,53 @@ public:
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
     void report_error(const QString& title, const QString& message) override;
 
-    // View state of the element tree.
-    QHash<QString, QTreeWidgetItem*> guid_to_itemwidget;
-    QHash<QString, QTreeWidgetItem*> _tree_key_to_itemwidget;
-    QList<QTreeWidgetItem*> _highlighted_items;
-    bool _history_shortcut_dispatching = false;
+    // The panels and the widgets other parts of the window (and tests) address by name.
+    ElementTreePanel& tree_panel() const { return *_tree_panel; }
+    MainElementsTreeWidget* tree_elems() const;
+    QLineEdit* search_le() const;
+    const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const;
+    QTreeWidget* filtered_tree() const;
+    QGroupBox* filtered_group() const;
+    QLineEdit* param_filter_le() const;
+    QLineEdit* value_filter_le() const;
+    QComboBox* krvt_type_combo() const;
+    bool krvt_updating() const { return _krvt_updating; }   // while the properties panel refills krvt_type_combo
+    QTreeWidget* tree_props() const;
+    QPushButton* btn_paste_props() const;
+    ModelViewerWidget* model_viewer() const { return _model_viewer; }
+    QPushButton* toggle_connections_btn() const;
+    QSplitter* main_splitter() const { return _main_splitter; }
+    QGroupBox* model_group() const;
 
     // Menu actions whose state changes after construction.
-    QAction* add_library_action = nullptr;
-    QAction* undo_history_action = nullptr;
-    QAction* redo_history_action = nullptr;
-    QAction* show_history_action = nullptr;
-    QAction* toggle_model_action = nullptr;
-    QActionGroup* theme_action_group = nullptr;
-    QAction* light_theme_action = nullptr;
-    QAction* dark_theme_action = nullptr;
-    QActionGroup* viewer_background_action_group = nullptr;
-    QAction* light_viewer_background_action = nullptr;
-    QAction* dark_viewer_background_action = nullptr;
+    QAction* add_library_action() const { return _add_library_action; }
+    QAction* undo_history_action() const { return _undo_history_action; }
+    QAction* redo_history_action() const { return _redo_history_action; }
+    QAction* show_history_action() const { return _show_history_action; }
+    QAction* toggle_model_action() const { return _toggle_model_action; }
+    QAction* light_theme_action() const { return _light_theme_action; }
+    QAction* dark_theme_action() const { return _dark_theme_action; }
+    QAction* light_viewer_background_action() const { return _light_viewer_background_action; }
+    QAction* dark_viewer_background_action() const { return _dark_viewer_background_action; }
 
-    // Widgets other parts of the window address by name.
-    QLineEdit* search_le = nullptr;
-    MainElementsTreeWidget* tree_elems = nullptr;
-    QTreeWidget* filtered_tree = nullptr;
-    QGroupBox* filtered_group = nullptr;
-    QLineEdit* param_filter_le = nullptr;
-    QLineEdit* value_filter_le = nullptr;
-    QComboBox* krvt_type_combo = nullptr;
-    bool _krvt_updating = false;   // true while the properties panel refills krvt_type_combo
-    QTreeWidget* tree_props = nullptr;
-    QPushButton* btn_paste_props = nullptr;
-    ModelViewerWidget* model_viewer = nullptr;
-    QPushButton* toggle_connections_btn = nullptr;
-    QSplitter* _main_splitter = nullptr;
-    QGroupBox* _model_group = nullptr;
+    // Shows a menu at a global point and returns the picked entry, or null when it is dismissed.
+    // Unset: the menu's own exec. Tests put their pick here.
+    using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
+    void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
+    void set_value_menu_exec(MenuExec exec) { _exec_value_menu = std::move(exec); }
+    void set_props_context_menu_exec(MenuExec exec) { _exec_props_context_menu = std::move(exec); }
+    // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
+    using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
+    void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
+
+    // The parameter clipboard: none until the first copy.
+    const std::optional<PropsCopyBuffer>& props_copy_buffer() const { return _props_copy_buffer; }
+    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _props_copy_buffer = std::move(buffer); }
+    // Body ids whose deletions the current save confirmed.
+    QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
+    bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
+    // Frames of the history flash showing now.
+    const QList<QPointer<QFrame>>& history_flash_overlays() const { return _history_flash_overlays; }
 
     void _toggle_model_panel(bool checked);
     void _set_ui_theme(const QString& theme);
@@ -136,7 +152,6 @@ public:
     void import_parameters_from_xlsx();
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
-    bool _cancel_excel_import = false;   // set by the import's cancel button
 
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.
@@ -151,9 +166,6 @@ public:
     // The clicked row becomes the only selection unless it is already selected; returns it.
     QTreeWidgetItem* _context_menu_clicked_row(const QPoint& pos);
     TreeContextMenu _build_main_tree_context_menu(QTreeWidgetItem* item, const QList<QTreeWidgetItem*>& selected_items);
-    // Shows the tree menu at a global point and returns the chosen entry, or null when dismissed;
-    // tests put their pick here.
-    std::function<QAction*(QMenu&, const QPoint&)> _exec_tree_context_menu;
     SourceMetaPtr _source_for_library_row(const QTreeWidgetItem* item) const;
     void _rename_library(QTreeWidgetItem* item);
     void _save_single_library(QTreeWidgetItem* item);
@@ -169,9 +181,6 @@ public:
     void apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic);
     void clear_filter();
     void highlight_filtered_elements();
-
-    bool _tree_search_active = false;
-    QSet<QString> _tree_search_expanded_before;                    // row tokens expanded when the search began
 
     // Opening commands. The slots ask for the path; the *_path methods do the work, so a caller
     // with a path (or a test) skips the file dialog.
@@ -206,7 +215,6 @@ public:
     void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
 
     // Internal steps of the above.
-    void _connect_tree_signals();
     // Whether a load may replace the loaded set: asks when something is unsaved.
     bool _confirm_replacing_unsaved();
     // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
@@ -224,16 +232,9 @@ public:
     void delete_property();
     void on_prop_filter_changed();
     QSet<QString> collect_groups() const;    // group names the panel shows, with NO_GROUP_TITLE
-    // Shows the value menu at a global point and returns the picked entry, or null when it is
-    // dismissed; tests put their pick here.
-    std::function<QAction*(QMenu&, const QPoint&)> _exec_value_menu;
 
     // Parameter clipboard: a parameter or a group copied from the panel's context menu, pasted
     // without destroying what the targets hold; each paste and each tag set-up is one undo step.
-    std::optional<PropsCopyBuffer> _props_copy_buffer;   // none until the first copy
-    // Shows the panel's context menu at a global point and returns the picked entry, or null when
-    // it is dismissed; tests put their pick here.
-    std::function<QAction*(QMenu&, const QPoint&)> _exec_props_context_menu;
     void _connect_props_clipboard();
     void _on_props_context_menu(const QPoint& pos);     // pos in tree_props' viewport
     void _paste_props_to_current();
@@ -247,9 +248,6 @@ public:
     void _configure_property_tag_type(const xml::ElementPtr& prop);
 
     // ---- Saving and guards
-    QSet<quint64> _history_delete_bodies_pending;  // Body ids whose deletions the current save confirmed
-    // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
-    std::function<QString(const QString& caption, const QString& filter)> save_path_prompt;
 
     // Ctrl+S: deletion question, guard for every library, then the fitting route. Reports itself.
     void save_xml();
@@ -331,12 +329,40 @@ public:
     void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
                                     const Command* command = nullptr);
     bool _jump_to_history_state(std::optional<int> entry_id);
-    QList<QPointer<QFrame>> _history_flash_overlays;   // frames of the flash showing now
 
 private:
     void _setup_menus();
 
     std::unique_ptr<LibraryWorkspace> _workspace;
+    ElementTreePanel* _tree_panel = nullptr;
+    FilteredElementsPanel* _filtered_panel = nullptr;
+    PropertiesPanel* _props_panel = nullptr;
+    bool _krvt_updating = false;
+    ModelViewerWidget* _model_viewer = nullptr;
+    ModelPreviewPanel* _model_group = nullptr;
+    QSplitter* _main_splitter = nullptr;
+
+    QAction* _add_library_action = nullptr;
+    QAction* _undo_history_action = nullptr;
+    QAction* _redo_history_action = nullptr;
+    QAction* _show_history_action = nullptr;
+    QAction* _toggle_model_action = nullptr;
+    QActionGroup* _theme_action_group = nullptr;
+    QAction* _light_theme_action = nullptr;
+    QAction* _dark_theme_action = nullptr;
+    QActionGroup* _viewer_background_action_group = nullptr;
+    QAction* _light_viewer_background_action = nullptr;
+    QAction* _dark_viewer_background_action = nullptr;
+
+    MenuExec _exec_tree_context_menu;
+    MenuExec _exec_value_menu;
+    MenuExec _exec_props_context_menu;
+    SavePathPrompt _save_path_prompt;
+    std::optional<PropsCopyBuffer> _props_copy_buffer;
+    QSet<quint64> _history_delete_bodies_pending;
+    bool _history_shortcut_dispatching = false;
+    QList<QPointer<QFrame>> _history_flash_overlays;
+    bool _cancel_excel_import = false;   // set by the import's cancel button
 };
 
 } // namespace kolmo

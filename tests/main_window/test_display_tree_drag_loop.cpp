@@ -73,8 +73,8 @@ class TestTreeDragLoop : public QObject {
     QMimeData mime;
     std::unique_ptr<XMLParamEditor> w;
 
-    QTreeWidgetItem* row(const char* guid) const { return w->guid_to_itemwidget.value(QString::fromLatin1(guid)); }
-    MainElementsTreeWidget* tree() const { return w->tree_elems; }
+    QTreeWidgetItem* row(const char* guid) const { return w->guid_to_itemwidget().value(QString::fromLatin1(guid)); }
+    MainElementsTreeWidget* tree() const { return w->tree_elems(); }
     QPoint middle(const char* guid) const { return tree()->visualItemRect(row(guid)).center(); }
     QStringList captions_under(const xml::ElementPtr& parent) const {
         QStringList out;

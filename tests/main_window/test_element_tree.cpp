@@ -4,6 +4,7 @@
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -38,7 +39,7 @@ QStringList outline(const QTreeWidget* tree) {
     return out;
 }
 
-QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.guid_to_itemwidget.value(guid); }
+QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.guid_to_itemwidget().value(guid); }
 
 const QString PIPES = QStringLiteral(R"(<Stg><Body Caption="Трубы"><Items aType="0">
   <Item Guid="f1" Caption="Арматура"><Items aType="0">
@@ -80,7 +81,7 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     test::adopt_libraries(w.workspace(), {body}, QStringLiteral("C:\\Libs\\pipes.libx"));
     w._refresh_tree_and_collect(false);
 
-    QCOMPARE(outline(w.tree_elems), (QStringList{
+    QCOMPARE(outline(w.tree_elems()), (QStringList{
                                         QStringLiteral("📄 Трубы (pipes.libx) | pipes.libx"),
                                         QStringLiteral("  📁 Арматура | f1"),
                                         QStringLiteral("    Кран | e1"),
@@ -91,7 +92,7 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
                                         QStringLiteral("  📂 Пробелы | f3"),
                                         QStringLiteral("  Труба | e2"),
                                     }));
-    QTreeWidgetItem* lib = w.tree_elems->topLevelItem(0);
+    QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(0);
     QCOMPARE(tree_row_kind(lib), ROW_KIND_FILE);
     QCOMPARE(tree_row_element(lib), body);
     QCOMPARE(lib->toolTip(0), QStringLiteral("pipes.libx\nТрубы"));
@@ -128,11 +129,11 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     QCOMPARE(w.workspace()._xml_parent_by_id().size(), 8);
 
     // Keys: the library row under its file key and its Body's key; every other row under its own.
-    QCOMPARE(w._tree_key_to_itemwidget.value("file::pipes.libx"), lib);
-    QCOMPARE(w._tree_key_to_itemwidget.value(xml_tree_key(*body)), lib);
+    QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value("file::pipes.libx"), lib);
+    QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value(xml_tree_key(*body)), lib);
     QCOMPARE(w._make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
     QCOMPARE(w._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
-    QCOMPARE(w._tree_key_to_itemwidget.size(), 10);
+    QCOMPARE(w.tree_panel().tree_key_to_itemwidget().size(), 10);
     QCOMPARE(w._make_tree_key(nullptr), std::nullopt);
     QTreeWidgetItem stray(QStringList{"x", "y"});
     QCOMPARE(w._make_tree_key(&stray), std::nullopt);
@@ -151,7 +152,7 @@ void TestElementTree::children_are_shown_in_caption_order() {
       </Items><Item Caption="а" Content="1"/></Body></Stg>)"))});
     w._refresh_tree_and_collect(false);
     QStringList order;
-    QTreeWidgetItem* lib = w.tree_elems->topLevelItem(0);
+    QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(0);
     for (int i = 0; i < lib->childCount(); ++i)
         order << (lib->child(i)->text(1) == u"none" ? QStringLiteral("-") : lib->child(i)->text(0));
     QCOMPARE(order, (QStringList{"10", "9", "Z", "А", "а", "б", "в", "📂 я", "ё", "-"}));
@@ -188,12 +189,12 @@ void TestElementTree::library_names_and_captions() {
         parsed.append(body_of(b));
     test::adopt_libraries(w.workspace(), parsed, loaded_file_path);
     w._refresh_tree_and_collect(false);
-    QCOMPARE(w.tree_elems->topLevelItemCount(), rows.size());
+    QCOMPARE(w.tree_elems()->topLevelItemCount(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        QTreeWidgetItem* lib = w.tree_elems->topLevelItem(i);
+        QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(i);
         QCOMPARE(lib->text(0), rows[i]);
         QCOMPARE(lib->toolTip(0), tips[i]);
-        QCOMPARE(w._tree_key_to_itemwidget.value(file_tree_key(lib->text(1))), lib);
+        QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value(file_tree_key(lib->text(1))), lib);
     }
 }
 
@@ -206,7 +207,7 @@ void TestElementTree::repeated_guid_leads_to_the_later_row() {
     w._refresh_tree_and_collect(false);
     QCOMPARE(w.workspace().all_items().size(), 2);
     QCOMPARE(w.workspace().guid_to_element().value("g")->get(u"Caption"), QStringLiteral("second"));
-    QCOMPARE(w.guid_to_itemwidget.value("g")->text(0), QStringLiteral("second"));
+    QCOMPARE(w.guid_to_itemwidget().value("g")->text(0), QStringLiteral("second"));
     QCOMPARE(w.workspace().guid_to_path("g"), QStringLiteral("Библиотека > B > second"));
 }
 
@@ -214,51 +215,51 @@ void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)}, QStringLiteral("pipes.libx"));
     w._refresh_tree_and_collect(false);
-    w.tree_elems->collapseAll();
+    w.tree_elems()->collapseAll();
     // An expanded folder inside a collapsed one stays so; a multiple selection and a current row
     // outside it come back as they were.
     row_of(w, "f1")->setExpanded(false);
     row_of(w, "f2")->setExpanded(true);
     row_of(w, "e3")->setExpanded(true);
-    w.tree_elems->clearSelection();
+    w.tree_elems()->clearSelection();
     row_of(w, "e1")->setSelected(true);
     row_of(w, "e2")->setSelected(true);
-    w.tree_elems->selectionModel()->setCurrentIndex(w.tree_elems->indexFromItem(row_of(w, "f3")),
+    w.tree_elems()->selectionModel()->setCurrentIndex(w.tree_elems()->indexFromItem(row_of(w, "f3")),
                                                     QItemSelectionModel::NoUpdate);
 
     w._refresh_tree_and_collect(true);
     QVERIFY(!row_of(w, "f1")->isExpanded());
     QVERIFY(row_of(w, "f2")->isExpanded());
     QVERIFY(row_of(w, "e3")->isExpanded());
-    QVERIFY(!w.tree_elems->topLevelItem(0)->isExpanded());
+    QVERIFY(!w.tree_elems()->topLevelItem(0)->isExpanded());
     QStringList selected;
-    for (QTreeWidgetItem* r : w.tree_elems->selectedItems())
+    for (QTreeWidgetItem* r : w.tree_elems()->selectedItems())
         selected << r->text(1);
     selected.sort();
     QCOMPARE(selected, (QStringList{"e1", "e2"}));
-    QCOMPARE(w.tree_elems->currentItem(), row_of(w, "f3"));
+    QCOMPARE(w.tree_elems()->currentItem(), row_of(w, "f3"));
 
     // An empty tree captures nothing and restoring that changes nothing.
     XMLParamEditor empty;
     const TreeState s = empty._capture_tree_state();
     QVERIFY(s.expanded.isEmpty() && s.selected.isEmpty() && !s.current_key);
     empty._refresh_tree_and_collect(true);
-    QCOMPARE(empty.tree_elems->topLevelItemCount(), 0);
-    QVERIFY(empty._tree_key_to_itemwidget.isEmpty() && empty.workspace().all_items().isEmpty());
+    QCOMPARE(empty.tree_elems()->topLevelItemCount(), 0);
+    QVERIFY(empty.tree_panel().tree_key_to_itemwidget().isEmpty() && empty.workspace().all_items().isEmpty());
 }
 
 void TestElementTree::state_follows_a_moved_element() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    w.tree_elems->collapseAll();
-    w.tree_elems->setCurrentItem(row_of(w, "e4"));
+    w.tree_elems()->collapseAll();
+    w.tree_elems()->setCurrentItem(row_of(w, "e4"));
     const xml::ElementPtr moved = w.workspace().guid_to_element().value("e4");
     QVERIFY(w.workspace()._move_item_xml(moved, w.workspace().guid_to_element().value("f2")));
     w._refresh_tree_and_collect(true);
     QTreeWidgetItem* row = row_of(w, "e4");
     QCOMPARE(row->parent(), row_of(w, "f2"));
-    QCOMPARE(w.tree_elems->currentItem(), row);
+    QCOMPARE(w.tree_elems()->currentItem(), row);
     QVERIFY(row->isSelected());
     QCOMPARE(row_of(w, "f2")->text(0), QStringLiteral("📁 Пустая"));
 }
@@ -267,7 +268,7 @@ void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES), body_of(R"(<Stg><Body><Items><Item Guid="o1" Caption="Other" Content="1"/></Items></Body></Stg>)")});
     w._refresh_tree_and_collect(false);
-    QTreeWidgetItem* lib1 = w.tree_elems->topLevelItem(0);
+    QTreeWidgetItem* lib1 = w.tree_elems()->topLevelItem(0);
     const auto guids = [](const QList<QTreeWidgetItem*>& rows) {
         QStringList out;
         for (auto* r : rows)
@@ -302,10 +303,10 @@ void TestElementTree::very_deep_nesting_builds_and_searches() {
     w._refresh_tree_and_collect(true);
     QCOMPARE(w.workspace().guid_to_element().size(), 3000);
     QCOMPARE(w.workspace().guid_to_path("2"), QStringLiteral("Библиотека > x > x > x"));
-    w.search_le->setText(QStringLiteral("2999"));
+    w.search_le()->setText(QStringLiteral("2999"));
     QVERIFY(!row_of(w, "2999")->isHidden());
     QVERIFY(row_of(w, "0")->isExpanded());
-    w.search_le->clear();
+    w.search_le()->clear();
     QVERIFY(!row_of(w, "0")->isExpanded());
 }
 
@@ -314,14 +315,14 @@ void TestElementTree::new_elements_are_marked_in_both_columns() {
     test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
     w.workspace()._new_elem_ids() = {w.workspace().guid_to_element().value("e1")->id(), w.workspace().guid_to_element().value("f2")->id()};
-    w._highlighted_items = {row_of(w, "e2")};
+    w.tree_panel().highlighted_items() = {row_of(w, "e2")};
     w._refresh_tree_and_collect(true);
     for (const char* g : {"e1", "f2"})
         for (int c = 0; c < 2; ++c)
             QCOMPARE(row_of(w, g)->data(c, NEW_ELEMENT_ROLE), QVariant(true));
     QVERIFY(!row_of(w, "e2")->data(0, NEW_ELEMENT_ROLE).isValid());
-    QVERIFY(!w.tree_elems->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
-    QVERIFY(w._highlighted_items.isEmpty());
+    QVERIFY(!w.tree_elems()->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
+    QVERIFY(w.tree_panel().highlighted_items().isEmpty());
 }
 
 QTEST_MAIN(TestElementTree)

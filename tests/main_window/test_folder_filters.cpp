@@ -41,8 +41,8 @@ class FolderFiltersTest : public QObject {
     QTemporaryDir tmp;
     std::unique_ptr<XMLParamEditor> win;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget.value(guid); }
-    QTreeWidgetItem* library_row() { return win->tree_elems->topLevelItem(0); }
+    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* library_row() { return win->tree_elems()->topLevelItem(0); }
     QString type_of(const QString& guid) {
         const auto e = win->workspace().guid_to_element().value(guid);
         return e->hasAttribute(u"Type") ? e->get(u"Type") : QStringLiteral("<none>");
@@ -94,7 +94,7 @@ private slots:
         // An earlier result and an active filter, to see what a filter replaces and what a refusal keeps.
         win->workspace().filtered_elements() = {win->workspace().guid_to_element().value("e3")};
         win->workspace().last_filter_conditions() = QList<FilterCondition>{};
-        win->search_le->setText(search);
+        win->search_le()->setText(search);
         QList<QTreeWidgetItem*> items;
         for (const QString& g : rows)
             items << (g == u"lib" ? library_row() : row(g));
@@ -108,11 +108,11 @@ private slots:
         }
         QCOMPARE(guids(win->workspace().filtered_elements()), found);
         QVERIFY(!win->workspace().last_filter_conditions());
-        QCOMPARE(win->filtered_group->title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
-        QCOMPARE(win->filtered_tree->topLevelItemCount(), found.size());
-        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(1), found.first());
-        QCOMPARE(win->filtered_tree->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
-        QCOMPARE(tree_row_element(win->filtered_tree->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
+        QCOMPARE(win->filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
+        QCOMPARE(win->filtered_tree()->topLevelItemCount(), found.size());
+        QCOMPARE(win->filtered_tree()->topLevelItem(0)->text(1), found.first());
+        QCOMPARE(win->filtered_tree()->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
+        QCOMPARE(tree_row_element(win->filtered_tree()->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
     }
 
     void selection_filter() {
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(boxes[0].text, "Выбрано элементов: 2" + HINT);
         QCOMPARE(guids(win->workspace().filtered_elements()), (QStringList{"e3", "e1"}));
 
-        auto* bare = new QTreeWidgetItem(win->tree_elems);
+        auto* bare = new QTreeWidgetItem(win->tree_elems());
         boxes = answer_boxes([&] { win->_filter_selected_items({bare}); });
         QCOMPARE(boxes[0].title + ": " + boxes[0].text,
                  QStringLiteral("Информация: Среди выбранных нет элементов для фильтрации"));
@@ -151,8 +151,8 @@ private slots:
         QFETCH(QStringList, types);
         QFETCH(QString, report);
         // Hidden and collapsed rows count like the others.
-        win->search_le->setText(QStringLiteral("Папка"));
-        win->tree_elems->collapseAll();
+        win->search_le()->setText(QStringLiteral("Папка"));
+        win->tree_elems()->collapseAll();
         QTreeWidgetItem* item = target == u"lib" ? library_row() : row(target);
         const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(item); }, {ScriptedAnswer::typed(pick)});
         QCOMPARE(seen.size(), 2);
@@ -182,9 +182,9 @@ private slots:
     }
 
     void krvt_selector_shows_the_new_type() {
-        win->tree_elems->setCurrentItem(row("e2"));
+        win->tree_elems()->setCurrentItem(row("e2"));
         answer_modals([&] { win->_assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
-        QCOMPARE(win->krvt_type_combo->currentText(), QStringLiteral("B"));
+        QCOMPARE(win->krvt_type_combo()->currentText(), QStringLiteral("B"));
     }
 
     void krvt_without_catalogue_warns() {

@@ -170,13 +170,13 @@ private slots:
 
     void nothing_loaded_only_warns() {
         XMLParamEditor win;
-        win._history_delete_bodies_pending = {42};
+        win.history_delete_bodies_pending() = {42};
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Внимание"));
         QCOMPARE(boxes[0].text, QStringLiteral("Нет данных для сохранения"));
         QCOMPARE(boxes[0].icon, QMessageBox::Warning);
-        QCOMPARE(win._history_delete_bodies_pending, QSet<quint64>{42});
+        QCOMPARE(win.history_delete_bodies_pending(), QSet<quint64>{42});
     }
 
     void set_saved_back_to_each_file_twice() {
@@ -201,9 +201,9 @@ private slots:
             if (s == SaveStep::Validated)
                 progress.append(progress_of(win));
         });
-        win.save_path_prompt = [](const QString&, const QString&) -> QString {
+        win.set_save_path_prompt([](const QString&, const QString&) -> QString {
             qFatal("a save of the loaded set asks for no path");
-        };
+        });
         auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
         QCOMPARE(boxes[0].text, QStringLiteral("Успешно сохранено: 3"));
@@ -239,22 +239,22 @@ private slots:
         win._refresh_tree_and_collect(false);
         auto marked_rows = [&] {
             int n = 0;
-            for (QTreeWidgetItemIterator it(win.tree_elems); *it; ++it)
+            for (QTreeWidgetItemIterator it(win.tree_elems()); *it; ++it)
                 n += (*it)->data(0, NEW_ELEMENT_ROLE).toBool();
             return n;
         };
         QCOMPARE(marked_rows(), 1);
-        QTreeWidgetItem* first_library = win.tree_elems->topLevelItem(0);
+        QTreeWidgetItem* first_library = win.tree_elems()->topLevelItem(0);
         first_library->setExpanded(false);
-        win.tree_elems->setCurrentItem(win.tree_elems->topLevelItem(1));
+        win.tree_elems()->setCurrentItem(win.tree_elems()->topLevelItem(1));
 
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
         QVERIFY(win.workspace()._new_elem_ids().isEmpty());
         QCOMPARE(marked_rows(), 0);
         // Rebuilt with its state: the collapsed library stays collapsed, the current row stays.
-        QVERIFY(!win.tree_elems->topLevelItem(0)->isExpanded());
-        QCOMPARE(win.tree_elems->currentItem(), win.tree_elems->topLevelItem(1));
+        QVERIFY(!win.tree_elems()->topLevelItem(0)->isExpanded());
+        QCOMPARE(win.tree_elems()->currentItem(), win.tree_elems()->topLevelItem(1));
     }
 
     void single_archive_saved_in_place_with_its_pending_files() {
@@ -276,9 +276,9 @@ private slots:
                 item->set("Content", "added.3ds");
                 break;
             }
-        win.save_path_prompt = [](const QString&, const QString&) -> QString {
+        win.set_save_path_prompt([](const QString&, const QString&) -> QString {
             qFatal("the opened archive is saved without a dialog");
-        };
+        });
         QList<ProgressSeen> progress;
         set_save_step_observer([&](SaveStep s) {
             if (s == SaveStep::Validated)
@@ -351,10 +351,10 @@ private slots:
         edit(win.workspace().bodies()[0], "новое место");
 
         QStringList asked;
-        win.save_path_prompt = [&](const QString& caption, const QString& filter) {
+        win.set_save_path_prompt([&](const QString& caption, const QString& filter) {
             asked << caption + QStringLiteral(" / ") + filter;
             return answer.isEmpty() ? QString() : lib(answer);
-        };
+        });
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(asked, QStringList{QStringLiteral("Сохранить / LIBX files (*.libx);;XML files (*.xml)")});
         QCOMPARE(titles(boxes), box);
@@ -502,7 +502,7 @@ private slots:
             QCOMPARE(journal[0].reason, HISTORY_REASON_SAVED_DELETIONS);
             QCOMPARE(journal[2].description, HISTORY_REASON_SAVED_DELETIONS);
             QCOMPARE(journal[2].state, QStringLiteral("Кэш очищен"));
-            QVERIFY(win._history_delete_bodies_pending.isEmpty());
+            QVERIFY(win.history_delete_bodies_pending().isEmpty());
         } else {
             QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
             // Undo still brings the folders back.
@@ -538,13 +538,13 @@ private slots:
             return out;
         };
         for (const auto& body : pick(confirmed))
-            win._history_delete_bodies_pending.insert(body->id());
+            win.history_delete_bodies_pending().insert(body->id());
         if (saved == u"none")
             win._purge_delete_history_after_successful_save();
         else
             win._purge_delete_history_after_successful_save(pick(saved));
         QCOMPARE(win.workspace().undo_manager().can_undo(), !cleared);
-        QCOMPARE(win._history_delete_bodies_pending.isEmpty(), cleared || confirmed.isEmpty());
+        QCOMPARE(win.history_delete_bodies_pending().isEmpty(), cleared || confirmed.isEmpty());
     }
 
     void no_question_without_applied_deletions() {

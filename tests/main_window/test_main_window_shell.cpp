@@ -2,6 +2,7 @@
 // switch and the appearance choices.
 #include "shell/appearance_settings.h"
 #include "shell/appearance.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/xml_param_editor.h"
@@ -125,9 +126,9 @@ private slots:
         QCOMPARE(main_layout->contentsMargins(), QMargins(4, 4, 4, 4));
         QCOMPARE(main_layout->spacing(), 4);
         QCOMPARE(main_layout->count(), 1);
-        QCOMPARE(main_layout->itemAt(0)->widget(), win._main_splitter);
+        QCOMPARE(main_layout->itemAt(0)->widget(), win.main_splitter());
 
-        QSplitter* main_splitter = win._main_splitter;
+        QSplitter* main_splitter = win.main_splitter();
         QCOMPARE(main_splitter->orientation(), Qt::Horizontal);
         QCOMPARE(main_splitter->handleWidth(), 5);
         QCOMPARE(main_splitter->count(), 3);
@@ -136,16 +137,16 @@ private slots:
         QCOMPARE(left->orientation(), Qt::Vertical);
         QCOMPARE(left->count(), 2);
         QCOMPARE(qobject_cast<QGroupBox*>(left->widget(0))->title(), QStringLiteral("Элементы"));
-        QCOMPARE(left->widget(1), win.filtered_group);
-        QCOMPARE(win.filtered_group->title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(left->widget(1), win.filtered_group());
+        QCOMPARE(win.filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QCOMPARE(qobject_cast<QGroupBox*>(main_splitter->widget(1))->title(), QStringLiteral("Свойства выбранного элемента"));
-        QCOMPARE(main_splitter->widget(2), win._model_group);
-        QCOMPARE(win._model_group->title(), QStringLiteral("Предпросмотр модели"));
+        QCOMPARE(main_splitter->widget(2), win.model_group());
+        QCOMPARE(win.model_group()->title(), QStringLiteral("Предпросмотр модели"));
 
-        QLayout* model_layout = win._model_group->layout();
+        QLayout* model_layout = win.model_group()->layout();
         QCOMPARE(model_layout->contentsMargins(), QMargins(4, 4, 4, 4));
-        QCOMPARE(model_layout->itemAt(0)->widget(), win.toggle_connections_btn);
-        QCOMPARE(model_layout->itemAt(1)->widget(), win.model_viewer);
+        QCOMPARE(model_layout->itemAt(0)->widget(), win.toggle_connections_btn());
+        QCOMPARE(model_layout->itemAt(1)->widget(), win.model_viewer());
 
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
@@ -243,29 +244,29 @@ private slots:
         HAS_MODEL_VIEWER = true;   // a preview with its 3D view, as after a successful probe
         XMLParamEditor win;
         HAS_MODEL_VIEWER = false;
-        win.light_theme_action->trigger();
-        QVERIFY(win.light_theme_action->isChecked());
-        QVERIFY(!win.dark_theme_action->isChecked());
+        win.light_theme_action()->trigger();
+        QVERIFY(win.light_theme_action()->isChecked());
+        QVERIFY(!win.dark_theme_action()->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("light"));
-        QCOMPARE(win.model_viewer->info_label()->styleSheet(), QStringLiteral("color: #666666;"));
+        QCOMPARE(win.model_viewer()->info_label()->styleSheet(), QStringLiteral("color: #666666;"));
         // The 3D background stays as it was and is not stored by a theme change.
-        QCOMPARE(win.model_viewer->background_theme(), QStringLiteral("dark"));
+        QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("dark"));
         QVERIFY(!_app_settings()->contains(BACKGROUND_3D_KEY));
 
-        win.light_viewer_background_action->trigger();
+        win.light_viewer_background_action()->trigger();
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(VIEWER_BACKGROUND_PROPERTY).toString(), QStringLiteral("light"));
-        QCOMPARE(win.model_viewer->background_theme(), QStringLiteral("light"));
+        QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("light"));
 
         // The entry already checked keeps its mark and is applied again.
         _app_settings()->remove(THEME_KEY);
-        win.light_theme_action->trigger();
-        QVERIFY(win.light_theme_action->isChecked());
+        win.light_theme_action()->trigger();
+        QVERIFY(win.light_theme_action()->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
 
-        win.dark_theme_action->trigger();
-        win.dark_viewer_background_action->trigger();
+        win.dark_theme_action()->trigger();
+        win.dark_viewer_background_action()->trigger();
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("dark"));
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("dark"));
     }
@@ -275,36 +276,36 @@ private slots:
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(win.toggle_model_action->isChecked());
-            QVERIFY(win._model_group->isVisible());
+            QVERIFY(win.toggle_model_action()->isChecked());
+            QVERIFY(win.model_group()->isVisible());
         }
         write_settings("[appearance]\nshow_3d_panel=false\n");
         {
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(!win.toggle_model_action->isChecked());
-            QVERIFY(!win._model_group->isVisible());
-            QVERIFY(win._main_splitter->widget(0)->isVisible());
-            QVERIFY(win._main_splitter->widget(1)->isVisible());
+            QVERIFY(!win.toggle_model_action()->isChecked());
+            QVERIFY(!win.model_group()->isVisible());
+            QVERIFY(win.main_splitter()->widget(0)->isVisible());
+            QVERIFY(win.main_splitter()->widget(1)->isVisible());
 
-            win.toggle_model_action->trigger();
-            QVERIFY(win._model_group->isVisible());
+            win.toggle_model_action()->trigger();
+            QVERIFY(win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), true);
-            win.toggle_model_action->trigger();
-            QVERIFY(!win._model_group->isVisible());
+            win.toggle_model_action()->trigger();
+            QVERIFY(!win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), false);
         }
         XMLParamEditor restarted;
-        QVERIFY(!restarted.toggle_model_action->isChecked());
-        QVERIFY(restarted._model_group->isHidden());
+        QVERIFY(!restarted.toggle_model_action()->isChecked());
+        QVERIFY(restarted.model_group()->isHidden());
     }
 
     void tree_commands_collapse_and_expand_everything() {
         XMLParamEditor win;
         QMenu* view = menu_by_path(win, QStringLiteral("Вид"));
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();   // nothing loaded: nothing happens
-        auto* library = new QTreeWidgetItem(win.tree_elems, {QStringLiteral("lib.libx")});
+        auto* library = new QTreeWidgetItem(win.tree_elems(), {QStringLiteral("lib.libx")});
         auto* folder = new QTreeWidgetItem(library, {QStringLiteral("Папка")});
         new QTreeWidgetItem(folder, {QStringLiteral("Элемент")});
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();
@@ -315,10 +316,10 @@ private slots:
 
     void elements_panel() {
         XMLParamEditor win;
-        QCOMPARE(win.search_le->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
-        QCOMPARE(win.search_le->parentWidget(), win.tree_elems->parentWidget());
-        MainElementsTreeWidget* tree = win.tree_elems;
-        QCOMPARE(tree->main_window, &win);
+        QCOMPARE(win.search_le()->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
+        QCOMPARE(win.search_le()->parentWidget(), win.tree_elems()->parentWidget());
+        MainElementsTreeWidget* tree = win.tree_elems();
+        QCOMPARE(tree->panel, &win.tree_panel());
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID")}));
         QHeaderView* header = tree->header();
         QVERIFY(!header->stretchLastSection());
@@ -344,18 +345,18 @@ private slots:
 
     void filtered_elements_panel() {
         XMLParamEditor win;
-        QTreeWidget* list = win.filtered_tree;
-        QCOMPARE(list->parentWidget(), win.filtered_group);
+        QTreeWidget* list = win.filtered_tree();
+        QCOMPARE(list->parentWidget(), win.filtered_group());
         QCOMPARE(header_labels(list), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID"), QStringLiteral("Путь")}));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
         QVERIFY(list->header()->stretchLastSection());
         QVERIFY(!list->isSortingEnabled());
 
-        const QList<QToolBar*> bars = direct_children<QToolBar>(win.filtered_group);
+        const QList<QToolBar*> bars = direct_children<QToolBar>(win.filtered_group());
         QCOMPARE(bars.size(), 1);
         QToolBar* bar = bars.first();
-        QCOMPARE(win.filtered_group->layout()->itemAt(1)->widget(), bar);
+        QCOMPARE(win.filtered_group()->layout()->itemAt(1)->widget(), bar);
         QCOMPARE(bar->iconSize(), QSize(16, 16));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QStringList contents;
@@ -377,7 +378,7 @@ private slots:
 
     void properties_panel() {
         XMLParamEditor win;
-        QTreeWidget* tree = win.tree_props;
+        QTreeWidget* tree = win.tree_props();
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Параметр"), QStringLiteral("Тип"),
                                                    QStringLiteral("Значение"), QStringLiteral("Тег")}));
         QCOMPARE(tree->topLevelItemCount(), 0);
@@ -396,12 +397,12 @@ private slots:
         QVERIFY(tree->rootIsDecorated() && tree->uniformRowHeights());
         QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
 
-        QCOMPARE(win.param_filter_le->placeholderText(), QStringLiteral("Фильтр параметра"));
-        QCOMPARE(win.value_filter_le->placeholderText(), QStringLiteral("Фильтр значения"));
-        QCOMPARE(win.krvt_type_combo->count(), 0);
-        QCOMPARE(win.krvt_type_combo->minimumWidth(), 200);
-        QCOMPARE(win.krvt_type_combo->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
-        QVERIFY(!win._krvt_updating);
+        QCOMPARE(win.param_filter_le()->placeholderText(), QStringLiteral("Фильтр параметра"));
+        QCOMPARE(win.value_filter_le()->placeholderText(), QStringLiteral("Фильтр значения"));
+        QCOMPARE(win.krvt_type_combo()->count(), 0);
+        QCOMPARE(win.krvt_type_combo()->minimumWidth(), 200);
+        QCOMPARE(win.krvt_type_combo()->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
+        QVERIFY(!win.krvt_updating());
 
         QWidget* group = tree->parentWidget();
         QStringList labels;
@@ -413,21 +414,21 @@ private slots:
             buttons << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
         QCOMPARE(buttons, QStringList({QStringLiteral("Добавить"), QStringLiteral("Редактировать"),
                                        QStringLiteral("Удалить"), QStringLiteral("Вставить параметры (off)")}));
-        QCOMPARE(win.btn_paste_props->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
+        QCOMPARE(win.btn_paste_props()->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
     }
 
     void connection_points_switch() {
         XMLParamEditor win;
-        QPushButton* button = win.toggle_connections_btn;
+        QPushButton* button = win.toggle_connections_btn();
         QVERIFY(button->isCheckable() && !button->isChecked());
         QCOMPARE(button->text(), QStringLiteral("⚫ Точки подключения"));
         QCOMPARE(button->toolTip(), QStringLiteral("Показать/скрыть точки подключения (объекты с именем начинающимся на '-')"));
         button->click();
         QCOMPARE(button->text(), QStringLiteral("🟢 Точки подключения"));
-        QVERIFY(win.model_viewer->connection_points_visible());
+        QVERIFY(win.model_viewer()->connection_points_visible());
         button->click();
         QCOMPARE(button->text(), QStringLiteral("⚫ Точки подключения"));
-        QVERIFY(!win.model_viewer->connection_points_visible());
+        QVERIFY(!win.model_viewer()->connection_points_visible());
     }
 };
 

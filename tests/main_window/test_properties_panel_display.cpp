@@ -41,25 +41,25 @@ struct Panel {
         auto root = xml::parse_xml_bytes("<Stg><Body><StgContext><types>" + types +
                                          "</types></StgContext><Items/></Body></Stg>");
         body = (*root)->find(u"Body");
-        file_row = add_element_row(win.tree_elems, body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems, xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
     }
 
     QTreeWidgetItem* add(const ElementPtr& item) {
         body->find(u"Items")->append(item);
         win.workspace()._set_xml_parent(item, body);
-        return add_element_row(win.tree_elems, item, QStringLiteral("item"), file_row);
+        return add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
     }
 
     QTreeWidgetItem* show(const QList<PropFields>& props) {
-        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_elems->topLevelItemCount() + rows++),
+        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_elems()->topLevelItemCount() + rows++),
                                              QStringLiteral("Элемент"), props));
-        select_only(win.tree_elems, row);
+        select_only(win.tree_elems(), row);
         return row;
     }
 
-    QTreeWidget* props() const { return win.tree_props; }
+    QTreeWidget* props() const { return win.tree_props(); }
     int rows = 0;
 };
 
@@ -150,7 +150,7 @@ private slots:
                                                    "ПКМ — скопировать всю группу."));
 
         const QList<QTreeWidgetItem*> rows = property_rows(t);
-        const QList<ElementPtr> xml_props = properties_of(p.win.tree_elems->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
+        const QList<ElementPtr> xml_props = properties_of(p.win.tree_elems()->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
         QCOMPARE(rows[0]->data(0, Qt::UserRole).value<ElementPtr>(), xml_props[0]);   // the live node
         QVERIFY(!rows[0]->data(0, PROPERTY_GROUP_ROW_ROLE).toBool());
         QVERIFY(rows[0]->icon(1).isNull());                                            // no editor
@@ -225,37 +225,37 @@ private slots:
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
         if (type)
             item->set(QStringLiteral("Type"), *type);
-        select_only(p.win.tree_elems, p.add(item));
-        QCOMPARE(combo_texts(p.win.krvt_type_combo), entries);
-        QCOMPARE(p.win.krvt_type_combo->currentIndex(), current);
+        select_only(p.win.tree_elems(), p.add(item));
+        QCOMPARE(combo_texts(p.win.krvt_type_combo()), entries);
+        QCOMPARE(p.win.krvt_type_combo()->currentIndex(), current);
         QCOMPARE(item->attr(u"Type"), type);   // the refill never writes
-        QVERIFY(!p.win._krvt_updating);
+        QVERIFY(!p.win.krvt_updating());
     }
 
     void krvt_selector_writes_type() {
         Panel p;
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
-        select_only(p.win.tree_elems, p.add(item));
-        p.win.krvt_type_combo->setCurrentIndex(2);
+        select_only(p.win.tree_elems(), p.add(item));
+        p.win.krvt_type_combo()->setCurrentIndex(2);
         QCOMPARE(item->attr(u"Type"), std::optional<QString>("1"));
-        const QVariantMap record = p.win.krvt_type_combo->currentData().toMap();
+        const QVariantMap record = p.win.krvt_type_combo()->currentData().toMap();
         QCOMPARE(record.value("id").toString(), QStringLiteral("b"));
         QCOMPARE(record.value("title").toString(), QStringLiteral("Стол"));
         QCOMPARE(record.value("type").toString(), QStringLiteral("1"));
-        p.win.krvt_type_combo->setCurrentIndex(0);
+        p.win.krvt_type_combo()->setCurrentIndex(0);
         QVERIFY(!item->hasAttribute(u"Type"));
         QVERIFY(!p.win.workspace().undo_manager().can_undo());
 
         // A folder shows "—" alone; choosing in it writes nothing anywhere.
-        select_only(p.win.tree_elems, p.folder_row);
-        QCOMPARE(combo_texts(p.win.krvt_type_combo), QStringList{"—"});
+        select_only(p.win.tree_elems(), p.folder_row);
+        QCOMPARE(combo_texts(p.win.krvt_type_combo()), QStringList{"—"});
         QCOMPARE(p.props()->topLevelItemCount(), 0);
         // Nothing selected: the panel empties, the selector keeps what it showed.
-        select_only(p.win.tree_elems, p.add(item));
-        p.win.tree_elems->clearSelection();
+        select_only(p.win.tree_elems(), p.add(item));
+        p.win.tree_elems()->clearSelection();
         QCOMPARE(p.props()->topLevelItemCount(), 0);
-        QCOMPARE(p.win.krvt_type_combo->count(), 4);
-        p.win.krvt_type_combo->setCurrentIndex(3);
+        QCOMPARE(p.win.krvt_type_combo()->count(), 4);
+        p.win.krvt_type_combo()->setCurrentIndex(3);
         QVERIFY(!item->hasAttribute(u"Type"));
     }
 
@@ -269,13 +269,13 @@ private slots:
         QVERIFY(p.props()->topLevelItem(0)->isExpanded());
         QVERIFY(!p.props()->topLevelItem(1)->isExpanded());
         // After an empty panel every group opens again.
-        select_only(p.win.tree_elems, p.folder_row);
-        select_only(p.win.tree_elems, second);
+        select_only(p.win.tree_elems(), p.folder_row);
+        select_only(p.win.tree_elems(), second);
         QVERIFY(p.props()->topLevelItem(1)->isExpanded());
         // Several selected rows: the first reported one is shown.
         QTreeWidgetItem* third = p.add(make_item(QStringLiteral("t"), QStringLiteral("T"), {{QStringLiteral("Третий"), {}, {}}}));
         third->setSelected(true);
-        QCOMPARE(p.win.tree_elems->selectedItems().first(), second);
+        QCOMPARE(p.win.tree_elems()->selectedItems().first(), second);
         QCOMPARE(top_texts(p.props()), (QStringList{"Прочее", "Геометрия"}));
     }
 
@@ -411,8 +411,8 @@ private slots:
                 {QStringLiteral("Цвет"), QStringLiteral("красный"), QStringLiteral("Т2")},
                 {QStringLiteral("Вес"), QStringLiteral("1"), QString()}});
         p.props()->topLevelItem(1)->setExpanded(false);
-        p.win.param_filter_le->setText(name);
-        p.win.value_filter_le->setText(value);
+        p.win.param_filter_le()->setText(name);
+        p.win.value_filter_le()->setText(value);
         QCOMPARE(visible_lines(p.props()), visible);
         QStringList shown_groups;
         for (int i = 0; i < p.props()->topLevelItemCount(); ++i)
@@ -424,10 +424,10 @@ private slots:
         QCOMPARE(p.win.collect_groups(), (QSet<QString>{"Размеры", "Разное"}));
 
         // Clearing shows everything again; a refill ignores the texts.
-        p.win.param_filter_le->clear();
-        p.win.value_filter_le->clear();
+        p.win.param_filter_le()->clear();
+        p.win.value_filter_le()->clear();
         QCOMPARE(visible_lines(p.props()).size(), 4);
-        p.win.param_filter_le->setText(QStringLiteral("нет такого"));
+        p.win.param_filter_le()->setText(QStringLiteral("нет такого"));
         p.win.on_elem_selected();
         QCOMPARE(visible_lines(p.props()).size(), 4);
     }
@@ -449,17 +449,17 @@ private slots:
             </Items></Body></Stg>)");
         test::adopt_libraries(win.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.xml"));
         win._refresh_tree_and_collect(false);
-        QTreeWidgetItem* e1 = win.guid_to_itemwidget.value("e1");
+        QTreeWidgetItem* e1 = win.guid_to_itemwidget().value("e1");
         QVERIFY(e1);
-        select_only(win.tree_elems, e1);
+        select_only(win.tree_elems(), e1);
         QCOMPARE(tree_row_kind(e1), ROW_KIND_ITEM);
-        QCOMPARE(row_lines(win.tree_props), QStringList{"Размеры: Длина=10 [L]"});
-        QCOMPARE(win.krvt_type_combo->currentText(), QStringLiteral("Стол"));
-        select_only(win.tree_elems, win.guid_to_itemwidget.value("f1"));
-        QCOMPARE(win.tree_props->topLevelItemCount(), 0);
-        QCOMPARE(combo_texts(win.krvt_type_combo), QStringList{"—"});
-        select_only(win.tree_elems, win.tree_elems->topLevelItem(0));
-        QCOMPARE(win.tree_props->topLevelItemCount(), 0);
+        QCOMPARE(row_lines(win.tree_props()), QStringList{"Размеры: Длина=10 [L]"});
+        QCOMPARE(win.krvt_type_combo()->currentText(), QStringLiteral("Стол"));
+        select_only(win.tree_elems(), win.guid_to_itemwidget().value("f1"));
+        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
+        QCOMPARE(combo_texts(win.krvt_type_combo()), QStringList{"—"});
+        select_only(win.tree_elems(), win.tree_elems()->topLevelItem(0));
+        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
     }
 };
 

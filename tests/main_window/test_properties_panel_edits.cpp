@@ -98,8 +98,8 @@ struct Panel {
     QTreeWidgetItem* item_row = nullptr;
 
     explicit Panel(const QList<PropFields>& props, bool with_properties = true) {
-        file_row = add_element_row(win.tree_elems, body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems, xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         item = make_item(QStringLiteral("guid-1"), QStringLiteral("Элемент"), props);
         if (!with_properties)
@@ -107,11 +107,11 @@ struct Panel {
         body->append(item);
         win.workspace()._set_xml_parent(item, body);
         win.workspace().params()._build_indexes({item}, [] {});
-        item_row = add_element_row(win.tree_elems, item, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems, item_row);
+        item_row = add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
+        select_only(win.tree_elems(), item_row);
     }
 
-    QTreeWidget* props() const { return win.tree_props; }
+    QTreeWidget* props() const { return win.tree_props(); }
     QTreeWidgetItem* row(int group, int child) const { return props()->topLevelItem(group)->child(child); }
     QPushButton* button(const QString& text) const {
         for (QPushButton* b : props()->parentWidget()->findChildren<QPushButton*>())
@@ -217,8 +217,8 @@ private slots:
         const QByteArray before = p.xml();
         if (deselect) {
             // The trees disagree: the panel still shows rows of an element no longer selected.
-            const QSignalBlocker quiet(p.win.tree_elems->selectionModel());
-            p.win.tree_elems->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
+            p.win.tree_elems()->selectionModel()->clearSelection();
         }
         emit p.props()->itemClicked(row, column);
         QCOMPARE(p.xml(), before);
@@ -260,11 +260,11 @@ private slots:
         QFETCH(QString, display);
         Panel p({{QStringLiteral("Г|Выбор"), stored, tag}});
         QStringList shown;
-        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             for (QAction* a : menu.actions())
                 shown << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
             return pick < 0 ? nullptr : menu.actions().at(pick);
-        };
+        });
         QTreeWidgetItem* row = p.row(0, 0);
         const QByteArray before = p.xml();
         emit p.props()->itemClicked(row, 2);
@@ -292,10 +292,10 @@ private slots:
         Panel p({{QStringLiteral("Г|Текст"), QStringLiteral("a"), QStringLiteral("Т info string||false")},
                  {QStringLiteral("Г|Флаг"), QStringLiteral("True"), BOOL_TAG}});
         int menus = 0;
-        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             ++menus;
             return menu.actions().last();
-        };
+        });
         emit p.props()->itemClicked(p.row(0, 0), 2);   // string editor
         emit p.props()->itemClicked(p.row(0, 1), 0);
         emit p.props()->itemClicked(p.props()->topLevelItem(0), 2);
@@ -312,18 +312,18 @@ private slots:
     void panel_refilled_while_the_menu_is_open() {
         Panel p({{QStringLiteral("Г|Флаг"), QStringLiteral("True"), BOOL_TAG}});
         // Refilled: the pick lands on the row that now shows the property.
-        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             p.win.on_elem_selected();
             return menu.actions().last();
-        };
+        });
         emit p.props()->itemClicked(p.row(0, 0), 2);
         QCOMPARE(properties_of(p.item)[0]->get(u"Value"), QStringLiteral("False"));
         QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("Нет"));
         // Another element selected meanwhile: nothing is written.
-        p.win._exec_value_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
-            select_only(p.win.tree_elems, p.folder_row);
+        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
+            select_only(p.win.tree_elems(), p.folder_row);
             return menu.actions().first();
-        };
+        });
         emit p.props()->itemClicked(p.row(0, 0), 2);
         QCOMPARE(properties_of(p.item)[0]->get(u"Value"), QStringLiteral("False"));
         QCOMPARE(p.steps().size(), 1);
@@ -359,15 +359,15 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")},
                  {QStringLiteral("Г|Ширина"), QStringLiteral("2"), QStringLiteral("W")}});
         if (select == u"none")
-            p.win.tree_elems->clearSelection();
+            p.win.tree_elems()->clearSelection();
         else if (select == u"folder")
-            select_only(p.win.tree_elems, p.folder_row);
+            select_only(p.win.tree_elems(), p.folder_row);
         else if (select == u"file")
-            select_only(p.win.tree_elems, p.file_row);
+            select_only(p.win.tree_elems(), p.file_row);
         else if (select == u"noelem")
-            select_only(p.win.tree_elems, add_element_row(p.win.tree_elems, nullptr, QStringLiteral("item")));
+            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), nullptr, QStringLiteral("item")));
         else if (select == u"body")
-            select_only(p.win.tree_elems, add_element_row(p.win.tree_elems, p.body, QStringLiteral("item")));
+            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), p.body, QStringLiteral("item")));
         const QByteArray before = p.xml();
         Script s = fields ? answers({fields, QMessageBox::Ok}) : answers({QMessageBox::Ok});
         s = p.run([&] { p.button(QStringLiteral("Добавить"))->click(); }, s);
@@ -488,8 +488,8 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")}});
         p.props()->setCurrentItem(p.row(0, 0));
         {
-            const QSignalBlocker quiet(p.win.tree_elems->selectionModel());
-            p.win.tree_elems->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
+            p.win.tree_elems()->selectionModel()->clearSelection();
         }
         const QByteArray before = p.xml();
         Script s = p.run([&] { p.win.edit_property(); },
@@ -505,7 +505,7 @@ private slots:
         Script s = p.run([&] { p.win.edit_property(); });
         QVERIFY(s.dialog_params.isEmpty());
         p.props()->setCurrentItem(p.row(0, 0));
-        p.win.param_filter_le->setText(QStringLiteral("нет"));
+        p.win.param_filter_le()->setText(QStringLiteral("нет"));
         s = p.run([&] { p.win.edit_property(); });
         QVERIFY(s.dialog_params.isEmpty());
         QCOMPARE(s.unexpected, 0);

@@ -58,8 +58,8 @@ struct Window {
     QStringList menus;   // each menu shown, entries joined by " / "
 
     Window() {
-        file_row = add_element_row(win.tree_elems, body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems, xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         src = make_item(QStringLiteral("guid-src"), QStringLiteral("Источник"),
                         {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("TA")},
@@ -77,12 +77,12 @@ struct Window {
             win.workspace()._set_xml_parent(item, body);
         }
         win.workspace().params()._build_indexes({src, dst}, [] {});
-        src_row = add_element_row(win.tree_elems, src, QStringLiteral("item"), file_row);
-        dst_row = add_element_row(win.tree_elems, dst, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems, src_row);
+        src_row = add_element_row(win.tree_elems(), src, QStringLiteral("item"), file_row);
+        dst_row = add_element_row(win.tree_elems(), dst, QStringLiteral("item"), file_row);
+        select_only(win.tree_elems(), src_row);
     }
 
-    QTreeWidget* props() const { return win.tree_props; }
+    QTreeWidget* props() const { return win.tree_props(); }
     QTreeWidgetItem* group_row(const QString& title) const {
         for (int i = 0; i < props()->topLevelItemCount(); ++i)
             if (props()->topLevelItem(i)->text(0) == title)
@@ -103,7 +103,7 @@ struct Window {
     }
     // Opens the context menu through its signal and picks the entry of that text (none: dismissed).
     void menu(const QString& pick = QString()) {
-        win._exec_props_context_menu = [this, pick](QMenu& m, const QPoint&) -> QAction* {
+        win.set_props_context_menu_exec([this, pick](QMenu& m, const QPoint&) -> QAction* {
             QStringList entries;
             QAction* chosen = nullptr;
             for (QAction* a : m.actions()) {
@@ -114,7 +114,7 @@ struct Window {
             }
             menus << entries.join(QStringLiteral(" / "));
             return chosen;
-        };
+        });
         emit props()->customContextMenuRequested(QPoint(3, 3));
     }
     void copy_group(const QString& title) {
@@ -257,45 +257,45 @@ private slots:
         w.menu();
         QTEST(w.menus.last(), "entries");
         QCOMPARE(xml_of(w.src), before);
-        QCOMPARE(w.win._props_copy_buffer.has_value(), copied);
+        QCOMPARE(w.win.props_copy_buffer().has_value(), copied);
     }
 
     void copying_fills_the_buffer_and_nothing_else() {
         Window w;
-        QVERIFY(!w.win.btn_paste_props->isEnabled());
+        QVERIFY(!w.win.btn_paste_props()->isEnabled());
         const QByteArray before = xml_of(w.src);
         properties_of(w.src)[0]->set(QStringLiteral("Extra"), QStringLiteral("e"));
         w.win.on_elem_selected();
         w.copy_param(QStringLiteral("Г"), QStringLiteral("A"));
-        QVERIFY(w.win._props_copy_buffer);
-        QCOMPARE(w.win._props_copy_buffer->props,
+        QVERIFY(w.win.props_copy_buffer());
+        QCOMPARE(w.win.props_copy_buffer()->props,
                  (QList<PropertyAttributes>{{{"Name", "Г|A"}, {"Value", "1"}, {"Tag", "TA"}, {"Extra", "e"}}}));
-        QCOMPARE(w.win._props_copy_buffer->kind, QStringLiteral("parameter"));
-        QVERIFY(w.win.btn_paste_props->isEnabled());
+        QCOMPARE(w.win.props_copy_buffer()->kind, QStringLiteral("parameter"));
+        QVERIFY(w.win.btn_paste_props()->isEnabled());
         QVERIFY(w.steps().isEmpty());
         QVERIFY(w.status().isEmpty());
         properties_of(w.src)[0]->removeAttribute(u"Extra");
         QCOMPARE(xml_of(w.src), before);
 
         // Rows hidden by the value filter are copied too.
-        w.win.value_filter_le->setText(QStringLiteral("2"));
+        w.win.value_filter_le()->setText(QStringLiteral("2"));
         QVERIFY(w.param_row(QStringLiteral("Г"), QStringLiteral("A"))->isHidden());
         w.copy_group(QStringLiteral("Г"));
-        QCOMPARE(w.win._props_copy_buffer->label, QStringLiteral("группа «Г» (3 пар.)"));
-        QCOMPARE(w.win._props_copy_buffer->group_name, QStringLiteral("Г"));
-        QCOMPARE(w.win._props_copy_buffer->props.size(), 3);
-        QCOMPARE(w.win._props_copy_buffer->props[2][0].second, QStringLiteral("Г|C"));
-        w.win.value_filter_le->clear();
+        QCOMPARE(w.win.props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
+        QCOMPARE(w.win.props_copy_buffer()->group_name, QStringLiteral("Г"));
+        QCOMPARE(w.win.props_copy_buffer()->props.size(), 3);
+        QCOMPARE(w.win.props_copy_buffer()->props[2][0].second, QStringLiteral("Г|C"));
+        w.win.value_filter_le()->clear();
 
         // A group row without parameter rows leaves the buffer as it was.
         w.props()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Пусто")}));
         w.copy_group(QStringLiteral("Пусто"));
-        QCOMPARE(w.win._props_copy_buffer->label, QStringLiteral("группа «Г» (3 пар.)"));
+        QCOMPARE(w.win.props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
 
         // A parameter after a group: no group name is left over.
         w.copy_param(QStringLiteral("Д"), QStringLiteral("X"));
-        QCOMPARE(w.win._props_copy_buffer->kind, QStringLiteral("parameter"));
-        QVERIFY(!w.win._props_copy_buffer->group_name);
+        QCOMPARE(w.win.props_copy_buffer()->kind, QStringLiteral("parameter"));
+        QVERIFY(!w.win.props_copy_buffer()->group_name);
         w.menu();
         QCOMPARE(w.menus.last(), "Настроить тип тега… / --- / Скопировать параметр / --- / Вставить параметры (Д|X)");
     }
@@ -303,10 +303,10 @@ private slots:
     void group_paste_into_the_current_element() {
         Window w;
         w.copy_group(QStringLiteral("Г"));
-        select_only(w.win.tree_elems, w.dst_row);
+        select_only(w.win.tree_elems(), w.dst_row);
         const QByteArray before = xml_of(w.dst);
         const QByteArray src_before = xml_of(w.src);
-        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.btn_paste_props->click(); });
+        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.btn_paste_props()->click(); });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].title, PASTE_QUESTION_TITLE);
         QCOMPARE(boxes[0].text, "Буфер: группа «Г» (3 пар.)\nКуда: текущий элемент\nВыбрано элементов: 1\n"
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("old"));
 
         // The same buffer again, now from the menu's paste entry.
-        QCOMPARE(w.win._props_copy_buffer->props.size(), 3);
+        QCOMPARE(w.win.props_copy_buffer()->props.size(), 3);
         w.select_prop_row(nullptr);
         answering(QMessageBox::Yes, [&] { w.menu(QStringLiteral("Вставить параметры (группа «Г» (3 пар.))")); });
         QCOMPARE(records(w.dst).first(), QStringLiteral("Г|B=2"));
@@ -411,8 +411,8 @@ private slots:
         if (buffer == u"group")
             w.copy_group(QStringLiteral("Г"));
         else if (buffer == u"empty")
-            w.win._props_copy_buffer = PropsCopyBuffer{};
-        QTreeWidget* tree = w.win.tree_elems;
+            w.win.set_props_copy_buffer(PropsCopyBuffer{});
+        QTreeWidget* tree = w.win.tree_elems();
         tree->clearSelection();
         if (select == u"folder+item") {
             w.folder_row->setSelected(true);
@@ -436,10 +436,10 @@ private slots:
     void only_the_first_selected_row_receives_the_paste() {
         Window w;
         w.copy_param(QStringLiteral("Д"), QStringLiteral("X"));
-        w.win.tree_elems->clearSelection();
+        w.win.tree_elems()->clearSelection();
         w.dst_row->setSelected(true);
         w.src_row->setSelected(true);
-        const QTreeWidgetItem* first = w.win.tree_elems->selectedItems().first();
+        const QTreeWidgetItem* first = w.win.tree_elems()->selectedItems().first();
         const ElementPtr receiver = first == w.dst_row ? w.dst : w.src;
         const ElementPtr other = receiver == w.dst ? w.src : w.dst;
         const QByteArray other_before = xml_of(other);
@@ -512,7 +512,7 @@ private slots:
     void buffer_outlives_edits_undo_and_loads() {
         Window w;
         w.copy_param(QStringLiteral("Г"), QStringLiteral("A"));
-        const PropsCopyBuffer copied = *w.win._props_copy_buffer;
+        const PropsCopyBuffer copied = *w.win.props_copy_buffer();
         // The source is edited, its edit undone, then the property deleted.
         const ElementPtr source = properties_of(w.src)[0];
         const auto before = w.win._capture_parameter_snapshots({w.src});
@@ -520,8 +520,8 @@ private slots:
         QVERIFY(w.win._record_parameter_change(before, QStringLiteral("правка")));
         QVERIFY(w.win.workspace().undo_manager().undo());
         w.src->find(u"Properties")->remove(properties_of(w.src)[0].get());
-        QCOMPARE(w.win._props_copy_buffer->props, copied.props);
-        QCOMPARE(w.win._props_copy_buffer->label, copied.label);
+        QCOMPARE(w.win.props_copy_buffer()->props, copied.props);
+        QCOMPARE(w.win.props_copy_buffer()->label, copied.label);
 
         QTemporaryDir tmp;
         const QString path = tmp.filePath(QStringLiteral("other.libx"));
@@ -532,12 +532,12 @@ private slots:
         QVERIFY(write_synthetic_libx(path, options));
         drive_modals([&] { w.win._load_xml_path(path); }, [](QWidget*) {});
         QCOMPARE(w.win.workspace().sources().size(), 1);
-        QCOMPARE(w.win._props_copy_buffer->props, copied.props);
-        QVERIFY(w.win.btn_paste_props->isEnabled());
+        QCOMPARE(w.win.props_copy_buffer()->props, copied.props);
+        QVERIFY(w.win.btn_paste_props()->isEnabled());
 
         const ElementPtr loaded = w.win.workspace().all_items().first();
-        select_only(w.win.tree_elems, w.win.guid_to_itemwidget.value(loaded->get(u"Guid")));
-        answering(QMessageBox::Yes, [&] { w.win.btn_paste_props->click(); });
+        select_only(w.win.tree_elems(), w.win.guid_to_itemwidget().value(loaded->get(u"Guid")));
+        answering(QMessageBox::Yes, [&] { w.win.btn_paste_props()->click(); });
         QVERIFY(records(loaded).contains(QStringLiteral("Г|A=1 [TA]")));
         QCOMPARE(w.indexed(loaded->get(u"Guid"), QStringLiteral("Г|A")), QStringLiteral("1"));
         QCOMPARE(w.steps().size(), 1);
@@ -555,7 +555,7 @@ private slots:
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};
         buf.label = QStringLiteral("Г|A");
         buf.kind = QStringLiteral("parameter");
-        win._props_copy_buffer = buf;
+        win.set_props_copy_buffer(buf);
         const QByteArray a_before = xml_of(a), b_before = xml_of(b);
         win.failing().fail_at = 1;   // the second element fails
         bool result = true;
@@ -628,7 +628,7 @@ private slots:
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
         win.workspace().params()._build_indexes({item}, [] {});
-        select_only(win.tree_elems, add_element_row(win.tree_elems, item, QStringLiteral("item")));
+        select_only(win.tree_elems(), add_element_row(win.tree_elems(), item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
         win.failing().fail_at = 0;
         const QList<SeenBox> boxes = with_tag_dialog(TagAnswer{"Новый", "plain", "2"},
@@ -637,7 +637,7 @@ private slots:
         QCOMPARE(xml_of(item), before);
         QVERIFY(win.workspace().undo_manager().undo_stack().isEmpty());
         // The panel shows the element's nodes again, not the replaced ones.
-        QCOMPARE(_row_element(win.tree_props->topLevelItem(0)->child(0)), properties_of(item)[0]);
+        QCOMPARE(_row_element(win.tree_props()->topLevelItem(0)->child(0)), properties_of(item)[0]);
     }
 };
 

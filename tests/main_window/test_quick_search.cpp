@@ -2,6 +2,7 @@
 // the expansion given back when the field is cleared, also across a rebuild.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -29,9 +30,9 @@ struct Window {
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("pipes.libx"));
         w._rebuild_everything();
     }
-    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }
-    QTreeWidgetItem* lib() { return w.tree_elems->topLevelItem(0); }
-    void type(const QString& text) { w.search_le->setText(text); }
+    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* lib() { return w.tree_elems()->topLevelItem(0); }
+    void type(const QString& text) { w.search_le()->setText(text); }
     // GUIDs of shown rows ("lib" for the library row), expanded ones marked with "+".
     QStringList shown() {
         QStringList out;
@@ -97,10 +98,10 @@ void TestQuickSearch::clearing_gives_back_the_expansion_from_before() {
     t.type(QStringLiteral("кран"));
     t.row("f4")->setExpanded(true);     // by hand during the search
     t.type(QStringLiteral("кр"));        // narrowing takes no new snapshot
-    QVERIFY(t.w._tree_search_active);
+    QVERIFY(t.w.tree_panel().tree_search_active());
     t.type(QStringLiteral("   "));       // white space only ends the search
-    QVERIFY(!t.w._tree_search_active);
-    QVERIFY(t.w._tree_search_expanded_before.isEmpty());
+    QVERIFY(!t.w.tree_panel().tree_search_active());
+    QVERIFY(t.w.tree_panel().tree_search_expanded_before().isEmpty());
     QCOMPARE(t.shown(), before);
     QVERIFY(!t.row("f4")->isExpanded());
 
@@ -116,16 +117,16 @@ void TestQuickSearch::a_rebuild_keeps_the_search_and_its_snapshot() {
     t.row("f3")->setExpanded(true);
     t.type(QStringLiteral("вентиль"));
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
-    QCOMPARE(t.w.search_le->text(), QStringLiteral("вентиль"));
+    QCOMPARE(t.w.search_le()->text(), QStringLiteral("вентиль"));
     QCOMPARE(t.shown(), (QStringList{"lib+", "AB12-f1+", "f2+", "e2"}));
-    t.w.search_le->clear();
+    t.w.search_le()->clear();
     QCOMPARE(t.shown(), (QStringList{"lib+", "AB12-f1", "f2", "e2", "cd34-e1", "f4", "f3+", "e3"}));
 
     // The rebuild of all views ends a search.
     t.type(QStringLiteral("вентиль"));
     t.w._rebuild_everything();
-    QVERIFY(t.w.search_le->text().isEmpty());
-    QVERIFY(!t.w._tree_search_active);
+    QVERIFY(t.w.search_le()->text().isEmpty());
+    QVERIFY(!t.w.tree_panel().tree_search_active());
     QCOMPARE(t.shown().size(), 8);
 }
 

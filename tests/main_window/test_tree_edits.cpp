@@ -4,6 +4,7 @@
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -47,9 +48,9 @@ struct Window {
         test::adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
         w._rebuild_everything();
     }
-    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget.value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget().value(guid); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
-    QTreeWidgetItem* library_row() { return w.tree_elems->topLevelItem(0); }
+    QTreeWidgetItem* library_row() { return w.tree_elems()->topLevelItem(0); }
 };
 
 // The deletion's progress window as it is shown.
@@ -105,7 +106,7 @@ private slots:
 
 void TestTreeEdits::folder_is_created_where_the_row_points() {
     Window t;
-    t.w.search_le->setText(QStringLiteral("Кран"));
+    t.w.search_le()->setText(QStringLiteral("Кран"));
     const int steps_before = int(t.w.workspace().undo_manager().undo_stack().size());
 
     // A library whose Body holds its children in an Items container gets the folder there, last.
@@ -129,13 +130,13 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
 
     // The new row is current and selected with its ancestors expanded; the search text stayed and
     // hides it, since it does not match.
-    QTreeWidgetItem* row = t.w._tree_key_to_itemwidget.value(xml_tree_key(*folder));
+    QTreeWidgetItem* row = t.w.tree_panel().tree_key_to_itemwidget().value(xml_tree_key(*folder));
     QVERIFY(row);
     QCOMPARE(row->text(0), QStringLiteral("📂 Новая  папка"));
-    QCOMPARE(t.w.tree_elems->currentItem(), row);
+    QCOMPARE(t.w.tree_elems()->currentItem(), row);
     QVERIFY(row->isSelected());   // selectedItems() leaves hidden rows out
     QVERIFY(t.library_row()->isExpanded());
-    QCOMPARE(t.w.search_le->text(), QStringLiteral("Кран"));
+    QCOMPARE(t.w.search_le()->text(), QStringLiteral("Кран"));
     QVERIFY(row->isHidden());
     QVERIFY(!t.row("e1")->isHidden());
     QCOMPARE(int(t.w.workspace().undo_manager().undo_stack().size()), steps_before);
@@ -189,10 +190,10 @@ void TestTreeEdits::folder_is_not_created_under_an_element() {
 
 void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     Window t;
-    t.w.tree_elems->collapseAll();
+    t.w.tree_elems()->collapseAll();
     t.row("f2")->setExpanded(false);
     t.library_row()->setExpanded(true);
-    t.w.tree_elems->setCurrentItem(t.row("e5"));
+    t.w.tree_elems()->setCurrentItem(t.row("e5"));
 
     const QList<SeenModal> seen = answer_modals([&] { t.w._rename_element_item(t.row("e3")); },
                                                 {A::typed(QStringLiteral("  Новое  имя  "))});
@@ -207,8 +208,8 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
 
     QTreeWidgetItem* row = t.row("e3");
     QCOMPARE(row->text(0), QStringLiteral("Новое  имя"));
-    QCOMPARE(t.w.tree_elems->currentItem(), row);
-    QCOMPARE(t.w.tree_elems->selectedItems(), (QList<QTreeWidgetItem*>{row}));
+    QCOMPARE(t.w.tree_elems()->currentItem(), row);
+    QCOMPARE(t.w.tree_elems()->selectedItems(), (QList<QTreeWidgetItem*>{row}));
     QVERIFY(t.row("f2")->isExpanded());
     QVERIFY(t.library_row()->isExpanded());
     QCOMPARE(t.w.workspace().guid_to_path("e3"), QStringLiteral("lib.libx > Direct > Новое  имя"));
@@ -248,14 +249,14 @@ void TestTreeEdits::rename_keeps_unchanged_and_refuses_invalid_names() {
 
 void TestTreeEdits::folder_rename_keeps_tree_state() {
     Window t;
-    t.w.tree_elems->collapseAll();
+    t.w.tree_elems()->collapseAll();
     t.library_row()->setExpanded(true);
     t.row("f1")->setExpanded(true);
-    t.w.tree_elems->setCurrentItem(t.row("e2"));
+    t.w.tree_elems()->setCurrentItem(t.row("e2"));
     answer_modals([&] { t.w._rename_folder_item(t.row("f1")); }, {A::typed(QStringLiteral("Краны"))});
     QCOMPARE(t.row("f1")->text(0), QStringLiteral("📁 Краны"));
     QVERIFY(t.row("f1")->isExpanded());
-    QCOMPARE(t.w.tree_elems->currentItem(), t.row("e2"));
+    QCOMPARE(t.w.tree_elems()->currentItem(), t.row("e2"));
 }
 
 void TestTreeEdits::deletion_question_data() {
@@ -302,7 +303,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     const xml::ElementPtr inner = t.elem("e1");
     const xml::ElementPtr direct = t.elem("e3");
     t.w.workspace().filtered_elements() = {t.elem("e2"), direct, t.elem("e5"), direct};
-    t.w.tree_elems->collapseAll();
+    t.w.tree_elems()->collapseAll();
     t.library_row()->setExpanded(true);
 
     ShownDialogs dialogs;
@@ -356,7 +357,7 @@ void TestTreeEdits::deletion_reaches_every_items_container() {
     test::adopt_libraries(w.workspace(), {body});
     w._rebuild_everything();
     const xml::ElementPtr b = w.workspace().guid_to_element().value("b");
-    answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget.value("b")}); }, {A::press(QMessageBox::Yes)});
+    answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget().value("b")}); }, {A::press(QMessageBox::Yes)});
     QVERIFY(!b->parent());
     QVERIFY(!w.workspace().guid_to_element().contains("b"));
     QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);

@@ -106,7 +106,7 @@ private slots:
         XMLParamEditor win;
         auto first = record(win, QStringLiteral("первый"));
         show_active(win);
-        QLineEdit* field = win.search_le;
+        QLineEdit* field = win.search_le();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("abc"));
 
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(first->undos, 2);
         QCOMPARE(first->redos, 2);
         QCOMPARE(field->text(), QStringLiteral("abc"));
-        QVERIFY(!win._history_shortcut_dispatching);
+        QVERIFY(!win.history_shortcut_dispatching());
 
         // Keys outside the table reach the field as usual.
         QTest::keyClick(field, Qt::Key_Z);
@@ -171,17 +171,17 @@ private slots:
     void override_is_accepted_and_passed_press_is_consumed() {
         XMLParamEditor win;
         show_active(win);
-        win.search_le->setFocus();
+        win.search_le()->setFocus();
         QKeyEvent override_event(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
         override_event.ignore();
-        QVERIFY(!win.eventFilter(win.search_le, &override_event));
+        QVERIFY(!win.eventFilter(win.search_le(), &override_event));
         QVERIFY(override_event.isAccepted());
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
         press.ignore();
-        QVERIFY(win.eventFilter(win.search_le, &press));
+        QVERIFY(win.eventFilter(win.search_le(), &press));
         QVERIFY(press.isAccepted());
         QKeyEvent other_key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY(!win.eventFilter(win.search_le, &other_key));
+        QVERIFY(!win.eventFilter(win.search_le(), &other_key));
     }
 
     void held_key_undoes_once() {
@@ -189,13 +189,13 @@ private slots:
         auto first = record(win, QStringLiteral("первый"));
         auto second = record(win, QStringLiteral("второй"));
         show_active(win);
-        win.search_le->setFocus();
-        QTest::keyPress(win.search_le, Qt::Key_Z, Qt::ControlModifier);
+        win.search_le()->setFocus();
+        QTest::keyPress(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
         for (int i = 0; i < 3; ++i) {
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QString(), true);
-            QApplication::sendEvent(win.search_le, &repeat);
+            QApplication::sendEvent(win.search_le(), &repeat);
         }
-        QTest::keyRelease(win.search_le, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyRelease(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(second->undos, 1);
         QCOMPARE(first->undos, 0);
     }
@@ -205,18 +205,18 @@ private slots:
         auto first = record(win, QStringLiteral("первый"));
         auto second = record(win, QStringLiteral("второй"));
         show_active(win);
-        win.search_le->setFocus();
+        win.search_le()->setFocus();
         bool flag_inside = false;
         second->during = [&] {
-            flag_inside = win._history_shortcut_dispatching;
-            QTest::keyClick(win.search_le, Qt::Key_Z, Qt::ControlModifier);
+            flag_inside = win.history_shortcut_dispatching();
+            QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
         };
-        QTest::keyClick(win.search_le, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(flag_inside);
         QCOMPARE(second->undos, 1);
         QCOMPARE(first->undos, 0);
-        QVERIFY(!win._history_shortcut_dispatching);
-        QCOMPARE(win.search_le->text(), QString());
+        QVERIFY(!win.history_shortcut_dispatching());
+        QCOMPARE(win.search_le()->text(), QString());
     }
 
     void failing_step_by_key_warns_and_resets_the_flag() {
@@ -224,11 +224,11 @@ private slots:
         auto step = record(win, QStringLiteral("шаг"));
         step->throws = true;
         show_active(win);
-        win.search_le->setFocus();
+        win.search_le()->setFocus();
         const QList<ShownBox> boxes =
-            boxes_shown_by([&] { QTest::keyClick(win.search_le, Qt::Key_Z, Qt::ControlModifier); });
+            boxes_shown_by([&] { QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier); });
         QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Отмена не выполнена"), QStringLiteral("шаг сломан")}}));
-        QVERIFY(!win._history_shortcut_dispatching);
+        QVERIFY(!win.history_shortcut_dispatching());
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
     }
 
@@ -285,24 +285,24 @@ private slots:
         XMLParamEditor win;
         auto state = [&] {
             QStringList out;
-            for (QAction* a : {win.undo_history_action, win.redo_history_action, win.show_history_action})
+            for (QAction* a : {win.undo_history_action(), win.redo_history_action(), win.show_history_action()})
                 out << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
             return out;
         };
-        QVERIFY(win.undo_history_action->shortcuts().isEmpty());
-        QVERIFY(win.redo_history_action->shortcuts().isEmpty());
+        QVERIFY(win.undo_history_action()->shortcuts().isEmpty());
+        QVERIFY(win.redo_history_action()->shortcuts().isEmpty());
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений… (off)"}));
         auto first = record(win, QStringLiteral("Изменение значения"));
         record(win, QStringLiteral("Переименование"));
         QCOMPARE(state(), QStringList({"Отменить: Переименование\tCtrl+Z", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений…"}));
-        win.undo_history_action->trigger();
-        win.undo_history_action->trigger();
+        win.undo_history_action()->trigger();
+        win.undo_history_action()->trigger();
         QCOMPARE(first->undos, 1);
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить: Изменение значения\tCtrl+Y / Ctrl+Shift+Z",
                                        "История изменений…"}));
-        win.redo_history_action->trigger();
+        win.redo_history_action()->trigger();
         QCOMPARE(first->redos, 1);
         QCOMPARE(state(), QStringList({"Отменить: Изменение значения\tCtrl+Z",
                                        "Повторить: Переименование\tCtrl+Y / Ctrl+Shift+Z", "История изменений…"}));

@@ -1,0 +1,265 @@
+// The element tree panel: rows from the workspace, tree keys and tree state, selection order and
+// the quick search.
+#include "main_window/element_tree_panel.h"
+
+#include "app/text.h"
+#include "main_window/guarded_slot.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/new_elem_border_delegate.h"
+#include "main_window/tree_rows.h"
+#include "workspace/library_workspace.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+struct FilterState {
+    bool visible = false;
+    bool descendant_match = false;
+};
+
+bool direct_match(const QTreeWidgetItem* row, const QString& query) {
+    return query.isEmpty() || lower(row->text(0)).contains(query) || lower(row->text(1)).contains(query);
+}
+
+// The collect pass: every row judged, children before their parent's own verdict.
+void collect_filter_state(QTreeWidgetItem* top, const QString& query, QHash<QTreeWidgetItem*, FilterState>& state) {
+    struct Frame {
+        QTreeWidgetItem* row;
+        int next_child = 0;
+        bool descendant_match = false;
+    };
+    QList<Frame> stack{{top}};
+    while (!stack.isEmpty()) {
+        Frame& f = stack.last();
+        if (f.next_child < f.row->childCount()) {
+            QTreeWidgetItem* child = f.row->child(f.next_child++);
+            stack.append({child});
+            continue;
+        }
+        const FilterState own{direct_match(f.row, query) || f.descendant_match, f.descendant_match};
+        state.insert(f.row, own);
+        stack.removeLast();
+        if (!stack.isEmpty() && own.visible)
+            stack.last().descendant_match = true;
+    }
+}
+
+} // namespace
+
+ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
+    : QGroupBox(QStringLiteral("Элементы"), parent), _workspace(workspace), _search_le(new QLineEdit()),
+      _tree(new MainElementsTreeWidget(nullptr, this)) {
+    _search_le->setPlaceholderText(QStringLiteral("Поиск по имени элемента..."));
+
+    _tree->setItemDelegate(new NewElemBorderDelegate(_tree));
+    // Header labels first: they create the two sections the header settings address.
+    _tree->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("GUID")});
+    QHeaderView* header = _tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->resizeSection(0, 350);
+    header->resizeSection(1, 350);
+    _tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header->setMinimumSectionSize(50);
+    _tree->setSortingEnabled(false);
+    _tree->setToolTip(
+        QStringLiteral("Перетащите на папку или библиотеку, чтобы перенести внутрь. Перенос требует подтверждения."));
+    // The tree decides every drop itself and rebuilds its rows from the XML after the drag.
+    _tree->setDragDropMode(QAbstractItemView::InternalMove);
+    _tree->setDefaultDropAction(Qt::MoveAction);
+    _tree->setDragEnabled(true);
+    _tree->setAcceptDrops(true);
+    _tree->setDropIndicatorShown(false);
+    _tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _tree->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_search_le);
+    layout->addWidget(_tree);
+
+    connect(_search_le, &QLineEdit::textChanged, this,
+            [this](const QString& text) { run_guarded(window(), [&] { apply_search_text(text); }); });
+    // The rows show the XML the index was built from; a rebuild of one is a rebuild of the other.
+    connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
+}
+
+void ElementTreePanel::refresh(bool preserve_state) {
+    const QScopedValueRollback keep_state(_preserve_state, preserve_state);
+    _workspace.rebuild_element_index();
+}
+
+void ElementTreePanel::_rebuild_rows() {
+    TreeState state;
+    if (_preserve_state)
+        state = capture_tree_state();
+
+    _tree->setUpdatesEnabled(false);
+    const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
+    _tree->clear();
+    // The rows are gone, so no list may keep pointing at them.
+    _highlighted_items.clear();
+    _rows = {};
+
+    // Each library's rows are built before its row joins the tree, which inserts the whole subtree at once.
+    for (QTreeWidgetItem* library_row :
+         build_tree_rows(_workspace.libraries_to_show(), _workspace._new_elem_ids(), _rows))
+        _tree->addTopLevelItem(library_row);
+
+    if (_preserve_state)
+        restore_tree_state(state.expanded, state.selected, state.current_key);
+    else
+        _tree->expandAll();
+}
+
+std::optional<QString> ElementTreePanel::make_tree_key(const QTreeWidgetItem* item) {
+    if (!item)
+        return std::nullopt;
+    if (tree_row_kind(item) == ROW_KIND_FILE)
+        return file_tree_key(item->text(1));
+    if (const xml::ElementPtr elem = tree_row_element(item))
+        return xml_tree_key(*elem);
+    return std::nullopt;
+}
+
+TreeState ElementTreePanel::capture_tree_state() const {
+    TreeState state;
+    const QTreeWidgetItem* current = _tree->currentItem();
+    walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
+        const std::optional<QString> key = make_tree_key(row);
+        if (!key)
+            return;
+        if (row->isExpanded())
+            state.expanded.insert(*key);
+        if (row->isSelected())
+            state.selected.insert(*key);
+        if (row == current)
+            state.current_key = *key;
+    });
+    return state;
+}
+
+void ElementTreePanel::restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
+                                          const std::optional<QString>& current_key) {
+    for (const QString& key : expanded)
+        if (QTreeWidgetItem* row = _rows.key_to_row.value(key))
+            row->setExpanded(true);
+    for (const QString& key : selected)
+        if (QTreeWidgetItem* row = _rows.key_to_row.value(key))
+            row->setSelected(true);
+    // The current row comes back without touching the selection just restored: a plain
+    // setCurrentItem would replace a multiple selection by the current row alone.
+    if (current_key)
+        if (QTreeWidgetItem* row = _rows.key_to_row.value(*current_key))
+            _tree->selectionModel()->setCurrentIndex(_tree->indexFromItem(row), QItemSelectionModel::NoUpdate);
+}
+
+void ElementTreePanel::expand_item_and_parents(QTreeWidgetItem* it) {
+    for (; it; it = it->parent())
+        it->setExpanded(true);
+}
+
+QList<QTreeWidgetItem*> ElementTreePanel::filter_top_level_selected(const QList<QTreeWidgetItem*>& items) {
+    const QSet<const QTreeWidgetItem*> chosen(items.cbegin(), items.cend());
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* row : items) {
+        bool inside = false;
+        for (const QTreeWidgetItem* up = row ? row->parent() : nullptr; up && !inside; up = up->parent())
+            inside = chosen.contains(up);
+        if (!inside)
+            kept.append(row);
+    }
+    return kept;
+}
+
+QList<QTreeWidgetItem*> ElementTreePanel::ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const {
+    const QList<QTreeWidgetItem*> kept = filter_top_level_selected(items);
+    // Child indexes come from one table per parent met, built once, so no row costs a linear search.
+    QHash<const QTreeWidgetItem*, QHash<const QTreeWidgetItem*, int>> index_in_parent;
+    const auto index_of = [&](const QTreeWidgetItem* row) {
+        const QTreeWidgetItem* parent = row->parent();
+        auto it = index_in_parent.find(parent);
+        if (it == index_in_parent.end()) {
+            QHash<const QTreeWidgetItem*, int> table;
+            const int n = parent ? parent->childCount() : _tree->topLevelItemCount();
+            table.reserve(n);
+            for (int i = 0; i < n; ++i)
+                table.insert(parent ? parent->child(i) : _tree->topLevelItem(i), i);
+            it = index_in_parent.insert(parent, table);
+        }
+        return it->value(row, -1);
+    };
+    struct Placed {
+        QList<int> position;
+        QTreeWidgetItem* row;
+    };
+    QList<Placed> placed;
+    placed.reserve(kept.size());
+    for (QTreeWidgetItem* row : kept) {
+        QList<int> position;
+        for (const QTreeWidgetItem* up = row; up; up = up->parent())
+            position.prepend(index_of(up));
+        placed.append({std::move(position), row});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.position < b.position; });
+    QList<QTreeWidgetItem*> out;
+    out.reserve(placed.size());
+    for (const Placed& p : placed)
+        out.append(p.row);
+    return out;
+}
+
+void ElementTreePanel::apply_search_text(const QString& text) {
+    const QString query = kolmo::lower(strip(text));
+    const bool was_active = _tree_search_active;
+    const auto item_token = [](const QTreeWidgetItem* row) {
+        const std::optional<QString> key = make_tree_key(row);
+        return key && !key->isEmpty() ? *key : QStringLiteral("tree-item::") + QString::number(quintptr(row));
+    };
+
+    if (!query.isEmpty() && !was_active) {
+        QSet<QString> expanded;
+        walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
+            if (row->isExpanded())
+                expanded.insert(item_token(row));
+        });
+        _tree_search_expanded_before = expanded;
+        _tree_search_active = true;
+    }
+
+    _tree->setUpdatesEnabled(false);
+    const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
+
+    QHash<QTreeWidgetItem*, FilterState> filter_state;
+    for (int i = 0; i < _tree->topLevelItemCount(); ++i)
+        collect_filter_state(_tree->topLevelItem(i), query, filter_state);
+    walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
+        const FilterState s = filter_state.value(row);
+        if (row->isHidden() == s.visible)
+            row->setHidden(!s.visible);
+        if (!query.isEmpty() && row->childCount() > 0 && row->isExpanded() != s.descendant_match)
+            row->setExpanded(s.descendant_match);
+    });
+
+    if (query.isEmpty() && was_active) {
+        walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
+            const bool expand = _tree_search_expanded_before.contains(item_token(row));
+            if (row->isExpanded() != expand)
+                row->setExpanded(expand);
+        });
+        _tree_search_active = false;
+        _tree_search_expanded_before.clear();
+    }
+}
+
+} // namespace kolmo

@@ -1,0 +1,71 @@
+#pragma once
+#include "library/tree_key.h"
+#include "main_window/tree_row_builder.h"
+
+#include <QGroupBox>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QTreeWidgetItem;
+
+namespace kolmo {
+
+class LibraryWorkspace;
+class MainElementsTreeWidget;
+
+// "Элементы": the quick search line above the element tree. The panel owns the rows and the maps
+// that find them, the tree keys and the expanded/selected state kept over a rebuild, the quick
+// search and, through its tree widget, drag and drop. Its rows follow the workspace: every rebuild
+// of the element index rebuilds them.
+class ElementTreePanel : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent = nullptr);
+
+    LibraryWorkspace& workspace() const { return _workspace; }
+    QLineEdit* search_le() const { return _search_le; }
+    MainElementsTreeWidget* tree_elems() const { return _tree; }
+    const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const { return _rows.guid_to_row; }
+    const QHash<QString, QTreeWidgetItem*>& tree_key_to_itemwidget() const { return _rows.key_to_row; }
+    // Rows shown in the highlight colour; every rebuild empties the list with the rows.
+    QList<QTreeWidgetItem*>& highlighted_items() { return _highlighted_items; }
+    const QList<QTreeWidgetItem*>& highlighted_items() const { return _highlighted_items; }
+    bool tree_search_active() const { return _tree_search_active; }
+    const QSet<QString>& tree_search_expanded_before() const { return _tree_search_expanded_before; }
+
+    // Rebuilds the element index and with it the rows; with preserve_state the expanded, selected
+    // and current rows come back by tree key, otherwise every row is expanded.
+    void refresh(bool preserve_state);
+    static std::optional<QString> make_tree_key(const QTreeWidgetItem* item);
+    TreeState capture_tree_state() const;
+    void restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
+                            const std::optional<QString>& current_key);
+    static void expand_item_and_parents(QTreeWidgetItem* it);
+    // The outermost of the rows, in their order / in tree order.
+    static QList<QTreeWidgetItem*> filter_top_level_selected(const QList<QTreeWidgetItem*>& items);
+    QList<QTreeWidgetItem*> ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
+
+    // The quick search: rows whose texts hold the text, and the rows leading to them, stay shown;
+    // clearing it gives back the expansion from before the search.
+    void apply_search_text(const QString& text);
+
+private:
+    void _rebuild_rows();
+
+    LibraryWorkspace& _workspace;
+    QLineEdit* const _search_le;
+    MainElementsTreeWidget* const _tree;
+    TreeRowMaps _rows;
+    QList<QTreeWidgetItem*> _highlighted_items;
+    bool _preserve_state = true;                 // how the next rebuild of the rows treats their state
+    bool _tree_search_active = false;
+    QSet<QString> _tree_search_expanded_before;  // row tokens expanded when the search began
+};
+
+} // namespace kolmo

@@ -1,0 +1,29 @@
+#pragma once
+#include "dialogs/editor_services.h"
+#include "workspace/library_workspace.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace kolmo::test {
+
+// The editor as a dialog sees it, without a main window: an empty workspace, a plain parent
+// window, and a log of the refreshes and errors asked for.
+class StubEditorServices : public EditorServices {
+public:
+    LibraryWorkspace ws;
+    QWidget parent;
+    QStringList calls;
+
+    LibraryWorkspace& workspace() override { return ws; }
+    QWidget* dialog_parent() override { return &parent; }
+    QList<xml::ElementPtr> selected_elements() const override { return {}; }
+    void refresh_element_tree() override { calls << QStringLiteral("tree"); }
+    void refresh_properties() override { calls << QStringLiteral("properties"); }
+    void undo_step() override { calls << QStringLiteral("undo"); }
+    void redo_step() override { calls << QStringLiteral("redo"); }
+    bool jump_to_history_state(std::optional<int>) override { return false; }
+    void report_error(const QString& title, const QString& message) override { calls << title + QStringLiteral(": ") + message; }
+};
+
+} // namespace kolmo::test
