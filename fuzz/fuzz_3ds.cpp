@@ -1,7 +1,8 @@
-// libFuzzer target for the 3DS reader: the input is one model file's bytes, read from memory.
-// Besides memory faults it stops on a model that breaks the reader's own promises.
+// libFuzzer target for the 3DS reader and the recolouring: the input is one model file's bytes, read
+// from memory. Besides memory faults it stops on a result that breaks their own promises.
 #include "app/error.h"
 #include "models3d/three_ds_reader.h"
+#include "models3d/three_ds_recolor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (model.mesh.vertices.empty() || model.mesh.faces.empty()
             || model.face_colors.size() != model.mesh.faces.size())
             __builtin_trap();
+    } catch (const kolmo::Error&) {
+    }
+    try {
+        const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
+        const kolmo::RecolorResult once = kolmo::_recolor_3ds_bytes(input, {12, 34, 56});
+        if (once.total_faces <= 0 || once.recolored.size() < 50)
+            __builtin_trap();
+        kolmo::_recolor_3ds_bytes(once.recolored, {65, 43, 21});
     } catch (const kolmo::Error&) {
     }
     return 0;

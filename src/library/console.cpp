@@ -10,4 +10,21 @@ void console_line(const QString& line) {
     std::fflush(stdout);
 }
 
+QString console_quoted_list(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) {
+        QString n;
+        for (const QChar c : name) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+                n += QLatin1Char('\\') + c;
+            else if (c.category() == QChar::Other_Control)
+                n += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                n += c;
+        }
+        quoted.append(QLatin1Char('\'') + n + QLatin1Char('\''));
+    }
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
 } // namespace kolmo

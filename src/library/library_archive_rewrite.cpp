@@ -217,6 +217,11 @@ private:
                 console_line(prefix + QStringLiteral("Пропуск дубликата pending: ") + p.archive_path);
                 continue;
             }
+            if (p.local_path.isEmpty()) {
+                // The model was taken away: its old entry stays out of the archive.
+                replaced_.remove(key);
+                continue;
+            }
             const auto name = _checked_pending_archive_path(p.archive_path);
             if (!name) {
                 unwritten(p.archive_path, key, name.error());

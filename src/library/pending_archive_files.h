@@ -2,26 +2,35 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace kolmo {
 
 // A model or document file staged for a library archive, written at that archive's next rewrite.
-// It records its library, so a rewrite writes and removes only its own entries.
+// It records its library, so a rewrite writes and removes only its own entries. An empty local path
+// records that the entry is absent: the rewrite leaves it out of the archive.
 struct PendingArchiveFile {
-    QString local_path;    // file on disk
+    QString local_path;    // file on disk; empty: the entry is to be absent
     QString archive_path;  // full entry name as the producer gave it, "Content/..."
     QString library_path;  // the .libx it belongs to
     bool operator==(const PendingArchiveFile&) const = default;
 };
 using PendingArchiveFiles = QList<PendingArchiveFile>;
 
-// Archive paths compare with "\" read as "/" and without regard to case.
+// Archive paths compare with "\" read as "/" and without regard to case (full case folding).
 QString _pending_archive_key(const QString& archive_path);
 
 // Whether the entry belongs to that library (the same file however spelled).
 bool _pending_belongs_to(const PendingArchiveFile& entry, const QString& library_path);
 
-// The local path of the first pending file of that library and archive path whose file exists;
-// the empty text when there is none.
+// The latest pending entry of that library for the archive path: (true, its local path, which may be
+// empty or name a file that is gone) or (false, ""). Quiet; touches no file.
+std::pair<bool, QString> _pending_libx_file_state(const PendingArchiveFiles& pending, const QString& library_path,
+                                                  const QString& archive_path);
+
+// The local path of the first pending file of that library and archive path (lower-cased, "\" as "/")
+// whose file exists, passing over entries whose file is missing; the empty text when there is none.
+// Reports its search in "[3D Viewer] " console lines.
 QString _find_in_pending_files(const PendingArchiveFiles& pending, const QString& library_path,
                                const QString& archive_path);
 

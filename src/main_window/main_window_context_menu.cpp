@@ -68,8 +68,10 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(QStringLiteral("Создать папку…"), [this, item] { _create_folder_under_tree_item(item); });
     if (on_folder)
         add(QStringLiteral("Переименовать папку…"), [this, item] { _rename_folder_item(item); });
-    if (kind == ROW_KIND_ITEM)
+    if (kind == ROW_KIND_ITEM) {
         add(QStringLiteral("Переименовать элемент…"), [this, item] { _rename_element_item(item); });
+        _add_model_submenu(out, item);
+    }
     if (all_deletable)
         add(counted(QStringLiteral("Удалить"), selected_items.size()),
             [this, selected_items] { _delete_tree_items(selected_items); });

@@ -1,8 +1,12 @@
 #include "main_window/xml_param_editor.h"
 
+#include "main_window/guarded_slot.h"
 #include "main_window/model_preview_panel.h"
+#include "main_window/tree_rows.h"
+#include "library/console.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
+#include <QMenu>
 #include <QPushButton>
 
 namespace kolmo {
@@ -13,6 +17,39 @@ void XMLParamEditor::_toggle_connection_points() {
     const bool checked = toggle_connections_btn()->isChecked();
     _model_viewer->set_connection_points_visible(checked);
     toggle_connections_btn()->setText(connection_points_caption(checked));
+}
+
+void XMLParamEditor::_connect_model_files() {
+    // Runs inside a model step: a failure of the preview must not count as a failed step.
+    connect(_workspace.get(), &LibraryWorkspace::model_asset_applied, this, [this](const xml::ElementPtr& element) {
+        run_guarded(this, [&] {
+            if (_model_viewer)
+                _model_viewer->forget_last_path();
+            update_model_preview(element);
+        });
+    });
+}
+
+void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QString& reason) {
+    if (!_model_viewer)
+        return;
+    if (!elem) {
+        _model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
+        return;
+    }
+    const QString path = _workspace->_resolve_model_path(elem);
+    console_line(QStringLiteral("[3D Viewer] Content элемента: ") + elem->get(u"Content") +
+                 QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
+    console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + path);
+    if (path.isEmpty())
+        _model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
+    else
+        _model_viewer->load_model(path);
+}
+
+void XMLParamEditor::_add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item) {
+    QMenu* submenu = built.menu->addMenu(QStringLiteral("Изменить модель"));
+    built.commands.insert(submenu->addAction(QStringLiteral("Задать цвет…")), [this, item] { _set_model_color(item); });
 }
 
 } // namespace kolmo

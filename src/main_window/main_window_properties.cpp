@@ -72,17 +72,20 @@ void XMLParamEditor::on_elem_selected() {
 
     const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
     if (selected.isEmpty())
-        return;
+        return update_model_preview(nullptr, QStringLiteral("Элемент не выбран"));
     const QString kind = tree_row_kind(selected.first());
     if (kind == ROW_KIND_FOLDER || kind == ROW_KIND_FILE) {
-        const QScopedValueRollback refilling(_krvt_updating, true);
-        krvt_type_combo()->clear();
-        krvt_type_combo()->addItem(QStringLiteral("—"));
-        return;
+        {
+            const QScopedValueRollback refilling(_krvt_updating, true);
+            krvt_type_combo()->clear();
+            krvt_type_combo()->addItem(QStringLiteral("—"));
+        }
+        return update_model_preview(nullptr, QStringLiteral("Для папок и файлов нет модели"));
     }
     const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem)
-        return;
+        return update_model_preview(nullptr, QStringLiteral("Некорректный элемент"));
+    update_model_preview(elem);
 
     {
         const QString type_text = elem->get(u"Type");

@@ -52,6 +52,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _model_viewer = new ModelViewerWidget(this);
     _model_group = new ModelPreviewPanel(_model_viewer);
     connect(_model_group->toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
+    _connect_model_files();
 
     auto* main_splitter = new QSplitter(Qt::Horizontal);
     main_splitter->setHandleWidth(5);

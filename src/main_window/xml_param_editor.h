@@ -141,6 +141,15 @@ public:
     void _set_ui_theme(const QString& theme);
     void _set_3d_background(const QString& background_theme);
     void _toggle_connection_points();
+
+    // ---- Model files: the selected element's model in the preview, and the model tools
+    void _connect_model_files();
+    // Shows the element's model, or clears the preview with the reason (none: "Выберите элемент с моделью.").
+    void update_model_preview(const xml::ElementPtr& elem, const QString& reason = QString());
+    // "Изменить модель" of an element row in the tree menu.
+    struct TreeContextMenu;
+    void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
+    void _set_model_color(QTreeWidgetItem* item);
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 

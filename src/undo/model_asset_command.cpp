@@ -11,12 +11,6 @@ namespace kolmo {
 
 namespace {
 
-QString absolute_path(const QString& path) {
-    if (path.isEmpty())
-        return {};
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool is_content_folder(QStringView segment) { return casefold(segment) == QLatin1String("content"); }
 
 // "Content/…" with real names only: no empty, "." or ".." segment and no drive.
@@ -30,36 +24,42 @@ bool archive_path_inside_content(const QString& archive_path) {
     return true;
 }
 
-// The normalised disk path lies below the Content folder beside the library file.
-bool disk_path_inside_content(const QString& library_path, const QString& disk_path) {
+// The normalised disk path lies inside the library file's folder: a folder library's model is found
+// under its Content folder or beside the library file.
+bool disk_path_inside_library_folder(const QString& library_path, const QString& disk_path) {
     if (library_path.isEmpty())
         return false;
     const QString relative = QFileInfo(library_path).absoluteDir().relativeFilePath(disk_path);
-    if (QDir::isAbsolutePath(relative))
+    if (relative.isEmpty() || relative == QLatin1String(".") || QDir::isAbsolutePath(relative))
         return false;
-    const QStringList segments = relative.split(QLatin1Char('/'));
-    return segments.size() >= 2 && is_content_folder(segments.first()) && !segments.contains(QLatin1String(".."));
+    return !relative.split(QLatin1Char('/')).contains(QLatin1String(".."));
 }
 
 } // namespace
+
+QString _model_command_path(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 ModelAssetCommand::ModelAssetCommand(UndoContext* main_window, xml::ElementPtr element, ModelAssetCommandArgs args)
     : main_window_(main_window),
       element_(std::move(element)),
       element_guid_(element_ ? element_->get(u"Guid") : QString()),
-      library_path_(absolute_path(args.library_path)),
+      library_path_(_model_command_path(args.library_path)),
       is_libx_(args.is_libx),
       archive_path_(QString(args.archive_path).replace(QLatin1Char('\\'), QLatin1Char('/'))),
-      disk_path_(absolute_path(args.disk_path)),
+      disk_path_(_model_command_path(args.disk_path)),
       before_data_(std::move(args.before_data)),
       after_data_(std::move(args.after_data)),
       description_(args.description.isEmpty() ? QStringLiteral("Изменение модели") : args.description) {}
 
-bool ModelAssetCommand::_paths_inside_content() const {
+bool ModelAssetCommand::_paths_inside_library() const {
     if (is_libx_)
         return archive_path_inside_content(archive_path_);
     // Without a disk path the window refuses with its own reason.
-    return disk_path_.isEmpty() || disk_path_inside_content(library_path_, disk_path_);
+    return disk_path_.isEmpty() || disk_path_inside_library_folder(library_path_, disk_path_);
 }
 
 bool ModelAssetCommand::_apply(const std::optional<QByteArray>& desired, const std::optional<QByteArray>& expected) {
@@ -68,7 +68,7 @@ bool ModelAssetCommand::_apply(const std::optional<QByteArray>& desired, const s
         last_error_ = MODEL_ASSET_RELEASED;
         return false;
     }
-    if (!_paths_inside_content()) {
+    if (!_paths_inside_library()) {
         last_error_ = MODEL_ASSET_OUTSIDE_CONTENT;
         return false;
     }

@@ -28,6 +28,9 @@ inline const QString MODEL_ASSET_FAILED = QStringLiteral("Не удалось и
 inline const QString MODEL_ASSET_OUTSIDE_CONTENT =
     QStringLiteral("Путь файла модели выходит за пределы папки Content библиотеки. Изменение модели отклонено.");
 
+// A path as a model step holds it: absolute and normalised; empty stays empty.
+QString _model_command_path(const QString& path);
+
 // The undo step of a change of one element's model file: keeps the file's whole content before and
 // after, and has the main window bring the file to either state. It never lets an error out: every
 // refusal is a false result with the reason in last_error.
@@ -55,7 +58,7 @@ public:
 
 private:
     bool _apply(const std::optional<QByteArray>& desired, const std::optional<QByteArray>& expected);
-    bool _paths_inside_content() const;
+    bool _paths_inside_library() const;
 
     UndoContext* main_window_;
     xml::ElementPtr element_;

@@ -187,10 +187,4 @@ void LibraryWorkspace::_set_xml_parent(const xml::ElementPtr& element, const xml
     index_.parents().insert(element->id(), parent);
 }
 
-bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&, const std::optional<QByteArray>&,
-                                                        const std::optional<QByteArray>&) {
-    // No command of this kind is created before the model-file work exists; refuse loudly if one is.
-    throw Error(QStringLiteral("Изменение файла модели пока недоступно."));
-}
-
 } // namespace kolmo

@@ -12,6 +12,7 @@
 #include "library/shown_libraries.h"
 #include "library/source_meta.h"
 #include "params/param_index.h"
+#include "undo/model_asset_command.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_context.h"
 #include "undo/undo_manager.h"
@@ -115,6 +116,22 @@ public:
     xml::ElementPtr stg_context() const;
     bool has_unsaved_library_changes() const;
 
+    // ---- Model files of elements (library_workspace_models.cpp)
+    SourceMetaPtr _get_source_meta_for_elem(const xml::ElementPtr& elem) const;
+    // The local file holding the element's current model, or the empty text; see _resolve_model_path
+    // of models3d. Archived models are extracted into the model temporary folder.
+    QString _resolve_model_path(const xml::ElementPtr& elem) const;
+    // One undoable change of the element's model file; touches no file until it is executed.
+    std::shared_ptr<ModelAssetCommand> _make_model_asset_command(const xml::ElementPtr& elem, const SourceMetaPtr& meta,
+                                                                 const QString& model_reference,
+                                                                 const QString& resolved_path,
+                                                                 std::optional<QByteArray> before_data,
+                                                                 std::optional<QByteArray> after_data,
+                                                                 const QString& description);
+    // The content the command's model file has now (absent: no file). Throws when its staged file
+    // has vanished.
+    std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
+
     // ---- UndoContext
     void _reindex_single_element(const xml::ElementPtr& element) override;
     void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
@@ -134,6 +151,8 @@ signals:
     void parameter_step_recorded(const QString& description);
     // An abandoned parameter change could not be put back; the text says why.
     void parameter_restore_failed(const QString& message);
+    // A model step changed the element's model file: its preview must load the file again.
+    void model_asset_applied(const xml::ElementPtr& element);
 
 private:
     LibrarySet set_;
@@ -145,6 +164,7 @@ private:
     QList<xml::ElementPtr> filtered_elements_;
     std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
     bool last_filter_use_and_logic_ = true;
+    QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
 };
 
 } // namespace kolmo

@@ -229,6 +229,22 @@ private slots:
         QVERIFY(w.pending.isEmpty());
     }
 
+    void pending_entry_without_a_file_takes_the_model_out() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        test::write_fixture_archive(libx, {fixture_entry("Content/Gone.3ds", "old model"),
+                                           fixture_entry("Lib.xml", "<Body/>")}, "c");
+        Window w;
+        auto body = Element::create("Body");
+        body->sub("Item")->set("Content", "Gone.3ds");
+        w.pending = {{QString(), "Content/gone.3ds", libx}};
+        const auto report = _update_xml_in_libx(libx, {body}, nullptr, {"Lib.xml", std::nullopt, {}}, w.state);
+        auto r = zip::ZipReader::open(libx);
+        QCOMPARE(names_of(**r), QStringList{"Lib.xml"});   // an undo back to "no model file" keeps it gone
+        QVERIFY(report.unwritten_pending.isEmpty());
+        QVERIFY(w.pending.isEmpty());
+    }
+
     void code_page_names_come_out_in_utf8() {
         QTemporaryDir dir;
         const QString libx = dir.filePath("Cyr.libx");

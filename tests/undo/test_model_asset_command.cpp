@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
     }
 
-    void paths_stay_inside_content_data() {
+    void paths_stay_inside_the_library_data() {
         QTest::addColumn<bool>("libx");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("allowed");
@@ -178,11 +178,13 @@ private slots:
         QTest::newRow("disk file") << false << lib_dir() + "/Content/sub/m.3ds" << true;
         QTest::newRow("disk, other case") << false << lib_dir() + "/content/m.3ds" << true;
         QTest::newRow("disk, up and out") << false << lib_dir() + "/Content/../../evil.3ds" << false;
-        QTest::newRow("disk, beside the library") << false << lib_dir() + "/m.3ds" << false;
+        QTest::newRow("disk, beside the library") << false << lib_dir() + "/m.3ds" << true;
+        QTest::newRow("disk, the library folder") << false << lib_dir() << false;
+        QTest::newRow("disk, absolute elsewhere") << false << QStringLiteral("/etc/m.3ds") << false;
         QTest::newRow("disk, another Content") << false << lib_dir() + "-other/Content/m.3ds" << false;
-        QTest::newRow("disk, Content itself") << false << lib_dir() + "/Content" << false;
+        QTest::newRow("disk, a folder inside") << false << lib_dir() + "/Content" << true;
     }
-    void paths_stay_inside_content() {
+    void paths_stay_inside_the_library() {
         QFETCH(bool, libx);
         QFETCH(QString, path);
         QFETCH(bool, allowed);

@@ -1,0 +1,108 @@
+// "Изменить модель → Задать цвет…": one colour for the whole 3DS model, as one model step.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "dialogs/model_color_dialog.h"
+#include "dialogs/plain_message_box.h"
+#include "main_window/tree_rows.h"
+#include "models3d/model_recolor_text.h"
+#include "models3d/three_ds_recolor.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kolmo {
+
+namespace {
+
+QString last_component(const QString& reference) {
+    const qsizetype cut = std::max(reference.lastIndexOf(QLatin1Char('/')), reference.lastIndexOf(QLatin1Char('\\')));
+    return reference.mid(cut + 1);
+}
+
+} // namespace
+
+void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
+    if (tree_row_kind(item) != ROW_KIND_ITEM)
+        return;
+    const xml::ElementPtr elem = tree_row_element(item);
+    if (!elem)
+        return;
+    const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
+    const QString current_model = _recolor_model_reference(elem);
+    if (current_model.isEmpty()) {
+        plain_box::warning(this, QStringLiteral("Нет модели"), QStringLiteral("У элемента не указана модель."));
+        return;
+    }
+    if (!::kolmo::lower(current_model).endsWith(QLatin1String(".3ds"))) {
+        plain_box::warning(this, QStringLiteral("Формат не поддерживается"),
+                           QStringLiteral("Покраска доступна только для моделей .3ds."));
+        return;
+    }
+    const SourceMetaPtr meta = _workspace->_get_source_meta_for_elem(elem);
+    if (!meta) {
+        plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
+        return;
+    }
+    const QString path_3ds = _workspace->_resolve_model_path(elem);
+    if (path_3ds.isEmpty() || !QFileInfo(path_3ds).isFile()) {
+        plain_box::warning(this, QStringLiteral("Файл не найден"),
+                           QStringLiteral("Не удалось найти файл модели:\n") + current_model);
+        return;
+    }
+    QFile file(path_3ds);
+    QByteArray raw_data;
+    if (file.open(QIODevice::ReadOnly))
+        raw_data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        plain_box::critical(this, QStringLiteral("Ошибка чтения"),
+                            QStringLiteral("Не удалось прочитать модель:\n") + file.errorString());
+        return;
+    }
+
+    const QList<xml::ElementPtr> linked_items = _items_sharing_model(meta->body, model_key(current_model));
+    if (linked_items.size() > 1 &&
+        !plain_box::ask_yes_no(this, QStringLiteral("Общая модель"),
+                               QStringLiteral("Файл «") + last_component(current_model) +
+                                   QStringLiteral("» используется элементами: ") + QString::number(linked_items.size()) +
+                                   QStringLiteral(".\n\nВыбранный цвет будет применён ко всем этим элементам. Продолжить?"),
+                               QMessageBox::No))
+        return;
+
+    ModelColorDialog dialog(caption, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString normalized = dialog.normalized();
+    if (normalized.isEmpty())
+        return;
+    const QColor color(normalized);
+
+    RecolorResult recolored;
+    try {
+        recolored = _recolor_3ds_bytes(raw_data, {color.red(), color.green(), color.blue()});
+    } catch (const std::exception& e) {
+        plain_box::critical(this, QStringLiteral("Ошибка покраски"),
+                            QStringLiteral("Не удалось изменить материал модели:\n") + exception_text(e));
+        return;
+    }
+
+    const auto command = _workspace->_make_model_asset_command(
+        elem, meta, current_model, path_3ds, raw_data, recolored.recolored,
+        QStringLiteral("Покраска модели: ") + caption + QStringLiteral(" → ") + normalized);
+    if (!_workspace->undo_manager().execute_command(command)) {
+        plain_box::critical(this, QStringLiteral("Ошибка сохранения"),
+                            command->last_error().isEmpty() ? QStringLiteral("Не удалось сохранить окрашенную модель.")
+                                                            : command->last_error());
+        return;
+    }
+    QString text = QStringLiteral("Модель «") + caption + QStringLiteral("» перекрашена в ") + normalized +
+                   QStringLiteral(".\nОбработано граней: ") + QString::number(recolored.total_faces) +
+                   QLatin1Char('.');
+    if (meta->is_libx)
+        text += QStringLiteral("\n\n⚠️ Сохраните библиотеку (Ctrl+S), чтобы записать модель в LIBX.");
+    plain_box::information(this, QStringLiteral("Цвет модели изменён"), text);
+}
+
+} // namespace kolmo

@@ -1,0 +1,147 @@
+#include "models3d/model_extraction.h"
+
+#include "app/text.h"
+#include "library/console.h"
+#include "library/zip_reader.h"
+#include "models3d/model_temp_folder.h"
+#include "undo/model_asset_command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace kolmo {
+
+namespace {
+
+QString normal_name(const QString& name) {
+    QString n = lower(name);
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n;
+}
+
+QString base_name(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+const QString CONTENT_PREFIX = QStringLiteral("content/");
+
+// Index of the first entry whose normal form is `wanted`, or -1.
+qsizetype find_entry(const zip::ZipReader& reader, const QString& wanted) {
+    const auto& entries = reader.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (normal_name(entries[i].name) == wanted)
+            return i;
+    return -1;
+}
+
+// Listed name of the repaired name that inner_lower stands for, or nothing. Of two repaired names
+// equal once lower-cased, the one listed later in the archive wins.
+QString listed_name_for(const zip::ZipReader& reader, const FilenameCorrections& corrections,
+                        const QString& inner_lower) {
+    QHash<QString, QString> reverse;
+    QHash<QString, qsizetype> position;
+    for (auto it = corrections.cbegin(); it != corrections.cend(); ++it) {
+        const QString key = lower(it.value());
+        const qsizetype at = reader.index_of(it.key());
+        if (!reverse.contains(key) || at > position.value(key)) {
+            reverse.insert(key, it.key());
+            position.insert(key, at);
+        }
+    }
+    QStringList tries{inner_lower};
+    if (!inner_lower.startsWith(CONTENT_PREFIX))
+        tries.append(CONTENT_PREFIX + inner_lower);
+    else
+        tries.append(inner_lower.mid(8));
+    for (const QString& t : tries) {
+        const QString listed = reverse.value(t);
+        if (!listed.isEmpty())
+            return listed;
+    }
+    return QString();
+}
+
+bool names_a_file(const QString& display_name) {
+    return !display_name.isEmpty() && display_name != QLatin1String(".") && display_name != QLatin1String("..");
+}
+
+} // namespace
+
+QString _model_cache_key(const QString& library_path, const QString& entry_name) {
+    const size_t hash = qHash(_model_command_path(library_path) + normal_name(entry_name), size_t(0));
+    return QString::number(quint64(hash) & 0xFFFFFFFFu);
+}
+
+QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
+                                 const FilenameCorrections& filename_corrections) {
+    try {
+        auto opened = zip::ZipReader::open(libx_path);
+        if (!opened)
+            return QString();
+        zip::ZipReader& reader = **opened;
+
+        QString inner_lower = normal_name(inner_path);
+        if (!filename_corrections.isEmpty()) {
+            const QString listed = listed_name_for(reader, filename_corrections, inner_lower);
+            if (!listed.isEmpty())
+                inner_lower = normal_name(listed);
+        }
+        qsizetype index = find_entry(reader, inner_lower);
+        if (index < 0 && inner_lower.startsWith(CONTENT_PREFIX))
+            index = find_entry(reader, normal_name(inner_path.mid(8)));   // kept at the archive root
+        if (index < 0) {
+            console_line(QStringLiteral("[3D Viewer] Файл не найден в архиве: ") + inner_path);
+            return QString();
+        }
+
+        const QString display_name = base_name(inner_path);
+        if (!names_a_file(display_name))
+            return QString();
+        const QString target_name = reader.entries()[index].name;
+        const QString subdir = _get_model_temp_dir() + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
+        if (!QDir().mkpath(subdir))
+            return QString();
+        const QString temp_file = subdir + QLatin1Char('/') + display_name;
+        if (QFileInfo::exists(temp_file))
+            return temp_file;
+        const auto data = reader.read(index);
+        if (!data)
+            return QString();
+        // Written under a temporary name and renamed, so a failed write leaves no copy behind.
+        QSaveFile out(temp_file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit())
+            return QString();
+        return temp_file;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+void _invalidate_model_cache_files(const QString& library_path, const QString& archive_path) {
+    QString folder;
+    try {
+        folder = _get_model_temp_dir();
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString display_name = base_name(archive_path);
+    if (!names_a_file(display_name))
+        return;
+    QStringList variants{archive_path};
+    if (archive_path.startsWith(CONTENT_PREFIX, Qt::CaseInsensitive))
+        variants.append(archive_path.mid(8));
+    for (const QString& variant : variants) {
+        const QString cached = folder + QLatin1Char('/') + _model_cache_key(library_path, variant) +
+                               QLatin1Char('/') + display_name;
+        if (QFileInfo(cached).isFile() && !QFile::remove(cached))
+            return;
+    }
+}
+
+} // namespace kolmo

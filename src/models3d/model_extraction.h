@@ -1,0 +1,25 @@
+#pragma once
+#include "library/entry_name_repair.h"
+
+#include <QString>
+
+namespace kolmo {
+
+// Archived models are copied once into the model temporary folder and served from there:
+// <folder>/<cache key>/<base name of the archive path>. A copy that exists is reused as it is.
+
+// The cache key of an entry of a library archive: the decimal low 32 bits of a 64-bit hash of the
+// library's absolute path and the entry name (lower-cased, "\" as "/"), stable within a run.
+QString _model_cache_key(const QString& library_path, const QString& entry_name);
+
+// The copy of the archive entry that inner_path names ("Content/…", found without regard to case or
+// slash kind, through the repaired names, or at the archive root), extracted on first need; the empty
+// text when the entry is missing or anything fails.
+QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
+                                 const FilenameCorrections& filename_corrections);
+
+// Deletes the copies of a changed model (the archive path itself and its name at the archive root),
+// so the next extraction reads the archive again. Quiet about file-system errors.
+void _invalidate_model_cache_files(const QString& library_path, const QString& archive_path);
+
+} // namespace kolmo

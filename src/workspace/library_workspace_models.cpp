@@ -1,0 +1,194 @@
+// The model files of elements: finding an element's model, and the model steps' reads and writes.
+#include "workspace/library_workspace.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "library/file_errors.h"
+#include "library/file_platform.h"
+#include "library/library_backups.h"
+#include "library/library_path_resolver.h"
+#include "library/save_baseline.h"
+#include "library/xml_structure.h"
+#include "models3d/model_extraction.h"
+#include "models3d/model_path_resolution.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace kolmo {
+
+namespace {
+
+const QString STAGED_FILE_LOST = QStringLiteral("Временный файл изменения модели был потерян.");
+
+QByteArray read_whole_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw OsError(f.errorString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw OsError(f.errorString());
+    return data;
+}
+
+// Writes, flushes and syncs the bytes into a new file of the pattern; returns its path. A file whose
+// write failed is deleted.
+QString write_staging_file(const QString& pattern, const QByteArray& data) {
+    QTemporaryFile file(pattern);
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw OsError(file.errorString());
+    const QString path = file.fileName();
+    try {
+        if (file.write(data) != data.size() || !file.flush())
+            throw OsError(file.errorString());
+        file.close();
+        flush_file_to_disk(path);
+    } catch (...) {
+        file.close();
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+} // namespace
+
+SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr& elem) const {
+    return ::kolmo::_get_source_meta_for_elem(elem, _xml_parent_by_id(), sources());
+}
+
+QString LibraryWorkspace::_resolve_model_path(const xml::ElementPtr& elem) const {
+    if (!elem)
+        return QString();
+    return ::kolmo::_resolve_model_path(elem, _get_source_meta_for_elem(elem),
+                                        _source_root_for_elem(elem, _xml_parent_by_id(), sources()), pending_);
+}
+
+std::shared_ptr<ModelAssetCommand> LibraryWorkspace::_make_model_asset_command(
+    const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& model_reference,
+    const QString& resolved_path, std::optional<QByteArray> before_data, std::optional<QByteArray> after_data,
+    const QString& description) {
+    const bool is_libx = meta && meta->is_libx;
+    QString disk_path = resolved_path;
+    if (!is_libx && disk_path.isEmpty()) {
+        // No file yet: it goes under the library's Content folder, or below the library as written.
+        QString relative = model_reference;
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString root = _source_root_for_elem(elem, _xml_parent_by_id(), sources());
+        if (!root.isEmpty()) {
+            const bool in_content = casefold(relative).startsWith(QLatin1String("content/"));
+            disk_path = resolve_library_path(root, in_content ? relative : QStringLiteral("Content/") + relative)
+                            .value_or(QString());
+        }
+    }
+    return std::make_shared<ModelAssetCommand>(
+        this, elem,
+        ModelAssetCommandArgs{.library_path = meta ? meta->path : QString(),
+                              .is_libx = is_libx,
+                              .archive_path = _model_archive_path(model_reference),
+                              .disk_path = disk_path,
+                              .before_data = std::move(before_data),
+                              .after_data = std::move(after_data),
+                              .description = description});
+}
+
+std::optional<QByteArray> LibraryWorkspace::_read_model_asset_command_state(const ModelAssetCommand& command) const {
+    if (command.is_libx()) {
+        const auto [found, local] = _pending_libx_file_state(pending_, command.library_path(), command.archive_path());
+        if (found) {
+            if (local.isEmpty())
+                return std::nullopt;
+            if (!QFileInfo(local).isFile())
+                throw Error(STAGED_FILE_LOST);
+            return read_whole_file(local);
+        }
+        const QString path = _resolve_model_path(command.element());
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            return read_whole_file(path);
+        return std::nullopt;
+    }
+    if (!command.disk_path().isEmpty() && QFileInfo(command.disk_path()).isFile())
+        return read_whole_file(command.disk_path());
+    return std::nullopt;
+}
+
+bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,
+                                                        const std::optional<QByteArray>& desired,
+                                                        const std::optional<QByteArray>& expected) {
+    if (command.is_libx() && !command.library_path().isEmpty()) {
+        const QString key = _normalized_library_path(command.library_path());
+        for (const SourceMetaPtr& meta : sources()) {
+            if (meta->path.isEmpty() || _normalized_library_path(meta->path) != key)
+                continue;
+            if (meta->_disk_signature && meta->_disk_signature != _disk_signature(command.library_path()))
+                throw Error(QStringLiteral(
+                    "LIBX был изменён, перемещён или заменён после загрузки. Отмена изменения модели остановлена."));
+            break;
+        }
+    }
+    const std::optional<QByteArray> current = _read_model_asset_command_state(command);
+    if (current != expected)
+        throw Error(QStringLiteral(
+            "Файл модели изменился после этой операции. Отмена остановлена, чтобы не затереть более новые данные."));
+    if (current == desired)
+        return true;
+
+    if (command.is_libx()) {
+        const QString local =
+            desired ? write_staging_file(QDir::tempPath() + QStringLiteral("/kolmo_model_XXXXXX.3ds"), *desired)
+                    : QString();
+        if (!local.isEmpty())
+            model_staging_files_.insert(local);
+        // One entry per model of this library; other libraries' entries are not this step's.
+        const QString wanted = _pending_archive_key(command.archive_path());
+        PendingArchiveFiles kept;
+        QStringList superseded;
+        for (const PendingArchiveFile& p : pending_) {
+            if (_pending_belongs_to(p, command.library_path()) && _pending_archive_key(p.archive_path) == wanted)
+                superseded.append(p.local_path);
+            else
+                kept.append(p);
+        }
+        kept.append({local, command.archive_path(), command.library_path()});
+        pending_ = std::move(kept);
+        for (const QString& old : superseded) {
+            // Only files this workspace staged: an imported element's own source file stays.
+            if (old.isEmpty() || old == local || !model_staging_files_.contains(old))
+                continue;
+            if (QFileInfo(old).isFile())
+                QFile::remove(old);
+            model_staging_files_.remove(old);
+        }
+    } else {
+        const QString target = command.disk_path();
+        if (target.isEmpty())
+            throw Error(QStringLiteral("Не определён путь файла модели."));
+        if (!desired) {
+            QFile file(target);
+            if (QFileInfo(target).isFile() && !file.remove())
+                throw OsError(file.errorString());
+        } else {
+            const QString folder = QFileInfo(target).absolutePath();
+            if (!QDir().mkpath(folder))
+                throw OsError(QStringLiteral("Не удалось создать папку: ") + QDir::toNativeSeparators(folder));
+            const QString staging =
+                write_staging_file(folder + QStringLiteral("/.libxEditorKolmo_model_XXXXXX.tmp"), *desired);
+            try {
+                take_file_mode(staging, QFileInfo(target).isFile() ? target : QString());
+                replace_file(staging, target);
+            } catch (...) {
+                QFile::remove(staging);
+                throw;
+            }
+        }
+    }
+    if (command.is_libx())
+        _invalidate_model_cache_files(command.library_path(), command.archive_path());
+    emit model_asset_applied(command.element());
+    return true;
+}
+
+} // namespace kolmo

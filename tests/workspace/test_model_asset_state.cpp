@@ -1,0 +1,235 @@
+// Model steps against real files: a folder library's file replaced in place, an archive library's
+// change staged as its pending file, and every refusal that protects newer data.
+#include "library/save_baseline.h"
+#include "models3d/model_temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/small_tree_library.h"
+#include "support/workspace_fixture.h"
+#include "support/zip_fixture.h"
+#include "undo/model_asset_command.h"
+#include "workspace/library_workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
+
+namespace {
+
+const QString CHANGED_SINCE =
+    QStringLiteral("Файл модели изменился после этой операции. Отмена остановлена, чтобы не затереть более новые данные.");
+
+xml::ElementPtr element(LibraryWorkspace& w, const QString& guid) { return w.guid_to_element().value(guid); }
+
+std::shared_ptr<ModelAssetCommand> change(LibraryWorkspace& w, const xml::ElementPtr& elem,
+                                          std::optional<QByteArray> after, const QString& reference = QString()) {
+    const QString path = w._resolve_model_path(elem);
+    std::optional<QByteArray> before;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        before = read_file(path);
+    return w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem),
+                                       reference.isNull() ? elem->get(u"Content") : reference, path, before,
+                                       std::move(after), QStringLiteral("Покраска модели: x"));
+}
+
+QStringList staging_files(const QString& folder) {
+    return QDir(folder).entryList({".libxEditorKolmo_model_*"}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestModelAssetState : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString folder_library() {
+        const QString root = dir_.filePath(QString::number(++n_));
+        write_file(root + "/lib.xml", test::small_tree_library_xml());
+        write_file(root + "/Content/m1.3ds", "one");
+        return root;
+    }
+    QString archive_library(const QString& name = "lib.libx") {
+        const QString path = dir_.filePath(QString::number(++n_) + name);
+        test::write_zip(path, {test::utf8_entry("lib.xml", test::small_tree_library_xml()),
+                               test::utf8_entry("Content/m1.3ds", "one")});
+        return path;
+    }
+    int n_ = 0;
+
+private slots:
+    void cleanupTestCase() { _cleanup_model_temp_dir(); }
+
+    void folder_library_replaces_the_file_and_undoes() {
+        const QString root = folder_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
+        const auto elem = element(w, "e1");
+        const auto command = change(w, elem, QByteArray("two"));
+        QCOMPARE(command->disk_path(), root + "/Content/m1.3ds");
+        QVERIFY(w.undo_manager().execute_command(command));
+        QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("two"));
+        QVERIFY(staging_files(root + "/Content").isEmpty());
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied[0][0].value<xml::ElementPtr>(), elem);
+        QVERIFY(w.undo_manager().undo());
+        QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("one"));
+        QVERIFY(w.undo_manager().redo());
+        QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("two"));
+        // Another program writes the file: the undo leaves it as that program wrote it.
+        QVERIFY(write_file(root + "/Content/m1.3ds", "theirs"));
+        QVERIFY(!w.undo_manager().undo());
+        QCOMPARE(command->last_error(), CHANGED_SINCE);
+        QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("theirs"));
+        QCOMPARE(applied.size(), 3);
+    }
+
+    void folder_library_creates_and_removes_a_missing_model() {
+        const QString root = folder_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        const auto elem = element(w, "e2");   // m2.3ds does not exist
+        QVERIFY(QDir(root + "/Content").removeRecursively());
+        const auto make = [&](const QString& reference) {
+            return w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), reference, QString(),
+                                               std::nullopt, QByteArray(), QString());
+        };
+        QCOMPARE(make("Sub/a.3ds")->disk_path(), root + "/Content/Sub/a.3ds");
+        QCOMPARE(make("content\\b.3ds")->disk_path(), root + "/content/b.3ds");
+        const auto command = make("Sub/a.3ds");
+        QVERIFY(w.undo_manager().execute_command(command));   // the Content folder is made on the way
+        QCOMPARE(read_file(root + "/Content/Sub/a.3ds"), QByteArray());
+        QVERIFY(QFileInfo::exists(root + "/Content/Sub/a.3ds"));
+        QVERIFY(w.undo_manager().undo());
+        QVERIFY(!QFileInfo::exists(root + "/Content/Sub/a.3ds"));
+        // An empty file is not "no file": a step expecting no file refuses it.
+        QVERIFY(write_file(root + "/Content/Sub/a.3ds", QByteArray()));
+        QVERIFY(!w.undo_manager().redo());
+        QCOMPARE(command->last_error(), CHANGED_SINCE);
+    }
+
+    void folder_library_model_beside_the_library_is_its_own() {
+        const QString root = folder_library();
+        QVERIFY(QFile::remove(root + "/Content/m1.3ds"));
+        QVERIFY(write_file(root + "/m1.3ds", "beside"));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        QVERIFY(w.undo_manager().execute_command(change(w, element(w, "e1"), QByteArray("new"))));
+        QCOMPARE(read_file(root + "/m1.3ds"), QByteArray("new"));
+    }
+
+    void folder_library_failure_leaves_the_target_and_no_staging_file() {
+        const QString root = folder_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        const auto elem = element(w, "e3");   // m3.3ds: a folder stands there
+        QVERIFY(QDir().mkpath(root + "/Content/m3.3ds/inner"));
+        const auto command = w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m3.3ds", QString(),
+                                                         std::nullopt, QByteArray("x"), QString());
+        QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!command->last_error().isEmpty());
+        QVERIFY(QFileInfo(root + "/Content/m3.3ds/inner").isDir());
+        QVERIFY(staging_files(root + "/Content").isEmpty());
+        QVERIFY(applied.isEmpty());
+        QVERIFY(!w.undo_manager().can_undo());
+    }
+
+    void equal_states_touch_nothing() {
+        const QString root = folder_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
+        const auto before = file_status_of(root + "/Content/m1.3ds");
+        QVERIFY(w.undo_manager().execute_command(change(w, element(w, "e1"), QByteArray("one"))));
+        QCOMPARE(file_status_of(root + "/Content/m1.3ds"), before);
+        QVERIFY(applied.isEmpty());
+    }
+
+    void archive_library_stages_one_pending_file_per_model() {
+        const QString libx = archive_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, libx));
+        QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
+        // Another library's entry and the user's own queued file for the same model.
+        const QString own = dir_.filePath("users_own.3ds");
+        QVERIFY(write_file(own, "imported"));
+        w.pending_libx_files() = {{own, "Content\\M1.3DS", libx}, {own, "Content/m1.3ds", dir_.filePath("other.libx")}};
+        const auto elem = element(w, "e1");
+        const auto command = change(w, elem, QByteArray("two"));
+        QCOMPARE(command->before_data(), std::optional<QByteArray>("imported"));
+        QVERIFY(w.undo_manager().execute_command(command));
+        QCOMPARE(w.pending_libx_files().size(), 2);
+        const PendingArchiveFile first = w.pending_libx_files().last();
+        QCOMPARE(first.archive_path, QStringLiteral("Content/m1.3ds"));
+        QVERIFY(first.local_path.endsWith(".3ds"));
+        QVERIFY(first.local_path.startsWith(QDir::tempPath()));
+        QCOMPARE(read_file(first.local_path), QByteArray("two"));
+        QCOMPARE(read_file(own), QByteArray("imported"));   // superseded, never deleted
+        QCOMPARE(w.pending_libx_files().first().library_path, dir_.filePath("other.libx"));
+        QCOMPARE(read_file(w._resolve_model_path(elem)), QByteArray("two"));
+        // Undo stages the earlier content anew and drops the first staging file.
+        QVERIFY(w.undo_manager().undo());
+        QCOMPARE(w.pending_libx_files().size(), 2);
+        const PendingArchiveFile second = w.pending_libx_files().last();
+        QVERIFY(second.local_path != first.local_path);
+        QCOMPARE(read_file(second.local_path), QByteArray("imported"));
+        QVERIFY(!QFileInfo::exists(first.local_path));
+        QCOMPARE(applied.size(), 2);
+        QFile::remove(second.local_path);
+        // Its staging file gone: the redo cannot know the current state.
+        QVERIFY(!w.undo_manager().redo());
+        QCOMPARE(command->last_error(), QStringLiteral("Временный файл изменения модели был потерян."));
+    }
+
+    void archive_library_records_an_absent_model() {
+        const QString libx = archive_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, libx));
+        const auto elem = element(w, "e2");   // m2.3ds is not in the archive
+        const auto command = change(w, elem, QByteArray("new"));
+        QVERIFY(!command->before_data());
+        QVERIFY(w.undo_manager().execute_command(command));
+        QVERIFY(w.undo_manager().undo());
+        QCOMPARE(w.pending_libx_files().size(), 1);
+        QCOMPARE(w.pending_libx_files().first().local_path, QString());
+        QVERIFY(!w._read_model_asset_command_state(*command));
+        QCOMPARE(w._resolve_model_path(elem), QString());
+    }
+
+    void archive_library_changed_on_disk_is_refused() {
+        const QString libx = archive_library();
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, libx));
+        const auto elem = element(w, "e1");
+        const auto command = change(w, elem, QByteArray("two"));
+        // Another program rewrites the library; its model entry is unchanged.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QVERIFY(test::write_zip(libx, {test::utf8_entry("lib.xml", test::small_tree_library_xml()),
+                                       test::utf8_entry("Content/m1.3ds", "one"), test::utf8_entry("x", "y")}));
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QCOMPARE(command->last_error(),
+                 QStringLiteral("LIBX был изменён, перемещён или заменён после загрузки. Отмена изменения модели остановлена."));
+        QVERIFY(w.pending_libx_files().isEmpty());
+        // A library no longer loaded is not compared.
+        LibraryWorkspace other;
+        const auto orphan = other._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m1.3ds",
+                                                           QString(), std::nullopt, QByteArray("z"), QString());
+        QVERIFY(other.undo_manager().execute_command(orphan));
+        QCOMPARE(other.pending_libx_files().size(), 1);
+    }
+
+private:
+    static std::optional<DiskSignature> file_status_of(const QString& path) { return _disk_signature(path); }
+};
+
+QTEST_GUILESS_MAIN(TestModelAssetState)
+#include "test_model_asset_state.moc"
