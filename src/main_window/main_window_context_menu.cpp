@@ -76,6 +76,9 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(counted(QStringLiteral("Удалить"), selected_items.size()),
             [this, selected_items] { _delete_tree_items(selected_items); });
     menu->addSeparator();
+    if (all_deletable)
+        add(counted(QStringLiteral("Копировать"), selected_items.size()),
+            [this, selected_items] { _copy_tree_items(selected_items); });
 
     if (!element_rows.isEmpty()) {
         const QString label = !_props_copy_buffer ? QStringLiteral("параметр или группу параметров")
@@ -127,14 +130,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
         const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
-        const QPoint global = tree_elems()->viewport()->mapToGlobal(pos);
-        QAction* chosen = _exec_tree_context_menu ? _exec_tree_context_menu(*built.menu, global)
-                                                  : built.menu->exec(global);
-        if (!chosen)
-            return;
-        const auto command = built.commands.constFind(chosen);
-        if (command != built.commands.cend())
-            (*command)();
+        built.run(_exec_tree_context_menu, tree_elems()->viewport()->mapToGlobal(pos));
     });
 }
 

@@ -37,6 +37,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _filtered_panel = new FilteredElementsPanel();
     // The report tool is not available yet.
     _filtered_panel->group_report_btn->setEnabled(false);
+    _connect_filtered_panel();
     connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
 

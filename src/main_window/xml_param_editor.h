@@ -38,6 +38,7 @@
 #include <memory>
 #include <QMenu>
 
+#include "library/copy_buffer.h"
 #include "params/props_copy_buffer.h"
 #include "params/props_paste_plan.h"
 
@@ -55,6 +56,7 @@ class QTreeWidgetItem;
 
 namespace kolmo {
 
+class CopyProgressWindow;
 class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
@@ -169,6 +171,12 @@ public:
     struct TreeContextMenu {
         std::unique_ptr<QMenu> menu;
         QHash<QAction*, std::function<void()>> commands;
+        // Shows the menu (through exec when set) and runs the chosen entry's command, if any.
+        void run(const MenuExec& exec, const QPoint& global) {
+            QAction* chosen = exec ? exec(*menu, global) : menu->exec(global);
+            if (const auto command = commands.constFind(chosen); chosen && command != commands.cend())
+                (*command)();
+        }
     };
     void _connect_tree_context_menu();
     void _on_main_tree_context_menu(const QPoint& pos);
@@ -256,6 +264,29 @@ public:
     void _copy_property_group(const QString& group_name);
     void _configure_property_tag_type(const xml::ElementPtr& prop);
 
+    // Element clipboard: folders and elements copied with their model files, related folders and
+    // KRVT types. Only the two copy commands replace it; a paste only reads it.
+    const std::shared_ptr<const CopyBuffer>& _copy_buffer() const { return copy_buffer_; }
+    void _copy_tree_items(const QList<QTreeWidgetItem*>& items);
+    void _copy_filtered_elements(const QList<xml::ElementPtr>& elements);
+    std::optional<ClipboardEntry> _copy_single_item(const xml::ElementPtr& elem, const QString& item_type);
+    // Called after each step of the copy progress window; tests read the window there.
+    using CopyProgressObserver = std::function<void(const CopyProgressWindow&)>;
+    void set_copy_progress_observer(CopyProgressObserver observer) { _copy_progress_observer = std::move(observer); }
+
+    // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
+    // menu and the tools it starts over the selected rows or all filtered elements.
+    void _connect_filtered_panel();
+    void on_filtered_elem_selected();
+    void select_element_in_main_tree(const xml::ElementPtr& target_elem);
+    void _select_all_filtered_elements();
+    TreeContextMenu _build_filtered_tree_context_menu(const QList<QTreeWidgetItem*>& selected_rows);
+    void _on_filtered_tree_context_menu(const QPoint& pos);   // pos in filtered_tree's viewport
+    void set_filtered_tree_context_menu_exec(MenuExec exec) { _exec_filtered_tree_context_menu = std::move(exec); }
+    void _copy_filtered_elements_from_tree();
+    // One KRVT type by title for every filtered element, each library at its own catalogue position.
+    void _assign_krvt_type_to_filtered();
+
     // ---- Saving and guards
 
     // Ctrl+S: deletion question, guard for every library, then the fitting route. Reports itself.
@@ -341,6 +372,12 @@ public:
 
 private:
     void _setup_menus();
+    struct CopyInput;
+    struct CopyRunShape;
+    void _run_copy(const QList<CopyInput>& inputs, const CopyRunShape& shape);
+
+    std::shared_ptr<const CopyBuffer> copy_buffer_;   // null until the first copy that yields an entry
+    CopyProgressObserver _copy_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
     ElementTreePanel* _tree_panel = nullptr;
@@ -366,6 +403,7 @@ private:
     MenuExec _exec_tree_context_menu;
     MenuExec _exec_value_menu;
     MenuExec _exec_props_context_menu;
+    MenuExec _exec_filtered_tree_context_menu;
     SavePathPrompt _save_path_prompt;
     std::optional<PropsCopyBuffer> _props_copy_buffer;
     QSet<quint64> _history_delete_bodies_pending;
