@@ -79,7 +79,8 @@ void XMLParamEditor::_setup_menus() {
     add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
     edit_menu->addSeparator();
     add_unavailable(edit_menu, QStringLiteral("Вычисляемый параметр..."));
-    add_unavailable(edit_menu, QStringLiteral("Раскладка по папкам..."));
+    connect(edit_menu->addAction(QStringLiteral("Раскладка по папкам...")), &QAction::triggered, this,
+            [this] { show_organize_by_param_dialog(); });
 
     QMenu* view_menu = menubar->addMenu(QStringLiteral("Вид"));
     QMenu* appearance_menu = view_menu->addMenu(QStringLiteral("Оформление"));

@@ -60,6 +60,7 @@ class CopyProgressWindow;
 class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
+struct OrganizationData;
 class ModelPreviewPanel;
 class ModelViewerWidget;
 class ParameterEdit;
@@ -156,6 +157,10 @@ public:
     void _show_about_dialog();   // "О программе", modal
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Folder layout by parameter values ("Раскладка по папкам...")
+    void show_organize_by_param_dialog();
+    void _execute_organize_by_param(const OrganizationData& data);
 
     // ---- XLSX exchange: the parameter template, its import and the change log
     QWidget* _fd_parent();

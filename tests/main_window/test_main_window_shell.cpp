@@ -185,7 +185,7 @@ private slots:
                                                QStringLiteral("Массовое редактирование..."),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
                                                QStringLiteral("Вычисляемый параметр... (off)"),
-                                               QStringLiteral("Раскладка по папкам... (off)")};
+                                               QStringLiteral("Раскладка по папкам...")};
         QTest::newRow("Вид") << QStringLiteral("Вид")
                              << QStringList{QStringLiteral("Оформление ▸"), QStringLiteral("—"),
                                             QStringLiteral("Свернуть структуру"), QStringLiteral("Развернуть структуру")};

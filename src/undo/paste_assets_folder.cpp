@@ -1,0 +1,91 @@
+// The paste batch's files in a folder library: written into or removed from its Content folder,
+// all or nothing.
+#include "undo/paste_elements_command.h"
+
+#include "app/error.h"
+#include "undo/paste_assets_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+struct ChangedFile {
+    QString path;
+    QByteArray data;
+};
+
+// Creates the file's folder and writes the whole file in place. A file left part-written did not
+// exist before the call, so it goes again: a truncated model must not stay in the library.
+void write_whole_file(const QString& path, const QByteArray& data) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw Error(QStringLiteral("Не удалось создать папку для ") + path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(file.errorString());
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        throw Error(file.errorString());
+    }
+}
+
+qsizetype depth_of(const QString& path) { return path.count(QLatin1Char('/')); }
+
+// Removes the folders the removals left empty, deepest first, up to the content root (kept). The
+// file system's refusal to remove a folder that still holds something ends that climb.
+void remove_emptied_folders(QList<ChangedFile> removed, const QString& root) {
+    std::stable_sort(removed.begin(), removed.end(),
+                     [](const ChangedFile& a, const ChangedFile& b) { return depth_of(a.path) > depth_of(b.path); });
+    for (const ChangedFile& file : removed) {
+        QString folder = QFileInfo(file.path).absolutePath();
+        while (folder != root && path_within(root, folder)) {
+            if (!QDir().rmdir(folder))
+                break;
+            folder = QFileInfo(folder).absolutePath();
+        }
+    }
+}
+
+} // namespace
+
+bool PasteElementsCommand::_set_disk_assets(bool present) {
+    QList<ChangedFile> changed;
+    try {
+        for (const PasteAsset& asset : std::as_const(assets_)) {
+            const QString path = _disk_asset_path(asset.name);
+            const bool exists = QFileInfo(path).isFile();
+            if (present && !exists) {
+                write_whole_file(path, asset.data);
+                changed.append({path, asset.data});
+            } else if (!present && exists) {
+                QFile file(path);
+                if (!file.remove())
+                    throw Error(file.errorString());
+                changed.append({path, asset.data});
+            }
+        }
+        if (!present)
+            remove_emptied_folders(changed, paste_content_root(target_path_));
+        return true;
+    } catch (...) {
+        for (qsizetype i = changed.size() - 1; i >= 0; --i) {
+            try {
+                if (!present)
+                    write_whole_file(changed[i].path, changed[i].data);
+                else if (QFileInfo(changed[i].path).isFile())
+                    QFile::remove(changed[i].path);
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+} // namespace kolmo
