@@ -4,7 +4,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
-#include "dialogs/plain_tooltip.h"
+#include "app/plain_tooltip.h"
 #include "tables/import_csv.h"
 #include "tables/import_rows.h"
 #include "tables/xlsx_reader.h"

@@ -77,7 +77,8 @@ void XMLParamEditor::_setup_menus() {
     _redo_history_action = add_unavailable(edit_menu, QStringLiteral("Повторить"));
     _show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
     edit_menu->addSeparator();
-    add_unavailable(edit_menu, QStringLiteral("Массовое редактирование..."));
+    QAction* bulk_edit_action = edit_menu->addAction(QStringLiteral("Массовое редактирование..."));
+    connect(bulk_edit_action, &QAction::triggered, this, [this] { show_bulk_edit(); });
     add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
     edit_menu->addSeparator();
     QAction* computed_parameter_action = edit_menu->addAction(QStringLiteral("Вычисляемый параметр..."));

@@ -59,6 +59,7 @@ class ModelPreviewPanel;
 class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
+class ParameterEditDialog;
 class PropertiesPanel;
 namespace tables {
 struct FileToCopy;
@@ -366,6 +367,12 @@ public:
     void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
+    // "Массовое редактирование...": modal, over the filtered elements.
+    void show_bulk_edit();
+    // The widget as a parameter-edit dialog of this window, or null.
+    ParameterEditDialog* _own_parameter_edit_dialog(QWidget* widget) const;
+    // Every parameter-edit dialog of this window, hidden ones included; a failing one is skipped.
+    void _update_parameter_edit_dialog_history_buttons();
 
     // Undo and redo keys and the Edit menu. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y reach the window through
     // its application-wide event filter while the focus is in the window; the actions have no keys.

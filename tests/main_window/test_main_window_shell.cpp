@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("Правка") << QStringLiteral("Правка")
                                 << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
-                                               QStringLiteral("Массовое редактирование... (off)"),
+                                               QStringLiteral("Массовое редактирование..."),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
                                                QStringLiteral("Вычисляемый параметр..."),
                                                QStringLiteral("Раскладка по папкам...")};
