@@ -214,6 +214,9 @@ private:
     }
 
     void insert_entries() {
+        // The copies are Items, so the target's first Items child cannot change under the loop except
+        // by the one this loop creates: it is looked up once, when the first copy goes in.
+        xml::ElementPtr container;
         for (qsizetype i = 0; i < entries_.size(); ++i) {
             const ClipboardEntry& entry = entries_[i];
             if (!step(entry, QStringLiteral("Вставка: ")))
@@ -226,7 +229,8 @@ private:
             if (!merge_.old_to_new_index.isEmpty())
                 update_types(copy, merge_.old_to_new_index);
             update_file_references(copy, plan_.entry_file_mappings.value(i));
-            const xml::ElementPtr container = container_for(target_elem_);
+            if (!container)
+                container = container_for(target_elem_);
             item_records_.append({container, copy, container->childCount(), target_elem_});
             container->append(copy);
             ws_._set_xml_parent(copy, target_elem_);

@@ -1,6 +1,7 @@
 // The element paste over real libraries on disk: a folder library copied from with the editor's own
 // copy builder, pasted into an archive and into a folder library, read back from disk; the refusals,
 // the GUID policy, cancel at each stage, a failed write and undo/redo of the recorded step.
+#include "app/error.h"
 #include "library/clipboard_entry.h"
 #include "library/copy_buffer.h"
 #include "library/save_baseline.h"
@@ -134,10 +135,20 @@ struct ScriptedUi {
     }
 };
 
-// A source folder library and a target of either kind on disk, both loaded into one workspace.
+// The real workspace, with a way to fail the insertion part-way.
+struct HookedWorkspace : LibraryWorkspace {
+    std::function<void()> parent_hook;   // may throw
+    void _set_xml_parent(const ElementPtr& element, const ElementPtr& parent) override {
+        if (parent_hook)
+            parent_hook();
+        LibraryWorkspace::_set_xml_parent(element, parent);
+    }
+};
+
+// A source archive and a target of either kind on disk, both loaded into one workspace.
 struct Libraries {
     QTemporaryDir dir;
-    LibraryWorkspace ws;
+    HookedWorkspace ws;
     SourceMetaPtr source;
     SourceMetaPtr target;
     QString target_path;
@@ -521,6 +532,29 @@ private slots:
                  (QStringList{"rebuild", "warning:Отмена вставки|" + PASTE_ROLLBACK_FAILED}));
         QVERIFY(!libs.ws.undo_manager().can_undo());
         QCOMPARE(test::read_file(libs.dir.filePath("tgt/Content/c.3ds")), QByteArray("changed by hand"));
+    }
+
+    // A failure while the copies go in: what was inserted and written is taken back, the message is
+    // shown after the rebuild, and nothing is recorded.
+    void failure_during_insertion_rolls_back() {
+        Libraries libs(true);
+        const CopyBuffer buffer = libs.copy({"A-1", "f-1"});
+        const QByteArray before = libs.target_xml();
+        const QStringList old_entries = entry_names(libs.target_path);
+        int calls = 0;
+        libs.ws.parent_hook = [&] {
+            if (++calls == 2)
+                throw Error(QStringLiteral("Сбой вставки"));
+        };
+        ScriptedUi ui;
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui());
+        QCOMPARE(outcome.end, PasteEnd::Failed);
+        QVERIFY(outcome.rolled_back);
+        QCOMPARE(ui.log.mid(ui.log.size() - 3), (QStringList{"close", "rebuild", "warning:Ошибка|Сбой вставки"}));
+        QCOMPARE(libs.target_xml(), before);
+        QCOMPARE(entry_names(libs.target_path), old_entries);
+        QVERIFY(!libs.ws.undo_manager().can_undo());
+        QVERIFY(libs.ws._new_elem_ids().isEmpty());
     }
 
     // The archive vanished after the load: the box names the failure, nothing is left behind, the
