@@ -105,8 +105,7 @@ bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& a
     const QList<WantedAsset> wanted = wanted_assets(assets_);
     QString temp_path;
     try {
-        const QList<QString>& keys = archive.keys();
-        const QSet<QString> existing(keys.cbegin(), keys.cend());
+        const QSet<QString>& existing = archive.key_set();
         bool needs_change = false;
         for (const WantedAsset& asset : wanted)
             needs_change = needs_change || existing.contains(asset.key) != present;
