@@ -78,9 +78,7 @@ void folder_layout_run(benchmark::State& state, bool with_parameter_index) {
             state.SkipWithError("not every element moved");
         state.ResumeTiming();
     }
-    state.PauseTiming();
-    workspace.reset();
-    state.ResumeTiming();
+    workspace.reset();   // after the loop: untimed
 }
 
 void BM_FolderLayoutRun(benchmark::State& state) { folder_layout_run(state, true); }
