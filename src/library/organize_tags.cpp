@@ -2,6 +2,7 @@
 
 #include "app/text.h"
 #include "library/codepoint_order.h"
+#include "library/property_walk.h"
 
 #include <QHash>
 
@@ -23,23 +24,17 @@ std::pair<QString, QString> split_xml_name(const QString& name) {
 QList<OrganizeTag> collect_available_tags(const QList<xml::ElementPtr>& elements) {
     QList<OrganizeTag> catalogue;
     QHash<QString, qsizetype> known;
-    for (const xml::ElementPtr& elem : elements) {
-        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
-        if (!props)
-            continue;
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
+    for (const xml::ElementPtr& elem : elements)
+        for_each_property(elem, [&](const xml::ElementPtr& prop) {
             const QString tag = strip(prop->get(u"Tag"));
             if (tag.isEmpty() || known.contains(tag))
-                continue;
+                return;
             const QString name = strip(prop->get(u"Name"));
             auto [group, param] = split_xml_name(name);
             const QString display = !param.isEmpty() ? param : !name.isEmpty() ? name : tag;
             known.insert(tag, catalogue.size());
             catalogue.append({tag, group, display});
-        }
-    }
+        });
     return catalogue;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "library/codepoint_order.h"
+#include "library/property_walk.h"
 #include "params/filter_operators.h"
 
 #include <algorithm>
@@ -50,18 +51,12 @@ QString active_filter_summary(const std::optional<QList<FilterCondition>>& condi
 
 QStringList bulk_group_names(const QList<xml::ElementPtr>& elements) {
     QSet<QString> seen{NO_GROUP_TITLE};
-    for (const xml::ElementPtr& elem : elements) {
-        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
-        if (!props)
-            continue;
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
+    for (const xml::ElementPtr& elem : elements)
+        for_each_property(elem, [&](const xml::ElementPtr& prop) {
             const QString name = prop->get(u"Name");
             const qsizetype bar = name.indexOf(QLatin1Char('|'));
             seen.insert(bar < 0 ? NO_GROUP_TITLE : name.left(bar));
-        }
-    }
+        });
     QStringList out(seen.begin(), seen.end());
     sort_codepoint(out);
     return out;
@@ -73,17 +68,11 @@ std::optional<QHash<QString, QSet<QString>>> parameter_tag_sets(const QList<xml:
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (step && !step(i))
             return std::nullopt;
-        const xml::ElementPtr& elem = elements[i];
-        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
-        if (!props)
-            continue;
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
+        for_each_property(elements[i], [&](const xml::ElementPtr& prop) {
             const QString tag = prop->get(u"Tag");
             if (!tag.isEmpty())
                 out[prop->get(u"Name")].insert(tag);
-        }
+        });
     }
     return out;
 }

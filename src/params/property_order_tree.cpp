@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
+#include "library/property_walk.h"
 
 #include <QHash>
 #include <QSet>
@@ -76,13 +77,8 @@ std::pair<QString, QString> _split_name(const QString& xml_name) {
 PropertyKeyInfo _build_key_info(const QList<xml::ElementPtr>& elements) {
     PropertyKeyInfo info;
     OrderedMap<QString, NameKeyInfo> raw_names;
-    for (const xml::ElementPtr& elem : elements) {
-        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
-        if (!props)
-            continue;
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
+    for (const xml::ElementPtr& elem : elements)
+        for_each_property(elem, [&](const xml::ElementPtr& prop) {
             const QString raw = prop->get(u"Name");
             const QString tag = strip(prop->get(u"Tag"));
             auto [group, param] = _split_name(raw);
@@ -95,8 +91,7 @@ PropertyKeyInfo _build_key_info(const QList<xml::ElementPtr>& elements) {
             } else if (!raw_names.contains(raw)) {
                 raw_names[raw] = {group, param};
             }
-        }
-    }
+        });
     for (const auto& [raw, record] : raw_names)
         info.name_info[_normalized_xml_prop_name(raw)] = record;
     return info;
