@@ -300,6 +300,45 @@ struct ParamIndex::FilingName {
     Batch::Held out_tag_bucket;
 };
 
+// Re-filing compares each name's occurrences with what the element's old record holds there: a
+// name whose triples come out the same changes no set, so only what an edit really changed is
+// looked up in the value tables and the buckets.
+struct ParamIndex::Refiling {
+    struct Pending {
+        qsizetype entry;       // in the new record
+        int tag_slot, any_slot;
+        int raw_id;            // -1 until looked up
+        QString raw;
+    };
+    const ItemRecord* old = nullptr;
+    std::vector<int> old_of_entry;   // by entry of the new record: the old entry of its name, or -1
+    std::vector<char> consumed;      // by old entry
+    std::vector<Pending> pending;
+    qsizetype hint = 0;
+
+    void begin(const ItemRecord& before) {
+        old = &before;
+        old_of_entry.clear();
+        consumed.assign(size_t(before.size()), 0);
+        pending.clear();
+        hint = 0;
+    }
+    // Old records keep the names in the order filing met them, so the next name is looked for
+    // after the last one found.
+    int find_old(const QString& full_name) {
+        const qsizetype n = old->size();
+        for (qsizetype s = 0; s < n; ++s) {
+            const qsizetype at = (hint + s) % n;
+            if (same_text((old->begin() + at)->first, full_name)) {
+                hint = at + 1;
+                return int(at);
+            }
+        }
+        return -1;
+    }
+    const QList<ValueTriple>& old_triples(int at) const { return (old->begin() + at)->second; }
+};
+
 // What one filing looks up again and again: each full name finds its buckets once (bucket
 // pointers stay valid while the maps only grow), and elements that carry the same value under the
 // same name and tag share one list of triples in item_props.
@@ -315,6 +354,7 @@ struct ParamIndex::FilingCache {
     bool fresh_record = false;                  // the current record was empty when filing began
     Batch batch;
     QHash<std::pair<const IndexBucket*, int>, QList<ValueTriple>> lists;   // by tag bucket and raw id
+    Refiling refiling;
 
     Name& full_name(const QString& full) {
         return full_names.get(full, [](const QString& n) {
@@ -345,15 +385,7 @@ void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id,
     const int raw_id = values.raw_id(raw);
     const int norm_id = values.norm_of_raw[size_t(raw_id)];
     Batch& batch = cache.batch;
-    if (!name.tags || !name.any.bucket) {
-        name.tags = &param_index[name.full_name];
-        name.any = {&param_any_index[name.full_name], -1, 0};
-    }
-    if (!name.last_tag_bucket.bucket || !same_text(name.last_tag, tag)) {
-        name.last_tag = tag;
-        name.last_tag_bucket = {&(*name.tags)[tag], -1, 0};
-        name.out_tag_known = false;   // the bucket a take-out found missing may exist now
-    }
+    hold_buckets(name, tag);
     for (Batch::Held* b : {&name.last_tag_bucket, &name.any})
         batch.put_in(batch.slot(*b), id, norm_id, raw_id);
     // A record begun by this filing holds each name once it is met, where the name remembers it;
@@ -392,23 +424,15 @@ void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id,
     *occurrences = name.last_list;
 }
 
-void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
-    const int id = table_->id_of(guid);
-    const xml::ElementPtr props = elem.find(kProperties);
-    // All of an element's occurrences go to one record; look it up once.
-    ItemRecord* record = nullptr;
-    auto record_of = [&]() -> ItemRecord& {
-        if (!record) {
-            record = &item_props[guid];
-            ++cache.filing;
-            cache.fresh_record = record->isEmpty();
-            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
-        }
-        return *record;
-    };
-    if (!guid.isEmpty()) {
-        file_occurrence(cache, record_of(), id, cache.full_name(CAPTION_PARAM_NAME), QString(), elem.get(CAPTION_TAG));
-    }
+namespace {
+
+// Calls file(name, tag, raw) for the element's Caption (when it has a GUID) and for each of its
+// first Properties' Property children, with the full name record of the filing cache.
+template <typename Cache, typename File>
+void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
+                         File&& file) {
+    if (!guid.isEmpty())
+        file(cache.full_name(CAPTION_PARAM_NAME), QString(), elem.get(CAPTION_TAG));
     if (!props)
         return;
     static const QString none;
@@ -432,11 +456,120 @@ void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml
                 seen_tag = true;
             }
         }
-        FilingCache::Name& slot = cache.stored_name(*name);
+        auto& slot = cache.stored_name(*name);
         if (slot.full_name.isEmpty())
             continue;
-        file_occurrence(cache, record_of(), id, slot, *tag, *value);
+        file(slot, *tag, *value);
     }
+}
+
+} // namespace
+
+void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+    const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
+    // All of an element's occurrences go to one record; look it up once.
+    ItemRecord* record = nullptr;
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+        if (!record) {
+            record = &item_props[guid];
+            ++cache.filing;
+            cache.fresh_record = record->isEmpty();
+            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
+        }
+        file_occurrence(cache, *record, id, name, tag, raw);
+    });
+}
+
+void ParamIndex::hold_buckets(FilingName& name, const QString& tag) {
+    if (!name.tags || !name.any.bucket) {
+        name.tags = &param_index[name.full_name];
+        name.any = {&param_any_index[name.full_name], -1, 0};
+    }
+    if (!name.last_tag_bucket.bucket || !same_text(name.last_tag, tag)) {
+        name.last_tag = tag;
+        name.last_tag_bucket = {&(*name.tags)[tag], -1, 0};
+        name.out_tag_known = false;   // the bucket a take-out found missing may exist now
+    }
+}
+
+void ParamIndex::refile_occurrence(FilingCache& cache, ItemRecord& record, FilingName& name, const QString& tag,
+                                   const QString& raw) {
+    hold_buckets(name, tag);
+    Refiling& r = cache.refiling;
+    QList<ValueTriple>* occurrences;
+    if (name.filed_in == cache.filing) {
+        occurrences = &record.entry(name.entry);
+    } else {
+        name.filed_in = cache.filing;
+        name.entry = record.size();
+        occurrences = &record.add(name.full_name);
+        r.old_of_entry.push_back(r.find_old(name.full_name));
+    }
+    const qsizetype k = occurrences->size();
+    const int old_at = r.old_of_entry[size_t(name.entry)];
+    int raw_id = -1;
+    if (const QList<ValueTriple>* before = old_at >= 0 ? &r.old_triples(old_at) : nullptr;
+        before && k < before->size() && same_text(before->at(k).raw, raw) && same_text(before->at(k).tag, name.last_tag)) {
+        occurrences->append(before->at(k));
+    } else {
+        raw_id = values_->raw_id(raw);
+        occurrences->append(values_->triple(raw_id, name.last_tag));
+    }
+    Batch& batch = cache.batch;
+    r.pending.push_back({name.entry, batch.slot(name.last_tag_bucket), batch.slot(name.any), raw_id, raw});
+}
+
+void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old) {
+    const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
+    ItemRecord& record = item_props[guid];
+    ++cache.filing;
+    record.reserve((props ? props->childCount() : 0) + 1);
+    Refiling& r = cache.refiling;
+    r.begin(old);
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+        refile_occurrence(cache, record, name, tag, raw);
+    });
+    // Names whose triples stayed keep their old list (shared as it was); the others trade their
+    // old filing for the new one.
+    std::vector<char> changed(size_t(record.size()), 0);
+    for (qsizetype e = 0; e < record.size(); ++e) {
+        QList<ValueTriple>& list = record.entry(e);
+        if (const int at = r.old_of_entry[size_t(e)]; at >= 0) {
+            r.consumed[size_t(at)] = 1;
+            const QList<ValueTriple>& before = r.old_triples(at);
+            if (before == list) {
+                list = before;
+                continue;
+            }
+            take_out_triples(cache, id, (old.begin() + at)->first, before);
+        }
+        changed[size_t(e)] = 1;
+    }
+    Values& values = *values_;
+    Batch& batch = cache.batch;
+    for (Refiling::Pending& p : r.pending) {
+        if (!changed[size_t(p.entry)])
+            continue;
+        if (p.raw_id < 0)
+            p.raw_id = values.raw_id(p.raw);
+        const int norm_id = values.norm_of_raw[size_t(p.raw_id)];
+        batch.put_in(p.tag_slot, id, norm_id, p.raw_id);
+        batch.put_in(p.any_slot, id, norm_id, p.raw_id);
+        // One occurrence a name is the rule: the list is shared with every element filed alike.
+        QList<ValueTriple>& list = record.entry(p.entry);
+        if (list.size() != 1)
+            continue;
+        const std::pair<const IndexBucket*, int> key(batch.changes[size_t(p.tag_slot)].bucket, p.raw_id);
+        if (auto shared = cache.lists.constFind(key); shared != cache.lists.cend())
+            list = *shared;
+        else
+            cache.lists.insert(key, list);
+    }
+    for (qsizetype at = 0; at < old.size(); ++at)
+        if (!r.consumed[size_t(at)])
+            take_out_triples(cache, id, (old.begin() + at)->first, (old.begin() + at)->second);
 }
 
 void ParamIndex::process_events_without_user_input() {
@@ -473,37 +606,30 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
 
 void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) { _reindex_elements({elem}); }
 
-void ParamIndex::take_out_record(FilingCache& cache, const QString& guid) {
-    const ItemRecord* record = item_props.find(guid);
-    if (!record)
-        return;
+void ParamIndex::take_out_triples(FilingCache& cache, int id, const QString& full_name,
+                                  const QList<ValueTriple>& triples) {
     Batch& batch = cache.batch;
     Values& values = *values_;
-    if (const int id = table_->find(guid); id >= 0) {
-        for (const auto& [full_name, triples] : *record) {
-            FilingCache::Name& name = cache.full_name(full_name);
-            // Looked up, never created.
-            if (!name.any.bucket)
-                name.any.bucket = param_any_index.find(full_name);
-            if (!name.tags)
-                name.tags = param_index.find(full_name);
-            for (const ValueTriple& t : triples) {
-                const int norm_id = values.norm_of_raw[size_t(values.raw_id(t.raw))];
-                if (name.any.bucket)
-                    batch.take_out(batch.slot(name.any), id, norm_id);
-                if (!name.tags)
-                    continue;
-                if (!name.out_tag_known || !same_text(name.out_tag, t.tag)) {
-                    name.out_tag = t.tag;
-                    name.out_tag_bucket = {name.tags->find(t.tag), -1, 0};
-                    name.out_tag_known = true;
-                }
-                if (name.out_tag_bucket.bucket)
-                    batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
-            }
+    FilingCache::Name& name = cache.full_name(full_name);
+    // Looked up, never created.
+    if (!name.any.bucket)
+        name.any.bucket = param_any_index.find(full_name);
+    if (!name.tags)
+        name.tags = param_index.find(full_name);
+    for (const ValueTriple& t : triples) {
+        const int norm_id = values.norm_of_raw[size_t(values.raw_id(t.raw))];
+        if (name.any.bucket)
+            batch.take_out(batch.slot(name.any), id, norm_id);
+        if (!name.tags)
+            continue;
+        if (!name.out_tag_known || !same_text(name.out_tag, t.tag)) {
+            name.out_tag = t.tag;
+            name.out_tag_bucket = {name.tags->find(t.tag), -1, 0};
+            name.out_tag_known = true;
         }
+        if (name.out_tag_bucket.bucket)
+            batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
     }
-    item_props.erase(guid);
 }
 
 void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
@@ -513,25 +639,23 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
     auto cache = std::make_unique<FilingCache>(targets.size());
-    // Every old filing goes first; records come back in the list's order, as one element at a
-    // time would leave them.
+    // Each record goes to the end of item_props as it is filed again, as one element at a time
+    // would leave them.
     QSet<QString> seen;
     seen.reserve(targets.size());
-    for (const auto& [guid, elem] : targets)
-        if (!seen.contains(guid)) {
-            seen.insert(guid);
-            take_out_record(*cache, guid);
-        }
-    seen.clear();
     for (const auto& [guid, elem] : targets) {
-        // A GUID listed twice: the later element replaces what the earlier one filed.
-        if (seen.contains(guid)) {
+        // A GUID listed twice: the later element replaces what the earlier one filed, which the
+        // sets must hold first.
+        if (seen.contains(guid))
             cache->batch.apply(table_, *values_);
-            take_out_record(*cache, guid);
-        } else {
+        else
             seen.insert(guid);
+        ItemRecord old;
+        if (ItemRecord* r = item_props.find(guid)) {
+            old = std::move(*r);
+            item_props.erase(guid);
         }
-        file_element(*cache, guid, *elem);
+        refile_element(*cache, guid, *elem, old);
     }
     cache->batch.apply(table_, *values_);
 }
