@@ -292,6 +292,8 @@ struct ParamIndex::FilingName {
     Batch::Held last_tag_bucket;
     quint64 filed_in = 0;                       // the filing that last gave it an entry in a record
     qsizetype entry = -1;                       // that entry's position in the record
+    quint64 old_in = 0;                         // the re-filing whose old record holds the name,
+    int old_entry = -1;                         // and where
     int last_raw = -1;                          // the value filed last, its tag bucket and its list
     const IndexBucket* last_list_bucket = nullptr;
     QList<ValueTriple> last_list;
@@ -314,27 +316,12 @@ struct ParamIndex::Refiling {
     std::vector<int> old_of_entry;   // by entry of the new record: the old entry of its name, or -1
     std::vector<char> consumed;      // by old entry
     std::vector<Pending> pending;
-    qsizetype hint = 0;
 
     void begin(const ItemRecord& before) {
         old = &before;
         old_of_entry.clear();
         consumed.assign(size_t(before.size()), 0);
         pending.clear();
-        hint = 0;
-    }
-    // Old records keep the names in the order filing met them, so the next name is looked for
-    // after the last one found.
-    int find_old(const QString& full_name) {
-        const qsizetype n = old->size();
-        for (qsizetype s = 0; s < n; ++s) {
-            const qsizetype at = (hint + s) % n;
-            if (same_text((old->begin() + at)->first, full_name)) {
-                hint = at + 1;
-                return int(at);
-            }
-        }
-        return -1;
     }
     const QList<ValueTriple>& old_triples(int at) const { return (old->begin() + at)->second; }
 };
@@ -504,7 +491,7 @@ void ParamIndex::refile_occurrence(FilingCache& cache, ItemRecord& record, Filin
         name.filed_in = cache.filing;
         name.entry = record.size();
         occurrences = &record.add(name.full_name);
-        r.old_of_entry.push_back(r.find_old(name.full_name));
+        r.old_of_entry.push_back(name.old_in == cache.filing ? name.old_entry : -1);
     }
     const qsizetype k = occurrences->size();
     const int old_at = r.old_of_entry[size_t(name.entry)];
@@ -528,6 +515,11 @@ void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const x
     record.reserve((props ? props->childCount() : 0) + 1);
     Refiling& r = cache.refiling;
     r.begin(old);
+    for (qsizetype at = 0; at < old.size(); ++at) {
+        FilingName& name = cache.full_name((old.begin() + at)->first);
+        name.old_in = cache.filing;
+        name.old_entry = int(at);
+    }
     for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
         refile_occurrence(cache, record, name, tag, raw);
     });
