@@ -300,6 +300,17 @@ struct ParamIndex::FilingName {
     bool out_tag_known = false;                 // the tag taken out last, and its bucket if any
     QString out_tag;
     Batch::Held out_tag_bucket;
+
+    // The name's entry in a record begun by this filing: made where the name is first met, found
+    // again where it was made.
+    QList<ValueTriple>& entry_in(ItemRecord& record, quint64 filing, bool& made) {
+        made = filed_in != filing;
+        if (!made)
+            return record.entry(entry);
+        filed_in = filing;
+        entry = record.size();
+        return record.add(full_name);
+    }
 };
 
 // Re-filing compares each name's occurrences with what the element's old record holds there: a
@@ -377,18 +388,9 @@ void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id,
         batch.put_in(batch.slot(*b), id, norm_id, raw_id);
     // A record begun by this filing holds each name once it is met, where the name remembers it;
     // a record filed into again (a build over maps not cleared) is searched.
-    QList<ValueTriple>* occurrences;
-    if (cache.fresh_record) {
-        if (name.filed_in == cache.filing) {
-            occurrences = &record.entry(name.entry);
-        } else {
-            name.filed_in = cache.filing;
-            name.entry = record.size();
-            occurrences = &record.add(name.full_name);
-        }
-    } else {
-        occurrences = &record[name.full_name];
-    }
+    bool made = false;
+    QList<ValueTriple>* occurrences =
+        cache.fresh_record ? &name.entry_in(record, cache.filing, made) : &record[name.full_name];
     if (!occurrences->isEmpty()) {
         occurrences->append(values.triple(raw_id, name.last_tag));
         return;
@@ -484,15 +486,10 @@ void ParamIndex::refile_occurrence(FilingCache& cache, ItemRecord& record, Filin
                                    const QString& raw) {
     hold_buckets(name, tag);
     Refiling& r = cache.refiling;
-    QList<ValueTriple>* occurrences;
-    if (name.filed_in == cache.filing) {
-        occurrences = &record.entry(name.entry);
-    } else {
-        name.filed_in = cache.filing;
-        name.entry = record.size();
-        occurrences = &record.add(name.full_name);
+    bool made = false;
+    QList<ValueTriple>* occurrences = &name.entry_in(record, cache.filing, made);
+    if (made)
         r.old_of_entry.push_back(name.old_in == cache.filing ? name.old_entry : -1);
-    }
     const qsizetype k = occurrences->size();
     const int old_at = r.old_of_entry[size_t(name.entry)];
     int raw_id = -1;
