@@ -16,7 +16,7 @@ namespace kolmo {
 namespace {
 
 // The row loop's progress dialog, created once the header row is written.
-class ExportProgressDialog : public tables::TemplateExportProgress {
+class ExportProgressDialog : public tables::ExportProgress {
 public:
     explicit ExportProgressDialog(QWidget* parent) : parent_(parent) {}
     void rows_start(qsizetype n) override { dialog_ = open_xlsx_progress(parent_, QStringLiteral("Экспорт в XLSX…"), int(n), false); }
