@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace kolmo {
@@ -17,22 +18,20 @@ namespace {
 const QString VALUE_SEPARATOR = QStringLiteral(" | ");
 const QString EMPTY_MARKER_NORM = _norm(REPORT_EMPTY_MARKER);
 
-// Distinct shown values with the form they are ordered by.
+// Distinct shown values with the form they are ordered by. Values are gathered as met and made
+// distinct once, when joined: a group repeats a few values many times, and a set per row costs
+// more than the sort.
 class ValueList {
 public:
     void add(const ValueTriple& t) {
-        const bool empty = t.raw.isEmpty();
-        const QString& shown = empty ? REPORT_EMPTY_MARKER : t.raw;
-        if (seen_.contains(shown))
-            return;
-        seen_.insert(shown);
-        values_.push_back({shown, empty ? EMPTY_MARKER_NORM : t.norm});
+        if (t.raw.isEmpty())
+            values_.push_back({REPORT_EMPTY_MARKER, EMPTY_MARKER_NORM});
+        else
+            values_.push_back({t.raw, t.norm});
     }
     bool isEmpty() const { return values_.empty(); }
 
     QString joined() {
-        if (values_.size() == 1)
-            return values_.front().first;
         // Texts of one _norm form have no order of their own: the texts themselves decide.
         std::sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) {
             if (const int c = codepoint_compare(a.second, b.second))
@@ -41,6 +40,8 @@ public:
         });
         QString out;
         for (size_t i = 0; i < values_.size(); ++i) {
+            if (i && values_[i].first == values_[i - 1].first)
+                continue;
             if (i)
                 out += VALUE_SEPARATOR;
             out += values_[i].first;
@@ -49,7 +50,6 @@ public:
     }
 
 private:
-    QSet<QString> seen_;
     std::vector<std::pair<QString, QString>> values_;   // (shown, ordering form)
 };
 
@@ -79,13 +79,6 @@ QString lower_sorted_joined(const QSet<QString>& texts, const QString& separator
     return out;
 }
 
-// What one full name contributes: its split and whether the exclusions drop it.
-struct NameInfo {
-    QString group;
-    QString name;
-    bool excluded = false;
-};
-
 QSet<QString> lowered(const QSet<QString>& texts) {
     QSet<QString> out;
     for (const QString& t : texts)
@@ -93,54 +86,153 @@ QSet<QString> lowered(const QSet<QString>& texts) {
     return out;
 }
 
+// What one full name contributes: its split, lower-cased forms and whether the exclusions drop it.
+struct NameInfo {
+    QString group;
+    QString name;
+    QString lowered;        // the full name, for the row order
+    QString lowered_name;   // the name, for the order of merged names
+    bool excluded = false;
+};
+
+struct TagInfo {
+    QString lowered;
+    bool dropped = false;
+};
+
+// The names and tags one build meets, each worked out once and numbered.
+class BuildTexts {
+public:
+    explicit BuildTexts(const ReportExclusions& exclusions)
+        : groups_(lowered(exclusions.groups)), params_(lowered(exclusions.params)), tags_(lowered(exclusions.tags)) {}
+
+    int name_id(const QString& full_name) {
+        return id_of(full_name, name_by_text_, [&] {
+            auto [group, name] = report_split_name(full_name);
+            const bool excluded = (!groups_.isEmpty() && groups_.contains(lower(group))) ||
+                                  (!params_.isEmpty() && params_.contains(lower(name)));
+            QString lowered_name = lower(name);
+            names_.push_back({std::move(group), std::move(name), lower(full_name), std::move(lowered_name), excluded});
+            return int(names_.size() - 1);
+        });
+    }
+    int tag_id(const QString& tag) {
+        return id_of(tag, tag_by_text_, [&] {
+            QString lowered_tag = lower(tag);
+            const bool dropped = !tag.isEmpty() && tags_.contains(lowered_tag);
+            tag_infos_.push_back({std::move(lowered_tag), dropped});
+            return int(tag_infos_.size() - 1);
+        });
+    }
+    const NameInfo& name(int id) const { return names_[size_t(id)]; }
+    const TagInfo& tag(int id) const { return tag_infos_[size_t(id)]; }
+
+private:
+    template <class Make>
+    static int id_of(const QString& text, QHash<QString, int>& by_text, Make&& make) {
+        auto it = by_text.constFind(text);
+        if (it == by_text.cend())
+            it = by_text.insert(text, make());
+        return *it;
+    }
+
+    QSet<QString> groups_, params_, tags_;
+    std::deque<NameInfo> names_;
+    std::deque<TagInfo> tag_infos_;
+    QHash<QString, int> name_by_text_, tag_by_text_;
+};
+
 // One summary row of a group before it is written out: a merged tag or one (full name, tag).
 struct UnionEntry {
     bool merged = false;
-    QString full_name;   // empty when merged
-    QString tag;
+    int name = -1;       // the parameter's; -1 when merged
+    int tag = -1;
+    QString tag_text;
     ValueList values;
-    QSet<QString> params;
-    QString key_first;   // the ordering key, lower-cased
-    QString key_second;
+    QList<int> params;   // merged only: the distinct full names carrying the tag
 };
 
 class GroupUnion {
 public:
-    UnionEntry& entry(bool merged, const QString& full_name, const QString& tag) {
-        const qsizetype at = merged ? by_tag_.value(tag, -1) : by_param_.value({full_name, tag}, -1);
-        if (at >= 0)
-            return entries_[size_t(at)];
-        const qsizetype pos = qsizetype(entries_.size());
-        if (merged)
-            by_tag_.insert(tag, pos);
-        else
-            by_param_.insert({full_name, tag}, pos);
-        UnionEntry& e = entries_.emplace_back();
-        e.merged = merged;
-        e.full_name = merged ? QString() : full_name;
-        e.tag = tag;
-        e.key_first = lower(merged ? tag : full_name);
-        e.key_second = merged ? QString() : lower(tag);
-        return e;
+    GroupUnion(bool merge_by_tag, BuildTexts& texts) : merge_(merge_by_tag), texts_(texts) {}
+
+    void add(int name, int tag, const ValueTriple& t) {
+        const bool merged = merge_ && !t.tag.isEmpty();
+        const quint64 key = merged ? (quint64(1) << 63) | quint64(tag) : (quint64(name) << 32) | quint64(tag);
+        auto it = at_.constFind(key);
+        if (it == at_.cend()) {
+            it = at_.insert(key, entries_.size());
+            UnionEntry& e = entries_.emplace_back();
+            e.merged = merged;
+            e.name = merged ? -1 : name;
+            e.tag = tag;
+            e.tag_text = t.tag;
+        }
+        UnionEntry& e = entries_[size_t(*it)];
+        e.values.add(t);
+        if (merged && !merged_params_.contains((quint64(tag) << 32) | quint64(name))) {
+            merged_params_.insert((quint64(tag) << 32) | quint64(name));
+            e.params.append(name);
+        }
     }
 
     // Merged tags first by tag, then parameters by full name and tag, case ignored; stable.
-    std::vector<UnionEntry>& ordered() {
-        std::stable_sort(entries_.begin(), entries_.end(), [](const UnionEntry& a, const UnionEntry& b) {
-            if (a.merged != b.merged)
-                return a.merged;
-            if (const int c = codepoint_compare(a.key_first, b.key_first))
+    std::vector<UnionEntry*> ordered() {
+        std::vector<UnionEntry*> out;
+        out.reserve(entries_.size());
+        for (UnionEntry& e : entries_)
+            out.push_back(&e);
+        std::stable_sort(out.begin(), out.end(), [this](const UnionEntry* a, const UnionEntry* b) {
+            if (a->merged != b->merged)
+                return a->merged;
+            const QString& a_tag = texts_.tag(a->tag).lowered;
+            const QString& b_tag = texts_.tag(b->tag).lowered;
+            if (a->merged)
+                return codepoint_less(a_tag, b_tag);
+            if (const int c = codepoint_compare(texts_.name(a->name).lowered, texts_.name(b->name).lowered))
                 return c < 0;
-            return codepoint_less(a.key_second, b.key_second);
+            return codepoint_less(a_tag, b_tag);
         });
-        return entries_;
+        return out;
     }
 
 private:
-    std::vector<UnionEntry> entries_;
-    QHash<QString, qsizetype> by_tag_;
-    QHash<ParamTagPair, qsizetype> by_param_;
+    bool merge_;
+    BuildTexts& texts_;
+    std::deque<UnionEntry> entries_;
+    QHash<quint64, size_t> at_;
+    QSet<quint64> merged_params_;   // (tag, full name) of the merged entries
 };
+
+// Группа and Параметр of a merged row: the one group of its parameters or "Разные", and their
+// distinct names in lower-cased order joined by " / ".
+std::pair<QString, QString> merged_names(const QList<int>& params, const BuildTexts& texts) {
+    const NameInfo& first = texts.name(params.front());
+    if (params.size() == 1)
+        return {first.group, first.name};
+    QString group = first.group;
+    std::vector<const NameInfo*> names;
+    for (const int id : params) {
+        const NameInfo& info = texts.name(id);
+        if (info.group != first.group)
+            group = REPORT_MIXED_GROUPS;
+        names.push_back(&info);
+    }
+    std::sort(names.begin(), names.end(), [](const NameInfo* a, const NameInfo* b) {
+        if (const int c = codepoint_compare(a->lowered_name, b->lowered_name))
+            return c < 0;
+        return codepoint_less(a->name, b->name);
+    });
+    QString joined;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i && names[i]->name == names[i - 1]->name)
+            continue;
+        if (i)
+            joined += QStringLiteral(" / ");
+        joined += names[i]->name;
+    }
+    return {group, joined};
+}
 
 bool key_less(const QStringList& a, const QStringList& b) {
     for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
@@ -219,48 +311,21 @@ GroupedReport build_grouped_report(const ParamIndex& index, const QList<xml::Ele
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return key_less(a.first, b.first); });
     report.groups = qsizetype(groups.size());
 
-    const QSet<QString> excluded_groups = lowered(options.exclusions.groups);
-    const QSet<QString> excluded_params = lowered(options.exclusions.params);
-    const QSet<QString> excluded_tags = lowered(options.exclusions.tags);
-    QHash<QString, NameInfo> names;       // full name -> split and verdict, worked out once
-    QHash<QString, bool> tag_excluded;    // tag -> dropped
-    const auto name_info = [&](const QString& full_name) -> const NameInfo& {
-        auto it = names.find(full_name);
-        if (it == names.end()) {
-            auto [group, name] = report_split_name(full_name);
-            const bool excluded = (!excluded_groups.isEmpty() && excluded_groups.contains(lower(group))) ||
-                                  (!excluded_params.isEmpty() && excluded_params.contains(lower(name)));
-            it = names.insert(full_name, {std::move(group), std::move(name), excluded});
-        }
-        return *it;
-    };
-    const auto drops_tag = [&](const QString& tag) {
-        if (tag.isEmpty() || excluded_tags.isEmpty())
-            return false;
-        auto it = tag_excluded.find(tag);
-        if (it == tag_excluded.end())
-            it = tag_excluded.insert(tag, excluded_tags.contains(lower(tag)));
-        return *it;
-    };
-
+    BuildTexts texts(options.exclusions);
     for (auto& [key, guids] : groups) {
-        GroupUnion group_union;
+        GroupUnion group_union(merge, texts);
         for (const QString& guid : guids) {
             const ItemRecord* record = index.item_props.find(guid);
             if (!record)
                 continue;
             for (const auto& [full_name, triples] : *record) {
-                const NameInfo* info = nullptr;
+                const int name = texts.name_id(full_name);
+                if (texts.name(name).excluded)
+                    continue;
                 for (const ValueTriple& t : triples) {
-                    if (drops_tag(t.tag))
-                        continue;
-                    if (!info)
-                        info = &name_info(full_name);
-                    if (info->excluded)
-                        break;
-                    UnionEntry& e = group_union.entry(merge && !t.tag.isEmpty(), full_name, t.tag);
-                    e.values.add(t);
-                    e.params.insert(full_name);
+                    const int tag = texts.tag_id(t.tag);
+                    if (!texts.tag(tag).dropped)
+                        group_union.add(name, tag, t);
                 }
             }
         }
@@ -278,24 +343,12 @@ GroupedReport build_grouped_report(const ParamIndex& index, const QList<xml::Ele
             path_cell = lower_sorted_joined(items, QStringLiteral(";"));
         }
 
-        for (UnionEntry& e : group_union.ordered()) {
-            QString group, name;
-            if (e.merged) {
-                QSet<QString> group_set, name_set;
-                for (const QString& full_name : e.params) {
-                    const NameInfo& info = name_info(full_name);
-                    group_set.insert(info.group);
-                    name_set.insert(info.name);
-                }
-                group = group_set.size() == 1 ? *group_set.cbegin() : REPORT_MIXED_GROUPS;
-                name = lower_sorted_joined(name_set, QStringLiteral(" / "));
-            } else {
-                const NameInfo& info = name_info(e.full_name);
-                group = info.group;
-                name = info.name;
-            }
-            QStringList row = key;
-            row << group << name << e.tag << e.values.joined();
+        for (UnionEntry* e : group_union.ordered()) {
+            const auto [group, name] = e->merged ? merged_names(e->params, texts)
+                                                 : std::pair{texts.name(e->name).group, texts.name(e->name).name};
+            QStringList row;
+            row.reserve(report.headers.size());
+            row << key << group << name << e->tag_text << e->values.joined();
             if (options.include_guids)
                 row << guid_cell;
             if (options.include_paths)
