@@ -4,7 +4,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
-#include "dialogs/plain_tooltip.h"
+#include "app/plain_tooltip.h"
 #include "tables/import_csv.h"
 #include "tables/import_rows.h"
 #include "tables/xlsx_reader.h"
@@ -45,6 +45,8 @@ void ImportElementsDialog::_load_file(const QString& path) {
         plain_box::critical(this, QStringLiteral("Ошибка"),
                             QStringLiteral("Не удалось загрузить файл:\n") + exception_text(e));
     }
+    _apply_distribution();
+    _update_preview();
 }
 
 void ImportElementsDialog::_parse_csv(const QString& path) {

@@ -77,18 +77,22 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
             return close_progress();
         const QList<xml::ElementPtr> previous_elements = _workspace->filtered_elements();
         const std::optional<QList<FilterCondition>> previous_conditions = _workspace->last_filter_conditions();
+        const bool previous_and_logic = _workspace->last_filter_use_and_logic();
         _workspace->filtered_elements() = std::move(found);
         _workspace->last_filter_conditions() = conditions;
+        _workspace->last_filter_use_and_logic() = use_and_logic;
         try {
             if (!step(QStringLiteral("Обновление интерфейса..."), 80)) {
                 _workspace->filtered_elements() = previous_elements;
                 _workspace->last_filter_conditions() = previous_conditions;
+                _workspace->last_filter_use_and_logic() = previous_and_logic;
                 return close_progress();
             }
             update_filtered_tree();
         } catch (...) {
             _workspace->filtered_elements() = previous_elements;
             _workspace->last_filter_conditions() = previous_conditions;
+            _workspace->last_filter_use_and_logic() = previous_and_logic;
             update_filtered_tree();
             throw;
         }

@@ -69,8 +69,8 @@ void XMLParamEditor::_refresh_parameter_edit_dialogs() {
     if (!qApp)
         return;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = dynamic_cast<ParameterEditDialog*>(widget);
-        if (!dialog || dialog->main_window() != this || !widget->isVisible())
+        ParameterEditDialog* dialog = _own_parameter_edit_dialog(widget);
+        if (!dialog || !widget->isVisible())
             continue;
         try {
             dialog->refresh_table();

@@ -93,7 +93,8 @@ bool XMLParamEditor::_history_shortcut_scope_active() const {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return isActiveWindow();
-    return focus->window() == this;
+    QWidget* window = focus->window();
+    return window == this || _own_parameter_edit_dialog(window);
 }
 
 bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -141,6 +142,7 @@ void XMLParamEditor::_update_undo_redo_actions() {
     if (_show_history_action)
         _show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
                                         _workspace->undo_manager().can_redo());
+    _update_parameter_edit_dialog_history_buttons();
 }
 
 void XMLParamEditor::undo_action() {

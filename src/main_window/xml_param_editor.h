@@ -50,6 +50,7 @@ class QTreeWidgetItem;
 namespace kolmo {
 
 class CopyProgressWindow;
+class ComputedParameterDialog;
 class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
@@ -58,7 +59,12 @@ class ModelPreviewPanel;
 class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
+class ParameterEditDialog;
 class PropertiesPanel;
+namespace tables {
+struct FileToCopy;
+struct ImportedElementData;
+} // namespace tables
 
 // The editor's one main window. It owns the workspace (the document) and the panels that show it:
 // the element tree, the filtered elements, the properties and the 3D preview. Its methods are the
@@ -85,6 +91,15 @@ public:
     void redo_step() override { redo_action(); }
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
     void report_error(const QString& title, const QString& message) override;
+    void focus_computed_test_element(const QString& guid) override;
+    std::optional<ComputedApplyOutcome> apply_computed_parameter_from_dialog(const ComputedParameterInfo& info,
+                                                                             QWidget* ui_parent) override;
+
+    // ---- Computed parameters: the one dialog over the filtered elements, the hand-over, writing
+    void create_computed_parameter();
+    ComputedApplyOutcome _apply_computed_parameter_from_dialog(const ComputedParameterInfo& info, QWidget* ui_parent);
+    ComputedApplyOutcome _apply_computed_parameter(const ComputedParameterInfo& info, QWidget* ui_parent = nullptr);
+    void _focus_computed_test_element(const QString& guid);
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
@@ -168,6 +183,11 @@ public:
     QWidget* _fd_parent();
     void export_elements_to_xlsx();
     void import_parameters_from_xlsx();
+
+    // ---- Element import from a CSV/XLSX table into the one loaded library; no undo step
+    void _show_import_elements_dialog();
+    void _import_new_elements(const QList<tables::ImportedElementData>& elements, const xml::ElementPtr& target_body,
+                              const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& target_meta);
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
 
@@ -350,6 +370,12 @@ public:
     void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();
+    // "Массовое редактирование...": modal, over the filtered elements.
+    void show_bulk_edit();
+    // The widget as a parameter-edit dialog of this window, or null.
+    ParameterEditDialog* _own_parameter_edit_dialog(QWidget* widget) const;
+    // Every parameter-edit dialog of this window, hidden ones included; a failing one is skipped.
+    void _update_parameter_edit_dialog_history_buttons();
 
     // Undo and redo keys and the Edit menu. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y reach the window through
     // its application-wide event filter while the focus is in the window; the actions have no keys.
@@ -385,6 +411,7 @@ private:
 
     std::unique_ptr<LibraryWorkspace> _workspace;
     SavePathPrompt _open_model_prompt;
+    QPointer<ComputedParameterDialog> _computed_parameter_dialog; // forgets the dialog when it is destroyed
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;

@@ -94,6 +94,9 @@ public:
     const QList<xml::ElementPtr>& filtered_elements() const { return filtered_elements_; }
     std::optional<QList<FilterCondition>>& last_filter_conditions() { return last_filter_conditions_; }
     const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return last_filter_conditions_; }
+    // How the active filter's conditions are joined: true for AND, false for OR.
+    bool& last_filter_use_and_logic() { return last_filter_use_and_logic_; }
+    bool last_filter_use_and_logic() const { return last_filter_use_and_logic_; }
 
     // ---- Parameter snapshots (what ParameterEdit runs on)
     ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
@@ -163,6 +166,7 @@ private:
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     QList<xml::ElementPtr> filtered_elements_;
     std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
+    bool last_filter_use_and_logic_ = true;
     QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
 };
 

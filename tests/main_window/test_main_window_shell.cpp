@@ -182,9 +182,9 @@ private slots:
         QTest::newRow("Правка") << QStringLiteral("Правка")
                                 << QStringList{QStringLiteral("Отменить\tCtrl+Z (off)"), QStringLiteral("Повторить\tCtrl+Y / Ctrl+Shift+Z (off)"),
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
-                                               QStringLiteral("Массовое редактирование... (off)"),
+                                               QStringLiteral("Массовое редактирование..."),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
-                                               QStringLiteral("Вычисляемый параметр... (off)"),
+                                               QStringLiteral("Вычисляемый параметр..."),
                                                QStringLiteral("Раскладка по папкам...")};
         QTest::newRow("Вид") << QStringLiteral("Вид")
                              << QStringList{QStringLiteral("Оформление ▸"), QStringLiteral("—"),
@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("Фон окна 3D") << QStringLiteral("Вид/Оформление/Фон окна 3D")
                                      << QStringList{QStringLiteral("Светлый фон ( )"), QStringLiteral("Тёмный фон (x)")};
         QTest::newRow("Загрузка") << QStringLiteral("Загрузка")
-                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX... (off)")};
+                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX...")};
         QTest::newRow("Справка") << QStringLiteral("Справка")
                                  << QStringList{QStringLiteral("Резервные копии библиотек…"), QStringLiteral("—"),
                                                 QStringLiteral("О программе…")};

@@ -55,6 +55,7 @@ public:
         if (fails)
             throw std::runtime_error("refresh failed");
     }
+    void update_history_buttons() override {}
     int refreshes = 0;
     bool fails = false;
 

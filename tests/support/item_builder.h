@@ -11,9 +11,9 @@ namespace kolmo::test {
 
 // One <Property> to build; an absent field leaves its attribute out.
 struct PropFields {
-    std::optional<QString> name;
-    std::optional<QString> value;
-    std::optional<QString> tag;
+    std::optional<QString> name = std::nullopt;
+    std::optional<QString> value = std::nullopt;
+    std::optional<QString> tag = std::nullopt;
 };
 
 // An <Item> with the given Guid and Caption (absent ones left out) and one <Properties> child

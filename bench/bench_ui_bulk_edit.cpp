@@ -1,0 +1,127 @@
+// The bulk-edit dialog over 20,000 filtered elements with 30 parameters each, in the real window:
+// opening it (construction and the first overview), a refresh that carries a selection over, and,
+// over an overview of 2,000 rows, a search keystroke and the same-tag selection.
+#include "dialogs/bulk_edit_dialog.h"
+#include "main_window/xml_param_editor.h"
+#include "support/synthetic_library.h"
+#include "support/widgets/modal_driver.h"
+#include "ui_bench_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+XMLParamEditor& loaded_window() {
+    static XMLParamEditor& w = []() -> XMLParamEditor& {
+        test::SyntheticLibraryOptions o;
+        o.elements = 20000;
+        o.parameters = 30;
+        o.folders = 200;
+        o.model_bytes = 16;
+        XMLParamEditor& window = shown_window_with_library(QStringLiteral("bulk.libx"), o);
+        window.workspace().filtered_elements() = window.workspace().all_items();
+        return window;
+    }();
+    return w;
+}
+
+// 20,000 elements whose 30 parameters spread over 2,000 names, each with its own tag: 2,000 rows.
+QList<xml::ElementPtr>& wide_elements() {
+    static QList<xml::ElementPtr> elements = [] {
+        QList<xml::ElementPtr> out;
+        for (int i = 0; i < 20000; ++i) {
+            xml::ElementPtr item = xml::Element::create(QStringLiteral("Item"));
+            item->set(QStringLiteral("Guid"), QStringLiteral("w%1").arg(i));
+            item->set(QStringLiteral("Caption"), QStringLiteral("Элемент %1").arg(i));
+            xml::ElementPtr props = item->sub(QStringLiteral("Properties"));
+            for (int j = 0; j < 30; ++j) {
+                const int p = (i * 30 + j) % 2000;
+                xml::ElementPtr prop = props->sub(QStringLiteral("Property"));
+                prop->set(QStringLiteral("Name"), QStringLiteral("Группа %1|Параметр %2").arg(p % 40).arg(p));
+                prop->set(QStringLiteral("Value"), QString::number((i + j) % 17));
+                prop->set(QStringLiteral("Tag"), QStringLiteral("T%1").arg(p % 1000));
+            }
+            out.append(item);
+        }
+        return out;
+    }();
+    return elements;
+}
+
+void BM_OpenDialog(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    int rows = 0;
+    for (auto _ : state) {
+        auto dlg = std::make_unique<BulkEditDialog>(w, w.workspace().filtered_elements());
+        state.PauseTiming();
+        rows = dlg->params_table->topLevelItemCount();
+        dlg.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RefreshWithSelection(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    BulkEditDialog dlg(w, w.workspace().filtered_elements());
+    for (int i = 0; i < 5; ++i)
+        dlg.params_table->topLevelItem(i)->setSelected(true);
+    for (auto _ : state)
+        dlg.refresh_table();
+    state.counters["selected"] = double(dlg.params_table->selectedItems().size());
+}
+BENCHMARK(BM_RefreshWithSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SearchKeystroke2000Rows(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    BulkEditDialog dlg(w, wide_elements());
+    QLineEdit* edit = dlg.params_search_le;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit->setText(QStringLiteral("параметр 1"));
+        edit->end(false);
+        state.ResumeTiming();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(edit, &key);
+    }
+    int visible = 0;
+    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i)
+        visible += dlg.params_table->topLevelItem(i)->isHidden() ? 0 : 1;
+    state.counters["rows"] = dlg.params_table->topLevelItemCount();
+    state.counters["visible"] = visible;
+}
+BENCHMARK(BM_SearchKeystroke2000Rows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SameTags2000Rows(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    BulkEditDialog dlg(w, wide_elements());
+    int selected = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dlg.params_table->clearSelection();
+        dlg.params_table->topLevelItem(0)->setSelected(true);
+        state.ResumeTiming();
+        // The result box is closed as soon as it shows; the progress dialog is left alone.
+        test::drive_modals([&] { dlg.select_same_tags(); }, [](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal))
+                modal->close();
+        });
+        state.PauseTiming();
+        selected = int(dlg.params_table->selectedItems().size());
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = dlg.params_table->topLevelItemCount();
+    state.counters["selected"] = selected;
+}
+BENCHMARK(BM_SameTags2000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

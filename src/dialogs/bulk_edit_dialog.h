@@ -1,0 +1,147 @@
+#pragma once
+#include "library/xml_element.h"
+#include "main_window/parameter_edit_dialog.h"
+#include "params/bulk_overview_rows.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QWidget;
+
+namespace kolmo {
+
+class EditorServices;
+class TagHighlightDelegate;
+
+// "Массовое редактирование": the parameters of the window's filtered elements at once. The left
+// column is the overview, one row per group and parameter; the right column lists the occurrences
+// of the selected parameters. Every change goes through the program-wide history.
+class BulkEditDialog : public QDialog, public ParameterEditDialog {
+    Q_OBJECT
+
+public:
+    // `filtered_elements` is the window's own list, shared, not copied.
+    BulkEditDialog(EditorServices& services, QList<xml::ElementPtr>& filtered_elements);
+    ~BulkEditDialog() override;
+
+    // ParameterEditDialog
+    EditorServices* main_window() const override { return &services_; }
+    void refresh_table() override;
+    void update_history_buttons() override;
+
+    // The overview row's data, or null for a row without one.
+    static ParamRowDataPtr row_data(const QTreeWidgetItem* item);
+
+    // ---- Shell (window, filter summary, group list, instructions)
+    void populate_groups();
+    void populate_filters_info();
+    void _toggle_bulk_instructions(bool visible);
+
+    // ---- Overview
+    void populate_params_table();
+    void on_params_search_text(const QString& text);
+    void on_param_selection_changed();
+    // The selected rows by full name and signature, and the current row's full name.
+    struct RowDescriptor {
+        QString full_name;
+        RowSignature signature;
+    };
+    struct SelectionState {
+        QList<RowDescriptor> selected;
+        QString current_name;
+    };
+    SelectionState _capture_params_table_selection() const;
+    bool _restore_params_table_selection(const SelectionState& state);
+    // Renews the rows' data from the XML without rebuilding them.
+    void update_table_user_data();
+    void select_same_tags();
+    void find_inconsistent_tags();
+
+    // ---- Entries side
+    void update_entries_panel(const QList<BulkEntry>& entries);
+    void clear_element_details();
+
+    QList<xml::ElementPtr>& filtered_elements;
+
+    QLabel* filters_label = nullptr;
+    QLineEdit* params_search_le = nullptr;
+    QPushButton* rename_selected_group_btn = nullptr;
+    QPushButton* rename_selected_btn = nullptr;
+    QPushButton* delete_selected_btn = nullptr;
+    QTreeWidget* params_table = nullptr;
+    TagHighlightDelegate* tag_delegate = nullptr;
+
+    QToolButton* instructions_toggle_btn = nullptr;
+    QGroupBox* instructions_group = nullptr;
+    QPushButton* select_same_tags_btn = nullptr;
+    QPushButton* find_inconsistent_btn = nullptr;
+    QPushButton* bulk_undo_btn = nullptr;
+    QPushButton* bulk_redo_btn = nullptr;
+    QPushButton* refresh_btn = nullptr;
+    QPushButton* merge_btn = nullptr;
+    QPushButton* dedupe_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+
+    QGroupBox* entries_group = nullptr;
+    QLineEdit* filter_le = nullptr;
+    QLabel* entries_count_lbl = nullptr;
+    QComboBox* tag_combo = nullptr;
+    QCheckBox* tag_not_cb = nullptr;
+    QComboBox* value_combo = nullptr;
+    QCheckBox* value_not_cb = nullptr;
+    QPushButton* show_outliers_btn = nullptr;
+    QPushButton* select_visible_btn = nullptr;
+    QPushButton* clear_filters_btn = nullptr;
+    QTableView* table = nullptr;
+    QMap<int, int> _entry_column_widths;
+    bool _restoring_entry_column_widths = false;
+
+    QGroupBox* details_group = nullptr;
+    QTreeWidget* details_tree = nullptr;
+    QGroupBox* ops_group = nullptr;
+    QComboBox* mass_value_le = nullptr;
+    QLineEdit* mass_tag_le = nullptr;
+    QToolButton* configure_mass_tag_btn = nullptr;
+
+    QWidget* create_group = nullptr;
+    QComboBox* new_group_cb = nullptr;
+    QLineEdit* new_param_le = nullptr;
+    QComboBox* new_value_le = nullptr;
+    QLineEdit* new_tag_le = nullptr;
+    QPushButton* configure_new_tag_btn = nullptr;
+    QPushButton* create_btn = nullptr;
+
+    QTabWidget* right_tabs = nullptr;
+
+    // The one selected overview row the entries side stands for; cleared whenever rows go.
+    QTreeWidgetItem* current_parent_item = nullptr;
+    QList<BulkEntry> current_entries;
+
+private:
+    void _build_overview(QVBoxLayout* left_panel);
+    void _build_left_tools(QVBoxLayout* left_panel);
+    void _build_entries_group();
+    void _build_mass_and_create_groups();
+    void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
+    void _clear_overview_rows();
+
+    EditorServices& services_;
+    QWidget* _content = nullptr;   // the splitter holding both columns
+};
+
+} // namespace kolmo

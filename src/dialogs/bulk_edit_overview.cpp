@@ -1,0 +1,219 @@
+// The bulk-edit overview: its rows, search, selection and the selection carried over a rebuild.
+#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/signals_off.h"
+
+#include "app/roles.h"
+#include "app/text.h"
+#include "app/plain_tooltip.h"
+#include "params/editor_glyphs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace kolmo {
+
+namespace {
+
+enum Column { GroupCol = 0, ParamCol, TypeCol, ValuesCol, TagsCol, CountCol, DupsCol, ColumnCount };
+
+
+QTreeWidgetItem* make_row(const OverviewRow& row) {
+    const ParamRowData& d = *row.data;
+    auto* item = new QTreeWidgetItem(
+        QStringList{d.group, d.param_name, QString(), row.values_text, row.tags_text, row.count_text, row.dups_text});
+    if (row.spec) {
+        const QIcon icon = _kolmo_editor_icon(row.spec);
+        if (!icon.isNull())
+            item->setIcon(TypeCol, icon);
+        item->setToolTip(TypeCol, _kolmo_editor_description(row.spec));
+    }
+    item->setData(GroupCol, Qt::UserRole, QVariant::fromValue(row.data));
+    item->setToolTip(GroupCol, plain_tooltip(d.group + QStringLiteral("\n\nДвойной щелчок для переименования группы")));
+    item->setToolTip(ParamCol,
+                     plain_tooltip(d.param_name + QStringLiteral("\n\nДвойной щелчок для переименования параметра")));
+    item->setToolTip(ValuesCol, plain_tooltip(row.values_tooltip));
+    item->setToolTip(TagsCol, plain_tooltip(row.tags_tooltip));
+    if (!row.dups_tooltip.isEmpty())
+        item->setToolTip(DupsCol, row.dups_tooltip);
+    if (!row.frame_color.isEmpty())
+        for (int c = 0; c < ColumnCount; ++c)
+            item->setData(c, HIGHLIGHT_COLOR_ROLE, row.frame_color);
+    return item;
+}
+
+} // namespace
+
+ParamRowDataPtr BulkEditDialog::row_data(const QTreeWidgetItem* item) {
+    if (!item)
+        return nullptr;
+    return item->data(GroupCol, Qt::UserRole).value<ParamRowDataPtr>();
+}
+
+void BulkEditDialog::_clear_overview_rows() {
+    // The remembered row goes with the rows.
+    current_parent_item = nullptr;
+    params_table->clear();
+}
+
+void BulkEditDialog::populate_params_table() {
+    _clear_overview_rows();
+    const QList<OverviewRow> rows = build_overview_rows(filtered_elements);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const OverviewRow& row : rows)
+        items.append(make_row(row));
+    params_table->addTopLevelItems(items);
+    params_table->resizeColumnToContents(GroupCol);
+    params_table->resizeColumnToContents(ParamCol);
+    if (params_search_le)
+        on_params_search_text(params_search_le->text());
+}
+
+void BulkEditDialog::on_params_search_text(const QString& text) {
+    const QString needle = kolmo::lower(strip(text));
+    const int count = params_table->topLevelItemCount();
+    const int columns = params_table->columnCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* item = params_table->topLevelItem(i);
+        bool match = needle.isEmpty();
+        for (int c = 0; !match && c < columns; ++c)
+            match = kolmo::lower(item->text(c)).contains(needle);
+        item->setHidden(!match);
+    }
+}
+
+void BulkEditDialog::on_param_selection_changed() {
+    // Hidden rows are not among the selected items. The rename and delete commands, which follow
+    // this selection too, come with their operations.
+    const QList<QTreeWidgetItem*> selected = params_table->selectedItems();
+    if (selected.isEmpty()) {
+        update_entries_panel({});
+        return;
+    }
+    if (selected.size() > 1) {
+        current_parent_item = nullptr;
+        QList<BulkEntry> entries;
+        for (QTreeWidgetItem* item : selected)
+            if (const ParamRowDataPtr d = row_data(item))
+                entries += d->elements;
+        update_entries_panel(entries);
+        return;
+    }
+    const ParamRowDataPtr d = row_data(selected.first());
+    if (!d) {
+        update_entries_panel({});
+        return;
+    }
+    current_parent_item = selected.first();
+    update_entries_panel(d->elements);
+}
+
+BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection() const {
+    SelectionState state;
+    for (QTreeWidgetItem* item : params_table->selectedItems())
+        if (const ParamRowDataPtr d = row_data(item))
+            state.selected.append({d->full_name, _params_row_signature(*d)});
+    if (const ParamRowDataPtr d = row_data(params_table->currentItem()))
+        state.current_name = d->full_name;
+    return state;
+}
+
+bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state) {
+    if (state.selected.isEmpty())
+        return false;
+    QHash<QString, QTreeWidgetItem*> by_name;
+    QHash<RowSignature, QList<QTreeWidgetItem*>> by_signature;
+    for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = params_table->topLevelItem(i);
+        const ParamRowDataPtr d = row_data(item);
+        if (!d)
+            continue;
+        by_name.insert(d->full_name, item);
+        by_signature[_params_row_signature(*d)].append(item);
+    }
+    QList<QTreeWidgetItem*> restored;
+    for (const RowDescriptor& desc : state.selected) {
+        QTreeWidgetItem* found = by_name.value(desc.full_name);
+        if (!found) {
+            const QList<QTreeWidgetItem*> same = by_signature.value(desc.signature);
+            if (same.size() == 1)
+                found = same.first();
+        }
+        if (found && !found->isHidden() && !restored.contains(found))
+            restored.append(found);
+    }
+    if (restored.isEmpty())
+        return false;
+    {
+        SignalsOff off(params_table);
+        params_table->clearSelection();
+        for (QTreeWidgetItem* item : restored)
+            item->setSelected(true);
+        QTreeWidgetItem* current = by_name.value(state.current_name);
+        if (!restored.contains(current))
+            current = restored.first();
+        params_table->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        params_table->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+    }
+    on_param_selection_changed();
+    return true;
+}
+
+void BulkEditDialog::refresh_table() {
+    const SelectionState state = _capture_params_table_selection();
+    {
+        SignalsOff off(params_table);
+        populate_params_table();
+    }
+    if (!_restore_params_table_selection(state))
+        update_entries_panel({});
+}
+
+void BulkEditDialog::update_table_user_data() {
+    // One walk by the rebuild's own row keys, so a default-group row keeps the occurrences written
+    // with the group in front.
+    QHash<QString, ParamRowDataPtr> fresh;
+    for (const ParamRowDataPtr& d : collect_param_rows(filtered_elements))
+        fresh.insert(d->full_name, d);
+    for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = params_table->topLevelItem(i);
+        const ParamRowDataPtr old = row_data(item);
+        if (!old)
+            continue;
+        ParamRowDataPtr renewed = fresh.value(old->full_name);
+        if (!renewed) {
+            auto empty = std::make_shared<ParamRowData>();
+            empty->group = old->group;
+            empty->param_name = old->param_name;
+            empty->full_name = old->full_name;
+            renewed = empty;
+        }
+        item->setData(GroupCol, Qt::UserRole, QVariant::fromValue(renewed));
+    }
+}
+
+void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
+    current_entries = entries;
+    // The entries table, its filters and the mass change come with the entries panel.
+    entries_group->setTitle(QStringLiteral("Записи"));
+    entries_count_lbl->setText(QStringLiteral("0 записей"));
+    for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table,
+                                                      ops_group, show_outliers_btn, select_visible_btn, clear_filters_btn})
+        w->setEnabled(false);
+    clear_element_details();
+}
+
+void BulkEditDialog::clear_element_details() {
+    if (!details_group)
+        return;
+    details_tree->clear();
+    details_group->hide();
+}
+
+} // namespace kolmo

@@ -1,0 +1,114 @@
+#include "params/bulk_edit_texts.h"
+
+#include "app/constants.h"
+#include "library/codepoint_order.h"
+#include "params/filter_operators.h"
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+void sort_codepoint(QStringList& texts) {
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return codepoint_less(a, b); });
+}
+
+} // namespace
+
+QSize bulk_edit_dialog_size(const std::optional<QRect>& available) {
+    const QRect r = available.value_or(QRect(0, 0, 1600, 900));
+    return {std::min(std::max(r.width() - 80, 760), 1500), std::min(std::max(r.height() - 80, 560), 850)};
+}
+
+QString bulk_edit_title(qsizetype element_count) {
+    return QStringLiteral("Массовое редактирование (%1 элементов)").arg(element_count);
+}
+
+QString bulk_edit_header_text(qsizetype element_count) {
+    return QStringLiteral("Параметры в %1 отфильтрованных элементах:").arg(element_count);
+}
+
+QString active_filter_summary(const std::optional<QList<FilterCondition>>& conditions, bool use_and_logic) {
+    if (!conditions || conditions->isEmpty())
+        return QStringLiteral("Фильтры не применены");
+    QStringList lines{QStringLiteral("Логика: ") + (use_and_logic ? QStringLiteral("И") : QStringLiteral("ИЛИ"))};
+    int number = 0;
+    for (const FilterCondition& c : *conditions) {
+        QString param = c.param;
+        if (!c.tag.isEmpty())
+            param += QStringLiteral(" (тег: ") + c.tag + QLatin1Char(')');
+        const QString label = operator_label_for_code(c.op);
+        QString line = QString::number(++number) + QStringLiteral(". ") + param + QLatin1Char(' ') +
+                       (label.isEmpty() ? c.op : label);
+        if (!is_value_free_operator_code(c.op))
+            line += QStringLiteral(" '") + c.value + QLatin1Char('\'');
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList bulk_group_names(const QList<xml::ElementPtr>& elements) {
+    QSet<QString> seen{NO_GROUP_TITLE};
+    for (const xml::ElementPtr& elem : elements) {
+        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
+        if (!props)
+            continue;
+        for (const xml::ElementPtr& prop : props->children()) {
+            if (prop->tag() != u"Property")
+                continue;
+            const QString name = prop->get(u"Name");
+            const qsizetype bar = name.indexOf(QLatin1Char('|'));
+            seen.insert(bar < 0 ? NO_GROUP_TITLE : name.left(bar));
+        }
+    }
+    QStringList out(seen.begin(), seen.end());
+    sort_codepoint(out);
+    return out;
+}
+
+std::optional<QHash<QString, QSet<QString>>> parameter_tag_sets(const QList<xml::ElementPtr>& elements,
+                                                                const std::function<bool(qsizetype)>& step) {
+    QHash<QString, QSet<QString>> out;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (step && !step(i))
+            return std::nullopt;
+        const xml::ElementPtr& elem = elements[i];
+        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
+        if (!props)
+            continue;
+        for (const xml::ElementPtr& prop : props->children()) {
+            if (prop->tag() != u"Property")
+                continue;
+            const QString tag = prop->get(u"Tag");
+            if (!tag.isEmpty())
+                out[prop->get(u"Name")].insert(tag);
+        }
+    }
+    return out;
+}
+
+QString same_tags_result_text(int selected_count, const QSet<QString>& first_tags) {
+    QStringList tags(first_tags.begin(), first_tags.end());
+    sort_codepoint(tags);
+    return QStringLiteral("Выбрано атрибутов: %1\nСовпавшие теги: ").arg(selected_count) + tags.join(QStringLiteral(", "));
+}
+
+QString inconsistent_tags_text(const QList<InconsistentTagRow>& rows) {
+    QString text = QStringLiteral("Найдено атрибутов с несколькими тегами: %1").arg(rows.size()) +
+                   QStringLiteral("\n\nПроверяется один и тот же атрибут внутри своей группы; поиск не объединяет "
+                                  "одноимённые атрибуты из разных групп.\n\n");
+    QStringList lines;
+    for (qsizetype i = 0; i < rows.size() && i < 10; ++i) {
+        QStringList tags = rows[i].tags;
+        sort_codepoint(tags);
+        lines.append(QStringLiteral("• ") + rows[i].group_text + QStringLiteral(" → ") + rows[i].param_text +
+                     QStringLiteral(": ") + tags.join(QStringLiteral(", ")));
+    }
+    text += lines.join(QLatin1Char('\n'));
+    if (rows.size() > 10)
+        text += QStringLiteral("\n... и еще %1 параметров").arg(rows.size() - 10);
+    return text;
+}
+
+} // namespace kolmo

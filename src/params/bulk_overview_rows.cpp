@@ -1,0 +1,310 @@
+#include "params/bulk_overview_rows.h"
+
+#include "app/constants.h"
+#include "app/text.h"
+#include "library/codepoint_order.h"
+#include "params/tag_grammar.h"
+#include "params/value_conversion.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace kolmo {
+
+void TextCounts::add(const QString& text, int by) {
+    if (auto it = pos_.constFind(text); it != pos_.cend()) {
+        items_[*it].second += by;
+        return;
+    }
+    pos_.insert(text, items_.size());
+    items_.append({text, by});
+}
+
+int TextCounts::count(const QString& text) const {
+    auto it = pos_.constFind(text);
+    return it == pos_.cend() ? 0 : items_[*it].second;
+}
+
+QStringList TextCounts::non_empty() const {
+    QStringList out;
+    for (const auto& [text, n] : items_)
+        if (!text.isEmpty())
+            out.append(text);
+    return out;
+}
+
+ParamRowKey param_row_key(const QString& name) {
+    const qsizetype bar = name.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return {NO_GROUP_TITLE, name};
+    return {name.left(bar), name.mid(bar + 1)};
+}
+
+QString param_row_full_name(const ParamRowKey& key) {
+    if (key.group == NO_GROUP_TITLE)
+        return key.param_name;
+    return key.group + QLatin1Char('|') + key.param_name;
+}
+
+size_t qHash(const ParamRowKey& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.group, key.param_name);
+}
+
+namespace {
+
+// A property whose only attributes are Name, Value and Tag takes its editor from its tag alone,
+// so the editors of a walk are worked out once per tag text.
+bool editor_depends_on_tag_only(const xml::Element& prop) {
+    for (const xml::Attribute& a : prop.attributes()) {
+        if (a.first.compare(u"Name", Qt::CaseInsensitive) != 0 && a.first.compare(u"Value", Qt::CaseInsensitive) != 0 &&
+            a.first.compare(u"Tag", Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+class EditorLookup {
+public:
+    std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop) {
+        if (!editor_depends_on_tag_only(*prop))
+            return _property_editor_spec(prop);
+        const QString tag = prop->get(u"Tag");
+        if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
+            return *it;
+        return *by_tag_.insert(tag, _property_editor_spec(prop));
+    }
+
+    QString display(const xml::ElementPtr& prop, const QString& stored) {
+        const std::optional<KolmoValueEditorSpec> s = spec(prop);
+        // Only the list and yes/no editors show anything but the trimmed value.
+        if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+            return stored;
+        return _kolmo_display_value(stored, std::nullopt, prop);
+    }
+
+private:
+    QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
+};
+
+struct Collected {
+    QList<std::shared_ptr<ParamRowData>> rows;
+    EditorLookup editors;
+};
+
+Collected collect(const QList<xml::ElementPtr>& elements) {
+    Collected out;
+    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key;
+    for (const xml::ElementPtr& elem : elements) {
+        if (!elem)
+            continue;
+        const xml::ElementPtr props = elem->find(u"Properties");
+        if (!props)
+            continue;
+        const QString guid = elem->get(u"Guid");
+        const QString caption = elem->get(u"Caption");
+        for (const xml::ElementPtr& prop : props->children()) {
+            if (prop->tag() != u"Property")
+                continue;
+            ParamRowKey key = param_row_key(prop->get(u"Name"));
+            if (key.param_name.isEmpty())
+                continue;
+            std::shared_ptr<ParamRowData>& row = by_key[key];
+            if (!row) {
+                row = std::make_shared<ParamRowData>();
+                row->full_name = param_row_full_name(key);
+                row->group = std::move(key.group);
+                row->param_name = std::move(key.param_name);
+                out.rows.append(row);
+            }
+            const QString stored = strip(prop->get(u"Value"));
+            row->values.add(stored);
+            row->display_values.add(out.editors.display(prop, stored));
+            row->tags.add(strip(prop->get(u"Tag")));
+            row->elements.append({elem, prop, guid, caption});
+        }
+    }
+    return out;
+}
+
+QString summary(const TextCounts& counts, const QString& none) {
+    const QStringList texts = counts.non_empty();
+    if (texts.size() > 1)
+        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(texts.size());
+    return texts.isEmpty() ? none : texts.first();
+}
+
+struct Duplicates {
+    int elements = 0;
+    int full = 0;
+};
+
+// Elements holding the parameter twice under one tag text; a full duplicate also repeats the value.
+// Elements without a Guid are told apart by identity.
+Duplicates count_duplicates(const ParamRowData& row) {
+    QHash<QString, QList<qsizetype>> by_element;
+    QStringList order;
+    for (qsizetype i = 0; i < row.elements.size(); ++i) {
+        const BulkEntry& e = row.elements[i];
+        const QString key = e.guid.isEmpty() ? QStringLiteral("xml::%1").arg(e.element->id()) : QStringLiteral("g:") + e.guid;
+        auto& list = by_element[key];
+        if (list.isEmpty())
+            order.append(key);
+        list.append(i);
+    }
+    Duplicates d;
+    for (const QString& key : order) {
+        const QList<qsizetype>& list = by_element[key];
+        if (list.size() < 2)
+            continue;
+        QSet<QString> tags;
+        QSet<QPair<QString, QString>> pairs;
+        bool tag_repeat = false, pair_repeat = false;
+        for (qsizetype i : list) {
+            const xml::ElementPtr& prop = row.elements[i].property;
+            const QString tag = strip(prop->get(u"Tag"));
+            const QString value = strip(prop->get(u"Value"));
+            if (tags.contains(tag))
+                tag_repeat = true;
+            tags.insert(tag);
+            const QPair<QString, QString> pair{tag, value};
+            if (pairs.contains(pair))
+                pair_repeat = true;
+            pairs.insert(pair);
+        }
+        if (tag_repeat) {
+            ++d.elements;
+            if (pair_repeat)
+                ++d.full;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements) {
+    Collected c = collect(elements);
+    QList<ParamRowDataPtr> out;
+    out.reserve(c.rows.size());
+    for (auto& row : c.rows)
+        out.append(row);
+    return out;
+}
+
+QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label) {
+    QList<QPair<QString, QPair<QString, int>>> keyed;
+    keyed.reserve(counts.size());
+    for (const auto& item : counts.items())
+        keyed.append({_norm(item.first), item});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return codepoint_less(a.first, b.first); });
+    QStringList lines;
+    lines.reserve(keyed.size());
+    for (const auto& [norm, item] : keyed)
+        lines.append((item.first.isEmpty() ? empty_label : item.first) + QStringLiteral(" — ") + QString::number(item.second));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
+    Collected c = collect(elements);
+
+    // A tag key counts once per distinct tag text of each row.
+    QList<QString> key_order;
+    QHash<QString, int> key_uses;
+    for (const auto& row : c.rows) {
+        for (const auto& [tag, n] : row->tags.items()) {
+            if (tag.isEmpty())
+                continue;
+            const QString key = _property_tag_key(tag);
+            int& uses = key_uses[key];
+            if (uses == 0)
+                key_order.append(key);
+            ++uses;
+        }
+    }
+    QHash<QString, QString> tag_colors;
+    int palette_index = 0;
+    for (const QString& key : key_order) {
+        if (key_uses.value(key) > 1)
+            tag_colors.insert(key, TAG_FRAME_PALETTE[palette_index++ % TAG_FRAME_PALETTE.size()]);
+    }
+
+    std::sort(c.rows.begin(), c.rows.end(), [](const auto& a, const auto& b) {
+        if (const int g = codepoint_compare(a->group, b->group); g != 0)
+            return g < 0;
+        return codepoint_less(a->param_name, b->param_name);
+    });
+
+    QList<OverviewRow> out;
+    out.reserve(c.rows.size());
+    for (const auto& data : c.rows) {
+        OverviewRow row;
+        row.data = data;
+        row.values_text = summary(data->display_values, QStringLiteral("(пустые)"));
+        row.tags_text = summary(data->tags, QStringLiteral("(без тега)"));
+        row.count_text = QString::number(data->elements.size());
+        row.values_tooltip = occurrences_tooltip(data->display_values, QStringLiteral("(пустое значение)"));
+        row.tags_tooltip = occurrences_tooltip(data->tags, QStringLiteral("(без тега)"));
+
+        QList<KolmoValueEditorSpec> specs;
+        for (const BulkEntry& e : data->elements) {
+            std::optional<KolmoValueEditorSpec> s = c.editors.spec(e.property);
+            if (s && !specs.contains(*s)) {
+                specs.append(*s);
+                if (specs.size() > 1)
+                    break;
+            }
+        }
+        if (specs.size() == 1)
+            row.spec = specs.first();
+
+        for (const QString& tag : data->tags.non_empty()) {
+            if (auto it = tag_colors.constFind(_property_tag_key(tag)); it != tag_colors.cend()) {
+                row.frame_color = *it;
+                break;
+            }
+        }
+        const Duplicates dups = count_duplicates(*data);
+        if (dups.elements > 0) {
+            row.dups_text = QString::number(dups.elements);
+            row.frame_color = dups.full > 0 ? FULL_DUPLICATE_FRAME_COLOR : DUPLICATE_FRAME_COLOR;
+            row.dups_tooltip = QStringLiteral("Дубли внутри одного элемента: в %1 элементах").arg(dups.elements);
+            if (dups.full > 0)
+                row.dups_tooltip += QStringLiteral(" (полных дублей: %1)").arg(dups.full);
+        }
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+size_t qHash(const RowSignature& s, size_t seed) noexcept {
+    QtPrivate::QHashCombine combine;
+    for (const QString& k : s.element_keys)
+        seed = combine(seed, k);
+    for (const auto& [t, n] : s.values)
+        seed = combine(seed, qHashMulti(0, t, n));
+    seed = combine(seed, 0x5f);
+    for (const auto& [t, n] : s.tags)
+        seed = combine(seed, qHashMulti(0, t, n));
+    return seed;
+}
+
+RowSignature _params_row_signature(const ParamRowData& data) {
+    RowSignature s;
+    s.element_keys.reserve(data.elements.size());
+    for (const BulkEntry& e : data.elements)
+        s.element_keys.append(e.guid.isEmpty() ? QStringLiteral("xml::%1").arg(e.element->id()) : e.guid);
+    std::sort(s.element_keys.begin(), s.element_keys.end(), [](const QString& a, const QString& b) { return codepoint_less(a, b); });
+    const auto pair_less = [](const QPair<QString, int>& a, const QPair<QString, int>& b) {
+        if (const int c = codepoint_compare(a.first, b.first); c != 0)
+            return c < 0;
+        return a.second < b.second;
+    };
+    s.values = data.values.items();
+    std::sort(s.values.begin(), s.values.end(), pair_less);
+    s.tags = data.tags.items();
+    std::sort(s.tags.begin(), s.tags.end(), pair_less);
+    return s;
+}
+
+} // namespace kolmo

@@ -1,0 +1,114 @@
+#pragma once
+#include "library/xml_element.h"
+#include "params/value_editor_spec.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The rows of the bulk-edit overview: one per group and parameter name of a set of elements, with
+// what their occurrences hold. Built in one walk over the elements' properties.
+namespace kolmo {
+
+// One occurrence of a parameter: the element, its <Property>, and the element's Guid and Caption
+// as written (absent: empty).
+struct BulkEntry {
+    xml::ElementPtr element;
+    xml::ElementPtr property;
+    QString guid;
+    QString caption;
+    bool operator==(const BulkEntry&) const = default;
+};
+
+// Texts with their counts, in order of first occurrence.
+class TextCounts {
+public:
+    void add(const QString& text, int by = 1);
+    int count(const QString& text) const;
+    const QList<QPair<QString, int>>& items() const { return items_; }
+    qsizetype size() const { return items_.size(); }
+    bool isEmpty() const { return items_.isEmpty(); }
+    // The non-empty texts, in order.
+    QStringList non_empty() const;
+    bool operator==(const TextCounts& o) const { return items_ == o.items_; }
+
+private:
+    QList<QPair<QString, int>> items_;
+    QHash<QString, qsizetype> pos_;
+};
+
+// What one overview row stands for. The group and parameter name are the row key; `full_name`
+// is the Name a property of the row is written with (the bare name in NO_GROUP_TITLE).
+struct ParamRowData {
+    QString group;
+    QString param_name;
+    QString full_name;
+    TextCounts values;           // stored value (trimmed) -> occurrences
+    TextCounts display_values;   // display value -> occurrences
+    TextCounts tags;             // tag text (trimmed) -> occurrences
+    QList<BulkEntry> elements;   // occurrences: elements in list order, properties in document order
+};
+using ParamRowDataPtr = std::shared_ptr<const ParamRowData>;
+
+// The row key of a Name: split at the first "|", else NO_GROUP_TITLE and the whole name.
+struct ParamRowKey {
+    QString group;
+    QString param_name;
+    bool operator==(const ParamRowKey&) const = default;
+};
+size_t qHash(const ParamRowKey& key, size_t seed = 0) noexcept;
+ParamRowKey param_row_key(const QString& name);
+// "group|param", or the bare parameter name in NO_GROUP_TITLE.
+QString param_row_full_name(const ParamRowKey& key);
+
+// The occurrences of every parameter of the elements, keyed by row key; a property whose parameter
+// name is empty belongs to no row. In order of the first occurrence of each key.
+QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements);
+
+// One row as the overview shows it.
+struct OverviewRow {
+    ParamRowDataPtr data;
+    QString values_text;      // "РАЗНЫЕ* (N вариантов)", the one value, or "(пустые)"
+    QString tags_text;        // likewise with "(без тега)"
+    QString count_text;
+    QString dups_text;        // empty without duplicate elements
+    QString values_tooltip;
+    QString tags_tooltip;
+    QString dups_tooltip;     // empty without duplicate elements
+    std::optional<KolmoValueEditorSpec> spec;   // set when all occurrences with an editor share one
+    QString frame_color;      // "#rrggbb", or empty
+};
+
+// The overview rows of the elements, sorted by group, then parameter name (code points).
+QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements);
+
+// The full list of a cell: "text — count" per line, sorted by _norm of the text.
+QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label);
+
+inline const QStringList TAG_FRAME_PALETTE = {
+    QStringLiteral("#ff5722"), QStringLiteral("#4caf50"), QStringLiteral("#2196f3"), QStringLiteral("#ff9800"),
+    QStringLiteral("#9c27b0"), QStringLiteral("#009688"), QStringLiteral("#e91e63"), QStringLiteral("#8bc34a")};
+inline const QString DUPLICATE_FRAME_COLOR = QStringLiteral("#ab8a72");
+inline const QString FULL_DUPLICATE_FRAME_COLOR = QStringLiteral("#ef5350");
+
+// What a row covers, apart from its name: the element keys of its occurrences (Guid, else
+// "xml::" and the element's serial number), its stored values and its tags with their counts, each
+// sorted. Lets a renamed parameter be found again.
+struct RowSignature {
+    QStringList element_keys;
+    QList<QPair<QString, int>> values;
+    QList<QPair<QString, int>> tags;
+    bool operator==(const RowSignature&) const = default;
+};
+size_t qHash(const RowSignature& s, size_t seed = 0) noexcept;
+RowSignature _params_row_signature(const ParamRowData& data);
+
+} // namespace kolmo
+
+Q_DECLARE_METATYPE(kolmo::ParamRowDataPtr)
