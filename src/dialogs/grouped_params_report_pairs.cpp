@@ -3,7 +3,7 @@
 #include "dialogs/grouped_params_report_dialog.h"
 
 #include "app/roles.h"
-#include "dialogs/plain_tooltip.h"
+#include "app/plain_tooltip.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "app/roles.h"
 #include "dialogs/exclusions_dialog.h"
 #include "dialogs/grouped_params_report_dialog.h"
-#include "dialogs/plain_tooltip.h"
+#include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
