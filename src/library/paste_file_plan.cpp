@@ -94,8 +94,10 @@ void plan_entry_files(PasteFilePlan& plan, PasteNames& names, qsizetype index, c
             if (lower(QStringView(relative).left(prefix.size())) == lower(prefix))
                 relative = new_folder_name + QLatin1Char('/') + relative.mid(prefix.size());
             const QString archive_path = QStringLiteral("Content/") + relative;
-            if (plan_file(plan.folders_to_write, archive_path, file.second))
+            if (plan_file(plan.folders_to_write, archive_path, file.second)) {
+                plan.folder_of_file.append(plan.folders_copied);
                 console_line(QStringLiteral("[Paste] Добавлен файл: ") + archive_path);
+            }
         }
         ++plan.folders_copied;
     }

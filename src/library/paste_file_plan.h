@@ -22,6 +22,7 @@ using EntryFileMapping = QHash<QString, QString>;
 struct PasteFilePlan {
     QList<PasteFile> files_to_write;
     QList<PasteFile> folders_to_write;
+    QList<int> folder_of_file;   // for each of folders_to_write, the related folder's number (0, 1, …)
     QHash<qsizetype, EntryFileMapping> entry_file_mappings;   // by position in the pasted entries
     int files_copied = 0;
     int files_renamed = 0;

@@ -38,7 +38,11 @@ void PasteNames::reserve_model_name(const std::optional<QString>& value) {
     if (logical.isEmpty() || !logical.endsWith(QLatin1String(".3ds")))
         return;
     reserved_model_names.insert(logical);
-    reserved_model_names.insert(logical.mid(logical.lastIndexOf(QLatin1Char('/')) + 1));
+    // A drive letter with its colon ("c:a.3ds") never belongs to the base name.
+    QString base = logical.mid(logical.lastIndexOf(QLatin1Char('/')) + 1);
+    if (base.size() > 2 && base[1] == QLatin1Char(':') && base[0].unicode() < 0x80 && base[0].isLetter())
+        base.remove(0, 2);
+    reserved_model_names.insert(base);
 }
 
 namespace {

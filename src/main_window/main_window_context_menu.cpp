@@ -79,6 +79,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
     if (all_deletable)
         add(counted(QStringLiteral("Копировать"), selected_items.size()),
             [this, selected_items] { _copy_tree_items(selected_items); });
+    if (on_folder || on_library)
+        add(QStringLiteral("Вставить"), [this, item] { _paste_tree_items(item); })->setEnabled(copy_buffer_ != nullptr);
 
     if (!element_rows.isEmpty()) {
         const QString label = !props_copy_buffer() ? QStringLiteral("параметр или группу параметров")

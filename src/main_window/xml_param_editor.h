@@ -42,6 +42,7 @@ class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPoint;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -303,6 +304,12 @@ public:
     // Called after each step of the copy progress window; tests read the window there.
     using CopyProgressObserver = std::function<void(const CopyProgressWindow&)>;
     void set_copy_progress_observer(CopyProgressObserver observer) { _copy_progress_observer = std::move(observer); }
+    // "Вставить" of a folder or library row: the copy buffer pasted below it (see workspace/element_paste.h).
+    void _paste_tree_items(QTreeWidgetItem* item);
+    xml::ElementPtr _paste_target_of_row(const QTreeWidgetItem* item) const;
+    // Called after each progress step of a paste; tests read the dialog there or press its cancel.
+    using PasteProgressObserver = std::function<void(QProgressDialog&)>;
+    void set_paste_progress_observer(PasteProgressObserver observer) { _paste_progress_observer = std::move(observer); }
 
     // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
     // menu and the tools it starts over the selected rows or all filtered elements.
@@ -408,6 +415,7 @@ private:
 
     std::shared_ptr<const CopyBuffer> copy_buffer_;   // null until the first copy that yields an entry
     CopyProgressObserver _copy_progress_observer;
+    PasteProgressObserver _paste_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
     SavePathPrompt _open_model_prompt;

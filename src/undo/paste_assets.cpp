@@ -49,10 +49,14 @@ bool path_within(const QString& root, const QString& path) {
 }
 
 QString PasteElementsCommand::_disk_asset_path(const QString& archive_name) const {
-    QString name = _normalise_asset_name(archive_name);
+    return paste_disk_asset_path(target_path_, archive_name);
+}
+
+QString paste_disk_asset_path(const QString& target_path, const QString& archive_name) {
+    QString name = PasteElementsCommand::_normalise_asset_name(archive_name);
     if (name.startsWith(QLatin1String("content/"), Qt::CaseInsensitive))
         name = name.mid(8);
-    const QString root = paste_content_root(target_path_);
+    const QString root = paste_content_root(target_path);
     // Components that exist under another letter case are taken as they are on disk, as the paste
     // itself found them.
     const std::optional<QString> path = resolve_library_path(root, name);

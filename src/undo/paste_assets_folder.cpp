@@ -3,6 +3,8 @@
 #include "undo/paste_elements_command.h"
 
 #include "app/error.h"
+#include "library/file_failure_text.h"
+#include "undo/paste_asset_writes.h"
 #include "undo/paste_assets_internal.h"
 
 #include <QDir>
@@ -15,26 +17,63 @@ namespace kolmo {
 
 namespace {
 
+// "<path>: <Russian cause> (<system text>)".
+QString failure_text(const QString& path, const QFileDevice& file) {
+    const OsError e = os_error_of(file);
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
+           QLatin1Char(')');
+}
+
+} // namespace
+
+// A file left part-written did not exist before the call, so it goes again: a truncated model must
+// not stay in the library.
+void write_whole_file(const QString& path, const QByteArray& data) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Не удалось создать папку для ") + QDir::toNativeSeparators(path));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(failure_text(path, file));
+    const bool written = file.write(data) == data.size() && file.flush();
+    if (!written) {
+        const QString text = failure_text(path, file);
+        file.close();
+        QFile::remove(path);
+        throw Error(text);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        const QString text = failure_text(path, file);
+        QFile::remove(path);
+        throw Error(text);
+    }
+}
+
+FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets) {
+    FolderAssetWrites out;
+    for (const PasteAsset& asset : assets) {
+        try {
+            const QString path = paste_disk_asset_path(target_path, asset.name);
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;   // never written over
+            write_whole_file(path, asset.data);
+            out.written.append(asset);
+        } catch (const std::exception& e) {
+            if (out.first_failure.isEmpty())
+                out.first_failure = exception_text(e);
+        }
+    }
+    return out;
+}
+
+namespace {
+
 struct ChangedFile {
     QString path;
     QByteArray data;
 };
-
-// Creates the file's folder and writes the whole file in place. A file left part-written did not
-// exist before the call, so it goes again: a truncated model must not stay in the library.
-void write_whole_file(const QString& path, const QByteArray& data) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw Error(QStringLiteral("Не удалось создать папку для ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(file.errorString());
-    const bool written = file.write(data) == data.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        QFile::remove(path);
-        throw Error(file.errorString());
-    }
-}
 
 qsizetype depth_of(const QString& path) { return path.count(QLatin1Char('/')); }
 

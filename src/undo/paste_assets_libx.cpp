@@ -1,6 +1,7 @@
 // The paste batch's files in a library archive: the archive is rebuilt beside itself with the
 // paste's entries left out or added, then validated, backed up and put in place atomically.
 #include "undo/paste_elements_command.h"
+#include "undo/paste_asset_writes.h"
 
 #include "app/constants.h"
 #include "app/error.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 
 namespace kolmo {
@@ -64,7 +66,7 @@ std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
 // is written under the name a load reads it by (its Cyrillic repair), so the rewrite does not end
 // that repair.
 void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const QList<WantedAsset>& wanted,
-                             const QSet<QString>& existing, bool present) {
+                             const QSet<QString>& existing, bool present, const QByteArray& fallback_comment = {}) {
     zip::ZipReader& reader = archive.reader();
     QSet<QString> wanted_keys;
     for (const WantedAsset& asset : wanted)
@@ -91,10 +93,44 @@ void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const
                 record.flags = zip::FLAG_UTF8;
                 writer.add(record, asset.data);
             }
-    writer.close(reader.comment().isEmpty() ? DEFAULT_LIBX_COMMENT : reader.comment());
+    const QByteArray& own = reader.comment();
+    writer.close(!own.isEmpty() ? own : !fallback_comment.isEmpty() ? fallback_comment : DEFAULT_LIBX_COMMENT);
+}
+
+// Writes the rewritten archive into temp and puts it over the target; on any failure the temporary
+// file goes and the error propagates.
+void replace_through(std::unique_ptr<QTemporaryFile> temp, PasteArchiveRead& archive, const QString& target_path,
+                     UndoContext* context, const std::function<void(QIODevice&)>& write) {
+    const QString temp_path = temp->fileName();
+    try {
+        write(*temp);
+        temp->close();
+        if (temp->error() != QFileDevice::NoError)
+            throw os_error_of(*temp);
+        temp.reset();
+        archive.close();
+        _safe_replace_library_file(temp_path, target_path);
+    } catch (...) {
+        temp.reset();
+        _discard_temp_file(temp_path);
+        throw;
+    }
+    if (context)
+        context->_refresh_source_disk_signature_for_path(target_path);
 }
 
 } // namespace
+
+void _write_paste_assets_to_libx(const QString& target_path, const QList<PasteAsset>& assets,
+                                 const QByteArray& fallback_comment, UndoContext* context) {
+    if (assets.isEmpty())
+        return;
+    const QList<WantedAsset> wanted = wanted_assets(assets);
+    PasteArchiveRead archive(target_path);
+    archive.reader();   // an unreadable target fails before a temporary file exists
+    replace_through(_create_library_temp_file(target_path, ARCHIVE_TEMP_INFIX), archive, target_path, context,
+                    [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, {}, true, fallback_comment); });
+}
 
 bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
     PasteArchiveRead archive(target_path_);
@@ -102,9 +138,8 @@ bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
 }
 
 bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
-    const QList<WantedAsset> wanted = wanted_assets(assets_);
-    QString temp_path;
     try {
+        const QList<WantedAsset> wanted = wanted_assets(assets_);
         const QList<QString>& keys = archive.keys();
         const QSet<QString> existing(keys.cbegin(), keys.cend());
         bool needs_change = false;
@@ -113,21 +148,10 @@ bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& a
         if (!needs_change)
             return true;   // only the directory was read; nothing is written or backed up
 
-        auto temp = create_undo_temp_file(target_path_);
-        temp_path = temp->fileName();
-        write_rewritten_archive(*temp, archive, wanted, existing, present);
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            throw os_error_of(*temp);
-        temp.reset();
-        archive.close();
-        _safe_replace_library_file(temp_path, target_path_);
-        temp_path.clear();
-        if (main_window_)
-            main_window_->_refresh_source_disk_signature_for_path(target_path_);
+        replace_through(create_undo_temp_file(target_path_), archive, target_path_, main_window_,
+                        [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, existing, present); });
         return true;
     } catch (...) {
-        _discard_temp_file(temp_path);
         return false;
     }
 }

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("stl") << "Pump.stl" << QStringList{};
         QTest::newRow("bak") << "a.3ds.bak" << QStringList{};
         QTest::newRow("drive") << "c:/models/a.3ds" << QStringList{"a.3ds", "c:/models/a.3ds"};
+        QTest::newRow("drive without slash") << "C:a.3ds" << QStringList{"a.3ds", "c:a.3ds"};
+        QTest::newRow("colon in a name") << "ab:c.3ds" << QStringList{"ab:c.3ds"};
         QTest::newRow("cyrillic") << "Шкаф.3DS" << QStringList{"шкаф.3ds"};
     }
     void reservation() {
