@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +34,6 @@ public:
     // Pair lists.
     void _rebuild_pairs_list(const QString& text);
     QList<ParamTagPair> _selected_rows() const;   // the group-by list, top to bottom
-    QSet<ParamTagPair> _selected_pairs_set() const;
     QList<ParamTagPair> _selected_group_by() const;
     void _highlight_item_if_duplicate_tag(QListWidgetItem* item, const QString& tag);
     void _add_pair_to_selected(const ParamTagPair& pair);

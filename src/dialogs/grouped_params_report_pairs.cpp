@@ -70,11 +70,6 @@ QList<ParamTagPair> GroupedParamsReportDialog::_selected_rows() const {
     return out;
 }
 
-QSet<ParamTagPair> GroupedParamsReportDialog::_selected_pairs_set() const {
-    const QList<ParamTagPair> rows = _selected_rows();
-    return QSet<ParamTagPair>(rows.begin(), rows.end());
-}
-
 QList<ParamTagPair> GroupedParamsReportDialog::_selected_group_by() const {
     return kolmo::_selected_group_by(_selected_rows(), merge_by_tag_cb->isChecked());
 }
