@@ -4,8 +4,10 @@
 
 #include "app/error.h"
 #include "dialogs/editor_services.h"
+#include "dialogs/kolmo_value_delegate.h"
 #include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
+#include "main_window/guarded_slot.h"
 #include "params/bulk_edit_texts.h"
 #include "workspace/library_workspace.h"
 
@@ -214,13 +216,7 @@ void BulkEditDialog::_build_left_tools(QVBoxLayout* left_panel) {
     btns->addButton(close_btn, QDialogButtonBox::RejectRole);
     connect(bulk_undo_btn, &QPushButton::clicked, this, [this] { services_.undo_step(); });
     connect(bulk_redo_btn, &QPushButton::clicked, this, [this] { services_.redo_step(); });
-    connect(refresh_btn, &QPushButton::clicked, this, [this] {
-        try {
-            refresh_table();
-        } catch (const std::exception& e) {
-            services_.report_error(QStringLiteral("Ошибка"), exception_text(e));
-        }
-    });
+    connect(refresh_btn, &QPushButton::clicked, this, [this] { run_refresh(); });
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     left_panel->addWidget(btns);
 }
@@ -276,7 +272,12 @@ void BulkEditDialog::_build_entries_group() {
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(35);
     table->verticalHeader()->setMinimumSectionSize(30);
+    table->horizontalHeader()->resizeSection(1, 180);
     _entry_column_widths = {{1, 180}, {2, 180}, {3, 155}};
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int old_size, int new_size) { _remember_entry_column_width(logical, old_size, new_size); });
+    kolmo_value_delegate = new KolmoValueDelegate(table);
+    table->setItemDelegateForColumn(2, kolmo_value_delegate);
     entries_layout->addWidget(table);
     entries_layout->addWidget(grey_label(QStringLiteral("Двойной щелчок по столбцу «Значение» или «Тег» изменяет одну "
                                                         "запись. Для всей пачки используйте блок ниже."),
@@ -308,6 +309,8 @@ void BulkEditDialog::_build_entries_group() {
     details_layout->addWidget(details_tree);
     details_tree->hide();
     connect(details_group, &QGroupBox::toggled, details_tree, &QWidget::setVisible);
+    connect(details_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _on_details_tree_context_menu(pos); });
     details_group->hide();
     entries_layout->addWidget(details_group);
 }
@@ -322,13 +325,28 @@ void BulkEditDialog::_build_mass_and_create_groups() {
     configure_mass_tag_btn->setToolTip(QStringLiteral("Настроить тип нового тега"));
     form->addWidget(new QLabel(QStringLiteral("Новое значение:")), 0, 0);
     form->addWidget(mass_value_le, 0, 1, 1, 2);
-    form->addWidget(button(QStringLiteral("По отфильтрованным")), 1, 1);
-    form->addWidget(button(QStringLiteral("По всем")), 1, 2);
+    QPushButton* btn_apply_value_vis = button(QStringLiteral("По отфильтрованным"));
+    QPushButton* btn_apply_value_all = button(QStringLiteral("По всем"));
+    form->addWidget(btn_apply_value_vis, 1, 1);
+    form->addWidget(btn_apply_value_all, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("Новый тег:")), 2, 0);
     form->addWidget(mass_tag_le, 2, 1, 1, 2);
     form->addWidget(configure_mass_tag_btn, 2, 3);
-    form->addWidget(button(QStringLiteral("По отфильтрованным")), 3, 1);
-    form->addWidget(button(QStringLiteral("По всем")), 3, 2);
+    QPushButton* btn_apply_tag_vis = button(QStringLiteral("По отфильтрованным"));
+    QPushButton* btn_apply_tag_all = button(QStringLiteral("По всем"));
+    form->addWidget(btn_apply_tag_vis, 3, 1);
+    form->addWidget(btn_apply_tag_all, 3, 2);
+    auto mass = [this](QPushButton* b, int col, const char16_t* scope) {
+        connect(b, &QPushButton::clicked, this, [this, col, scope] {
+            run_guarded(this, [&] { apply_mass(col, QString::fromUtf16(scope)); });
+        });
+    };
+    mass(btn_apply_value_vis, 2, u"visible");
+    mass(btn_apply_value_all, 2, u"all");
+    mass(btn_apply_tag_vis, 3, u"visible");
+    mass(btn_apply_tag_all, 3, u"all");
+    connect(configure_mass_tag_btn, &QToolButton::clicked, this,
+            [this] { run_guarded(this, [this] { _configure_mass_tag_definition(); }); });
 
     auto* group = new QGroupBox(QStringLiteral("Создать новый параметр"));
     create_group = group;
@@ -390,6 +408,19 @@ void BulkEditDialog::_assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel
     splitter->setSizes({750, 750});
     main_layout->addWidget(splitter);
     _content = splitter;
+
+    connect(filter_le, &QLineEdit::textChanged, this, [this] { apply_entries_filters(); });
+    connect(tag_combo, &QComboBox::currentTextChanged, this, [this] { apply_entries_filters(); });
+    connect(tag_not_cb, &QCheckBox::toggled, this, [this] { apply_entries_filters(); });
+    connect(value_combo, &QComboBox::currentTextChanged, this, [this] { apply_entries_filters(); });
+    connect(value_not_cb, &QCheckBox::toggled, this, [this] { apply_entries_filters(); });
+    connect(clear_filters_btn, &QPushButton::clicked, this, [this] { reset_entries_filters(); });
+    connect(show_outliers_btn, &QPushButton::clicked, this, [this] { show_tag_outliers(); });
+    connect(select_visible_btn, &QPushButton::clicked, this, [this] { select_visible_rows(); });
+}
+
+void BulkEditDialog::run_refresh() {
+    run_guarded(this, [this] { refresh_table(); });
 }
 
 void BulkEditDialog::populate_groups() {

@@ -9,7 +9,15 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
+class QAbstractItemModel;
+class QAction;
 class QCheckBox;
+class QItemSelection;
+class QMenu;
+class QPoint;
+class QProgressDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,6 +34,9 @@ class QWidget;
 namespace kolmo {
 
 class EditorServices;
+class EntriesFilterProxyModel;
+class KolmoValueDelegate;
+class ParamEntriesTableModel;
 class TagHighlightDelegate;
 
 // "Массовое редактирование": the parameters of the window's filtered elements at once. The left
@@ -56,10 +67,11 @@ public:
     void populate_params_table();
     void on_params_search_text(const QString& text);
     void on_param_selection_changed();
-    // The selected rows by full name and signature, and the current row's full name.
+    // The selected rows by full name and what they covered (their signature, worked out only when
+    // the name is not found again), and the current row's full name.
     struct RowDescriptor {
         QString full_name;
-        RowSignature signature;
+        ParamRowDataPtr data;
     };
     struct SelectionState {
         QList<RowDescriptor> selected;
@@ -74,7 +86,29 @@ public:
 
     // ---- Entries side
     void update_entries_panel(const QList<BulkEntry>& entries);
+    void _set_entries_table_model(QAbstractItemModel* model);
+    void _remember_entry_column_width(int logical_index, int old_size, int new_size);
+    void populate_entry_filters();
+    void apply_entries_filters();
+    void reset_entries_filters();
+    void show_tag_outliers();
+    void select_visible_rows();
+    // The source row of each visible row, in the table's order.
+    QList<int> _visible_source_rows() const;
+    void on_table_selection_changed(const QItemSelection& selected, const QItemSelection& deselected);
+    void refresh_current_entries();
+    void refresh_selected_parent_summary();
+    void _configure_mass_value_editor();
+    // Column 2 (value) or 3 (tag), to the visible rows ("visible") or all of them ("all").
+    void apply_mass(int col, const QString& scope);
+    bool _update_progress(QProgressDialog& progress, int current);
+    void _configure_mass_tag_definition();
+    void show_element_details(const xml::ElementPtr& elem);
     void clear_element_details();
+    void _on_details_tree_context_menu(const QPoint& pos);
+    // Shows the details menu at a global point and returns the chosen entry, or null when it is
+    // dismissed; tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_details_menu;
 
     QList<xml::ElementPtr>& filtered_elements;
 
@@ -108,6 +142,9 @@ public:
     QPushButton* select_visible_btn = nullptr;
     QPushButton* clear_filters_btn = nullptr;
     QTableView* table = nullptr;
+    KolmoValueDelegate* kolmo_value_delegate = nullptr;
+    ParamEntriesTableModel* model = nullptr;
+    EntriesFilterProxyModel* proxy = nullptr;
     QMap<int, int> _entry_column_widths;
     bool _restoring_entry_column_widths = false;
 
@@ -139,9 +176,13 @@ private:
     void _build_mass_and_create_groups();
     void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
     void _clear_overview_rows();
+    void _replace_entries_model(QList<BulkEntry> entries);
+    // The "Обновить" command: a failure is shown, never thrown.
+    void run_refresh();
 
     EditorServices& services_;
     QWidget* _content = nullptr;   // the splitter holding both columns
+    QMetaObject::Connection _selection_connection;   // the entries table's selection -> details
 };
 
 } // namespace kolmo

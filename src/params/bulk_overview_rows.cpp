@@ -6,6 +6,7 @@
 #include "params/tag_grammar.h"
 #include "params/value_conversion.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -55,12 +56,17 @@ namespace {
 
 // A property whose only attributes are Name, Value and Tag takes its editor from its tag alone,
 // so the editors of a walk are worked out once per tag text.
+bool standard_attribute(const QString& name) {
+    if (name == u"Name" || name == u"Value" || name == u"Tag")
+        return true;
+    return name.compare(u"Name", Qt::CaseInsensitive) == 0 || name.compare(u"Value", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"Tag", Qt::CaseInsensitive) == 0;
+}
+
 bool editor_depends_on_tag_only(const xml::Element& prop) {
-    for (const xml::Attribute& a : prop.attributes()) {
-        if (a.first.compare(u"Name", Qt::CaseInsensitive) != 0 && a.first.compare(u"Value", Qt::CaseInsensitive) != 0 &&
-            a.first.compare(u"Tag", Qt::CaseInsensitive) != 0)
+    for (const xml::Attribute& a : prop.attributes())
+        if (!standard_attribute(a.first))
             return false;
-    }
     return true;
 }
 
@@ -75,8 +81,7 @@ public:
         return *by_tag_.insert(tag, _property_editor_spec(prop));
     }
 
-    QString display(const xml::ElementPtr& prop, const QString& stored) {
-        const std::optional<KolmoValueEditorSpec> s = spec(prop);
+    QString display(const xml::ElementPtr& prop, const QString& stored, const std::optional<KolmoValueEditorSpec>& s) {
         // Only the list and yes/no editors show anything but the trimmed value.
         if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
             return stored;
@@ -89,6 +94,8 @@ private:
 
 struct Collected {
     QList<std::shared_ptr<ParamRowData>> rows;
+    // The distinct editors of each row's occurrences, at most two (two already mean none).
+    QHash<const ParamRowData*, QList<KolmoValueEditorSpec>> specs;
     EditorLookup editors;
 };
 
@@ -118,8 +125,14 @@ Collected collect(const QList<xml::ElementPtr>& elements) {
                 out.rows.append(row);
             }
             const QString stored = strip(prop->get(u"Value"));
+            const std::optional<KolmoValueEditorSpec> spec = out.editors.spec(prop);
+            if (spec) {
+                QList<KolmoValueEditorSpec>& specs = out.specs[row.get()];
+                if (specs.size() < 2 && !specs.contains(*spec))
+                    specs.append(*spec);
+            }
             row->values.add(stored);
-            row->display_values.add(out.editors.display(prop, stored));
+            row->display_values.add(out.editors.display(prop, stored, spec));
             row->tags.add(strip(prop->get(u"Tag")));
             row->elements.append({elem, prop, guid, caption});
         }
@@ -142,21 +155,34 @@ struct Duplicates {
 // Elements holding the parameter twice under one tag text; a full duplicate also repeats the value.
 // Elements without a Guid are told apart by identity.
 Duplicates count_duplicates(const ParamRowData& row) {
-    QHash<QString, QList<qsizetype>> by_element;
-    QStringList order;
+    // Most rows hold each element once: only elements met again are grouped.
+    QHash<QString, qsizetype> first_by_guid;
+    QHash<const xml::Element*, qsizetype> first_by_node;
+    first_by_guid.reserve(row.elements.size());
+    QMap<qsizetype, QList<qsizetype>> repeated;   // first occurrence -> every occurrence
     for (qsizetype i = 0; i < row.elements.size(); ++i) {
         const BulkEntry& e = row.elements[i];
-        const QString key = e.guid.isEmpty() ? QStringLiteral("xml::%1").arg(e.element->id()) : QStringLiteral("g:") + e.guid;
-        auto& list = by_element[key];
-        if (list.isEmpty())
-            order.append(key);
-        list.append(i);
+        qsizetype first = i;
+        if (e.guid.isEmpty()) {
+            if (auto it = first_by_node.constFind(e.element.get()); it != first_by_node.cend())
+                first = *it;
+            else
+                first_by_node.insert(e.element.get(), i);
+        } else {
+            if (auto it = first_by_guid.constFind(e.guid); it != first_by_guid.cend())
+                first = *it;
+            else
+                first_by_guid.insert(e.guid, i);
+        }
+        if (first == i)
+            continue;
+        QList<qsizetype>& group = repeated[first];
+        if (group.isEmpty())
+            group.append(first);
+        group.append(i);
     }
     Duplicates d;
-    for (const QString& key : order) {
-        const QList<qsizetype>& list = by_element[key];
-        if (list.size() < 2)
-            continue;
+    for (const QList<qsizetype>& list : std::as_const(repeated)) {
         QSet<QString> tags;
         QSet<QPair<QString, QString>> pairs;
         bool tag_repeat = false, pair_repeat = false;
@@ -205,6 +231,14 @@ QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label
     return lines.join(QLatin1Char('\n'));
 }
 
+QString values_tooltip(const ParamRowData& data) {
+    return occurrences_tooltip(data.display_values, QStringLiteral("(пустое значение)"));
+}
+
+QString tags_tooltip(const ParamRowData& data) {
+    return occurrences_tooltip(data.tags, QStringLiteral("(без тега)"));
+}
+
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
     Collected c = collect(elements);
 
@@ -243,18 +277,7 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
         row.values_text = summary(data->display_values, QStringLiteral("(пустые)"));
         row.tags_text = summary(data->tags, QStringLiteral("(без тега)"));
         row.count_text = QString::number(data->elements.size());
-        row.values_tooltip = occurrences_tooltip(data->display_values, QStringLiteral("(пустое значение)"));
-        row.tags_tooltip = occurrences_tooltip(data->tags, QStringLiteral("(без тега)"));
-
-        QList<KolmoValueEditorSpec> specs;
-        for (const BulkEntry& e : data->elements) {
-            std::optional<KolmoValueEditorSpec> s = c.editors.spec(e.property);
-            if (s && !specs.contains(*s)) {
-                specs.append(*s);
-                if (specs.size() > 1)
-                    break;
-            }
-        }
+        const QList<KolmoValueEditorSpec> specs = c.specs.value(data.get());
         if (specs.size() == 1)
             row.spec = specs.first();
 

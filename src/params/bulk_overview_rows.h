@@ -78,8 +78,6 @@ struct OverviewRow {
     QString tags_text;        // likewise with "(без тега)"
     QString count_text;
     QString dups_text;        // empty without duplicate elements
-    QString values_tooltip;
-    QString tags_tooltip;
     QString dups_tooltip;     // empty without duplicate elements
     std::optional<KolmoValueEditorSpec> spec;   // set when all occurrences with an editor share one
     QString frame_color;      // "#rrggbb", or empty
@@ -88,8 +86,11 @@ struct OverviewRow {
 // The overview rows of the elements, sorted by group, then parameter name (code points).
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements);
 
-// The full list of a cell: "text — count" per line, sorted by _norm of the text.
+// The full list of a cell: "text — count" per line, sorted by _norm of the text. Worked out when
+// a tooltip is shown: a row of 20,000 distinct values would otherwise cost its build dearly.
 QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label);
+QString values_tooltip(const ParamRowData& data);   // display values, "(пустое значение)"
+QString tags_tooltip(const ParamRowData& data);     // tags, "(без тега)"
 
 inline const QStringList TAG_FRAME_PALETTE = {
     QStringLiteral("#ff5722"), QStringLiteral("#4caf50"), QStringLiteral("#2196f3"), QStringLiteral("#ff9800"),
