@@ -59,15 +59,16 @@ void fill_combo_with_completer(QComboBox& combo, const QSet<QString>& texts) {
     combo.addItem(QStringLiteral("-пуст-"));
     combo.addItems(items);
     combo.setCurrentIndex(0);
+    if (!combo.isEditable())
+        return;
     auto* completer = new QCompleter(items, &combo);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
-    if (combo.isEditable()) {
-        QCompleter* old = combo.completer();
-        combo.setCompleter(completer);
-        if (old && old != completer)
-            old->deleteLater();
-    }
+    // The line edit deletes a completer it owns itself; one of ours is ours to release.
+    const QPointer<QCompleter> old = combo.completer();
+    combo.setCompleter(completer);
+    if (old)
+        old->deleteLater();
 }
 
 // Texts of one summary cell, by the overview's own rule.

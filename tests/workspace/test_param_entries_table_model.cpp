@@ -50,6 +50,16 @@ class ParamEntriesTableModelTest : public QObject {
     QList<Seen> failures;
 
     xml::ElementPtr elem(const QString& guid) { return ws->guid_to_element().value(guid); }
+    xml::ElementPtr by_caption(const QString& caption) {
+        for (const xml::ElementPtr& e : ws->all_items())
+            if (e->get(u"Guid").isEmpty() && e->get(u"Caption") == caption)
+                return e;
+        return nullptr;
+    }
+    // The fixture's elements in the order it lists them, whatever order the index keeps.
+    QList<xml::ElementPtr> fixture_items() {
+        return {elem("g1"), elem("g2"), by_caption(""), by_caption(QStringLiteral("Без"))};
+    }
     QList<BulkEntry> entries_of(const QList<xml::ElementPtr>& elements, const QStringList& names = {}) {
         QList<BulkEntry> out;
         for (const xml::ElementPtr& e : elements)
@@ -81,7 +91,7 @@ private slots:
     }
 
     void duplicate_levels_and_notes() {
-        auto m = model_over(entries_of(ws->all_items()));
+        auto m = model_over(entries_of(fixture_items()));
         // g1: A, B and C share the key "t"; A and B also the value 1.
         QCOMPARE(m->duplicate_level(0), 2);
         QCOMPARE(m->duplicate_note(0), QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='t', Value='1' (вхождений: 2)"));
@@ -100,7 +110,7 @@ private slots:
     }
 
     void roles_and_flags() {
-        auto m = model_over(entries_of(ws->all_items()));
+        auto m = model_over(entries_of(fixture_items()));
         const QModelIndex flag = m->index(3, 2);
         QCOMPARE(flag.data(Qt::DisplayRole).toString(), QStringLiteral("Да"));
         QCOMPARE(flag.data(Qt::EditRole).toString(), QStringLiteral("True"));
@@ -153,7 +163,7 @@ private slots:
     }
 
     void mass_values_and_stops() {
-        auto m = model_over(entries_of(ws->all_items(), {"P|A"}));
+        auto m = model_over(entries_of(fixture_items(), {"P|A"}));
         QCOMPARE(m->rowCount(), 4);
         QCOMPARE(m->apply_to_all(1, "x"), 0);
         QCOMPARE(m->apply_to_all(2, "9", QList<int>{-1, 7, 0}), 1);
@@ -198,14 +208,16 @@ private slots:
     }
 
     void mass_conflict_list_shows_five() {
-        QList<xml::ElementPtr> elements;
         QList<FlatItem> items;
         for (int i = 0; i < 7; ++i)
             items.append({QStringLiteral("c%1").arg(i), QStringLiteral("Э%1").arg(i), {{"A", "1", ""}, {"B", "1", "k"}}});
         const QString path = tmp.filePath(QStringLiteral("seven.xml"));
         QVERIFY(write_flat_library(path, items));
         QVERIFY(load_library_file(*ws, path));
-        auto m = model_over(entries_of(ws->all_items(), {"A"}));
+        QList<xml::ElementPtr> in_order;
+        for (int i = 0; i < 7; ++i)
+            in_order.append(elem(QStringLiteral("c%1").arg(i)));
+        auto m = model_over(entries_of(in_order, {"A"}));
         QCOMPARE(m->apply_to_all(3, "K"), 0);
         QCOMPARE(warnings.last().text, QStringLiteral("Тег «K» стал бы повторяться в 7 элементах.\n\n• Э0 (c0)\n• Э1 (c1)\n• Э2 (c2)"
                                                       "\n• Э3 (c3)\n• Э4 (c4)\n\nОперация не внесла изменений."));
