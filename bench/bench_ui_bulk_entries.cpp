@@ -85,6 +85,7 @@ void BM_MassAssignmentAndUndo(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     XMLParamEditor& w = loaded_window();
     int n = 0;
+    double assign_ms = 0, undo_ms = 0;
     for (auto _ : state) {
         dlg.mass_value_le->setEditText(QStringLiteral("массово %1").arg(++n));
         const auto start = std::chrono::steady_clock::now();
@@ -95,9 +96,11 @@ void BM_MassAssignmentAndUndo(benchmark::State& state) {
         const auto applied = std::chrono::steady_clock::now();
         w.undo_action();
         const auto undone = std::chrono::steady_clock::now();
-        state.counters["assign_ms"] = std::chrono::duration<double, std::milli>(applied - start).count();
-        state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(undone - applied).count();
+        assign_ms += std::chrono::duration<double, std::milli>(applied - start).count();
+        undo_ms += std::chrono::duration<double, std::milli>(undone - applied).count();
     }
+    state.counters["assign_ms"] = benchmark::Counter(assign_ms, benchmark::Counter::kAvgIterations);
+    state.counters["undo_ms"] = benchmark::Counter(undo_ms, benchmark::Counter::kAvgIterations);
     state.counters["entries"] = dlg.model ? dlg.model->rowCount() : 0;
 }
 BENCHMARK(BM_MassAssignmentAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2);

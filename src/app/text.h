@@ -10,6 +10,8 @@ namespace kolmo {
 
 bool is_space(QChar c);
 QString strip(QStringView s);
+// The same text, shared rather than copied when there is nothing to trim.
+QString strip(const QString& s);
 QString lstrip(QStringView s);
 QString rstrip(QStringView s);
 QStringList split_ws(QStringView s);            // split on runs of white space, no empty parts

@@ -135,6 +135,12 @@ void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     }
     attribute_actions->addStretch();
     left_panel->addLayout(attribute_actions);
+    connect(delete_selected_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_parameter_delete(); }); });
+    connect(rename_selected_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_parameter_rename(); }); });
+    connect(rename_selected_group_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_group_rename(); }); });
 
     params_table = new QTreeWidget;
     params_table->setHeaderLabels({QStringLiteral("Группа ✎"), QStringLiteral("Параметр ✎"), QStringLiteral("Тип"),
@@ -157,9 +163,12 @@ void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     const int widths[] = {180, 220, 42, 170, 170, 70, 65};
     for (int c = 0; c < 7; ++c)
         params_table->setColumnWidth(c, widths[c]);
-    // Editing the cells renames; until renaming exists the cells are not editable.
-    params_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Editing the group or parameter cell renames; the other cells are put back.
+    params_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(params_table, &QTreeWidget::itemSelectionChanged, this, [this] { on_param_selection_changed(); });
+    connect(params_table, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        run_guarded(this, [&] { on_param_item_changed(item, column); });
+    });
     tag_delegate = new TagHighlightDelegate(this);
     params_table->setItemDelegate(tag_delegate);
     left_panel->addWidget(params_table);
@@ -208,15 +217,14 @@ void BulkEditDialog::_build_left_tools(QVBoxLayout* left_panel) {
     close_btn = button(QStringLiteral("Закрыть"));
     bulk_undo_btn->setEnabled(false);
     bulk_redo_btn->setEnabled(false);
-    // Merging and de-duplication come with the parameter operations.
-    merge_btn->setEnabled(false);
-    dedupe_btn->setEnabled(false);
     for (QPushButton* b : {bulk_undo_btn, bulk_redo_btn, refresh_btn, merge_btn, dedupe_btn})
         btns->addButton(b, QDialogButtonBox::ActionRole);
     btns->addButton(close_btn, QDialogButtonBox::RejectRole);
     connect(bulk_undo_btn, &QPushButton::clicked, this, [this] { services_.undo_step(); });
     connect(bulk_redo_btn, &QPushButton::clicked, this, [this] { services_.redo_step(); });
     connect(refresh_btn, &QPushButton::clicked, this, [this] { run_refresh(); });
+    connect(merge_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { merge_parameters(); }); });
+    connect(dedupe_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { dedupe_selected_parameters(); }); });
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     left_panel->addWidget(btns);
 }
@@ -369,8 +377,11 @@ void BulkEditDialog::_build_mass_and_create_groups() {
     create_layout->addRow(QStringLiteral("Тег:"), new_tag_widget);
     create_btn = button(QStringLiteral("Создать для всех элементов"));
     create_layout->addRow(create_btn);
-    // Creating a parameter comes with the parameter operations.
-    group->setEnabled(false);
+    connect(new_tag_le, &QLineEdit::textChanged, this, [this] { _configure_new_value_editor(); });
+    connect(configure_new_tag_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { _configure_new_tag_definition(); }); });
+    connect(create_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { create_new_parameter(); }); });
+    _configure_new_value_editor();
 }
 
 void BulkEditDialog::_assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel) {

@@ -2,6 +2,7 @@
 #include "library/xml_element.h"
 #include "main_window/parameter_edit_dialog.h"
 #include "params/bulk_overview_rows.h"
+#include "params/bulk_parameter_ops.h"
 
 #include <QDialog>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
 class QAction;
@@ -79,8 +81,9 @@ public:
     };
     SelectionState _capture_params_table_selection() const;
     bool _restore_params_table_selection(const SelectionState& state);
-    // Renews the rows' data from the XML without rebuilding them.
-    void update_table_user_data();
+    // Renews the rows' data from the XML without rebuilding them; with `only`, just the rows of
+    // those occurrences, from them (a change that kept every Name).
+    void update_table_user_data(const std::optional<QList<BulkEntry>>& only = std::nullopt);
     void select_same_tags();
     void find_inconsistent_tags();
 
@@ -109,6 +112,30 @@ public:
     // Shows the details menu at a global point and returns the chosen entry, or null when it is
     // dismissed; tests put their pick here.
     std::function<QAction*(QMenu&, const QPoint&)> _exec_details_menu;
+
+    // ---- Parameter operations
+    void request_selected_parameter_delete();
+    void delete_parameter(QTreeWidgetItem* parent_item);
+    void _configure_new_value_editor();
+    void _configure_new_tag_definition();
+    void create_new_parameter();
+    void merge_parameters();
+    void dedupe_selected_parameters();
+
+    // ---- Renames
+    void request_selected_parameter_rename();
+    void request_parameter_rename(QTreeWidgetItem* parent_item);
+    void request_selected_group_rename();
+    void on_param_item_changed(QTreeWidgetItem* item, int column);
+    void rename_parameter_group(const QString& old_full_name, const QString& old_group, const QString& new_group,
+                                const QString& param_name);
+    void rename_parameter_name(const QString& old_full_name, const QString& group, const QString& old_param_name,
+                               const QString& new_param_name);
+    bool _rename_parameter_full_name(const QString& old_full_name, const QString& new_full_name,
+                                     const QString& action_title);
+    bool rename_parameter_group_all(const QString& old_group, const QString& new_group);
+    // The one group the selected rows belong to, if they belong to exactly one.
+    std::optional<QString> _selected_single_group() const;
 
     QList<xml::ElementPtr>& filtered_elements;
 
@@ -179,6 +206,12 @@ private:
     void _replace_entries_model(QList<BulkEntry> entries);
     // The "Обновить" command: a failure is shown, never thrown.
     void run_refresh();
+    // The selected rows' group, name and entries, in the order the tree gives them.
+    QList<MergeSource> _selected_sources() const;
+    // Runs `change` (which returns the step's description) as one parameter edit of the elements.
+    // A failure puts the elements back, is shown with `error_prefix`, and gives false.
+    bool _run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
+                             const std::function<QString()>& change);
 
     EditorServices& services_;
     QWidget* _content = nullptr;   // the splitter holding both columns

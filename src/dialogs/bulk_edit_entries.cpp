@@ -174,9 +174,10 @@ void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int ne
 
 void BulkEditDialog::populate_entry_filters() {
     QSet<QString> tags, values;
+    EditorCache editors;
     for (const BulkEntry& e : current_entries) {
         tags.insert(strip(e.property->get(u"Tag")));
-        values.insert(_kolmo_display_value(e.property->get(u"Value"), std::nullopt, e.property));
+        values.insert(editors.display(e.property));
     }
     fill_combo_with_completer(*tag_combo, tags);
     fill_combo_with_completer(*value_combo, values);
@@ -277,6 +278,9 @@ void BulkEditDialog::refresh_current_entries() {
     const ParamRowDataPtr d = row_data(current_parent_item);
     if (!d)
         return;
+    // The Names that fall into this row: "group|name", and the bare name in the default group.
+    const QString grouped = d->group + QLatin1Char('|') + d->param_name;
+    const bool bare_too = d->group == NO_GROUP_TITLE && !d->param_name.contains(QLatin1Char('|'));
     QList<BulkEntry> entries;
     for (const xml::ElementPtr& elem : filtered_elements) {
         const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
@@ -285,8 +289,8 @@ void BulkEditDialog::refresh_current_entries() {
         for (const xml::ElementPtr& prop : props->children()) {
             if (prop->tag() != u"Property")
                 continue;
-            const ParamRowKey key = param_row_key(prop->get(u"Name"));
-            if (key.group == d->group && key.param_name == d->param_name)
+            const QString name = prop->get(u"Name");
+            if (name == grouped || (bare_too && name == d->param_name))
                 entries.append({elem, prop, elem->get(u"Guid"), elem->get(u"Caption")});
         }
     }
@@ -301,8 +305,9 @@ void BulkEditDialog::refresh_selected_parent_summary() {
         return;
     }
     QSet<QString> values, tags;
+    EditorCache editors;
     for (const BulkEntry& e : current_entries) {
-        values.insert(_kolmo_display_value(e.property->get(u"Value"), std::nullopt, e.property));
+        values.insert(editors.display(e.property));
         tags.insert(strip(e.property->get(u"Tag")));
     }
     {
@@ -378,8 +383,9 @@ void BulkEditDialog::apply_mass(int col, const QString& scope) {
         }
         populate_entry_filters();
         apply_entries_filters();
-        // The batch has re-indexed what it changed; the overview's rows take the new occurrences.
-        update_table_user_data();
+        // The batch has re-indexed what it changed and kept every Name: the rows shown take their
+        // occurrences' new values and tags.
+        update_table_user_data(current_entries);
     }
     plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Изменено строк: %1").arg(count));
     refresh_selected_parent_summary();

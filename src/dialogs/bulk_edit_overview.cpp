@@ -48,6 +48,7 @@ QTreeWidgetItem* make_row(const OverviewRow& row) {
             item->setIcon(TypeCol, icon);
         item->setToolTip(TypeCol, _kolmo_editor_description(row.spec));
     }
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(GroupCol, Qt::UserRole, QVariant::fromValue(row.data));
     item->setToolTip(GroupCol, plain_tooltip(d.group + QStringLiteral("\n\nДвойной щелчок для переименования группы")));
     item->setToolTip(ParamCol,
@@ -102,9 +103,11 @@ void BulkEditDialog::on_params_search_text(const QString& text) {
 }
 
 void BulkEditDialog::on_param_selection_changed() {
-    // Hidden rows are not among the selected items. The rename and delete commands, which follow
-    // this selection too, come with their operations.
+    // Hidden rows are not among the selected items.
     const QList<QTreeWidgetItem*> selected = params_table->selectedItems();
+    delete_selected_btn->setEnabled(selected.size() == 1);
+    rename_selected_btn->setEnabled(selected.size() == 1);
+    rename_selected_group_btn->setEnabled(_selected_single_group().has_value());
     if (selected.isEmpty()) {
         update_entries_panel({});
         return;
@@ -197,11 +200,11 @@ void BulkEditDialog::refresh_table() {
         update_entries_panel({});
 }
 
-void BulkEditDialog::update_table_user_data() {
+void BulkEditDialog::update_table_user_data(const std::optional<QList<BulkEntry>>& only) {
     // One walk by the rebuild's own row keys, so a default-group row keeps the occurrences written
     // with the group in front.
     QHash<QString, ParamRowDataPtr> fresh;
-    for (const ParamRowDataPtr& d : collect_param_rows(filtered_elements))
+    for (const ParamRowDataPtr& d : only ? collect_param_rows_of_entries(*only) : collect_param_rows(filtered_elements))
         fresh.insert(d->full_name, d);
     for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = params_table->topLevelItem(i);
@@ -209,6 +212,8 @@ void BulkEditDialog::update_table_user_data() {
         if (!old)
             continue;
         ParamRowDataPtr renewed = fresh.value(old->full_name);
+        if (!renewed && only)
+            continue;
         if (!renewed) {
             auto empty = std::make_shared<ParamRowData>();
             empty->group = old->group;

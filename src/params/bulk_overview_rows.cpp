@@ -70,38 +70,120 @@ bool editor_depends_on_tag_only(const xml::Element& prop) {
     return true;
 }
 
-class EditorLookup {
-public:
-    std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop) {
-        if (!editor_depends_on_tag_only(*prop))
-            return _property_editor_spec(prop);
-        const QString tag = prop->get(u"Tag");
-        if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
-            return *it;
-        return *by_tag_.insert(tag, _property_editor_spec(prop));
-    }
+} // namespace
 
-    QString display(const xml::ElementPtr& prop, const QString& stored, const std::optional<KolmoValueEditorSpec>& s) {
-        // Only the list and yes/no editors show anything but the trimmed value.
-        if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
-            return stored;
-        return _kolmo_display_value(stored, std::nullopt, prop);
-    }
+std::optional<KolmoValueEditorSpec> EditorCache::spec(const xml::ElementPtr& prop) {
+    if (!editor_depends_on_tag_only(*prop))
+        return _property_editor_spec(prop);
+    const QString tag = prop->get(u"Tag");
+    if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
+        return *it;
+    return *by_tag_.insert(tag, _property_editor_spec(prop));
+}
 
-private:
-    QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
-};
+QString EditorCache::display(const xml::ElementPtr& prop, const QString& stored,
+                             const std::optional<KolmoValueEditorSpec>& s) {
+    // Only the list and yes/no editors show anything but the trimmed value.
+    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+        return stored;
+    return _kolmo_display_value(stored, std::nullopt, prop);
+}
+
+QString EditorCache::display(const xml::ElementPtr& prop) {
+    return display(prop, strip(prop->get(u"Value")), spec(prop));
+}
+
+QString EditorCache::storage(const xml::ElementPtr& prop, const QString& value) {
+    const std::optional<KolmoValueEditorSpec> s = spec(prop);
+    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+        return strip(value);
+    return _kolmo_storage_value(value, std::nullopt, prop);
+}
+
+namespace {
 
 struct Collected {
     QList<std::shared_ptr<ParamRowData>> rows;
     // The distinct editors of each row's occurrences, at most two (two already mean none).
     QHash<const ParamRowData*, QList<KolmoValueEditorSpec>> specs;
-    EditorLookup editors;
+    EditorCache editors;
+    // Rows with an occurrence whose display value is not its stored one; every other row's
+    // stored values are its display values, counted once.
+    QSet<const ParamRowData*> shown_differently;
+    // Whether every element of the walk is a node of its own with a Guid of its own (or none):
+    // then the occurrences of one element in a row are next to each other.
+    bool elements_distinct = true;
+};
+
+// Files occurrences into their rows, one at a time.
+class Collector {
+public:
+    void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
+        const QString name = prop->get(u"Name");
+        auto named = by_name_.constFind(name);
+        if (named == by_name_.cend())
+            named = by_name_.insert(name, row_for(name));
+        ParamRowData* row = *named;
+        if (!row)
+            return;
+        const QString stored = strip(prop->get(u"Value"));
+        const std::optional<KolmoValueEditorSpec> spec = out_.editors.spec(prop);
+        if (spec) {
+            QList<KolmoValueEditorSpec>& specs = out_.specs[row];
+            if (specs.size() < 2 && !specs.contains(*spec))
+                specs.append(*spec);
+        }
+        const QString shown = out_.editors.display(prop, stored, spec);
+        if (shown != stored)
+            out_.shown_differently.insert(row);
+        row->display_values.add(shown);
+        row->tags.add(strip(prop->get(u"Tag")));
+        row->elements.append({elem, prop, guid, caption});
+    }
+
+    Collected& collected() { return out_; }
+
+    Collected finish() {
+        for (const auto& row : out_.rows) {
+            if (!out_.shown_differently.contains(row.get())) {
+                row->values = row->display_values;
+                continue;
+            }
+            for (const BulkEntry& e : row->elements)
+                row->values.add(strip(e.property->get(u"Value")));
+        }
+        return std::move(out_);
+    }
+
+private:
+    // Names repeat across elements: each distinct Name is split into its row key once.
+    ParamRowData* row_for(const QString& name) {
+        ParamRowKey key = param_row_key(name);
+        if (key.param_name.isEmpty())
+            return nullptr;
+        std::shared_ptr<ParamRowData>& row = by_key_[key];
+        if (!row) {
+            row = std::make_shared<ParamRowData>();
+            row->full_name = param_row_full_name(key);
+            row->group = std::move(key.group);
+            row->param_name = std::move(key.param_name);
+            out_.rows.append(row);
+        }
+        return row.get();
+    }
+
+    Collected out_;
+    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key_;
+    QHash<QString, ParamRowData*> by_name_;
 };
 
 Collected collect(const QList<xml::ElementPtr>& elements) {
-    Collected out;
-    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key;
+    Collector collector;
+    bool& distinct = collector.collected().elements_distinct;
+    QSet<QString> guids_seen;
+    QSet<const xml::Element*> nodes_seen;
+    guids_seen.reserve(elements.size());
+    nodes_seen.reserve(elements.size());
     for (const xml::ElementPtr& elem : elements) {
         if (!elem)
             continue;
@@ -109,36 +191,33 @@ Collected collect(const QList<xml::ElementPtr>& elements) {
         if (!props)
             continue;
         const QString guid = elem->get(u"Guid");
-        const QString caption = elem->get(u"Caption");
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
-            ParamRowKey key = param_row_key(prop->get(u"Name"));
-            if (key.param_name.isEmpty())
-                continue;
-            std::shared_ptr<ParamRowData>& row = by_key[key];
-            if (!row) {
-                row = std::make_shared<ParamRowData>();
-                row->full_name = param_row_full_name(key);
-                row->group = std::move(key.group);
-                row->param_name = std::move(key.param_name);
-                out.rows.append(row);
-            }
-            const QString stored = strip(prop->get(u"Value"));
-            const std::optional<KolmoValueEditorSpec> spec = out.editors.spec(prop);
-            if (spec) {
-                QList<KolmoValueEditorSpec>& specs = out.specs[row.get()];
-                if (specs.size() < 2 && !specs.contains(*spec))
-                    specs.append(*spec);
-            }
-            row->values.add(stored);
-            row->display_values.add(out.editors.display(prop, stored, spec));
-            row->tags.add(strip(prop->get(u"Tag")));
-            row->elements.append({elem, prop, guid, caption});
+        if (distinct) {
+            const qsizetype before = nodes_seen.size() + guids_seen.size();
+            nodes_seen.insert(elem.get());
+            if (!guid.isEmpty())
+                guids_seen.insert(guid);
+            distinct = nodes_seen.size() + guids_seen.size() == before + 1 + (guid.isEmpty() ? 0 : 1);
         }
+        const QString caption = elem->get(u"Caption");
+        for (const xml::ElementPtr& prop : props->children())
+            if (prop->tag() == u"Property")
+                collector.add(elem, prop, guid, caption);
     }
-    return out;
+    return collector.finish();
 }
+
+} // namespace
+
+QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries) {
+    Collector collector;
+    for (const BulkEntry& e : entries)
+        if (e.element && e.property)
+            collector.add(e.element, e.property, e.guid, e.caption);
+    Collected c = collector.finish();
+    return QList<ParamRowDataPtr>(c.rows.cbegin(), c.rows.cend());
+}
+
+namespace {
 
 QString summary(const TextCounts& counts, const QString& none) {
     const QStringList texts = counts.non_empty();
@@ -154,13 +233,26 @@ struct Duplicates {
 
 // Elements holding the parameter twice under one tag text; a full duplicate also repeats the value.
 // Elements without a Guid are told apart by identity.
-Duplicates count_duplicates(const ParamRowData& row) {
-    // Most rows hold each element once: only elements met again are grouped.
+Duplicates count_duplicates(const ParamRowData& row, bool elements_distinct) {
+    QMap<qsizetype, QList<qsizetype>> repeated;   // first occurrence -> every occurrence
+    if (elements_distinct) {
+        // One element's occurrences are next to each other.
+        for (qsizetype i = 1; i < row.elements.size(); ++i) {
+            if (row.elements[i].element != row.elements[i - 1].element)
+                continue;
+            qsizetype first = i - 1;
+            while (first > 0 && row.elements[first - 1].element == row.elements[i].element)
+                --first;
+            QList<qsizetype>& group = repeated[first];
+            if (group.isEmpty())
+                group.append(first);
+            group.append(i);
+        }
+    }
+    // Otherwise only elements met again are grouped, by Guid or by node.
     QHash<QString, qsizetype> first_by_guid;
     QHash<const xml::Element*, qsizetype> first_by_node;
-    first_by_guid.reserve(row.elements.size());
-    QMap<qsizetype, QList<qsizetype>> repeated;   // first occurrence -> every occurrence
-    for (qsizetype i = 0; i < row.elements.size(); ++i) {
+    for (qsizetype i = 0; !elements_distinct && i < row.elements.size(); ++i) {
         const BulkEntry& e = row.elements[i];
         qsizetype first = i;
         if (e.guid.isEmpty()) {
@@ -287,7 +379,7 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
                 break;
             }
         }
-        const Duplicates dups = count_duplicates(*data);
+        const Duplicates dups = count_duplicates(*data, c.elements_distinct);
         if (dups.elements > 0) {
             row.dups_text = QString::number(dups.elements);
             row.frame_color = dups.full > 0 ? FULL_DUPLICATE_FRAME_COLOR : DUPLICATE_FRAME_COLOR;

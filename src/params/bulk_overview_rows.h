@@ -70,6 +70,23 @@ QString param_row_full_name(const ParamRowKey& key);
 // The occurrences of every parameter of the elements, keyed by row key; a property whose parameter
 // name is empty belongs to no row. In order of the first occurrence of each key.
 QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements);
+// The same over given occurrences only (in their order), for rows whose occurrences are known.
+QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries);
+
+// The editors and display values of many properties, worked out once per tag text where the tag
+// alone decides (a property with no attribute but Name, Value and Tag).
+class EditorCache {
+public:
+    std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop);
+    // The value shown for the stored (trimmed) value under the property's editor.
+    QString display(const xml::ElementPtr& prop, const QString& stored, const std::optional<KolmoValueEditorSpec>& spec);
+    QString display(const xml::ElementPtr& prop);
+    // The stored form of a value given to the property.
+    QString storage(const xml::ElementPtr& prop, const QString& value);
+
+private:
+    QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
+};
 
 // One row as the overview shows it.
 struct OverviewRow {

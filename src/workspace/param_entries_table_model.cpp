@@ -23,11 +23,6 @@ namespace {
 const QString LEVEL_2_COLOR = QStringLiteral("#ef5350");
 const QString LEVEL_1_COLOR = QStringLiteral("#ab8a72");
 
-// Entries of one Guid are one element; without a Guid only the node itself is.
-QString element_key(const BulkEntry& e) {
-    return e.guid.isEmpty() ? QStringLiteral("x:%1").arg(e.element->id()) : QStringLiteral("g:") + e.guid;
-}
-
 QList<xml::ElementPtr> own_properties(const xml::ElementPtr& element) {
     const xml::ElementPtr props = element->find(u"Properties");
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
@@ -64,58 +59,75 @@ int ParamEntriesTableModel::columnCount(const QModelIndex&) const {
     return 4;
 }
 
+namespace {
+
+// One element and one tag key: entries of one Guid are one element; without a Guid only the node
+// itself is.
+struct ElementTag {
+    QString guid;
+    quint64 node = 0;
+    QString tag_key;
+    bool operator==(const ElementTag&) const = default;
+};
+size_t qHash(const ElementTag& k, size_t seed = 0) noexcept {
+    return qHashMulti(seed, k.guid, k.node, k.tag_key);
+}
+
+} // namespace
+
 void ParamEntriesTableModel::_rebuild_duplicate_maps() {
-    QHash<QString, QList<int>> by_key;
-    QHash<QString, QList<int>> by_key_val;
-    QHash<QString, QString> tag_key_of;
-    QHash<QString, QPair<QString, QString>> keys_of;
-    QStringList key_order, key_val_order;
+    // Tag texts repeat from row to row: each is keyed once. Values are keyed only where an element
+    // gives one tag to several rows.
+    QHash<QString, QString> tag_keys;
+    QHash<ElementTag, QList<int>> by_key;
+    QList<ElementTag> key_order;
+    by_key.reserve(entries_.size());
     for (int r = 0; r < entries_.size(); ++r) {
         const BulkEntry& e = entries_[r];
         const QString tag = strip(e.property->get(u"Tag"));
-        const QString tag_key = _property_tag_key(tag);
-        if (tag_key.isEmpty())
+        auto known = tag_keys.constFind(tag);
+        if (known == tag_keys.cend())
+            known = tag_keys.insert(tag, _property_tag_key(tag));
+        if (known->isEmpty())
             continue;
-        const QString value_key = _semantic_property_value_key(tag, strip(e.property->get(u"Value")), e.property);
-        const QString elem = element_key(e);
-        const QString k = elem + QChar(0) + tag_key;
-        const QString kv = k + QChar(0) + value_key;
+        ElementTag k{e.guid, e.guid.isEmpty() ? e.element->id() : 0, *known};
         QList<int>& group = by_key[k];
-        if (group.isEmpty()) {
-            key_order.append(k);
-            tag_key_of.insert(k, tag_key);
-        }
+        if (group.isEmpty())
+            key_order.append(std::move(k));
         group.append(r);
-        QList<int>& group_v = by_key_val[kv];
-        if (group_v.isEmpty()) {
-            key_val_order.append(kv);
-            keys_of.insert(kv, {tag_key, value_key});
-        }
-        group_v.append(r);
     }
     QHash<int, int> levels;
     QHash<int, QString> notes;
-    for (const QString& k : key_order) {
+    for (const ElementTag& k : key_order) {
         const QList<int>& rows = by_key[k];
         if (rows.size() < 2)
             continue;
-        const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + tag_key_of[k] +
+        const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + k.tag_key +
                              QStringLiteral("' назначен нескольким параметрам (вхождений: %1)").arg(rows.size());
+        QHash<QString, QList<int>> by_value;
+        QStringList value_order;
         for (int r : rows) {
             levels.insert(r, 1);
             notes.insert(r, note);
+            const BulkEntry& e = entries_[r];
+            const QString value_key =
+                _semantic_property_value_key(strip(e.property->get(u"Tag")), strip(e.property->get(u"Value")), e.property);
+            QList<int>& same = by_value[value_key];
+            if (same.isEmpty())
+                value_order.append(value_key);
+            same.append(r);
         }
-    }
-    for (const QString& kv : key_val_order) {
-        const QList<int>& rows = by_key_val[kv];
-        if (rows.size() < 2)
-            continue;
-        const QString note = QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='") + keys_of[kv].first +
-                             QStringLiteral("', Value='") + keys_of[kv].second +
-                             QStringLiteral("' (вхождений: %1)").arg(rows.size());
-        for (int r : rows) {
-            levels.insert(r, 2);
-            notes.insert(r, note);
+        for (const QString& value_key : value_order) {
+            const QList<int>& same = by_value[value_key];
+            if (same.size() < 2)
+                continue;
+            const QString full_note = QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='") + k.tag_key +
+                                      QStringLiteral("', Value='") + value_key +
+                                      QStringLiteral("' (вхождений: %1)").arg(same.size());
+            for (int r : same) {
+                levels.insert(r, 2);
+                notes.insert(r, full_note);
+            }
         }
     }
     dup_level_ = std::move(levels);
@@ -149,7 +161,7 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
         if (const QString note = dup_note_.value(row); !note.isEmpty())
             lines.append(note);
         if (col == 2) {
-            if (const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(e.property)) {
+            if (const std::optional<KolmoValueEditorSpec> spec = editors_.spec(e.property)) {
                 lines.append(_kolmo_editor_description(spec));
                 if (spec->kind() == u"combo")
                     lines.append(QStringLiteral("В библиотеке хранится служебный код выбранного пункта."));
@@ -162,7 +174,7 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
     case KOLMO_VALUE_SPEC_ROLE: {
         if (col != 2)
             return {};
-        const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(e.property);
+        const std::optional<KolmoValueEditorSpec> spec = editors_.spec(e.property);
         return spec ? QVariant::fromValue(*spec) : QVariant();
     }
     case Qt::DisplayRole:
@@ -174,7 +186,7 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
             return e.guid;
         case 2: {
             const QString stored = strip(e.property->get(u"Value"));
-            return role == Qt::EditRole ? stored : _kolmo_display_value(stored, std::nullopt, e.property);
+            return role == Qt::EditRole ? stored : editors_.display(e.property, stored, editors_.spec(e.property));
         }
         default:
             return strip(e.property->get(u"Tag"));
@@ -343,7 +355,7 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
                 break;
             const xml::ElementPtr& prop = batch[i].property;
             if (column == 2) {
-                prop->set(QStringLiteral("Value"), _kolmo_storage_value(new_value, std::nullopt, prop));
+                prop->set(QStringLiteral("Value"), editors_.storage(prop, new_value));
             } else {
                 prop->set(QStringLiteral("Tag"), tag);
                 fill_combo_default(prop);

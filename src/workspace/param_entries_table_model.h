@@ -56,6 +56,7 @@ private:
 
     LibraryWorkspace& workspace_;
     QList<BulkEntry> entries_;
+    mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
     Report warn_;
     Report fail_;
     QHash<int, int> dup_level_;

@@ -163,13 +163,14 @@ private slots:
     void start_state() {
         BulkEditDialog dlg(*win, filtered());
         for (QWidget* w : QList<QWidget*>{dlg.rename_selected_btn, dlg.rename_selected_group_btn,
-                                                          dlg.delete_selected_btn, dlg.merge_btn, dlg.dedupe_btn,
-                                                          dlg.table, dlg.filter_le, dlg.ops_group, dlg.create_group})
+                                          dlg.delete_selected_btn, dlg.table, dlg.filter_le, dlg.ops_group})
             QVERIFY(!w->isEnabled());
+        for (QWidget* w : QList<QWidget*>{dlg.merge_btn, dlg.dedupe_btn, dlg.create_group})
+            QVERIFY(w->isEnabled());
         QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("0 записей"));
         QCOMPARE(dlg.right_tabs->tabText(0), QStringLiteral("Поиск / информация"));
         QCOMPARE(dlg.right_tabs->tabText(1), QStringLiteral("Новый атрибут"));
-        QVERIFY(dlg.params_table->editTriggers() == QAbstractItemView::NoEditTriggers);
+        QVERIFY(dlg.params_table->editTriggers() == (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
         QVERIFY(!dlg.current_parent_item);
 
         dlg.show();
