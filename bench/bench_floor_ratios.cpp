@@ -1,6 +1,6 @@
 // Every large-library step as a ratio to the floor: unzip + pugixml alone on the same library,
-// timed in the same run, the rounds of each step interleaved with the floor's so that a busy
-// machine slows both alike. Peaks are measured in a forked child, one step at a time.
+// timed in the same run (processor time of the thread), the rounds of each step interleaved with
+// the floor's so that a busy machine slows both alike. Peaks are measured in a forked child, one step at a time.
 //   read_x       _extract_body_with_meta / floor
 //   index_x      _build_indexes / floor
 //   open_x       read + index / floor (the window's rows not included)
@@ -27,7 +27,6 @@
 #include "undo/parameter_snapshot_set.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -39,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -115,11 +115,13 @@ double peak_mb(const std::function<void()>& step) {
     return double(grown) / 1024.0;
 }
 
+// The thread's processor time: on a shared machine the wall clock mostly measures the others.
 double ms_of(const std::function<void()>& step) {
-    QElapsedTimer t;
-    t.start();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     step();
-    return double(t.nsecsElapsed()) / 1e6;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
 // Runs the steps round by round, keeps each one's fastest round.

@@ -19,23 +19,6 @@ namespace {
 
 using namespace kolmo;
 
-// Runs action, answering every dialog it opens at once: a choice gets `pick`, a box its OK.
-void answered(const std::function<void()>& action, const QString& pick = QString()) {
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
-            prompt->setTextValue(pick);
-            prompt->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->accept();
-        }
-    });
-    timer.start();
-    action();
-}
-
 // 20,000 elements in 2,000 folders.
 XMLParamEditor& loaded_window() {
     static XMLParamEditor& w = [] () -> XMLParamEditor& {
@@ -80,7 +63,7 @@ void BM_FolderFilterWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
     for (auto _ : state)
-        answered([&] { w._filter_folder_contents({library}); });
+        answered_at_once([&] { w._filter_folder_contents({library}); });
     state.counters["filtered"] = double(w.workspace().filtered_elements().size());
 }
 BENCHMARK(BM_FolderFilterWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -90,7 +73,7 @@ void BM_KrvtTypeForWholeLibrary(benchmark::State& state) {
     QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
     const QString title = w.workspace().sources().first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
     for (auto _ : state)
-        answered([&] { w._assign_krvt_type_to_folder(library); }, title);
+        answered_at_once([&] { w._assign_krvt_type_to_folder(library); }, title);
     state.counters["elements"] = double(w.workspace().all_items().size());
 }
 BENCHMARK(BM_KrvtTypeForWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,10 @@
 #include "ui_bench_window.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+
 kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
                                                  const kolmo::test::SyntheticLibraryOptions& options) {
     const QString path = kolmo::test::synthetic_libx_for_process(file_name, options);
@@ -8,4 +13,20 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
     win->show();
     win->_load_xml_path(path);
     return *win;
+}
+
+void answered_at_once(const std::function<void()>& action, const QString& pick) {
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
+            prompt->setTextValue(pick);
+            prompt->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+        }
+    });
+    timer.start();
+    action();
 }

@@ -4,7 +4,12 @@
 
 #include <QString>
 
+#include <functional>
+
 // A shown 1200 × 900 main window with a synthetic library loaded (written once per process under
 // file_name). It lives until the process ends, so a benchmark keeps it in a function-local static.
 kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
                                                  const kolmo::test::SyntheticLibraryOptions& options);
+
+// Runs action, answering every dialog it opens at once: a choice or prompt gets `pick`, a box its OK.
+void answered_at_once(const std::function<void()>& action, const QString& pick = QString());

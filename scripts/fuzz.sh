@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]   (default: reader, 60 seconds)
+# Usage: scripts/fuzz.sh [reader|3ds|xlsx|mesh|formula] [seconds]   (default: reader, 60 seconds)
 #   reader  — the library reader (archives and XML documents), seeds in fuzz/corpus
 #   3ds     — the 3DS model reader, seeds written by the tests' 3DS builder
 #   xlsx    — the XLSX workbook reader (both readings), seeds in fuzz/corpus_xlsx
+#   mesh    — the STL and OBJ readers and the 3DS centring of the model import, seeds in fuzz/corpus_mesh
 #   formula — formula expressions and their evaluation for one element, seeds in fuzz/corpus_formula
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,11 @@ case "$target" in
     cmake --build "$out" --target "$binary"
     seeds=(fuzz/corpus_xlsx)
     ;;
+  mesh)
+    binary=fuzz_mesh_import
+    cmake --build "$out" --target "$binary"
+    seeds=(fuzz/corpus_mesh)
+    ;;
   formula)
     binary=fuzz_formula
     cmake --build "$out" --target "$binary"
@@ -49,7 +55,7 @@ case "$target" in
     run=(-timeout=2 -rss_limit_mb=1024 -max_len=8192)
     ;;
   *)
-    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx|formula] [seconds]" >&2
+    echo "usage: scripts/fuzz.sh [reader|3ds|xlsx|mesh|formula] [seconds]" >&2
     exit 2
     ;;
 esac

@@ -9,5 +9,6 @@ cmake --build build-asan
 bash scripts/fuzz.sh reader 30
 bash scripts/fuzz.sh 3ds 30
 bash scripts/fuzz.sh xlsx 30
+bash scripts/fuzz.sh mesh 30
 bash scripts/fuzz.sh formula 30
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

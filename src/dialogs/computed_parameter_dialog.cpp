@@ -59,7 +59,7 @@ QString joined_lines(std::initializer_list<const char*> lines) {
 } // namespace
 
 ComputedParameterDialog::ComputedParameterDialog(EditorServices& services, QList<xml::ElementPtr> elements_in)
-    : QDialog(services.dialog_parent()) {
+    : QDialog(services.dialog_parent()), services_(services) {
     _all_working_elements = std::move(elements_in);
     elements = _all_working_elements;
     setWindowTitle(QStringLiteral("Создание вычисляемого параметра"));
@@ -177,6 +177,8 @@ void ComputedParameterDialog::build_options_and_help() {
     reset_working_set_btn->setEnabled(false);
     reset_working_set_btn->setToolTip(
         QStringLiteral("Завершить текущий цикл и снова включить в работу весь исходный набор."));
+    connect(reset_working_set_btn, &QToolButton::clicked, this,
+            [this] { run_guarded(this, [this] { _reset_working_set(); }); });
     options_layout->addWidget(reset_working_set_btn);
     options_layout->addSpacing(20);
     options_layout->addWidget(only_empty_values_cb);
@@ -275,6 +277,10 @@ void ComputedParameterDialog::build_results_and_actions(QSplitter* tags_splitter
     auto* result_hint = new QLabel(QStringLiteral("Двойной щелчок переходит к элементу в основном окне для исправления."));
     result_hint->setStyleSheet(QStringLiteral("color: #888;"));
     results_layout->addWidget(result_hint);
+    connect(results_filter_combo, &QComboBox::currentIndexChanged, this, [this] { _filter_formula_results(); });
+    connect(results_search_edit, &QLineEdit::textChanged, this, [this] { _filter_formula_results(); });
+    connect(results_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { run_guarded(this, [&] { _activate_result_element(row); }); });
     results_panel->setVisible(false);
 
     formula_workspace_splitter = tags_splitter;
@@ -290,11 +296,16 @@ void ComputedParameterDialog::build_results_and_actions(QSplitter* tags_splitter
     apply_successful_btn = new QPushButton(QStringLiteral("Применить только успешные"));
     for (QPushButton* button : {test_formula_btn, apply_formula_btn, apply_successful_btn}) {
         button->setMinimumHeight(32);
-        // Testing and applying come with the working-set cycle.
-        button->setEnabled(false);
         formula_actions->addWidget(button, 1);
     }
+    apply_successful_btn->setEnabled(false);
+    connect(test_formula_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { test_formula(); }); });
+    connect(apply_formula_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { _apply_and_continue(); }); });
+    connect(apply_successful_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { _apply_successful_only(); }); });
     static_cast<QVBoxLayout*>(formula_group->layout())->addLayout(formula_actions);
+    connect(formula_edit, &QTextEdit::textChanged, this, [this] { _invalidate_formula_test(); });
 
     layout->addWidget(formula_group, 1);
     connect(toggle_formula_btn, &QToolButton::toggled, this, &ComputedParameterDialog::_toggle_formula_visibility);
@@ -311,6 +322,7 @@ void ComputedParameterDialog::_invalidate_target_parameter_test() {
 }
 
 void ComputedParameterDialog::_invalidate_formula_test() {
+    _last_formula_test.reset();
     apply_successful_btn->setEnabled(false);
     if (results_summary_label) {
         results_summary_label->setText(QStringLiteral("Формула изменена — выполните проверку повторно"));

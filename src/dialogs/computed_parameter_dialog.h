@@ -2,6 +2,7 @@
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 #include "params/computed_tag_catalogue.h"
+#include "params/computed_target.h"
 
 #include <QDialog>
 #include <QHash>
@@ -11,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDialogButtonBox;
 class QGroupBox;
@@ -19,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -33,6 +39,13 @@ namespace kolmo {
 
 class EditorServices;
 class FormulaSyntaxHighlighter;
+
+// What the last formula test counted.
+struct FormulaTestRecord {
+    int success = 0;
+    int errors = 0;
+    bool canceled = false;
+};
 
 // Item data of the tag tree's rows (column 0): a tag row holds its tag text under UserRole and its
 // editor spec (or nothing) under UserRole + 1; a choice row holds a ChoiceRowData under UserRole.
@@ -87,11 +100,38 @@ public:
 
     // Results window.
     void _set_results_visible(bool visible);
+    void _filter_formula_results();
+    void _activate_result_element(int row);
+
+    // Working set.
+    QList<xml::ElementPtr> _resolve_working_elements();
+    void _update_working_set_ui();
+    void _reset_working_set(bool clear_fields = true);
+    void _remove_applied_from_working_set(const QList<xml::ElementPtr>& applied_elements);
+    ParameterSourcesSignature _parameter_sources_signature() const;
+    void _refresh_available_parameter_sources();
+
+    // Test and apply, one at a time.
+    std::optional<FormulaTestRecord> test_formula(bool show_panel = true);
+    std::optional<FormulaTestRecord> _run_formula_test(bool show_panel = true);
+    // The test run's progress window: from 100 elements on, else none.
+    std::unique_ptr<QProgressDialog> _make_test_progress(qsizetype total);
+    void _set_formula_operation_busy(bool busy);
+    void _apply_and_continue(bool only_successful = false);
+    void _apply_successful_only();
+    void _apply_and_continue_impl(bool only_successful);
+    bool _prepare_target_scope(const ComputedParameterInfo& info);
 
     // Element lists: the source set and the part the current target has not reached yet.
     QList<xml::ElementPtr> _all_working_elements;
     QList<xml::ElementPtr> elements;
     QSet<QString> _processed_element_guids;
+    std::optional<ComputedTargetKey> _batch_target_key;
+    bool _formula_operation_running = false;
+    std::optional<FormulaTestRecord> _last_formula_test;
+    QList<xml::ElementPtr> _last_formula_successful_elements;
+    QList<xml::ElementPtr> _last_formula_skipped_elements;
+    std::optional<ParameterSourcesSignature> _available_sources_signature;
 
     QList<ComputedTagEntry> available_tags;
     QSet<QString> _existing_groups;
@@ -150,6 +190,9 @@ public:
     QPushButton* apply_successful_btn = nullptr;
     QDialogButtonBox* formula_close_buttons = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Construction, one section each, in window order.
     void build_info_group();
@@ -169,7 +212,14 @@ private:
     // The entry under the tree's row, by the data the row holds.
     static std::optional<ChoiceRowData> choice_of(const QTreeWidgetItem* item);
     void insert_at_cursor(const QString& text);
+    // The held elements as the editor now holds them.
+    QList<xml::ElementPtr> resolved(const QList<xml::ElementPtr>& held) const;
 
+    EditorServices& services_;
+
+    // The search text of a results row: its cells and its element's GUID, lower-cased.
+    QString results_row_text(int row) const;
+    QStringList results_row_texts_;                       // per results row, made on the first search
     QStringList tag_haystacks_;                           // tag_entry_haystack of each available tag
     QHash<KolmoValueEditorSpec, QIcon> editor_icons_;     // each editor's glyph drawn once
 };

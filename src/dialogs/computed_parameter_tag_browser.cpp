@@ -99,6 +99,7 @@ ComputedParameterDialog::TagBrowserParts ComputedParameterDialog::build_tag_brow
     tags_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     tags_layout->addWidget(tags_list);
     _populate_tags_list();
+    _available_sources_signature = _parameter_sources_signature();
     connect(tags_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { run_guarded(this, [&] { _insert_tag(item); }); });
 

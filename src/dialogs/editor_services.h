@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "params/computed_parameter_info.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,17 @@ public:
     virtual bool jump_to_history_state(std::optional<int> entry_id) = 0;
 
     virtual void report_error(const QString& title, const QString& message) = 0;
+
+    // The computed-parameter dialog's ways into the editor: show a tested element in its views, and
+    // write a tested formula's results with the editor's checks and questions over `ui_parent`.
+    // An editor that offers neither shows nothing and answers no handler.
+    virtual void focus_computed_test_element(const QString& guid) { (void)guid; }
+    virtual std::optional<ComputedApplyOutcome> apply_computed_parameter_from_dialog(const ComputedParameterInfo& info,
+                                                                                     QWidget* ui_parent) {
+        (void)info;
+        (void)ui_parent;
+        return std::nullopt;
+    }
 };
 
 } // namespace kolmo

@@ -45,6 +45,8 @@ void ImportElementsDialog::_load_file(const QString& path) {
         plain_box::critical(this, QStringLiteral("Ошибка"),
                             QStringLiteral("Не удалось загрузить файл:\n") + exception_text(e));
     }
+    _apply_distribution();
+    _update_preview();
 }
 
 void ImportElementsDialog::_parse_csv(const QString& path) {

@@ -1,5 +1,9 @@
 
 #include "dialogs/plain_message_box.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+
 namespace kolmo::plain_box {
 
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -10,6 +14,21 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
         box.setDefaultButton(default_button);
     const int answer = box.exec();
     return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::StandardButton(answer);
+}
+
+int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+           const QString& informative_text, const QList<std::pair<QString, QMessageBox::ButtonRole>>& buttons) {
+    QMessageBox box(parent);
+    box.setIcon(icon);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(informative_text);
+    QList<QAbstractButton*> added;
+    for (const auto& [caption, role] : buttons)
+        added.append(box.addButton(caption, role));
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 } // namespace kolmo::plain_box

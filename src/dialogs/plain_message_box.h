@@ -1,6 +1,9 @@
 #pragma once
 #include <QMessageBox>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Message boxes of the editor. Their texts quote element captions, file names, values typed by the user
 // and system errors, so they are always shown as plain text: a caption such as "<b>" or a link-like
@@ -40,5 +43,11 @@ inline bool ask_yes_no(QWidget* parent, const QString& title, const QString& tex
                        QMessageBox::StandardButton default_button) {
     return question(parent, title, text, QMessageBox::Yes | QMessageBox::No, default_button) == QMessageBox::Yes;
 }
+
+// A box with buttons of its own (caption, role), added in order; no default or escape button is set,
+// so Qt takes the single reject-role button (else the single no-role one) for Escape and closing.
+// Returns the position of the button that closed it, or -1 when none did.
+int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+           const QString& informative_text, const QList<std::pair<QString, QMessageBox::ButtonRole>>& buttons);
 
 } // namespace kolmo::plain_box

@@ -11,6 +11,7 @@
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
 #include "library/save_steps.h"
+#include "library/zip_carry.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
 
@@ -57,22 +58,6 @@ QString chosen_target_name(const QList<zip::EntryInfo>& entries) {
         if (is_library_xml_name(e.name) && e.name != u"[Content_Types].xml")
             return e.name;
     return QStringLiteral("Library.xml");
-}
-
-ZipWriteRecord carried_record(const zip::EntryInfo& e, const QString& name, bool fresh) {
-    ZipWriteRecord r;
-    r.name = name;
-    r.flags = e.flags | zip::FLAG_UTF8;
-    r.method = e.method;
-    r.version_made_by = e.version_made_by;
-    r.internal_attr = e.internal_attr;
-    r.external_attr = e.external_attr;
-    r.dos_datetime = e.dos_date_time();
-    if (!fresh) {
-        r.extra = e.extra;
-        r.comment = e.comment;
-    }
-    return r;
 }
 
 ZipWriteRecord new_record(const QString& name) {
@@ -164,7 +149,7 @@ private:
 
         ZipWriteRecord xml = new_record(target);
         if (reused_xml) {
-            xml = carried_record(entries[*reused_xml], target, false);
+            xml = _carried_zip_record(entries[*reused_xml], target, false);
             if (xml.method != 0 && xml.method != 8)
                 xml.method = 8;
         }
@@ -182,7 +167,7 @@ private:
         if (!raw)
             throw Error(QStringLiteral("Не удалось сохранить библиотеку %1. ").arg(QDir::toNativeSeparators(plan_.libx_path)) +
                         raw.error());
-        writer_->add_raw(carried_record(e, repaired, repaired != e.name), *raw, e.crc, e.uncompressed_size);
+        writer_->add_raw(_carried_zip_record(e, repaired, repaired != e.name), *raw, e.crc, e.uncompressed_size);
         written_.insert(name_key(repaired));
     }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kolmo {
@@ -29,6 +31,7 @@ public:
         len_ += N - 1;
     }
     qsizetype size() const { return len_; }
+    const char* written(qsizetype at) const { return out_.constData() + at; }
     void finish() { out_.resize(len_); }
     void restart() { len_ = out_.size(); }
 
@@ -134,71 +137,203 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
     sink.advance(o);
 }
 
-void append_start_tag(Sink& sink, const xml::Element& e) {
+// What append_escaped writes for s, counted without writing. Texts repeat (names, tails, shared
+// values), so the counts of recent ones are kept by the identity of their characters.
+class ByteCounter {
+public:
+    qsizetype count(QStringView s, Escape mode) {
+        if (s.isEmpty())
+            return 0;
+        const auto p = reinterpret_cast<quintptr>(s.utf16());
+        Slot& slot = slots_[((p >> 4) ^ (p >> 15) ^ size_t(s.size()) ^ size_t(mode)) & (slots_.size() - 1)];
+        if (slot.data == s.utf16() && slot.size == s.size() && slot.mode == mode)
+            return slot.bytes;
+        slot = {s.utf16(), s.size(), mode, counted(s, mode)};
+        return slot.bytes;
+    }
+
+private:
+    static qsizetype counted(QStringView s, Escape mode) {
+        const char16_t* p = s.utf16();
+        const qsizetype n = s.size();
+        const std::array<bool, 128>& plain =
+            mode == Escape::Text ? PLAIN_TEXT : mode == Escape::Attribute ? PLAIN_ATTRIBUTE : PLAIN_NAME;
+        const bool markup = mode != Escape::Name;
+        const bool attr = mode == Escape::Attribute;
+        qsizetype total = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = p[i];
+            if (c < 0x80) {
+                if (plain[c]) {
+                    ++total;
+                    continue;
+                }
+                switch (c) {
+                case '&': total += markup ? 5 : 1; continue;
+                case '<':
+                case '>': total += markup ? 4 : 1; continue;
+                case '"': total += attr ? 6 : 1; continue;
+                case '\r': total += markup ? 5 : 0; continue;
+                case '\n': total += attr ? 5 : markup ? 1 : 0; continue;   // snapshots are written with LF
+                case '\t': total += markup ? (attr ? 5 : 1) : 0; continue;
+                default: continue;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                    total += 4;
+                    ++i;
+                }
+                continue;
+            }
+            if (c == 0xFFFE || c == 0xFFFF)
+                continue;
+            total += c < 0x800 ? 2 : 3;
+        }
+        return total;
+    }
+
+    struct Slot {
+        const char16_t* data = nullptr;
+        qsizetype size = 0;
+        Escape mode = Escape::Text;
+        qsizetype bytes = 0;
+    };
+    std::array<Slot, 1024> slots_{};
+};
+
+// The escaped bytes of texts that many elements share (interned names and values, indents): each
+// is escaped once per write and copied after that. Only texts with more than one owner are kept,
+// so unique ones (GUIDs, captions) do not fill the store; the tree holds every text while it is
+// written, so no address a slot keeps can be reused by another text meanwhile.
+class EscapedTexts {
+public:
+    void append(Sink& sink, const QString& s, Escape mode, LineEnds line_ends) {
+        if (s.size() < kShortest || s.isDetached()) {
+            append_escaped(sink, s, mode, line_ends);
+            return;
+        }
+        // A small subtree is written before the slots would pay for themselves.
+        if (slots_.empty()) {
+            if (++shared_seen_ < kSharedBeforeSlots) {
+                append_escaped(sink, s, mode, line_ends);
+                return;
+            }
+            slots_.resize(kSlots);
+        }
+        const auto p = reinterpret_cast<quintptr>(s.constData());
+        Slot& slot = slots_[((p >> 4) ^ (p >> 18) ^ size_t(s.size()) ^ (size_t(mode) << 3)) & (kSlots - 1)];
+        if (slot.data == s.constData() && slot.size == s.size() && slot.mode == mode && slot.line_ends == line_ends) {
+            char* o = sink.room(slot.length);
+            std::memcpy(o, store_.constData() + slot.offset, size_t(slot.length));
+            sink.advance(o + slot.length);
+            return;
+        }
+        const qsizetype at = sink.size();
+        append_escaped(sink, s, mode, line_ends);
+        const qsizetype length = sink.size() - at;
+        if (store_.size() + length > kMostStored) {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            store_.clear();
+        }
+        slot = {s.constData(), s.size(), mode, line_ends, store_.size(), length};
+        store_.append(sink.written(at), length);
+    }
+
+private:
+    static constexpr qsizetype kShortest = 6;
+    static constexpr size_t kSlots = size_t(1) << 12;
+    static constexpr qsizetype kMostStored = qsizetype(1) << 22;
+    static constexpr int kSharedBeforeSlots = 256;
+    int shared_seen_ = 0;
+    struct Slot {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        Escape mode = Escape::Text;
+        LineEnds line_ends = LineEnds::Lf;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    std::vector<Slot> slots_;
+    QByteArray store_;
+};
+
+void append_start_tag(Sink& sink, EscapedTexts& texts, const xml::Element& e) {
     sink.literal("<");
-    append_escaped(sink, e.tag(), Escape::Name, LineEnds::Lf);
+    texts.append(sink, e.tag(), Escape::Name, LineEnds::Lf);
     for (const auto& a : e.attributes()) {
         sink.literal(" ");
-        append_escaped(sink, a.first, Escape::Name, LineEnds::Lf);
+        texts.append(sink, a.first, Escape::Name, LineEnds::Lf);
         sink.literal("=\"");
-        append_escaped(sink, a.second, Escape::Attribute, LineEnds::Lf);
+        texts.append(sink, a.second, Escape::Attribute, LineEnds::Lf);
         sink.literal("\"");
     }
 }
 
-void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
-                   const std::function<void(QByteArray&)>* drain) {
-    Sink sink(out);
-    // Iterative walk: a frame is an element and the index of its next child to write.
+// The order a subtree's bytes come in: open(e) writes e's start tag and text and says whether an
+// end tag is to come, close(e) writes it, tail(e) writes e's tail, step() runs before every move.
+// Iterative, so deep nesting never overflows the stack.
+template <typename Open, typename Close, typename Tail, typename Step>
+void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& close, Tail&& tail, Step&& step) {
+    if (!open(elem)) {
+        if (with_tail)
+            tail(elem);
+        return;
+    }
+    // A frame is an element and the index of its next child.
     struct Frame {
         const xml::Element* e;
         qsizetype next;
     };
-    std::vector<Frame> stack;
-    auto open = [&](const xml::Element& e) -> bool {
-        append_start_tag(sink, e);
-        if (e.childCount() == 0 && e.text().isEmpty()) {
-            sink.literal(" />");
-            return false;
-        }
-        sink.literal(">");
-        append_escaped(sink, e.text(), Escape::Text, line_ends);
-        return true;
-    };
-    auto close = [&](const xml::Element& e) {
-        sink.literal("</");
-        append_escaped(sink, e.tag(), Escape::Name, line_ends);
-        sink.literal(">");
-    };
-    if (!open(elem)) {
-        if (with_tail)
-            append_escaped(sink, elem.tail(), Escape::Text, line_ends);
-        sink.finish();
-        return;
-    }
-    stack.push_back({&elem, 0});
-    constexpr qsizetype DRAIN_AT = 1 << 20;
+    std::vector<Frame> stack{{&elem, 0}};
     while (!stack.empty()) {
-        if (drain && sink.size() >= DRAIN_AT) {
-            sink.finish();
-            (*drain)(out);
-            sink.restart();
-        }
+        step();
         Frame& top = stack.back();
         if (top.next < top.e->childCount()) {
             const xml::Element& c = *top.e->children()[top.next++];
             if (open(c))
                 stack.push_back({&c, 0});
             else
-                append_escaped(sink, c.tail(), Escape::Text, line_ends);
+                tail(c);
             continue;
         }
         const xml::Element* done = top.e;
         stack.pop_back();
         close(*done);
         if (!stack.empty() || with_tail)
-            append_escaped(sink, done->tail(), Escape::Text, line_ends);
+            tail(*done);
     }
+}
+
+void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
+                   const std::function<void(QByteArray&)>* drain) {
+    Sink sink(out);
+    EscapedTexts texts;
+    auto open = [&](const xml::Element& e) -> bool {
+        append_start_tag(sink, texts, e);
+        if (e.childCount() == 0 && e.text().isEmpty()) {
+            sink.literal(" />");
+            return false;
+        }
+        sink.literal(">");
+        texts.append(sink, e.text(), Escape::Text, line_ends);
+        return true;
+    };
+    auto close = [&](const xml::Element& e) {
+        sink.literal("</");
+        texts.append(sink, e.tag(), Escape::Name, line_ends);
+        sink.literal(">");
+    };
+    auto tail = [&](const xml::Element& e) { texts.append(sink, e.tail(), Escape::Text, line_ends); };
+    constexpr qsizetype DRAIN_AT = 1 << 20;
+    auto step = [&] {
+        if (drain && sink.size() >= DRAIN_AT) {
+            sink.finish();
+            (*drain)(out);
+            sink.restart();
+        }
+    };
+    walk_bytes(elem, with_tail, open, close, tail, step);
     sink.finish();
 }
 
@@ -228,6 +363,28 @@ qsizetype estimated_element_bytes(const xml::Element& elem) {
             stack.push_back(c.get());
     }
     return total + total / 8;
+}
+
+qsizetype element_byte_size(const xml::Element& elem) {
+    // The walk of write_element, adding up instead of writing. The counter only lives during the
+    // walk, while every text it saw is held by the subtree, so no address it keeps can be reused.
+    auto counter = std::make_unique<ByteCounter>();
+    qsizetype total = 0;
+    auto open = [&](const xml::Element& e) -> bool {
+        total += 1 + counter->count(e.tag(), Escape::Name);
+        for (const auto& a : e.attributes())
+            total += 1 + counter->count(a.first, Escape::Name) + 2 + counter->count(a.second, Escape::Attribute) + 1;
+        if (e.childCount() == 0 && e.text().isEmpty()) {
+            total += 3;
+            return false;
+        }
+        total += 1 + counter->count(e.text(), Escape::Text);
+        return true;
+    };
+    auto close = [&](const xml::Element& e) { total += 2 + counter->count(e.tag(), Escape::Name) + 1; };
+    auto tail = [&](const xml::Element& e) { total += counter->count(e.tail(), Escape::Text); };
+    walk_bytes(elem, true, open, close, tail, [] {});
+    return total;
 }
 
 QByteArray element_bytes(const xml::Element& elem) {

@@ -28,5 +28,7 @@ qsizetype estimated_element_bytes(const xml::Element& elem);
 
 // The element and its tail, no declaration.
 QByteArray element_bytes(const xml::Element& elem);
+// element_bytes(elem).size(), counted without writing.
+qsizetype element_byte_size(const xml::Element& elem);
 
 } // namespace kolmo

@@ -12,10 +12,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kolmo {
 
@@ -94,29 +94,40 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {
-    const QScopedValueRollback keep_state(_preserve_state, preserve_state);
+    _pending_state = preserve_state ? std::optional<TreeState>(capture_tree_state()) : std::optional<TreeState>();
+    _clear_rows();
+    _rows_cleared = true;
+    // The index rebuild signals structure_changed, which builds the rows.
+    const auto done = qScopeGuard([this] { _rows_cleared = false; });
     _workspace.rebuild_element_index();
 }
 
-void ElementTreePanel::_rebuild_rows() {
-    TreeState state;
-    if (_preserve_state)
-        state = capture_tree_state();
-
+void ElementTreePanel::_clear_rows() {
     _tree->setUpdatesEnabled(false);
     const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
     _tree->clear();
     // The rows are gone, so no list may keep pointing at them.
     _highlighted_items.clear();
     _rows = {};
+}
 
+void ElementTreePanel::_rebuild_rows() {
+    // A rebuild of the index that refresh did not start keeps the rows' state.
+    if (!_rows_cleared) {
+        _pending_state = capture_tree_state();
+        _clear_rows();
+    }
+    const std::optional<TreeState> state = std::exchange(_pending_state, std::nullopt);
+
+    _tree->setUpdatesEnabled(false);
+    const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
     // Each library's rows are built before its row joins the tree, which inserts the whole subtree at once.
     for (QTreeWidgetItem* library_row :
          build_tree_rows(_workspace.libraries_to_show(), _workspace._new_elem_ids(), _rows))
         _tree->addTopLevelItem(library_row);
 
-    if (_preserve_state)
-        restore_tree_state(state.expanded, state.selected, state.current_key);
+    if (state)
+        restore_tree_state(state->expanded, state->selected, state->current_key);
     else
         _tree->expandAll();
 }

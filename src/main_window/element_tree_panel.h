@@ -56,6 +56,7 @@ public:
     void apply_search_text(const QString& text);
 
 private:
+    void _clear_rows();
     void _rebuild_rows();
 
     LibraryWorkspace& _workspace;
@@ -63,7 +64,8 @@ private:
     MainElementsTreeWidget* const _tree;
     TreeRowMaps _rows;
     QList<QTreeWidgetItem*> _highlighted_items;
-    bool _preserve_state = true;                 // how the next rebuild of the rows treats their state
+    bool _rows_cleared = false;                  // while refresh waits for the index rebuild
+    std::optional<TreeState> _pending_state;     // what the next rows restore; none: expand all
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;  // row tokens expanded when the search began
 };

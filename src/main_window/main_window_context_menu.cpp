@@ -76,10 +76,15 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(counted(QStringLiteral("Удалить"), selected_items.size()),
             [this, selected_items] { _delete_tree_items(selected_items); });
     menu->addSeparator();
+    if (all_deletable)
+        add(counted(QStringLiteral("Копировать"), selected_items.size()),
+            [this, selected_items] { _copy_tree_items(selected_items); });
+    if (on_folder || on_library)
+        add(QStringLiteral("Вставить"), [this, item] { _paste_tree_items(item); })->setEnabled(copy_buffer_ != nullptr);
 
     if (!element_rows.isEmpty()) {
-        const QString label = !_props_copy_buffer ? QStringLiteral("параметр или группу параметров")
-                                                  : _props_copy_buffer->label.value_or(QStringLiteral("параметры"));
+        const QString label = !props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
+                                                  : props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
         QAction* paste_props = add(
             QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные элементы (") +
                 QString::number(element_rows.size()) + QLatin1Char(')'),
@@ -89,7 +94,7 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
                     target_elements.append(tree_row_element(row));
                 _paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
             });
-        paste_props->setEnabled(_props_copy_buffer.has_value());
+        paste_props->setEnabled(props_copy_buffer().has_value());
     }
 
     bool separated = false;
@@ -127,14 +132,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
         const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
-        const QPoint global = tree_elems()->viewport()->mapToGlobal(pos);
-        QAction* chosen = _exec_tree_context_menu ? _exec_tree_context_menu(*built.menu, global)
-                                                  : built.menu->exec(global);
-        if (!chosen)
-            return;
-        const auto command = built.commands.constFind(chosen);
-        if (command != built.commands.cend())
-            (*command)();
+        built.run(_exec_tree_context_menu, tree_elems()->viewport()->mapToGlobal(pos));
     });
 }
 

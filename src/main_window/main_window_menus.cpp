@@ -1,6 +1,9 @@
 #include "main_window/xml_param_editor.h"
 
+#include "main_window/guarded_slot.h"
+
 #include "shell/appearance_settings.h"
+#include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 
 #include <QAction>
@@ -78,8 +81,11 @@ void XMLParamEditor::_setup_menus() {
     connect(bulk_edit_action, &QAction::triggered, this, [this] { show_bulk_edit(); });
     add_unavailable(edit_menu, QStringLiteral("Порядок параметров..."));
     edit_menu->addSeparator();
-    add_unavailable(edit_menu, QStringLiteral("Вычисляемый параметр..."));
-    add_unavailable(edit_menu, QStringLiteral("Раскладка по папкам..."));
+    QAction* computed_parameter_action = edit_menu->addAction(QStringLiteral("Вычисляемый параметр..."));
+    connect(computed_parameter_action, &QAction::triggered, this,
+            [this] { run_guarded(this, [this] { create_computed_parameter(); }); });
+    connect(edit_menu->addAction(QStringLiteral("Раскладка по папкам...")), &QAction::triggered, this,
+            [this] { show_organize_by_param_dialog(); });
 
     QMenu* view_menu = menubar->addMenu(QStringLiteral("Вид"));
     QMenu* appearance_menu = view_menu->addMenu(QStringLiteral("Оформление"));
@@ -113,7 +119,8 @@ void XMLParamEditor::_setup_menus() {
     });
 
     QMenu* import_menu = menubar->addMenu(QStringLiteral("Загрузка"));
-    add_unavailable(import_menu, QStringLiteral("Добавить элементы из CSV/XLSX..."));
+    connect(import_menu->addAction(QStringLiteral("Добавить элементы из CSV/XLSX...")), &QAction::triggered, this,
+            [this] { run_guarded(this, [this] { _show_import_elements_dialog(); }); });
 
     QMenu* help_menu = menubar->addMenu(QStringLiteral("Справка"));
     connect(help_menu->addAction(QStringLiteral("Резервные копии библиотек…")), &QAction::triggered, this,

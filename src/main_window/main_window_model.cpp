@@ -49,6 +49,13 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
 
 void XMLParamEditor::_add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item) {
     QMenu* submenu = built.menu->addMenu(QStringLiteral("Изменить модель"));
+    built.commands.insert(submenu->addAction(QStringLiteral("Загрузить модель с исходной точкой вставки")),
+                          [this, item] { _replace_element_model(item, false); });
+    built.commands.insert(submenu->addAction(QStringLiteral("Загрузить модель и центрировать точку вставки")),
+                          [this, item] { _replace_element_model(item, true); });
+    submenu->addSeparator();
+    built.commands.insert(submenu->addAction(QStringLiteral("Изменить точку вставки…")), [this, item] { _shift_model_origin(item); });
+    built.commands.insert(submenu->addAction(QStringLiteral("Повернуть/наклонить модель…")), [this, item] { _rotate_model(item); });
     built.commands.insert(submenu->addAction(QStringLiteral("Задать цвет…")), [this, item] { _set_model_color(item); });
 }
 

@@ -31,7 +31,7 @@ void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
     if (!elem)
         return;
     const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
-    const QString current_model = _recolor_model_reference(elem);
+    const QString current_model = _tool_model_reference(elem);
     if (current_model.isEmpty()) {
         plain_box::warning(this, QStringLiteral("Нет модели"), QStringLiteral("У элемента не указана модель."));
         return;

@@ -3,6 +3,7 @@
 
 #include "app/text.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/properties_panel.h"
 #include "main_window/property_rows.h"
 #include "params/editor_glyphs.h"
 #include "params/property_display.h"
@@ -23,17 +24,6 @@ namespace {
 bool still_shown_property(const xml::ElementPtr& elem, const xml::ElementPtr& prop) {
     const xml::ElementPtr props_node = elem->find(u"Properties");
     return props_node && prop->parent() == props_node;
-}
-
-// The row now showing the property; the panel may have been refilled while the menu was open.
-QTreeWidgetItem* row_showing(const QTreeWidget* tree, const xml::ElementPtr& prop) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* group = tree->topLevelItem(i);
-        for (int c = 0; c < group->childCount(); ++c)
-            if (_row_element(group->child(c)) == prop)
-                return group->child(c);
-    }
-    return nullptr;
 }
 
 void set_row_tooltip(QTreeWidgetItem* row, int columns, const QString& tooltip) {
@@ -86,31 +76,15 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     if (!prop)
         return;
     const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
-    if (!spec || (spec->kind() != u"combo" && spec->kind() != u"bool"))
-        return;
-    const KolmoChoices choices = _kolmo_editor_choices(spec);
-    if (choices.isEmpty())
-        return;
     const QString current_value = strip(prop->get(u"Value"));
-    const QString current_key = casefold(current_value);
-
-    QMenu menu(tree_props());
-    for (const KolmoChoice& choice : choices) {
-        QAction* entry = menu.addAction(choice.first);
-        entry->setCheckable(true);
-        entry->setChecked(current_key == casefold(choice.first) || current_key == casefold(choice.second) ||
-                          (current_key.isEmpty() && choice.first == spec->default_display()));
-        entry->setData(choice.second);
-    }
-    const QPoint at(tree_props()->header()->sectionViewportPosition(2),
-                    tree_props()->visualItemRect(item).bottom() + 1);
-    QAction* picked = _exec_value_menu(menu, tree_props()->viewport()->mapToGlobal(at));
+    // Only properties with a choice editor offer a menu.
+    const std::optional<QString> picked = _props_panel->pick_value(item, prop);
     if (!picked)
         return;
-    item = row_showing(tree_props(), prop);   // the clicked row may be gone by now
+    item = _props_panel->row_showing(prop);   // the clicked row may be gone by now
     if (!item)
         return;
-    const QString new_value = picked->data().toString();
+    const QString new_value = *picked;
     if (new_value == current_value)
         return;
     const xml::ElementPtr elem = _first_selected_element(tree_elems());

@@ -3,6 +3,7 @@
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
+#include "main_window/properties_panel.h"
 #include "main_window/property_rows.h"
 
 #include <QAction>
@@ -16,8 +17,6 @@
 namespace kolmo {
 
 void XMLParamEditor::_connect_props_clipboard() {
-    _props_copy_buffer.reset();
-    _exec_props_context_menu = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
     connect(tree_props(), &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { run_guarded(this, [&] { _on_props_context_menu(pos); }); });
     connect(btn_paste_props(), &QPushButton::clicked, this,
@@ -49,12 +48,12 @@ void XMLParamEditor::_on_props_context_menu(const QPoint& pos) {
     if (copy_param_action || copy_group_action)
         menu.addSeparator();
     QAction* paste_action = menu.addAction(
-        _props_copy_buffer ? QStringLiteral("Вставить параметры (") + _props_copy_buffer->label.value_or(QString()) +
+        props_copy_buffer() ? QStringLiteral("Вставить параметры (") + props_copy_buffer()->label.value_or(QString()) +
                                  QLatin1Char(')')
                            : QStringLiteral("Вставить параметры"));
-    paste_action->setEnabled(_props_copy_buffer.has_value());
+    paste_action->setEnabled(props_copy_buffer().has_value());
 
-    QAction* chosen = _exec_props_context_menu(menu, tree_props()->viewport()->mapToGlobal(pos));
+    QAction* chosen = _props_panel->exec_context_menu(menu, tree_props()->viewport()->mapToGlobal(pos));
     if (!chosen)
         return;
     if (chosen == tag_type_action)
@@ -67,29 +66,8 @@ void XMLParamEditor::_on_props_context_menu(const QPoint& pos) {
         _paste_props_to_current();
 }
 
-void XMLParamEditor::_copy_property(const xml::ElementPtr& prop) {
-    if (!prop)
-        return;
-    _props_copy_buffer = _props_buffer_for_parameter(*prop);
-    btn_paste_props()->setEnabled(true);
-}
+void XMLParamEditor::_copy_property(const xml::ElementPtr& prop) { _props_panel->copy_property(prop); }
 
-void XMLParamEditor::_copy_property_group(const QString& group_name) {
-    for (int i = 0; i < tree_props()->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* group_row = tree_props()->topLevelItem(i);
-        if (group_row->text(0) != group_name)
-            continue;
-        // Rows hidden by the panel's filters belong to the group as well.
-        QList<xml::ElementPtr> props;
-        for (int c = 0; c < group_row->childCount(); ++c)
-            if (xml::ElementPtr prop = _row_element(group_row->child(c)))
-                props.append(prop);
-        if (std::optional<PropsCopyBuffer> buf = _props_buffer_for_group(group_name, props)) {
-            _props_copy_buffer = std::move(buf);
-            btn_paste_props()->setEnabled(true);
-        }
-        return;
-    }
-}
+void XMLParamEditor::_copy_property_group(const QString& group_name) { _props_panel->copy_property_group(group_name); }
 
 } // namespace kolmo

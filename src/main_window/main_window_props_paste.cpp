@@ -31,7 +31,7 @@ PropsPastePlan XMLParamEditor::_build_props_paste_plan(const QList<xml::ElementP
 }
 
 void XMLParamEditor::_paste_props_to_current() {
-    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+    if (!props_copy_buffer() || props_copy_buffer()->is_empty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
         return;
     }
@@ -53,7 +53,7 @@ void XMLParamEditor::_paste_props_to_current() {
 }
 
 void XMLParamEditor::_paste_props_to_filtered() {
-    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+    if (!props_copy_buffer() || props_copy_buffer()->is_empty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст"));
         return;
     }
@@ -69,11 +69,11 @@ void XMLParamEditor::_paste_props_to_filtered() {
 }
 
 bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label) {
-    if (!_props_copy_buffer || _props_copy_buffer->is_empty()) {
+    if (!props_copy_buffer() || props_copy_buffer()->is_empty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Буфер параметров пуст. Сначала скопируйте параметр или группу."));
         return false;
     }
-    const PropsCopyBuffer buf = *_props_copy_buffer;
+    const PropsCopyBuffer buf = *props_copy_buffer();
     const PropsPastePlan plan = _build_props_paste_plan(elements, buf);
     if (plan.targets.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Среди выбранных объектов нет элементов."));

@@ -37,10 +37,11 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _filtered_panel = new FilteredElementsPanel();
     // The report tool is not available yet.
     _filtered_panel->group_report_btn->setEnabled(false);
+    _connect_filtered_panel();
     connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
 
-    _props_panel = new PropertiesPanel();
+    _props_panel = new PropertiesPanel(*_workspace);
     _connect_properties_panel(_props_panel);
     _connect_props_clipboard();
 
@@ -85,11 +86,18 @@ const QHash<QString, QTreeWidgetItem*>& XMLParamEditor::guid_to_itemwidget() con
 }
 QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
 QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
-QLineEdit* XMLParamEditor::param_filter_le() const { return _props_panel->param_filter_le; }
-QLineEdit* XMLParamEditor::value_filter_le() const { return _props_panel->value_filter_le; }
-QComboBox* XMLParamEditor::krvt_type_combo() const { return _props_panel->krvt_type_combo; }
-QTreeWidget* XMLParamEditor::tree_props() const { return _props_panel->tree_props; }
-QPushButton* XMLParamEditor::btn_paste_props() const { return _props_panel->btn_paste_props; }
+QLineEdit* XMLParamEditor::param_filter_le() const { return _props_panel->param_filter_le(); }
+QLineEdit* XMLParamEditor::value_filter_le() const { return _props_panel->value_filter_le(); }
+QComboBox* XMLParamEditor::krvt_type_combo() const { return _props_panel->krvt_type_combo(); }
+bool XMLParamEditor::krvt_updating() const { return _props_panel->krvt_updating(); }
+QTreeWidget* XMLParamEditor::tree_props() const { return _props_panel->tree_props(); }
+QPushButton* XMLParamEditor::btn_paste_props() const { return _props_panel->btn_paste_props(); }
+void XMLParamEditor::set_value_menu_exec(MenuExec exec) { _props_panel->set_value_menu_exec(std::move(exec)); }
+void XMLParamEditor::set_props_context_menu_exec(MenuExec exec) { _props_panel->set_context_menu_exec(std::move(exec)); }
+const std::optional<PropsCopyBuffer>& XMLParamEditor::props_copy_buffer() const { return _props_panel->copy_buffer(); }
+void XMLParamEditor::set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) {
+    _props_panel->set_copy_buffer(std::move(buffer));
+}
 QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
 QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
 

@@ -1,45 +1,39 @@
 #pragma once
 #include "app/filter_condition.h"
 #include "dialogs/editor_services.h"
+#include "library/copy_buffer.h"
+#include "library/library_archive_rewrite.h"
+#include "library/library_reader.h"
+#include "library/pending_archive_files.h"
+#include "library/shown_libraries.h"
 #include "library/source_meta.h"
+#include "library/tree_key.h"
 #include "library/xml_element.h"
 #include "params/param_index.h"
+#include "params/props_copy_buffer.h"
+#include "params/props_paste_plan.h"
 #include "tables/change_record.h"
+#include "undo/parameter_snapshot_set.h"
 #include "undo/undo_manager.h"
 #include "workspace/library_workspace.h"
 
 #include <QByteArray>
+#include <QFrame>
 #include <QHash>
+#include <QKeyEvent>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QString>
-
-#include <optional>
-#include <tuple>
-#include <utility>
-#include "library/library_archive_rewrite.h"
-#include "library/pending_archive_files.h"
-
-#include <functional>
-
-#include "undo/parameter_snapshot_set.h"
-
-#include "library/library_reader.h"
-#include "library/pending_archive_files.h"
-#include "library/shown_libraries.h"
-#include "library/tree_key.h"
-#include <QFrame>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <QMenu>
-
-#include "params/props_copy_buffer.h"
-#include "params/props_paste_plan.h"
+#include <optional>
+#include <tuple>
+#include <utility>
 
 class QAction;
 class QActionGroup;
@@ -48,6 +42,7 @@ class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPoint;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -55,18 +50,27 @@ class QTreeWidgetItem;
 
 namespace kolmo {
 
+class CopyProgressWindow;
+class ComputedParameterDialog;
 class ElementTreePanel;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
+struct OrganizationData;
 class ModelPreviewPanel;
+class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class ParameterEditDialog;
 class PropertiesPanel;
+namespace tables {
+struct FileToCopy;
+struct ImportedElementData;
+} // namespace tables
 
-// The editor's one main window. It owns the shared working state of the loaded libraries and
-// builds the three panes; its methods are spread over the main_window_*.cpp files by topic.
-// Undo commands reach the library documents through the window's UndoContext services.
+// The editor's one main window. It owns the workspace (the document) and the panels that show it:
+// the element tree, the filtered elements, the properties and the 3D preview. Its methods are the
+// named entry points of the commands, spread over the main_window_*.cpp files by topic; where a
+// panel does the work they forward to it.
 class XMLParamEditor : public QMainWindow, public EditorServices {
     Q_OBJECT
 
@@ -88,6 +92,15 @@ public:
     void redo_step() override { redo_action(); }
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
     void report_error(const QString& title, const QString& message) override;
+    void focus_computed_test_element(const QString& guid) override;
+    std::optional<ComputedApplyOutcome> apply_computed_parameter_from_dialog(const ComputedParameterInfo& info,
+                                                                             QWidget* ui_parent) override;
+
+    // ---- Computed parameters: the one dialog over the filtered elements, the hand-over, writing
+    void create_computed_parameter();
+    ComputedApplyOutcome _apply_computed_parameter_from_dialog(const ComputedParameterInfo& info, QWidget* ui_parent);
+    ComputedApplyOutcome _apply_computed_parameter(const ComputedParameterInfo& info, QWidget* ui_parent = nullptr);
+    void _focus_computed_test_element(const QString& guid);
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
@@ -99,7 +112,7 @@ public:
     QLineEdit* param_filter_le() const;
     QLineEdit* value_filter_le() const;
     QComboBox* krvt_type_combo() const;
-    bool krvt_updating() const { return _krvt_updating; }   // while the properties panel refills krvt_type_combo
+    bool krvt_updating() const;   // while the properties panel refills krvt_type_combo
     QTreeWidget* tree_props() const;
     QPushButton* btn_paste_props() const;
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
@@ -122,15 +135,15 @@ public:
     // Unset: the menu's own exec. Tests put their pick here.
     using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
     void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
-    void set_value_menu_exec(MenuExec exec) { _exec_value_menu = std::move(exec); }
-    void set_props_context_menu_exec(MenuExec exec) { _exec_props_context_menu = std::move(exec); }
+    void set_value_menu_exec(MenuExec exec);
+    void set_props_context_menu_exec(MenuExec exec);
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
     void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
 
     // The parameter clipboard: none until the first copy.
-    const std::optional<PropsCopyBuffer>& props_copy_buffer() const { return _props_copy_buffer; }
-    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _props_copy_buffer = std::move(buffer); }
+    const std::optional<PropsCopyBuffer>& props_copy_buffer() const;
+    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer);
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
@@ -150,15 +163,32 @@ public:
     struct TreeContextMenu;
     void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
     void _set_model_color(QTreeWidgetItem* item);
+    // The element's model replaced from a picked 3DS, STL or OBJ file, centred on request.
+    void _replace_element_model(QTreeWidgetItem* item, bool center);
+    // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
+    void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
+    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
+    // opening check stopped it (its box shown).
+    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
+    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // ---- Folder layout by parameter values ("Раскладка по папкам...")
+    void show_organize_by_param_dialog();
+    void _execute_organize_by_param(const OrganizationData& data);
+
     // ---- XLSX exchange: the parameter template, its import and the change log
     QWidget* _fd_parent();
     void export_elements_to_xlsx();
     void import_parameters_from_xlsx();
+
+    // ---- Element import from a CSV/XLSX table into the one loaded library; no undo step
+    void _show_import_elements_dialog();
+    void _import_new_elements(const QList<tables::ImportedElementData>& elements, const xml::ElementPtr& target_body,
+                              const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& target_meta);
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
 
@@ -169,6 +199,12 @@ public:
     struct TreeContextMenu {
         std::unique_ptr<QMenu> menu;
         QHash<QAction*, std::function<void()>> commands;
+        // Shows the menu (through exec when set) and runs the chosen entry's command, if any.
+        void run(const MenuExec& exec, const QPoint& global) {
+            QAction* chosen = exec ? exec(*menu, global) : menu->exec(global);
+            if (const auto command = commands.constFind(chosen); chosen && command != commands.cend())
+                (*command)();
+        }
     };
     void _connect_tree_context_menu();
     void _on_main_tree_context_menu(const QPoint& pos);
@@ -256,6 +292,35 @@ public:
     void _copy_property_group(const QString& group_name);
     void _configure_property_tag_type(const xml::ElementPtr& prop);
 
+    // Element clipboard: folders and elements copied with their model files, related folders and
+    // KRVT types. Only the two copy commands replace it; a paste only reads it.
+    const std::shared_ptr<const CopyBuffer>& _copy_buffer() const { return copy_buffer_; }
+    void _copy_tree_items(const QList<QTreeWidgetItem*>& items);
+    void _copy_filtered_elements(const QList<xml::ElementPtr>& elements);
+    std::optional<ClipboardEntry> _copy_single_item(const xml::ElementPtr& elem, const QString& item_type);
+    // Called after each step of the copy progress window; tests read the window there.
+    using CopyProgressObserver = std::function<void(const CopyProgressWindow&)>;
+    void set_copy_progress_observer(CopyProgressObserver observer) { _copy_progress_observer = std::move(observer); }
+    // "Вставить" of a folder or library row: the copy buffer pasted below it (see workspace/element_paste.h).
+    void _paste_tree_items(QTreeWidgetItem* item);
+    xml::ElementPtr _paste_target_of_row(const QTreeWidgetItem* item) const;
+    // Called after each progress step of a paste; tests read the dialog there or press its cancel.
+    using PasteProgressObserver = std::function<void(QProgressDialog&)>;
+    void set_paste_progress_observer(PasteProgressObserver observer) { _paste_progress_observer = std::move(observer); }
+
+    // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
+    // menu and the tools it starts over the selected rows or all filtered elements.
+    void _connect_filtered_panel();
+    void on_filtered_elem_selected();
+    void select_element_in_main_tree(const xml::ElementPtr& target_elem);
+    void _select_all_filtered_elements();
+    TreeContextMenu _build_filtered_tree_context_menu(const QList<QTreeWidgetItem*>& selected_rows);
+    void _on_filtered_tree_context_menu(const QPoint& pos);   // pos in filtered_tree's viewport
+    void set_filtered_tree_context_menu_exec(MenuExec exec) { _exec_filtered_tree_context_menu = std::move(exec); }
+    void _copy_filtered_elements_from_tree();
+    // One KRVT type by title for every filtered element, each library at its own catalogue position.
+    void _assign_krvt_type_to_filtered();
+
     // ---- Saving and guards
 
     // Ctrl+S: deletion question, guard for every library, then the fitting route. Reports itself.
@@ -341,12 +406,20 @@ public:
 
 private:
     void _setup_menus();
+    struct CopyInput;
+    struct CopyRunShape;
+    void _run_copy(const QList<CopyInput>& inputs, const CopyRunShape& shape);
+
+    std::shared_ptr<const CopyBuffer> copy_buffer_;   // null until the first copy that yields an entry
+    CopyProgressObserver _copy_progress_observer;
+    PasteProgressObserver _paste_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
+    SavePathPrompt _open_model_prompt;
+    QPointer<ComputedParameterDialog> _computed_parameter_dialog; // forgets the dialog when it is destroyed
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
-    bool _krvt_updating = false;
     ModelViewerWidget* _model_viewer = nullptr;
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
@@ -364,10 +437,8 @@ private:
     QAction* _dark_viewer_background_action = nullptr;
 
     MenuExec _exec_tree_context_menu;
-    MenuExec _exec_value_menu;
-    MenuExec _exec_props_context_menu;
+    MenuExec _exec_filtered_tree_context_menu;
     SavePathPrompt _save_path_prompt;
-    std::optional<PropsCopyBuffer> _props_copy_buffer;
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
     QList<QPointer<QFrame>> _history_flash_overlays;

@@ -8,8 +8,7 @@ namespace kolmo {
 
 namespace {
 
-QString trimmed_unquoted(const QString& value) {
-    QString s = strip(value);
+QString unquoted(const QString& s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && s[begin] == QLatin1Char('"'))
@@ -19,13 +18,19 @@ QString trimmed_unquoted(const QString& value) {
     return s.mid(begin, end - begin);
 }
 
+QString trimmed_unquoted(const QString& value) { return unquoted(strip(value)); }
+
+QString cleaned(const QString& value, ReferenceTrim trim) {
+    return trim == ReferenceTrim::TrimThenUnquote ? trimmed_unquoted(value) : strip(unquoted(value));
+}
+
 } // namespace
 
-QString _recolor_model_reference(const xml::ElementPtr& elem) {
+QString _tool_model_reference(const xml::ElementPtr& elem, ReferenceTrim trim) {
     if (!elem)
         return QString();
-    const QString content = trimmed_unquoted(elem->get(u"Content"));
-    return content.isEmpty() ? trimmed_unquoted(elem->get(u"ModelFileName")) : content;
+    const QString content = cleaned(elem->get(u"Content"), trim);
+    return content.isEmpty() ? cleaned(elem->get(u"ModelFileName"), trim) : content;
 }
 
 QString model_key(const QString& value) {

@@ -6,9 +6,13 @@
 
 namespace kolmo {
 
-// The model reference the recolouring reads: the Content attribute, else ModelFileName, each
-// trimmed and then unquoted. A <Content> child is not consulted.
-QString _recolor_model_reference(const xml::ElementPtr& elem);
+// How the model tools clean an attribute: trimmed then unquoted (recolouring, import, insertion
+// point), or unquoted then trimmed (rotation).
+enum class ReferenceTrim { TrimThenUnquote, UnquoteThenTrim };
+
+// The model reference the model tools read: the Content attribute, else ModelFileName, cleaned as
+// told. A <Content> child is not consulted.
+QString _tool_model_reference(const xml::ElementPtr& elem, ReferenceTrim trim = ReferenceTrim::TrimThenUnquote);
 
 // Comparison form of a model reference: trimmed, unquoted, "/" separators, no leading "/", one
 // leading "Content/" dropped, case-folded. "Content\Box.3DS", "/content/box.3ds" and "box.3ds" agree.

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kolmo {
 
 // The computed-parameter dialog's settings as one record: the target, the formula and the modes.
@@ -15,7 +17,14 @@ struct ComputedParameterInfo {
     QString formula;
     bool apply_to_caption = false;
     bool only_empty_values = false; // never true together with apply_to_caption
-    QList<xml::ElementPtr> target_elements; // filled by the apply step only
+    std::optional<QList<xml::ElementPtr>> target_elements; // the elements to write; nothing: the filtered ones
+};
+
+// What the editor did with a hand-over: whether it wrote, and which targets it reached (all of
+// them unless the user stopped it part-way).
+struct ComputedApplyOutcome {
+    bool applied = false;
+    QList<xml::ElementPtr> reached;
 };
 
 } // namespace kolmo

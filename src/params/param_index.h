@@ -23,6 +23,9 @@ public:
     using const_iterator = std::vector<Entry>::const_iterator;
 
     QList<ValueTriple>& operator[](const QString& name);   // creates a missing entry at the end
+    // For a filer that knows where each name is: a new entry at the end, and an entry by position.
+    QList<ValueTriple>& add(const QString& name) { return entries_.emplace_back(name, QList<ValueTriple>()).second; }
+    QList<ValueTriple>& entry(qsizetype at) { return entries_[size_t(at)].second; }
     const QList<ValueTriple>* find(const QString& name) const;
     QList<ValueTriple>* find(const QString& name);
     bool contains(const QString& name) const { return find(name) != nullptr; }
@@ -88,10 +91,13 @@ public:
 
 private:
     struct FilingCache;
+    struct FilingName;
     struct Batch;
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
-    void file_occurrence(FilingCache& cache, ItemRecord& record, int id, const QString& full_name,
+    void file_occurrence(FilingCache& cache, ItemRecord& record, int id, FilingName& name,
                          const QString& tag, const QString& raw);
+    // Notes for the cache's batch what the GUID's record filed, and drops the record.
+    void take_out_record(FilingCache& cache, const QString& guid);
 
     GuidTablePtr table_ = std::make_shared<GuidTable>();
     // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.

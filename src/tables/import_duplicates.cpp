@@ -11,22 +11,31 @@ namespace kolmo::tables {
 
 namespace {
 
-// Equal maps give equal texts: the keys sorted, each key and value with its length in front.
-QString canonical_form(const TagValueMap& tags) {
-    QStringList keys = tags.keys();
-    std::sort(keys.begin(), keys.end());
-    QString out;
-    for (const QString& key : keys) {
-        const QString& value = tags[key];
-        out += QString::number(key.size()) + u':' + key + QString::number(value.size()) + u':' + value;
-    }
+// Equal maps give equal fingerprints (the pairs' hashes summed, so the order of a hash map plays
+// no part); a fingerprint is only a candidate, equality is checked on the maps.
+quint64 fingerprint(const TagValueMap& tags) {
+    quint64 sum = 0;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        sum += (quint64(qHash(it.key(), 0x9e3779b9)) << 1) ^ (quint64(qHash(it.value(), 0x85ebca6b)) * 0x9e3779b97f4a7c15ULL);
+    return sum + quint64(tags.size());
+}
+
+// Root-locale lowering: ASCII by hand (A-Z to a-z), anything else through ICU.
+QString lower_value(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return lower(s);
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
     return out;
 }
 
 } // namespace
 
 QString _normalize_param_value(const QString& value) {
-    return lower(strip(value));
+    return lower_value(strip(value));
 }
 
 TagValueMap _get_import_tag_values(const ImportCustomParams& custom_params) {
@@ -94,9 +103,7 @@ ExistingElementIndex::ExistingElementIndex(const QList<xml::ElementPtr>& existin
         TagValueMap tags = _get_existing_tag_values(item);
         if (tags.isEmpty())
             continue;
-        const QString key = canonical_form(tags);
-        if (!first_by_map_.contains(key))
-            first_by_map_.insert(key, _existing_params_cache.size());
+        by_fingerprint_[fingerprint(tags)].append(_existing_params_cache.size());
         _existing_params_cache.append({caption, std::move(tags), item});
     }
 }
@@ -114,7 +121,13 @@ QString ExistingElementIndex::_generate_unique_guid() {
 qsizetype ExistingElementIndex::find_equal_params(const TagValueMap& tags) const {
     if (tags.isEmpty())
         return -1;
-    return first_by_map_.value(canonical_form(tags), -1);
+    const auto candidates = by_fingerprint_.constFind(fingerprint(tags));
+    if (candidates == by_fingerprint_.cend())
+        return -1;
+    for (qsizetype index : *candidates)
+        if (_existing_params_cache[index].tags == tags)
+            return index;
+    return -1;
 }
 
 void classify_duplicate(ImportedElementData& record, const TagValueMap& import_tags,

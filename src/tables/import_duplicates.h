@@ -34,8 +34,8 @@ public:
     // A random version 4 UUID in lower case, unique among the existing GUIDs and those handed out.
     QString _generate_unique_guid();
 
-    // The first cache entry whose map equals `tags` (in cache order), or -1. Looked up in a hash of
-    // the maps' canonical forms, so a row costs one look-up, not a pass over the library.
+    // The first cache entry whose map equals `tags` (in cache order), or -1. Looked up by a
+    // fingerprint of the map, so a row costs one look-up, not a pass over the library.
     qsizetype find_equal_params(const TagValueMap& tags) const;
 
     QSet<QString> _existing_guids;                        // lower-cased
@@ -43,7 +43,7 @@ public:
     QList<ExistingParamsEntry> _existing_params_cache;    // elements with tagged values, in order
 
 private:
-    QHash<QString, qsizetype> first_by_map_;
+    QHash<quint64, QList<qsizetype>> by_fingerprint_;   // cache positions in order, per fingerprint
 };
 
 // Sets the row's status, is_duplicate, conflict, param_diff, existing_elem_ref and

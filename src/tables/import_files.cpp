@@ -14,8 +14,10 @@ namespace kolmo::tables {
 
 namespace {
 
-bool path_exists(const QString& path) {
-    return !path.isEmpty() && QFileInfo::exists(path);
+// A model or a document named in the table must be a file: a folder of that name (the related
+// documents folder of a model) is not one.
+bool file_exists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 std::filesystem::path fs_path(const QString& path) {
@@ -82,10 +84,10 @@ RowFiles lookup_row_files(const QString& source_dir, const QString& name, const 
     if (!model_text.isEmpty()) {
         const QString candidate = join_import_path(src_folder, model_text);
         const QString candidate2 = join_import_path(source_dir, model_text);
-        if (path_exists(candidate)) {
+        if (file_exists(candidate)) {
             out.model_src = candidate;
             console_line(QStringLiteral("[Parse] Модель найдена в src_folder: ") + candidate);
-        } else if (path_exists(candidate2)) {
+        } else if (file_exists(candidate2)) {
             out.model_src = candidate2;
             console_line(QStringLiteral("[Parse] Модель найдена в _source_dir: ") + candidate2);
         } else {
@@ -94,7 +96,7 @@ RowFiles lookup_row_files(const QString& source_dir, const QString& name, const 
     } else {
         for (const QString& ext : {QStringLiteral(".3ds"), QStringLiteral(".3DS")}) {
             const QString candidate = join_import_path(src_folder, name + ext);
-            if (path_exists(candidate)) {
+            if (file_exists(candidate)) {
                 out.model_src = candidate;
                 out.model = name + ext;
                 console_line(QStringLiteral("[Parse] Найдена модель: ") + candidate);
@@ -112,7 +114,7 @@ RowFiles lookup_row_files(const QString& source_dir, const QString& name, const 
             piece.replace(u'/', u'\\');
             const QString doc_name = piece.mid(piece.lastIndexOf(u'\\') + 1);
             const QString full = join_import_path(src_folder, piece);
-            if (path_exists(full)) {
+            if (file_exists(full)) {
                 out.documents.append({doc_name, full});
                 console_line(QStringLiteral("[Parse] Документ: ") + full);
             } else {

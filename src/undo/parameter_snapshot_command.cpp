@@ -1,7 +1,6 @@
 #include "undo/parameter_snapshot_command.h"
 
 #include "app/error.h"
-#include "undo/properties_xml_codec.h"
 #include "undo/undo_context.h"
 
 #include <algorithm>
@@ -33,7 +32,7 @@ PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element
     const qsizetype at = first_properties_index(element);
     if (at < 0)
         return PropertiesSnapshot(std::nullopt, -1);
-    return PropertiesSnapshot(serialize_xml_fragment(*element.children()[at]), int(at));
+    return PropertiesSnapshot::of_node(*element.children()[at], int(at));
 }
 
 void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml::ElementPtr& parsed,
@@ -50,8 +49,7 @@ void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml:
 }
 
 void ParameterSnapshotCommand::_replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot) {
-    xml::ElementPtr parsed = snapshot.xml() ? parse_xml_fragment(*snapshot.xml()) : nullptr;
-    _put_properties(element, parsed, snapshot.child_index());
+    _put_properties(element, snapshot.make_node(), snapshot.child_index());
 }
 
 bool ParameterSnapshotCommand::_apply(State state_name) {
@@ -62,15 +60,14 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         return state_name == State::Before ? c.before : c.after;
     };
 
-    // Every target is parsed before any element is touched: a damaged snapshot changes nothing.
+    // Every target is made before any element is touched: a damaged snapshot changes nothing.
     std::vector<xml::ElementPtr> parsed;
     parsed.reserve(size_t(changes_.size()));
     try {
         for (const auto& change : std::as_const(changes_)) {
             if (!change.element)
                 return refuse(STEP_RELEASED);
-            const auto& xml = target_of(change).xml();
-            parsed.push_back(xml ? parse_xml_fragment(*xml) : nullptr);
+            parsed.push_back(target_of(change).make_node());
         }
     } catch (...) {
         return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
@@ -135,7 +132,7 @@ QList<xml::ElementPtr> ParameterSnapshotCommand::touched_elements() const {
 qint64 ParameterSnapshotCommand::get_memory_size() const {
     qint64 total = 0;
     for (const auto& change : changes_)
-        total += change.before.xml().value_or(QByteArray()).size() + change.after.xml().value_or(QByteArray()).size();
+        total += change.before.byte_size() + change.after.byte_size();
     return total;
 }
 

@@ -1,6 +1,5 @@
 #include "undo/parameter_snapshot_set.h"
 
-#include "undo/properties_xml_codec.h"
 #include "undo/undo_context.h"
 
 #include <algorithm>
@@ -12,9 +11,9 @@ namespace {
 
 const QString PROPERTIES_TAG = QStringLiteral("Properties");
 
-// Parsed before anything is removed, so a damaged snapshot leaves the element as it is.
+// Made before anything is removed, so a damaged snapshot leaves the element as it is.
 void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
-    const xml::ElementPtr parsed = snapshot.xml() ? parse_xml_fragment(*snapshot.xml()) : nullptr;
+    const xml::ElementPtr parsed = snapshot.make_node();
     xml::ElementPtr first_taken;
     for (qsizetype i = element.childCount() - 1; i >= 0; --i)
         if (element.children()[i]->tag() == PROPERTIES_TAG)

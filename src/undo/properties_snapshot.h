@@ -1,27 +1,46 @@
 #pragma once
+#include "library/xml_element.h"
+
 #include <QByteArray>
 #include <QHashFunctions>
 
+#include <memory>
 #include <optional>
 
 namespace kolmo {
 
-// Serialised first <Properties> child of an <Item> and its position among the item's child elements.
-// Immutable: a changed snapshot is a new record.
+// The first <Properties> child of an <Item> as it was, and its position among the item's child
+// elements. Immutable: a changed snapshot is a new record. Its byte form is UTF-8, no declaration,
+// with the node's tail. A snapshot taken from a node keeps a detached copy (sharing the node's
+// texts), so putting it back is a copy rather than a parse; its bytes are made only when asked.
 class PropertiesSnapshot {
 public:
     PropertiesSnapshot(std::optional<QByteArray> xml, int child_index)
         : xml_(std::move(xml)), child_index_(child_index) {}
+    // A copy of the node, which stays as it is however the node changes later.
+    static PropertiesSnapshot of_node(const xml::Element& properties, int child_index);
 
     // Absent when the item had no <Properties> child.
-    const std::optional<QByteArray>& xml() const { return xml_; }
+    const std::optional<QByteArray>& xml() const;
     // −1 together with an absent xml.
     int child_index() const { return child_index_; }
+    // The size of xml(), 0 when absent, counted without making the bytes.
+    qsizetype byte_size() const;
+    // A new detached node as the snapshot holds it, without a tail (as parsing the bytes gives it);
+    // null when absent. Throws kolmo::Error when the bytes are not one well-formed element.
+    xml::ElementPtr make_node() const;
 
-    bool operator==(const PropertiesSnapshot&) const = default;
+    // The same bytes at the same position.
+    bool operator==(const PropertiesSnapshot& o) const;
 
 private:
-    std::optional<QByteArray> xml_;
+    struct Copy {
+        xml::ElementPtr node;                        // in no tree, never changed
+        mutable std::optional<QByteArray> xml;       // made on request
+        mutable qsizetype size = -1;                 // counted on request
+    };
+    std::shared_ptr<const Copy> copy_;
+    std::optional<QByteArray> xml_;                  // the byte form, when there is no copy
     int child_index_;
 };
 

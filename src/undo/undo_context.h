@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -48,6 +49,16 @@ public:
 
     // Sets one entry of the parent map `_xml_parent_by_id`: element → its logical parent.
     virtual void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) = 0;
+    // Drops the element's entry from the parent map; a missing entry is no error.
+    virtual void _drop_xml_parent(const xml::ElementPtr& element) = 0;
+
+    // Adds the identities to `_new_elem_ids` (present) or removes them; the tree shows the marks at
+    // its next build.
+    virtual void _mark_new_elem_ids(const QList<quint64>& ids, bool present) = 0;
+
+    // The program itself has just rewritten that library file: every loaded library of that file
+    // records its new disk signature, so the save guard does not take the rewrite for an outside change.
+    virtual void _refresh_source_disk_signature_for_path(const QString& path) = 0;
 
     // Brings the command's model file from the expected to the desired content (absent: no file).
     // Returns true, or throws with the reason the user is shown.

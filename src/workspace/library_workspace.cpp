@@ -187,4 +187,19 @@ void LibraryWorkspace::_set_xml_parent(const xml::ElementPtr& element, const xml
     index_.parents().insert(element->id(), parent);
 }
 
+void LibraryWorkspace::_drop_xml_parent(const xml::ElementPtr& element) { index_.parents().remove(element->id()); }
+
+void LibraryWorkspace::_mark_new_elem_ids(const QList<quint64>& ids, bool present) {
+    for (const quint64 id : ids) {
+        if (present)
+            new_elem_ids_.insert(id);
+        else
+            new_elem_ids_.remove(id);
+    }
+}
+
+void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& path) {
+    ::kolmo::_refresh_source_disk_signature_for_path(set_.sources, path);
+}
+
 } // namespace kolmo

@@ -25,7 +25,7 @@ public:
 
     const ParameterSnapshotSet& before() const { return before_; }
     const QString& description() const { return description_; }
-    // For a change whose step is named after its outcome (how many rows it wrote).
+    // For a change whose description counts what it did.
     void set_description(QString description) { description_ = std::move(description); }
 
     // True when one step was recorded; false when nothing changed or the history refused the step

@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(info.formula, QStringLiteral("1 +\n2"));
         QVERIFY(!info.apply_to_caption);
         QVERIFY(info.only_empty_values);
-        QVERIFY(info.target_elements.isEmpty());
+        QVERIFY(!info.target_elements);
 
         d.group_combo->setEditText(QStringLiteral("геометрия"));
         QCOMPARE(d.get_parameter_info().group, QStringLiteral("геометрия")); // not matched here

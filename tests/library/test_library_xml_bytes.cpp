@@ -220,6 +220,36 @@ private slots:
         QCOMPARE(element_bytes(*e), QByteArray("<Body Caption=\"x\" />\n"));
     }
 
+    // The undo history counts a snapshot's bytes without writing them: the count must be exact.
+    void byte_size_counts_what_is_written_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("a & b < c > d \"q\" 'apos'");
+        QTest::newRow("line ends and tabs") << QStringLiteral("one\ntwo\r\nthree\rfour\tfive");
+        QTest::newRow("controls left out") << QStringLiteral("a") + QChar(0x01) + u'b' + QChar(0x1F) + QChar(0xFFFE) +
+                                                   u'd' + QChar(0xFFFF);
+        QTest::newRow("cyrillic and pairs") << QString::fromUtf16(u"Ширина \U0001F600 \u20AC");
+        QTest::newRow("lone surrogates") << QStringLiteral("x") + QChar(0xD800) + u'y' + QChar(0xDC00);
+        QTest::newRow("empty") << QString();
+    }
+    void byte_size_counts_what_is_written() {
+        QFETCH(QString, text);
+        auto props = Element::create("Properties");
+        props->set("aType", text);
+        props->setText(text);
+        props->setTail(text);
+        auto p = props->sub("Property");
+        p->set("Name", text);
+        p->set("Value", text);
+        p->setTail(text);
+        auto nested = p->sub(text.isEmpty() ? QStringLiteral("N") : QStringLiteral("Nested"));
+        nested->setText(text);
+        nested->setTail(text);
+        props->sub("Property")->set("Value", text);   // the short form, with the same texts shared
+        QCOMPARE(element_byte_size(*props), element_bytes(*props).size());
+        QCOMPARE(element_byte_size(*p), element_bytes(*p).size());
+        QCOMPARE(element_byte_size(*nested), element_bytes(*nested).size());
+    }
+
     void deep_tree_is_iterative() {
         auto root = Element::create("Body");
         auto cur = root;

@@ -184,8 +184,8 @@ private slots:
                                                QStringLiteral("История изменений… (off)"), QStringLiteral("—"),
                                                QStringLiteral("Массовое редактирование..."),
                                                QStringLiteral("Порядок параметров... (off)"), QStringLiteral("—"),
-                                               QStringLiteral("Вычисляемый параметр... (off)"),
-                                               QStringLiteral("Раскладка по папкам... (off)")};
+                                               QStringLiteral("Вычисляемый параметр..."),
+                                               QStringLiteral("Раскладка по папкам...")};
         QTest::newRow("Вид") << QStringLiteral("Вид")
                              << QStringList{QStringLiteral("Оформление ▸"), QStringLiteral("—"),
                                             QStringLiteral("Свернуть структуру"), QStringLiteral("Развернуть структуру")};
@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("Фон окна 3D") << QStringLiteral("Вид/Оформление/Фон окна 3D")
                                      << QStringList{QStringLiteral("Светлый фон ( )"), QStringLiteral("Тёмный фон (x)")};
         QTest::newRow("Загрузка") << QStringLiteral("Загрузка")
-                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX... (off)")};
+                                  << QStringList{QStringLiteral("Добавить элементы из CSV/XLSX...")};
         QTest::newRow("Справка") << QStringLiteral("Справка")
                                  << QStringList{QStringLiteral("Резервные копии библиотек…"), QStringLiteral("—"),
                                                 QStringLiteral("О программе…")};

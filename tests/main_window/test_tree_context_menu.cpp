@@ -5,6 +5,7 @@
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/menu_entries.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/small_tree_library.h"
 
@@ -32,13 +33,6 @@ QStringList shown_entries(QMenu& menu) {
     if (!out.isEmpty() && out.last() == u"---")
         out.removeLast();
     return out;
-}
-
-QAction* action_named(QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
 }
 
 } // namespace
@@ -97,17 +91,18 @@ private slots:
         const QString lib_off = QStringLiteral("🔌 Отключить библиотеку");
         QTest::newRow("folder") << 1 << "f1"
                                 << QStringList{"Свернуть всё", "Создать папку…", "Переименовать папку…", "Удалить",
-                                               "---", "Назначить тип KRVT…", "Отфильтровать содержимое"};
+                                               "---", "Копировать", "Вставить (off)", "---", "Назначить тип KRVT…",
+                                               "Отфильтровать содержимое"};
         QTest::newRow("element") << 1 << "e1"
-                                 << QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить", "---", "Вставить параметр или группу параметров в выбранные элементы (1) (off)"};
+                                 << QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить", "---", "Копировать", "Вставить параметр или группу параметров в выбранные элементы (1) (off)"};
         QTest::newRow("library, one loaded")
             << 1 << "lib"
-            << QStringList{"Свернуть всё", "Создать папку…", "---", "Назначить тип KRVT…", "Отфильтровать содержимое",
-                           "---", lib_rename, lib_off};
+            << QStringList{"Свернуть всё", "Создать папку…", "---", "Вставить (off)", "---", "Назначить тип KRVT…",
+                           "Отфильтровать содержимое", "---", lib_rename, lib_off};
         QTest::newRow("library, two loaded")
             << 2 << "lib"
-            << QStringList{"Свернуть всё", "Создать папку…", "---", "Назначить тип KRVT…", "Отфильтровать содержимое",
-                           "---", lib_rename, lib_save, lib_off};
+            << QStringList{"Свернуть всё", "Создать папку…", "---", "Вставить (off)", "---", "Назначить тип KRVT…",
+                           "Отфильтровать содержимое", "---", lib_rename, lib_save, lib_off};
         QTest::newRow("empty space, nothing selected") << 1 << "" << QStringList{"Свернуть всё"};
     }
 
@@ -141,11 +136,11 @@ private slots:
         select({row("e3"), row("f1"), row("e2"), row("f3")});
         const QStringList seen = open_menu(pos_of(row("e3")));
         QCOMPARE(win->tree_elems()->selectedItems().size(), 4);
-        QCOMPARE(seen, (QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить (3)", "---", "Вставить параметр или группу параметров в выбранные элементы (1) (off)",
+        QCOMPARE(seen, (QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить (3)", "---", "Копировать (3)", "Вставить параметр или группу параметров в выбранные элементы (1) (off)",
                                     "---", "Отфильтровать содержимое (2)"}));
         select({row("e1"), row("e3"), row("e2")});
         QCOMPARE(open_menu(pos_of(row("e1"))),
-                 (QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить (3)", "---", "Вставить параметр или группу параметров в выбранные элементы (3) (off)",
+                 (QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить (3)", "---", "Копировать (3)", "Вставить параметр или группу параметров в выбранные элементы (3) (off)",
                               "---", "Отфильтровать выбранные (3)"}));
     }
 
@@ -155,6 +150,7 @@ private slots:
         // The clicked library's own f1 lies below it; the other library counts.
         const QStringList seen = open_menu(pos_of(library_row(0)));
         QVERIFY(!seen.join('|').contains(u"Удалить"));
+        QVERIFY(!seen.join('|').contains(u"Копировать"));
         QVERIFY(seen.contains(u"Отфильтровать содержимое (2)"));
     }
 
@@ -162,7 +158,7 @@ private slots:
         load(1);
         select({row("e1"), row("e3")});
         const QStringList seen = open_menu(QPoint(5, win->tree_elems()->viewport()->height() - 3));
-        QCOMPARE(seen, (QStringList{"Свернуть всё", "Удалить (2)", "---", "Вставить параметр или группу параметров в выбранные элементы (2) (off)",
+        QCOMPARE(seen, (QStringList{"Свернуть всё", "Удалить (2)", "---", "Копировать (2)", "Вставить параметр или группу параметров в выбранные элементы (2) (off)",
                                     "---", "Отфильтровать выбранные (2)"}));
         QCOMPARE(win->tree_elems()->selectedItems().size(), 2);
     }

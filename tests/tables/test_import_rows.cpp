@@ -315,6 +315,16 @@ private slots:
         QCOMPARE(lines.size(), 2 + 1 + 2 + 1 + 2);
     }
 
+    void a_folder_is_no_model() {
+        touch(QStringLiteral("Папка.3ds/x.pdf"));   // a related folder named like the model file
+        StdoutCapture out;
+        const RowFiles f = lookup_row_files(dir.path(), QStringLiteral("Папка"), QString(), QString(), QString());
+        out.finish();
+        QCOMPARE(f.model, QString());
+        QCOMPARE(f.model_src, QString());
+        QVERIFY(f.documents.isEmpty());
+    }
+
     void documents_from_the_cell() {
         touch(QStringLiteral("a.pdf"));
         touch(QStringLiteral("docs/b.pdf"));

@@ -148,6 +148,27 @@ private slots:
         QVERIFY(!(PropertiesSnapshot(QByteArray(), -1) == PropertiesSnapshot(std::nullopt, -1)));
     }
 
+    // A snapshot taken from a node is a copy: later edits of the node do not reach it, it equals the
+    // byte form of the same properties, and every put-back is a node of its own.
+    void capture_is_a_copy_of_the_node() {
+        auto item = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
+        const auto snap = ParameterSnapshotCommand::capture(*item);
+        const QByteArray bytes = serialize_xml_fragment(*item->child(1));
+        set_first_value(item, QStringLiteral("2"));
+        QCOMPARE(snap.byte_size(), bytes.size());
+        QCOMPARE(*snap.xml(), bytes);
+        QCOMPARE(snap, PropertiesSnapshot(bytes, 1));
+        QVERIFY(!(snap == ParameterSnapshotCommand::capture(*item)));
+
+        auto other = item_with_properties(QStringLiteral("B"), QStringLiteral("5"));
+        ParameterSnapshotCommand::_replace_properties(*item, snap);
+        ParameterSnapshotCommand::_replace_properties(*other, snap);
+        QVERIFY(item->child(1) != other->child(1));
+        set_first_value(other, QStringLiteral("3"));
+        QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("1"));
+        QCOMPARE(serialize_xml_fragment(*item->child(1)), without_tail(*PropertiesSnapshot(bytes, 1).make_node()));
+    }
+
     void replace_touches_only_the_first_properties() {
         auto item = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto second = item->sub(QStringLiteral("Properties"));

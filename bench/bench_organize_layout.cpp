@@ -1,0 +1,81 @@
+// The folder layout over 20,000 filtered elements with three levels: what the organize dialog
+// computes when it opens and for a preview, and the layout run with the one rebuild after it.
+#include "library/organize_preview.h"
+#include "library/organize_tags.h"
+#include "library/organize_targets.h"
+#include "support/synthetic_library.h"
+#include "support/workspace_fixture.h"
+#include "workspace/folder_layout.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+const QList<std::pair<QString, QString>> LEVELS{{"P2 шт", ""}, {"P8 кг", "Отделка: "}, {"P11 мм", ""}};
+
+const QString& library_path() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        test::SyntheticLibraryOptions o;
+        o.elements = 20000;
+        o.parameters = 30;
+        o.folders = 20;
+        o.model_bytes = 0;
+        const QString p = dir.filePath("organize.libx");
+        if (!test::write_synthetic_libx(p, o))
+            qFatal("could not write the synthetic library");
+        return p;
+    }();
+    return path;
+}
+
+void load(LibraryWorkspace& workspace) {
+    if (!test::load_library_file(workspace, library_path()))
+        qFatal("could not load the synthetic library");
+    workspace.filtered_elements() = workspace.all_items();
+}
+
+void BM_OrganizeDialogData(benchmark::State& state) {
+    LibraryWorkspace workspace;
+    load(workspace);
+    for (auto _ : state) {
+        const auto catalogue = organize::level_choices(organize::collect_available_tags(workspace.filtered_elements()));
+        const auto targets = organize::target_folder_rows(workspace.sources());
+        const auto preview = organize::build_layout_preview(workspace.filtered_elements(), LEVELS, false);
+        benchmark::DoNotOptimize(catalogue.size() + targets.size() + preview.rows.size());
+    }
+}
+
+// The run, then the element index and the parameter index rebuilt once, as the window does.
+void BM_FolderLayoutRun(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        LibraryWorkspace workspace;
+        load(workspace);
+        OrganizationData data;
+        data.elements = workspace.filtered_elements();
+        data.tags = LEVELS;
+        data.target_folder = workspace.sources().first()->body;
+        data.target_meta = workspace.sources().first();
+        state.ResumeTiming();
+        const FolderLayoutReport report = run_folder_layout(data, workspace, {});
+        workspace.rebuild_element_index();
+        workspace.params().clear();
+        workspace.params()._build_indexes(workspace.all_items(), [] {});
+        state.PauseTiming();
+        if (report.moved != 20000)
+            state.SkipWithError("not every element moved");
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_OrganizeDialogData)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FolderLayoutRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

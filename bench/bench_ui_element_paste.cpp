@@ -1,0 +1,87 @@
+// Element paste in the real window: a copied folder of 5,000 elements (a 4 KB model each) pasted
+// from one .libx into another .libx of 20,000 elements × 30 parameters, from the call to the closed
+// summary: census, file plan, the target archive's rewrite, type merge, insertion and the rebuild.
+// Every model name clashes with the target's, so each file is renamed. The paste is undone between
+// runs, outside the timing. The "[Paste] " console lines go to a file.
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
+#include "main_window/xml_param_editor.h"
+#include "support/stdout_capture.h"
+#include "support/synthetic_library.h"
+#include "ui_bench_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+
+test::SyntheticLibraryOptions library(quint32 seed) {
+    test::SyntheticLibraryOptions o;
+    o.elements = 20000;
+    o.parameters = 30;
+    o.folders = 4;   // 5,000 elements under each top-level folder
+    o.krvt_types = 20;
+    o.model_bytes = 4096;
+    o.seed = seed;
+    return o;
+}
+
+XMLParamEditor& loaded_window() {
+    static XMLParamEditor& w = []() -> XMLParamEditor& {
+        XMLParamEditor& win = shown_window_with_library(QStringLiteral("source.libx"), library(1));
+        const QString target = test::synthetic_libx_for_process(QStringLiteral("target.libx"), library(2));
+        test::StdoutCapture console;
+        answered_at_once([&] { win._add_library_path(target); });
+        return win;
+    }();
+    return w;
+}
+
+// Answers the paste's boxes: keep the GUIDs (or give new ones on a clash), close the summary.
+void answering_paste(const std::function<void()>& action) {
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Нет") || b->text() == QStringLiteral("Добавить с новыми GUID")) {
+                b->click();
+                return;
+            }
+        box->accept();
+    });
+    timer.start();
+    action();
+}
+
+void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    {
+        test::StdoutCapture console;
+        answered_at_once([&] { w._copy_tree_items({folder}); });
+    }
+    qsizetype pasted = 0;
+    for (auto _ : state) {
+        test::StdoutCapture console;
+        answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+        state.PauseTiming();
+        pasted = w.workspace().undo_manager().undo_stack().size();
+        answered_at_once([&] { w.undo_action(); });
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(_count_child_items(w._copy_buffer()->entries.first().xml_element));
+    state.counters["model_files"] = double(w._copy_buffer()->all_content_files.size());
+    state.counters["steps_recorded"] = double(pasted);
+}
+BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,91 @@
+// The element import at scale: the file plan of 5,000 ticked rows against a library archive of
+// 20,000 model entries, and 5,000 new elements put into the real window's library of 20,000
+// elements (insertion, the stubs queued, one tree rebuild, one index rebuild), offscreen.
+#include "main_window/xml_param_editor.h"
+#include "support/stdout_capture.h"
+#include "support/widgets/message_box_answers.h"
+#include "tables/import_file_plan.h"
+#include "ui_bench_window.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kolmo;
+using namespace kolmo::tables;
+
+constexpr int LIBRARY = 20000;
+constexpr int ROWS = 5000;
+
+test::SyntheticLibraryOptions library_options() {
+    test::SyntheticLibraryOptions o;
+    o.elements = LIBRARY;
+    o.parameters = 30;
+    o.folders = 20;
+    o.model_bytes = 16;
+    return o;
+}
+
+// Half the rows name a model the archive already holds, so they are numbered on.
+QList<ImportedElementData> rows(int round) {
+    QList<ImportedElementData> out;
+    for (int r = 0; r < ROWS; ++r) {
+        ImportedElementData rec;
+        rec.name = QStringLiteral("Импорт %1-%2").arg(round).arg(r);
+        rec.guid = QStringLiteral("%1-%2-4000-8000-000000000000").arg(round, 8, 16, QLatin1Char('0')).arg(r, 4, 16, QLatin1Char('0'));
+        rec.model = r % 2 ? test::synthetic_model_name(r) : QString();
+        rec.lib_path = QStringLiteral("Импорт %1/Группа %2").arg(round).arg(r % 50);
+        rec.custom_params = {{QStringLiteral("Г"), {{QStringLiteral("П"), QStringLiteral("T"), QString::number(r)}}}};
+        rec.checked = true;
+        out << rec;
+    }
+    return out;
+}
+
+void BM_FilePlan(benchmark::State& state) {
+    XMLParamEditor& win = shown_window_with_library(QStringLiteral("import_plan.libx"), library_options());
+    const SourceMeta& meta = *win.workspace().sources().first();
+    for (auto _ : state) {
+        QList<ImportedElementData> records = rows(0);
+        test::StdoutCapture quiet;
+        const QSet<QString> existing = existing_content_names(meta, win.workspace().pending_libx_files());
+        const ImportPlan plan = plan_import(records, QStringLiteral("skip"), existing);
+        quiet.finish();
+        benchmark::DoNotOptimize(plan);
+    }
+}
+BENCHMARK(BM_FilePlan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportIntoWindow(benchmark::State& state) {
+    XMLParamEditor& win = shown_window_with_library(QStringLiteral("import_plan.libx"), library_options());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<ImportedElementData> records = rows(++round);
+        const QSet<QString> existing =
+            existing_content_names(*win.workspace().sources().first(), win.workspace().pending_libx_files());
+        test::StdoutCapture quiet;
+        const ImportPlan plan = plan_import(records, QStringLiteral("skip"), existing);
+        QList<ImportedElementData> chosen;
+        for (qsizetype i : plan.records)
+            chosen << records[i];
+        state.ResumeTiming();
+        test::answer_boxes([&] {
+            win._import_new_elements(chosen, win.workspace().sources().first()->body, plan.files_to_copy,
+                                     win.workspace().sources().first());
+        });
+        state.PauseTiming();
+        quiet.finish();
+        for (const PendingArchiveFile& f : win.workspace().pending_libx_files())
+            if (f.local_path.endsWith(QStringLiteral(".3ds")) && f.local_path.contains(QStringLiteral("kolmo_import_stub_")))
+                QFile::remove(f.local_path);
+        win.workspace().pending_libx_files().clear();
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(win.workspace().all_items().size());
+}
+BENCHMARK(BM_ImportIntoWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+#include "library/xml_element.h"
+#include "models3d/three_ds_vertex_runs.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace kolmo {
+
+class EditorServices;
+class ModelViewerWidget;
+
+// What the model dialogs use of the editor: the document and the one 3D preview.
+struct ModelDialogServices {
+    EditorServices* editor = nullptr;
+    QPointer<ModelViewerWidget> viewer;
+    std::function<void(const xml::ElementPtr&)> show_stored_model;   // update_model_preview of the element
+};
+
+// What a model dialog takes at its opening and keeps for its life: the model as read then.
+struct ModelTransformSource {
+    xml::ElementPtr elem;
+    QString caption;
+    QString current_model;
+    QString path_3ds;
+    QByteArray raw_data;
+    VertexScan scan;
+};
+
+// The shared shape of the insertion-point and rotation dialogs: a modeless window with three rows
+// (label, spin box, slider), "Сбросить", and "Сохранить" that stores the transformed model as one
+// model step. Nothing is written before a successful save.
+class ModelTransformDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    std::array<QDoubleSpinBox*, 3> spins{};
+    std::array<QSlider*, 3> sliders{};
+    QLabel* info = nullptr;
+    QGridLayout* grid = nullptr;
+    QPushButton* reset_button = nullptr;
+    QDialogButtonBox* btns = nullptr;
+
+    const ModelTransformSource& source() const { return source_; }
+    std::array<double, 3> values() const;
+
+    void do_save();
+
+protected:
+    struct SaveTexts {
+        QString description_prefix;
+        QString success_title;
+        QString success_head;   // before the values
+        QString unit;           // after each value
+        QString closing;        // after the caption, before "X="
+        int decimals = 0;
+    };
+
+    ModelTransformDialog(ModelDialogServices services, ModelTransformSource source, const QString& title,
+                         int minimum_width, int reset_width, SaveTexts texts);
+
+    // Adds the label and places the row's spin box and slider, already set up, in grid row `row`.
+    void place_row(int row, const QString& label_text, QDoubleSpinBox* spin, QSlider* slider);
+    // Rows are coupled after they hold their starting values, so building them shows no preview.
+    void finish(const QString& info_text);
+    // A failure inside a slot is shown over the dialog, which stays open.
+    void guarded(const std::function<void()>& operation);
+
+    virtual QByteArray transform(const std::array<double, 3>& v) const = 0;
+    virtual void on_spin(int row, double value) = 0;
+    virtual void on_slider(int row, int value) = 0;
+    virtual void do_reset() = 0;
+    virtual void do_cancel() = 0;
+
+    ModelDialogServices services_;
+    ModelTransformSource source_;
+
+private:
+    SaveTexts texts_;
+};
+
+} // namespace kolmo

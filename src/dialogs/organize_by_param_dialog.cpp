@@ -1,0 +1,307 @@
+#include "dialogs/organize_by_param_dialog.h"
+
+#include "app/text.h"
+#include "dialogs/editor_services.h"
+#include "library/organize_preview.h"
+#include "workspace/library_workspace.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kolmo {
+
+namespace {
+
+const char* const LEVEL_LABEL_PROPERTY = "level_label";
+
+QString level_label_text(qsizetype number) { return QStringLiteral("Уровень %1:").arg(number); }
+
+} // namespace
+
+OrganizeByParamDialog::OrganizeByParamDialog(QWidget* parent, QList<xml::ElementPtr> elements_, EditorServices* main_window_)
+    : QDialog(parent), elements(std::move(elements_)), main_window(main_window_) {
+    setWindowTitle(QStringLiteral("Раскладка элементов по папкам"));
+    resize(1000, 800);
+    setMinimumWidth(800);
+    setMinimumHeight(600);
+    setSizeGripEnabled(true);
+    _collect_available_tags();
+    _init_ui();
+    _populate_target_folders();
+}
+
+void OrganizeByParamDialog::_collect_available_tags() { available_tags = organize::collect_available_tags(elements); }
+
+QString OrganizeByParamDialog::_get_tag_value(const xml::ElementPtr& elem, const QString& tag) const {
+    return organize::get_tag_value(elem, tag);
+}
+
+void OrganizeByParamDialog::_init_ui() {
+    auto* main_layout = new QVBoxLayout(this);
+    auto* header = new QLabel(QStringLiteral("Раскладка %1 элементов по папкам").arg(elements.size()));
+    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    main_layout->addWidget(header);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+
+    auto* left_widget = new QWidget;
+    auto* left_layout = new QVBoxLayout(left_widget);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    auto* preview_group = new QGroupBox(QStringLiteral("Предпросмотр структуры"));
+    auto* preview_layout = new QVBoxLayout(preview_group);
+    auto* refresh_btn = new QPushButton(QStringLiteral("🔄 Обновить предпросмотр"));
+    connect(refresh_btn, &QPushButton::clicked, this, [this] { _update_preview(); });
+    preview_layout->addWidget(refresh_btn);
+    preview_tree = new QTreeWidget;
+    preview_tree->setHeaderLabels({QStringLiteral("Папка / Элемент"), QStringLiteral("Кол-во")});
+    preview_tree->header()->setStretchLastSection(false);
+    preview_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    preview_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    preview_layout->addWidget(preview_tree);
+    stats_label = new QLabel(QString());
+    stats_label->setTextFormat(Qt::PlainText);
+    stats_label->setStyleSheet(QStringLiteral("color: #569cd6; padding: 4px;"));
+    preview_layout->addWidget(stats_label);
+    left_layout->addWidget(preview_group);
+    splitter->addWidget(left_widget);
+
+    auto* right_widget = new QWidget;
+    auto* right_layout = new QVBoxLayout(right_widget);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* mode_group = new QGroupBox(QStringLiteral("Режим раскладки"));
+    auto* mode_layout = new QVBoxLayout(mode_group);
+    mode_simple_rb = new QRadioButton(QStringLiteral("Просто переместить все элементы в одну папку"));
+    mode_by_param_rb = new QRadioButton(QStringLiteral("Разложить по параметрам (создать иерархию папок)"));
+    mode_by_param_rb->setChecked(true);
+    connect(mode_simple_rb, &QRadioButton::toggled, this, &OrganizeByParamDialog::_on_mode_changed);
+    mode_layout->addWidget(mode_simple_rb);
+    mode_layout->addWidget(mode_by_param_rb);
+    right_layout->addWidget(mode_group);
+
+    auto* target_group = new QGroupBox(QStringLiteral("Целевая папка (куда перемещать)"));
+    auto* target_layout = new QVBoxLayout(target_group);
+    target_tree = new QTreeWidget;
+    target_tree->setHeaderLabels({QStringLiteral("Папка")});
+    target_tree->setMinimumHeight(120);
+    target_tree->setMaximumHeight(180);
+    target_layout->addWidget(target_tree);
+    auto* new_folder_row = new QHBoxLayout;
+    create_new_folder_cb = new QCheckBox(QStringLiteral("Создать подпапку:"));
+    new_folder_name_le = new QLineEdit;
+    new_folder_name_le->setPlaceholderText(QStringLiteral("Имя новой подпапки"));
+    new_folder_name_le->setEnabled(false);
+    connect(create_new_folder_cb, &QCheckBox::toggled, new_folder_name_le, &QLineEdit::setEnabled);
+    new_folder_row->addWidget(create_new_folder_cb);
+    new_folder_row->addWidget(new_folder_name_le, 1);
+    target_layout->addLayout(new_folder_row);
+    right_layout->addWidget(target_group);
+
+    levels_group = new QGroupBox(QStringLiteral("Уровни раскладки (иерархия папок)"));
+    auto* levels_layout = new QVBoxLayout(levels_group);
+    auto* levels_help = new QLabel(QStringLiteral("Добавьте параметры для создания иерархии папок.\n"
+                                                  "Например: Материал → SDR создаст: [Материал]/[SDR]/элементы"));
+    levels_help->setStyleSheet(QStringLiteral("color: #999; font-style: italic; font-size: 11px;"));
+    levels_layout->addWidget(levels_help);
+    levels_scroll = new QScrollArea;
+    levels_scroll->setWidgetResizable(true);
+    levels_scroll->setMinimumHeight(100);
+    levels_scroll->setMaximumHeight(150);
+    levels_area = new QWidget;
+    levels_area_layout = new QVBoxLayout(levels_area);
+    levels_area_layout->setContentsMargins(0, 0, 0, 0);
+    levels_area_layout->setSpacing(4);
+    levels_area_layout->addStretch();
+    levels_scroll->setWidget(levels_area);
+    levels_layout->addWidget(levels_scroll);
+    auto* add_level_btn = new QPushButton(QStringLiteral("+ Добавить уровень"));
+    connect(add_level_btn, &QPushButton::clicked, this, [this] { _add_level(); });
+    levels_layout->addWidget(add_level_btn);
+    right_layout->addWidget(levels_group);
+
+    auto* options_group = new QGroupBox(QStringLiteral("Опции"));
+    auto* options_layout = new QVBoxLayout(options_group);
+    create_folders_cb = new QCheckBox(QStringLiteral("Создавать папки если не существуют"));
+    create_folders_cb->setChecked(true);
+    options_layout->addWidget(create_folders_cb);
+    case_insensitive_cb = new QCheckBox(QStringLiteral("Игнорировать регистр при сопоставлении папок"));
+    case_insensitive_cb->setChecked(true);
+    options_layout->addWidget(case_insensitive_cb);
+    auto* no_param_layout = new QHBoxLayout;
+    no_param_layout->addWidget(new QLabel(QStringLiteral("Без параметра:")));
+    no_param_combo = new QComboBox;
+    no_param_combo->addItems({QStringLiteral("Пропустить (оставить на месте)"), QStringLiteral("Переместить в указанную папку"),
+                              QStringLiteral("Переместить в целевую папку")});
+    connect(no_param_combo, &QComboBox::currentIndexChanged, this, &OrganizeByParamDialog::_on_no_param_action_changed);
+    no_param_layout->addWidget(no_param_combo, 1);
+    options_layout->addLayout(no_param_layout);
+    no_value_folder_widget = new QWidget;
+    auto* no_value_layout = new QVBoxLayout(no_value_folder_widget);
+    no_value_layout->setContentsMargins(20, 0, 0, 0);
+    auto* no_value_target_row = new QHBoxLayout;
+    no_value_target_row->addWidget(new QLabel(QStringLiteral("Где создать:")));
+    no_value_target_combo = new QComboBox;
+    no_value_target_combo->addItem(QStringLiteral("В целевой папке"), NO_VALUE_IN_TARGET);
+    no_value_target_combo->addItem(QStringLiteral("В корне библиотеки"), NO_VALUE_AT_ROOT);
+    no_value_target_row->addWidget(no_value_target_combo, 1);
+    no_value_layout->addLayout(no_value_target_row);
+    auto* no_value_name_row = new QHBoxLayout;
+    no_value_name_row->addWidget(new QLabel(QStringLiteral("Имя папки:")));
+    no_value_folder_name_le = new QLineEdit(NO_VALUE_FOLDER_DEFAULT_NAME);
+    no_value_name_row->addWidget(no_value_folder_name_le, 1);
+    no_value_layout->addLayout(no_value_name_row);
+    no_value_folder_widget->hide();
+    options_layout->addWidget(no_value_folder_widget);
+    right_layout->addWidget(options_group);
+    right_layout->addStretch();
+
+    splitter->addWidget(right_widget);
+    splitter->setSizes({300, 700});
+    main_layout->addWidget(splitter, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Разложить"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    main_layout->addWidget(buttons);
+}
+
+void OrganizeByParamDialog::_on_mode_changed(bool simple_mode) { levels_group->setEnabled(!simple_mode); }
+
+void OrganizeByParamDialog::_on_no_param_action_changed(int index) { no_value_folder_widget->setVisible(index == NO_PARAM_TO_FOLDER); }
+
+void OrganizeByParamDialog::_add_level() {
+    auto* level_widget = new QWidget;
+    auto* level_layout = new QHBoxLayout(level_widget);
+    level_layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(level_label_text(level_widgets.size() + 1));
+    label->setMinimumWidth(70);
+    label->setProperty(LEVEL_LABEL_PROPERTY, true);
+    level_layout->addWidget(label);
+    auto* prefix_edit = new QLineEdit;
+    prefix_edit->setPlaceholderText(QStringLiteral("Префикс"));
+    prefix_edit->setMaximumWidth(80);
+    prefix_edit->setToolTip(QStringLiteral("Префикс для имени папки (например: 'SDR: ')"));
+    level_layout->addWidget(prefix_edit);
+    auto* combo = new QComboBox;
+    combo->setMinimumWidth(350);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
+        combo->addItem(organize::level_choice_text(tag), tag.tag);
+    level_layout->addWidget(combo);
+    auto* remove_btn = new QPushButton(QStringLiteral("✕"));
+    remove_btn->setMaximumWidth(30);
+    connect(remove_btn, &QPushButton::clicked, this, [this, level_widget] { _remove_level(level_widget); });
+    level_layout->addWidget(remove_btn);
+    level_layout->addStretch();
+    levels_area_layout->insertWidget(int(level_widgets.size()), level_widget);
+    level_widgets.append({level_widget, combo, prefix_edit});
+}
+
+void OrganizeByParamDialog::_remove_level(QWidget* widget) {
+    for (qsizetype i = 0; i < level_widgets.size(); ++i)
+        if (std::get<0>(level_widgets[i]) == widget) {
+            level_widgets.removeAt(i);
+            break;
+        }
+    widget->deleteLater();
+    QTimer::singleShot(RENUMBER_DELAY_MS, this, [this] { _update_level_numbers(); });
+}
+
+void OrganizeByParamDialog::_update_level_numbers() {
+    for (qsizetype i = 0; i < level_widgets.size(); ++i)
+        for (QLabel* label : std::get<0>(level_widgets[i])->findChildren<QLabel*>())
+            if (label->property(LEVEL_LABEL_PROPERTY).toBool())
+                label->setText(level_label_text(i + 1));
+}
+
+void OrganizeByParamDialog::_populate_target_folders() {
+    target_tree->clear();
+    target_rows_ = organize::target_folder_rows(main_window->workspace().sources());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(target_rows_.size());
+    for (qsizetype i = 0; i < target_rows_.size(); ++i) {
+        const organize::TargetFolderRow& row = target_rows_[i];
+        auto* item = new QTreeWidgetItem(QStringList{row.text});
+        item->setData(0, Qt::UserRole, qlonglong(i));
+        if (row.parent < 0)
+            target_tree->addTopLevelItem(item);
+        else
+            items[row.parent]->addChild(item);
+        items.append(item);
+    }
+    for (qsizetype i = 0; i < target_rows_.size(); ++i)
+        if (target_rows_[i].parent < 0)
+            items[i]->setExpanded(true);
+}
+
+QList<std::pair<QString, QString>> OrganizeByParamDialog::_get_selected_tags() const {
+    QList<std::pair<QString, QString>> out;
+    for (const auto& [row, combo, prefix_edit] : level_widgets) {
+        const QString prefix = lstrip(prefix_edit->text());
+        if (const std::optional<QString> tag = organize::level_tag(combo->currentData().toString(), combo->currentText()))
+            out.append({*tag, prefix});
+    }
+    return out;
+}
+
+void OrganizeByParamDialog::_update_preview() {
+    preview_tree->clear();
+    const organize::LayoutPreview preview =
+        organize::build_layout_preview(elements, _get_selected_tags(), mode_simple_rb->isChecked());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(preview.rows.size());
+    for (const organize::PreviewRow& row : preview.rows) {
+        auto* item = new QTreeWidgetItem(QStringList{row.name, row.count});
+        if (row.warning)
+            item->setForeground(0, QColor(QString::fromLatin1(organize::NO_PARAM_GROUP_COLOR)));
+        if (row.parent < 0)
+            preview_tree->addTopLevelItem(item);
+        else
+            items[row.parent]->addChild(item);
+        items.append(item);
+    }
+    for (int i = 0; i < preview_tree->topLevelItemCount(); ++i)
+        preview_tree->topLevelItem(i)->setExpanded(true);
+    stats_label->setText(preview.stats);
+}
+
+OrganizationData OrganizeByParamDialog::get_organization_data() const {
+    OrganizationData data;
+    data.elements = elements;
+    data.tags = _get_selected_tags();
+    data.simple_mode = mode_simple_rb->isChecked();
+    if (const QTreeWidgetItem* current = target_tree->currentItem()) {
+        const qsizetype at = current->data(0, Qt::UserRole).toLongLong();
+        if (at >= 0 && at < target_rows_.size()) {
+            data.target_folder = target_rows_[at].element;
+            data.target_meta = target_rows_[at].meta;
+        }
+    }
+    data.create_new_folder = create_new_folder_cb->isChecked();
+    data.new_folder_name = strip(new_folder_name_le->text());
+    data.create_folders = create_folders_cb->isChecked();
+    data.case_insensitive = case_insensitive_cb->isChecked();
+    data.no_param_action = no_param_combo->currentIndex();
+    data.no_value_folder_location = no_value_target_combo->currentData().toString();
+    const QString name = strip(no_value_folder_name_le->text());
+    data.no_value_folder_name = name.isEmpty() ? NO_VALUE_FOLDER_DEFAULT_NAME : name;
+    return data;
+}
+
+} // namespace kolmo

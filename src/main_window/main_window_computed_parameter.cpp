@@ -1,0 +1,167 @@
+// The window's side of computed parameters: opening the one dialog over the filtered elements,
+// checking a hand-over, writing the results, and showing a tested element.
+#include "main_window/xml_param_editor.h"
+
+#include "app/constants.h"
+#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/plain_message_box.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "params/computed_target.h"
+#include "workspace/computed_parameter_application.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace kolmo {
+
+void XMLParamEditor::create_computed_parameter() {
+    if (workspace().filtered_elements().isEmpty()) {
+        plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Сначала примените фильтр для выбора элементов"));
+        return;
+    }
+    if (_computed_parameter_dialog) {
+        _computed_parameter_dialog->showNormal();
+        _computed_parameter_dialog->raise();
+        _computed_parameter_dialog->activateWindow();
+        return;
+    }
+    auto* dialog = new ComputedParameterDialog(*this, workspace().filtered_elements());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _computed_parameter_dialog = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+std::optional<ComputedApplyOutcome> XMLParamEditor::apply_computed_parameter_from_dialog(
+    const ComputedParameterInfo& info, QWidget* ui_parent) {
+    return _apply_computed_parameter_from_dialog(info, ui_parent);
+}
+
+ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter_from_dialog(const ComputedParameterInfo& info,
+                                                                          QWidget* ui_parent) {
+    QWidget* parent = ui_parent ? ui_parent : QApplication::activeModalWidget();
+    if (!parent)
+        parent = this;
+    if (!info.apply_to_caption && info.name.isEmpty()) {
+        plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Введите название параметра"));
+        return {};
+    }
+    if (info.formula.isEmpty()) {
+        plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Введите формулу"));
+        return {};
+    }
+    QStringList warnings;
+    if (!info.apply_to_caption) {
+        if (info.group.isEmpty() || info.group == NO_GROUP_TITLE)
+            warnings.append(QStringLiteral("Группа не указана, будет использована '") + NO_GROUP_TITLE + u'\'');
+        if (info.tag.isEmpty())
+            warnings.append(QStringLiteral("Тег не указан, параметр будет без тега"));
+    }
+    if (!warnings.isEmpty()) {
+        const QString text = QStringLiteral("Предупреждения:\n• ") + warnings.join(QStringLiteral("\n• ")) +
+                             QStringLiteral("\n\nПродолжить?");
+        if (plain_box::question(parent, QStringLiteral("Предупреждения"), text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes) == QMessageBox::No)
+            return {};
+    }
+    return _apply_computed_parameter(info, parent);
+}
+
+ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedParameterInfo& info, QWidget* ui_parent) {
+    QWidget* parent = ui_parent ? ui_parent : this;
+    LibraryWorkspace& ws = workspace();
+    const QList<xml::ElementPtr> entries = info.target_elements.value_or(ws.filtered_elements());
+    QList<xml::ElementPtr> targets = resolve_held_elements(entries, ws.guid_to_element(), lies_in_libraries(ws.bodies()));
+    if (targets.isEmpty()) {
+        plain_box::warning(parent, QStringLiteral("Нет элементов"),
+                           QStringLiteral("В выбранной части рабочего набора не осталось доступных элементов."));
+        return {};
+    }
+    const std::optional<QList<FilterCondition>> current_filter = ws.last_filter_conditions();
+    QStringList prev_order_guids;
+    for (const auto& element : ws.filtered_elements())
+        if (element)
+            prev_order_guids.append(element->get(u"Guid"));
+
+    ComputedParameterApplication application(info, std::move(targets));
+    bool replace_on_tag_conflict = false;
+    if (const QList<xml::ElementPtr> conflicts = application.tag_conflict_elements(); !conflicts.isEmpty()) {
+        const auto answer = plain_box::question(
+            parent, QStringLiteral("Конфликт тега"),
+            computed_tag_conflict_question(info.tag, application.target_name(), conflicts),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+        if (answer == QMessageBox::Cancel)
+            return {};
+        replace_on_tag_conflict = answer == QMessageBox::Yes;
+    }
+
+    const int n = int(application.targets().size());
+    QProgressDialog progress(QStringLiteral("Применение вычисляемого параметра..."), QStringLiteral("Отмена"), 0, n, parent);
+    progress.setWindowTitle(QStringLiteral("В процессе"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    ComputedApplyReport report;
+    {
+        const auto close_progress = qScopeGuard([&progress] { progress.reset(); });
+        report = application.run(ws, replace_on_tag_conflict, [&progress, n](qsizetype i) {
+            progress.setValue(int(i));
+            progress.setLabelText(QStringLiteral("Обработка элемента %1/%2...").arg(i + 1).arg(n));
+            return !progress.wasCanceled();
+        });
+        progress.setValue(n);
+    }
+
+    if (application.caption_mode() && !report.captions_changed.isEmpty())
+        _refresh_tree_and_collect(true);
+    if (!prev_order_guids.isEmpty()) {
+        QList<xml::ElementPtr> kept;
+        kept.reserve(prev_order_guids.size());
+        for (const QString& guid : prev_order_guids)
+            if (const xml::ElementPtr element = ws.guid_to_element().value(guid))
+                kept.append(element);
+        ws.filtered_elements() = std::move(kept);
+    }
+    if (current_filter)
+        ws.last_filter_conditions() = current_filter;
+    update_filtered_tree();
+    if (!report.failure.isEmpty())
+        plain_box::critical(parent, QStringLiteral("Ошибка"), report.failure);
+    plain_box::information(parent, QStringLiteral("Результат"), computed_apply_report_text(report));
+    return {true, report.reached};
+}
+
+void XMLParamEditor::focus_computed_test_element(const QString& guid) {
+    _focus_computed_test_element(guid);
+}
+
+void XMLParamEditor::_focus_computed_test_element(const QString& guid) {
+    if (guid.isEmpty())
+        return;
+    for (int i = 0; i < filtered_tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filtered_tree()->topLevelItem(i);
+        if (row->text(1) != guid)
+            continue;
+        filtered_tree()->clearSelection();
+        row->setSelected(true);
+        filtered_tree()->setCurrentItem(row);
+        filtered_tree()->scrollToItem(row, QAbstractItemView::PositionAtCenter);
+        break;
+    }
+    if (QTreeWidgetItem* item = guid_to_itemwidget().value(guid)) {
+        tree_elems()->clearSelection();
+        _expand_item_and_parents(item);
+        item->setSelected(true);
+        tree_elems()->setCurrentItem(item);
+        tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    statusBar()->showMessage(QStringLiteral("Проблемный элемент выделен в дереве и списке отфильтрованных"), 5000);
+}
+
+} // namespace kolmo

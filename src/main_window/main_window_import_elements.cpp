@@ -1,0 +1,107 @@
+// "Загрузка" → "Добавить элементы из CSV/XLSX...": the dialog over the one loaded library, then the
+// new elements, their folders and files, and one rebuild of the views. Not an undo step.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "dialogs/import_elements_dialog.h"
+#include "dialogs/plain_message_box.h"
+#include "library/console.h"
+#include "tables/import_file_transfer.h"
+#include "tables/import_insertion.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+#include <optional>
+
+namespace kolmo {
+
+void XMLParamEditor::_show_import_elements_dialog() {
+    const QList<SourceMetaPtr>& sources = _workspace->sources();
+    if (sources.isEmpty()) {
+        plain_box::warning(this, QStringLiteral("Внимание"),
+                           QStringLiteral("Сначала загрузите библиотеку, в которую будут добавлены элементы."));
+        return;
+    }
+    if (sources.size() > 1) {
+        plain_box::warning(this, QStringLiteral("Внимание"),
+                           QStringLiteral("Импорт элементов доступен только при одной загруженной библиотеке.\n\n"
+                                          "Закройте лишние библиотеки и повторите попытку."));
+        return;
+    }
+    ImportElementsDialog dialog(this, sources, _workspace->all_items(), _workspace->pending_libx_files());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<tables::ImportedElementData> elements = dialog.get_elements_to_import();
+    const SourceMetaPtr target_meta = dialog.get_target_meta();
+    if (elements.isEmpty() || !target_meta)
+        return;
+    _import_new_elements(elements, dialog.target_body, dialog.files_to_copy, target_meta);
+}
+
+void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementData>& elements,
+                                          const xml::ElementPtr& target_body,
+                                          const QList<tables::FileToCopy>& files_to_copy,
+                                          const SourceMetaPtr& target_meta) {
+    if (elements.isEmpty() || !target_body || !target_meta)
+        return;
+    const qsizetype total = elements.size();
+    QProgressDialog progress(QStringLiteral("Добавление элементов… 0%"), QStringLiteral("Отмена"), 0, int(total), this);
+    progress.setWindowTitle(QStringLiteral("В процессе"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    QApplication::processEvents();
+
+    QList<const tables::ImportedElementData*> records;
+    records.reserve(total);
+    for (const tables::ImportedElementData& e : elements)
+        records.append(&e);
+    qsizetype added = 0;
+    std::optional<QString> failure;
+    try {
+        tables::InsertProgress hooks;
+        hooks.step = [&](qsizetype i, qsizetype, const QString& label) {
+            progress.setLabelText(label);
+            progress.setValue(int(i));
+            QApplication::processEvents();
+        };
+        hooks.cancelled = [&] { return progress.wasCanceled(); };
+        tables::insert_imported_elements(records, target_body, added, hooks);
+        progress.setValue(int(total));
+        // After a cancel only the inserted records' files go into the library.
+        const QList<tables::FileToCopy> files = tables::files_of_inserted(files_to_copy, added);
+        console_line(QStringLiteral("[Import] files_to_copy: %1 файлов").arg(files.size()));
+        for (const tables::FileToCopy& file : files)
+            console_line(QStringLiteral("[Import]   -> ") + tables::file_to_copy_text(file));
+        if (!files.isEmpty()) {
+            progress.setLabelText(QStringLiteral("Копирование файлов… (%1)").arg(files.size()));
+            progress.setMaximum(0);
+            QApplication::processEvents();
+            tables::_copy_import_files(files, *target_meta, _workspace->pending_libx_files());
+        }
+        progress.setLabelText(QStringLiteral("Обновление интерфейса…"));
+        progress.setMaximum(0);
+        QApplication::processEvents();
+    } catch (const std::exception& e) {
+        failure = exception_text(e);
+    }
+    // Whatever happened, the inserted elements are in the document: the views follow it, once.
+    _refresh_tree_and_collect(true);
+    _workspace->params().clear();
+    _workspace->params()._build_indexes(_workspace->all_items());
+    update_filtered_tree();
+    progress.close();
+    if (failure) {
+        plain_box::critical(this, QStringLiteral("Ошибка"), *failure);
+        return;
+    }
+    qsizetype pending = 0;
+    for (const PendingArchiveFile& file : _workspace->pending_libx_files())
+        pending += _pending_belongs_to(file, target_meta->path);
+    plain_box::information(this, QStringLiteral("Готово"), tables::import_report_text(added, target_meta->is_libx, pending));
+}
+
+} // namespace kolmo

@@ -1,0 +1,134 @@
+// "Изменить модель → Загрузить модель…": the element's model replaced from a 3DS, STL or OBJ file,
+// as one model step; the model reference stays as it is.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "dialogs/plain_message_box.h"
+#include "main_window/tree_rows.h"
+#include "models3d/mesh_import.h"
+#include "models3d/model_recolor_text.h"
+#include "models3d/three_ds_centering.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kolmo {
+
+namespace {
+
+// The converted or centred copy goes on every way out, an exception's included.
+struct TemporaryModel {
+    QString path;
+    void remove() {
+        if (!path.isEmpty())
+            QFile::remove(path);
+        path.clear();
+    }
+    ~TemporaryModel() { remove(); }
+};
+
+std::optional<QByteArray> read_bytes(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return data;
+}
+
+} // namespace
+
+void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) {
+    if (tree_row_kind(item) != ROW_KIND_ITEM)
+        return;
+    const xml::ElementPtr elem = tree_row_element(item);
+    if (!elem)
+        return;
+    const QString reference = _tool_model_reference(elem);
+    if (reference.isEmpty()) {
+        plain_box::warning(this, QStringLiteral("Внимание"),
+                           QStringLiteral("У элемента не указана модель (атрибуты Content / ModelFileName пусты)."));
+        return;
+    }
+    const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
+    const SourceMetaPtr meta = _workspace->_get_source_meta_for_elem(elem);
+    if (!meta) {
+        plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
+        return;
+    }
+    const QString resolved = _workspace->_resolve_model_path(elem);
+    std::optional<QByteArray> before;
+    if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) {
+        QString error;
+        before = read_bytes(resolved, error);
+        if (!before) {
+            plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать текущую модель:\n") + error);
+            return;
+        }
+    }
+
+    const QString title = QStringLiteral("Выберите новую модель для «") + caption + QStringLiteral("»");
+    const QString filter = QStringLiteral("Модели 3D (*.3ds *.stl *.obj);;3DS модели (*.3ds);;STL модели (*.stl);;"
+                                          "OBJ модели (*.obj);;Все файлы (*)");
+    const QString chosen = _open_model_prompt ? _open_model_prompt(title, filter)
+                                             : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    const QString file_name = QFileInfo(chosen).fileName();
+
+    TemporaryModel temporary;
+    const QString ending = ::kolmo::lower(chosen);
+    const auto convert = [&](const QString& box_title, const QString& prefix, const auto& make) {
+        try {
+            temporary.path = make();
+            return true;
+        } catch (const std::exception& e) {
+            plain_box::critical(this, box_title, prefix + exception_text(e));
+            return false;
+        }
+    };
+    if (ending.endsWith(QLatin1String(".stl"))) {
+        if (!convert(QStringLiteral("Ошибка конвертации"), QStringLiteral("Не удалось конвертировать STL в 3DS:\n"),
+                     [&] { return _convert_stl_to_3ds(chosen, center); }))
+            return;
+    } else if (ending.endsWith(QLatin1String(".obj"))) {
+        if (!convert(QStringLiteral("Ошибка конвертации"), QStringLiteral("Не удалось конвертировать OBJ в 3DS:\n"),
+                     [&] { return _convert_obj_to_3ds(chosen, center); }))
+            return;
+    } else if (center) {
+        if (!convert(QStringLiteral("Ошибка центрирования"), QStringLiteral("Не удалось центрировать модель:\n"),
+                     [&] { return _center_3ds_file(chosen); }))
+            return;
+    }
+    QString error;
+    std::optional<QByteArray> after = read_bytes(temporary.path.isEmpty() ? chosen : temporary.path, error);
+    if (!after) {
+        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать новую модель:\n") + error);
+        return;
+    }
+
+    const auto command = _workspace->_make_model_asset_command(elem, meta, reference, resolved, std::move(before),
+                                                               std::move(after), QStringLiteral("Замена модели: ") + caption);
+    const bool done = _workspace->undo_manager().execute_command(command);
+    temporary.remove();
+    if (!done) {
+        plain_box::critical(this, QStringLiteral("Ошибка"),
+                            command->last_error().isEmpty() ? QStringLiteral("Не удалось заменить модель.")
+                                                            : command->last_error());
+        return;
+    }
+    QString text = QStringLiteral("Модель элемента «") + caption + QStringLiteral("» успешно заменена.\n\nФайл: ") +
+                   file_name + QLatin1Char('\n');
+    if (meta->is_libx)
+        text += QStringLiteral("⚠️ Сохраните библиотеку (Ctrl+S) для записи в архив.");
+    plain_box::information(this, QStringLiteral("Модель заменена"), text);
+}
+
+} // namespace kolmo

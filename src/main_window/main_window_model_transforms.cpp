@@ -1,0 +1,107 @@
+// "Изменить точку вставки…" and "Повернуть/наклонить модель…": the opening checks, the single read
+// and scan of the model file, and the modeless dialog.
+#include "main_window/xml_param_editor.h"
+
+#include "app/error.h"
+#include "dialogs/model_rotation_dialog.h"
+#include "dialogs/model_shift_dialog.h"
+#include "dialogs/plain_message_box.h"
+#include "main_window/tree_rows.h"
+#include "models3d/model_recolor_text.h"
+#include "models3d/widgets/model_viewer_widget.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kolmo {
+
+namespace {
+
+struct OpeningTexts {
+    QString no_model_title;
+    QString not_found_title;
+    QString not_found_text;   // the reference follows when it ends with a line break
+    QString no_vertices_title;
+    QString no_vertices_text;
+    ReferenceTrim trim;
+};
+
+// The opening checks and the single read and scan of the model; nothing when a check stopped it
+// (its box shown over the window).
+std::optional<ModelTransformSource> open_model_transform(XMLParamEditor& window, QTreeWidgetItem* item, bool rotation) {
+    QWidget* const parent = &window;
+    const OpeningTexts texts = rotation
+        ? OpeningTexts{QStringLiteral("Нет модели"), QStringLiteral("Файл не найден"),
+                       QStringLiteral("Не удалось найти файл модели:\n"), QStringLiteral("Ошибка"),
+                       QStringLiteral("Не удалось прочитать вершины модели."), ReferenceTrim::UnquoteThenTrim}
+        : OpeningTexts{QStringLiteral("Внимание"), QStringLiteral("Ошибка"), QStringLiteral("Не удалось найти файл модели."),
+                       QStringLiteral("Внимание"), QStringLiteral("Модель не содержит вершин."),
+                       ReferenceTrim::TrimThenUnquote};
+    if (tree_row_kind(item) != ROW_KIND_ITEM)
+        return std::nullopt;
+    ModelTransformSource source;
+    source.elem = tree_row_element(item);
+    if (!source.elem)
+        return std::nullopt;
+    source.current_model = _tool_model_reference(source.elem, texts.trim);
+    if (source.current_model.isEmpty()) {
+        plain_box::warning(parent, texts.no_model_title, QStringLiteral("У элемента не указана модель."));
+        return std::nullopt;
+    }
+    const QString caption = source.elem->get(u"Caption");
+    source.caption = caption.isEmpty() ? QStringLiteral("Без названия") : caption;
+    source.path_3ds = window.workspace()._resolve_model_path(source.elem);
+    if (source.path_3ds.isEmpty() || !QFileInfo(source.path_3ds).isFile()) {
+        const QString text = texts.not_found_text.endsWith(QLatin1Char('\n')) ? texts.not_found_text + source.current_model
+                                                                             : texts.not_found_text;
+        if (rotation)
+            plain_box::warning(parent, texts.not_found_title, text);
+        else
+            plain_box::critical(parent, texts.not_found_title, text);
+        return std::nullopt;
+    }
+    QFile file(source.path_3ds);
+    if (file.open(QIODevice::ReadOnly))
+        source.raw_data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + file.errorString());
+        return std::nullopt;
+    }
+    try {
+        source.scan = scan_vertex_runs(source.raw_data, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
+    } catch (const std::exception& e) {
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + exception_text(e));
+        return std::nullopt;
+    }
+    if (rotation ? source.scan.vert_chunks.isEmpty() : source.scan.all_xs.empty()) {
+        plain_box::warning(parent, texts.no_vertices_title, texts.no_vertices_text);
+        return std::nullopt;
+    }
+    return source;
+}
+
+ModelDialogServices dialog_services(XMLParamEditor& window) {
+    return {&window, window.model_viewer(), [w = &window](const xml::ElementPtr& elem) { w->update_model_preview(elem); }};
+}
+
+} // namespace
+
+ModelTransformDialog* XMLParamEditor::_shift_model_origin(QTreeWidgetItem* item) {
+    std::optional<ModelTransformSource> source = open_model_transform(*this, item, false);
+    if (!source)
+        return nullptr;
+    auto* dialog = new ModelShiftDialog(dialog_services(*this), std::move(*source));
+    dialog->show();
+    return dialog;
+}
+
+ModelTransformDialog* XMLParamEditor::_rotate_model(QTreeWidgetItem* item) {
+    std::optional<ModelTransformSource> source = open_model_transform(*this, item, true);
+    if (!source)
+        return nullptr;
+    auto* dialog = new ModelRotationDialog(dialog_services(*this), std::move(*source));
+    dialog->show();
+    return dialog;
+}
+
+} // namespace kolmo

@@ -1,0 +1,102 @@
+#include "tables/import_file_transfer.h"
+
+#include "app/error.h"
+#include "library/console.h"
+#include "library/content_references.h"
+#include "library/file_failure_text.h"
+#include "library/file_platform.h"
+#include "library/library_path_resolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace kolmo::tables {
+
+QByteArray _create_stub_3ds() {
+    return QByteArray("\x4D\x4D\x0C\x00\x00\x00\x3D\x3D\x06\x00\x00\x00", 12);
+}
+
+namespace {
+
+// The entry's archive path below "Content/", checked as every pending file is; throws the refusal.
+QString archive_path_of(const FileToCopy& file) {
+    const std::expected<QString, QString> path = _checked_pending_archive_path(QStringLiteral("Content/") + file.name);
+    if (!path)
+        throw Error(path.error());
+    return *path;
+}
+
+void write_file_bytes(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+        throw os_error_of(out);
+}
+
+void make_parent(const QString& path) {
+    const QString parent = QFileInfo(path).path();
+    if (!QDir().mkpath(parent))
+        throw Error(QStringLiteral("Не удалось создать папку ") + QDir::toNativeSeparators(parent));
+}
+
+void transfer_to_archive(const FileToCopy& file, const SourceMeta& target, PendingArchiveFiles& pending) {
+    const QString archive_path = archive_path_of(file);
+    if (file.stub) {
+        QTemporaryFile stub(QDir::tempPath() + QStringLiteral("/kolmo_import_stub_XXXXXX.3ds"));
+        stub.setAutoRemove(false);
+        if (!stub.open())
+            throw os_error_of(stub);
+        const QByteArray bytes = _create_stub_3ds();
+        if (stub.write(bytes) != bytes.size() || !stub.flush())
+            throw os_error_of(stub);
+        stub.close();
+        pending.append({stub.fileName(), archive_path, target.path});
+        console_line(QStringLiteral("[Import] Создана болванка для libx: ") + archive_path);
+        return;
+    }
+    pending.append({file.source, archive_path, target.path});
+    console_line(QStringLiteral("[Import] Добавлен в pending для libx: ") + archive_path);
+}
+
+void transfer_to_folder(const FileToCopy& file, const QString& content) {
+    const std::optional<QString> destination = resolve_library_path(content, archive_path_of(file).mid(8));
+    if (!destination)
+        throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
+    make_parent(*destination);
+    if (file.stub) {
+        write_file_bytes(*destination, _create_stub_3ds());
+        console_line(QStringLiteral("[Import] Создана болванка: ") + *destination);
+        return;
+    }
+    copy_file_keeping_times(file.source, *destination);
+    console_line(QStringLiteral("[Import] Скопирован: ") + *destination);
+}
+
+} // namespace
+
+void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
+                        PendingArchiveFiles& pending) {
+    QString content;
+    if (!target_meta.is_libx) {
+        const QString folder = QFileInfo(target_meta.path).path();
+        content = find_content_folder(folder).value_or(folder + QStringLiteral("/Content"));
+    }
+    for (const FileToCopy& file : files_to_copy) {
+        try {
+            if (!file.stub && !QFileInfo::exists(file.source)) {
+                console_line(QStringLiteral("[Import] Файл не найден: ") + file.source);
+                continue;
+            }
+            if (target_meta.is_libx)
+                transfer_to_archive(file, target_meta, pending);
+            else
+                transfer_to_folder(file, content);
+        } catch (const std::exception& e) {
+            console_line(QStringLiteral("[Import] Ошибка: ") + file_to_copy_text(file) + QStringLiteral(" -> ") +
+                         exception_text(e));
+        }
+    }
+}
+
+} // namespace kolmo::tables

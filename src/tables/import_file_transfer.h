@@ -1,0 +1,22 @@
+#pragma once
+#include "library/pending_archive_files.h"
+#include "library/source_meta.h"
+#include "tables/import_file_plan.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+namespace kolmo::tables {
+
+// A 3DS file without any object: the main chunk holding one empty editor chunk (12 bytes).
+QByteArray _create_stub_3ds();
+
+// Puts the planned files in place: for a .libx each is queued for the next save (a stub as a kept
+// temporary ".3ds" file); for a folder library each is copied into Content at once. Every entry is
+// handled on its own; problems go to the console ("[Import] ...") and the next entry follows.
+void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
+                        PendingArchiveFiles& pending);
+
+} // namespace kolmo::tables

@@ -1,0 +1,33 @@
+#pragma once
+#include "library/xml_element.h"
+#include "tables/import_file_plan.h"
+#include "tables/import_record.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kolmo::tables {
+
+// "Добавление элементов… P%  (i/T)" before record i (from 1) of T.
+QString import_insert_label(qsizetype i, qsizetype total);
+
+struct InsertProgress {
+    std::function<void(qsizetype done, qsizetype total, const QString& label)> step;   // before each record
+    std::function<bool()> cancelled;                                                 // polled after each step
+};
+
+// Builds one element per record and appends it under its folder chain below `body` (existing
+// folders matched regardless of case, missing ones created once). Stops at a cancel. `inserted`
+// counts the records inserted, from the first on, also when a step throws.
+void insert_imported_elements(const QList<const ImportedElementData*>& records, const xml::ElementPtr& body,
+                              qsizetype& inserted, const InsertProgress& progress = {});
+
+// The plan's entries of the records inserted (the first `inserted` of them).
+QList<FileToCopy> files_of_inserted(const QList<FileToCopy>& files, qsizetype inserted);
+
+// "Добавлено элементов: N", and for a .libx with queued files the count and the reminder to save.
+QString import_report_text(qsizetype added, bool is_libx, qsizetype pending_files);
+
+} // namespace kolmo::tables

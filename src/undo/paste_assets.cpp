@@ -1,0 +1,166 @@
+// The paste batch's files: their names, where they live, what the target holds now, and the
+// safety rule every undo and redo of them passes first.
+#include "undo/paste_elements_command.h"
+
+#include "app/error.h"
+#include "app/text.h"
+#include "library/library_path_resolver.h"
+#include "undo/paste_assets_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kolmo {
+
+QString PasteElementsCommand::_normalise_asset_name(const QString& name) {
+    QString text = name;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts;
+    for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            throw Error(PASTE_BAD_ASSET_NAME);
+        parts.append(part);
+    }
+    if (parts.isEmpty())
+        throw Error(PASTE_BAD_ASSET_NAME);
+    return parts.join(QLatin1Char('/'));
+}
+
+QString paste_asset_key(const QString& name) { return lower(PasteElementsCommand::_normalise_asset_name(name)); }
+
+QString paste_content_root(const QString& target_path) {
+    const QString folder = QFileInfo(target_path).absolutePath();
+    return QDir::cleanPath(find_content_folder(folder).value_or(folder + QStringLiteral("/Content")));
+}
+
+bool path_within(const QString& root, const QString& path) {
+    const QStringList root_parts = QDir::cleanPath(root).split(QLatin1Char('/'));
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    if (parts.size() < root_parts.size())
+        return false;
+    for (qsizetype i = 0; i < root_parts.size(); ++i)
+        if (QString::compare(root_parts[i], parts[i], PLATFORM_PATH_CASE) != 0)
+            return false;
+    return true;
+}
+
+QString PasteElementsCommand::_disk_asset_path(const QString& archive_name) const {
+    return paste_disk_asset_path(target_path_, archive_name);
+}
+
+QString paste_disk_asset_path(const QString& target_path, const QString& archive_name) {
+    QString name = PasteElementsCommand::_normalise_asset_name(archive_name);
+    if (name.startsWith(QLatin1String("content/"), Qt::CaseInsensitive))
+        name = name.mid(8);
+    const QString root = paste_content_root(target_path);
+    // Components that exist under another letter case are taken as they are on disk, as the paste
+    // itself found them.
+    const std::optional<QString> path = resolve_library_path(root, name);
+    if (!path)
+        throw Error(PASTE_ASSET_OUTSIDE_CONTENT);
+    const QString full = QDir::cleanPath(QFileInfo(*path).absoluteFilePath());
+    if (!path_within(root, full))
+        throw Error(PASTE_ASSET_OUTSIDE_CONTENT);
+    return full;
+}
+
+zip::ZipReader& PasteArchiveRead::reader() {
+    if (!reader_) {
+        auto opened = zip::ZipReader::open(path_);
+        if (!opened)
+            throw Error(opened.error());
+        reader_ = std::move(*opened);
+    }
+    return *reader_;
+}
+
+const QList<QString>& PasteArchiveRead::keys() {
+    if (!keys_) {
+        QList<QString> keys;
+        keys.reserve(reader().entries().size());
+        for (const zip::EntryInfo& entry : reader().entries())
+            keys.append(paste_asset_key(entry.name));
+        keys_ = std::move(keys);
+    }
+    return *keys_;
+}
+
+QHash<QString, QByteArray> PasteElementsCommand::_current_asset_data() const {
+    PasteArchiveRead archive(target_path_);
+    return current_asset_data(archive);
+}
+
+QHash<QString, QByteArray> PasteElementsCommand::current_asset_data(PasteArchiveRead& archive) const {
+    QHash<QString, QByteArray> current;
+    if (assets_.isEmpty() || target_path_.isEmpty())
+        return current;
+    if (target_is_libx_) {
+        if (archive.current)
+            return *archive.current;
+        QSet<QString> wanted;
+        for (const PasteAsset& asset : assets_)
+            wanted.insert(paste_asset_key(asset.name));
+        const QList<QString>& keys = archive.keys();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!wanted.contains(keys[i]) || current.contains(keys[i]))
+                continue;   // the first entry of a name is the one compared
+            auto data = archive.reader().read(i);
+            if (!data)
+                throw Error(data.error());
+            current.insert(keys[i], *data);
+        }
+        archive.current = current;
+        return current;
+    }
+    for (const PasteAsset& asset : assets_) {
+        const QString path = _disk_asset_path(asset.name);
+        if (!QFileInfo(path).isFile())
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(file.errorString());
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(file.errorString());
+        current.insert(paste_asset_key(asset.name), data);
+    }
+    return current;
+}
+
+bool PasteElementsCommand::_assets_are_safe() const {
+    PasteArchiveRead archive(target_path_);
+    return assets_are_safe(archive);
+}
+
+bool PasteElementsCommand::assets_are_safe(PasteArchiveRead& archive) const {
+    try {
+        const QHash<QString, QByteArray> current = current_asset_data(archive);
+        for (const PasteAsset& asset : assets_) {
+            const auto it = current.constFind(paste_asset_key(asset.name));
+            if (it != current.constEnd() && *it != asset.data)
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PasteElementsCommand::_set_assets_present(bool present) {
+    PasteArchiveRead archive(target_path_);
+    return set_assets_present(present, archive);
+}
+
+bool PasteElementsCommand::set_assets_present(bool present, PasteArchiveRead& archive) {
+    if (assets_.isEmpty())
+        return true;
+    if (target_path_.isEmpty() || !assets_are_safe(archive))
+        return false;
+    return target_is_libx_ ? rewrite_libx_assets(present, archive) : _set_disk_assets(present);
+}
+
+} // namespace kolmo

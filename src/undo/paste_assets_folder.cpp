@@ -1,0 +1,130 @@
+// The paste batch's files in a folder library: written into or removed from its Content folder,
+// all or nothing.
+#include "undo/paste_elements_command.h"
+
+#include "app/error.h"
+#include "library/file_failure_text.h"
+#include "undo/paste_asset_writes.h"
+#include "undo/paste_assets_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+// "<path>: <Russian cause> (<system text>)".
+QString failure_text(const QString& path, const QFileDevice& file) {
+    const OsError e = os_error_of(file);
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
+           QLatin1Char(')');
+}
+
+} // namespace
+
+// A file left part-written did not exist before the call, so it goes again: a truncated model must
+// not stay in the library.
+void write_whole_file(const QString& path, const QByteArray& data) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Не удалось создать папку для ") + QDir::toNativeSeparators(path));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(failure_text(path, file));
+    const bool written = file.write(data) == data.size() && file.flush();
+    if (!written) {
+        const QString text = failure_text(path, file);
+        file.close();
+        QFile::remove(path);
+        throw Error(text);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        const QString text = failure_text(path, file);
+        QFile::remove(path);
+        throw Error(text);
+    }
+}
+
+FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets) {
+    FolderAssetWrites out;
+    for (const PasteAsset& asset : assets) {
+        try {
+            const QString path = paste_disk_asset_path(target_path, asset.name);
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;   // never written over
+            write_whole_file(path, asset.data);
+            out.written.append(asset);
+        } catch (const std::exception& e) {
+            if (out.first_failure.isEmpty())
+                out.first_failure = exception_text(e);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+struct ChangedFile {
+    QString path;
+    QByteArray data;
+};
+
+qsizetype depth_of(const QString& path) { return path.count(QLatin1Char('/')); }
+
+// Removes the folders the removals left empty, deepest first, up to the content root (kept). The
+// file system's refusal to remove a folder that still holds something ends that climb.
+void remove_emptied_folders(QList<ChangedFile> removed, const QString& root) {
+    std::stable_sort(removed.begin(), removed.end(),
+                     [](const ChangedFile& a, const ChangedFile& b) { return depth_of(a.path) > depth_of(b.path); });
+    for (const ChangedFile& file : removed) {
+        QString folder = QFileInfo(file.path).absolutePath();
+        while (folder != root && path_within(root, folder)) {
+            if (!QDir().rmdir(folder))
+                break;
+            folder = QFileInfo(folder).absolutePath();
+        }
+    }
+}
+
+} // namespace
+
+bool PasteElementsCommand::_set_disk_assets(bool present) {
+    QList<ChangedFile> changed;
+    try {
+        for (const PasteAsset& asset : std::as_const(assets_)) {
+            const QString path = _disk_asset_path(asset.name);
+            const bool exists = QFileInfo(path).isFile();
+            if (present && !exists) {
+                write_whole_file(path, asset.data);
+                changed.append({path, asset.data});
+            } else if (!present && exists) {
+                QFile file(path);
+                if (!file.remove())
+                    throw Error(file.errorString());
+                changed.append({path, asset.data});
+            }
+        }
+        if (!present)
+            remove_emptied_folders(changed, paste_content_root(target_path_));
+        return true;
+    } catch (...) {
+        for (qsizetype i = changed.size() - 1; i >= 0; --i) {
+            try {
+                if (!present)
+                    write_whole_file(changed[i].path, changed[i].data);
+                else if (QFileInfo(changed[i].path).isFile())
+                    QFile::remove(changed[i].path);
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+} // namespace kolmo

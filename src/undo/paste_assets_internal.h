@@ -1,0 +1,62 @@
+#pragma once
+// What the paste step's file work shares; internal to src/undo.
+#include "library/zip_reader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kolmo {
+
+// Paths compare as the platform's file system compares them.
+#ifdef Q_OS_WIN
+inline constexpr Qt::CaseSensitivity PLATFORM_PATH_CASE = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity PLATFORM_PATH_CASE = Qt::CaseSensitive;
+#endif
+
+// The key under which an archive name and a file are the same asset: the normalised name in
+// lower case. Throws the normalisation error.
+QString paste_asset_key(const QString& name);
+
+// The folder library's Content folder beside the library file (its existing one in any letter case,
+// else "Content"), absolute and clean.
+QString paste_content_root(const QString& target_path);
+
+// The asset's file below the folder library's Content folder: existing components taken in the
+// letter case they have on disk, confined to that folder. Throws the normalisation error or
+// "Файл выходит за пределы папки Content".
+QString paste_disk_asset_path(const QString& target_path, const QString& archive_name);
+
+// Creates the file's folder and writes the whole file as a new one (never over anything already
+// there). A file left part-written goes again. Throws with the path and the failure's cause.
+void write_whole_file(const QString& path, const QByteArray& data);
+
+// Whether path is root or lies below it, component by component.
+bool path_within(const QString& root, const QString& path);
+
+// One reading of the target archive, shared by the checks and the rewrite of one undo or redo, so
+// the directory of a large archive is read and its names keyed once. Each part is taken on first
+// use; a failure throws.
+class PasteArchiveRead {
+public:
+    explicit PasteArchiveRead(QString path) : path_(std::move(path)) {}
+    zip::ZipReader& reader();
+    // The asset key of every entry, in directory order.
+    const QList<QString>& keys();
+    // What the check found, kept for the second check of the same reading.
+    std::optional<QHash<QString, QByteArray>> current;
+    // Lets the archive go, before it is replaced.
+    void close() { reader_.reset(); }
+
+private:
+    QString path_;
+    std::unique_ptr<zip::ZipReader> reader_;
+    std::optional<QList<QString>> keys_;
+};
+
+} // namespace kolmo

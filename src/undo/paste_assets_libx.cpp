@@ -1,0 +1,159 @@
+// The paste batch's files in a library archive: the archive is rebuilt beside itself with the
+// paste's entries left out or added, then validated, backed up and put in place atomically.
+#include "undo/paste_elements_command.h"
+#include "undo/paste_asset_writes.h"
+
+#include "app/constants.h"
+#include "app/error.h"
+#include "library/entry_name_repair.h"
+#include "library/file_failure_text.h"
+#include "library/safe_replace.h"
+#include "library/zip_carry.h"
+#include "library/zip_reader.h"
+#include "library/zip_writer.h"
+#include "undo/paste_assets_internal.h"
+#include "undo/undo_context.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+
+namespace kolmo {
+
+namespace {
+
+inline const QString UNDO_TEMP_PREFIX = QStringLiteral(".kolmo_undo_");
+
+// One asset per key, at the place of its first occurrence with the name and data of its last.
+struct WantedAsset {
+    QString key;
+    QString name;
+    QByteArray data;
+};
+
+QList<WantedAsset> wanted_assets(const QList<PasteAsset>& assets) {
+    QList<WantedAsset> wanted;
+    QHash<QString, qsizetype> at;
+    for (const PasteAsset& asset : assets) {
+        const QString name = PasteElementsCommand::_normalise_asset_name(asset.name);
+        const QString key = paste_asset_key(name);
+        if (const auto it = at.constFind(key); it != at.constEnd()) {
+            wanted[*it].name = name;
+            wanted[*it].data = asset.data;
+        } else {
+            at.insert(key, wanted.size());
+            wanted.append({key, name, asset.data});
+        }
+    }
+    return wanted;
+}
+
+// The temporary archive, created exclusively beside the target and written through this very file.
+std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
+    auto file = std::make_unique<QTemporaryFile>(QFileInfo(target).absolutePath() + QLatin1Char('/') + UNDO_TEMP_PREFIX +
+                                                 QStringLiteral("XXXXXX.libx"));
+    file->setAutoRemove(false);
+    if (!file->open())
+        throw os_error_of(*file);
+    return file;
+}
+
+// Every kept entry goes over with its compressed data unchanged. One stored without the UTF-8 flag
+// is written under the name a load reads it by (its Cyrillic repair), so the rewrite does not end
+// that repair.
+void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const QList<WantedAsset>& wanted,
+                             const QSet<QString>& existing, bool present, const QByteArray& fallback_comment = {}) {
+    zip::ZipReader& reader = archive.reader();
+    QSet<QString> wanted_keys;
+    for (const WantedAsset& asset : wanted)
+        wanted_keys.insert(asset.key);
+    ZipWriter writer(device);
+    FilenameCorrections corrections;
+    const QList<zip::EntryInfo>& entries = reader.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const zip::EntryInfo& entry = entries[i];
+        if (!present && wanted_keys.contains(archive.keys()[i]))
+            continue;
+        auto raw = reader.read_raw(i);
+        if (!raw)
+            throw Error(raw.error());
+        const QString name = repaired_entry_name(entry.name, entry.utf8(), corrections);
+        writer.add_raw(_carried_zip_record(entry, name, name != entry.name), *raw, entry.crc, entry.uncompressed_size);
+    }
+    if (present)
+        for (const WantedAsset& asset : wanted)
+            if (!existing.contains(asset.key)) {
+                ZipWriteRecord record;
+                record.name = asset.name;
+                record.method = 8;
+                record.flags = zip::FLAG_UTF8;
+                writer.add(record, asset.data);
+            }
+    const QByteArray& own = reader.comment();
+    writer.close(!own.isEmpty() ? own : !fallback_comment.isEmpty() ? fallback_comment : DEFAULT_LIBX_COMMENT);
+}
+
+// Writes the rewritten archive into temp and puts it over the target; on any failure the temporary
+// file goes and the error propagates.
+void replace_through(std::unique_ptr<QTemporaryFile> temp, PasteArchiveRead& archive, const QString& target_path,
+                     UndoContext* context, const std::function<void(QIODevice&)>& write) {
+    const QString temp_path = temp->fileName();
+    try {
+        write(*temp);
+        temp->close();
+        if (temp->error() != QFileDevice::NoError)
+            throw os_error_of(*temp);
+        temp.reset();
+        archive.close();
+        _safe_replace_library_file(temp_path, target_path);
+    } catch (...) {
+        temp.reset();
+        _discard_temp_file(temp_path);
+        throw;
+    }
+    if (context)
+        context->_refresh_source_disk_signature_for_path(target_path);
+}
+
+} // namespace
+
+void _write_paste_assets_to_libx(const QString& target_path, const QList<PasteAsset>& assets,
+                                 const QByteArray& fallback_comment, UndoContext* context) {
+    if (assets.isEmpty())
+        return;
+    const QList<WantedAsset> wanted = wanted_assets(assets);
+    PasteArchiveRead archive(target_path);
+    archive.reader();   // an unreadable target fails before a temporary file exists
+    replace_through(_create_library_temp_file(target_path, ARCHIVE_TEMP_INFIX), archive, target_path, context,
+                    [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, {}, true, fallback_comment); });
+}
+
+bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
+    PasteArchiveRead archive(target_path_);
+    return rewrite_libx_assets(present, archive);
+}
+
+bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
+    try {
+        const QList<WantedAsset> wanted = wanted_assets(assets_);
+        const QList<QString>& keys = archive.keys();
+        const QSet<QString> existing(keys.cbegin(), keys.cend());
+        bool needs_change = false;
+        for (const WantedAsset& asset : wanted)
+            needs_change = needs_change || existing.contains(asset.key) != present;
+        if (!needs_change)
+            return true;   // only the directory was read; nothing is written or backed up
+
+        replace_through(create_undo_temp_file(target_path_), archive, target_path_, main_window_,
+                        [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, existing, present); });
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace kolmo

@@ -1,0 +1,373 @@
+// Computed parameters end to end in the real window: the menu entry and the one dialog, the test
+// run with its rows, filter and search, applying all or the successful ones as one undo step, the
+// working-set cycle with the target-change question, re-resolution after a deletion and a reload,
+// the busy guard, focusing a tested element, and the progress threshold of the test run.
+#include "dialogs/computed_parameter_dialog.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "support/isolated_user_dirs.h"
+#include "support/synthetic_library.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+// Five pipes p1..p5 with a length L (p4's is no number) and p5 with its width already filled;
+// p2 holds the tag W under another name.
+QByteArray pipes_xml() {
+    QString items;
+    const QStringList lengths{"1.5", "2", "3", "x", "4"};
+    for (int i = 0; i < 5; ++i) {
+        QString props = QStringLiteral("<Property Name=\"Г|Длина\" Value=\"%1\" Tag=\"L\" />").arg(lengths[i]);
+        if (i == 1)
+            props += QStringLiteral("<Property Name=\"Г|Старое\" Value=\"9\" Tag=\"W\" />");
+        if (i == 4)
+            props += QStringLiteral("<Property Name=\"Г|Ширина\" Value=\"7\" Tag=\"W\" />");
+        items += QStringLiteral("<Item Guid=\"p%1\" Caption=\"Труба %1\" Content=\"p%1.3ds\"><Properties aType=\"0\">%2</Properties></Item>")
+                     .arg(i + 1)
+                     .arg(props);
+    }
+    return QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"Трубы\"><Items aType=\"0\">%1"
+                          "</Items></Body><StgContext><types /></StgContext></Stg>\r\n")
+        .arg(items)
+        .toUtf8();
+}
+
+struct Window {
+    QTemporaryDir dir;
+    XMLParamEditor win;
+    QString path;
+
+    Window() {
+        path = dir.filePath(QStringLiteral("pipes.xml"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pipes_xml()) < 0)
+            qFatal("fixture not written");
+        f.close();
+        load(path);
+    }
+    void load(const QString& file) {
+        answer_boxes([&] { win._load_xml_path(file); });
+        if (win.workspace().all_items().size() != 5)
+            qFatal("the fixture library did not load");
+        filter_all();
+    }
+    void filter_all() {
+        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.update_filtered_tree();
+    }
+    ElementPtr item(const QString& guid) const { return win.workspace().guid_to_element().value(guid); }
+    ComputedParameterDialog* open() {
+        win.create_computed_parameter();
+        return win.findChild<ComputedParameterDialog*>();
+    }
+};
+
+ElementPtr property_named(const ElementPtr& item, const QString& name) {
+    for (const auto& p : item->find(u"Properties")->children())
+        if (p->get(u"Name") == name)
+            return p;
+    return nullptr;
+}
+
+void set_target(ComputedParameterDialog* d, const QString& formula, const QString& tag = QStringLiteral("W")) {
+    d->group_combo->setEditText(QStringLiteral("Г"));
+    d->name_combo->setEditText(QStringLiteral("Ширина"));
+    d->tag_combo->setEditText(tag);
+    d->formula_edit->setPlainText(formula);
+}
+
+QStringList statuses(const ComputedParameterDialog* d) {
+    QStringList out;
+    for (int r = 0; r < d->results_table->rowCount(); ++r)
+        out << d->results_table->item(r, 0)->data(Qt::UserRole + 1).toString();
+    return out;
+}
+
+QStringList shown_rows(const ComputedParameterDialog* d) {
+    QStringList out;
+    for (int r = 0; r < d->results_table->rowCount(); ++r)
+        if (!d->results_table->isRowHidden(r))
+            out << d->results_table->item(r, 0)->text();
+    return out;
+}
+
+QStringList titles(const QList<SeenBox>& boxes) {
+    QStringList out;
+    for (const auto& b : boxes)
+        out << b.title;
+    return out;
+}
+
+} // namespace
+
+class TestComputedParameterFlow : public QObject {
+    Q_OBJECT
+
+    IsolatedUserDirs dirs;
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+
+    void menu_entry_opens_one_dialog() {
+        Window w;
+        QAction* entry = nullptr;
+        for (QAction* a : w.win.menuBar()->findChildren<QAction*>())
+            if (a->text() == u"Вычисляемый параметр...")
+                entry = a;
+        QVERIFY(entry && entry->isEnabled());
+
+        w.win.workspace().filtered_elements().clear();
+        auto boxes = answer_boxes([&] { entry->trigger(); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Внимание"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Сначала примените фильтр для выбора элементов"));
+        QVERIFY(!w.win.findChild<ComputedParameterDialog*>());
+
+        w.filter_all();
+        entry->trigger();
+        QPointer<ComputedParameterDialog> first = w.win.findChild<ComputedParameterDialog*>();
+        QVERIFY(first);
+        QVERIFY(!first->isModal());
+        QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(first->elements.size(), 5);
+        w.win.workspace().filtered_elements().removeLast();
+        entry->trigger();
+        QCOMPARE(w.win.findChildren<ComputedParameterDialog*>().size(), 1);
+        QCOMPARE(first->elements.size(), 5); // the open one comes forward unchanged
+        first->close();
+        QTRY_VERIFY(!first);
+        entry->trigger();
+        QCOMPARE(w.win.findChild<ComputedParameterDialog*>()->elements.size(), 4);
+    }
+
+    void test_run_rows_filter_and_search() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        QVERIFY(d->test_formula_btn->isEnabled() && d->apply_formula_btn->isEnabled());
+        set_target(d, QStringLiteral("%ElementTag_L% + 0.25"));
+        d->test_formula_btn->click();
+        QCOMPARE(statuses(d), (QStringList{"success", "success", "success", "error", "skipped"}));
+        QCOMPARE(d->results_summary_label->text(),
+                 QStringLiteral("Проверено: 5 из 5 · Успешно: 3 · Пропущено заполненных: 1 · Ошибок: 1"));
+        QCOMPARE(d->results_table->item(0, 1)->text(), QStringLiteral("1.75"));
+        QCOMPARE(d->results_table->item(0, 3)->text(), w.win.workspace().guid_to_path(QStringLiteral("p1")));
+        QCOMPARE(d->results_table->item(4, 1)->text(), QStringLiteral("Пропущено"));
+        QCOMPARE(d->results_table->item(4, 2)->text(), QStringLiteral("Значение целевого параметра уже заполнено"));
+        QVERIFY(d->results_panel->isVisible());
+        QCOMPARE(d->results_filter_combo->currentIndex(), 1);
+        QCOMPARE(shown_rows(d), QStringList{"Труба 4"});
+        QVERIFY(d->apply_successful_btn->isEnabled());
+        QCOMPARE(d->apply_successful_btn->text(), QStringLiteral("Применить только успешные (3)"));
+        d->results_filter_combo->setCurrentIndex(2);
+        QCOMPARE(shown_rows(d), (QStringList{"Труба 1", "Труба 2", "Труба 3"}));
+        d->results_filter_combo->setCurrentIndex(0);
+        d->results_search_edit->setText(QStringLiteral("  P3 ")); // the GUID, in any case
+        QCOMPARE(shown_rows(d), QStringList{"Труба 3"});
+
+        // Editing the formula forgets the test but keeps the rows.
+        d->formula_edit->insertPlainText(QStringLiteral(" "));
+        QCOMPARE(d->results_summary_label->text(), QStringLiteral("Формула изменена — выполните проверку повторно"));
+        QVERIFY(!d->apply_successful_btn->isEnabled());
+        QCOMPARE(d->results_table->rowCount(), 5);
+
+        // Refusals: an empty formula.
+        d->formula_edit->clear();
+        const auto boxes = answer_boxes([&] { d->test_formula_btn->click(); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Введите формулу"));
+    }
+
+    void apply_all_refuses_on_errors_then_successful_only_is_one_undo_step() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        set_target(d, QStringLiteral("%ElementTag_L% + 0.25"));
+        auto boxes = answer_boxes([&] { d->apply_formula_btn->click(); });
+        QCOMPARE(titles(boxes), QStringList{"Формула не применена"});
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("Обнаружено элементов с ошибками: 1.\nВ боковой панели уже показаны только проблемные "
+                                "элементы.\nИсправьте исходные параметры либо используйте кнопку «Применить только "
+                                "успешные (3)»."));
+        QVERIFY(!property_named(w.item("p1"), QStringLiteral("Г|Ширина")));
+
+        // Successful only: p2's tag conflict is answered No (skipped), the report follows.
+        boxes = answer_boxes([&] { d->apply_successful_btn->click(); },
+                             [](const SeenBox& b) { return b.title == u"Конфликт тега" ? QMessageBox::No : QMessageBox::NoButton; });
+        QCOMPARE(titles(boxes), (QStringList{"Конфликт тега", "Результат"}));
+        QVERIFY(boxes[1].text.startsWith(QStringLiteral("Успешно создано/обновлено параметров: 2\nПропущено из-за "
+                                                          "конфликта Tag: 1\nОшибок: 1")));
+        const ElementPtr made = property_named(w.item("p1"), QStringLiteral("Г|Ширина"));
+        QVERIFY(made);
+        QCOMPARE(made->get(u"Value"), QStringLiteral("1,75"));
+        QCOMPARE(property_named(w.item("p2"), QStringLiteral("Г|Старое"))->get(u"Value"), QStringLiteral("9"));
+        // The skipped p5 left with them; p4 (error) stays.
+        QCOMPARE(d->working_set_label->text(), QStringLiteral("Текущий параметр: обработано 4 из 5 · осталось 1"));
+        QCOMPARE(d->test_formula_btn->text(), QStringLiteral("Протестировать остаток (1)"));
+        QVERIFY(d->reset_working_set_btn->isEnabled());
+        QCOMPARE(d->results_filter_combo->currentIndex(), 1);
+        QCOMPARE(w.win.workspace().filtered_elements().size(), 5);
+
+        // One undo step takes the whole application back.
+        w.win.undo_action();
+        QVERIFY(!property_named(w.item("p1"), QStringLiteral("Г|Ширина")));
+        QVERIFY(!property_named(w.item("p3"), QStringLiteral("Г|Ширина")));
+    }
+
+    void target_change_question_and_reset() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        set_target(d, QStringLiteral("1"), QStringLiteral("N"));
+        d->only_empty_values_cb->setChecked(false);
+        auto boxes = answer_boxes([&] { d->apply_formula_btn->click(); });
+        QCOMPARE(titles(boxes), QStringList{"Результат"});
+        QCOMPARE(d->working_set_label->text(), QStringLiteral("Текущий параметр: обработано 5 из 5 · осталось 0"));
+        QVERIFY(!d->test_formula_btn->isEnabled() && !d->apply_formula_btn->isEnabled());
+
+        d->name_combo->setEditText(QStringLiteral("Другое"));
+        d->tag_combo->setEditText(QStringLiteral("M"));
+        boxes = answer_boxes([&] { d->_apply_and_continue(false); },
+                             [](const SeenBox&) { return QMessageBox::No; });
+        QCOMPARE(titles(boxes), QStringList{"Изменён целевой параметр"});
+        QCOMPARE(d->elements.size(), 0);
+
+        boxes = answer_boxes([&] { d->_apply_and_continue(false); },
+                             [](const SeenBox&) { return QMessageBox::Yes; });
+        QCOMPARE(titles(boxes), (QStringList{"Изменён целевой параметр", "Результат"}));
+        QVERIFY(property_named(w.item("p3"), QStringLiteral("Г|Другое")));
+
+        d->reset_working_set_btn->click();
+        QCOMPARE(d->working_set_label->text(), QStringLiteral("Рабочий набор: 5 элементов"));
+        QVERIFY(d->name_combo->currentText().isEmpty());
+        QVERIFY(d->formula_edit->toPlainText().isEmpty());
+        QVERIFY(d->only_empty_values_cb->isChecked());
+        QCOMPARE(d->results_table->rowCount(), 0);
+        QCOMPARE(d->results_summary_label->text(), QStringLiteral("Новый цикл обработки ещё не проверялся"));
+        QCOMPARE(d->group_combo->currentText(), QStringLiteral("Г"));
+        QVERIFY(!d->reset_working_set_btn->isEnabled());
+    }
+
+    void caption_mode_writes_captions_without_undo() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        d->apply_to_caption_cb->setChecked(true);
+        d->formula_edit->setPlainText(QStringLiteral("'Труба ' + %TextTag_L%"));
+        const qsizetype steps = w.win.workspace().undo_manager().undo_stack().size();
+        auto boxes = answer_boxes([&] { d->_apply_successful_only(); });
+        QCOMPARE(titles(boxes), QStringList{"Результат"});
+        QCOMPARE(w.item("p1")->get(u"Caption"), QStringLiteral("Труба 1.5"));
+        QCOMPARE(w.win.workspace().undo_manager().undo_stack().size(), steps);
+        QCOMPARE(w.win.guid_to_itemwidget().value(QStringLiteral("p1"))->text(0), QStringLiteral("Труба 1.5"));
+    }
+
+    void re_resolution_after_reload_and_deletion() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        set_target(d, QStringLiteral("1"), QStringLiteral("N"));
+        const ElementPtr old_p1 = w.item("p1");
+        w.load(w.path); // new objects, same GUIDs
+        d->test_formula_btn->click();
+        QCOMPARE(d->elements.size(), 5);
+        QVERIFY(d->elements.first() != old_p1);
+        QCOMPARE(d->elements.first(), w.item("p1"));
+
+        w.item("p2")->detach();
+        w.win.workspace().rebuild_element_index();
+        d->test_formula_btn->click();
+        QCOMPARE(d->working_set_label->text(), QStringLiteral("Рабочий набор: 4 элементов"));
+        QCOMPARE(d->results_table->rowCount(), 4);
+    }
+
+    void busy_guard_and_refused_close() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        set_target(d, QStringLiteral("1"));
+        d->_formula_operation_running = true;
+        QVERIFY(!d->test_formula());
+        const auto boxes = answer_boxes([&] { d->_apply_and_continue(false); });
+        QVERIFY(boxes.isEmpty());
+        QCloseEvent refused;
+        QApplication::sendEvent(d, &refused);
+        QVERIFY(!refused.isAccepted());
+        QVERIFY(d->isVisible());
+        d->_formula_operation_running = false;
+        QCloseEvent accepted;
+        QApplication::sendEvent(d, &accepted);
+        QVERIFY(accepted.isAccepted());
+    }
+
+    void double_click_focuses_the_element() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        set_target(d, QStringLiteral("%ElementTag_L%"));
+        d->test_formula_btn->click();
+        const int row = 2; // p3
+        emit d->results_table->cellDoubleClicked(row, 3);
+        QCOMPARE(w.win.tree_elems()->currentItem(), w.win.guid_to_itemwidget().value(QStringLiteral("p3")));
+        QCOMPARE(w.win.filtered_tree()->currentItem()->text(1), QStringLiteral("p3"));
+        QCOMPARE(w.win.statusBar()->currentMessage(),
+                 QStringLiteral("Проблемный элемент выделен в дереве и списке отфильтрованных"));
+    }
+
+    void progress_from_one_hundred_elements() {
+        Window w;
+        ComputedParameterDialog* d = w.open();
+        QVERIFY(!d->_make_test_progress(99));
+        const auto progress = d->_make_test_progress(100);
+        QVERIFY(progress);
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Тестирование формулы"));
+        QCOMPARE(progress->labelText(), QStringLiteral("Проверка формулы на всём рабочем наборе…"));
+        QCOMPARE(progress->maximum(), 100);
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->minimumDuration(), 300);
+        QCOMPARE(progress->parentWidget(), d);
+    }
+
+    void test_run_over_a_libx_library() {
+        QTemporaryDir dir;
+        SyntheticLibraryOptions o;
+        o.elements = 120;
+        o.parameters = 4;
+        o.folders = 2;
+        o.model_bytes = 0;
+        const QString path = dir.filePath(QStringLiteral("many.libx"));
+        QVERIFY(write_synthetic_libx(path, o));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(path); });
+        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.create_computed_parameter();
+        auto* d = win.findChild<ComputedParameterDialog*>();
+        d->formula_edit->setPlainText(QStringLiteral("%ElementTag_P1 мм% + 1"));
+        const auto record = d->test_formula();
+        QVERIFY(record);
+        QCOMPARE(record->success, 120);
+        QVERIFY(!record->canceled);
+        QCOMPARE(d->results_table->rowCount(), 120);
+    }
+};
+
+QTEST_MAIN(TestComputedParameterFlow)
+#include "test_computed_parameter_flow.moc"

@@ -1,0 +1,186 @@
+// "Загрузка" → "Добавить элементы из CSV/XLSX..." on the real window with real libraries: the
+// refusals, the import into a folder library and into a .libx up to the save that writes the files.
+#include "dialogs/import_elements_dialog.h"
+#include "library/zip_reader.h"
+#include "main_window/xml_param_editor.h"
+#include "support/file_bytes.h"
+#include "support/isolated_user_dirs.h"
+#include "support/stdout_capture.h"
+#include "support/synthetic_library.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/modal_driver.h"
+#include "workspace/library_workspace.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+SyntheticLibraryOptions small_library() {
+    SyntheticLibraryOptions o;
+    o.elements = 12;
+    o.parameters = 3;
+    o.folders = 2;
+    o.model_bytes = 16;
+    return o;
+}
+
+QStringList entry_names(const QString& libx) {
+    QStringList names;
+    if (auto r = zip::ZipReader::open(libx))
+        for (const auto& e : (*r)->entries())
+            names << e.name;
+    return names;
+}
+
+xml::ElementPtr find_caption(const xml::ElementPtr& root, const QString& caption) {
+    for (const auto& e : root->iter(u"Item"))
+        if (e->get(u"Caption") == caption)
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+class TestImportElementsCommand : public QObject {
+    Q_OBJECT
+    IsolatedUserDirs dirs;
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString at(const QString& rel) const { return tmp->filePath(rel); }
+
+    QString table() {
+        const QString csv = at(QStringLiteral("table/t.csv"));
+        if (!write_file(csv, "Имя;Модель;Путь;Ед. изм.;Г|DN[[DN]]\nКран;kran.3ds;Новая/Вложенная;мм;50\n"
+                             "Отвод;;Новая;м;65\nПустой;;;;\n") ||
+            !write_file(at(QStringLiteral("table/kran.3ds")), "3ds bytes") ||
+            !write_file(at(QStringLiteral("table/Новая/Отвод/паспорт.pdf")), "pdf"))
+            qFatal("fixture not written");
+        return csv;
+    }
+
+    // Runs the command; the import dialog loads the table, unticks `untick` rows and is accepted.
+    QList<SeenBox> run_import(XMLParamEditor& win, const QString& csv, int untick = 0) {
+        StdoutCapture out;
+        return answer_boxes([&] {
+            drive_modals([&] { win._show_import_elements_dialog(); }, [&](QWidget* w) {
+                auto* d = qobject_cast<ImportElementsDialog*>(w);
+                if (!d)
+                    return;
+                d->_source_dir = QFileInfo(csv).path();
+                d->_load_file(csv);
+                for (int i = 0; i < untick; ++i)
+                    d->_parsed_elements[d->_parsed_elements.size() - 1 - i].checked = false;
+                d->_update_structure_tree();
+                d->import_btn->click();
+            });
+        });
+    }
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+    void init() { tmp = std::make_unique<QTemporaryDir>(); }
+
+    void refusals() {
+        XMLParamEditor win;
+        QList<SeenBox> boxes = answer_boxes([&] { win._show_import_elements_dialog(); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Внимание"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Сначала загрузите библиотеку, в которую будут добавлены элементы."));
+        QVERIFY(QDir().mkpath(at("a")) && QDir().mkpath(at("b")));
+        QVERIFY(write_synthetic_folder_library(at("a/a.xml"), small_library()));
+        QVERIFY(write_synthetic_folder_library(at("b/b.xml"), small_library()));
+        answer_boxes([&] { win._load_xml_path(at("a/a.xml")); });
+        answer_boxes([&] { win._add_library_path(at("b/b.xml")); });
+        boxes = answer_boxes([&] { win._show_import_elements_dialog(); });
+        QCOMPARE(boxes.value(0).text, QStringLiteral("Импорт элементов доступен только при одной загруженной библиотеке.\n\n"
+                                                     "Закройте лишние библиотеки и повторите попытку."));
+        // The menu entry is there and enabled.
+        bool found = false;
+        for (QAction* menu : win.menuBar()->actions())
+            if (menu->text() == QStringLiteral("Загрузка"))
+                for (QAction* a : menu->menu()->actions())
+                    found |= a->text() == QStringLiteral("Добавить элементы из CSV/XLSX...") && a->isEnabled();
+        QVERIFY(found);
+    }
+
+    void folder_library_gets_elements_and_files() {
+        QVERIFY(QDir().mkpath(at("lib")));
+        QVERIFY(write_synthetic_folder_library(at("lib/lib.xml"), small_library()));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(at("lib/lib.xml")); });
+        const qsizetype before = win.workspace().all_items().size();
+        const QList<SeenBox> boxes = run_import(win, table(), 1);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Готово"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Добавлено элементов: 2"));
+        QCOMPARE(win.workspace().all_items().size(), before + 2);
+        const xml::ElementPtr body = win.workspace().sources().first()->body;
+        const xml::ElementPtr kran = find_caption(body, QStringLiteral("Кран"));
+        QVERIFY(kran);
+        QCOMPARE(kran->get(u"Measure"), QStringLiteral("2"));
+        QCOMPARE(kran->parent()->parent()->get(u"Caption"), QStringLiteral("Вложенная"));
+        QVERIFY(!find_caption(body, QStringLiteral("Пустой")));   // unticked
+        QCOMPARE(read_file(at("lib/Content/kran.3ds")), QByteArray("3ds bytes"));
+        QCOMPARE(read_file(at("lib/Content/Отвод.3ds")).size(), 12);   // the stub
+        // One index build over every element, the new ones included.
+        QVERIFY(win.workspace().params().item_props.contains(kran->get(u"Guid")));
+        QVERIFY(win.workspace().pending_libx_files().isEmpty());
+    }
+
+    void libx_queues_until_saved_and_second_import_takes_new_names() {
+        const QString libx = at("lib.libx");
+        QVERIFY(write_synthetic_libx(libx, small_library()));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(libx); });
+        const QString csv = table();
+        QList<SeenBox> boxes = run_import(win, csv);
+        QCOMPARE(boxes.value(0).text,
+                 QStringLiteral("Добавлено элементов: 3\n\nФайлов для добавления в архив: 4\n⚠️ Сохраните библиотеку "
+                                "(Ctrl+S), чтобы записать файлы моделей в архив."));
+        // A second import before the save: the queued names count as taken.
+        const QString second = at(QStringLiteral("table/second.csv"));
+        QVERIFY(write_file(second, "Имя;Модель\nКран 2;kran.3ds\n"));
+        boxes = run_import(win, second);
+        const xml::ElementPtr body = win.workspace().sources().first()->body;
+        QStringList models;
+        for (const auto& e : body->iter(u"Item"))
+            if (e->get(u"Caption").startsWith(QStringLiteral("Кран")))
+                models << e->get(u"ModelFileName");
+        QCOMPARE(models, (QStringList{"kran.3ds", "kran_1.3ds"}));
+        QVERIFY(!entry_names(libx).contains(QStringLiteral("Content/kran.3ds")));
+        answer_boxes([&] { win.save_xml(); });
+        const QStringList names = entry_names(libx);
+        QVERIFY(names.contains(QStringLiteral("Content/kran.3ds")));
+        QVERIFY(names.contains(QStringLiteral("Content/kran_1.3ds")));
+        QVERIFY(names.contains(QStringLiteral("Content/Отвод.3ds/паспорт.pdf")));
+        QVERIFY(win.workspace().pending_libx_files().isEmpty());
+    }
+
+    void rejected_or_empty_changes_nothing() {
+        QVERIFY(QDir().mkpath(at("lib")));
+        QVERIFY(write_synthetic_folder_library(at("lib/lib.xml"), small_library()));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(at("lib/lib.xml")); });
+        const qsizetype before = win.workspace().all_items().size();
+        const QString csv = table();
+        QList<SeenBox> boxes = run_import(win, csv, 3);   // nothing ticked
+        QVERIFY(boxes.isEmpty());
+        boxes = answer_boxes([&] {
+            drive_modals([&] { win._show_import_elements_dialog(); }, [&](QWidget* w) {
+                if (auto* d = qobject_cast<ImportElementsDialog*>(w))
+                    d->reject();
+            });
+        });
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(win.workspace().all_items().size(), before);
+    }
+};
+
+QTEST_MAIN(TestImportElementsCommand)
+#include "test_import_elements_command.moc"

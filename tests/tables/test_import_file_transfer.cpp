@@ -1,0 +1,90 @@
+#include "support/file_bytes.h"
+#include "support/stdout_capture.h"
+#include "tables/import_file_transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolmo;
+using namespace kolmo::tables;
+using namespace kolmo::test;
+
+class TestImportFileTransfer : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString at(const QString& rel) const { return dir.filePath(rel); }
+
+private slots:
+    void stub_bytes() {
+        QCOMPARE(_create_stub_3ds(), QByteArray::fromHex("4d4d0c0000003d3d06000000"));
+    }
+
+    void folder_library_copies_at_once() {
+        QVERIFY(write_file(at("src/pump.3ds"), "model"));
+        QVERIFY(write_file(at("src/manual.pdf"), "doc"));
+        QFile::setPermissions(at("src/pump.3ds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QDateTime old = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+        {
+            QFile f(at("src/pump.3ds"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        SourceMeta meta;
+        meta.path = at("lib/library.xml");
+        PendingArchiveFiles pending;
+        StdoutCapture out;
+        _copy_import_files({{at("src/pump.3ds"), "pump.3ds"}, {at("src/manual.pdf"), "pump.3ds/manual.pdf"},
+                            {QString(), "stub.3ds", true}, {at("src/vanished.3ds"), "v.3ds"},
+                            {at("src/manual.pdf"), "../escape.pdf"}, {QString(), "/abs.3ds", true},
+                            {at("src/manual.pdf"), "after.pdf"}},
+                           meta, pending);
+        const QStringList lines = out.finish();
+        QVERIFY(pending.isEmpty());
+        QCOMPARE(read_file(at("lib/Content/pump.3ds")), QByteArray("model"));
+        QCOMPARE(QFileInfo(at("lib/Content/pump.3ds")).lastModified(), old);
+        QVERIFY(QFileInfo(at("lib/Content/pump.3ds")).permissions() & QFileDevice::ExeOwner);
+        // The model's related folder cannot sit beside its model file in a folder: that entry fails alone.
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("[Import] Ошибка: ('%1', 'pump.3ds/manual.pdf') -> ").arg(at("src/manual.pdf")));
+        }));
+        QCOMPARE(read_file(at("lib/Content/stub.3ds")), _create_stub_3ds());
+        QCOMPARE(read_file(at("lib/Content/after.pdf")), QByteArray("doc"));   // the loop goes on
+        QVERIFY(!QFileInfo::exists(at("lib/escape.pdf")) && !QFileInfo::exists(at("escape.pdf")));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Скопирован: ") + at("lib/Content/pump.3ds")));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Создана болванка: ") + at("lib/Content/stub.3ds")));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Файл не найден: ") + at("src/vanished.3ds")));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Ошибка: ('%1', '../escape.pdf') -> Недопустимый путь в архиве: "
+                                              "Content/../escape.pdf")
+                                   .arg(at("src/manual.pdf"))));
+        QVERIFY(lines.contains(
+            QStringLiteral("[Import] Ошибка: (None, '/abs.3ds', 'stub') -> Недопустимый путь в архиве: Content//abs.3ds")));
+    }
+
+    void archive_library_queues() {
+        QVERIFY(write_file(at("src3/pump.3ds"), "model"));
+        SourceMeta meta;
+        meta.path = at("lib3/library.libx");
+        meta.is_libx = true;
+        PendingArchiveFiles pending;
+        StdoutCapture out;
+        _copy_import_files({{at("src3/pump.3ds"), "pump.3ds"}, {QString(), "Насос.3ds", true},
+                            {at("src3/pump.3ds"), "pump.3ds\\doc.txt"}, {at("src3/pump.3ds"), "..\\up"}},
+                           meta, pending);
+        const QStringList lines = out.finish();
+        QCOMPARE(pending.size(), 3);
+        QCOMPARE(pending[0], (PendingArchiveFile{at("src3/pump.3ds"), "Content/pump.3ds", meta.path}));
+        QCOMPARE(pending[1].archive_path, QStringLiteral("Content/Насос.3ds"));
+        QVERIFY(pending[1].local_path.endsWith(QStringLiteral(".3ds")));
+        QCOMPARE(read_file(pending[1].local_path), _create_stub_3ds());
+        QCOMPARE(pending[2].archive_path, QStringLiteral("Content/pump.3ds/doc.txt"));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Добавлен в pending для libx: Content/pump.3ds")));
+        QVERIFY(lines.contains(QStringLiteral("[Import] Создана болванка для libx: Content/Насос.3ds")));
+        QVERIFY(!QFileInfo::exists(at("lib3")));   // nothing written beside the archive
+        QFile::remove(pending[1].local_path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportFileTransfer)
+#include "test_import_file_transfer.moc"
