@@ -71,17 +71,6 @@ void fill_combo_with_completer(QComboBox& combo, const QSet<QString>& texts) {
         old->deleteLater();
 }
 
-// Texts of one summary cell, by the overview's own rule.
-QString summary_of(const QSet<QString>& texts, const QString& none) {
-    QStringList non_empty;
-    for (const QString& t : texts)
-        if (!t.isEmpty())
-            non_empty.append(t);
-    if (non_empty.size() > 1)
-        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(non_empty.size());
-    return non_empty.isEmpty() ? none : non_empty.first();
-}
-
 } // namespace
 
 void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
@@ -312,8 +301,10 @@ void BulkEditDialog::refresh_selected_parent_summary() {
     }
     {
         SignalsOff off(params_table);
-        current_parent_item->setText(3, summary_of(values, QStringLiteral("(пустые)")));
-        current_parent_item->setText(4, summary_of(tags, QStringLiteral("(без тега)")));
+        values.remove(QString());
+        tags.remove(QString());
+        current_parent_item->setText(3, cell_summary(values.values(), QStringLiteral("(пустые)")));
+        current_parent_item->setText(4, cell_summary(tags.values(), QStringLiteral("(без тега)")));
     }
     populate_entry_filters();
 }

@@ -21,14 +21,6 @@ namespace {
 
 const QString INVALID_NAME = QStringLiteral("Недопустимое имя");
 
-// The summary of one cell, by the overview's own rule.
-QString summary_text(const TextCounts& counts, const QString& none) {
-    const QStringList texts = counts.non_empty();
-    if (texts.size() > 1)
-        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(texts.size());
-    return texts.isEmpty() ? none : texts.first();
-}
-
 } // namespace
 
 void BulkEditDialog::request_selected_parameter_rename() {
@@ -82,10 +74,10 @@ void BulkEditDialog::on_param_item_changed(QTreeWidgetItem* item, int column) {
         return;
     switch (column) {
     case 3:
-        item->setText(3, summary_text(d->display_values, QStringLiteral("(пустые)")));
+        item->setText(3, cell_summary(d->display_values.non_empty(), QStringLiteral("(пустые)")));
         return;
     case 4:
-        item->setText(4, summary_text(d->tags, QStringLiteral("(без тега)")));
+        item->setText(4, cell_summary(d->tags.non_empty(), QStringLiteral("(без тега)")));
         return;
     case 5:
         item->setText(5, QString::number(d->elements.size()));

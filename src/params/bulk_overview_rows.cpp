@@ -208,6 +208,12 @@ Collected collect(const QList<xml::ElementPtr>& elements) {
 
 } // namespace
 
+QString cell_summary(const QStringList& non_empty, const QString& none) {
+    if (non_empty.size() > 1)
+        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(non_empty.size());
+    return non_empty.isEmpty() ? none : non_empty.first();
+}
+
 QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries) {
     Collector collector;
     for (const BulkEntry& e : entries)
@@ -218,13 +224,6 @@ QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& ent
 }
 
 namespace {
-
-QString summary(const TextCounts& counts, const QString& none) {
-    const QStringList texts = counts.non_empty();
-    if (texts.size() > 1)
-        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(texts.size());
-    return texts.isEmpty() ? none : texts.first();
-}
 
 struct Duplicates {
     int elements = 0;
@@ -366,8 +365,8 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
     for (const auto& data : c.rows) {
         OverviewRow row;
         row.data = data;
-        row.values_text = summary(data->display_values, QStringLiteral("(пустые)"));
-        row.tags_text = summary(data->tags, QStringLiteral("(без тега)"));
+        row.values_text = cell_summary(data->display_values.non_empty(), QStringLiteral("(пустые)"));
+        row.tags_text = cell_summary(data->tags.non_empty(), QStringLiteral("(без тега)"));
         row.count_text = QString::number(data->elements.size());
         const QList<KolmoValueEditorSpec> specs = c.specs.value(data.get());
         if (specs.size() == 1)

@@ -88,6 +88,9 @@ private:
     QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
 };
 
+// A summary cell: "РАЗНЫЕ* (N вариантов)" for several texts, the one text, or `none`.
+QString cell_summary(const QStringList& non_empty, const QString& none);
+
 // One row as the overview shows it.
 struct OverviewRow {
     ParamRowDataPtr data;

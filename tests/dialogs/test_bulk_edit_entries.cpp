@@ -8,6 +8,7 @@
 #include "params/widgets/combo_storage_text.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "workspace/param_entries_table_model.h"
@@ -41,28 +42,6 @@ QList<FlatItem> fixture_items() {
         {"g2", "Стол", {{"Размеры|Длина", "200", "L"}, {"Флаг", "False", "Flag info bool"}}},
         {"g3", "<b>Шкаф</b>", {{"Размеры|Длина", "100", "L2"}, {"Разное|Флаг", "", "Flag info bool"}}},
     };
-}
-
-QTreeWidgetItem* row(const BulkEditDialog& dlg, const QString& full_name) {
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
-        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
-            return item;
-    }
-    return nullptr;
-}
-
-void select_only(BulkEditDialog& dlg, const QStringList& names) {
-    dlg.params_table->clearSelection();
-    for (const QString& n : names)
-        row(dlg, n)->setSelected(true);
-}
-
-QStringList combo_items(const QComboBox* combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
 }
 
 // The source row of the entry of an element in the model.
@@ -106,7 +85,7 @@ private slots:
         QVERIFY(!dlg.ops_group->isEnabled());
         QVERIFY(dlg.clear_filters_btn->isEnabled());
 
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(dlg.model->rowCount(), 3);
         QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("3 записей"));
         QVERIFY(dlg.table->isEnabled());
@@ -117,7 +96,7 @@ private slots:
         QVERIFY(dlg.details_group->isVisibleTo(&dlg));
         QCOMPARE(dlg.details_tree->topLevelItem(0)->text(0), QStringLiteral("Основные"));
 
-        select_only(dlg, {"Размеры|Длина", "Размеры|Ширина"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Размеры|Ширина"});
         QCOMPARE(dlg.model->rowCount(), 4);
         QCOMPARE(dlg.entries_group->title(), QStringLiteral("Записи"));
         dlg.params_table->clearSelection();
@@ -127,11 +106,11 @@ private slots:
 
     void widths_kept_across_models() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(dlg.table->horizontalHeader()->sectionSize(3), 155);
         dlg.table->horizontalHeader()->resizeSection(3, 300);
         dlg.table->horizontalHeader()->resizeSection(0, 20);   // the stretched column is not remembered
-        select_only(dlg, {"Флаг"});
+        select_overview_rows(dlg, {"Флаг"});
         QCOMPARE(dlg.table->horizontalHeader()->sectionSize(3), 300);
         QCOMPARE(dlg.table->horizontalHeader()->sectionSize(1), 180);
         QCOMPARE(dlg._entry_column_widths, (QMap<int, int>{{1, 180}, {2, 180}, {3, 300}}));
@@ -140,7 +119,7 @@ private slots:
 
     void filters_and_outliers() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.filter_le->setText(QStringLiteral("СТОЛ"));
         QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("1 записей"));
         dlg.reset_entries_filters();
@@ -166,11 +145,11 @@ private slots:
 
     void single_edit_updates_the_row_summary() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         const QModelIndex cell = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g2"), 2));
         QVERIFY(dlg.proxy->setData(cell, QStringLiteral("100")));
         QCOMPARE(prop_of("g2", 0)->get(u"Value"), QStringLiteral("100"));
-        QCOMPARE(row(dlg, "Размеры|Длина")->text(3), QStringLiteral("100"));
+        QCOMPARE(overview_row(dlg, "Размеры|Длина")->text(3), QStringLiteral("100"));
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(),
                  QStringLiteral("Изменение значения: Стол — Размеры|Длина"));
         // A tag the element gives another parameter is refused over the window.
@@ -183,7 +162,7 @@ private slots:
 
     void mass_assignment() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.mass_value_le->setEditText(QStringLiteral(" 300 "));
         QList<SeenBox> boxes = answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); });
         QCOMPARE(boxes.size(), 1);
@@ -192,8 +171,8 @@ private slots:
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(),
                  QStringLiteral("Массовое изменение значений (3 записей)"));
         QCOMPARE(prop_of("g3", 0)->get(u"Value"), QStringLiteral("300"));
-        QCOMPARE(row(dlg, "Размеры|Длина")->text(3), QStringLiteral("300"));
-        QCOMPARE(BulkEditDialog::row_data(row(dlg, "Размеры|Длина"))->values.count("300"), 3);
+        QCOMPARE(overview_row(dlg, "Размеры|Длина")->text(3), QStringLiteral("300"));
+        QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("300"), 3);
         QCOMPARE(win->workspace().params().item_props.find("g3")->find("Размеры|Длина")->size(), 1);
 
         // An empty value is asked about first; No changes nothing.
@@ -223,16 +202,16 @@ private slots:
 
     void mass_value_field_keeps_what_it_shows() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Флаг"});
+        select_overview_rows(dlg, {"Флаг"});
         QCOMPARE(combo_items(dlg.mass_value_le), (QStringList{"— не выбрано —", "Да", "Нет"}));
         QVERIFY(dlg.mass_value_le->toolTip().endsWith(QStringLiteral(" В библиотеку записывается внутренний код пункта.")));
         dlg.mass_value_le->setCurrentIndex(1);
         QCOMPARE(_combo_current_storage_text(*dlg.mass_value_le), QStringLiteral("True"));
         // Over a parameter without a list the stored value carries over as text.
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(dlg.mass_value_le->count(), 0);
         QCOMPARE(dlg.mass_value_le->currentText(), QStringLiteral("True"));
-        select_only(dlg, {"Флаг"});
+        select_overview_rows(dlg, {"Флаг"});
         QCOMPARE(dlg.mass_value_le->currentText(), QStringLiteral("Да"));
         // A typed text over the current item is what counts.
         dlg.mass_value_le->setEditText(QStringLiteral("нет"));
@@ -256,7 +235,7 @@ private slots:
             items.append({QStringLiteral("e%1").arg(i), QStringLiteral("Э%1").arg(i), {{"A", "1", "T"}}});
         load(items);
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"A"});
+        select_overview_rows(dlg, {"A"});
         dlg.mass_value_le->setEditText(QStringLiteral("2"));
         bool seen_progress = false;
         QTimer::singleShot(0, &dlg, [&] { seen_progress = dlg.findChild<QProgressDialog*>() != nullptr; });
@@ -268,7 +247,7 @@ private slots:
 
     void value_delegate_round_trip() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Флаг"});
+        select_overview_rows(dlg, {"Флаг"});
         const QModelIndex cell = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g1"), 2));
         QWidget parent;
         QStyleOptionViewItem option;
@@ -283,7 +262,7 @@ private slots:
         dlg.kolmo_value_delegate->setModelData(combo, dlg.proxy, cell);
         QCOMPARE(prop_of("g1", 2)->get(u"Value"), QStringLiteral("False"));
 
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         const QModelIndex plain = dlg.proxy->index(0, 2);
         std::unique_ptr<QWidget> line(dlg.kolmo_value_delegate->createEditor(&parent, option, plain));
         QVERIFY(qobject_cast<QLineEdit*>(line.get()));
@@ -291,7 +270,7 @@ private slots:
 
     void details_and_copy() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.table->selectRow(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g3"), 0)).row());
         QTreeWidget* tree = dlg.details_tree;
         QCOMPARE(tree->topLevelItem(0)->child(0)->text(2), QStringLiteral("<b>Шкаф</b>"));

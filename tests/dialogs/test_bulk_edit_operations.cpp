@@ -8,6 +8,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/stub_editor_services.h"
@@ -37,28 +38,6 @@ QList<FlatItem> fixture_items() {
         {"g2", "Стол", {{"Размеры|Длина", "200", "L"}, {"Разное|Цвет", "Белый", "C"}}},
         {"g3", "Шкаф", {}, false},
     };
-}
-
-QTreeWidgetItem* row(const BulkEditDialog& dlg, const QString& full_name) {
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
-        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
-            return item;
-    }
-    return nullptr;
-}
-
-void select_only(BulkEditDialog& dlg, const QStringList& names) {
-    dlg.params_table->clearSelection();
-    for (const QString& n : names)
-        row(dlg, n)->setSelected(true);
-}
-
-QStringList combo_items(const QComboBox* combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
 }
 
 // Runs the action; message boxes are recorded and answered, any other modal dialog is handed to
@@ -124,10 +103,10 @@ private slots:
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         QVERIFY(dlg.merge_btn->isEnabled());
         QVERIFY(!dlg.delete_selected_btn->isEnabled());
-        select_only(dlg, {"Размеры|Длина", "Цвет"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         QVERIFY(!dlg.delete_selected_btn->isEnabled());
         QVERIFY(boxes_shown_by([&] { dlg.request_selected_parameter_delete(); }).isEmpty());
-        select_only(dlg, {"Цвет"});
+        select_overview_rows(dlg, {"Цвет"});
         QVERIFY(dlg.delete_selected_btn->isEnabled());
         const QByteArray g1 = bytes("g1"), g2 = bytes("g2");
 
@@ -136,14 +115,14 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Удалить параметр"));
         QCOMPARE(boxes[0].text, QStringLiteral("Удалить параметр 'Цвет' из группы 'Разное' у всех элементов?"));
-        QVERIFY(row(dlg, "Цвет"));
+        QVERIFY(overview_row(dlg, "Цвет"));
         QVERIFY(!history().can_undo());
 
         boxes = answer_boxes([&] { dlg.delete_selected_btn->click(); }, yes);
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1].title, QStringLiteral("Готово"));
         QCOMPARE(boxes[1].text, QStringLiteral("Параметр удален из 2 элементов."));
-        QVERIFY(!row(dlg, "Цвет"));
+        QVERIFY(!overview_row(dlg, "Цвет"));
         QVERIFY(!dlg.current_parent_item);
         QCOMPARE(dlg.model->rowCount(), 0);
         QCOMPARE(history().undo_stack().size(), 1);
@@ -214,7 +193,7 @@ private slots:
         QVERIFY(dlg.new_tag_le->text().isEmpty());
         QCOMPARE(dlg.new_value_le->count(), 0);
         QCOMPARE(dlg.new_group_cb->currentText(), QStringLiteral("Новая"));
-        QVERIFY(row(dlg, "Новая|П"));
+        QVERIFY(overview_row(dlg, "Новая|П"));
 
         QVERIFY(win->workspace().undo_manager().undo());
         QCOMPARE(bytes("g1"), g1);
@@ -241,10 +220,10 @@ private slots:
 
     void merge_asks_for_the_target() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(boxes_shown_by([&] { dlg.merge_btn->click(); }),
                  (QList<ShownBox>{{"Внимание", "Выберите минимум 2 параметра для объединения"}}));
-        select_only(dlg, {"Размеры|Длина", "Цвет"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         const QByteArray g1 = bytes("g1");
 
         // Cancelled: nothing.
@@ -285,14 +264,14 @@ private slots:
         QCOMPARE(elem("g1")->find(u"Properties")->children().first()->attributes(),
                  (QList<xml::Attribute>{{"Name", "Размеры|Итог"}, {"Value", "100"}}));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Объединение 2 параметров (2 элементов)"));
-        QVERIFY(row(dlg, "Размеры|Итог"));
+        QVERIFY(overview_row(dlg, "Размеры|Итог"));
         QVERIFY(win->workspace().undo_manager().undo());
         QCOMPARE(bytes("g1"), g1);
     }
 
     void merge_refusal_changes_nothing() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина", "Цвет"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         const QByteArray g1 = bytes("g1"), g2 = bytes("g2");
         const QList<SeenBox> boxes = drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) {
             auto* merge = qobject_cast<ParameterMergeDialog*>(d);
@@ -313,7 +292,7 @@ private slots:
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         dlg.params_table->clearSelection();
         QCOMPARE(boxes_shown_by([&] { dlg.dedupe_btn->click(); }), (QList<ShownBox>{{"Внимание", "Выберите параметр(ы) слева"}}));
-        select_only(dlg, {"P"});
+        select_overview_rows(dlg, {"P"});
         const QByteArray d1 = bytes("d1");
         drive([&] { dlg.dedupe_btn->click(); }, [](QDialog* d, int) { d->reject(); });
         QCOMPARE(bytes("d1"), d1);
@@ -344,7 +323,7 @@ private slots:
         QVERIFY(load_library_file(services.ws, path));
         QList<xml::ElementPtr> filtered = services.ws.all_items();
         BulkEditDialog dlg(services, filtered);
-        select_only(dlg, {"P"});
+        select_overview_rows(dlg, {"P"});
         const xml::ElementPtr f1 = services.ws.guid_to_element().value("f1");
         const QByteArray before = serialize_xml_fragment(*f1->find(u"Properties"));
         bool failed = false;
@@ -359,7 +338,7 @@ private slots:
         QVERIFY(boxes[0].text.startsWith(QStringLiteral("Ошибка при удалении дублей: Сбой индекса")));
         QCOMPARE(serialize_xml_fragment(*f1->find(u"Properties")), before);
         QVERIFY(!services.ws.undo_manager().can_undo());
-        QCOMPARE(BulkEditDialog::row_data(row(dlg, "P"))->elements.size(), 2);
+        QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "P"))->elements.size(), 2);
     }
 };
 

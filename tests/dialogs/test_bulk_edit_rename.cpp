@@ -5,6 +5,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/scripted_answers.h"
@@ -28,21 +29,6 @@ QList<FlatItem> fixture_items() {
         {"g1", "Стул-копия", {{"Размеры|Длина", "100", "L"}}},
         {"g2", "Стол", {{"Размеры|Длина", "200", "L"}}},
     };
-}
-
-QTreeWidgetItem* row(const BulkEditDialog& dlg, const QString& full_name) {
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
-        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
-            return item;
-    }
-    return nullptr;
-}
-
-void select_only(BulkEditDialog& dlg, const QStringList& names) {
-    dlg.params_table->clearSelection();
-    for (const QString& n : names)
-        row(dlg, n)->setSelected(true);
 }
 
 ScriptedAnswer yes() { return ScriptedAnswer::press(QMessageBox::Yes); }
@@ -91,10 +77,10 @@ private slots:
 
     void rename_from_the_button() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина", "Цвет"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         QVERIFY(!dlg.rename_selected_btn->isEnabled());
         QVERIFY(!dlg.rename_selected_group_btn->isEnabled());
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         QVERIFY(dlg.rename_selected_btn->isEnabled());
         const QList<QByteArray> before = all_bytes();
 
@@ -112,7 +98,7 @@ private slots:
         seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("  ")});
         QCOMPARE(seen[1].text, QStringLiteral("Имя параметра не может быть пустым"));
 
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("Глубина"), yes()});
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[1].title, QStringLiteral("Переименовать атрибут"));
@@ -124,8 +110,8 @@ private slots:
         QCOMPARE(seen[2].text, QStringLiteral("Переименовано свойств: 3\nЗатронуто элементов: 2\nОбъединено записей: 0"));
         QCOMPARE(history().undo_stack().last()->get_description(),
                  QStringLiteral("Переименование параметра: Размеры|Длина → Размеры|Глубина (2 элементов)"));
-        QVERIFY(row(dlg, "Размеры|Глубина"));
-        QVERIFY(!row(dlg, "Размеры|Длина"));
+        QVERIFY(overview_row(dlg, "Размеры|Глубина"));
+        QVERIFY(!overview_row(dlg, "Размеры|Длина"));
         QCOMPARE(all_names().count(QStringLiteral("Размеры|Глубина")), 3);
         // Both elements of the shared Guid come back with one undo.
         QVERIFY(win->workspace().undo_manager().undo());
@@ -135,7 +121,7 @@ private slots:
     void move_to_another_group_in_place() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         dlg.show();
-        QTreeWidgetItem* item = row(dlg, "Размеры|Ширина");
+        QTreeWidgetItem* item = overview_row(dlg, "Размеры|Ширина");
         dlg.params_table->setCurrentItem(item, 0);
         dlg.params_table->editItem(item, 0);
         auto* editor = dlg.params_table->viewport()->findChild<QLineEdit*>();
@@ -153,13 +139,13 @@ private slots:
         QCOMPARE(seen[0].title, QStringLiteral("Изменить группу атрибута"));
         QVERIFY(seen[0].text.startsWith(QStringLiteral("«Размеры|Ширина» → «Ширина»")));
         QVERIFY(all_names().contains(QStringLiteral("Ширина")));
-        QVERIFY(row(dlg, "Ширина"));
+        QVERIFY(overview_row(dlg, "Ширина"));
     }
 
     void summary_cells_are_put_back_and_data_renewal_renames_nothing() {
         load({{"s1", "С", {{" Г |А", "1"}, {"Б", "x"}, {"Б", "y"}}}});
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QTreeWidgetItem* item = row(dlg, "Б");
+        QTreeWidgetItem* item = overview_row(dlg, "Б");
         item->setText(5, QStringLiteral("99"));
         QCOMPARE(item->text(5), QStringLiteral("2"));
         item->setText(3, QStringLiteral("что-то"));
@@ -173,7 +159,7 @@ private slots:
 
     void rename_a_whole_group() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        select_only(dlg, {"Размеры|Длина", "Размеры|Ширина"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Размеры|Ширина"});
         QVERIFY(dlg.rename_selected_group_btn->isEnabled());
         const QList<QByteArray> before = all_bytes();
         QList<SeenModal> seen = answer_modals([&] { dlg.rename_selected_group_btn->click(); }, {ScriptedAnswer::typed("Размеры")});

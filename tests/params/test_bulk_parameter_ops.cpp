@@ -3,6 +3,7 @@
 // the dialog shows. Each table row is one element before, the operation, and the element after.
 #include "params/bulk_parameter_ops.h"
 #include "app/text.h"
+#include "support/bulk_fixtures.h"
 #include "support/item_builder.h"
 
 #include <QtTest>
@@ -15,21 +16,6 @@ Q_DECLARE_METATYPE(Props)
 
 namespace {
 
-// The element's properties with their attributes in stored order: "Name=a,Value=1 | Name=b".
-QString render(const xml::ElementPtr& item) {
-    const xml::ElementPtr props = item->find(u"Properties");
-    if (!props)
-        return QStringLiteral("(нет Properties)");
-    QStringList out;
-    for (const xml::ElementPtr& p : props->children()) {
-        QStringList attrs;
-        for (const xml::Attribute& a : p->attributes())
-            attrs << a.first + QLatin1Char('=') + a.second;
-        out << attrs.join(QLatin1Char(','));
-    }
-    return out.join(QStringLiteral(" | "));
-}
-
 PropFields prop(const QString& name, const std::optional<QString>& value = std::nullopt,
                 const std::optional<QString>& tag = std::nullopt) {
     return {name, value, tag};
@@ -41,13 +27,6 @@ QList<BulkEntry> entries_named(const QList<xml::ElementPtr>& items, const QStrin
         for (const xml::ElementPtr& p : properties_of(item))
             if (names.contains(p->get(u"Name")))
                 out.append({item, p, item->get(u"Guid"), item->get(u"Caption")});
-    return out;
-}
-
-QList<ElementConflict> conflicts(int n) {
-    QList<ElementConflict> out;
-    for (int i = 0; i < n; ++i)
-        out.append({make_item(QStringLiteral("g%1").arg(i), QStringLiteral("Э%1").arg(i)), QStringLiteral("причина")});
     return out;
 }
 
@@ -79,8 +58,8 @@ private slots:
         QList<BulkEntry> entries = entries_named({a, b}, {"X", "Разное|X"});
         properties_of(b).first()->detach();   // gone meanwhile: skipped
         QCOMPARE(remove_entries(entries), 2);
-        QCOMPARE(render(a), QStringLiteral("Name=Y,Value=3"));
-        QCOMPARE(render(b), QString());   // the <Properties> stays, empty
+        QCOMPARE(render_properties(a), QStringLiteral("Name=Y,Value=3"));
+        QCOMPARE(render_properties(b), QString());   // the <Properties> stays, empty
         QCOMPARE(delete_question_text("Разное", "X"), QStringLiteral("Удалить параметр 'X' из группы 'Разное' у всех элементов?"));
         QCOMPARE(delete_question_text("", "X"), QStringLiteral("Удалить параметр 'X' из группы '' у всех элементов?"));
         QCOMPARE(delete_description("", "X", 2), QStringLiteral("Массовое удаление параметра:  → X (2 записей)"));
@@ -145,13 +124,13 @@ private slots:
         QFETCH(QList<int>, counts);
         QFETCH(QString, after);
         const xml::ElementPtr item = make_item("e", "Э", props);
-        const QString before = render(item);
+        const QString before = render_properties(item);
         const CreationPlanning p = plan_parameter_creation({item}, group, QStringLiteral("P"), value, tag);
-        QCOMPARE(render(item), before);   // planning changes nothing
+        QCOMPARE(render_properties(item), before);   // planning changes nothing
         QCOMPARE(p.conflicts.isEmpty() ? QString() : p.conflicts.first().reason, reason);
         QCOMPARE((QList<int>{p.created_count, p.reused_count, p.removed_duplicates}), counts);
         apply_creation_plans(p.plans);
-        QCOMPARE(render(item), after);
+        QCOMPARE(render_properties(item), after);
     }
 
     void create_into_an_element_without_properties() {
@@ -163,7 +142,7 @@ private slots:
         apply_creation_plans(p.plans);
         QCOMPARE(item->children().last()->tag(), QStringLiteral("Properties"));
         QCOMPARE(item->children().last()->get(u"aType"), QStringLiteral("0"));
-        QCOMPARE(render(item), QStringLiteral("Name=G|P,Value=5,Tag=t"));
+        QCOMPARE(render_properties(item), QStringLiteral("Name=G|P,Value=5,Tag=t"));
     }
 
     void create_texts() {
@@ -180,7 +159,7 @@ private slots:
         QCOMPARE(creation_report_text(p, 5),
                  QStringLiteral("Создано новых записей: 3\nПеренесено или заполнено существующих: 2\nЗатронуто элементов: 5"));
         QCOMPARE(creation_description("G|P", 5), QStringLiteral("Создание/перенос параметра: G|P (5 элементов)"));
-        QVERIFY(creation_refusal_text(conflicts(1)).startsWith(QStringLiteral(
+        QVERIFY(creation_refusal_text(numbered_conflicts(1)).startsWith(QStringLiteral(
             "Нельзя гарантировать уникальность тегов и сохранность значений. Ни один элемент не изменён.\n\n• Э0 (g0)")));
     }
 
@@ -224,14 +203,14 @@ private slots:
         QFETCH(QString, after);
         const xml::ElementPtr item = make_item("e", "Э", props);
         const QList<MergeSource> sources{{"", "A", entries_named({item}, {"A"})}, {"", "B", entries_named({item}, {"B"})}};
-        const QString before = render(item);
+        const QString before = render_properties(item);
         const MergePlanning p = plan_parameter_merge(sources, group, QStringLiteral("M"), tag);
-        QCOMPARE(render(item), before);
+        QCOMPARE(render_properties(item), before);
         QCOMPARE(p.conflicts.isEmpty() ? QString() : p.conflicts.first().reason, reason);
         QCOMPARE(p.merged_count, merged);
         if (reason.isEmpty())
             QCOMPARE(apply_merge_plans(p.plans), 1);
-        QCOMPARE(render(item), after);
+        QCOMPARE(render_properties(item), after);
     }
 
     void merge_counts_elements_once_and_skips_stale_ones() {

@@ -2,6 +2,7 @@
 // planner decides for each element (survivor, merged value, lost Tag, refusals), the group rules
 // with "Разное", the counts and the texts. Each table row is one element before and after.
 #include "params/bulk_rename.h"
+#include "support/bulk_fixtures.h"
 #include "support/item_builder.h"
 
 #include <QtTest>
@@ -14,27 +15,9 @@ Q_DECLARE_METATYPE(Props)
 
 namespace {
 
-QString render(const xml::ElementPtr& item) {
-    QStringList out;
-    for (const xml::ElementPtr& p : properties_of(item)) {
-        QStringList attrs;
-        for (const xml::Attribute& a : p->attributes())
-            attrs << a.first + QLatin1Char('=') + a.second;
-        out << attrs.join(QLatin1Char(','));
-    }
-    return out.join(QStringLiteral(" | "));
-}
-
 PropFields prop(const QString& name, const std::optional<QString>& value = std::nullopt,
                 const std::optional<QString>& tag = std::nullopt) {
     return {name, value, tag};
-}
-
-QList<ElementConflict> conflicts(int n) {
-    QList<ElementConflict> out;
-    for (int i = 0; i < n; ++i)
-        out.append({make_item(QStringLiteral("g%1").arg(i), QStringLiteral("Э%1").arg(i)), QStringLiteral("причина")});
-    return out;
 }
 
 } // namespace
@@ -74,14 +57,14 @@ private slots:
         QFETCH(int, merged);
         QFETCH(QString, after);
         const xml::ElementPtr item = make_item("e", "Э", props);
-        const QString before = render(item);
+        const QString before = render_properties(item);
         const RenamePlanning p = plan_parameter_rename({item}, QStringLiteral("G|A"), QStringLiteral("G|B"));
-        QCOMPARE(render(item), before);
+        QCOMPARE(render_properties(item), before);
         QCOMPARE(p.affected.count, 1);
         QCOMPARE(p.conflicts.isEmpty() ? QString() : p.conflicts.first().reason, reason);
         QCOMPARE(p.merged_count, merged);
         apply_rename_plans(p.plans);
-        QCOMPARE(render(item), after);
+        QCOMPARE(render_properties(item), after);
     }
 
     void parameter_rename_counts_and_texts() {
@@ -98,10 +81,10 @@ private slots:
                                 "сохранены. Продолжить?"));
         QCOMPARE(rename_description("A", "X|A", 1), QStringLiteral("Переименование параметра: A → X|A (1 элементов)"));
         QCOMPARE(rename_report_text(p), QStringLiteral("Переименовано свойств: 2\nЗатронуто элементов: 1\nОбъединено записей: 0"));
-        QCOMPARE(rename_refusal_text(conflicts(9)).count(QStringLiteral("• ")), 8);
-        QVERIFY(rename_refusal_text(conflicts(9)).startsWith(
+        QCOMPARE(rename_refusal_text(numbered_conflicts(9)).count(QStringLiteral("• ")), 8);
+        QVERIFY(rename_refusal_text(numbered_conflicts(9)).startsWith(
             QStringLiteral("Нельзя безопасно объединить параметры. Ни один элемент не изменён.\n\n• Э0 (g0) — причина")));
-        QVERIFY(rename_refusal_text(conflicts(9)).endsWith(QStringLiteral("\n… и ещё 1")));
+        QVERIFY(rename_refusal_text(numbered_conflicts(9)).endsWith(QStringLiteral("\n… и ещё 1")));
     }
 
     void group_rename_data() {
@@ -150,13 +133,13 @@ private slots:
         QFETCH(QList<int>, counts);
         QFETCH(QString, after);
         const xml::ElementPtr item = make_item("e", "Э", props);
-        const QString before = render(item);
+        const QString before = render_properties(item);
         const GroupRenamePlanning p = plan_group_rename({item}, old_group, new_group);
-        QCOMPARE(render(item), before);
+        QCOMPARE(render_properties(item), before);
         QCOMPARE(p.conflicts.isEmpty() ? QString() : p.conflicts.first().reason, reason);
         QCOMPARE((QList<int>{p.renamed_count, p.merged_count}), counts);
         apply_group_rename_plans(p.plans);
-        QCOMPARE(render(item), after);
+        QCOMPARE(render_properties(item), after);
     }
 
     void group_texts() {
@@ -172,9 +155,9 @@ private slots:
         QCOMPARE(group_description("G", "H", 2), QStringLiteral("Переименование группы: G → H (2 элементов)"));
         QCOMPARE(group_report_text(p),
                  QStringLiteral("Группа переименована. Атрибутов: 2, элементов: 2.\nОбъединено записей с одинаковым тегом: 0."));
-        QCOMPARE(group_refusal_text(conflicts(8)),
+        QCOMPARE(group_refusal_text(numbered_conflicts(8)),
                  QStringLiteral("Переименование полностью отменено: обнаружены несовместимые значения или имена в 8 элементах.\n\n") +
-                     conflict_list_text(conflicts(8)) + QStringLiteral("\n\nНи один элемент не изменён."));
+                     conflict_list_text(numbered_conflicts(8)) + QStringLiteral("\n\nНи один элемент не изменён."));
     }
 };
 
