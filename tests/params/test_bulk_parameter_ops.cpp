@@ -46,7 +46,7 @@ private slots:
     void conflict_list_shows_eight() {
         QFETCH(int, count);
         QFETCH(QString, tail);
-        const QString text = conflict_list_text(conflicts(count));
+        const QString text = conflict_list_text(numbered_conflicts(count));
         QVERIFY(text.startsWith(QStringLiteral("• Э0 (g0) — причина\n• Э1 (g1) — причина")));
         QVERIFY(text.endsWith(QStringLiteral("• Э7 (g7) — причина") + tail));
         QCOMPARE(text.count(QStringLiteral("• ")), 8);
