@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -50,31 +52,42 @@ void BM_OrganizeDialogData(benchmark::State& state) {
     }
 }
 
-// The run, then the element index and the parameter index rebuilt once, as the window does.
-void BM_FolderLayoutRun(benchmark::State& state) {
+// The run, then the element index and (with_parameter_index) the parameter index rebuilt once, as
+// the window does. The workspace is made and let go outside the timing.
+void folder_layout_run(benchmark::State& state, bool with_parameter_index) {
+    std::optional<LibraryWorkspace> workspace;
     for (auto _ : state) {
         state.PauseTiming();
-        LibraryWorkspace workspace;
-        load(workspace);
+        workspace.reset();
+        workspace.emplace();
+        load(*workspace);
         OrganizationData data;
-        data.elements = workspace.filtered_elements();
+        data.elements = workspace->filtered_elements();
         data.tags = LEVELS;
-        data.target_folder = workspace.sources().first()->body;
-        data.target_meta = workspace.sources().first();
+        data.target_folder = workspace->sources().first()->body;
+        data.target_meta = workspace->sources().first();
         state.ResumeTiming();
-        const FolderLayoutReport report = run_folder_layout(data, workspace, {});
-        workspace.rebuild_element_index();
-        workspace.params().clear();
-        workspace.params()._build_indexes(workspace.all_items(), [] {});
+        const FolderLayoutReport report = run_folder_layout(data, *workspace, {});
+        workspace->rebuild_element_index();
+        if (with_parameter_index) {
+            workspace->params().clear();
+            workspace->params()._build_indexes(workspace->all_items(), [] {});
+        }
         state.PauseTiming();
         if (report.moved != 20000)
             state.SkipWithError("not every element moved");
         state.ResumeTiming();
     }
+    workspace.reset();   // after the loop: untimed
 }
+
+void BM_FolderLayoutRun(benchmark::State& state) { folder_layout_run(state, true); }
+// The same without the parameter index: the run's own share.
+void BM_FolderLayoutRunAndElementIndex(benchmark::State& state) { folder_layout_run(state, false); }
 
 BENCHMARK(BM_OrganizeDialogData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FolderLayoutRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FolderLayoutRunAndElementIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

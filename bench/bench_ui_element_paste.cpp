@@ -1,5 +1,5 @@
 // Element paste in the real window: a copied folder of 5,000 elements (a 4 KB model each) pasted
-// from one .libx into another .libx of 20,000 elements × 30 parameters, from the call to the closed
+// from a .libx holding it into another .libx of 20,000 elements × 30 parameters, from the call to the closed
 // summary: census, file plan, the target archive's rewrite, type merge, insertion and the rebuild.
 // Every model name clashes with the target's, so each file is renamed. The paste is undone between
 // runs, outside the timing. The "[Paste] " console lines go to a file.
@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -21,11 +22,11 @@ namespace {
 
 using namespace kolmo;
 
-test::SyntheticLibraryOptions library(quint32 seed) {
+test::SyntheticLibraryOptions library(int elements, int folders, quint32 seed) {
     test::SyntheticLibraryOptions o;
-    o.elements = 20000;
+    o.elements = elements;
     o.parameters = 30;
-    o.folders = 4;   // 5,000 elements under each top-level folder
+    o.folders = folders;
     o.krvt_types = 20;
     o.model_bytes = 4096;
     o.seed = seed;
@@ -34,8 +35,9 @@ test::SyntheticLibraryOptions library(quint32 seed) {
 
 XMLParamEditor& loaded_window() {
     static XMLParamEditor& w = []() -> XMLParamEditor& {
-        XMLParamEditor& win = shown_window_with_library(QStringLiteral("source.libx"), library(1));
-        const QString target = test::synthetic_libx_for_process(QStringLiteral("target.libx"), library(2));
+        // The source holds the one folder of 5,000 that is copied; the target 20,000 in four folders.
+        XMLParamEditor& win = shown_window_with_library(QStringLiteral("source.libx"), library(5000, 1, 1));
+        const QString target = test::synthetic_libx_for_process(QStringLiteral("target.libx"), library(20000, 4, 2));
         test::StdoutCapture console;
         answered_at_once([&] { win._add_library_path(target); });
         return win;
@@ -51,12 +53,17 @@ void answering_paste(const std::function<void()>& action) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        const QString wanted = box->windowTitle() == QStringLiteral("GUID") ? QStringLiteral("Нет")
+                                                                            : QStringLiteral("Добавить с новыми GUID");
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == QStringLiteral("Нет") || b->text() == QStringLiteral("Добавить с новыми GUID")) {
+            if (b->text() == wanted) {
                 b->click();
                 return;
             }
-        box->accept();
+        if (box->defaultButton())
+            box->defaultButton()->click();   // the confirmation's Yes
+        else
+            box->accept();
     });
     timer.start();
     action();
@@ -70,17 +77,20 @@ void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
         answered_at_once([&] { w._copy_tree_items({folder}); });
     }
     qsizetype pasted = 0;
+    qsizetype rows_after = 0;
     for (auto _ : state) {
         test::StdoutCapture console;
         answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
         state.PauseTiming();
         pasted = w.workspace().undo_manager().undo_stack().size();
+        rows_after = w.tree_elems()->topLevelItem(1)->childCount();
         answered_at_once([&] { w.undo_action(); });
         state.ResumeTiming();
     }
     state.counters["elements"] = double(_count_child_items(w._copy_buffer()->entries.first().xml_element));
     state.counters["model_files"] = double(w._copy_buffer()->all_content_files.size());
     state.counters["steps_recorded"] = double(pasted);
+    state.counters["target_top_rows"] = double(rows_after);
 }
 BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,5 +1,5 @@
 // The model dialogs' live preview on a real OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)
-// over a 65,535-vertex model: one rotation preview step (copy and rotate, the temporary file written,
+// over a model of at least 65,535 vertices (two meshes of 33,306): one rotation preview step (copy and rotate, the temporary file written,
 // the camera-keeping reload, without the frame) and one insertion-point preview step (axes only).
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
@@ -33,7 +33,8 @@ struct Fixture {
             qFatal("the preview was not shown");
         source.elem = xml::Element::create(QStringLiteral("Item"));
         source.caption = QStringLiteral("E");
-        source.raw_data = tds::synthetic_model({.triangles = 65'535, .meshes = 1, .materials = 4});
+        // One mesh holds at most 65,535 faces, about half as many vertices: two reach the vertex count.
+        source.raw_data = tds::synthetic_model({.triangles = 2 * 65'535, .meshes = 2, .materials = 4});
         source.scan = scan_vertex_runs(source.raw_data, ScanCoordinates::Read);
     }
     ModelDialogServices dialog_services() { return {&services, viewer, [](const xml::ElementPtr&) {}}; }

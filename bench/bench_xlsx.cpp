@@ -133,8 +133,7 @@ void BM_WholeImport(benchmark::State& state) {
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
         const ImportPlan plan = plan_import(table, analysis, false, lookup, tick);
         const ImportApplied applied = apply_import(plan, tick, window);
-        for (const auto& elem : applied.touched_elements)
-            index._reindex_single_element(elem);
+        index._reindex_elements(applied.touched_elements);
         ops = plan.ops.size();
         benchmark::DoNotOptimize(events);
     }

@@ -200,20 +200,23 @@ QByteArray number_chars(QStringView s) {
 
 } // namespace
 
-std::optional<double> parse_real(QStringView s) {
-    const QByteArray t = number_chars(s);
+std::optional<double> parse_real(QStringView s) { return parse_real_latin1(strip(s).toLatin1()); }
+
+std::optional<double> parse_real_latin1(QByteArrayView t) {
+    if (t.startsWith('+'))
+        t = t.sliced(1);
     if (t.isEmpty())
         return std::nullopt;
-    const QByteArray lowered = t.toLower();
-    const bool negative = lowered.startsWith('-');
-    const QByteArray word = negative ? lowered.mid(1) : lowered;
-    if (word == "inf" || word == "infinity")
+    const bool negative = t.startsWith('-');
+    const QByteArrayView word = negative ? t.sliced(1) : t;
+    const auto is_word = [&](QByteArrayView w) { return word.compare(w, Qt::CaseInsensitive) == 0; };
+    if (is_word("inf") || is_word("infinity"))
         return negative ? -INFINITY : INFINITY;
-    if (word == "nan")
+    if (is_word("nan"))
         return NAN;
     double v = 0;
-    const auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.constData() + t.size())
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size())
         return std::nullopt;
     return v;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -9,6 +10,8 @@
 namespace kolmo {
 
 bool is_space(QChar c);
+// The ASCII members of that set, for readers that scan bytes.
+constexpr bool is_ascii_space(char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); }
 QString strip(QStringView s);
 // The same text, shared rather than copied when there is nothing to trim.
 QString strip(const QString& s);
@@ -31,6 +34,8 @@ QString format_real(double v);
 
 // Locale-independent number parsing of a whole trimmed text; nothing when it is not a number.
 std::optional<double> parse_real(QStringView s);
+// The same over text already trimmed, in Latin-1, for readers that scan bytes.
+std::optional<double> parse_real_latin1(QByteArrayView trimmed);
 std::optional<qlonglong> parse_int(QStringView s);
 
 } // namespace kolmo

@@ -8,7 +8,7 @@
 #include "library/library_path_resolver.h"
 #include "library/model_reference.h"
 #include "library/xml_structure.h"
-#include "library/zip_reader.h"
+#include "library/zip_directory_cache.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -183,7 +183,7 @@ ClipboardEntryBuilder::Archive* ClipboardEntryBuilder::archive_for(const SourceM
     std::shared_ptr<Archive>& slot = archives_[&meta];
     if (!slot) {
         slot = std::make_shared<Archive>();
-        if (auto opened = zip::ZipReader::open(meta.path)) {
+        if (auto opened = zip::open_archive(meta.path)) {
             slot->reader = std::move(*opened);
             slot->index = std::make_unique<ArchiveEntryIndex>(slot->reader->entries(), meta.filename_corrections);
         }

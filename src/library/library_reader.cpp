@@ -4,7 +4,7 @@
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "library/xml_parse.h"
-#include "library/zip_reader.h"
+#include "library/zip_directory_cache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +87,7 @@ std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
 }
 
 std::expected<LibraryRead, QString> read_archive(const QString& path) {
-    auto opened = zip::ZipReader::open(path);
+    auto opened = zip::open_archive(path);
     if (!opened)
         return std::unexpected(opened.error());
     zip::ZipReader& zr = **opened;

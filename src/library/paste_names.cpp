@@ -3,7 +3,7 @@
 #include "app/text.h"
 #include "library/library_path_resolver.h"
 #include "library/model_reference.h"
-#include "library/zip_reader.h"
+#include "library/zip_directory_cache.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,7 +48,7 @@ void PasteNames::reserve_model_name(const std::optional<QString>& value) {
 namespace {
 
 void gather_from_archive(PasteNames& names, const QString& path) {
-    auto reader = zip::ZipReader::open(path);
+    auto reader = zip::open_archive(path);
     if (!reader)
         return;
     for (const zip::EntryInfo& entry : (*reader)->entries()) {

@@ -7,6 +7,7 @@
 #include "library/library_backups.h"
 #include "library/library_validation.h"
 #include "library/save_steps.h"
+#include "library/zip_directory_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +71,7 @@ QString replace_library_file(const QString& candidate, const QString& target) {
     _save_step_done(SaveStep::BackedUp);
     take_file_mode(candidate, backup.isEmpty() ? QString() : target);
     replace_file(candidate, target);
+    zip::forget_archive_directory(target);
     _save_step_done(SaveStep::Renamed);
     return backup;
 }

@@ -86,7 +86,10 @@ bool directory_ends_at(const QString& path, quint64 count, quint64 walked, quint
 
 } // namespace
 
-std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) {
+std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) { return open(path, nullptr); }
+
+std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path,
+                                                                   std::shared_ptr<const ZipDirectory> known) {
     const QFileInfo fi(path);
     if (!fi.exists())
         return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
@@ -103,39 +106,62 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
             return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, probe.errorString()));
         // minizip cannot open an archive without entries (its end record then sits at offset 0).
         if (auto comment = empty_archive_comment(probe)) {
-            r->comment_ = *comment;
+            auto dir = std::make_shared<ZipDirectory>();
+            dir->comment = *comment;
+            r->dir_ = std::move(dir);
             return r;
         }
         return std::unexpected(QStringLiteral("Файл не является ZIP-архивом или повреждён: %1").arg(path));
     }
     unzFile uf = as_unz(r->handle_);
-    const QString damaged = QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path);
     unz_global_info64 gi{};
     if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK)
-        return std::unexpected(damaged);
+        return std::unexpected(QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path));
+    // A directory known from this file's earlier reading is taken when the end record still gives its
+    // entry count and its first header's place; anything else is read again.
+    if (known && known->end_record_entries == gi.number_entry && !known->positions.isEmpty() &&
+        unzGoToFirstFile(uf) == UNZ_OK) {
+        unz64_file_pos first{};
+        if (unzGetFilePos64(uf, &first) == UNZ_OK && first.pos_in_zip_directory == known->positions.front().first) {
+            r->dir_ = std::move(known);
+            return r;
+        }
+    }
+    auto dir = std::make_shared<ZipDirectory>();
+    if (auto ok = r->read_directory(*dir, gi.number_entry); !ok)
+        return std::unexpected(ok.error());
     if (gi.size_comment == 0) {
-        r->comment_ = classic_end_comment(path);
+        dir->comment = classic_end_comment(path);
     } else {
         QByteArray c(qsizetype(gi.size_comment), Qt::Uninitialized);
         const int n = unzGetGlobalComment(uf, c.data(), uLong(c.size()));
         if (n < 0)
-            return std::unexpected(damaged);
+            return std::unexpected(QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path));
         c.truncate(n);
-        r->comment_ = c;
+        dir->comment = c;
     }
+    r->dir_ = std::move(dir);
+    return r;
+}
+
+std::expected<void, QString> ZipReader::read_directory(ZipDirectory& dir, quint64 entry_count) {
+    unzFile uf = as_unz(handle_);
+    const QString damaged = QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path_);
+    dir.end_record_entries = entry_count;
+    // One header parse per entry: the variable parts land in buffers of their largest size.
+    QByteArray name_buf(0xFFFF, Qt::Uninitialized), extra_buf(0xFFFF, Qt::Uninitialized),
+        comment_buf(0xFFFF, Qt::Uninitialized);
     quint64 next_header = 0;
     int rc = unzGoToFirstFile(uf);
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(uf, &info, name_buf.data(), uLong(name_buf.size()), extra_buf.data(),
+                                    uLong(extra_buf.size()), comment_buf.data(), uLong(comment_buf.size())) != UNZ_OK)
             return std::unexpected(damaged);
         EntryInfo e;
-        e.raw_name.resize(qsizetype(info.size_filename));
-        e.extra.resize(qsizetype(info.size_file_extra));
-        e.comment.resize(qsizetype(info.size_file_comment));
-        if (unzGetCurrentFileInfo64(uf, &info, e.raw_name.data(), uLong(e.raw_name.size()), e.extra.data(),
-                                    uLong(e.extra.size()), e.comment.data(), uLong(e.comment.size())) != UNZ_OK)
-            return std::unexpected(damaged);
+        e.raw_name = QByteArray(name_buf.constData(), qsizetype(info.size_filename));
+        e.extra = QByteArray(extra_buf.constData(), qsizetype(info.size_file_extra));
+        e.comment = QByteArray(comment_buf.constData(), qsizetype(info.size_file_comment));
         e.flags = quint16(info.flag);
         e.method = quint16(info.compression_method);
         e.dos_date = quint16(info.dosDate >> 16);
@@ -149,22 +175,22 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         e.uncompressed_size = info.uncompressed_size;
         auto name = decode_name(e.raw_name, e.utf8());
         if (!name)
-            return std::unexpected(name.error() + QStringLiteral(": ") + path);
+            return std::unexpected(name.error() + QStringLiteral(": ") + path_);
         e.name = *name;
         unz64_file_pos pos{};
         if (unzGetFilePos64(uf, &pos) != UNZ_OK)
             return std::unexpected(damaged);
-        r->positions_.append({pos.pos_in_zip_directory, pos.num_of_file});
+        dir.positions.append({pos.pos_in_zip_directory, pos.num_of_file});
         next_header = pos.pos_in_zip_directory + 46 + info.size_filename + info.size_file_extra + info.size_file_comment;
-        r->last_index_.insert(e.name, r->entries_.size());
-        r->entries_.append(std::move(e));
+        dir.last_index.insert(e.name, dir.entries.size());
+        dir.entries.append(std::move(e));
         rc = unzGoToNextFile(uf);
     }
     // minizip reports an empty directory as unreadable; only a failure amid entries is damage.
-    if (rc != UNZ_END_OF_LIST_OF_FILE && gi.number_entry != 0 && 
-        !directory_ends_at(path, gi.number_entry, quint64(r->entries_.size()), next_header))
+    if (rc != UNZ_END_OF_LIST_OF_FILE && entry_count != 0 &&
+        !directory_ends_at(path_, entry_count, quint64(dir.entries.size()), next_header))
         return std::unexpected(damaged);
-    return r;
+    return {};
 }
 
 ZipReader::~ZipReader() {
@@ -172,21 +198,21 @@ ZipReader::~ZipReader() {
         unzClose(as_unz(handle_));
 }
 
-qsizetype ZipReader::index_of(const QString& name) const { return last_index_.value(name, -1); }
+qsizetype ZipReader::index_of(const QString& name) const { return dir_->last_index.value(name, -1); }
 
 std::expected<void, QString> ZipReader::go_to(qsizetype index) {
-    if (index < 0 || index >= entries_.size())
+    if (index < 0 || index >= dir_->entries.size())
         return std::unexpected(QStringLiteral("В архиве нет записи с номером %1").arg(index));
-    unz64_file_pos pos{positions_[index].first, positions_[index].second};
+    unz64_file_pos pos{dir_->positions[index].first, dir_->positions[index].second};
     if (unzGoToFilePos64(as_unz(handle_), &pos) != UNZ_OK)
-        return std::unexpected(QStringLiteral("Не удалось найти запись %1 в архиве").arg(entry_label(entries_[index])));
+        return std::unexpected(QStringLiteral("Не удалось найти запись %1 в архиве").arg(entry_label(dir_->entries[index])));
     return {};
 }
 
 std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_size, QByteArray* out) {
     if (auto ok = go_to(index); !ok)
         return std::unexpected(ok.error());
-    const EntryInfo& e = entries_[index];
+    const EntryInfo& e = dir_->entries[index];
     const QString label = entry_label(e);
     if (e.encrypted())
         return std::unexpected(QStringLiteral("Запись архива %1 зашифрована").arg(label));
@@ -243,7 +269,7 @@ std::expected<QByteArray, QString> ZipReader::read(qsizetype index, quint64 max_
 std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
     if (auto ok = go_to(index); !ok)
         return std::unexpected(ok.error());
-    const EntryInfo& e = entries_[index];
+    const EntryInfo& e = dir_->entries[index];
     const QString label = entry_label(e);
     // What cannot be unpacked cannot be checked, nor written by minizip even unchanged.
     if (e.method != 0 && e.method != Z_DEFLATED)
@@ -279,7 +305,7 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
 
 std::expected<void, QString> ZipReader::test(quint64 max_total) {
     quint64 budget = max_total;
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
+    for (qsizetype i = 0; i < dir_->entries.size(); ++i) {
         auto n = unpack(i, budget, nullptr);
         if (!n)
             return std::unexpected(n.error());

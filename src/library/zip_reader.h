@@ -2,10 +2,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <expected>
 #include <memory>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace kolmo::zip {
 
@@ -41,18 +45,50 @@ struct EntryInfo {
     quint32 dos_date_time() const { return (quint32(dos_date) << 16) | dos_time; }
 };
 
+// The central directory of one archive as read, shared by every reader of the unchanged file.
+struct ZipDirectory {
+    QByteArray comment;                                 // raw archive comment
+    QList<EntryInfo> entries;
+    QList<std::pair<quint64, quint64>> positions;       // minizip's directory position of each entry
+    QHash<QString, qsizetype> last_index;               // decoded name -> its last entry
+    quint64 end_record_entries = 0;                     // the end record's count, checked on reuse
+
+    // A value computed once from the entries (a name index, say) and kept as long as the directory:
+    // build(entries) runs at the first call for each T.
+    template <class T, class Build>
+    const T& memo(Build&& build) const {
+        const QMutexLocker lock(&memo_mutex_);
+        for (const auto& [type, value] : memos_)
+            if (*type == typeid(T))
+                return *static_cast<const T*>(value.get());
+        auto value = std::make_shared<const T>(build(entries));
+        const T& kept = *value;
+        memos_.emplace_back(&typeid(T), std::move(value));
+        return kept;
+    }
+
+private:
+    mutable QMutex memo_mutex_;
+    mutable std::vector<std::pair<const std::type_info*, std::shared_ptr<const void>>> memos_;
+};
+
 // Read access to one ZIP archive; the file stays open for the reader's life. Entries are addressed
 // by their index in central-directory order, since names can repeat.
 class ZipReader {
 public:
     static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path);
+    // As open, but takes `known` (a directory read earlier from this file while it had the same
+    // status) instead of reading the directory, unless the end record no longer agrees with it.
+    static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path,
+                                                                   std::shared_ptr<const ZipDirectory> known);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
     const QString& path() const { return path_; }
-    const QList<EntryInfo>& entries() const { return entries_; }
-    const QByteArray& comment() const { return comment_; }          // raw archive comment
+    const QList<EntryInfo>& entries() const { return dir_->entries; }
+    const QByteArray& comment() const { return dir_->comment; }     // raw archive comment
+    const std::shared_ptr<const ZipDirectory>& directory() const { return dir_; }
     // Index of the last entry with this decoded name (the one a by-name read gets), or -1.
     qsizetype index_of(const QString& name) const;
 
@@ -69,12 +105,11 @@ private:
     std::expected<void, QString> go_to(qsizetype index);
     std::expected<quint64, QString> unpack(qsizetype index, quint64 max_size, QByteArray* out);
 
+    std::expected<void, QString> read_directory(ZipDirectory& dir, quint64 entry_count);
+
     QString path_;
     void* handle_ = nullptr;
-    QByteArray comment_;
-    QList<EntryInfo> entries_;
-    QList<std::pair<quint64, quint64>> positions_;   // minizip's directory position of each entry
-    QHash<QString, qsizetype> last_index_;
+    std::shared_ptr<const ZipDirectory> dir_;
 };
 
 } // namespace kolmo::zip

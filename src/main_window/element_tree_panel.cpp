@@ -61,6 +61,9 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
     _search_le->setPlaceholderText(QStringLiteral("Поиск по имени элемента..."));
 
     _tree->setItemDelegate(new NewElemBorderDelegate(_tree));
+    // Every row is one line of text: with uniform heights, scrolling to a row of 20,000 does not
+    // measure all the rows before it.
+    _tree->setUniformRowHeights(true);
     // Header labels first: they create the two sections the header settings address.
     _tree->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("GUID")});
     QHeaderView* header = _tree->header();

@@ -24,6 +24,7 @@ FilteredElementsPanel::FilteredElementsPanel()
       group_report_btn(tool_button(QStringLiteral("Сводка"), QStringLiteral("Группировка и сводка по параметрам"))) {
     filtered_tree->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("GUID"), QStringLiteral("Путь")});
     filtered_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    filtered_tree->setUniformRowHeights(true);   // one line each; thousands of rows
     filtered_tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* layout = new QVBoxLayout(this);

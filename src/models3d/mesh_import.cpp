@@ -64,48 +64,125 @@ private:
 
 bool is_stl_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Line boundaries of a text STL: LF, CR LF, CR and the rarer ones.
-bool is_line_break(QChar c) {
-    switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x1E: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
+// The text readers scan bytes: a line of ASCII alone is split and read in place, any other line is
+// decoded and read as text, with the same rules. Splitting the bytes gives the lines of the decoded
+// text, since no byte below 0x80 is ever part of a longer UTF-8 sequence.
+enum class LineBreaks { Stl, Obj };
+
+// Length of the line break at data[i] (CR LF counts as one), 0 when none. The STL reader's breaks
+// are the text's line boundaries (LF, CR, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029); the OBJ
+// reader's LF and CR alone.
+qsizetype line_break_at(QByteArrayView data, qsizetype i, LineBreaks breaks) {
+    const auto c = uchar(data[i]);
+    const bool more = i + 1 < data.size();
+    if (c == '\r')
+        return more && data[i + 1] == '\n' ? 2 : 1;
+    if (c == '\n')
+        return 1;
+    if (breaks == LineBreaks::Obj)
+        return 0;
+    if (c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E))
+        return 1;
+    if (c == 0xC2 && more && uchar(data[i + 1]) == 0x85)
+        return 2;
+    if (c == 0xE2 && i + 2 < data.size() && uchar(data[i + 1]) == 0x80 &&
+        (uchar(data[i + 2]) == 0xA8 || uchar(data[i + 2]) == 0xA9))
+        return 3;
+    return 0;
+}
+
+// Calls line(bytes) for every line of data, the break left out; the last one may be empty.
+template <class Fn>
+void for_each_line(QByteArrayView data, LineBreaks breaks, Fn&& line) {
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < data.size();) {
+        const qsizetype n = line_break_at(data, i, breaks);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        line(data.sliced(begin, i - begin));
+        i += n;
+        begin = i;
+    }
+    line(data.sliced(begin));
+}
+
+bool is_ascii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+QByteArrayView strip_ascii(QByteArrayView s) {
+    while (!s.isEmpty() && is_ascii_space(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && is_ascii_space(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// The white-space separated fields of an ASCII line, into a reused list.
+void split_ascii(QByteArrayView s, std::vector<QByteArrayView>& fields) {
+    fields.clear();
+    qsizetype i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && is_ascii_space(s[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < s.size() && !is_ascii_space(s[i]))
+            ++i;
+        if (i > start)
+            fields.push_back(s.sliced(start, i - start));
     }
 }
 
-double stl_number(const QString& field, const QString& line) {
-    const std::optional<double> v = parse_real(field);
-    if (!v)
-        throw Error(QStringLiteral("Некорректная вершина STL: ") + line);
-    return *v;
+std::optional<double> number_of(QByteArrayView field) { return parse_real_latin1(field); }
+std::optional<double> number_of(const QString& field) { return parse_real(field); }
+
+// Reads the text lines of data: ASCII ones as byte fields, others decoded and split as text. read
+// gets the fields and a function giving the trimmed line's text (for messages); wanted tells by the
+// trimmed line's start whether a line is read at all.
+template <class Decode, class Wanted, class Read>
+void read_lines(QByteArrayView data, LineBreaks breaks, Decode&& decode, Wanted&& wanted, Read&& read) {
+    std::vector<QByteArrayView> byte_fields;
+    for_each_line(data, breaks, [&](QByteArrayView bytes) {
+        if (is_ascii(bytes)) {
+            const QByteArrayView line = strip_ascii(bytes);
+            if (!wanted(line))
+                return;
+            split_ascii(line, byte_fields);
+            read(byte_fields, [&] { return QString::fromLatin1(line); });
+            return;
+        }
+        const QString line = strip(decode(bytes));
+        if (!wanted(line))
+            return;
+        read(split_ws(line), [&] { return line; });
+    });
 }
 
 ImportedMesh read_text_stl(QByteArrayView data) {
     ImportedMesh mesh;
     VertexMerger merger(mesh);
-    const QString text = QString::fromUtf8(data);
     MeshTriangle tri{};
     int corners = 0;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !is_line_break(text[i]))
-            continue;
-        const QString line = strip(QStringView(text).mid(begin, i - begin));
-        if (i < text.size() && text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        begin = i + 1;
-        if (!line.startsWith(QLatin1String("vertex ")))
-            continue;
-        const QStringList fields = split_ws(line);
-        if (fields.size() < 4)
-            throw Error(QStringLiteral("Некорректная вершина STL: ") + line);
-        tri[corners++] = merger.add({stl_number(fields[1], line), stl_number(fields[2], line), stl_number(fields[3], line)});
-        if (corners == 3) {
-            mesh.faces.push_back(tri);
-            corners = 0;
-        }
-    }
+    read_lines(
+        data, LineBreaks::Stl, [](QByteArrayView bytes) { return QString::fromUtf8(bytes); },
+        [](const auto& line) { return line.startsWith("vertex "); },
+        [&](const auto& fields, const auto& line_text) {
+            const auto number = [&](int i) {
+                const std::optional<double> v = number_of(*std::next(fields.begin(), i));
+                if (!v)
+                    throw Error(QStringLiteral("Некорректная вершина STL: ") + line_text());
+                return *v;
+            };
+            if (fields.size() < 4)
+                throw Error(QStringLiteral("Некорректная вершина STL: ") + line_text());
+            tri[corners++] = merger.add({number(1), number(2), number(3)});
+            if (corners == 3) {
+                mesh.faces.push_back(tri);
+                corners = 0;
+            }
+        });
     return mesh;
 }
 
@@ -133,26 +210,28 @@ ImportedMesh read_binary_stl(QByteArrayView data) {
     return mesh;
 }
 
-std::optional<double> obj_number(const QString& field) { return parse_real(field); }
-
 // The vertex number of a face corner: nothing when it is no integer; a number too large for any
 // index stands as one out of range.
-std::optional<qint64> obj_vertex_number(QStringView text) {
-    QStringView digits = text;
-    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
+std::optional<qint64> obj_vertex_number(QByteArrayView text) {
+    QByteArrayView digits = text;
+    if (digits.startsWith('+') || digits.startsWith('-'))
+        digits = digits.sliced(1);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    for (QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const QByteArray latin = text.toLatin1();
-    const char* first = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    const char* first = text.data() + (text.startsWith('+') ? 1 : 0);
     qint64 v = 0;
-    const auto r = std::from_chars(first, latin.constData() + latin.size(), v);
+    const auto r = std::from_chars(first, text.data() + text.size(), v);
     if (r.ec == std::errc::result_out_of_range)
-        return text.startsWith(u'-') ? std::numeric_limits<qint64>::min() / 2 : std::numeric_limits<qint64>::max() / 2;
+        return text.startsWith('-') ? std::numeric_limits<qint64>::min() / 2 : std::numeric_limits<qint64>::max() / 2;
     return v;
+}
+
+// A decoded field holds a number only when it is ASCII.
+std::optional<qint64> obj_vertex_number(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    return obj_vertex_number(QByteArrayView(text.toLatin1()));
 }
 
 } // namespace
@@ -174,35 +253,31 @@ ImportedMesh _read_stl_mesh(QByteArrayView data) {
 }
 
 ImportedMesh _read_obj_mesh(QByteArrayView data) {
-    // A byte-order mark stays the first character of the first line.
-    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decode(data);
     std::vector<MeshVertex> raw_verts;
     std::vector<std::array<qint64, 3>> raw_faces;
     std::vector<qint64> idx;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
-            continue;
-        const QString line = strip(QStringView(text).mid(begin, i - begin));
-        if (i < text.size() && text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        begin = i + 1;
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = split_ws(line);
+    // A byte-order mark stays the first character of the first line.
+    const auto decode = [](QByteArrayView bytes) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return QString(decoder(bytes));
+    };
+    const auto wanted = [](const auto& line) { return !line.isEmpty() && !line.startsWith('#'); };
+    read_lines(data, LineBreaks::Obj, decode, wanted, [&](const auto& fields, const auto&) {
         if (fields.size() < 4)
-            continue;
-        if (fields[0] == QLatin1String("v")) {
-            const auto x = obj_number(fields[1]), y = obj_number(fields[2]), z = obj_number(fields[3]);
+            return;
+        const auto& keyword = fields.front();
+        if (keyword == "v") {
+            const auto x = number_of(*std::next(fields.begin(), 1)), y = number_of(*std::next(fields.begin(), 2)),
+                       z = number_of(*std::next(fields.begin(), 3));
             if (x && y && z)
                 raw_verts.push_back({*x, *y, *z});
-        } else if (fields[0] == QLatin1String("f")) {
+        } else if (keyword == "f") {
             idx.clear();
             const qint64 count = qint64(raw_verts.size());
-            for (qsizetype f = 1; f < fields.size(); ++f) {
-                const qsizetype slash = fields[f].indexOf(QLatin1Char('/'));
-                const std::optional<qint64> vi = obj_vertex_number(QStringView(fields[f]).left(slash < 0 ? fields[f].size() : slash));
+            for (auto it = std::next(fields.begin()); it != fields.end(); ++it) {
+                const auto& field = *it;
+                const qsizetype slash = field.indexOf('/');
+                const std::optional<qint64> vi = obj_vertex_number(slash < 0 ? field : field.first(slash));
                 if (vi)
                     idx.push_back(*vi > 0 ? *vi - 1 : count + *vi);
             }
@@ -212,7 +287,7 @@ ImportedMesh _read_obj_mesh(QByteArrayView data) {
                     raw_faces.push_back(tri);
             }
         }
-    }
+    });
     if (raw_verts.empty() || raw_faces.empty())
         throw Error(QStringLiteral("OBJ файл не содержит геометрии (вершин или граней)"));
 

@@ -2,7 +2,7 @@
 
 #include "app/text.h"
 #include "library/console.h"
-#include "library/zip_reader.h"
+#include "library/zip_directory_cache.h"
 #include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
@@ -31,13 +31,21 @@ QString base_name(const QString& path) {
 
 const QString CONTENT_PREFIX = QStringLiteral("content/");
 
+// The first entry of each normal form; kept with the archive's directory.
+struct EntriesByNormalName {
+    QHash<QString, qsizetype> first;
+};
+
 // Index of the first entry whose normal form is `wanted`, or -1.
 qsizetype find_entry(const zip::ZipReader& reader, const QString& wanted) {
-    const auto& entries = reader.entries();
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (normal_name(entries[i].name) == wanted)
-            return i;
-    return -1;
+    const auto& index = reader.directory()->memo<EntriesByNormalName>([](const QList<zip::EntryInfo>& entries) {
+        EntriesByNormalName by_name;
+        by_name.first.reserve(entries.size());
+        for (qsizetype i = entries.size(); i-- > 0;)
+            by_name.first.insert(normal_name(entries[i].name), i);   // walked backwards: the first one stays
+        return by_name;
+    });
+    return index.first.value(wanted, -1);
 }
 
 // Listed name of the repaired name that inner_lower stands for, or nothing. Of two repaired names
@@ -81,7 +89,7 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
 QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
                                  const FilenameCorrections& filename_corrections) {
     try {
-        auto opened = zip::ZipReader::open(libx_path);
+        auto opened = zip::open_archive(libx_path);
         if (!opened)
             return QString();
         zip::ZipReader& reader = **opened;

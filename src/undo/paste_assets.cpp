@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/library_path_resolver.h"
+#include "library/zip_directory_cache.h"
 #include "undo/paste_assets_internal.h"
 
 #include <QDir>
@@ -70,24 +71,36 @@ QString paste_disk_asset_path(const QString& target_path, const QString& archive
 
 zip::ZipReader& PasteArchiveRead::reader() {
     if (!reader_) {
-        auto opened = zip::ZipReader::open(path_);
+        auto opened = zip::open_archive(path_);
         if (!opened)
             throw Error(opened.error());
         reader_ = std::move(*opened);
+        directory_ = reader_->directory();
     }
     return *reader_;
 }
 
-const QList<QString>& PasteArchiveRead::keys() {
-    if (!keys_) {
-        QList<QString> keys;
-        keys.reserve(reader().entries().size());
-        for (const zip::EntryInfo& entry : reader().entries())
-            keys.append(paste_asset_key(entry.name));
-        keys_ = std::move(keys);
-    }
-    return *keys_;
+struct PasteArchiveRead::Keys {
+    QList<QString> in_order;
+    QSet<QString> all;
+};
+
+const PasteArchiveRead::Keys& PasteArchiveRead::asset_keys() {
+    if (!directory_)
+        reader();
+    return directory_->memo<Keys>([](const QList<zip::EntryInfo>& entries) {
+        Keys keys;
+        keys.in_order.reserve(entries.size());
+        for (const zip::EntryInfo& entry : entries)
+            keys.in_order.append(paste_asset_key(entry.name));
+        keys.all = QSet<QString>(keys.in_order.cbegin(), keys.in_order.cend());
+        return keys;
+    });
 }
+
+const QList<QString>& PasteArchiveRead::keys() { return asset_keys().in_order; }
+
+const QSet<QString>& PasteArchiveRead::key_set() { return asset_keys().all; }
 
 QHash<QString, QByteArray> PasteElementsCommand::_current_asset_data() const {
     PasteArchiveRead archive(target_path_);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -46,8 +47,9 @@ class PasteArchiveRead {
 public:
     explicit PasteArchiveRead(QString path) : path_(std::move(path)) {}
     zip::ZipReader& reader();
-    // The asset key of every entry, in directory order.
+    // The asset key of every entry, in directory order, and the set of them; kept with the directory.
     const QList<QString>& keys();
+    const QSet<QString>& key_set();
     // What the check found, kept for the second check of the same reading.
     std::optional<QHash<QString, QByteArray>> current;
     // Lets the archive go, before it is replaced.
@@ -55,8 +57,11 @@ public:
 
 private:
     QString path_;
+    struct Keys;
+    const Keys& asset_keys();
+
     std::unique_ptr<zip::ZipReader> reader_;
-    std::optional<QList<QString>> keys_;
+    std::shared_ptr<const zip::ZipDirectory> directory_;   // outlives close(): the keys belong to it
 };
 
 } // namespace kolmo

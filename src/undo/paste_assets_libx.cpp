@@ -140,8 +140,7 @@ bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
 bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
     try {
         const QList<WantedAsset> wanted = wanted_assets(assets_);
-        const QList<QString>& keys = archive.keys();
-        const QSet<QString> existing(keys.cbegin(), keys.cend());
+        const QSet<QString>& existing = archive.key_set();
         bool needs_change = false;
         for (const WantedAsset& asset : wanted)
             needs_change = needs_change || existing.contains(asset.key) != present;

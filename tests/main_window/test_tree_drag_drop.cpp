@@ -180,6 +180,14 @@ public:
     FailingMoveEditor() : XMLParamEditor(std::make_unique<FailingMoveWorkspace>()) {}
 };
 
+// A row of another size (another style or font) stands in through the row's size hint, which a tree
+// of uniform rows does not ask for.
+void give_row_size(QTreeWidget* tree, QTreeWidgetItem* row, QSize size) {
+    tree->setUniformRowHeights(false);
+    for (int c = 0; c < 2; ++c)
+        row->setData(c, Qt::SizeHintRole, size);
+}
+
 } // namespace
 
 class TestTreeDragDrop : public QObject {
@@ -209,8 +217,7 @@ private slots:
         QFETCH(int, margin);
         Window win({PIPES});
         QTreeWidgetItem* target = win.row("f3");
-        for (int c = 0; c < 2; ++c)
-            target->setData(c, Qt::SizeHintRole, QSize(50, height));
+        give_row_size(win.tree(), target, QSize(50, height));
         win.tree()->doItemsLayout();
         const QRect rect = win.tree()->visualItemRect(target);
         QCOMPARE(rect.height(), height);
@@ -482,8 +489,7 @@ private slots:
         header->setMinimumSectionSize(1);
         header->resizeSection(0, indent + width - width / 2);
         header->resizeSection(1, width / 2);
-        for (int c = 0; c < 2; ++c)
-            first->setData(c, Qt::SizeHintRole, QSize(width, height));
+        give_row_size(win.tree(), first, QSize(width, height));
         win.tree()->doItemsLayout();
         win.select({"f1", "e3"});
         const QRect shown = win.tree()->visualItemRect(first).intersected(win.tree()->viewport()->rect());

@@ -138,6 +138,14 @@ private slots:
         QTest::newRow("nan never merges") << QByteArray("vertex nan 0 0\nvertex nan 0 0\nvertex 0 0 0\n") << 3;
         QTest::newRow("beyond float precision: two") << QByteArray("vertex 1 0 0\nvertex 1.00000000001 0 0\nvertex 1 0 0\n") << 2;
         QTest::newRow("fourth number ignored") << QByteArray("vertex 1 2 3 4\nvertex 1 2 3\nvertex 1 2 3\n") << 1;
+        // Lines beyond ASCII are read as text with the same rules.
+        QTest::newRow("no-break space separates fields") << QByteArray("vertex 1 0 0\nvertex 1\xC2\xA0" "0 0\nvertex 1 0 0\n") << 1;
+        QTest::newRow("U+001F separates fields") << QByteArray("vertex 1 0 0\nvertex 1\x1F" "0 0\nvertex 1 0 0\n") << 1;
+        QTest::newRow("U+2028 and NEL end lines") << QByteArray("vertex 1 0 0\xE2\x80\xA8vertex 1 0 0\xC2\x85vertex 1 0 0") << 1;
+        QTest::newRow("U+001D ends a line") << QByteArray("vertex 1 0 0\x1Dvertex 1 0 0\x1D  vertex 1 0 0\x1D") << 1;
+        QTest::newRow("Cyrillic names around the vertices") << QByteArray("outer loop \xD0\xA8\xD0\xBA\xD0\xB0\xD1\x84\nvertex 1 0 0\n"
+                                                                          "vertex 1 0 0 \xD0\xB2\nvertex 1 0 0\nendloop\n") << 1;
+        QTest::newRow("signs and words") << QByteArray("vertex +1 -0 INF\nvertex 1 0 inf\nvertex 1 +0 Infinity\n") << 1;
     }
     void stl_numbers() {
         QFETCH(QByteArray, lines);
@@ -150,9 +158,20 @@ private slots:
         QVERIFY(!std::signbit(mesh.vertices[0][0]));
     }
 
+    void stl_bad_vertex_lines_fail_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal comma") << QByteArray("  vertex 1,5 0 0\t") << QStringLiteral("vertex 1,5 0 0");
+        QTest::newRow("two numbers") << QByteArray("vertex 1 0") << QStringLiteral("vertex 1 0");
+        QTest::newRow("doubled sign") << QByteArray("vertex ++1 0 0") << QStringLiteral("vertex ++1 0 0");
+        QTest::newRow("Arabic-Indic digit") << QByteArray("vertex 1 0 \xD9\xA3") << QString::fromUtf8("vertex 1 0 \xD9\xA3");
+        QTest::newRow("no-break space kept out") << QByteArray("\xC2\xA0vertex 1 x 0") << QStringLiteral("vertex 1 x 0");
+    }
     void stl_bad_vertex_lines_fail() {
-        QVERIFY(!failure([] { _read_stl_mesh("solid\nvertex 1,5 0 0\nvertex 0 0 0\nvertex 1 1 1\n"); }).isEmpty());
-        QVERIFY(!failure([] { _read_stl_mesh("solid\nvertex 1 0\nvertex 0 0 0\nvertex 1 1 1\n"); }).isEmpty());
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        const QString error = failure([&] { _read_stl_mesh("solid\n" + line + "\nvertex 0 0 0\nvertex 1 1 1\n"); });
+        QCOMPARE(error, QStringLiteral("Некорректная вершина STL: ") + shown);
     }
 
     void obj_faces_data() {

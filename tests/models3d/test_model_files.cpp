@@ -272,6 +272,21 @@ private slots:
         QVERIFY(_extract_model_from_libx(other, "Content/a.3ds", {}) != copy);
     }
 
+    // The archive's directory is kept between lookups, but a changed archive is read again: an entry
+    // added since is found, one removed since is not, and the first of equal names is the new file's.
+    void extraction_follows_an_archive_changed_since() {
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("lib.libx");
+        QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/a.3ds", "a")}));
+        test::StdoutCapture quiet;
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {})), QByteArray("a"));
+        QCOMPARE(_extract_model_from_libx(libx, "Content/b.3ds", {}), QString());
+        QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/B.3DS", "b"), test::ascii_entry("Content/b.3ds", "second")}));
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/b.3ds", {})), QByteArray("b"));
+        _invalidate_model_cache_files(libx, "Content/a.3ds");
+        QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}), QString());
+    }
+
     void extraction_answers_empty_for_any_failure() {
         QTemporaryDir dir;
         const QString not_zip = dir.filePath("bad.libx");

@@ -1,0 +1,68 @@
+#include "library/zip_directory_cache.h"
+
+#include "library/file_platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+
+namespace kolmo::zip {
+
+namespace {
+
+constexpr qsizetype KEPT_ARCHIVES = 8;
+
+struct Remembered {
+    QString key;
+    FileStatus status;
+    std::shared_ptr<const ZipDirectory> directory;
+};
+
+struct Cache {
+    QMutex mutex;
+    QList<Remembered> archives;   // most recently opened first
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+QString key_of(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+} // namespace
+
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path) {
+    // The status is taken before the reading: a change made meanwhile then shows at the next open.
+    const std::optional<FileStatus> status = file_status(path);
+    if (!status || !status->regular)
+        return ZipReader::open(path);
+    const QString key = key_of(path);
+    Cache& c = cache();
+    std::shared_ptr<const ZipDirectory> known;
+    {
+        const QMutexLocker lock(&c.mutex);
+        for (const Remembered& r : std::as_const(c.archives))
+            if (r.key == key && r.status == *status)
+                known = r.directory;
+    }
+    auto opened = ZipReader::open(path, known);
+    if (!opened || (known && (*opened)->directory() == known))
+        return opened;
+    const QMutexLocker lock(&c.mutex);
+    c.archives.removeIf([&](const Remembered& r) { return r.key == key; });
+    c.archives.prepend({key, *status, (*opened)->directory()});
+    if (c.archives.size() > KEPT_ARCHIVES)
+        c.archives.removeLast();
+    return opened;
+}
+
+void forget_archive_directory(const QString& path) {
+    const QString key = key_of(path);
+    Cache& c = cache();
+    const QMutexLocker lock(&c.mutex);
+    c.archives.removeIf([&](const Remembered& r) { return r.key == key; });
+}
+
+} // namespace kolmo::zip

@@ -1,0 +1,22 @@
+#pragma once
+#include "library/zip_reader.h"
+
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+namespace kolmo::zip {
+
+// Opens an archive for an action that comes again and again on the same file (a selection's
+// model, an undo's asset check): the central directory of a 20,000-entry archive takes longer to
+// read than the action itself. The directory read last time is reused while the file keeps its
+// size and its modification and change times and no write of ours replaced it; a few archives
+// are remembered, the least recently opened dropped first.
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path);
+
+// Forgets the directory remembered for the file at path. Every replacement of a library file by
+// this program calls it, so a write within the file system's time resolution is never missed.
+void forget_archive_directory(const QString& path);
+
+} // namespace kolmo::zip
