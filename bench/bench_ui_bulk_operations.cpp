@@ -148,7 +148,7 @@ void BM_MergeTwo(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     XMLParamEditor& w = loaded_window();
     run_with_undo(
-        state, w, [&] { select_rows(dlg, {FIRST, SECOND}); },
+        state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST, SECOND}); },
         [&] {
             answered([&] { dlg.merge_parameters(); }, [](QDialog* d) {
                 auto* merge = qobject_cast<ParameterMergeDialog*>(d);
@@ -173,7 +173,7 @@ void BM_DedupeTwo(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     // The synthetic library holds no duplicates: this is the full pass that finds none.
     run_with_undo(
-        state, w, [&] { select_rows(dlg, {FIRST, SECOND}); },
+        state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST, SECOND}); },
         [&] {
             answered([&] { dlg.dedupe_selected_parameters(); }, [](QDialog* d) {
                 qobject_cast<DedupeOptionsDialog*>(d)->mode_tag_rb->setChecked(true);

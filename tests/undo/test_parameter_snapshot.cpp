@@ -166,7 +166,8 @@ private slots:
         QVERIFY(item->child(1) != other->child(1));
         set_first_value(other, QStringLiteral("3"));
         QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("1"));
-        QCOMPARE(serialize_xml_fragment(*item->child(1)), without_tail(*PropertiesSnapshot(bytes, 1).make_node()));
+        // The put-back node keeps the white space that followed the node it replaced.
+        QCOMPARE(serialize_xml_fragment(*item->child(1)), bytes);
     }
 
     void replace_touches_only_the_first_properties() {
