@@ -63,7 +63,10 @@ struct BoxAnswerer {
             QAbstractButton* button = box->button(QMessageBox::Yes);
             if (!button)
                 button = box->defaultButton();
-            button->click();
+            if (!button)
+                button = box->buttons().value(0);
+            if (button)
+                button->click();
         });
         timer.start();
     }

@@ -59,7 +59,7 @@ QTemporaryDir& folder() {
 const QString& template_path() {
     static const QString path = [] {
         const QString p = folder().filePath(QStringLiteral("template.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         write_param_template(p, selection(), quiet);
         return p;
     }();
@@ -69,7 +69,7 @@ const QString& template_path() {
 void BM_TemplateExport(benchmark::State& state) {
     const QList<xml::ElementPtr> items = selection();
     const QString path = folder().filePath(QStringLiteral("export.xlsx"));
-    TemplateExportProgress quiet;
+    ExportProgress quiet;
     for (auto _ : state)
         benchmark::DoNotOptimize(write_param_template(path, items, quiet));
     report_peak(state);

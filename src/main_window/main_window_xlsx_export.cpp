@@ -4,46 +4,12 @@
 
 #include "app/error.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/main_window_xlsx_boxes.h"
+#include "dialogs/xlsx_save_boxes.h"
 #include "tables/cancelled.h"
 #include "tables/change_log_workbook.h"
 #include "tables/param_template.h"
 
-#include <QApplication>
-
 namespace kolmo {
-
-namespace {
-
-// The row loop's progress dialog, created once the header row is written.
-class ExportProgressDialog : public tables::TemplateExportProgress {
-public:
-    explicit ExportProgressDialog(QWidget* parent) : parent_(parent) {}
-    void rows_start(qsizetype n) override { dialog_ = open_xlsx_progress(parent_, QStringLiteral("Экспорт в XLSX…"), int(n), false); }
-    bool before_row(qsizetype k, qsizetype n) override {
-        if (dialog_->wasCanceled())
-            return false;
-        dialog_->setLabelText(QStringLiteral("Обработка элемента %1/%2…").arg(k).arg(n));
-        dialog_->setValue(int(k - 1));
-        QApplication::processEvents();
-        return true;
-    }
-    void saving(qsizetype n) override {
-        dialog_->setLabelText(QStringLiteral("Сохранение файла…"));
-        dialog_->setValue(int(n));
-        QApplication::processEvents();
-    }
-    void close() {
-        if (dialog_)
-            dialog_->close();
-    }
-
-private:
-    QWidget* parent_;
-    std::unique_ptr<QProgressDialog> dialog_;
-};
-
-} // namespace
 
 QWidget* XMLParamEditor::_fd_parent() { return this; }
 
@@ -55,7 +21,7 @@ void XMLParamEditor::export_elements_to_xlsx() {
     const QString path = ask_xlsx_save_path(_fd_parent(), QStringLiteral("Экспорт элементов в XLSX"));
     if (path.isEmpty())
         return;
-    ExportProgressDialog progress(this);
+    XlsxExportProgress progress(this, QStringLiteral("Обработка элемента %1/%2…"), QStringLiteral("Сохранение файла…"));
     run_guarded_or([&] {
         const auto result = tables::write_param_template(path, _workspace->filtered_elements(), progress);
         progress.close();

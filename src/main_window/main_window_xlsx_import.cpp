@@ -6,7 +6,7 @@
 #include "app/constants.h"
 #include "app/error.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/main_window_xlsx_boxes.h"
+#include "dialogs/xlsx_save_boxes.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
 #include "tables/xlsx_reader.h"

@@ -35,11 +35,10 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _connect_parameter_edits();
 
     _filtered_panel = new FilteredElementsPanel();
-    // The report tool is not available yet.
-    _filtered_panel->group_report_btn->setEnabled(false);
     _connect_filtered_panel();
     connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
+    connect(_filtered_panel->group_report_btn, &QToolButton::clicked, this, [this] { show_grouped_params_report(); });
 
     _props_panel = new PropertiesPanel(*_workspace);
     _connect_properties_panel(_props_panel);

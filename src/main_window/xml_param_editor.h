@@ -192,6 +192,9 @@ public:
     void _save_import_changelog(const QList<ChangeRecord>& records);
     void _on_excel_import_cancel();
 
+    // ---- Grouped report ("Сводка" of the filtered elements panel)
+    void show_grouped_params_report();
+
     // ---- Loading, element tree, quick search, folders, renaming, deletion
     // Element tree context menu and the per-library commands only it starts.
     // The menu of one request: its entries and what each runs. Built apart from showing it, so a

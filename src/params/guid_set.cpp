@@ -167,6 +167,33 @@ bool GuidSet::contains(const QString& guid) const {
     return id >= 0 && ids_.contains(id);
 }
 
+bool GuidSet::contains(const GuidSet& o) const {
+    if (o.size() > size())
+        return false;
+    if (table_ == o.table_ || o.isEmpty()) {
+        const int32_t* at = ids_.begin();
+        for (const int32_t id : o.ids_) {
+            at = std::lower_bound(at, ids_.end(), id);
+            if (at == ids_.end() || *at != id)
+                return false;
+        }
+        return true;
+    }
+    for (const QString& g : o)
+        if (!contains(g))
+            return false;
+    return true;
+}
+
+bool GuidSet::operator==(const QSet<QString>& texts) const {
+    if (size() != texts.size())
+        return false;
+    for (const QString& t : texts)
+        if (!contains(t))
+            return false;
+    return true;
+}
+
 bool GuidSet::insert(const QString& guid) { return ids_.insert(own_table().id_of(guid)); }
 
 bool GuidSet::remove(const QString& guid) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 namespace kolmo {
 
-// Dense ids for GUID texts: the first GUID filed gets 0, the next 1, and so on; ids are never
-// taken back, so a set of ids stays meaningful while its table lives.
+// Dense ids for texts (GUIDs; the parameter index also keeps its stored and normalised values so):
+// the first text filed gets 0, the next 1, and so on; ids are never taken back, so a set of ids
+// stays meaningful while its table lives.
 class GuidTable {
 public:
     int id_of(const QString& guid);            // creates the id on first sight
@@ -110,6 +112,7 @@ public:
     const_iterator cend() const { return end(); }
 
     bool contains(const QString& guid) const;
+    bool contains(const GuidSet& o) const;   // every text of o
     bool insert(const QString& guid);
     bool remove(const QString& guid);
     void clear() { ids_.clear(); }
@@ -132,6 +135,7 @@ public:
     static GuidSet of_ids(const GuidTablePtr& table, IdSet ids);
 
     bool operator==(const GuidSet& o) const;
+    bool operator==(const QSet<QString>& texts) const;   // the same texts
 
 private:
     GuidTable& own_table();
@@ -139,5 +143,8 @@ private:
     GuidTablePtr table_;
     IdSet ids_;
 };
+
+// The same set over another table of texts: the index's stored values.
+using TextSet = GuidSet;
 
 } // namespace kolmo

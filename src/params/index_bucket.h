@@ -1,8 +1,7 @@
 #pragma once
 #include "params/guid_set.h"
+#include "params/value_guid_map.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 
 namespace kolmo {
@@ -10,16 +9,13 @@ namespace kolmo {
 // What the parameter index knows about one parameter under one tag text (or under all of them).
 // The maps create entries on first access through operator[]; readers use the find helpers.
 struct IndexBucket {
-    GuidSet present;                          // GUIDs with at least one occurrence
-    GuidSet empty;                            // GUIDs with at least one blank occurrence
-    QHash<QString, GuidSet> value_to_guids;   // normalised value -> GUIDs; never keyed by ""
-    QSet<QString> values_raw;                 // stored values of the non-blank occurrences
+    GuidSet present;                 // GUIDs with at least one occurrence
+    GuidSet empty;                   // GUIDs with at least one blank occurrence
+    ValueGuidMap value_to_guids;     // normalised value -> GUIDs; never keyed by ""
+    TextSet values_raw;              // stored values of the non-blank occurrences
 
     // The GUIDs filed under a normalised value, or null; never creates the key.
-    const GuidSet* guids_for(const QString& norm_value) const {
-        auto it = value_to_guids.constFind(norm_value);
-        return it == value_to_guids.cend() ? nullptr : &*it;
-    }
+    const GuidSet* guids_for(const QString& norm_value) const { return value_to_guids.find(norm_value); }
 
     bool operator==(const IndexBucket&) const = default;
 };

@@ -118,14 +118,43 @@ bool same_text(const QString& a, const QString& b) {
 
 } // namespace
 
+// The stored and normalised values the index has met, as ids: each distinct stored value is
+// normalised once per index, and a text held where the table holds it is found by the address of
+// its characters (the texts of one library, one paste or one index record share them; the table
+// keeps each text, so its address cannot be reused by another).
+struct ParamIndex::Values {
+    GuidTablePtr raws = std::make_shared<GuidTable>();    // stored values
+    GuidTablePtr norms = std::make_shared<GuidTable>();   // normalised values, never ""
+    std::vector<int> norm_of_raw;                         // by raw id; -1 when blank
+    QHash<const QChar*, int> raw_by_data;
+
+    int raw_id(const QString& raw) {
+        if (auto it = raw_by_data.constFind(raw.constData()); it != raw_by_data.cend())
+            if (raws->guid(*it).size() == raw.size())
+                return *it;
+        const qsizetype known = raws->size();
+        const int id = raws->id_of(raw);
+        if (id == known) {
+            const QString n = _norm(raw);
+            norm_of_raw.push_back(n.isEmpty() ? -1 : norms->id_of(n == raw ? raw : n));
+            raw_by_data.insert(raws->guid(id).constData(), id);
+        }
+        return id;
+    }
+    ValueTriple triple(int raw_id, const QString& tag) const {
+        const int norm_id = norm_of_raw[size_t(raw_id)];
+        return ValueTriple{norm_id < 0 ? QString() : norms->guid(norm_id), raws->guid(raw_id), tag};
+    }
+};
+
 // Set changes gathered per bucket, so that each touched set is rewritten once, and only by what
 // really changes: an element filed again where it was leaves its sets as they are. Values are
-// carried as ids of the filing cache's normalised texts; a text is looked up in a bucket once per
-// batch, however many elements carry it.
+// carried as ids of the index's value tables; a bucket's map is looked up once per value and batch,
+// however many elements carry it.
 struct ParamIndex::Batch {
     struct Change {
         IndexBucket* bucket = nullptr;
-        std::vector<int> out_present, in_present, out_empty, in_empty;
+        std::vector<int> out_present, in_present, out_empty, in_empty, in_raws;
         std::vector<std::pair<int, int>> out_values, in_values;   // (normalised value id, GUID id)
     };
     // A bucket as a filing cache holds it: its slot here is good for one round (until apply).
@@ -143,7 +172,7 @@ struct ParamIndex::Batch {
         if (held.round != round) {
             auto [it, added] = slot_of_bucket.try_emplace(held.bucket, int(changes.size()));
             if (added)
-                changes.push_back(Change{held.bucket, {}, {}, {}, {}, {}, {}});
+                changes.push_back(Change{held.bucket, {}, {}, {}, {}, {}, {}, {}});
             held.slot = it->second;
             held.round = round;
         }
@@ -163,9 +192,12 @@ struct ParamIndex::Batch {
         Change& c = changes[size_t(slot)];
         note(c.out_present, c.out_empty, c.out_values, id, norm_id);
     }
-    void put_in(int slot, int id, int norm_id) {
+    // values_raw never loses a text, so only what is filed adds to it.
+    void put_in(int slot, int id, int norm_id, int raw_id) {
         Change& c = changes[size_t(slot)];
         note(c.in_present, c.in_empty, c.in_values, id, norm_id);
+        if (norm_id >= 0)
+            c.in_raws.push_back(raw_id);
     }
 
     static void sort_distinct(std::vector<int>& ids) {
@@ -177,35 +209,56 @@ struct ParamIndex::Batch {
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
+    // Puts ids of the table into the set; a set that holds another table's texts takes the texts.
+    static void add(GuidSet& set, const GuidTablePtr& table, std::vector<int>& ids) {
+        if (ids.empty())
+            return;
+        if (set.adopt(table)) {
+            set.insert_ids(ids);
+            return;
+        }
+        for (const int id : ids)
+            set.insert(table->guid(id));
+    }
     // Takes out what leaves and puts in what arrives; ids in both lists stay where they are.
     void change(GuidSet& set, const GuidTablePtr& table, std::vector<int>& out, std::vector<int>& in) {
         sort_distinct(out);
         sort_distinct(in);
         if (out.empty()) {
-            if (!in.empty()) {
-                set.adopt(table);
-                set.insert_ids(in);
-            }
+            add(set, table, in);
             return;
         }
         leaving.clear();
         arriving.clear();
         std::set_difference(out.begin(), out.end(), in.begin(), in.end(), std::back_inserter(leaving));
         std::set_difference(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(arriving));
-        if (!arriving.empty())
-            set.adopt(table);
-        set.remove_ids(leaving);
-        set.insert_ids(arriving);
+        if (set.table() == table || set.isEmpty()) {
+            set.remove_ids(leaving);
+        } else {
+            for (const int id : leaving)
+                set.remove(table->guid(id));
+        }
+        add(set, table, arriving);
     }
 
-    void apply(const GuidTablePtr& table, const std::vector<QString>& norm_texts) {
+    void add_raws(GuidSet& raws, const GuidTablePtr& table, std::vector<int>& ids) {
+        sort_distinct(ids);
+        if (raws.table() == table)
+            ids.erase(std::remove_if(ids.begin(), ids.end(), [&](int id) { return raws.contains_id(id); }), ids.end());
+        add(raws, table, ids);
+    }
+
+    void apply(const GuidTablePtr& guids, const Values& values) {
         std::vector<int> out, in;
         for (Change& c : changes) {
             IndexBucket& b = *c.bucket;
-            change(b.present, table, c.out_present, c.in_present);
-            change(b.empty, table, c.out_empty, c.in_empty);
+            change(b.present, guids, c.out_present, c.in_present);
+            change(b.empty, guids, c.out_empty, c.in_empty);
+            add_raws(b.values_raw, values.raws, c.in_raws);
             sort_distinct_pairs(c.out_values);
             sort_distinct_pairs(c.in_values);
+            ValueGuidMap& map = b.value_to_guids;
+            const bool own = map.adopt(values.norms);
             auto o = c.out_values.cbegin(), oe = c.out_values.cend();
             auto i = c.in_values.cbegin(), ie = c.in_values.cend();
             while (o != oe || i != ie) {
@@ -216,11 +269,12 @@ struct ParamIndex::Batch {
                     out.push_back(o->second);
                 for (; i != ie && i->first == norm_id; ++i)
                     in.push_back(i->second);
-                const QString& norm = norm_texts[size_t(norm_id)];
-                if (auto v = b.value_to_guids.find(norm); v != b.value_to_guids.end())
-                    change(*v, table, out, in);
+                const QString& norm = values.norms->guid(norm_id);
+                GuidSet* filed = own ? map.find_id(norm_id) : map.contains(norm) ? &map[norm] : nullptr;
+                if (filed)
+                    change(*filed, guids, out, in);
                 else if (!in.empty())
-                    change(b.value_to_guids[norm], table, (out.clear(), out), in);
+                    change(own ? map.at_id(norm_id) : map[norm], guids, (out.clear(), out), in);
             }
         }
         changes.clear();
@@ -238,60 +292,68 @@ struct ParamIndex::FilingName {
     Batch::Held last_tag_bucket;
     quint64 filed_in = 0;                       // the filing that last gave it an entry in a record
     qsizetype entry = -1;                       // that entry's position in the record
-    const void* last_value = nullptr;           // the value filed last under last_tag, and its list
+    quint64 old_in = 0;                         // the re-filing whose old record holds the name,
+    int old_entry = -1;                         // and where
+    int last_raw = -1;                          // the value filed last, its tag bucket and its list
+    const IndexBucket* last_list_bucket = nullptr;
     QList<ValueTriple> last_list;
     bool out_tag_known = false;                 // the tag taken out last, and its bucket if any
     QString out_tag;
     Batch::Held out_tag_bucket;
+
+    // The name's entry in a record begun by this filing: made where the name is first met, found
+    // again where it was made.
+    QList<ValueTriple>& entry_in(ItemRecord& record, quint64 filing, bool& made) {
+        made = filed_in != filing;
+        if (!made)
+            return record.entry(entry);
+        filed_in = filing;
+        entry = record.size();
+        return record.add(full_name);
+    }
 };
 
-// What filing looks up again and again, found by the identity of the texts: each distinct stored
-// value is normalised once, each full name finds its buckets once (bucket pointers stay valid
-// while the maps only grow), and elements that carry the same value under the same name and tag
-// share one list of triples in item_props.
-struct ParamIndex::FilingCache {
-    struct Value {
+// Re-filing compares each name's occurrences with what the element's old record holds there: a
+// name whose triples come out the same changes no set, so only what an edit really changed is
+// looked up in the value tables and the buckets.
+struct ParamIndex::Refiling {
+    struct Pending {
+        qsizetype entry;       // in the new record
+        int tag_slot, any_slot;
+        int raw_id;            // -1 until looked up
         QString raw;
-        QString norm;                           // null when blank
-        int norm_id = -1;                       // -1 when blank
-        std::vector<const IndexBucket*> in_values_raw;   // buckets whose values_raw has raw
-        // One-triple lists shared by every element that carries this value under a name and tag.
-        std::vector<std::pair<const FilingName*, QList<ValueTriple>>> lists;
-
-        bool in_values_raw_of(const IndexBucket* b) const {
-            return std::find(in_values_raw.begin(), in_values_raw.end(), b) != in_values_raw.end();
-        }
-        void note_in_values_raw(const IndexBucket* b) {
-            if (norm_id >= 0 && !in_values_raw_of(b))
-                in_values_raw.push_back(b);
-        }
     };
-    using Name = FilingName;
-    // Sized by the number of elements to file: names are few, values many.
-    explicit FilingCache(qsizetype elements)
-        : values(elements * 4), norm_ids(elements * 4), full_names(1024), names(1024) {}
+    const ItemRecord* old = nullptr;
+    std::vector<int> old_of_entry;   // by entry of the new record: the old entry of its name, or -1
+    std::vector<char> consumed;      // by old entry
+    std::vector<Pending> pending;
 
-    TextTable<Value> values;                    // by stored value
-    TextTable<int> norm_ids;                    // by normalised value
-    std::vector<QString> norm_texts;            // by id
+    void begin(const ItemRecord& before) {
+        old = &before;
+        old_of_entry.clear();
+        consumed.assign(size_t(before.size()), 0);
+        pending.clear();
+    }
+    const QList<ValueTriple>& old_triples(int at) const { return (old->begin() + at)->second; }
+};
+
+// What one filing looks up again and again: each full name finds its buckets once (bucket
+// pointers stay valid while the maps only grow), and elements that carry the same value under the
+// same name and tag share one list of triples in item_props.
+struct ParamIndex::FilingCache {
+    using Name = FilingName;
+    // Sized by the number of elements to file: one element's re-index wants no large tables.
+    explicit FilingCache(qsizetype elements)
+        : full_names(std::min<qsizetype>(1024, 64 + elements * 8)), names(std::min<qsizetype>(1024, 64 + elements * 8)) {}
+
     TextTable<Name> full_names;                 // by full name: one record per full name
     TextTable<Name*> names;                     // by the stored Name, into full_names
     quint64 filing = 0;                         // counts the records filed into
     bool fresh_record = false;                  // the current record was empty when filing began
     Batch batch;
+    QHash<std::pair<const IndexBucket*, int>, QList<ValueTriple>> lists;   // by tag bucket and raw id
+    Refiling refiling;
 
-    Value& value_of(const QString& raw) {
-        return values.get(raw, [&](const QString& r) {
-            Value v;
-            v.raw = r;
-            QString n = _norm(r);
-            if (!n.isEmpty()) {
-                v.norm = n == r ? r : std::move(n);
-                v.norm_id = norm_id_of(v.norm);
-            }
-            return v;
-        });
-    }
     Name& full_name(const QString& full) {
         return full_names.get(full, [](const QString& n) {
             Name made;
@@ -303,95 +365,63 @@ struct ParamIndex::FilingCache {
     Name& stored_name(const QString& stored) {
         return *names.get(stored, [&](const QString& n) { return &full_name(_normalized_param_key(n)); });
     }
-    int norm_id_of(const QString& norm) {
-        if (norm.isEmpty())
-            return -1;
-        return norm_ids.get(norm, [&](const QString& n) {
-            norm_texts.push_back(n);
-            return int(norm_texts.size() - 1);
-        });
-    }
 };
+
+ParamIndex::ParamIndex() : values_(std::make_shared<Values>()) {}
 
 void ParamIndex::clear() {
     param_index.clear();
     param_any_index.clear();
     item_props.clear();
+    values_ = std::make_shared<Values>();
     ++generation_;
 }
 
 void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id, FilingName& name,
                                  const QString& tag, const QString& raw) {
-    FilingCache::Value& value = cache.value_of(raw);
+    Values& values = *values_;
+    const int raw_id = values.raw_id(raw);
+    const int norm_id = values.norm_of_raw[size_t(raw_id)];
     Batch& batch = cache.batch;
-    if (!name.tags || !name.any.bucket) {
-        name.tags = &param_index[name.full_name];
-        name.any = {&param_any_index[name.full_name], -1, 0};
-    }
-    if (!name.last_tag_bucket.bucket || !same_text(name.last_tag, tag)) {
-        name.last_tag = tag;
-        name.last_tag_bucket = {&(*name.tags)[tag], -1, 0};
-        name.out_tag_known = false;   // the bucket a take-out found missing may exist now
-    }
-    for (Batch::Held* b : {&name.last_tag_bucket, &name.any}) {
-        if (value.norm_id >= 0 && !value.in_values_raw_of(b->bucket)) {
-            b->bucket->values_raw.insert(raw);
-            value.in_values_raw.push_back(b->bucket);
-        }
-        batch.put_in(batch.slot(*b), id, value.norm_id);
-    }
+    hold_buckets(name, tag);
+    for (Batch::Held* b : {&name.last_tag_bucket, &name.any})
+        batch.put_in(batch.slot(*b), id, norm_id, raw_id);
     // A record begun by this filing holds each name once it is met, where the name remembers it;
     // a record filed into again (a build over maps not cleared) is searched.
-    QList<ValueTriple>* occurrences;
-    if (cache.fresh_record) {
-        if (name.filed_in == cache.filing) {
-            occurrences = &record.entry(name.entry);
-        } else {
-            name.filed_in = cache.filing;
-            name.entry = record.size();
-            occurrences = &record.add(name.full_name);
-        }
-    } else {
-        occurrences = &record[name.full_name];
-    }
+    bool made = false;
+    QList<ValueTriple>* occurrences =
+        cache.fresh_record ? &name.entry_in(record, cache.filing, made) : &record[name.full_name];
     if (!occurrences->isEmpty()) {
-        occurrences->append(ValueTriple{value.norm, value.raw, name.last_tag});
+        occurrences->append(values.triple(raw_id, name.last_tag));
         return;
     }
     // One occurrence a name is the rule: the list is shared with every element filed alike.
-    if (name.last_value == &value && !name.last_list.isEmpty() && same_text(name.last_list.first().tag, name.last_tag)) {
-        *occurrences = name.last_list;
-        return;
-    }
-    name.last_value = &value;
-    for (const auto& [owner, list] : value.lists)
-        if (owner == &name && same_text(list.first().tag, name.last_tag)) {
-            *occurrences = name.last_list = list;
-            return;
+    const IndexBucket* bucket = name.last_tag_bucket.bucket;
+    if (name.last_raw != raw_id || name.last_list_bucket != bucket) {
+        const std::pair<const IndexBucket*, int> key(bucket, raw_id);
+        auto list = cache.lists.constFind(key);
+        if (list == cache.lists.cend()) {
+            QList<ValueTriple> made;
+            made.reserve(1);   // no room kept for more
+            made.append(values.triple(raw_id, name.last_tag));
+            list = cache.lists.insert(key, made);
         }
-    occurrences->reserve(1);   // no room kept for more
-    occurrences->append(ValueTriple{value.norm, value.raw, name.last_tag});
-    value.lists.emplace_back(&name, *occurrences);
-    name.last_list = *occurrences;
+        name.last_list = *list;
+        name.last_raw = raw_id;
+        name.last_list_bucket = bucket;
+    }
+    *occurrences = name.last_list;
 }
 
-void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
-    const int id = table_->id_of(guid);
-    const xml::ElementPtr props = elem.find(kProperties);
-    // All of an element's occurrences go to one record; look it up once.
-    ItemRecord* record = nullptr;
-    auto record_of = [&]() -> ItemRecord& {
-        if (!record) {
-            record = &item_props[guid];
-            ++cache.filing;
-            cache.fresh_record = record->isEmpty();
-            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
-        }
-        return *record;
-    };
-    if (!guid.isEmpty()) {
-        file_occurrence(cache, record_of(), id, cache.full_name(CAPTION_PARAM_NAME), QString(), elem.get(CAPTION_TAG));
-    }
+namespace {
+
+// Calls file(name, tag, raw) for the element's Caption (when it has a GUID) and for each of its
+// first Properties' Property children, with the full name record of the filing cache.
+template <typename Cache, typename File>
+void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
+                         File&& file) {
+    if (!guid.isEmpty())
+        file(cache.full_name(CAPTION_PARAM_NAME), QString(), elem.get(CAPTION_TAG));
     if (!props)
         return;
     static const QString none;
@@ -415,11 +445,120 @@ void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml
                 seen_tag = true;
             }
         }
-        FilingCache::Name& slot = cache.stored_name(*name);
+        auto& slot = cache.stored_name(*name);
         if (slot.full_name.isEmpty())
             continue;
-        file_occurrence(cache, record_of(), id, slot, *tag, *value);
+        file(slot, *tag, *value);
     }
+}
+
+} // namespace
+
+void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+    const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
+    // All of an element's occurrences go to one record; look it up once.
+    ItemRecord* record = nullptr;
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+        if (!record) {
+            record = &item_props[guid];
+            ++cache.filing;
+            cache.fresh_record = record->isEmpty();
+            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
+        }
+        file_occurrence(cache, *record, id, name, tag, raw);
+    });
+}
+
+void ParamIndex::hold_buckets(FilingName& name, const QString& tag) {
+    if (!name.tags || !name.any.bucket) {
+        name.tags = &param_index[name.full_name];
+        name.any = {&param_any_index[name.full_name], -1, 0};
+    }
+    if (!name.last_tag_bucket.bucket || !same_text(name.last_tag, tag)) {
+        name.last_tag = tag;
+        name.last_tag_bucket = {&(*name.tags)[tag], -1, 0};
+        name.out_tag_known = false;   // the bucket a take-out found missing may exist now
+    }
+}
+
+void ParamIndex::refile_occurrence(FilingCache& cache, ItemRecord& record, FilingName& name, const QString& tag,
+                                   const QString& raw) {
+    hold_buckets(name, tag);
+    Refiling& r = cache.refiling;
+    bool made = false;
+    QList<ValueTriple>* occurrences = &name.entry_in(record, cache.filing, made);
+    if (made)
+        r.old_of_entry.push_back(name.old_in == cache.filing ? name.old_entry : -1);
+    const qsizetype k = occurrences->size();
+    const int old_at = r.old_of_entry[size_t(name.entry)];
+    int raw_id = -1;
+    if (const QList<ValueTriple>* before = old_at >= 0 ? &r.old_triples(old_at) : nullptr;
+        before && k < before->size() && same_text(before->at(k).raw, raw) && same_text(before->at(k).tag, name.last_tag)) {
+        occurrences->append(before->at(k));
+    } else {
+        raw_id = values_->raw_id(raw);
+        occurrences->append(values_->triple(raw_id, name.last_tag));
+    }
+    Batch& batch = cache.batch;
+    r.pending.push_back({name.entry, batch.slot(name.last_tag_bucket), batch.slot(name.any), raw_id, raw});
+}
+
+void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old) {
+    const int id = table_->id_of(guid);
+    const xml::ElementPtr props = elem.find(kProperties);
+    ItemRecord& record = item_props[guid];
+    ++cache.filing;
+    record.reserve((props ? props->childCount() : 0) + 1);
+    Refiling& r = cache.refiling;
+    r.begin(old);
+    for (qsizetype at = 0; at < old.size(); ++at) {
+        FilingName& name = cache.full_name((old.begin() + at)->first);
+        name.old_in = cache.filing;
+        name.old_entry = int(at);
+    }
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+        refile_occurrence(cache, record, name, tag, raw);
+    });
+    // Names whose triples stayed keep their old list (shared as it was); the others trade their
+    // old filing for the new one.
+    std::vector<char> changed(size_t(record.size()), 0);
+    for (qsizetype e = 0; e < record.size(); ++e) {
+        QList<ValueTriple>& list = record.entry(e);
+        if (const int at = r.old_of_entry[size_t(e)]; at >= 0) {
+            r.consumed[size_t(at)] = 1;
+            const QList<ValueTriple>& before = r.old_triples(at);
+            if (before == list) {
+                list = before;
+                continue;
+            }
+            take_out_triples(cache, id, (old.begin() + at)->first, before);
+        }
+        changed[size_t(e)] = 1;
+    }
+    Values& values = *values_;
+    Batch& batch = cache.batch;
+    for (Refiling::Pending& p : r.pending) {
+        if (!changed[size_t(p.entry)])
+            continue;
+        if (p.raw_id < 0)
+            p.raw_id = values.raw_id(p.raw);
+        const int norm_id = values.norm_of_raw[size_t(p.raw_id)];
+        batch.put_in(p.tag_slot, id, norm_id, p.raw_id);
+        batch.put_in(p.any_slot, id, norm_id, p.raw_id);
+        // One occurrence a name is the rule: the list is shared with every element filed alike.
+        QList<ValueTriple>& list = record.entry(p.entry);
+        if (list.size() != 1)
+            continue;
+        const std::pair<const IndexBucket*, int> key(batch.changes[size_t(p.tag_slot)].bucket, p.raw_id);
+        if (auto shared = cache.lists.constFind(key); shared != cache.lists.cend())
+            list = *shared;
+        else
+            cache.lists.insert(key, list);
+    }
+    for (qsizetype at = 0; at < old.size(); ++at)
+        if (!r.consumed[size_t(at)])
+            take_out_triples(cache, id, (old.begin() + at)->first, (old.begin() + at)->second);
 }
 
 void ParamIndex::process_events_without_user_input() {
@@ -432,7 +571,7 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
     for (qsizetype i = 0; i < all_items.size(); ++i) {
         if (process_events && i % 200 == 0) {
             // What runs meanwhile sees every element filed so far in the sets.
-            cache->batch.apply(table_, cache->norm_texts);
+            cache->batch.apply(table_, *values_);
             process_events();
             // Whatever ran may have emptied the maps under the cached bucket pointers.
             if (generation != generation_) {
@@ -443,7 +582,7 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
         const xml::Element& elem = *all_items[i];
         file_element(*cache, elem.get(kGuid), elem);
     }
-    cache->batch.apply(table_, cache->norm_texts);
+    cache->batch.apply(table_, *values_);
     std::vector<int> seen;
     seen.reserve(size_t(all_items.size()));
     for (const xml::ElementPtr& elem : all_items)
@@ -456,42 +595,30 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
 
 void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) { _reindex_elements({elem}); }
 
-void ParamIndex::take_out_record(FilingCache& cache, const QString& guid) {
-    const ItemRecord* record = item_props.find(guid);
-    if (!record)
-        return;
+void ParamIndex::take_out_triples(FilingCache& cache, int id, const QString& full_name,
+                                  const QList<ValueTriple>& triples) {
     Batch& batch = cache.batch;
-    if (const int id = table_->find(guid); id >= 0) {
-        for (const auto& [full_name, triples] : *record) {
-            FilingCache::Name& name = cache.full_name(full_name);
-            // Looked up, never created.
-            if (!name.any.bucket)
-                name.any.bucket = param_any_index.find(full_name);
-            if (!name.tags)
-                name.tags = param_index.find(full_name);
-            for (const ValueTriple& t : triples) {
-                // values_raw never loses a text, so what was filed there need not be added again.
-                FilingCache::Value& value = cache.value_of(t.raw);
-                const int norm_id = value.norm_id;
-                if (name.any.bucket) {
-                    batch.take_out(batch.slot(name.any), id, norm_id);
-                    value.note_in_values_raw(name.any.bucket);
-                }
-                if (!name.tags)
-                    continue;
-                if (!name.out_tag_known || !same_text(name.out_tag, t.tag)) {
-                    name.out_tag = t.tag;
-                    name.out_tag_bucket = {name.tags->find(t.tag), -1, 0};
-                    name.out_tag_known = true;
-                }
-                if (name.out_tag_bucket.bucket) {
-                    batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
-                    value.note_in_values_raw(name.out_tag_bucket.bucket);
-                }
-            }
+    Values& values = *values_;
+    FilingCache::Name& name = cache.full_name(full_name);
+    // Looked up, never created.
+    if (!name.any.bucket)
+        name.any.bucket = param_any_index.find(full_name);
+    if (!name.tags)
+        name.tags = param_index.find(full_name);
+    for (const ValueTriple& t : triples) {
+        const int norm_id = values.norm_of_raw[size_t(values.raw_id(t.raw))];
+        if (name.any.bucket)
+            batch.take_out(batch.slot(name.any), id, norm_id);
+        if (!name.tags)
+            continue;
+        if (!name.out_tag_known || !same_text(name.out_tag, t.tag)) {
+            name.out_tag = t.tag;
+            name.out_tag_bucket = {name.tags->find(t.tag), -1, 0};
+            name.out_tag_known = true;
         }
+        if (name.out_tag_bucket.bucket)
+            batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
     }
-    item_props.erase(guid);
 }
 
 void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
@@ -501,27 +628,25 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
     auto cache = std::make_unique<FilingCache>(targets.size());
-    // Every old filing goes first; records come back in the list's order, as one element at a
-    // time would leave them.
+    // Each record goes to the end of item_props as it is filed again, as one element at a time
+    // would leave them.
     QSet<QString> seen;
     seen.reserve(targets.size());
-    for (const auto& [guid, elem] : targets)
-        if (!seen.contains(guid)) {
-            seen.insert(guid);
-            take_out_record(*cache, guid);
-        }
-    seen.clear();
     for (const auto& [guid, elem] : targets) {
-        // A GUID listed twice: the later element replaces what the earlier one filed.
-        if (seen.contains(guid)) {
-            cache->batch.apply(table_, cache->norm_texts);
-            take_out_record(*cache, guid);
-        } else {
+        // A GUID listed twice: the later element replaces what the earlier one filed, which the
+        // sets must hold first.
+        if (seen.contains(guid))
+            cache->batch.apply(table_, *values_);
+        else
             seen.insert(guid);
+        ItemRecord old;
+        if (ItemRecord* r = item_props.find(guid)) {
+            old = std::move(*r);
+            item_props.erase(guid);
         }
-        file_element(*cache, guid, *elem);
+        refile_element(*cache, guid, *elem, old);
     }
-    cache->batch.apply(table_, cache->norm_texts);
+    cache->batch.apply(table_, *values_);
 }
 
 const IndexBucket* ParamIndex::find_tag_bucket(const QString& full_name, const QString& tag) const {

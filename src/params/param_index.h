@@ -53,6 +53,8 @@ QString _normalized_param_key(const QString& full_name);
 // one table that lives as long as the index and its copies; ids are given in filing order.
 class ParamIndex {
 public:
+    ParamIndex();
+
     OrderedMap<QString, TagBuckets> param_index;     // full name -> tag text -> bucket
     OrderedMap<QString, IndexBucket> param_any_index; // full name -> bucket over all tag texts
     OrderedMap<QString, ItemRecord> item_props;       // GUID -> full name -> value triples
@@ -90,16 +92,26 @@ public:
     const GuidTablePtr& guid_table() const { return table_; }
 
 private:
+    struct Values;
     struct FilingCache;
     struct FilingName;
     struct Batch;
+    struct Refiling;
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
     void file_occurrence(FilingCache& cache, ItemRecord& record, int id, FilingName& name,
                          const QString& tag, const QString& raw);
-    // Notes for the cache's batch what the GUID's record filed, and drops the record.
-    void take_out_record(FilingCache& cache, const QString& guid);
+    void hold_buckets(FilingName& name, const QString& tag);
+    // Files the element into a new record of its GUID, against the record it had before.
+    void refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
+    void refile_occurrence(FilingCache& cache, ItemRecord& record, FilingName& name, const QString& tag,
+                           const QString& raw);
+    // Notes for the cache's batch what these triples of the GUID's id filed.
+    void take_out_triples(FilingCache& cache, int id, const QString& full_name, const QList<ValueTriple>& triples);
 
     GuidTablePtr table_ = std::make_shared<GuidTable>();
+    // The value tables every bucket's values_raw and value_to_guids draw on; copies of the index
+    // share them, a clear() starts new ones.
+    std::shared_ptr<Values> values_;
     // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.
     quint64 generation_ = 0;
 };

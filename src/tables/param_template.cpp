@@ -66,7 +66,7 @@ QStringList template_row(const ParamTemplate& t, const xml::Element& element) {
 }
 
 TemplateExportResult write_param_template(const QString& path, const QList<xml::ElementPtr>& elements,
-                                          TemplateExportProgress& progress) {
+                                          ExportProgress& progress) {
     const ParamTemplate t = collect_param_template(elements);
     XlsxSheetWriter writer(path, EXCEL_TEMPLATE_SHEET_NAME);
     writer.write_row(QStringList{QStringLiteral("GUID"), QStringLiteral("Caption")} + t.sorted_params);

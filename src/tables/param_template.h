@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "tables/export_progress.h"
 
 #include <QHash>
 #include <QList>
@@ -30,21 +31,10 @@ struct TemplateExportResult {
     qsizetype params = 0;
 };
 
-// What the export tells its caller while it runs. The defaults show nothing and never cancel.
-class TemplateExportProgress {
-public:
-    virtual ~TemplateExportProgress() = default;
-    virtual void rows_start(qsizetype /*n*/) {}                  // the header row is written
-    virtual bool before_row(qsizetype /*k*/, qsizetype /*n*/) { return true; }   // false cancels
-    virtual void saving(qsizetype /*n*/) {}
-};
-
-inline const QString EXPORT_CANCELLED_TEXT = QStringLiteral("Экспорт отменён пользователем");
-
 // Writes the parameter template workbook (one protected sheet "шаблон"). Throws Cancelled (with
 // EXPORT_CANCELLED_TEXT) or kolmo::Error; an existing file at path is replaced only by a complete
 // workbook.
 TemplateExportResult write_param_template(const QString& path, const QList<xml::ElementPtr>& elements,
-                                          TemplateExportProgress& progress);
+                                          ExportProgress& progress);
 
 } // namespace kolmo::tables

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "library/file_platform.h"
 #include "library/safe_replace.h"
+#include "tables/excel_protect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +84,7 @@ struct XlsxSheetWriter::Impl {
     lxw_worksheet* sheet = nullptr;
     lxw_format* text_format = nullptr;
     int next_row = 0;
+    qsizetype cut_cells = 0;
     bool saved = false;
 
     void close_discarding() {
@@ -132,21 +134,65 @@ XlsxSheetWriter::~XlsxSheetWriter() {
         d->close_discarding();
 }
 
+void XlsxSheetWriter::write_cell(int row, int col, const QString& text, const QString* formula) {
+    QString stored;
+    try {
+        stored = _cell_text_for_writer(text);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, col), e.message()));
+    }
+    const lxw_error e =
+        formula ? worksheet_write_formula_str(d->sheet, lxw_row_t(row), lxw_col_t(col), formula->toUtf8().constData(),
+                                              d->text_format, stored.toUtf8().constData())
+                : worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(col), stored.toUtf8().constData(),
+                                         d->text_format);
+    if (e != LXW_NO_ERROR)
+        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, col), writer_error_text(e)));
+}
+
 void XlsxSheetWriter::write_row(const QStringList& cells) {
     const int row = d->next_row++;
+    for (qsizetype col = 0; col < cells.size(); ++col)
+        write_cell(row, int(col), cells[col], nullptr);
+}
+
+namespace {
+
+QString cut_to_cell(const QString& text) {
+    qsizetype keep = XlsxSheetWriter::MAX_CELL_TEXT - 1;
+    if (text[keep - 1].isHighSurrogate())
+        --keep;   // never split a surrogate pair
+    return text.left(keep) + QStringLiteral("…");
+}
+
+// A formula carries the text only where nothing in it needs the cell escapes or exceeds the
+// string constant: control characters and escape-like runs stay in a text cell.
+bool fits_formula(const QString& text) {
+    if (text.size() > XlsxSheetWriter::MAX_FORMULA_STRING)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return !text.contains(QLatin1String("_x"));
+}
+
+} // namespace
+
+void XlsxSheetWriter::write_guarded_row(const QStringList& cells) {
+    const int row = d->next_row++;
     for (qsizetype col = 0; col < cells.size(); ++col) {
-        QString text;
-        try {
-            text = _cell_text_for_writer(cells[col]);
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, int(col)), e.message()));
+        QString text = cells[col];
+        if (text.size() > MAX_CELL_TEXT) {
+            text = cut_to_cell(text);
+            ++d->cut_cells;
         }
-        const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(col),
-                                                   text.toUtf8().constData(), d->text_format);
-        if (e != LXW_NO_ERROR)
-            throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, int(col)), writer_error_text(e)));
+        const QString guarded = _excel_protect(text);
+        const bool as_formula = guarded != text && fits_formula(text);
+        write_cell(row, int(col), text, as_formula ? &guarded : nullptr);
     }
 }
+
+qsizetype XlsxSheetWriter::cut_cells() const { return d->cut_cells; }
 
 void XlsxSheetWriter::save() {
     // Every protection option stays at the file format's default: only sheet="1" is written.

@@ -19,13 +19,23 @@ public:
 
     // Writes the next row (the first call writes row 1), from column A on.
     void write_row(const QStringList& cells);
+    // The same with every text guarded as a spreadsheet must get it to show it unchanged: a text it
+    // would read as a date, number or formula becomes the formula ="…" whose stored result is the
+    // text (one too long for a formula's string stays a text cell, which the text format keeps as
+    // it is); a text longer than a cell holds is cut to MAX_CELL_TEXT, ending in "…".
+    void write_guarded_row(const QStringList& cells);
+    // Cells write_guarded_row has cut so far.
+    qsizetype cut_cells() const;
     // Protects the sheet without a password, writes the workbook and renames it over the target.
     void save();
 
     // Longest text a cell holds, counted as spreadsheets count it (UTF-16 units).
     static constexpr qsizetype MAX_CELL_TEXT = 32767;
+    // Longest string constant a formula may hold.
+    static constexpr qsizetype MAX_FORMULA_STRING = 255;
 
 private:
+    void write_cell(int row, int col, const QString& text, const QString* formula);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(contents, QStringList({QStringLiteral("Экспорт XLSX | Экспорт отфильтрованных элементов в Excel"),
                                         QStringLiteral("Импорт XLSX | Импорт параметров из Excel"),
                                         QStringLiteral("—"),
-                                        QStringLiteral("Сводка | Группировка и сводка по параметрам (off)")}));
+                                        QStringLiteral("Сводка | Группировка и сводка по параметрам")}));
     }
 
     void properties_panel() {

@@ -295,7 +295,7 @@ private slots:
                                            {QStringLiteral("Г|Апостроф"), QStringLiteral("x'"), {}}}),
         };
         const QString path = dir.filePath(QStringLiteral("round.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         write_param_template(path, elements, quiet);
         const ImportTable t = table_of(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")));
         const HeaderAnalysis a = analyse_headers(t, lib.lookup());

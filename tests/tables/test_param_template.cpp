@@ -19,7 +19,7 @@ namespace {
 
 const QString NONE = QStringLiteral("[[None]]");
 
-struct Recorder : TemplateExportProgress {
+struct Recorder : ExportProgress {
     qsizetype cancel_at = -1;
     QStringList log;
     void rows_start(qsizetype n) override { log << QStringLiteral("start %1").arg(n); }
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QStringList, columns);
         QFETCH(QStringList, values);
         const QString path = dir.filePath(QStringLiteral("keys.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         write_param_template(path, {make_item(QStringLiteral("g"), QStringLiteral("c"), props)}, quiet);
         const auto rows = sheet(path);
         QCOMPARE(rows.size(), 2);
@@ -122,7 +122,7 @@ private slots:
         nested->set(QStringLiteral("Name"), QStringLiteral("Вложенный|p"));
         auto bare = xml::Element::create(QStringLiteral("Item"));   // no Guid, no Caption, no Properties
         const QString path = dir.filePath(QStringLiteral("dup.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         QCOMPARE(write_param_template(path, {first, second, bare}, quiet).params, 2);
         // The key only the earlier of the two "dup" elements has keeps its column, empty in both rows.
         QCOMPARE(sheet(path), (QList<QStringList>{
@@ -135,7 +135,7 @@ private slots:
 
     void elements_without_parameters_give_two_columns() {
         const QString path = dir.filePath(QStringLiteral("bare.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         const auto r = write_param_template(path, {make_item(QStringLiteral("g"), QStringLiteral("c"))}, quiet);
         QCOMPARE(r.params, 0);
         QCOMPARE(sheet(path), (QList<QStringList>{{QStringLiteral("GUID"), QStringLiteral("Caption")},

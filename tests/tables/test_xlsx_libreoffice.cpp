@@ -122,7 +122,7 @@ private slots:
             by_guid.insert(e->get(u"Guid"), e);
         }
         const QString template_path = dir.filePath(QStringLiteral("template.xlsx"));
-        TemplateExportProgress quiet;
+        ExportProgress quiet;
         write_param_template(template_path, elements, quiet);
         const QString log_path = dir.filePath(QStringLiteral("log.xlsx"));
         write_change_log(log_path, {{QStringLiteral("{g-1}"), QStringLiteral("Стул"), QStringLiteral("Формула"), QStringLiteral("update-ok"),

@@ -6,13 +6,12 @@
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
-#include "support/widgets/modal_driver.h"
+#include "support/widgets/file_dialog_answers.h"
 #include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
 #include "undo/parameter_snapshot_command.h"
 
-#include <QFileDialog>
 #include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,47 +24,13 @@ using namespace kolmo::test;
 
 namespace {
 
-struct Seen {
-    QString title;
-    QString text;
-    bool plain = false;
-};
+using Seen = SeenFileOrBox;
 
-// Drives one command: each file dialog gets the next path (empty: cancelled), each message box
-// the next button (none left: its default), and every box is recorded.
 QList<Seen> run(const std::function<void()>& action, QStringList paths, QList<QMessageBox::StandardButton> buttons = {}) {
-    QList<Seen> seen;
-    drive_modals(action, [&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            seen << Seen{QStringLiteral("file: ") + dialog->windowTitle(), {}, true};
-            const QString path = paths.isEmpty() ? QString() : paths.takeFirst();
-            dialog->setOption(QFileDialog::DontConfirmOverwrite);
-            if (path.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(path);
-                static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept, through the public base
-            }
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen << Seen{box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText};
-            const auto b = buttons.isEmpty() ? QMessageBox::NoButton : buttons.takeFirst();
-            QAbstractButton* button = b == QMessageBox::NoButton ? static_cast<QAbstractButton*>(box->defaultButton()) : box->button(b);
-            if (!button)
-                button = box->escapeButton();
-            if (!button)
-                button = box->buttons().value(0);
-            button->click();
-        }
-    });
-    return seen;
+    return answer_files_and_boxes(action, std::move(paths), std::move(buttons));
 }
 
-QStringList titles(const QList<Seen>& seen) {
-    QStringList out;
-    for (const Seen& s : seen)
-        out << s.title;
-    return out;
-}
+QStringList titles(const QList<Seen>& seen) { return titles_of(seen); }
 
 struct Window {
     XMLParamEditor win;

@@ -1,8 +1,9 @@
-#include "main_window/main_window_xlsx_boxes.h"
+#include "dialogs/xlsx_save_boxes.h"
 
 #include "dialogs/plain_message_box.h"
 #include "tables/xlsx_writer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,6 +33,32 @@ QString ask_xlsx_save_path(QWidget* parent, const QString& caption) {
                        QMessageBox::No))
         return {};
     return path;
+}
+
+void XlsxExportProgress::rows_start(qsizetype n) {
+    dialog_ = open_xlsx_progress(parent_, QStringLiteral("Экспорт в XLSX…"), int(std::max<qsizetype>(n, 1)), false);
+}
+
+bool XlsxExportProgress::before_row(qsizetype k, qsizetype n) {
+    if (dialog_->wasCanceled())
+        return false;
+    dialog_->setLabelText(row_label_.arg(k).arg(n));
+    dialog_->setValue(int(k - 1));
+    QApplication::processEvents();
+    return true;
+}
+
+void XlsxExportProgress::saving(qsizetype n) {
+    if (saving_label_)
+        dialog_->setLabelText(*saving_label_);
+    dialog_->setValue(int(n));
+    if (saving_label_)
+        QApplication::processEvents();
+}
+
+void XlsxExportProgress::close() {
+    if (dialog_)
+        dialog_->close();
 }
 
 } // namespace kolmo

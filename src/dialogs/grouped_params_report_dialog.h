@@ -1,0 +1,95 @@
+#pragma once
+#include "params/group_by_pairs.h"
+#include "params/grouped_report.h"
+#include "params/report_exclusions.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace kolmo {
+
+class EditorServices;
+
+// "Группировка элементов по параметрам": the user orders group-by pairs, picks the scope, options
+// and exclusions, builds the grouped report, previews it and exports it to XLSX. Reads the
+// workspace only; everything it holds lives for one opening.
+class GroupedParamsReportDialog : public QDialog {
+    Q_OBJECT
+public:
+    GroupedParamsReportDialog(QWidget* parent, EditorServices& main_window);
+
+    // Pair lists.
+    void _rebuild_pairs_list(const QString& text);
+    QList<ParamTagPair> _selected_rows() const;   // the group-by list, top to bottom
+    QList<ParamTagPair> _selected_group_by() const;
+    void _highlight_item_if_duplicate_tag(QListWidgetItem* item, const QString& tag);
+    void _add_pair_to_selected(const ParamTagPair& pair);
+    void _on_available_double_click(QListWidgetItem* item);
+    void _add_selected_from_available();
+    void _add_all_visible();
+    void _remove_selected_from_groupby();
+    void _move_selected(int direction);
+    void _clear_selected();
+
+    // Exclusions, build, preview and export.
+    void _open_exclusions_dialog();
+    void build_report();
+    void _fill_preview_table(qsizetype max_rows = 300);
+    void export_report();
+
+    const GroupByPairCatalogue& pairs() const { return pairs_; }
+    const ReportExclusions& exclusions() const { return exclusions_; }
+    const QStringList& headers() const { return report_.headers; }
+    const QList<QStringList>& rows() const { return report_.rows; }
+
+    EditorServices& main_window;
+
+    QRadioButton* const scope_all_rb;
+    QRadioButton* const scope_filtered_rb;
+    QCheckBox* const include_guids_cb;
+    QCheckBox* const include_paths_cb;
+    QCheckBox* const merge_by_tag_cb;
+    QPushButton* const exclusions_btn;
+    QLineEdit* const search_le;
+    QListWidget* const available_list;
+    QPushButton* const add_btn;
+    QPushButton* const remove_btn;
+    QListWidget* const selected_list;
+    QPushButton* const move_up_btn;
+    QPushButton* const move_down_btn;
+    QPushButton* const add_all_btn;
+    QPushButton* const clear_selected_btn;
+    QLabel* const summary_label;
+    QTableWidget* const table;
+    QPushButton* const build_btn;
+    QPushButton* const export_btn;
+    QPushButton* const close_btn;
+
+private:
+    void _build_layout();
+    void _connect_signals();
+    QListWidgetItem* _pair_item(const ParamTagPair& pair, const QString& label);
+    void _append_selected_row(const ParamTagPair& pair);
+
+    GroupByPairCatalogue pairs_;
+    ReportExclusions exclusions_;
+    GroupedReport report_;
+};
+
+// The pair a row of either list carries, or nothing.
+std::optional<ParamTagPair> pair_of_row(const QListWidgetItem* item);
+
+} // namespace kolmo
