@@ -20,16 +20,7 @@ namespace {
 using namespace kolmo;
 
 XMLParamEditor& loaded_window() {
-    static XMLParamEditor& w = []() -> XMLParamEditor& {
-        test::SyntheticLibraryOptions o;
-        o.elements = 20000;
-        o.parameters = 30;
-        o.folders = 200;
-        o.model_bytes = 16;
-        XMLParamEditor& window = shown_window_with_library(QStringLiteral("bulk.libx"), o);
-        window.workspace().filtered_elements() = window.workspace().all_items();
-        return window;
-    }();
+    static XMLParamEditor& w = shown_window_all_filtered(QStringLiteral("bulk.libx"));
     return w;
 }
 

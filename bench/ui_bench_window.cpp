@@ -15,6 +15,17 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
     return *win;
 }
 
+kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name) {
+    kolmo::test::SyntheticLibraryOptions o;
+    o.elements = 20000;
+    o.parameters = 30;
+    o.folders = 200;
+    o.model_bytes = 16;
+    kolmo::XMLParamEditor& window = shown_window_with_library(file_name, o);
+    window.workspace().filtered_elements() = window.workspace().all_items();
+    return window;
+}
+
 void answered_at_once(const std::function<void()>& action, const QString& pick) {
     QTimer timer;
     timer.setInterval(0);

@@ -41,6 +41,12 @@ QString strip(QStringView s) {
     return s.mid(b, e - b).toString();
 }
 
+QString strip(const QString& s) {
+    if (s.isEmpty() || (!is_space(s.front()) && !is_space(s.back())))
+        return s;
+    return strip(QStringView(s));
+}
+
 QStringList split_ws(QStringView s) {
     QStringList out;
     qsizetype i = 0;

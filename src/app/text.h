@@ -13,6 +13,8 @@ bool is_space(QChar c);
 // The ASCII members of that set, for readers that scan bytes.
 constexpr bool is_ascii_space(char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); }
 QString strip(QStringView s);
+// The same text, shared rather than copied when there is nothing to trim.
+QString strip(const QString& s);
 QString lstrip(QStringView s);
 QString rstrip(QStringView s);
 QStringList split_ws(QStringView s);            // split on runs of white space, no empty parts

@@ -4,8 +4,10 @@
 
 #include "app/error.h"
 #include "dialogs/editor_services.h"
+#include "dialogs/kolmo_value_delegate.h"
 #include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
+#include "main_window/guarded_slot.h"
 #include "params/bulk_edit_texts.h"
 #include "workspace/library_workspace.h"
 
@@ -133,6 +135,12 @@ void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     }
     attribute_actions->addStretch();
     left_panel->addLayout(attribute_actions);
+    connect(delete_selected_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_parameter_delete(); }); });
+    connect(rename_selected_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_parameter_rename(); }); });
+    connect(rename_selected_group_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { request_selected_group_rename(); }); });
 
     params_table = new QTreeWidget;
     params_table->setHeaderLabels({QStringLiteral("Группа ✎"), QStringLiteral("Параметр ✎"), QStringLiteral("Тип"),
@@ -155,9 +163,12 @@ void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     const int widths[] = {180, 220, 42, 170, 170, 70, 65};
     for (int c = 0; c < 7; ++c)
         params_table->setColumnWidth(c, widths[c]);
-    // Editing the cells renames; until renaming exists the cells are not editable.
-    params_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Editing the group or parameter cell renames; the other cells are put back.
+    params_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(params_table, &QTreeWidget::itemSelectionChanged, this, [this] { on_param_selection_changed(); });
+    connect(params_table, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        run_guarded(this, [&] { on_param_item_changed(item, column); });
+    });
     tag_delegate = new TagHighlightDelegate(this);
     params_table->setItemDelegate(tag_delegate);
     left_panel->addWidget(params_table);
@@ -206,21 +217,14 @@ void BulkEditDialog::_build_left_tools(QVBoxLayout* left_panel) {
     close_btn = button(QStringLiteral("Закрыть"));
     bulk_undo_btn->setEnabled(false);
     bulk_redo_btn->setEnabled(false);
-    // Merging and de-duplication come with the parameter operations.
-    merge_btn->setEnabled(false);
-    dedupe_btn->setEnabled(false);
     for (QPushButton* b : {bulk_undo_btn, bulk_redo_btn, refresh_btn, merge_btn, dedupe_btn})
         btns->addButton(b, QDialogButtonBox::ActionRole);
     btns->addButton(close_btn, QDialogButtonBox::RejectRole);
     connect(bulk_undo_btn, &QPushButton::clicked, this, [this] { services_.undo_step(); });
     connect(bulk_redo_btn, &QPushButton::clicked, this, [this] { services_.redo_step(); });
-    connect(refresh_btn, &QPushButton::clicked, this, [this] {
-        try {
-            refresh_table();
-        } catch (const std::exception& e) {
-            services_.report_error(QStringLiteral("Ошибка"), exception_text(e));
-        }
-    });
+    connect(refresh_btn, &QPushButton::clicked, this, [this] { run_refresh(); });
+    connect(merge_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { merge_parameters(); }); });
+    connect(dedupe_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { dedupe_selected_parameters(); }); });
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     left_panel->addWidget(btns);
 }
@@ -276,7 +280,12 @@ void BulkEditDialog::_build_entries_group() {
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(35);
     table->verticalHeader()->setMinimumSectionSize(30);
+    table->horizontalHeader()->resizeSection(1, 180);
     _entry_column_widths = {{1, 180}, {2, 180}, {3, 155}};
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int old_size, int new_size) { _remember_entry_column_width(logical, old_size, new_size); });
+    kolmo_value_delegate = new KolmoValueDelegate(table);
+    table->setItemDelegateForColumn(2, kolmo_value_delegate);
     entries_layout->addWidget(table);
     entries_layout->addWidget(grey_label(QStringLiteral("Двойной щелчок по столбцу «Значение» или «Тег» изменяет одну "
                                                         "запись. Для всей пачки используйте блок ниже."),
@@ -308,6 +317,8 @@ void BulkEditDialog::_build_entries_group() {
     details_layout->addWidget(details_tree);
     details_tree->hide();
     connect(details_group, &QGroupBox::toggled, details_tree, &QWidget::setVisible);
+    connect(details_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _on_details_tree_context_menu(pos); });
     details_group->hide();
     entries_layout->addWidget(details_group);
 }
@@ -322,13 +333,28 @@ void BulkEditDialog::_build_mass_and_create_groups() {
     configure_mass_tag_btn->setToolTip(QStringLiteral("Настроить тип нового тега"));
     form->addWidget(new QLabel(QStringLiteral("Новое значение:")), 0, 0);
     form->addWidget(mass_value_le, 0, 1, 1, 2);
-    form->addWidget(button(QStringLiteral("По отфильтрованным")), 1, 1);
-    form->addWidget(button(QStringLiteral("По всем")), 1, 2);
+    QPushButton* btn_apply_value_vis = button(QStringLiteral("По отфильтрованным"));
+    QPushButton* btn_apply_value_all = button(QStringLiteral("По всем"));
+    form->addWidget(btn_apply_value_vis, 1, 1);
+    form->addWidget(btn_apply_value_all, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("Новый тег:")), 2, 0);
     form->addWidget(mass_tag_le, 2, 1, 1, 2);
     form->addWidget(configure_mass_tag_btn, 2, 3);
-    form->addWidget(button(QStringLiteral("По отфильтрованным")), 3, 1);
-    form->addWidget(button(QStringLiteral("По всем")), 3, 2);
+    QPushButton* btn_apply_tag_vis = button(QStringLiteral("По отфильтрованным"));
+    QPushButton* btn_apply_tag_all = button(QStringLiteral("По всем"));
+    form->addWidget(btn_apply_tag_vis, 3, 1);
+    form->addWidget(btn_apply_tag_all, 3, 2);
+    auto mass = [this](QPushButton* b, int col, const char16_t* scope) {
+        connect(b, &QPushButton::clicked, this, [this, col, scope] {
+            run_guarded(this, [&] { apply_mass(col, QString::fromUtf16(scope)); });
+        });
+    };
+    mass(btn_apply_value_vis, 2, u"visible");
+    mass(btn_apply_value_all, 2, u"all");
+    mass(btn_apply_tag_vis, 3, u"visible");
+    mass(btn_apply_tag_all, 3, u"all");
+    connect(configure_mass_tag_btn, &QToolButton::clicked, this,
+            [this] { run_guarded(this, [this] { _configure_mass_tag_definition(); }); });
 
     auto* group = new QGroupBox(QStringLiteral("Создать новый параметр"));
     create_group = group;
@@ -351,8 +377,11 @@ void BulkEditDialog::_build_mass_and_create_groups() {
     create_layout->addRow(QStringLiteral("Тег:"), new_tag_widget);
     create_btn = button(QStringLiteral("Создать для всех элементов"));
     create_layout->addRow(create_btn);
-    // Creating a parameter comes with the parameter operations.
-    group->setEnabled(false);
+    connect(new_tag_le, &QLineEdit::textChanged, this, [this] { _configure_new_value_editor(); });
+    connect(configure_new_tag_btn, &QPushButton::clicked, this,
+            [this] { run_guarded(this, [this] { _configure_new_tag_definition(); }); });
+    connect(create_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { create_new_parameter(); }); });
+    _configure_new_value_editor();
 }
 
 void BulkEditDialog::_assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel) {
@@ -390,6 +419,19 @@ void BulkEditDialog::_assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel
     splitter->setSizes({750, 750});
     main_layout->addWidget(splitter);
     _content = splitter;
+
+    connect(filter_le, &QLineEdit::textChanged, this, [this] { apply_entries_filters(); });
+    connect(tag_combo, &QComboBox::currentTextChanged, this, [this] { apply_entries_filters(); });
+    connect(tag_not_cb, &QCheckBox::toggled, this, [this] { apply_entries_filters(); });
+    connect(value_combo, &QComboBox::currentTextChanged, this, [this] { apply_entries_filters(); });
+    connect(value_not_cb, &QCheckBox::toggled, this, [this] { apply_entries_filters(); });
+    connect(clear_filters_btn, &QPushButton::clicked, this, [this] { reset_entries_filters(); });
+    connect(show_outliers_btn, &QPushButton::clicked, this, [this] { show_tag_outliers(); });
+    connect(select_visible_btn, &QPushButton::clicked, this, [this] { select_visible_rows(); });
+}
+
+void BulkEditDialog::run_refresh() {
+    run_guarded(this, [this] { refresh_table(); });
 }
 
 void BulkEditDialog::populate_groups() {

@@ -2,6 +2,7 @@
 #include "library/xml_element.h"
 #include "main_window/parameter_edit_dialog.h"
 #include "params/bulk_overview_rows.h"
+#include "params/bulk_parameter_ops.h"
 
 #include <QDialog>
 #include <QHash>
@@ -9,7 +10,16 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QAbstractItemModel;
+class QAction;
 class QCheckBox;
+class QItemSelection;
+class QMenu;
+class QPoint;
+class QProgressDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,6 +36,9 @@ class QWidget;
 namespace kolmo {
 
 class EditorServices;
+class EntriesFilterProxyModel;
+class KolmoValueDelegate;
+class ParamEntriesTableModel;
 class TagHighlightDelegate;
 
 // "Массовое редактирование": the parameters of the window's filtered elements at once. The left
@@ -56,10 +69,11 @@ public:
     void populate_params_table();
     void on_params_search_text(const QString& text);
     void on_param_selection_changed();
-    // The selected rows by full name and signature, and the current row's full name.
+    // The selected rows by full name and what they covered (their signature, worked out only when
+    // the name is not found again), and the current row's full name.
     struct RowDescriptor {
         QString full_name;
-        RowSignature signature;
+        ParamRowDataPtr data;
     };
     struct SelectionState {
         QList<RowDescriptor> selected;
@@ -67,14 +81,61 @@ public:
     };
     SelectionState _capture_params_table_selection() const;
     bool _restore_params_table_selection(const SelectionState& state);
-    // Renews the rows' data from the XML without rebuilding them.
-    void update_table_user_data();
+    // Renews the rows' data from the XML without rebuilding them; with `only`, just the rows of
+    // those occurrences, from them (a change that kept every Name).
+    void update_table_user_data(const std::optional<QList<BulkEntry>>& only = std::nullopt);
     void select_same_tags();
     void find_inconsistent_tags();
 
     // ---- Entries side
     void update_entries_panel(const QList<BulkEntry>& entries);
+    void _set_entries_table_model(QAbstractItemModel* model);
+    void _remember_entry_column_width(int logical_index, int old_size, int new_size);
+    void populate_entry_filters();
+    void apply_entries_filters();
+    void reset_entries_filters();
+    void show_tag_outliers();
+    void select_visible_rows();
+    // The source row of each visible row, in the table's order.
+    QList<int> _visible_source_rows() const;
+    void on_table_selection_changed(const QItemSelection& selected, const QItemSelection& deselected);
+    void refresh_current_entries();
+    void refresh_selected_parent_summary();
+    void _configure_mass_value_editor();
+    // Column 2 (value) or 3 (tag), to the visible rows ("visible") or all of them ("all").
+    void apply_mass(int col, const QString& scope);
+    bool _update_progress(QProgressDialog& progress, int current);
+    void _configure_mass_tag_definition();
+    void show_element_details(const xml::ElementPtr& elem);
     void clear_element_details();
+    void _on_details_tree_context_menu(const QPoint& pos);
+    // Shows the details menu at a global point and returns the chosen entry, or null when it is
+    // dismissed; tests put their pick here.
+    std::function<QAction*(QMenu&, const QPoint&)> _exec_details_menu;
+
+    // ---- Parameter operations
+    void request_selected_parameter_delete();
+    void delete_parameter(QTreeWidgetItem* parent_item);
+    void _configure_new_value_editor();
+    void _configure_new_tag_definition();
+    void create_new_parameter();
+    void merge_parameters();
+    void dedupe_selected_parameters();
+
+    // ---- Renames
+    void request_selected_parameter_rename();
+    void request_parameter_rename(QTreeWidgetItem* parent_item);
+    void request_selected_group_rename();
+    void on_param_item_changed(QTreeWidgetItem* item, int column);
+    void rename_parameter_group(const QString& old_full_name, const QString& old_group, const QString& new_group,
+                                const QString& param_name);
+    void rename_parameter_name(const QString& old_full_name, const QString& group, const QString& old_param_name,
+                               const QString& new_param_name);
+    bool _rename_parameter_full_name(const QString& old_full_name, const QString& new_full_name,
+                                     const QString& action_title);
+    bool rename_parameter_group_all(const QString& old_group, const QString& new_group);
+    // The one group the selected rows belong to, if they belong to exactly one.
+    std::optional<QString> _selected_single_group() const;
 
     QList<xml::ElementPtr>& filtered_elements;
 
@@ -108,6 +169,9 @@ public:
     QPushButton* select_visible_btn = nullptr;
     QPushButton* clear_filters_btn = nullptr;
     QTableView* table = nullptr;
+    KolmoValueDelegate* kolmo_value_delegate = nullptr;
+    ParamEntriesTableModel* model = nullptr;
+    EntriesFilterProxyModel* proxy = nullptr;
     QMap<int, int> _entry_column_widths;
     bool _restoring_entry_column_widths = false;
 
@@ -139,9 +203,19 @@ private:
     void _build_mass_and_create_groups();
     void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
     void _clear_overview_rows();
+    void _replace_entries_model(QList<BulkEntry> entries);
+    // The "Обновить" command: a failure is shown, never thrown.
+    void run_refresh();
+    // The selected rows' group, name and entries, in the order the tree gives them.
+    QList<MergeSource> _selected_sources() const;
+    // Runs `change` (which returns the step's description) as one parameter edit of the elements.
+    // A failure puts the elements back, is shown with `error_prefix`, and gives false.
+    bool _run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
+                             const std::function<QString()>& change);
 
     EditorServices& services_;
     QWidget* _content = nullptr;   // the splitter holding both columns
+    QMetaObject::Connection _selection_connection;   // the entries table's selection -> details
 };
 
 } // namespace kolmo

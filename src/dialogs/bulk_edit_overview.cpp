@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace kolmo {
 
 namespace {
@@ -23,9 +25,22 @@ namespace {
 enum Column { GroupCol = 0, ParamCol, TypeCol, ValuesCol, TagsCol, CountCol, DupsCol, ColumnCount };
 
 
+// A row whose full value and tag lists are worked out when a tooltip asks for them.
+class OverviewItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole && (column == ValuesCol || column == TagsCol)) {
+            if (const ParamRowDataPtr d = BulkEditDialog::row_data(this))
+                return plain_tooltip(column == ValuesCol ? values_tooltip(*d) : tags_tooltip(*d));
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+
 QTreeWidgetItem* make_row(const OverviewRow& row) {
     const ParamRowData& d = *row.data;
-    auto* item = new QTreeWidgetItem(
+    auto* item = new OverviewItem(
         QStringList{d.group, d.param_name, QString(), row.values_text, row.tags_text, row.count_text, row.dups_text});
     if (row.spec) {
         const QIcon icon = _kolmo_editor_icon(row.spec);
@@ -33,12 +48,11 @@ QTreeWidgetItem* make_row(const OverviewRow& row) {
             item->setIcon(TypeCol, icon);
         item->setToolTip(TypeCol, _kolmo_editor_description(row.spec));
     }
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(GroupCol, Qt::UserRole, QVariant::fromValue(row.data));
     item->setToolTip(GroupCol, plain_tooltip(d.group + QStringLiteral("\n\nДвойной щелчок для переименования группы")));
     item->setToolTip(ParamCol,
                      plain_tooltip(d.param_name + QStringLiteral("\n\nДвойной щелчок для переименования параметра")));
-    item->setToolTip(ValuesCol, plain_tooltip(row.values_tooltip));
-    item->setToolTip(TagsCol, plain_tooltip(row.tags_tooltip));
     if (!row.dups_tooltip.isEmpty())
         item->setToolTip(DupsCol, row.dups_tooltip);
     if (!row.frame_color.isEmpty())
@@ -89,9 +103,11 @@ void BulkEditDialog::on_params_search_text(const QString& text) {
 }
 
 void BulkEditDialog::on_param_selection_changed() {
-    // Hidden rows are not among the selected items. The rename and delete commands, which follow
-    // this selection too, come with their operations.
+    // Hidden rows are not among the selected items.
     const QList<QTreeWidgetItem*> selected = params_table->selectedItems();
+    delete_selected_btn->setEnabled(selected.size() == 1);
+    rename_selected_btn->setEnabled(selected.size() == 1);
+    rename_selected_group_btn->setEnabled(_selected_single_group().has_value());
     if (selected.isEmpty()) {
         update_entries_panel({});
         return;
@@ -118,7 +134,7 @@ BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection()
     SelectionState state;
     for (QTreeWidgetItem* item : params_table->selectedItems())
         if (const ParamRowDataPtr d = row_data(item))
-            state.selected.append({d->full_name, _params_row_signature(*d)});
+            state.selected.append({d->full_name, d});
     if (const ParamRowDataPtr d = row_data(params_table->currentItem()))
         state.current_name = d->full_name;
     return state;
@@ -128,20 +144,29 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
     if (state.selected.isEmpty())
         return false;
     QHash<QString, QTreeWidgetItem*> by_name;
-    QHash<RowSignature, QList<QTreeWidgetItem*>> by_signature;
     for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = params_table->topLevelItem(i);
-        const ParamRowDataPtr d = row_data(item);
-        if (!d)
-            continue;
-        by_name.insert(d->full_name, item);
-        by_signature[_params_row_signature(*d)].append(item);
+        if (const ParamRowDataPtr d = row_data(item))
+            by_name.insert(d->full_name, item);
     }
+    // Signatures are needed only for a name that is gone.
+    std::optional<QHash<RowSignature, QList<QTreeWidgetItem*>>> by_signature;
+    auto rows_covering = [&](const ParamRowData& data) {
+        if (!by_signature) {
+            by_signature.emplace();
+            for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = params_table->topLevelItem(i);
+                if (const ParamRowDataPtr d = row_data(item))
+                    (*by_signature)[_params_row_signature(*d)].append(item);
+            }
+        }
+        return by_signature->value(_params_row_signature(data));
+    };
     QList<QTreeWidgetItem*> restored;
     for (const RowDescriptor& desc : state.selected) {
         QTreeWidgetItem* found = by_name.value(desc.full_name);
-        if (!found) {
-            const QList<QTreeWidgetItem*> same = by_signature.value(desc.signature);
+        if (!found && desc.data) {
+            const QList<QTreeWidgetItem*> same = rows_covering(*desc.data);
             if (same.size() == 1)
                 found = same.first();
         }
@@ -175,11 +200,11 @@ void BulkEditDialog::refresh_table() {
         update_entries_panel({});
 }
 
-void BulkEditDialog::update_table_user_data() {
+void BulkEditDialog::update_table_user_data(const std::optional<QList<BulkEntry>>& only) {
     // One walk by the rebuild's own row keys, so a default-group row keeps the occurrences written
     // with the group in front.
     QHash<QString, ParamRowDataPtr> fresh;
-    for (const ParamRowDataPtr& d : collect_param_rows(filtered_elements))
+    for (const ParamRowDataPtr& d : only ? collect_param_rows_of_entries(*only) : collect_param_rows(filtered_elements))
         fresh.insert(d->full_name, d);
     for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = params_table->topLevelItem(i);
@@ -187,6 +212,8 @@ void BulkEditDialog::update_table_user_data() {
         if (!old)
             continue;
         ParamRowDataPtr renewed = fresh.value(old->full_name);
+        if (!renewed && only)
+            continue;
         if (!renewed) {
             auto empty = std::make_shared<ParamRowData>();
             empty->group = old->group;
@@ -196,24 +223,6 @@ void BulkEditDialog::update_table_user_data() {
         }
         item->setData(GroupCol, Qt::UserRole, QVariant::fromValue(renewed));
     }
-}
-
-void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
-    current_entries = entries;
-    // The entries table, its filters and the mass change come with the entries panel.
-    entries_group->setTitle(QStringLiteral("Записи"));
-    entries_count_lbl->setText(QStringLiteral("0 записей"));
-    for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table,
-                                                      ops_group, show_outliers_btn, select_visible_btn, clear_filters_btn})
-        w->setEnabled(false);
-    clear_element_details();
-}
-
-void BulkEditDialog::clear_element_details() {
-    if (!details_group)
-        return;
-    details_tree->clear();
-    details_group->hide();
 }
 
 } // namespace kolmo

@@ -1,43 +1,18 @@
 // "Работа с тегами": selecting the parameters that share a tag with the first selected one, and
 // the parameters written with more than one tag.
 #include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/input_pause.h"
 #include "dialogs/signals_off.h"
 
 #include "dialogs/plain_message_box.h"
 #include "params/bulk_edit_texts.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QTreeWidget>
 
 namespace kolmo {
 
-namespace {
-
-// While an analysis runs, the dialog takes no other input: its contents are disabled and the
-// focus is put back afterwards.
-class InputPause {
-public:
-    explicit InputPause(QWidget* content) : content_(content), focus_(QApplication::focusWidget()) {
-        content_->setEnabled(false);
-    }
-    ~InputPause() {
-        if (content_)
-            content_->setEnabled(true);
-        if (focus_)
-            focus_->setFocus();
-    }
-    InputPause(const InputPause&) = delete;
-    InputPause& operator=(const InputPause&) = delete;
-
-private:
-    QPointer<QWidget> content_;
-    QPointer<QWidget> focus_;
-};
-
-
-} // namespace
 
 void BulkEditDialog::select_same_tags() {
     const QList<QTreeWidgetItem*> selected = params_table->selectedItems();

@@ -6,6 +6,7 @@
 #include "params/tag_grammar.h"
 #include "params/value_conversion.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -55,46 +56,134 @@ namespace {
 
 // A property whose only attributes are Name, Value and Tag takes its editor from its tag alone,
 // so the editors of a walk are worked out once per tag text.
+bool standard_attribute(const QString& name) {
+    if (name == u"Name" || name == u"Value" || name == u"Tag")
+        return true;
+    return name.compare(u"Name", Qt::CaseInsensitive) == 0 || name.compare(u"Value", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"Tag", Qt::CaseInsensitive) == 0;
+}
+
 bool editor_depends_on_tag_only(const xml::Element& prop) {
-    for (const xml::Attribute& a : prop.attributes()) {
-        if (a.first.compare(u"Name", Qt::CaseInsensitive) != 0 && a.first.compare(u"Value", Qt::CaseInsensitive) != 0 &&
-            a.first.compare(u"Tag", Qt::CaseInsensitive) != 0)
+    for (const xml::Attribute& a : prop.attributes())
+        if (!standard_attribute(a.first))
             return false;
-    }
     return true;
 }
 
-class EditorLookup {
-public:
-    std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop) {
-        if (!editor_depends_on_tag_only(*prop))
-            return _property_editor_spec(prop);
-        const QString tag = prop->get(u"Tag");
-        if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
-            return *it;
-        return *by_tag_.insert(tag, _property_editor_spec(prop));
-    }
+} // namespace
 
-    QString display(const xml::ElementPtr& prop, const QString& stored) {
-        const std::optional<KolmoValueEditorSpec> s = spec(prop);
-        // Only the list and yes/no editors show anything but the trimmed value.
-        if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
-            return stored;
-        return _kolmo_display_value(stored, std::nullopt, prop);
-    }
+std::optional<KolmoValueEditorSpec> EditorCache::spec(const xml::ElementPtr& prop) {
+    if (!editor_depends_on_tag_only(*prop))
+        return _property_editor_spec(prop);
+    const QString tag = prop->get(u"Tag");
+    if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
+        return *it;
+    return *by_tag_.insert(tag, _property_editor_spec(prop));
+}
 
-private:
-    QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
-};
+QString EditorCache::display(const xml::ElementPtr& prop, const QString& stored,
+                             const std::optional<KolmoValueEditorSpec>& s) {
+    // Only the list and yes/no editors show anything but the trimmed value.
+    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+        return stored;
+    return _kolmo_display_value(stored, std::nullopt, prop);
+}
+
+QString EditorCache::display(const xml::ElementPtr& prop) {
+    return display(prop, strip(prop->get(u"Value")), spec(prop));
+}
+
+QString EditorCache::storage(const xml::ElementPtr& prop, const QString& value) {
+    const std::optional<KolmoValueEditorSpec> s = spec(prop);
+    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+        return strip(value);
+    return _kolmo_storage_value(value, std::nullopt, prop);
+}
+
+namespace {
 
 struct Collected {
     QList<std::shared_ptr<ParamRowData>> rows;
-    EditorLookup editors;
+    // The distinct editors of each row's occurrences, at most two (two already mean none).
+    QHash<const ParamRowData*, QList<KolmoValueEditorSpec>> specs;
+    EditorCache editors;
+    // Rows with an occurrence whose display value is not its stored one; every other row's
+    // stored values are its display values, counted once.
+    QSet<const ParamRowData*> shown_differently;
+    // Whether every element of the walk is a node of its own with a Guid of its own (or none):
+    // then the occurrences of one element in a row are next to each other.
+    bool elements_distinct = true;
+};
+
+// Files occurrences into their rows, one at a time.
+class Collector {
+public:
+    void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
+        const QString name = prop->get(u"Name");
+        auto named = by_name_.constFind(name);
+        if (named == by_name_.cend())
+            named = by_name_.insert(name, row_for(name));
+        ParamRowData* row = *named;
+        if (!row)
+            return;
+        const QString stored = strip(prop->get(u"Value"));
+        const std::optional<KolmoValueEditorSpec> spec = out_.editors.spec(prop);
+        if (spec) {
+            QList<KolmoValueEditorSpec>& specs = out_.specs[row];
+            if (specs.size() < 2 && !specs.contains(*spec))
+                specs.append(*spec);
+        }
+        const QString shown = out_.editors.display(prop, stored, spec);
+        if (shown != stored)
+            out_.shown_differently.insert(row);
+        row->display_values.add(shown);
+        row->tags.add(strip(prop->get(u"Tag")));
+        row->elements.append({elem, prop, guid, caption});
+    }
+
+    Collected& collected() { return out_; }
+
+    Collected finish() {
+        for (const auto& row : out_.rows) {
+            if (!out_.shown_differently.contains(row.get())) {
+                row->values = row->display_values;
+                continue;
+            }
+            for (const BulkEntry& e : row->elements)
+                row->values.add(strip(e.property->get(u"Value")));
+        }
+        return std::move(out_);
+    }
+
+private:
+    // Names repeat across elements: each distinct Name is split into its row key once.
+    ParamRowData* row_for(const QString& name) {
+        ParamRowKey key = param_row_key(name);
+        if (key.param_name.isEmpty())
+            return nullptr;
+        std::shared_ptr<ParamRowData>& row = by_key_[key];
+        if (!row) {
+            row = std::make_shared<ParamRowData>();
+            row->full_name = param_row_full_name(key);
+            row->group = std::move(key.group);
+            row->param_name = std::move(key.param_name);
+            out_.rows.append(row);
+        }
+        return row.get();
+    }
+
+    Collected out_;
+    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key_;
+    QHash<QString, ParamRowData*> by_name_;
 };
 
 Collected collect(const QList<xml::ElementPtr>& elements) {
-    Collected out;
-    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key;
+    Collector collector;
+    bool& distinct = collector.collected().elements_distinct;
+    QSet<QString> guids_seen;
+    QSet<const xml::Element*> nodes_seen;
+    guids_seen.reserve(elements.size());
+    nodes_seen.reserve(elements.size());
     for (const xml::ElementPtr& elem : elements) {
         if (!elem)
             continue;
@@ -102,37 +191,39 @@ Collected collect(const QList<xml::ElementPtr>& elements) {
         if (!props)
             continue;
         const QString guid = elem->get(u"Guid");
-        const QString caption = elem->get(u"Caption");
-        for (const xml::ElementPtr& prop : props->children()) {
-            if (prop->tag() != u"Property")
-                continue;
-            ParamRowKey key = param_row_key(prop->get(u"Name"));
-            if (key.param_name.isEmpty())
-                continue;
-            std::shared_ptr<ParamRowData>& row = by_key[key];
-            if (!row) {
-                row = std::make_shared<ParamRowData>();
-                row->full_name = param_row_full_name(key);
-                row->group = std::move(key.group);
-                row->param_name = std::move(key.param_name);
-                out.rows.append(row);
-            }
-            const QString stored = strip(prop->get(u"Value"));
-            row->values.add(stored);
-            row->display_values.add(out.editors.display(prop, stored));
-            row->tags.add(strip(prop->get(u"Tag")));
-            row->elements.append({elem, prop, guid, caption});
+        if (distinct) {
+            const qsizetype before = nodes_seen.size() + guids_seen.size();
+            nodes_seen.insert(elem.get());
+            if (!guid.isEmpty())
+                guids_seen.insert(guid);
+            distinct = nodes_seen.size() + guids_seen.size() == before + 1 + (guid.isEmpty() ? 0 : 1);
         }
+        const QString caption = elem->get(u"Caption");
+        for (const xml::ElementPtr& prop : props->children())
+            if (prop->tag() == u"Property")
+                collector.add(elem, prop, guid, caption);
     }
-    return out;
+    return collector.finish();
 }
 
-QString summary(const TextCounts& counts, const QString& none) {
-    const QStringList texts = counts.non_empty();
-    if (texts.size() > 1)
-        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(texts.size());
-    return texts.isEmpty() ? none : texts.first();
+} // namespace
+
+QString cell_summary(const QStringList& non_empty, const QString& none) {
+    if (non_empty.size() > 1)
+        return QStringLiteral("РАЗНЫЕ* (%1 вариантов)").arg(non_empty.size());
+    return non_empty.isEmpty() ? none : non_empty.first();
 }
+
+QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries) {
+    Collector collector;
+    for (const BulkEntry& e : entries)
+        if (e.element && e.property)
+            collector.add(e.element, e.property, e.guid, e.caption);
+    Collected c = collector.finish();
+    return QList<ParamRowDataPtr>(c.rows.cbegin(), c.rows.cend());
+}
+
+namespace {
 
 struct Duplicates {
     int elements = 0;
@@ -141,22 +232,48 @@ struct Duplicates {
 
 // Elements holding the parameter twice under one tag text; a full duplicate also repeats the value.
 // Elements without a Guid are told apart by identity.
-Duplicates count_duplicates(const ParamRowData& row) {
-    QHash<QString, QList<qsizetype>> by_element;
-    QStringList order;
-    for (qsizetype i = 0; i < row.elements.size(); ++i) {
+Duplicates count_duplicates(const ParamRowData& row, bool elements_distinct) {
+    QMap<qsizetype, QList<qsizetype>> repeated;   // first occurrence -> every occurrence
+    if (elements_distinct) {
+        // One element's occurrences are next to each other.
+        for (qsizetype i = 1; i < row.elements.size(); ++i) {
+            if (row.elements[i].element != row.elements[i - 1].element)
+                continue;
+            qsizetype first = i - 1;
+            while (first > 0 && row.elements[first - 1].element == row.elements[i].element)
+                --first;
+            QList<qsizetype>& group = repeated[first];
+            if (group.isEmpty())
+                group.append(first);
+            group.append(i);
+        }
+    }
+    // Otherwise only elements met again are grouped, by Guid or by node.
+    QHash<QString, qsizetype> first_by_guid;
+    QHash<const xml::Element*, qsizetype> first_by_node;
+    for (qsizetype i = 0; !elements_distinct && i < row.elements.size(); ++i) {
         const BulkEntry& e = row.elements[i];
-        const QString key = e.guid.isEmpty() ? QStringLiteral("xml::%1").arg(e.element->id()) : QStringLiteral("g:") + e.guid;
-        auto& list = by_element[key];
-        if (list.isEmpty())
-            order.append(key);
-        list.append(i);
+        qsizetype first = i;
+        if (e.guid.isEmpty()) {
+            if (auto it = first_by_node.constFind(e.element.get()); it != first_by_node.cend())
+                first = *it;
+            else
+                first_by_node.insert(e.element.get(), i);
+        } else {
+            if (auto it = first_by_guid.constFind(e.guid); it != first_by_guid.cend())
+                first = *it;
+            else
+                first_by_guid.insert(e.guid, i);
+        }
+        if (first == i)
+            continue;
+        QList<qsizetype>& group = repeated[first];
+        if (group.isEmpty())
+            group.append(first);
+        group.append(i);
     }
     Duplicates d;
-    for (const QString& key : order) {
-        const QList<qsizetype>& list = by_element[key];
-        if (list.size() < 2)
-            continue;
+    for (const QList<qsizetype>& list : std::as_const(repeated)) {
         QSet<QString> tags;
         QSet<QPair<QString, QString>> pairs;
         bool tag_repeat = false, pair_repeat = false;
@@ -205,6 +322,14 @@ QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label
     return lines.join(QLatin1Char('\n'));
 }
 
+QString values_tooltip(const ParamRowData& data) {
+    return occurrences_tooltip(data.display_values, QStringLiteral("(пустое значение)"));
+}
+
+QString tags_tooltip(const ParamRowData& data) {
+    return occurrences_tooltip(data.tags, QStringLiteral("(без тега)"));
+}
+
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
     Collected c = collect(elements);
 
@@ -240,21 +365,10 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
     for (const auto& data : c.rows) {
         OverviewRow row;
         row.data = data;
-        row.values_text = summary(data->display_values, QStringLiteral("(пустые)"));
-        row.tags_text = summary(data->tags, QStringLiteral("(без тега)"));
+        row.values_text = cell_summary(data->display_values.non_empty(), QStringLiteral("(пустые)"));
+        row.tags_text = cell_summary(data->tags.non_empty(), QStringLiteral("(без тега)"));
         row.count_text = QString::number(data->elements.size());
-        row.values_tooltip = occurrences_tooltip(data->display_values, QStringLiteral("(пустое значение)"));
-        row.tags_tooltip = occurrences_tooltip(data->tags, QStringLiteral("(без тега)"));
-
-        QList<KolmoValueEditorSpec> specs;
-        for (const BulkEntry& e : data->elements) {
-            std::optional<KolmoValueEditorSpec> s = c.editors.spec(e.property);
-            if (s && !specs.contains(*s)) {
-                specs.append(*s);
-                if (specs.size() > 1)
-                    break;
-            }
-        }
+        const QList<KolmoValueEditorSpec> specs = c.specs.value(data.get());
         if (specs.size() == 1)
             row.spec = specs.first();
 
@@ -264,7 +378,7 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
                 break;
             }
         }
-        const Duplicates dups = count_duplicates(*data);
+        const Duplicates dups = count_duplicates(*data, c.elements_distinct);
         if (dups.elements > 0) {
             row.dups_text = QString::number(dups.elements);
             row.frame_color = dups.full > 0 ? FULL_DUPLICATE_FRAME_COLOR : DUPLICATE_FRAME_COLOR;

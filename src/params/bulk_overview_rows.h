@@ -70,6 +70,26 @@ QString param_row_full_name(const ParamRowKey& key);
 // The occurrences of every parameter of the elements, keyed by row key; a property whose parameter
 // name is empty belongs to no row. In order of the first occurrence of each key.
 QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements);
+// The same over given occurrences only (in their order), for rows whose occurrences are known.
+QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries);
+
+// The editors and display values of many properties, worked out once per tag text where the tag
+// alone decides (a property with no attribute but Name, Value and Tag).
+class EditorCache {
+public:
+    std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop);
+    // The value shown for the stored (trimmed) value under the property's editor.
+    QString display(const xml::ElementPtr& prop, const QString& stored, const std::optional<KolmoValueEditorSpec>& spec);
+    QString display(const xml::ElementPtr& prop);
+    // The stored form of a value given to the property.
+    QString storage(const xml::ElementPtr& prop, const QString& value);
+
+private:
+    QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
+};
+
+// A summary cell: "РАЗНЫЕ* (N вариантов)" for several texts, the one text, or `none`.
+QString cell_summary(const QStringList& non_empty, const QString& none);
 
 // One row as the overview shows it.
 struct OverviewRow {
@@ -78,8 +98,6 @@ struct OverviewRow {
     QString tags_text;        // likewise with "(без тега)"
     QString count_text;
     QString dups_text;        // empty without duplicate elements
-    QString values_tooltip;
-    QString tags_tooltip;
     QString dups_tooltip;     // empty without duplicate elements
     std::optional<KolmoValueEditorSpec> spec;   // set when all occurrences with an editor share one
     QString frame_color;      // "#rrggbb", or empty
@@ -88,8 +106,11 @@ struct OverviewRow {
 // The overview rows of the elements, sorted by group, then parameter name (code points).
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements);
 
-// The full list of a cell: "text — count" per line, sorted by _norm of the text.
+// The full list of a cell: "text — count" per line, sorted by _norm of the text. Worked out when
+// a tooltip is shown: a row of 20,000 distinct values would otherwise cost its build dearly.
 QString occurrences_tooltip(const TextCounts& counts, const QString& empty_label);
+QString values_tooltip(const ParamRowData& data);   // display values, "(пустое значение)"
+QString tags_tooltip(const ParamRowData& data);     // tags, "(без тега)"
 
 inline const QStringList TAG_FRAME_PALETTE = {
     QStringLiteral("#ff5722"), QStringLiteral("#4caf50"), QStringLiteral("#2196f3"), QStringLiteral("#ff9800"),

@@ -38,10 +38,12 @@ PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element
 void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml::ElementPtr& parsed,
                                                int child_index) {
     const qsizetype at = first_properties_index(element);
-    if (at >= 0)
-        element.takeAt(at);
+    const xml::ElementPtr taken = at >= 0 ? element.takeAt(at) : nullptr;
     if (!parsed)
         return;
+    // A fragment carries no tail: the white space after the node stays as the document had it.
+    if (taken && parsed->tail().isEmpty())
+        parsed->setTail(taken->tail());
     const qsizetype position = std::max<qsizetype>(0, std::min<qsizetype>(child_index, element.childCount()));
     element.insert(position, parsed);
 }

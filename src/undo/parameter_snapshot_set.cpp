@@ -14,11 +14,15 @@ const QString PROPERTIES_TAG = QStringLiteral("Properties");
 // Made before anything is removed, so a damaged snapshot leaves the element as it is.
 void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
     const xml::ElementPtr parsed = snapshot.make_node();
+    xml::ElementPtr first_taken;
     for (qsizetype i = element.childCount() - 1; i >= 0; --i)
         if (element.children()[i]->tag() == PROPERTIES_TAG)
-            element.takeAt(i);
+            first_taken = element.takeAt(i);
     if (!parsed)
         return;
+    // A fragment carries no tail: the white space after the node stays as the document had it.
+    if (first_taken && parsed->tail().isEmpty())
+        parsed->setTail(first_taken->tail());
     const qsizetype position =
         std::max<qsizetype>(0, std::min<qsizetype>(snapshot.child_index(), element.childCount()));
     element.insert(position, parsed);

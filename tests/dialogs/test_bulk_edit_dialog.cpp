@@ -8,6 +8,7 @@
 #include "params/bulk_edit_texts.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "workspace/parameter_edit.h"
@@ -39,15 +40,6 @@ QList<FlatItem> fixture_items() {
     };
 }
 
-QTreeWidgetItem* row(const BulkEditDialog& dlg, const QString& full_name) {
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
-        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
-            return item;
-    }
-    return nullptr;
-}
-
 QStringList selected_names(const BulkEditDialog& dlg) {
     QStringList out;
     for (QTreeWidgetItem* item : dlg.params_table->selectedItems())
@@ -63,12 +55,6 @@ QStringList visible_names(const BulkEditDialog& dlg) {
             out << BulkEditDialog::row_data(dlg.params_table->topLevelItem(i))->full_name;
     out.sort();
     return out;
-}
-
-void select_only(BulkEditDialog& dlg, const QStringList& names) {
-    dlg.params_table->clearSelection();
-    for (const QString& n : names)
-        row(dlg, n)->setSelected(true);
 }
 
 void rename_everywhere(const QList<xml::ElementPtr>& elements, const QString& from, const QString& to) {
@@ -163,13 +149,14 @@ private slots:
     void start_state() {
         BulkEditDialog dlg(*win, filtered());
         for (QWidget* w : QList<QWidget*>{dlg.rename_selected_btn, dlg.rename_selected_group_btn,
-                                                          dlg.delete_selected_btn, dlg.merge_btn, dlg.dedupe_btn,
-                                                          dlg.table, dlg.filter_le, dlg.ops_group, dlg.create_group})
+                                          dlg.delete_selected_btn, dlg.table, dlg.filter_le, dlg.ops_group})
             QVERIFY(!w->isEnabled());
+        for (QWidget* w : QList<QWidget*>{dlg.merge_btn, dlg.dedupe_btn, dlg.create_group})
+            QVERIFY(w->isEnabled());
         QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("0 записей"));
         QCOMPARE(dlg.right_tabs->tabText(0), QStringLiteral("Поиск / информация"));
         QCOMPARE(dlg.right_tabs->tabText(1), QStringLiteral("Новый атрибут"));
-        QVERIFY(dlg.params_table->editTriggers() == QAbstractItemView::NoEditTriggers);
+        QVERIFY(dlg.params_table->editTriggers() == (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
         QVERIFY(!dlg.current_parent_item);
 
         dlg.show();
@@ -188,22 +175,22 @@ private slots:
     void overview_rows() {
         BulkEditDialog dlg(*win, filtered());
         QCOMPARE(dlg.params_table->topLevelItemCount(), 6);
-        QTreeWidgetItem* colour = row(dlg, "Прочее|Цвет");
+        QTreeWidgetItem* colour = overview_row(dlg, "Прочее|Цвет");
         QCOMPARE(colour->text(3), QStringLiteral("РАЗНЫЕ* (2 вариантов)"));
         QCOMPARE(colour->text(5), QStringLiteral("3"));
         QCOMPARE(colour->text(6), QStringLiteral("1"));
         QCOMPARE(colour->data(4, HIGHLIGHT_COLOR_ROLE).toString(), DUPLICATE_FRAME_COLOR);
         QCOMPARE(colour->toolTip(3), plain_tooltip(QStringLiteral("Белый — 2\nЧёрный — 1")));
-        QTreeWidgetItem* weight = row(dlg, "Вес");
+        QTreeWidgetItem* weight = overview_row(dlg, "Вес");
         QCOMPARE(weight->text(0), QStringLiteral("Разное"));
         QCOMPARE(weight->text(5), QStringLiteral("2"));
         // Длина (L, L2) and Ширина (L) share the key of L.
-        QCOMPARE(row(dlg, "Размеры|Длина")->data(0, HIGHLIGHT_COLOR_ROLE).toString(), TAG_FRAME_PALETTE[0]);
-        QCOMPARE(row(dlg, "Размеры|Ширина")->data(6, HIGHLIGHT_COLOR_ROLE).toString(), TAG_FRAME_PALETTE[0]);
-        QVERIFY(!row(dlg, "Флаг")->icon(2).isNull());
-        QVERIFY(row(dlg, "Флаг")->toolTip(2).startsWith(QStringLiteral("Редактор KOLMO: логическое значение")));
-        QVERIFY(row(dlg, "Вес")->icon(2).isNull());
-        QCOMPARE(row(dlg, "Размеры|Длина")->data(0, Qt::UserRole).value<ParamRowDataPtr>()->elements.size(), 3);
+        QCOMPARE(overview_row(dlg, "Размеры|Длина")->data(0, HIGHLIGHT_COLOR_ROLE).toString(), TAG_FRAME_PALETTE[0]);
+        QCOMPARE(overview_row(dlg, "Размеры|Ширина")->data(6, HIGHLIGHT_COLOR_ROLE).toString(), TAG_FRAME_PALETTE[0]);
+        QVERIFY(!overview_row(dlg, "Флаг")->icon(2).isNull());
+        QVERIFY(overview_row(dlg, "Флаг")->toolTip(2).startsWith(QStringLiteral("Редактор KOLMO: логическое значение")));
+        QVERIFY(overview_row(dlg, "Вес")->icon(2).isNull());
+        QCOMPARE(overview_row(dlg, "Размеры|Длина")->data(0, Qt::UserRole).value<ParamRowDataPtr>()->elements.size(), 3);
     }
 
     void search_hides_rows_and_keeps_them_out_of_the_selection() {
@@ -219,35 +206,35 @@ private slots:
         dlg.params_search_le->clear();
         QCOMPARE(visible_names(dlg).size(), 6);
 
-        select_only(dlg, {"Вес", "Флаг"});
+        select_overview_rows(dlg, {"Вес", "Флаг"});
         QCOMPARE(dlg.current_entries.size(), 3);
         QVERIFY(!dlg.current_parent_item);
         dlg.params_search_le->setText(QStringLiteral("флаг"));
         QCOMPARE(selected_names(dlg), QStringList{"Флаг"});
         QCOMPARE(dlg.current_entries.size(), 3);   // hiding alone changes no selection
         dlg.params_table->clearSelection();
-        row(dlg, "Вес")->setSelected(true);          // hidden but selected
-        row(dlg, "Флаг")->setSelected(true);
-        QCOMPARE(dlg.current_parent_item, row(dlg, "Флаг"));
+        overview_row(dlg, "Вес")->setSelected(true);          // hidden but selected
+        overview_row(dlg, "Флаг")->setSelected(true);
+        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Флаг"));
         QCOMPARE(dlg.current_entries.size(), 1);
     }
 
     void selection_carried_over_a_refresh() {
         BulkEditDialog dlg(*win, filtered());
-        select_only(dlg, {"Размеры|Длина", "Вес"});
-        dlg.params_table->setCurrentItem(row(dlg, "Вес"), 0, QItemSelectionModel::NoUpdate);
+        select_overview_rows(dlg, {"Размеры|Длина", "Вес"});
+        dlg.params_table->setCurrentItem(overview_row(dlg, "Вес"), 0, QItemSelectionModel::NoUpdate);
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), (QStringList{"Вес", "Размеры|Длина"}));
-        QCOMPARE(dlg.params_table->currentItem(), row(dlg, "Вес"));
+        QCOMPARE(dlg.params_table->currentItem(), overview_row(dlg, "Вес"));
         QCOMPARE(dlg.current_entries.size(), 5);
         QVERIFY(!dlg.params_table->signalsBlocked());
 
         // A renamed parameter is found by what it covers.
-        select_only(dlg, {"Размеры|Ширина"});
+        select_overview_rows(dlg, {"Размеры|Ширина"});
         rename_everywhere(filtered(), "Размеры|Ширина", "Габарит|Ширина");
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), QStringList{"Габарит|Ширина"});
-        QCOMPARE(dlg.current_parent_item, row(dlg, "Габарит|Ширина"));
+        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Габарит|Ширина"));
 
         // Not when another row covers the same.
         add_property(win->workspace().guid_to_element().value("g1"), {"Копия|Ширина", "50", "L"});
@@ -258,7 +245,7 @@ private slots:
         QVERIFY(!dlg.current_parent_item);
 
         // Nor onto a row the search hides.
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.params_search_le->setText(QStringLiteral("цвет"));
         dlg.refresh_table();
         QCOMPARE(dlg.params_table->selectedItems().size(), 0);
@@ -267,13 +254,13 @@ private slots:
 
     void row_data_renewed_in_place() {
         BulkEditDialog dlg(*win, filtered());
-        QTreeWidgetItem* weight = row(dlg, "Вес");
+        QTreeWidgetItem* weight = overview_row(dlg, "Вес");
         for (const xml::ElementPtr& e : filtered())
             for (const xml::ElementPtr& p : e->find(u"Properties")->children())
                 if (p->get(u"Name").endsWith(u"Вес"))
                     p->set(QStringLiteral("Value"), QStringLiteral("9"));
         dlg.update_table_user_data();
-        QCOMPARE(row(dlg, "Вес"), weight);
+        QCOMPARE(overview_row(dlg, "Вес"), weight);
         const ParamRowDataPtr d = BulkEditDialog::row_data(weight);
         QCOMPARE(d->elements.size(), 2);   // "Разное|Вес" and "Вес" alike
         QCOMPARE(d->values.count("9"), 2);
@@ -285,34 +272,34 @@ private slots:
         QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags_btn->click(); }),
                  (QList<ShownBox>{{"Информация", "Сначала выберите параметр с тегом"}}));
 
-        select_only(dlg, {"Прочее|Без"});
+        select_overview_rows(dlg, {"Прочее|Без"});
         QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags(); }),
                  (QList<ShownBox>{{"Информация", "Выбранный параметр не имеет тегов"}}));
         QCOMPARE(selected_names(dlg), QStringList{"Прочее|Без"});
 
         // Tags match as written: "Разное|Вес" is not the row's full name "Вес", but both carry W.
-        select_only(dlg, {"Вес"});
+        select_overview_rows(dlg, {"Вес"});
         QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags(); }),
                  (QList<ShownBox>{{"Результат", "Выбрано атрибутов: 1\nСовпавшие теги: W"}}));
         QCOMPARE(selected_names(dlg), QStringList{"Вес"});
 
         // Rows the search hides take part; the selection handling runs for the final selection.
-        select_only(dlg, {"Размеры|Длина", "Флаг"});
+        select_overview_rows(dlg, {"Размеры|Длина", "Флаг"});
         dlg.params_search_le->setText(QStringLiteral("длина"));
         QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags(); }),
                  (QList<ShownBox>{{"Результат", "Выбрано атрибутов: 2\nСовпавшие теги: L, L2"}}));
-        QVERIFY(row(dlg, "Размеры|Ширина")->isSelected());
-        QVERIFY(row(dlg, "Размеры|Ширина")->isHidden());
-        QVERIFY(!row(dlg, "Флаг")->isSelected());
+        QVERIFY(overview_row(dlg, "Размеры|Ширина")->isSelected());
+        QVERIFY(overview_row(dlg, "Размеры|Ширина")->isHidden());
+        QVERIFY(!overview_row(dlg, "Флаг")->isSelected());
         QCOMPARE(dlg.current_entries.size(), 3);   // the visible Длина alone
-        QCOMPARE(dlg.current_parent_item, row(dlg, "Размеры|Длина"));
+        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Размеры|Длина"));
         QVERIFY(dlg.isEnabled());
         QVERIFY(dlg.params_table->isEnabled());
     }
 
     void inconsistent_tags() {
         BulkEditDialog dlg(*win, filtered());
-        select_only(dlg, {"Вес"});
+        select_overview_rows(dlg, {"Вес"});
         const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.find_inconsistent_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Атрибуты с несколькими тегами"));
@@ -354,14 +341,14 @@ private slots:
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        select_only(dlg, {"Размеры|Длина"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.bulk_undo_btn->click();
         QCOMPARE(length()->get(u"Value"), QStringLiteral("101"));
         QCOMPARE(dlg.bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 1")));
         QCOMPARE(dlg.bulk_redo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
         // The overview was rebuilt and kept its selection.
         QCOMPARE(selected_names(dlg), QStringList{"Размеры|Длина"});
-        QCOMPARE(BulkEditDialog::row_data(row(dlg, "Размеры|Длина"))->values.count("101"), 1);
+        QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("101"), 1);
 
         // The keys act in the dialog, text fields included, and never reach the field's own undo.
         dlg.params_search_le->setFocus();

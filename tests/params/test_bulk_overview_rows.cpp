@@ -119,9 +119,9 @@ private slots:
         const QList<OverviewRow> rows = build_overview_rows(elements);
         const OverviewRow* v = row_named(rows, "G|V");
         QCOMPARE(v->values_text, QStringLiteral("РАЗНЫЕ* (2 вариантов)"));
-        QCOMPARE(v->values_tooltip, QStringLiteral("(пустое значение) — 1\nA — 2\nB — 1"));
+        QCOMPARE(values_tooltip(*v->data), QStringLiteral("(пустое значение) — 1\nA — 2\nB — 1"));
         QCOMPARE(v->tags_text, QStringLiteral("T"));
-        QCOMPARE(v->tags_tooltip, QStringLiteral("(без тега) — 2\nT — 2"));
+        QCOMPARE(tags_tooltip(*v->data), QStringLiteral("(без тега) — 2\nT — 2"));
         QCOMPARE(v->count_text, QStringLiteral("4"));
         QCOMPARE(row_named(rows, "G|One")->values_text, QStringLiteral("only"));
         QCOMPARE(row_named(rows, "G|One")->tags_text, QStringLiteral("(без тега)"));
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(b->spec);
         QCOMPARE(b->spec->kind(), QStringLiteral("bool"));
         QVERIFY(!v->spec);
-        QCOMPARE(row_named(rows, "G|One")->values_tooltip, QStringLiteral("(пустое значение) — 2\nonly — 1"));
+        QCOMPARE(values_tooltip(*row_named(rows, "G|One")->data), QStringLiteral("(пустое значение) — 2\nonly — 1"));
     }
 
     void one_shared_editor_gives_the_type() {

@@ -349,6 +349,8 @@ private slots:
         QTest::newRow("duplicate added") << 9;
         QTest::newRow("unchanged") << 10;
         QTest::newRow("case and spacing") << 11;
+        QTest::newRow("names reordered") << 12;
+        QTest::newRow("occurrence added before the first of its name") << 13;
     }
     void reindex_matches_a_fresh_build() {
         QFETCH(int, edit);
@@ -370,6 +372,10 @@ private slots:
         case 9: add_property(e, {"P", "A", "t1"}); break;
         case 10: break;
         case 11: props[0]->set("Value", "a  "); break;
+        case 12: e->find(u"Properties")->append(e->find(u"Properties")->takeAt(0)); break;
+        case 13: e->find(u"Properties")->insert(0, e->find(u"Properties")->takeAt(
+                     e->find(u"Properties")->indexOf(add_property(e, {"P", "B", "t1"}).get())));
+            break;
         }
         idx._reindex_single_element(e);
         compare_live(idx, built(items));

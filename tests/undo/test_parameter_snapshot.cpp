@@ -166,7 +166,8 @@ private slots:
         QVERIFY(item->child(1) != other->child(1));
         set_first_value(other, QStringLiteral("3"));
         QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("1"));
-        QCOMPARE(serialize_xml_fragment(*item->child(1)), without_tail(*PropertiesSnapshot(bytes, 1).make_node()));
+        // The put-back node keeps the white space that followed the node it replaced.
+        QCOMPARE(serialize_xml_fragment(*item->child(1)), bytes);
     }
 
     void replace_touches_only_the_first_properties() {
@@ -179,7 +180,8 @@ private slots:
         QCOMPARE(child_tags(*item), QStringList({"Content", "Properties", "Items", "Properties"}));
         QCOMPARE(item->child(3), second);
         QCOMPARE(item->child(1)->child(0)->get(u"Value"), QStringLiteral("2"));
-        QVERIFY(item->child(1)->tail().isEmpty());
+        // The replaced node's trailing white space stays in the document.
+        QCOMPARE(item->child(1)->tail(), QStringLiteral("\n    "));
 
         ParameterSnapshotCommand::_replace_properties(*item, PropertiesSnapshot(std::nullopt, -1));
         QCOMPARE(child_tags(*item), QStringList({"Content", "Items", "Properties"}));
@@ -216,11 +218,11 @@ private slots:
         test::RecordingWorkspace window;
         auto a = item_with_properties(QStringLiteral("A"), QStringLiteral("1"));
         auto b = item_with_properties(QStringLiteral("B"), QStringLiteral("2"));
-        const QByteArray a_before = without_tail(*a->child(1));
-        const QByteArray b_before = without_tail(*b->child(1));
+        const QByteArray a_before = serialize_xml_fragment(*a->child(1));
+        const QByteArray b_before = serialize_xml_fragment(*b->child(1));
         QList<ParameterSnapshotChange> changes{edit(a, [&] { set_first_value(a, QStringLiteral("10")); }),
                                                edit(b, [&] { set_first_value(b, QStringLiteral("20")); })};
-        const QByteArray a_after = without_tail(*a->child(1));
+        const QByteArray a_after = serialize_xml_fragment(*a->child(1));
 
         // Every element is replaced before the first re-index.
         QStringList seen_at_reindex;

@@ -7,11 +7,12 @@
 
 namespace kolmo::test {
 
-// The editor as a dialog sees it, without a main window: an empty workspace, a plain parent
-// window, and a log of the refreshes and errors asked for.
-class StubEditorServices : public EditorServices {
+// The editor as a dialog sees it, without a main window: an empty workspace (of the given kind),
+// a plain parent window, and a log of the refreshes and errors asked for.
+template <class Workspace = LibraryWorkspace>
+class BasicStubEditorServices : public EditorServices {
 public:
-    LibraryWorkspace ws;
+    Workspace ws;
     QWidget parent;
     QStringList calls;
 
@@ -26,5 +27,7 @@ public:
     void report_error(const QString& title, const QString& message) override { calls << title + QStringLiteral(": ") + message; }
     void set_property_order_template(const PropertyOrderTemplate&) override { calls << QStringLiteral("order template"); }
 };
+
+using StubEditorServices = BasicStubEditorServices<>;
 
 } // namespace kolmo::test

@@ -1,0 +1,400 @@
+// The bulk-edit dialog's entries side: the table of the selected parameters' occurrences, its
+// filters and column widths, the row summary it keeps up to date, and the mass change.
+#include "dialogs/bulk_edit_dialog.h"
+
+#include "app/constants.h"
+#include "app/text.h"
+#include "dialogs/editor_services.h"
+#include "dialogs/input_pause.h"
+#include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/kolmo_value_combo.h"
+#include "dialogs/plain_message_box.h"
+#include "dialogs/signals_off.h"
+#include "library/codepoint_order.h"
+#include "params/entries_filter_proxy_model.h"
+#include "params/value_conversion.h"
+#include "params/widgets/combo_storage_text.h"
+#include "workspace/param_entries_table_model.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace kolmo {
+
+namespace {
+
+// "-all-" or nothing: no filter; "-пуст-": blank cells; anything else as it stands.
+std::optional<QString> combo_filter(const QComboBox& combo) {
+    const QString text = combo.currentText();
+    if (text.isEmpty() || text == u"-all-")
+        return std::nullopt;
+    if (text == u"-пуст-")
+        return QString();
+    return text;
+}
+
+void fill_combo_with_completer(QComboBox& combo, const QSet<QString>& texts) {
+    QStringList items;
+    for (const QString& t : texts)
+        if (!t.isEmpty())
+            items.append(t);
+    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) { return codepoint_less(a, b); });
+    SignalsOff off(&combo);
+    combo.clear();
+    combo.addItem(QStringLiteral("-all-"));
+    combo.addItem(QStringLiteral("-пуст-"));
+    combo.addItems(items);
+    combo.setCurrentIndex(0);
+    if (!combo.isEditable())
+        return;
+    auto* completer = new QCompleter(items, &combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    // The line edit deletes a completer it owns itself; one of ours is ours to release.
+    const QPointer<QCompleter> old = combo.completer();
+    combo.setCompleter(completer);
+    if (old)
+        old->deleteLater();
+}
+
+} // namespace
+
+void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
+    auto* fresh = new ParamEntriesTableModel(
+        services_.workspace(), std::move(entries),
+        [this](const QString& title, const QString& text) { plain_box::warning(services_.dialog_parent(), title, text); },
+        [this](const QString& title, const QString& text) {
+            plain_box::critical(this, title, text);
+            // The failed change put new nodes back: the rows are read again once the call is over.
+            QTimer::singleShot(0, this, [this] { run_refresh(); });
+        });
+    fresh->setParent(this);
+    if (model)
+        model->deleteLater();   // a call of the old model may still be on the stack
+    model = fresh;
+}
+
+void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
+    if (entries.isEmpty()) {
+        current_entries.clear();
+        _configure_mass_value_editor();
+        entries_group->setTitle(QStringLiteral("Записи"));
+        _replace_entries_model({});
+        if (proxy)
+            proxy->deleteLater();
+        proxy = new EntriesFilterProxyModel(this);
+        proxy->setSourceModel(model);
+        _set_entries_table_model(proxy);
+        entries_count_lbl->setText(QStringLiteral("0 записей"));
+        for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
+            w->setEnabled(false);
+        if (_selection_connection)
+            disconnect(_selection_connection);
+        _selection_connection = {};
+        clear_element_details();
+        return;
+    }
+    current_entries = entries;
+    _configure_mass_value_editor();
+    entries_group->setTitle(QStringLiteral("Записи"));
+    _replace_entries_model(current_entries);
+    if (!proxy)
+        proxy = new EntriesFilterProxyModel(this);
+    proxy->setSourceModel(model);
+    _set_entries_table_model(proxy);
+    if (_selection_connection)
+        disconnect(_selection_connection);
+    _selection_connection = {};
+    if (QItemSelectionModel* selection = table->selectionModel())
+        _selection_connection = connect(selection, &QItemSelectionModel::selectionChanged, this,
+                                        [this](const QItemSelection& s, const QItemSelection& d) { on_table_selection_changed(s, d); });
+    clear_element_details();
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
+    entries_count_lbl->setText(QStringLiteral("%1 записей").arg(current_entries.size()));
+    for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
+        w->setEnabled(true);
+    populate_entry_filters();
+    apply_entries_filters();
+    if (proxy->rowCount() > 0)
+        table->selectRow(0);
+    else
+        clear_element_details();
+}
+
+void BulkEditDialog::_set_entries_table_model(QAbstractItemModel* m) {
+    QItemSelectionModel* old_selection = table->selectionModel();
+    table->setModel(m);
+    // The view leaves the selection model of the model it gave up to its caller.
+    if (old_selection && old_selection != table->selectionModel())
+        old_selection->deleteLater();
+    // The header's modes are per section, so they are set again for every model.
+    QHeaderView* header = table->horizontalHeader();
+    if (header->count() == 4) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < 4; ++c)
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
+    _restoring_entry_column_widths = true;
+    for (auto it = _entry_column_widths.cbegin(); it != _entry_column_widths.cend(); ++it)
+        header->resizeSection(it.key(), it.value());
+    _restoring_entry_column_widths = false;
+}
+
+void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int new_size) {
+    if (logical_index < 1 || logical_index > 3 || _restoring_entry_column_widths)
+        return;
+    _entry_column_widths[logical_index] = new_size;
+}
+
+void BulkEditDialog::populate_entry_filters() {
+    QSet<QString> tags, values;
+    EditorCache editors;
+    for (const BulkEntry& e : current_entries) {
+        tags.insert(strip(e.property->get(u"Tag")));
+        values.insert(editors.display(e.property));
+    }
+    fill_combo_with_completer(*tag_combo, tags);
+    fill_combo_with_completer(*value_combo, values);
+}
+
+void BulkEditDialog::apply_entries_filters() {
+    if (!proxy)
+        return;
+    proxy->setTextFilter(filter_le->text());
+    proxy->setTagFilter(combo_filter(*tag_combo), tag_not_cb->isChecked());
+    proxy->setValueFilter(combo_filter(*value_combo), value_not_cb->isChecked());
+    entries_count_lbl->setText(QStringLiteral("%1 записей").arg(proxy->rowCount()));
+    QItemSelectionModel* selection = table->selectionModel();
+    if (selection && !selection->hasSelection()) {
+        if (proxy->rowCount() > 0)
+            table->selectRow(0);
+        else
+            clear_element_details();
+    }
+}
+
+void BulkEditDialog::reset_entries_filters() {
+    filter_le->clear();
+    if (tag_combo->count() > 0)
+        tag_combo->setCurrentIndex(0);
+    if (value_combo->count() > 0)
+        value_combo->setCurrentIndex(0);
+    tag_not_cb->setChecked(false);
+    value_not_cb->setChecked(false);
+    apply_entries_filters();
+}
+
+void BulkEditDialog::show_tag_outliers() {
+    QHash<QString, int> tally;
+    QStringList order;
+    for (const BulkEntry& e : current_entries) {
+        const QString tag = strip(e.property->get(u"Tag"));
+        if (tally[tag]++ == 0)
+            order.append(tag);
+    }
+    if (order.isEmpty())
+        return;
+    QString majority = order.first();
+    for (const QString& tag : order)
+        if (tally.value(tag) > tally.value(majority))
+            majority = tag;
+    populate_entry_filters();
+    const int index =
+        tag_combo->findText(majority.isEmpty() ? QStringLiteral("-пуст-") : majority, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    tag_combo->setCurrentIndex(index);
+    tag_not_cb->setChecked(true);
+    apply_entries_filters();
+    plain_box::information(this, QStringLiteral("Отклонения по тегу"),
+                           QStringLiteral("Показаны записи с Tag, отличным от большинства (") +
+                               (majority.isEmpty() ? QStringLiteral("пустой") : majority) + QStringLiteral(")."));
+}
+
+void BulkEditDialog::select_visible_rows() {
+    if (!proxy)
+        return;
+    QItemSelectionModel* selection = table->selectionModel();
+    selection->clearSelection();
+    if (proxy->rowCount() == 0)
+        return;
+    selection->select(QItemSelection(proxy->index(0, 0), proxy->index(proxy->rowCount() - 1, proxy->columnCount() - 1)),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QList<int> BulkEditDialog::_visible_source_rows() const {
+    QList<int> rows;
+    if (!proxy)
+        return rows;
+    rows.reserve(proxy->rowCount());
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        rows.append(proxy->mapToSource(proxy->index(r, 0)).row());
+    return rows;
+}
+
+void BulkEditDialog::on_table_selection_changed(const QItemSelection& selected, const QItemSelection&) {
+    const QModelIndexList indexes = selected.indexes();
+    if (indexes.isEmpty() || !indexes.first().isValid() || !proxy) {
+        clear_element_details();
+        return;
+    }
+    const int row = proxy->mapToSource(indexes.first()).row();
+    if (row < 0 || row >= current_entries.size()) {
+        clear_element_details();
+        return;
+    }
+    show_element_details(current_entries[row].element);
+}
+
+void BulkEditDialog::refresh_current_entries() {
+    if (!current_parent_item)
+        return;
+    const ParamRowDataPtr d = row_data(current_parent_item);
+    if (!d)
+        return;
+    // The Names that fall into this row: "group|name", and the bare name in the default group.
+    const QString grouped = d->group + QLatin1Char('|') + d->param_name;
+    const bool bare_too = d->group == NO_GROUP_TITLE && !d->param_name.contains(QLatin1Char('|'));
+    QList<BulkEntry> entries;
+    for (const xml::ElementPtr& elem : filtered_elements) {
+        const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
+        if (!props)
+            continue;
+        for (const xml::ElementPtr& prop : props->children()) {
+            if (prop->tag() != u"Property")
+                continue;
+            const QString name = prop->get(u"Name");
+            if (name == grouped || (bare_too && name == d->param_name))
+                entries.append({elem, prop, elem->get(u"Guid"), elem->get(u"Caption")});
+        }
+    }
+    current_entries = entries;
+}
+
+void BulkEditDialog::refresh_selected_parent_summary() {
+    if (!current_parent_item)
+        return;
+    if (params_table->indexOfTopLevelItem(current_parent_item) < 0) {
+        current_parent_item = nullptr;
+        return;
+    }
+    QSet<QString> values, tags;
+    EditorCache editors;
+    for (const BulkEntry& e : current_entries) {
+        values.insert(editors.display(e.property));
+        tags.insert(strip(e.property->get(u"Tag")));
+    }
+    {
+        SignalsOff off(params_table);
+        values.remove(QString());
+        tags.remove(QString());
+        current_parent_item->setText(3, cell_summary(values.values(), QStringLiteral("(пустые)")));
+        current_parent_item->setText(4, cell_summary(tags.values(), QStringLiteral("(без тега)")));
+    }
+    populate_entry_filters();
+}
+
+void BulkEditDialog::_configure_mass_value_editor() {
+    std::optional<KolmoValueEditorSpec> common;
+    bool differ = false;
+    for (const BulkEntry& e : current_entries) {
+        const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(e.property);
+        if (!spec)
+            continue;
+        if (!common)
+            common = spec;
+        else if (!(*common == *spec)) {
+            differ = true;
+            break;
+        }
+    }
+    if (differ)
+        common.reset();
+    _fill_kolmo_value_combo(*mass_value_le, common);
+    mass_value_le->setToolTip(kolmo_value_field_tooltip(common));
+}
+
+bool BulkEditDialog::_update_progress(QProgressDialog& progress, int current) {
+    if (current % 10 != 0)
+        return true;
+    progress.setValue(current);
+    QApplication::processEvents();
+    return !progress.wasCanceled();
+}
+
+void BulkEditDialog::apply_mass(int col, const QString& scope) {
+    if (!model)
+        return;
+    const QString name = col == 2 ? QStringLiteral("Value") : QStringLiteral("Tag");
+    const QString value = col == 2 ? _combo_current_storage_text(*mass_value_le) : strip(mass_tag_le->text());
+    if (value.isEmpty() && !plain_box::ask_yes_no(this, QStringLiteral("Пустое значение"),
+                                                  QStringLiteral("Установить пустой ") + name + QStringLiteral("?"),
+                                                  QMessageBox::NoButton))
+        return;
+    std::optional<QList<int>> rows;
+    if (scope == u"visible")
+        rows = _visible_source_rows();
+    else if (scope != u"all")
+        rows = QList<int>{};
+    if (rows && rows->isEmpty()) {
+        plain_box::information(this, QStringLiteral("Нет строк"), QStringLiteral("Нет строк, соответствующих текущему фильтру."));
+        return;
+    }
+    const int total_rows = rows ? int(rows->size()) : model->rowCount();
+    int count = 0;
+    {
+        // The model stays the same while it works: nothing else in the dialog takes input.
+        InputPause pause(_content);
+        QPointer<ParamEntriesTableModel> working = model;
+        if (total_rows > 100) {
+            QProgressDialog progress(QStringLiteral("Применение ") + name + QStringLiteral("..."), QStringLiteral("Отмена"), 0,
+                                     total_rows, this);
+            progress.setWindowTitle(QStringLiteral("В процессе"));
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(500);
+            count = working->apply_to_all(col, value, rows, [&](int i) { return _update_progress(progress, i); });
+            progress.close();
+        } else {
+            count = working->apply_to_all(col, value, rows);
+        }
+        populate_entry_filters();
+        apply_entries_filters();
+        // The batch has re-indexed what it changed and kept every Name: the rows shown take their
+        // occurrences' new values and tags.
+        update_table_user_data(current_entries);
+    }
+    plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Изменено строк: %1").arg(count));
+    refresh_selected_parent_summary();
+}
+
+void BulkEditDialog::_configure_mass_tag_definition() {
+    QString initial = strip(mass_tag_le->text());
+    if (initial.isEmpty() && !current_entries.isEmpty()) {
+        QSet<QString> candidates;
+        for (const BulkEntry& e : current_entries)
+            candidates.insert(strip(e.property->get(u"Tag")));
+        candidates.remove(QString());
+        if (candidates.size() == 1)
+            initial = *candidates.begin();
+    }
+    KolmoTagDefinitionDialog dialog(this, initial);
+    if (dialog.exec() == QDialog::Accepted)
+        mass_tag_le->setText(dialog.get_tag());
+}
+
+} // namespace kolmo

@@ -1,0 +1,52 @@
+#include "params/entries_filter_proxy_model.h"
+
+#include "app/text.h"
+
+namespace kolmo {
+
+namespace {
+
+// Whether a cell passes an exact filter: none passes everything, the empty text keeps blank cells.
+bool passes(const QString& cell, const std::optional<QString>& wanted, bool exclude) {
+    if (!wanted)
+        return true;
+    const bool match = wanted->isEmpty() ? strip(cell).isEmpty() : cell == *wanted;
+    return exclude ? !match : match;
+}
+
+} // namespace
+
+void EntriesFilterProxyModel::setTextFilter(const QString& text) {
+    text_filter_ = lower(strip(text));
+    invalidateFilter();
+}
+
+void EntriesFilterProxyModel::setTagFilter(const std::optional<QString>& value, bool exclude) {
+    tag_value_ = value;
+    tag_exclude_ = exclude;
+    invalidateFilter();
+}
+
+void EntriesFilterProxyModel::setValueFilter(const std::optional<QString>& value, bool exclude) {
+    value_value_ = value;
+    value_exclude_ = exclude;
+    invalidateFilter();
+}
+
+bool EntriesFilterProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+    const QAbstractItemModel* source = sourceModel();
+    if (!source)
+        return true;
+    auto cell = [&](int column) { return source->index(source_row, column, source_parent).data(Qt::DisplayRole).toString(); };
+    const QString value = cell(2);
+    const QString tag = cell(3);
+    if (!text_filter_.isEmpty()) {
+        const QString joined = lower(cell(0)) + QLatin1Char(' ') + lower(cell(1)) + QLatin1Char(' ') + lower(value) +
+                               QLatin1Char(' ') + lower(tag);
+        if (!joined.contains(text_filter_))
+            return false;
+    }
+    return passes(tag, tag_value_, tag_exclude_) && passes(value, value_value_, value_exclude_);
+}
+
+} // namespace kolmo

@@ -1,0 +1,38 @@
+#pragma once
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <optional>
+
+namespace kolmo {
+
+// The entries table's filters over the display texts of columns 0..3 (caption, Guid, display
+// value, tag): a text looked for in all four in any letter case, and an exact tag and value, each
+// of which can be inverted. A tag or value filter of none filters nothing; the empty text keeps
+// the blank cells.
+class EntriesFilterProxyModel : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit EntriesFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+
+    void setTextFilter(const QString& text);
+    void setTagFilter(const std::optional<QString>& value, bool exclude = false);
+    void setValueFilter(const std::optional<QString>& value, bool exclude = false);
+
+    const QString& text_filter() const { return text_filter_; }
+    const std::optional<QString>& tag_value() const { return tag_value_; }
+    const std::optional<QString>& value_value() const { return value_value_; }
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+private:
+    QString text_filter_;
+    std::optional<QString> tag_value_;
+    bool tag_exclude_ = false;
+    std::optional<QString> value_value_;
+    bool value_exclude_ = false;
+};
+
+} // namespace kolmo

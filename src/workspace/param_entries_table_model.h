@@ -1,0 +1,71 @@
+#pragma once
+#include "params/bulk_overview_rows.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kolmo {
+
+class LibraryWorkspace;
+
+// The occurrences of the selected parameters, one row per <Property>: 0 the element's caption,
+// 1 its Guid, 2 the value (display text; the stored value to edit), 3 the tag. Values and tags
+// are edited in place, one tag per element, each change one step of the history. Rows whose
+// element gives one tag to several of them are marked (level 1), and when the values agree as
+// well (level 2).
+class ParamEntriesTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // How refusals and failures reach the user: a title and a text, shown by the caller.
+    using Report = std::function<void(const QString& title, const QString& text)>;
+
+    ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries, Report warn = {}, Report fail = {});
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Gives one value (column 2) or one tag (column 3) to the listed source rows (none: all rows),
+    // in their order; `progress` is asked with each position before its row and may stop the run.
+    // A tag that would repeat in any element refuses the whole batch. Returns the rows written;
+    // the written ones are one step of the history.
+    int apply_to_all(int column, const QString& new_value, const std::optional<QList<int>>& only_rows = std::nullopt,
+                     const std::function<bool(int)>& progress = {});
+
+    void _rebuild_duplicate_maps();
+
+    const QList<BulkEntry>& entries() const { return entries_; }
+    int duplicate_level(int row) const { return dup_level_.value(row, 0); }
+    QString duplicate_note(int row) const { return dup_note_.value(row); }
+
+    inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
+                                               QStringLiteral("Значение"), QStringLiteral("Тег")};
+
+private:
+    void announce(const QList<int>& roles);
+
+    LibraryWorkspace& workspace_;
+    QList<BulkEntry> entries_;
+    mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
+    Report warn_;
+    Report fail_;
+    QHash<int, int> dup_level_;
+    QHash<int, QString> dup_note_;
+};
+
+// The texts of a mass tag refusal: the elements (first five shown) where the tag would repeat.
+QString mass_tag_refusal_text(const QString& new_tag, const QList<xml::ElementPtr>& conflicting);
+// The elements of the batch where giving the tag would make it repeat, in the batch's order.
+QList<xml::ElementPtr> mass_tag_conflicts(const QList<BulkEntry>& batch, const QString& new_tag);
+
+} // namespace kolmo

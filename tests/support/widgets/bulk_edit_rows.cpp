@@ -1,0 +1,33 @@
+#include "support/widgets/bulk_edit_rows.h"
+
+#include "dialogs/bulk_edit_dialog.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+
+namespace kolmo::test {
+
+QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name) {
+    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
+        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
+            return item;
+    }
+    return nullptr;
+}
+
+void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names) {
+    dlg.params_table->clearSelection();
+    for (const QString& name : full_names)
+        if (QTreeWidgetItem* item = overview_row(dlg, name))
+            item->setSelected(true);
+}
+
+QStringList combo_items(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+} // namespace kolmo::test
