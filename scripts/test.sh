@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-test-tools
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON -DKOLMO_WERROR=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON -DKOLMO_WERROR=ON -DKOLMO_SHARED_LIBS=ON
 cmake --build build-asan
 # Short bounded runs of the fuzz targets, then every test (its summary closes the output).
 bash scripts/fuzz.sh reader 30
