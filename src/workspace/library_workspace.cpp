@@ -132,6 +132,8 @@ bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std
         rebuild_elements();
     else
         rebuild_element_index();
+    // Not a build's while it is being brought along, should that fail half-way.
+    params_as_built_ = false;
     if (followable && _follow_document_changes(params_, all_items(), update.added)) {
         params_as_built_ = true;
         return true;
