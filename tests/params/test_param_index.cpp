@@ -15,7 +15,7 @@ namespace {
 const QString NBSP = QString(QChar(0x00A0));
 
 QList<ValueTriple> triples(const ParamIndex& idx, const QString& guid, const QString& name) {
-    const QList<ValueTriple>* t = idx.find_triples(guid, name);
+    const auto t = idx.find_triples(guid, name);
     return t ? *t : QList<ValueTriple>();
 }
 
