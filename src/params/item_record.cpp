@@ -7,15 +7,11 @@
 namespace kolmo {
 
 int IndexTexts::raw_id(const QString& raw) {
-    if (auto it = raw_by_data_.constFind(raw.constData()); it != raw_by_data_.cend())
-        if (raws->guid(*it).size() == raw.size())
-            return *it;
     const qsizetype known = raws->size();
     const int id = raws->id_of(raw);
     if (id == known) {
         const QString n = _norm(raw);
         norm_of_raw.push_back(n.isEmpty() ? -1 : norms->id_of(n == raw ? raw : n));
-        raw_by_data_.insert(raws->guid(id).constData(), id);
     }
     return id;
 }

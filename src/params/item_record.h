@@ -25,14 +25,8 @@ struct IndexTexts {
     GuidTable names;                                      // full names
     GuidTable tags;                                       // tag texts as stored
 
-    // A text held where the table holds it is found by the address of its characters (the texts
-    // of one library, one paste or one index record share them; the table keeps each text, so its
-    // address cannot be reused by another), any other by value.
-    int raw_id(const QString& raw);
+    int raw_id(const QString& raw);   // files a new stored value and its normalised form
     ValueTriple triple(int raw_id, int tag_id) const;
-
-private:
-    QHash<const QChar*, int> raw_by_data_;
 };
 using IndexTextsPtr = std::shared_ptr<IndexTexts>;
 

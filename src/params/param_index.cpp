@@ -143,12 +143,14 @@ struct ParamIndex::Batch {
     }
 
     static void sort_distinct(std::vector<int>& ids) {
-        std::sort(ids.begin(), ids.end());
+        if (!std::is_sorted(ids.begin(), ids.end()))
+            std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     }
     template <typename T>
     static void sort_distinct_pairs(std::vector<T>& v) {
-        std::sort(v.begin(), v.end());
+        if (!std::is_sorted(v.begin(), v.end()))
+            std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
     // Puts ids of the table into the set; a set that holds another table's texts takes the texts.
@@ -197,10 +199,22 @@ struct ParamIndex::Batch {
             change(b.present, guids, c.out_present, c.in_present);
             change(b.empty, guids, c.out_empty, c.in_empty);
             add_raws(b.values_raw, values.raws, c.in_raws);
-            sort_distinct_pairs(c.out_values);
-            sort_distinct_pairs(c.in_values);
             ValueGuidMap& map = b.value_to_guids;
             const bool own = map.adopt(values.norms);
+            if (own && c.out_values.empty()) {
+                // Nothing leaves (a build): each GUID joins its value's set, in rising order
+                // within a set, as the batch gathered them.
+                for (const auto& [norm_id, id] : c.in_values) {
+                    GuidSet& set = map.at_id(norm_id);
+                    if (set.adopt(guids))
+                        set.insert_id(id);
+                    else
+                        set.insert(guids->guid(id));
+                }
+                continue;
+            }
+            sort_distinct_pairs(c.out_values);
+            sort_distinct_pairs(c.in_values);
             auto o = c.out_values.cbegin(), oe = c.out_values.cend();
             auto i = c.in_values.cbegin(), ie = c.in_values.cend();
             while (o != oe || i != ie) {
