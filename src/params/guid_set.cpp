@@ -28,13 +28,17 @@ quint32 text_hash(const QString& text) {
     return quint32(h);
 }
 
+bool same_units(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
 } // namespace
 
 qsizetype GuidTable::slot_of(const QString& text, quint32 hash) const {
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const quint64 slot = slots_[at];
-        if (slot == 0 || (quint32(slot >> 32) == hash && guids_[qsizetype(quint32(slot)) - 1] == text))
+        if (slot == 0 || (quint32(slot >> 32) == hash && same_units(guids_[qsizetype(quint32(slot)) - 1], text)))
             return qsizetype(at);
     }
 }

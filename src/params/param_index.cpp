@@ -7,6 +7,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -84,7 +85,8 @@ private:
 };
 
 bool same_text(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return a.size() == b.size() && (a.constData() == b.constData() ||
+                                    std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
 } // namespace
@@ -341,13 +343,13 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
         // The first of each attribute counts, as a look-up by name would find it.
         bool seen_name = false, seen_value = false, seen_tag = false;
         for (const xml::Attribute& a : prop->attributes()) {
-            if (!seen_name && a.first == kName) {
+            if (!seen_name && same_text(a.first, kName)) {
                 name = &a.second;
                 seen_name = true;
-            } else if (!seen_value && a.first == kValue) {
+            } else if (!seen_value && same_text(a.first, kValue)) {
                 value = &a.second;
                 seen_value = true;
-            } else if (!seen_tag && a.first == kTag) {
+            } else if (!seen_tag && same_text(a.first, kTag)) {
                 tag = &a.second;
                 seen_tag = true;
             }
