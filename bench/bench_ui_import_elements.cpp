@@ -51,7 +51,7 @@ void BM_FilePlan(benchmark::State& state) {
         QList<ImportedElementData> records = rows(0);
         test::StdoutCapture quiet;
         const QSet<QString> existing = existing_content_names(meta, win.workspace().pending_libx_files());
-        const ImportPlan plan = plan_import(records, QStringLiteral("skip"), existing);
+        const ImportFilePlan plan = plan_import(records, QStringLiteral("skip"), existing);
         quiet.finish();
         benchmark::DoNotOptimize(plan);
     }
@@ -67,7 +67,7 @@ void BM_ImportIntoWindow(benchmark::State& state) {
         const QSet<QString> existing =
             existing_content_names(*win.workspace().sources().first(), win.workspace().pending_libx_files());
         test::StdoutCapture quiet;
-        const ImportPlan plan = plan_import(records, QStringLiteral("skip"), existing);
+        const ImportFilePlan plan = plan_import(records, QStringLiteral("skip"), existing);
         QList<ImportedElementData> chosen;
         for (qsizetype i : plan.records)
             chosen << records[i];

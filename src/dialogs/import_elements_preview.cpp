@@ -153,7 +153,7 @@ QList<tables::ImportedElementData> ImportElementsDialog::get_elements_to_import(
     const QString dup_action = dup_action_combo->currentData().toString();
     const QSet<QString> existing =
         target_meta ? tables::existing_content_names(*target_meta, _pending_files) : QSet<QString>();
-    const tables::ImportPlan plan =
+    const tables::ImportFilePlan plan =
         tables::plan_import(_parsed_elements, dup_action.isEmpty() ? QStringLiteral("skip") : dup_action, existing);
     files_to_copy = plan.files_to_copy;
     QList<tables::ImportedElementData> out;

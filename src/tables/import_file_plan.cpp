@@ -113,7 +113,7 @@ QSet<QString> existing_content_names(const SourceMeta& target, const PendingArch
     return names;
 }
 
-ImportPlan plan_import(QList<ImportedElementData>& records, const QString& dup_action,
+ImportFilePlan plan_import(QList<ImportedElementData>& records, const QString& dup_action,
                        const QSet<QString>& existing_names) {
     qsizetype checked = 0;
     for (const ImportedElementData& r : records)
@@ -125,7 +125,7 @@ ImportPlan plan_import(QList<ImportedElementData>& records, const QString& dup_a
                                                                           r.lib_path));
     console_line(QStringLiteral("[Import] Существующих файлов в библиотеке: %1").arg(existing_names.size()));
 
-    ImportPlan plan;
+    ImportFilePlan plan;
     QSet<QString> taken = existing_names;
     const bool skip_duplicates = dup_action != u"folder";
     for (qsizetype i = 0; i < records.size(); ++i) {

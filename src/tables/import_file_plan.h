@@ -32,7 +32,7 @@ QString _generate_unique_model_name(const QString& name, const QSet<QString>& ex
 QSet<QString> existing_content_names(const SourceMeta& target, const PendingArchiveFiles& pending);
 
 // What the import takes: the records in table order and their file plan.
-struct ImportPlan {
+struct ImportFilePlan {
     QList<qsizetype> records;   // indices into the dialog's records
     QList<FileToCopy> files_to_copy;
 };
@@ -41,7 +41,7 @@ struct ImportPlan {
 // regardless of case against `existing_names` and the other records; a record whose model name
 // is unusable ("", ".", "..") is refused with a console line. Rewrites `model` where the name
 // changes; tells every decision on the console.
-ImportPlan plan_import(QList<ImportedElementData>& records, const QString& dup_action,
+ImportFilePlan plan_import(QList<ImportedElementData>& records, const QString& dup_action,
                        const QSet<QString>& existing_names);
 
 } // namespace kolmo::tables

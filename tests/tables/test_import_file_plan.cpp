@@ -97,7 +97,7 @@ private slots:
         records[7].is_duplicate = true;
         records[8].checked = false;
         StdoutCapture out;
-        const ImportPlan plan = plan_import(records, QStringLiteral("skip"), {QStringLiteral("насос.3ds")});
+        const ImportFilePlan plan = plan_import(records, QStringLiteral("skip"), {QStringLiteral("насос.3ds")});
         const QStringList lines = out.finish();
         QCOMPARE(plan.records, (QList<qsizetype>{0, 1, 2, 3, 4, 5}));
         QCOMPARE(records[1].model, QStringLiteral("pump_1.3ds"));
