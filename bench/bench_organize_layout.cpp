@@ -52,9 +52,11 @@ void BM_OrganizeDialogData(benchmark::State& state) {
     }
 }
 
-// The run, then the element index and (with_parameter_index) the parameter index rebuilt once, as
-// the window does. The workspace is made and let go outside the timing.
-void folder_layout_run(benchmark::State& state, bool with_parameter_index) {
+// The run, then the indexes rebuilt once, as the window does: the parameter index kept (what a
+// layout asks for), built afresh, or left out. The workspace is made and let go outside the timing.
+enum class AfterRun { KeepParameters, RebuildParameters, ElementIndexOnly };
+
+void folder_layout_run(benchmark::State& state, AfterRun after) {
     std::optional<LibraryWorkspace> workspace;
     for (auto _ : state) {
         state.PauseTiming();
@@ -68,11 +70,11 @@ void folder_layout_run(benchmark::State& state, bool with_parameter_index) {
         data.target_meta = workspace->sources().first();
         state.ResumeTiming();
         const FolderLayoutReport report = run_folder_layout(data, *workspace, {});
-        workspace->rebuild_element_index();
-        if (with_parameter_index) {
-            workspace->params().clear();
-            workspace->params()._build_indexes(workspace->all_items(), [] {});
-        }
+        if (after == AfterRun::ElementIndexOnly)
+            workspace->rebuild_element_index();
+        else
+            workspace->rebuild_indexes(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
+                                                                         : ParamIndexUpdate::rebuild());
         state.PauseTiming();
         if (report.moved != 20000)
             state.SkipWithError("not every element moved");
@@ -81,12 +83,14 @@ void folder_layout_run(benchmark::State& state, bool with_parameter_index) {
     workspace.reset();   // after the loop: untimed
 }
 
-void BM_FolderLayoutRun(benchmark::State& state) { folder_layout_run(state, true); }
-// The same without the parameter index: the run's own share.
-void BM_FolderLayoutRunAndElementIndex(benchmark::State& state) { folder_layout_run(state, false); }
+void BM_FolderLayoutRun(benchmark::State& state) { folder_layout_run(state, AfterRun::KeepParameters); }
+// The same with the parameter index built afresh, and without it: the run's own share.
+void BM_FolderLayoutRunFullRebuild(benchmark::State& state) { folder_layout_run(state, AfterRun::RebuildParameters); }
+void BM_FolderLayoutRunAndElementIndex(benchmark::State& state) { folder_layout_run(state, AfterRun::ElementIndexOnly); }
 
 BENCHMARK(BM_OrganizeDialogData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FolderLayoutRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FolderLayoutRunFullRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FolderLayoutRunAndElementIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

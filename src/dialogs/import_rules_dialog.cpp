@@ -4,7 +4,6 @@
 #include "main_window/guarded_slot.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,9 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,24 +84,14 @@ void ImportRulesDialog::_init_ui() {
     right_layout->setContentsMargins(0, 0, 0, 0);
     levels_group = new QGroupBox(QStringLiteral("Уровни распределения"));
     auto* levels_layout = new QVBoxLayout(levels_group);
-    auto* levels_help = new QLabel(QStringLiteral("Добавьте параметры для создания иерархии папок.\n"
-                                                  "Например: Материал → SDR создаст: [Материал]/[SDR]/элементы"));
-    levels_help->setStyleSheet(QStringLiteral("color: #999; font-style: italic; font-size: 11px;"));
-    levels_layout->addWidget(levels_help);
-    levels_scroll = new QScrollArea;
-    levels_scroll->setWidgetResizable(true);
-    levels_scroll->setMinimumHeight(120);
-    levels_scroll->setMaximumHeight(180);
-    levels_area = new QWidget;
-    levels_area_layout = new QVBoxLayout(levels_area);
-    levels_area_layout->setContentsMargins(0, 0, 0, 0);
-    levels_area_layout->setSpacing(4);
-    levels_area_layout->addStretch();
-    levels_scroll->setWidget(levels_area);
-    levels_layout->addWidget(levels_scroll);
-    auto* add_level_btn = new QPushButton(QStringLiteral("+ Добавить уровень"));
-    connect(add_level_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { _add_level(); }); });
-    levels_layout->addWidget(add_level_btn);
+    QList<LevelChoice> choices;
+    for (const tables::AvailableTag& entry : tables::tags_in_level_order(available_tags))
+        choices.append({tables::level_item_text(entry), entry.tag});
+    levels_editor = new LevelsEditor(std::move(choices), {120, 180, true});
+    levels_scroll = levels_editor->scroll();
+    levels_area = levels_editor->area();
+    levels_area_layout = levels_editor->area_layout();
+    levels_layout->addWidget(levels_editor);
     right_layout->addWidget(levels_group);
 
     auto* options_group = new QGroupBox(QStringLiteral("Опции"));
@@ -145,73 +132,18 @@ void ImportRulesDialog::_on_no_param_action_changed(int index) {
     no_param_folder_widget->setVisible(index == 1);
 }
 
-void ImportRulesDialog::_add_level() {
-    auto* level_widget = new QWidget;
-    auto* level_layout = new QHBoxLayout(level_widget);
-    level_layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(QStringLiteral("Уровень %1:").arg(level_widgets.size() + 1));
-    label->setMinimumWidth(70);
-    label->setProperty("level_label", true);
-    level_layout->addWidget(label);
-    auto* prefix_edit = new QLineEdit;
-    prefix_edit->setPlaceholderText(QStringLiteral("Префикс"));
-    prefix_edit->setMaximumWidth(80);
-    prefix_edit->setToolTip(QStringLiteral("Префикс для имени папки (например: 'SDR: ')"));
-    level_layout->addWidget(prefix_edit);
-    auto* combo = new QComboBox;
-    combo->setMinimumWidth(350);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    QStringList display_list;
-    for (const tables::AvailableTag& entry : tables::tags_in_level_order(available_tags)) {
-        const QString text = tables::level_item_text(entry);
-        combo->addItem(text, entry.tag);
-        display_list.append(text);
-    }
-    auto* completer = new QCompleter(display_list, combo);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    combo->setCompleter(completer);
-    level_layout->addWidget(combo);
-    auto* remove_btn = new QPushButton(QStringLiteral("✕"));
-    remove_btn->setMaximumWidth(30);
-    connect(remove_btn, &QPushButton::clicked, this,
-            [this, level_widget] { run_guarded(this, [&] { _remove_level(level_widget); }); });
-    level_layout->addWidget(remove_btn);
-    level_layout->addStretch();
-    levels_area_layout->insertWidget(int(level_widgets.size()), level_widget);
-    level_widgets.append({level_widget, combo, prefix_edit});
-}
+void ImportRulesDialog::_add_level() { levels_editor->add_level(); }
 
-void ImportRulesDialog::_remove_level(QWidget* widget) {
-    for (qsizetype i = 0; i < level_widgets.size(); ++i)
-        if (level_widgets[i].widget == widget) {
-            level_widgets.removeAt(i);
-            break;
-        }
-    widget->deleteLater();
-    QTimer::singleShot(LEVEL_RENUMBER_MS, this, [this] { _update_level_numbers(); });
-}
+void ImportRulesDialog::_remove_level(QWidget* widget) { levels_editor->remove_level(widget); }
 
-void ImportRulesDialog::_update_level_numbers() {
-    for (qsizetype i = 0; i < level_widgets.size(); ++i)
-        for (QLabel* label : level_widgets[i].widget->findChildren<QLabel*>())
-            if (label->property("level_label").toBool())
-                label->setText(QStringLiteral("Уровень %1:").arg(i + 1));
-}
+void ImportRulesDialog::_update_level_numbers() { levels_editor->update_level_numbers(); }
 
 QString ImportRulesDialog::_get_tag_value(const tables::ImportedElementData& elem, const QString& tag) const {
     return tables::tag_value_of(elem, tag);
 }
 
 QList<QPair<QString, QString>> ImportRulesDialog::_get_selected_tags() const {
-    QList<QPair<QString, QString>> out;
-    for (const LevelRow& row : level_widgets) {
-        const QString prefix = lstrip(row.prefix_edit->text());
-        if (const auto tag = tables::level_tag(row.combo->currentData().toString(), row.combo->currentText()))
-            out.append({*tag, prefix});
-    }
-    return out;
+    return levels_editor->selected_levels(tables::level_tag);
 }
 
 void ImportRulesDialog::_update_preview() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/levels_editor.h"
 #include "tables/import_record.h"
 #include "tables/import_rules.h"
 
@@ -25,11 +26,7 @@ class ImportRulesDialog : public QDialog {
 public:
     ImportRulesDialog(QWidget* parent, const QList<tables::ImportedElementData>& elements);
 
-    struct LevelRow {
-        QWidget* widget = nullptr;
-        QComboBox* combo = nullptr;
-        QLineEdit* prefix_edit = nullptr;
-    };
+    using LevelRow = kolmo::LevelRow;
 
     void _collect_available_tags();
     void _init_ui();
@@ -44,11 +41,12 @@ public:
 
     const QList<tables::ImportedElementData>& elements;
     QList<tables::AvailableTag> available_tags;
-    QList<LevelRow> level_widgets;
+    const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
 
     QTreeWidget* preview_tree = nullptr;
     QLabel* stats_label = nullptr;
     QGroupBox* levels_group = nullptr;
+    LevelsEditor* levels_editor = nullptr;
     QScrollArea* levels_scroll = nullptr;
     QWidget* levels_area = nullptr;
     QVBoxLayout* levels_area_layout = nullptr;
@@ -56,7 +54,7 @@ public:
     QWidget* no_param_folder_widget = nullptr;
     QLineEdit* no_param_folder_name_le = nullptr;
 
-    static constexpr int LEVEL_RENUMBER_MS = 50;
+    static constexpr int LEVEL_RENUMBER_MS = LevelsEditor::RENUMBER_DELAY_MS;
 };
 
 } // namespace kolmo

@@ -16,21 +16,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSplitter>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace kolmo {
-
-namespace {
-
-const char* const LEVEL_LABEL_PROPERTY = "level_label";
-
-QString level_label_text(qsizetype number) { return QStringLiteral("Уровень %1:").arg(number); }
-
-} // namespace
 
 OrganizeByParamDialog::OrganizeByParamDialog(QWidget* parent, QList<xml::ElementPtr> elements_, EditorServices* main_window_)
     : QDialog(parent), elements(std::move(elements_)), main_window(main_window_) {
@@ -113,24 +103,14 @@ void OrganizeByParamDialog::_init_ui() {
 
     levels_group = new QGroupBox(QStringLiteral("Уровни раскладки (иерархия папок)"));
     auto* levels_layout = new QVBoxLayout(levels_group);
-    auto* levels_help = new QLabel(QStringLiteral("Добавьте параметры для создания иерархии папок.\n"
-                                                  "Например: Материал → SDR создаст: [Материал]/[SDR]/элементы"));
-    levels_help->setStyleSheet(QStringLiteral("color: #999; font-style: italic; font-size: 11px;"));
-    levels_layout->addWidget(levels_help);
-    levels_scroll = new QScrollArea;
-    levels_scroll->setWidgetResizable(true);
-    levels_scroll->setMinimumHeight(100);
-    levels_scroll->setMaximumHeight(150);
-    levels_area = new QWidget;
-    levels_area_layout = new QVBoxLayout(levels_area);
-    levels_area_layout->setContentsMargins(0, 0, 0, 0);
-    levels_area_layout->setSpacing(4);
-    levels_area_layout->addStretch();
-    levels_scroll->setWidget(levels_area);
-    levels_layout->addWidget(levels_scroll);
-    auto* add_level_btn = new QPushButton(QStringLiteral("+ Добавить уровень"));
-    connect(add_level_btn, &QPushButton::clicked, this, [this] { _add_level(); });
-    levels_layout->addWidget(add_level_btn);
+    QList<LevelChoice> choices;
+    for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
+        choices.append({organize::level_choice_text(tag), tag.tag});
+    levels_editor = new LevelsEditor(std::move(choices), {100, 150, false});
+    levels_scroll = levels_editor->scroll();
+    levels_area = levels_editor->area();
+    levels_area_layout = levels_editor->area_layout();
+    levels_layout->addWidget(levels_editor);
     right_layout->addWidget(levels_group);
 
     auto* options_group = new QGroupBox(QStringLiteral("Опции"));
@@ -184,51 +164,11 @@ void OrganizeByParamDialog::_on_mode_changed(bool simple_mode) { levels_group->s
 
 void OrganizeByParamDialog::_on_no_param_action_changed(int index) { no_value_folder_widget->setVisible(index == NO_PARAM_TO_FOLDER); }
 
-void OrganizeByParamDialog::_add_level() {
-    auto* level_widget = new QWidget;
-    auto* level_layout = new QHBoxLayout(level_widget);
-    level_layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(level_label_text(level_widgets.size() + 1));
-    label->setMinimumWidth(70);
-    label->setProperty(LEVEL_LABEL_PROPERTY, true);
-    level_layout->addWidget(label);
-    auto* prefix_edit = new QLineEdit;
-    prefix_edit->setPlaceholderText(QStringLiteral("Префикс"));
-    prefix_edit->setMaximumWidth(80);
-    prefix_edit->setToolTip(QStringLiteral("Префикс для имени папки (например: 'SDR: ')"));
-    level_layout->addWidget(prefix_edit);
-    auto* combo = new QComboBox;
-    combo->setMinimumWidth(350);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
-        combo->addItem(organize::level_choice_text(tag), tag.tag);
-    level_layout->addWidget(combo);
-    auto* remove_btn = new QPushButton(QStringLiteral("✕"));
-    remove_btn->setMaximumWidth(30);
-    connect(remove_btn, &QPushButton::clicked, this, [this, level_widget] { _remove_level(level_widget); });
-    level_layout->addWidget(remove_btn);
-    level_layout->addStretch();
-    levels_area_layout->insertWidget(int(level_widgets.size()), level_widget);
-    level_widgets.append({level_widget, combo, prefix_edit});
-}
+void OrganizeByParamDialog::_add_level() { levels_editor->add_level(); }
 
-void OrganizeByParamDialog::_remove_level(QWidget* widget) {
-    for (qsizetype i = 0; i < level_widgets.size(); ++i)
-        if (std::get<0>(level_widgets[i]) == widget) {
-            level_widgets.removeAt(i);
-            break;
-        }
-    widget->deleteLater();
-    QTimer::singleShot(RENUMBER_DELAY_MS, this, [this] { _update_level_numbers(); });
-}
+void OrganizeByParamDialog::_remove_level(QWidget* widget) { levels_editor->remove_level(widget); }
 
-void OrganizeByParamDialog::_update_level_numbers() {
-    for (qsizetype i = 0; i < level_widgets.size(); ++i)
-        for (QLabel* label : std::get<0>(level_widgets[i])->findChildren<QLabel*>())
-            if (label->property(LEVEL_LABEL_PROPERTY).toBool())
-                label->setText(level_label_text(i + 1));
-}
+void OrganizeByParamDialog::_update_level_numbers() { levels_editor->update_level_numbers(); }
 
 void OrganizeByParamDialog::_populate_target_folders() {
     target_tree->clear();
@@ -251,13 +191,7 @@ void OrganizeByParamDialog::_populate_target_folders() {
 }
 
 QList<std::pair<QString, QString>> OrganizeByParamDialog::_get_selected_tags() const {
-    QList<std::pair<QString, QString>> out;
-    for (const auto& [row, combo, prefix_edit] : level_widgets) {
-        const QString prefix = lstrip(prefix_edit->text());
-        if (const std::optional<QString> tag = organize::level_tag(combo->currentData().toString(), combo->currentText()))
-            out.append({*tag, prefix});
-    }
-    return out;
+    return levels_editor->selected_levels(organize::level_tag);
 }
 
 void OrganizeByParamDialog::_update_preview() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/levels_editor.h"
 #include "library/organization_data.h"
 #include "library/organize_tags.h"
 #include "library/organize_targets.h"
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <tuple>
 #include <utility>
 
 class QCheckBox;
@@ -51,7 +51,7 @@ public:
     const QList<xml::ElementPtr> elements;
     EditorServices* const main_window;
     QList<organize::OrganizeTag> available_tags;
-    QList<std::tuple<QWidget*, QComboBox*, QLineEdit*>> level_widgets;
+    const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
 
     QTreeWidget* preview_tree = nullptr;
     QLabel* stats_label = nullptr;
@@ -61,6 +61,7 @@ public:
     QCheckBox* create_new_folder_cb = nullptr;
     QLineEdit* new_folder_name_le = nullptr;
     QGroupBox* levels_group = nullptr;
+    LevelsEditor* levels_editor = nullptr;
     QScrollArea* levels_scroll = nullptr;
     QWidget* levels_area = nullptr;
     QVBoxLayout* levels_area_layout = nullptr;
@@ -71,7 +72,7 @@ public:
     QComboBox* no_value_target_combo = nullptr;
     QLineEdit* no_value_folder_name_le = nullptr;
 
-    static constexpr int RENUMBER_DELAY_MS = 50;
+    static constexpr int RENUMBER_DELAY_MS = LevelsEditor::RENUMBER_DELAY_MS;
 
 private:
     QList<organize::TargetFolderRow> target_rows_;   // what each target row targets, by its index

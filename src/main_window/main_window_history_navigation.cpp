@@ -79,10 +79,11 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
 }
 
 void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
-                                                bool rebuild_tree, const Command* command) {
+                                                bool rebuild_tree, const Command* command,
+                                                const ParamIndexUpdate& update) {
     QTreeWidgetItem* restored = nullptr;
     if (rebuild_tree) {
-        _rebuild_tree_and_indexes_preserve_filter(true);
+        _rebuild_tree_and_indexes_preserve_filter(true, update);
         restored = _restore_history_selection(anchor);
     } else {
         restored = tree_elems()->currentItem();

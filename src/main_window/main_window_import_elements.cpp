@@ -90,8 +90,7 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     }
     // Whatever happened, the inserted elements are in the document: the views follow it, once.
     _refresh_tree_and_collect(true);
-    _workspace->params().clear();
-    _workspace->params()._build_indexes(_workspace->all_items());
+    _workspace->rebuild_parameter_index();
     update_filtered_tree();
     progress.close();
     if (failure) {

@@ -205,7 +205,7 @@ void XMLParamEditor::_rebuild_everything() {
 
     _refresh_tree_and_collect(true);
     QCoreApplication::processEvents();
-    _workspace->params()._build_indexes(_workspace->all_items());
+    _workspace->rebuild_parameter_index();
     QCoreApplication::processEvents();
     search_le()->clear();
     on_search_text_changed(QString());

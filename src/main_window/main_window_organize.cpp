@@ -64,7 +64,8 @@ void XMLParamEditor::_execute_organize_by_param(const OrganizationData& data) {
         failure = exception_text(e);
     }
     progress.close();
-    _rebuild_tree_and_indexes_preserve_filter(true);
+    // Elements only moved and folders were added: no parameter changed.
+    _rebuild_tree_and_indexes_preserve_filter(true, ParamIndexUpdate::keep());
     if (!failure.isEmpty())
         plain_box::critical(this, QStringLiteral("Ошибка"), failure);
     else

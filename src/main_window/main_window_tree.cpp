@@ -10,13 +10,12 @@ namespace kolmo {
 
 void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) { _tree_panel->refresh(preserve_state); }
 
-void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state) {
+void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state,
+                                                               const ParamIndexUpdate& update) {
     const QList<xml::ElementPtr> filtered_before = _workspace->filtered_elements();
     const QString search_text = search_le()->text();
 
-    _refresh_tree_and_collect(preserve_tree_state);
-    _workspace->params().clear();
-    _workspace->params()._build_indexes(_workspace->all_items());
+    _workspace->rebuild_indexes(update, [&] { _refresh_tree_and_collect(preserve_tree_state); });
     {
         const QSignalBlocker blocker(search_le());
         search_le()->setText(search_text);

@@ -59,7 +59,9 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
                                                    : QString::fromUtf16(direction.done_prefix) + description;
     // Steps that change only contents leave the tree's rows as they are.
     const bool rebuild_tree = !command || command->changes_structure();
-    run_guarded(&window, [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get()); });
+    const ParamIndexUpdate update = command ? command->index_update(!direction.redo) : ParamIndexUpdate::rebuild();
+    run_guarded(&window,
+                [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get(), update); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "undo/param_index_update.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,12 @@ public:
     virtual QList<xml::ElementPtr> touched_elements() const { return {}; }
     // Whether the step adds, removes, moves or renames elements, so the element tree needs rebuilding.
     virtual bool changes_structure() const { return true; }
+    // What the last execute (undone false) or undo (true) did to the parameters the parameter
+    // index files, for the rebuild after a structural step.
+    virtual ParamIndexUpdate index_update(bool undone) const {
+        (void)undone;
+        return ParamIndexUpdate::rebuild();
+    }
 
     // Id of the step's journal line; only the manager assigns it.
     std::optional<int> history_id() const { return _history_id; }

@@ -215,6 +215,16 @@ QString PasteElementsCommand::get_description() const {
     return QStringLiteral("Вставка %1 элемент(ов): %2 → %3").arg(item_records_.size()).arg(sources, target_name_);
 }
 
+ParamIndexUpdate PasteElementsCommand::index_update(bool undone) const {
+    if (undone)
+        return ParamIndexUpdate::rebuild();
+    QList<xml::ElementPtr> pasted;
+    pasted.reserve(item_records_.size());
+    for (const PasteRecord& record : item_records_)
+        pasted.append(record.element);
+    return ParamIndexUpdate::add(std::move(pasted));
+}
+
 qint64 PasteElementsCommand::get_memory_size() const {
     qint64 total = 0;
     QByteArray buffer;

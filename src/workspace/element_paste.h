@@ -4,6 +4,7 @@
 // shows, and its progress dialog, come through ElementPasteUi.
 #include "library/copy_buffer.h"
 #include "library/xml_element.h"
+#include "undo/param_index_update.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,9 @@ struct ElementPasteUi {
     std::function<void(const QString& label)> progress_label;               // then pending events run once
     std::function<bool()> cancelled;
     std::function<void()> close_progress;
-    std::function<void()> rebuild;   // the tree and the indexes, keeping the tree's state and the filter
+    // The tree and the indexes, keeping the tree's state and the filter; the update says what the
+    // paste left of its change.
+    std::function<void(const ParamIndexUpdate& update)> rebuild;
 };
 
 // How a paste ended.

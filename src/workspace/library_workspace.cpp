@@ -5,6 +5,7 @@
 #include "library/library_backups.h"
 #include "library/save_baseline.h"
 #include "library/xml_structure.h"
+#include "workspace/param_index_follow.h"
 
 namespace kolmo {
 
@@ -108,8 +109,35 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 }
 
 void LibraryWorkspace::rebuild_element_index() {
+    params_as_built_ = false;
     index_.build(libraries_to_show());
     emit structure_changed();
+}
+
+void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& process_events) {
+    params_.clear();
+    // A re-index run by the events the build lets through takes this back.
+    params_as_built_ = true;
+    try {
+        params_._build_indexes(all_items(), process_events);
+    } catch (...) {
+        params_as_built_ = false;
+        throw;
+    }
+}
+
+bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements) {
+    const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
+    if (rebuild_elements)
+        rebuild_elements();
+    else
+        rebuild_element_index();
+    if (followable && _follow_document_changes(params_, all_items(), update.added)) {
+        params_as_built_ = true;
+        return true;
+    }
+    rebuild_parameter_index();
+    return false;
 }
 
 ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {
@@ -162,11 +190,14 @@ bool LibraryWorkspace::has_unsaved_library_changes() const {
     return _has_unsaved_library_changes(set_.sources, pending_);
 }
 
+// A re-index keeps every stored value and every emptied entry it took out, which a build drops.
 void LibraryWorkspace::_reindex_single_element(const xml::ElementPtr& element) {
+    params_as_built_ = false;
     params_._reindex_single_element(element);
 }
 
 void LibraryWorkspace::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    params_as_built_ = false;
     params_._reindex_elements(elements);
 }
 

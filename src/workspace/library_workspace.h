@@ -13,6 +13,7 @@
 #include "library/source_meta.h"
 #include "params/param_index.h"
 #include "undo/model_asset_command.h"
+#include "undo/param_index_update.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_context.h"
 #include "undo/undo_manager.h"
@@ -75,6 +76,8 @@ public:
     bool disconnect_library(const xml::ElementPtr& body);
 
     // ---- Element index (from the XML of the shown libraries)
+    // The parameter index no longer counts as a build's over the documents afterwards (a caller
+    // that knows what changed goes through rebuild_indexes).
     void rebuild_element_index();
     const QList<xml::ElementPtr>& all_items() const { return index_.all_items(); }
     const QHash<QString, xml::ElementPtr>& guid_to_element() const { return index_.guid_to_element(); }
@@ -84,6 +87,15 @@ public:
     // ---- Parameter index, history and the rest of the document state
     ParamIndex& params() { return params_; }
     const ParamIndex& params() const { return params_; }
+    // Files every element of all_items afresh, the maps cleared first.
+    void rebuild_parameter_index(
+        const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
+    // After a change of the documents: the element index is rebuilt through rebuild_elements (a
+    // view's refresh that calls rebuild_element_index; none: rebuild_element_index itself), then the
+    // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
+    // a build's over the documents before the change, else built afresh; either way it then holds
+    // what a build would. True when it was kept.
+    bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
     PendingArchiveFiles& pending_libx_files() { return pending_; }
@@ -162,6 +174,9 @@ private:
     ElementIndex index_;
     UndoManager undo_manager_{50, 128};
     ParamIndex params_;
+    // The parameter index holds exactly what a build over the documents gives: nothing was
+    // re-indexed and no element index rebuilt since (either may leave what a build would drop).
+    bool params_as_built_ = false;
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     QList<xml::ElementPtr> filtered_elements_;

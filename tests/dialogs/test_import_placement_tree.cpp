@@ -254,7 +254,7 @@ private slots:
         drive_modals([&] { d._show_rules_dialog(); }, [](QWidget* w) {
             if (auto* rules = qobject_cast<ImportRulesDialog*>(w)) {
                 rules->_add_level();
-                rules->level_widgets[0].prefix_edit->setText(QStringLiteral("Тип "));
+                rules->level_widgets()[0].prefix_edit->setText(QStringLiteral("Тип "));
                 rules->accept();
             }
         });

@@ -51,7 +51,7 @@ private slots:
         const QList<ImportedElementData> records = {valued("a", {{"M", "1"}})};
         ImportRulesDialog dialog(nullptr, records);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Распределение по правилам"));
-        QVERIFY(dialog.level_widgets.isEmpty());
+        QVERIFY(dialog.level_widgets().isEmpty());
         QCOMPARE(dialog.preview_tree->topLevelItemCount(), 0);
         QCOMPARE(dialog.stats_label->text(), QStringLiteral("Добавьте хотя бы один уровень для распределения"));
         QVERIFY(dialog.no_param_folder_widget->isHidden());
@@ -76,27 +76,27 @@ private slots:
         ImportRulesDialog dialog(nullptr, records);
         for (int i = 0; i < 3; ++i)
             dialog._add_level();
-        QCOMPARE(level_label(dialog.level_widgets[2]), QStringLiteral("Уровень 3:"));
+        QCOMPARE(level_label(dialog.level_widgets()[2]), QStringLiteral("Уровень 3:"));
         // Items sorted by display: "Г|П A" before "Г|П M"; the first is current.
-        QCOMPARE(dialog.level_widgets[0].combo->itemText(0), QStringLiteral("Г|П A - [A]"));
-        QCOMPARE(dialog.level_widgets[0].combo->itemData(1).toString(), QStringLiteral("M"));
-        dialog.level_widgets[0].prefix_edit->setText(QStringLiteral("  SDR: "));
-        dialog.level_widgets[2].combo->setCurrentIndex(1);
-        dialog.level_widgets[2].prefix_edit->setText(QStringLiteral("x"));
-        QWidget* middle = dialog.level_widgets[1].widget;
+        QCOMPARE(dialog.level_widgets()[0].combo->itemText(0), QStringLiteral("Г|П A - [A]"));
+        QCOMPARE(dialog.level_widgets()[0].combo->itemData(1).toString(), QStringLiteral("M"));
+        dialog.level_widgets()[0].prefix_edit->setText(QStringLiteral("  SDR: "));
+        dialog.level_widgets()[2].combo->setCurrentIndex(1);
+        dialog.level_widgets()[2].prefix_edit->setText(QStringLiteral("x"));
+        QWidget* middle = dialog.level_widgets()[1].widget;
         dialog._remove_level(middle);
-        QCOMPARE(dialog.level_widgets.size(), 2);
+        QCOMPARE(dialog.level_widgets().size(), 2);
         QCOMPARE(dialog.get_rules_data().tags,
                  (QList<QPair<QString, QString>>{{"A", "SDR: "}, {"M", "x"}}));   // leading blanks go, trailing stay
-        QCOMPARE(level_label(dialog.level_widgets[1]), QStringLiteral("Уровень 3:"));   // not yet
-        QTRY_COMPARE_WITH_TIMEOUT(level_label(dialog.level_widgets[1]), QStringLiteral("Уровень 2:"), 2000);
+        QCOMPARE(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 3:"));   // not yet
+        QTRY_COMPARE_WITH_TIMEOUT(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 2:"), 2000);
         dialog._add_level();
-        QCOMPARE(level_label(dialog.level_widgets[2]), QStringLiteral("Уровень 3:"));
+        QCOMPARE(level_label(dialog.level_widgets()[2]), QStringLiteral("Уровень 3:"));
         // A row without a tag is skipped whole.
-        dialog.level_widgets[2].combo->setCurrentIndex(-1);
-        dialog.level_widgets[2].combo->setEditText(QStringLiteral("typed"));
+        dialog.level_widgets()[2].combo->setCurrentIndex(-1);
+        dialog.level_widgets()[2].combo->setEditText(QStringLiteral("typed"));
         QCOMPARE(dialog._get_selected_tags().size(), 2);
-        dialog.level_widgets[2].combo->setEditText(QStringLiteral("whatever - [Z]"));
+        dialog.level_widgets()[2].combo->setEditText(QStringLiteral("whatever - [Z]"));
         QCOMPARE(dialog._get_selected_tags().value(2).first, QStringLiteral("Z"));
     }
 
@@ -109,7 +109,7 @@ private slots:
             records << valued(QStringLiteral("n%1").arg(i), {});
         ImportRulesDialog dialog(nullptr, records);
         dialog._add_level();
-        dialog.level_widgets[0].combo->setCurrentIndex(0);
+        dialog.level_widgets()[0].combo->setCurrentIndex(0);
         QCOMPARE(dialog.preview_tree->topLevelItemCount(), 0);   // adding a level does not refresh
         dialog._update_preview();
         QCOMPARE(top_texts(dialog.preview_tree),
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(lacking->isExpanded());
         QCOMPARE(dialog.stats_label->text(),
                  QStringLiteral("Уникальных путей: 2 | Элементов с параметрами: 8 | Без параметров: 6"));
-        dialog._remove_level(dialog.level_widgets[0].widget);
+        dialog._remove_level(dialog.level_widgets()[0].widget);
         QCOMPARE(dialog.preview_tree->topLevelItemCount(), 3);   // removal does not refresh either
     }
 };

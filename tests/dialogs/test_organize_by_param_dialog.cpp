@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,7 +59,7 @@ struct Library {
 
 QList<QLabel*> level_labels(OrganizeByParamDialog& d) {
     QList<QLabel*> out;
-    for (const auto& [row, combo, prefix] : d.level_widgets)
+    for (const auto& [row, combo, prefix] : d.level_widgets())
         for (QLabel* l : row->findChildren<QLabel*>())
             if (l->property("level_label").toBool())
                 out << l;
@@ -131,19 +132,45 @@ private slots:
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
         for (int i = 0; i < 3; ++i)
             d._add_level();
-        auto [row1, combo1, prefix1] = d.level_widgets[0];
+        auto [row1, combo1, prefix1] = d.level_widgets()[0];
         QCOMPARE(combo1->count(), 2);
         QCOMPARE(combo1->itemText(0), QString("SDR - [SDR]"));
         QCOMPARE(combo1->itemText(1), QString("Материал - [MAT]"));
         QCOMPARE(combo1->itemData(1).toString(), QString("MAT"));
         prefix1->setText("  SDR ");
-        std::get<1>(d.level_widgets[2])->setCurrentIndex(1);
-        d._remove_level(std::get<0>(d.level_widgets[1]));
+        d.level_widgets()[2].combo->setCurrentIndex(1);
+        d._remove_level(d.level_widgets()[1].widget);
         QCOMPARE(d._get_selected_tags(), (QList<std::pair<QString, QString>>{{"SDR", "SDR "}, {"MAT", ""}}));
         QCOMPARE(level_labels(d)[1]->text(), QString("Уровень 3:"));
         QTRY_COMPARE(level_labels(d)[1]->text(), QString("Уровень 2:"));
         d._add_level();
         QCOMPARE(level_labels(d)[2]->text(), QString("Уровень 3:"));
+    }
+
+    // The buttons of the levels block: "+ Добавить уровень" adds a row with the catalogue, "✕" takes it away.
+    void level_buttons_add_and_remove_rows() {
+        Library lib;
+        OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
+        QPushButton* add = nullptr;
+        for (QPushButton* b : d.levels_group->findChildren<QPushButton*>())
+            if (b->text() == QString("+ Добавить уровень"))
+                add = b;
+        QVERIFY(add);
+        add->click();
+        add->click();
+        QCOMPARE(d.level_widgets().size(), 2);
+        QCOMPARE(d.level_widgets()[1].combo->count(), 2);
+        QCOMPARE(d.level_widgets()[1].widget->parentWidget(), d.levels_area);
+        QPushButton* remove = nullptr;
+        for (QPushButton* b : d.level_widgets()[0].widget->findChildren<QPushButton*>())
+            if (b->text() == QString("✕"))
+                remove = b;
+        QVERIFY(remove);
+        QWidget* second = d.level_widgets()[1].widget;
+        remove->click();
+        QCOMPARE(d.level_widgets().size(), 1);
+        QCOMPARE(d.level_widgets()[0].widget, second);
+        QTRY_COMPARE(level_labels(d)[0]->text(), QString("Уровень 1:"));
     }
 
     void the_target_tree_and_the_record() {
@@ -167,7 +194,7 @@ private slots:
         Library lib;
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
         d._add_level();
-        std::get<1>(d.level_widgets[0])->setCurrentIndex(1);
+        d.level_widgets()[0].combo->setCurrentIndex(1);
         QVERIFY(d.stats_label->text().isEmpty());
         d._update_preview();
         QCOMPARE(d.preview_tree->topLevelItemCount(), 1);

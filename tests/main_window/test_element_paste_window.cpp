@@ -5,6 +5,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/menu_entries.h"
@@ -221,13 +222,17 @@ private slots:
         QCOMPARE(history.undo_stack().size(), 1);
         QCOMPARE(history.undo_stack().first()->get_description(),
                  QStringLiteral("Вставка 2 элемент(ов): Источник.xml → Цель.libx"));
+        // The index kept through the paste answers as a build over the documents would.
+        QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
         answering([&] { win->undo_action(); });
+        QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
         QCOMPARE(library_row(1)->childCount(), 2);
         QCOMPARE(target_body()->find(u"Items")->childCount(), 2);
         reader = zip::ZipReader::open(target_path);
         QCOMPARE((*reader)->entries().size(), 2);
         reader->reset();
         answering([&] { win->redo_action(); });
+        QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
         QCOMPARE(library_row(1)->childCount(), 4);
         QCOMPARE(target_body()->find(u"Items")->childCount(), 4);
 

@@ -2,6 +2,7 @@
 // dialog to the rebuilt tree and the report.
 #include "dialogs/organize_by_param_dialog.h"
 #include "main_window/xml_param_editor.h"
+#include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/small_tree_library.h"
 #include "support/widgets/message_box_answers.h"
@@ -104,6 +105,7 @@ private slots:
         QCOMPARE(win->workspace()._xml_parent_by_id().value(element("e1")->id()), f3);
         QCOMPARE(win->guid_to_itemwidget().value("e3")->parent(), win->guid_to_itemwidget().value("f3"));
         QCOMPARE(win->workspace().filtered_elements().size(), 2);
+        QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
     }
 };
 

@@ -49,8 +49,7 @@ bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
     const LibrarySet previous = workspace.swap_library_set({{read.meta}, false, path});
     workspace.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
     workspace.rebuild_element_index();
-    workspace.params().clear();
-    workspace.params()._build_indexes(workspace.all_items(), [] {});
+    workspace.rebuild_parameter_index([] {});
     return true;
 }
 

@@ -123,7 +123,7 @@ struct ScriptedUi {
             return cancel_pressed;
         };
         u.close_progress = [this] { log.append("close"); };
-        u.rebuild = [this] { log.append("rebuild"); };
+        u.rebuild = [this](const ParamIndexUpdate&) { log.append("rebuild"); };
         return u;
     }
     QStringList boxes() const {

@@ -1,0 +1,70 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QComboBox;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kolmo {
+
+// One level row: its widget, the tag list and the prefix field.
+struct LevelRow {
+    QWidget* widget = nullptr;
+    QComboBox* combo = nullptr;
+    QLineEdit* prefix_edit = nullptr;
+};
+
+// One entry of a level's tag list: the text shown and the tag it stands for.
+struct LevelChoice {
+    QString text;
+    QString tag;
+};
+
+struct LevelsEditorLook {
+    int scroll_min_height = 100;
+    int scroll_max_height = 150;
+    bool complete_by_contains = false;   // the tag list completes what is typed, anywhere in a text
+};
+
+// The levels of a folder hierarchy, as the dialogs that lay elements out into folders edit them:
+// numbered rows of a prefix and a tag ("Уровень N:", "Префикс", the tag list, "✕") in a scroll
+// area, with "+ Добавить уровень" below. The buttons report failures in a box.
+class LevelsEditor : public QWidget {
+    Q_OBJECT
+public:
+    LevelsEditor(QList<LevelChoice> choices, LevelsEditorLook look, QWidget* parent = nullptr);
+
+    void add_level();
+    // The row leaves the reading at once; the labels are numbered again shortly after.
+    void remove_level(QWidget* row);
+    void update_level_numbers();
+
+    const QList<LevelRow>& rows() const { return rows_; }
+    // (tag, prefix without leading white space) of every row whose tag tag_of makes out of the
+    // chosen entry's tag and the typed text, in row order.
+    using TagReader = std::function<std::optional<QString>(const QString& data, const QString& text)>;
+    QList<std::pair<QString, QString>> selected_levels(const TagReader& tag_of) const;
+
+    QScrollArea* scroll() const { return scroll_; }
+    QWidget* area() const { return area_; }
+    QVBoxLayout* area_layout() const { return area_layout_; }
+
+    static constexpr int RENUMBER_DELAY_MS = 50;
+
+private:
+    const QList<LevelChoice> choices_;
+    const LevelsEditorLook look_;
+    QList<LevelRow> rows_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* area_ = nullptr;
+    QVBoxLayout* area_layout_ = nullptr;
+};
+
+} // namespace kolmo

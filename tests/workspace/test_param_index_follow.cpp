@@ -1,0 +1,214 @@
+// The rebuild that keeps the parameter index after elements moved or were added: whatever it keeps,
+// the index must hold exactly what a build over the documents gives, entries and order alike.
+#include "library/library_reader.h"
+#include "library/xml_parse.h"
+#include "params/param_index.h"
+#include "support/index_comparison.h"
+#include "support/item_builder.h"
+#include "support/paste_batch_fixture.h"
+#include "support/workspace_fixture.h"
+#include "workspace/folder_layout.h"
+
+#include <QTest>
+
+using namespace kolmo;
+using kolmo::test::by_guid;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+// Two folders; names that differ only in letter case and tags that differ by element, so that a
+// build over another element order lists them in another order.
+QByteArray library_xml(const QString& prefix) {
+    const QString text = QStringLiteral(
+        "<Stg><Body Caption=\"%1\"><Items aType=\"0\">"
+        "<Item Guid=\"%1fa\" Caption=\"A\"><Items aType=\"0\">"
+        "<Item Guid=\"%1e1\" Caption=\"Один\" Content=\"1.3ds\"><Properties>"
+        "<Property Name=\"Длина\" Value=\"10\" Tag=\"L\" /><Property Name=\"Труба|Материал\" Value=\"ПЭ\" Tag=\"MAT\" />"
+        "</Properties></Item>"
+        "<Item Guid=\"%1e2\" Caption=\"Два\" Content=\"2.3ds\"><Properties>"
+        "<Property Name=\"Длина\" Value=\"10.0\" Tag=\"L\" /><Property Name=\"Вес\" Value=\"\" Tag=\"M\" />"
+        "</Properties></Item>"
+        "</Items></Item>"
+        "<Item Guid=\"%1fb\" Caption=\"B\"><Items aType=\"0\">"
+        "<Item Guid=\"%1e3\" Caption=\"Три\" Content=\"3.3ds\"><Properties>"
+        "<Property Name=\"длина\" Value=\"12\" Tag=\"l\" /><Property Name=\"Длина\" Value=\"7\" Tag=\"LL\" />"
+        "<Property Name=\"Цвет\" Value=\"Красный\" Tag=\"C\" />"
+        "</Properties></Item>"
+        "</Items></Item>"
+        "</Items></Body></Stg>").arg(prefix);
+    return text.toUtf8();
+}
+
+struct Library {
+    ElementPtr root;
+    ElementPtr body;
+    explicit Library(const QString& prefix)
+        : root(xml::parse_xml_bytes(library_xml(prefix)).value()), body(_find_body_in_root(root)) {}
+    ElementPtr at(const QString& guid) const { return by_guid(body, guid); }
+};
+
+ElementPtr copy_with_guid(const ElementPtr& element, const QString& guid, const QString& extra_name = QString()) {
+    ElementPtr copy = element->deepCopy();
+    copy->set("Guid", guid);
+    if (!extra_name.isEmpty())
+        test::add_property(copy, {extra_name, "1", "X"});
+    return copy;
+}
+
+enum class Step {
+    MoveBetweenFolders,
+    LayoutByParameter,
+    PasteNewElements,
+    PasteKeepingGuidsAfterTheirOriginals,
+    PasteKeepingGuidsBeforeTheirOriginals,
+    PasteUndo,
+    PasteRedo,
+    LayoutAfterReindex,
+    LayoutAfterElementIndexRebuild,
+    ElementWithoutGuid,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class TestParamIndexFollow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void index_after_a_step_is_a_builds_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("elements moved between folders") << Step::MoveBetweenFolders << true;
+        QTest::newRow("folder layout by a parameter") << Step::LayoutByParameter << true;
+        QTest::newRow("paste of new elements") << Step::PasteNewElements << true;
+        QTest::newRow("paste keeping GUIDs, after their originals") << Step::PasteKeepingGuidsAfterTheirOriginals << true;
+        // A build would file the copy first and the original onto it.
+        QTest::newRow("paste keeping GUIDs, before their originals") << Step::PasteKeepingGuidsBeforeTheirOriginals
+                                                                     << false;
+        QTest::newRow("paste undone") << Step::PasteUndo << false;
+        QTest::newRow("paste redone") << Step::PasteRedo << true;
+        // A re-index keeps the stored value it took out; a build drops it.
+        QTest::newRow("layout after a re-index") << Step::LayoutAfterReindex << false;
+        // A caption renamed and the tree refreshed, the parameter index not told.
+        QTest::newRow("layout after an element index rebuild") << Step::LayoutAfterElementIndexRebuild << false;
+        QTest::newRow("element without a GUID") << Step::ElementWithoutGuid << false;
+    }
+
+    void index_after_a_step_is_a_builds() {
+        QFETCH(Step, step);
+        QFETCH(bool, kept);
+        Library first(QStringLiteral("a"));
+        Library second(QStringLiteral("b"));
+        LibraryWorkspace workspace;
+        test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
+                                                {second.body, QStringLiteral("Вторая.xml")}});
+        workspace.rebuild_parameter_index([] {});
+        SourceMeta target;
+        target.filename = QStringLiteral("Первая.xml");
+
+        ParamIndexUpdate update;
+        switch (step) {
+        case Step::MoveBetweenFolders:
+            // Rows go by caption within a folder: "Три" now comes first, so "длина" and the tag "LL"
+            // are met before "Вес" and "L".
+            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
+            QVERIFY(workspace._move_item_xml(first.at("ae2"), first.at("afb")));
+            QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+            update = ParamIndexUpdate::keep();
+            break;
+        case Step::LayoutByParameter: {
+            OrganizationData data;
+            data.elements = workspace.all_items();
+            data.tags = {{QStringLiteral("L"), QStringLiteral("Длина ")}};
+            data.target_folder = second.body;
+            data.target_meta = workspace.sources().last();
+            data.no_param_action = NO_PARAM_TO_TARGET;
+            const FolderLayoutReport report = run_folder_layout(data, workspace, {});
+            QCOMPARE(report.moved, 3);   // only the second library's own elements
+            update = ParamIndexUpdate::keep();
+            break;
+        }
+        case Step::PasteNewElements: {
+            test::HandPaste paste;
+            const ElementPtr folder = test::pasted_folder(
+                "pf", "Новая", {copy_with_guid(second.at("be3"), "n1", "Новый|Параметр"), copy_with_guid(second.at("be1"), "n2")});
+            paste.paste_item(workspace, first.at("afa"), folder);
+            update = ParamIndexUpdate::add({folder});
+            break;
+        }
+        case Step::PasteKeepingGuidsAfterTheirOriginals:
+        case Step::PasteKeepingGuidsBeforeTheirOriginals: {
+            const bool after = step == Step::PasteKeepingGuidsAfterTheirOriginals;
+            const Library& from = after ? first : second;
+            const Library& into = after ? second : first;
+            const QString prefix = after ? QStringLiteral("a") : QStringLiteral("b");
+            test::HandPaste paste;
+            const ElementPtr copy = copy_with_guid(from.at(prefix + "e3"), prefix + "e3", "Новый|Параметр");
+            paste.paste_item(workspace, into.at((after ? "b" : "a") + QStringLiteral("fa")), copy);
+            update = ParamIndexUpdate::add({copy});
+            break;
+        }
+        case Step::PasteUndo:
+        case Step::PasteRedo: {
+            test::HandPaste paste;
+            const ElementPtr copy = copy_with_guid(second.at("be3"), "n1", "Новый|Параметр");
+            paste.paste_item(workspace, first.at("afb"), copy);
+            const auto command = paste.command(workspace, target);
+            QVERIFY(workspace.rebuild_indexes(command->index_update(false)));
+            QVERIFY(command->undo());
+            update = command->index_update(true);
+            if (step == Step::PasteRedo) {
+                QVERIFY(!workspace.rebuild_indexes(update));
+                QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+                QVERIFY(command->execute());
+                update = command->index_update(false);
+            }
+            break;
+        }
+        case Step::LayoutAfterReindex:
+            first.at("ae1")->find(u"Properties")->child(0)->set("Value", "11");
+            workspace._reindex_elements({first.at("ae1")});
+            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
+            update = ParamIndexUpdate::keep();
+            break;
+        case Step::LayoutAfterElementIndexRebuild:
+            first.at("ae3")->set("Caption", "Другое имя");
+            workspace.rebuild_element_index();
+            QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+            update = ParamIndexUpdate::keep();
+            break;
+        case Step::ElementWithoutGuid:
+            second.at("be2")->set("Guid", "");
+            workspace.rebuild_parameter_index([] {});
+            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
+            update = ParamIndexUpdate::keep();
+            break;
+        }
+
+        QCOMPARE(workspace.rebuild_indexes(update), kept);
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+    }
+
+    // A kept index goes on answering as a build's: another step after it keeps it again.
+    void kept_index_follows_again() {
+        Library first(QStringLiteral("a"));
+        LibraryWorkspace workspace;
+        test::adopt_libraries(workspace, {first.body});
+        workspace.rebuild_parameter_index([] {});
+        QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+        QVERIFY(workspace.rebuild_indexes(ParamIndexUpdate::keep()));
+        test::HandPaste paste;
+        const ElementPtr copy = copy_with_guid(first.at("ae1"), "n1", "Ещё|Имя");
+        paste.paste_item(workspace, first.at("afb"), copy);
+        QVERIFY(workspace.rebuild_indexes(ParamIndexUpdate::add({copy})));
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+        // Asked for, the full build runs.
+        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamIndexFollow)
+#include "test_param_index_follow.moc"
