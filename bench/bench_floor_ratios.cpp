@@ -4,7 +4,8 @@
 //   read_x       _extract_body_with_meta / floor
 //   index_x      _build_indexes / floor
 //   open_x       read + index / floor (the window's rows not included)
-//   serialise_x  our library XML writer / pugixml's own save of the same document
+//   serialise_x  our library XML writer / pugixml's own save of the same document (both also
+//                given in ms: serialise_ms, pugixml_save_ms)
 //   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly:
 //                pugixml save, one deflate of the XML, the other entries copied raw, the archive
 //                read back and parsed once, the old file copied aside, the new one renamed in
@@ -290,6 +291,8 @@ void BM_FloorRatios(benchmark::State& state) {
             [&] { benchmark::DoNotOptimize(_build_xml_bytes_for(meta->body, meta->stg_context).size()); },
         });
         state.counters["serialise_x"] = s[1] / s[0];
+        state.counters["serialise_ms"] = s[1];
+        state.counters["pugixml_save_ms"] = s[0];
         const QString copy = work_dir().filePath(QStringLiteral("save_%1.libx").arg(elements));
         QFile::remove(copy);
         QFile::copy(path, copy);

@@ -32,14 +32,14 @@ bool has_direct_stg_context(const xml::Element& body) { return body.find(u"StgCo
 // One shared text per depth: the layout gives thousands of elements the same few indents.
 class Indents {
 public:
-    const QString& at(int depth) {
+    const xml::SharedText& at(int depth) {
         while (texts_.size() <= size_t(depth))
-            texts_.push_back(QStringLiteral("\n") + QString(2 * qsizetype(texts_.size()), QLatin1Char(' ')));
+            texts_.emplace_back(QStringLiteral("\n") + QString(2 * qsizetype(texts_.size()), QLatin1Char(' ')));
         return texts_[size_t(depth)];
     }
 
 private:
-    std::vector<QString> texts_;
+    std::vector<xml::SharedText> texts_;
 };
 
 // The two-space layout of the standard element-tree indenter, over the children of a virtual
@@ -53,7 +53,7 @@ void indent_children(const QList<xml::ElementPtr>& top) {
     // Children of the root at depth 0: indent by 2, last one's tail dedented to "\n".
     std::vector<Frame> stack;
     Indents indents;
-    auto indent_text = [&indents](int depth) { return indents.at(depth); };
+    auto indent_text = [&indents](int depth) -> const xml::SharedText& { return indents.at(depth); };
     auto finish_child = [&](xml::Element& child, int depth) {
         if (is_blank(child.tail()))
             child.setTail(indent_text(depth + 1));
@@ -136,10 +136,20 @@ void print_duplicate_warning(const QList<DuplicateGuid>& dups) {
 void _repair_items_atype(const xml::ElementPtr& root_elem) {
     if (!root_elem)
         return;
-    const auto all = root_elem->iter();
-    for (qsizetype i = 1; i < all.size(); ++i)
-        if (all[i]->tag() == u"Items" && !all[i]->hasAttribute(u"aType"))
-            all[i]->set(QStringLiteral("aType"), QStringLiteral("0"));
+    // Every save walks the whole library: no list of all its elements, no counts touched.
+    const QString a_type = QStringLiteral("aType");
+    const QString zero = QStringLiteral("0");
+    std::vector<xml::Element*> stack;
+    for (qsizetype i = root_elem->childCount() - 1; i >= 0; --i)
+        stack.push_back(root_elem->children()[i].get());
+    while (!stack.empty()) {
+        xml::Element* e = stack.back();
+        stack.pop_back();
+        if (e->tag() == u"Items" && !e->hasAttribute(u"aType"))
+            e->set(a_type, zero);
+        for (qsizetype i = e->childCount() - 1; i >= 0; --i)
+            stack.push_back(e->children()[i].get());
+    }
 }
 
 QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem) {

@@ -208,8 +208,9 @@ private:
 // written, so no address a slot keeps can be reused by another text meanwhile.
 class EscapedTexts {
 public:
-    void append(Sink& sink, const QString& s, Escape mode, LineEnds line_ends) {
-        if (s.size() < kShortest || s.isDetached()) {
+    void append(Sink& sink, const xml::SharedText& text, Escape mode, LineEnds line_ends) {
+        const QString& s = text.str();
+        if (s.size() < kShortest || !text.isShared()) {
             append_escaped(sink, s, mode, line_ends);
             return;
         }
@@ -221,9 +222,9 @@ public:
             }
             slots_.resize(kSlots);
         }
-        const auto p = reinterpret_cast<quintptr>(s.constData());
+        const auto p = reinterpret_cast<quintptr>(text.identity());
         Slot& slot = slots_[((p >> 4) ^ (p >> 18) ^ size_t(s.size()) ^ (size_t(mode) << 3)) & (kSlots - 1)];
-        if (slot.data == s.constData() && slot.size == s.size() && slot.mode == mode && slot.line_ends == line_ends) {
+        if (slot.data == text.identity() && slot.mode == mode && slot.line_ends == line_ends) {
             char* o = sink.room(slot.length);
             std::memcpy(o, store_.constData() + slot.offset, size_t(slot.length));
             sink.advance(o + slot.length);
@@ -236,7 +237,7 @@ public:
             std::fill(slots_.begin(), slots_.end(), Slot{});
             store_.clear();
         }
-        slot = {s.constData(), s.size(), mode, line_ends, store_.size(), length};
+        slot = {text.identity(), mode, line_ends, store_.size(), length};
         store_.append(sink.written(at), length);
     }
 
@@ -247,8 +248,7 @@ private:
     static constexpr int kSharedBeforeSlots = 256;
     int shared_seen_ = 0;
     struct Slot {
-        const QChar* data = nullptr;
-        qsizetype size = 0;
+        const void* data = nullptr;
         Escape mode = Escape::Text;
         LineEnds line_ends = LineEnds::Lf;
         qsizetype offset = 0;
@@ -260,12 +260,14 @@ private:
 
 void append_start_tag(Sink& sink, EscapedTexts& texts, const xml::Element& e) {
     sink.literal("<");
-    texts.append(sink, e.tag(), Escape::Name, LineEnds::Lf);
-    for (const auto& a : e.attributes()) {
+    texts.append(sink, e.sharedTag(), Escape::Name, LineEnds::Lf);
+    const xml::AttributeList attributes = e.attributes();
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const xml::AttributeSlot& a = attributes.data()[i];
         sink.literal(" ");
-        texts.append(sink, a.first, Escape::Name, LineEnds::Lf);
+        texts.append(sink, a.name, Escape::Name, LineEnds::Lf);
         sink.literal("=\"");
-        texts.append(sink, a.second, Escape::Attribute, LineEnds::Lf);
+        texts.append(sink, a.value, Escape::Attribute, LineEnds::Lf);
         sink.literal("\"");
     }
 }
@@ -316,15 +318,15 @@ void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, Li
             return false;
         }
         sink.literal(">");
-        texts.append(sink, e.text(), Escape::Text, line_ends);
+        texts.append(sink, e.sharedText(), Escape::Text, line_ends);
         return true;
     };
     auto close = [&](const xml::Element& e) {
         sink.literal("</");
-        texts.append(sink, e.tag(), Escape::Name, line_ends);
+        texts.append(sink, e.sharedTag(), Escape::Name, line_ends);
         sink.literal(">");
     };
-    auto tail = [&](const xml::Element& e) { texts.append(sink, e.tail(), Escape::Text, line_ends); };
+    auto tail = [&](const xml::Element& e) { texts.append(sink, e.sharedTail(), Escape::Text, line_ends); };
     constexpr qsizetype DRAIN_AT = 1 << 20;
     auto step = [&] {
         if (drain && sink.size() >= DRAIN_AT) {

@@ -10,60 +10,70 @@ namespace {
 std::atomic<quint64> g_next_id{1};
 }
 
-Element::Element(Tag, QString tag) : id_(g_next_id.fetch_add(1, std::memory_order_relaxed)), tag_(std::move(tag)) {}
+Element::Element(Tag, SharedText tag) : id_(g_next_id.fetch_add(1, std::memory_order_relaxed)), tag_(std::move(tag)) {}
 
-ElementPtr Element::create(QString tag) { return std::make_shared<Element>(Tag{}, std::move(tag)); }
+ElementPtr Element::create(const QString& tag) { return std::make_shared<Element>(Tag{}, intern_name(tag)); }
+
+ElementPtr Element::create(SharedText tag) { return std::make_shared<Element>(Tag{}, std::move(tag)); }
 
 Element::~Element() {
     // Unlink a deep subtree iteratively: the default recursive release could overflow the stack.
+    // Children that others still hold lose their parent here.
     std::vector<ElementPtr> pending;
-    for (auto& c : children_)
-        if (c.use_count() == 1)
-            pending.push_back(std::move(c));
-    children_.clear();
+    auto let_go = [&pending](QList<ElementPtr>& children) {
+        for (auto& c : children) {
+            c->parent_ = nullptr;
+            if (c.use_count() == 1)
+                pending.push_back(std::move(c));
+        }
+        children.clear();
+    };
+    let_go(children_);
     while (!pending.empty()) {
         ElementPtr e = std::move(pending.back());
         pending.pop_back();
-        for (auto& c : e->children_)
-            if (c.use_count() == 1)
-                pending.push_back(std::move(c));
-        e->children_.clear();
+        let_go(e->children_);
     }
 }
 
-bool Element::hasAttribute(QStringView name) const {
-    for (const auto& a : attributes_)
-        if (a.first == name)
-            return true;
-    return false;
+namespace {
+const AttributeSlot* find_slot(const AttributeList& list, QStringView name) {
+    const AttributeSlot* s = list.data();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (s[i].name.str() == name)
+            return s + i;
+    return nullptr;
 }
+} // namespace
+
+bool Element::hasAttribute(QStringView name) const { return find_slot(attributes_.list(), name) != nullptr; }
 
 std::optional<QString> Element::attr(QStringView name) const {
-    for (const auto& a : attributes_)
-        if (a.first == name)
-            return a.second;
+    if (const AttributeSlot* s = find_slot(attributes_.list(), name))
+        return s->value.str();
     return std::nullopt;
 }
 
 QString Element::get(QStringView name, const QString& fallback) const {
-    for (const auto& a : attributes_)
-        if (a.first == name)
-            return a.second;
+    if (const AttributeSlot* s = find_slot(attributes_.list(), name))
+        return s->value.str();
     return fallback;
 }
 
 void Element::set(const QString& name, const QString& value) {
-    for (auto& a : attributes_)
-        if (a.first == name) {
-            a.second = value;
+    AttributeSlot* s = attributes_.data();
+    for (qsizetype i = 0; i < attributes_.size(); ++i)
+        if (s[i].name.str() == name) {
+            put(s[i].value, value);
             return;
         }
-    attributes_.append({name, value});
+    attributes_.append(intern_name(name), SharedText(value));
 }
 
 bool Element::removeAttribute(QStringView name) {
+    const AttributeSlot* s = attributes_.data();
     for (qsizetype i = 0; i < attributes_.size(); ++i)
-        if (attributes_[i].first == name) {
+        if (s[i].name.str() == name) {
             attributes_.removeAt(i);
             return true;
         }
@@ -79,7 +89,7 @@ qsizetype Element::indexOf(const Element* child) const {
 
 ElementPtr Element::find(QStringView tag) const {
     for (const auto& c : children_)
-        if (c->tag_ == tag)
+        if (c->tag() == tag)
             return c;
     return nullptr;
 }
@@ -87,7 +97,7 @@ ElementPtr Element::find(QStringView tag) const {
 QList<ElementPtr> Element::findAll(QStringView tag) const {
     QList<ElementPtr> out;
     for (const auto& c : children_)
-        if (c->tag_ == tag)
+        if (c->tag() == tag)
             out.append(c);
     return out;
 }
@@ -97,22 +107,22 @@ void Element::append(const ElementPtr& child) { insert(children_.size(), child);
 void Element::insert(qsizetype index, const ElementPtr& child) {
     Q_ASSERT(child && child.get() != this);
     ElementPtr keep = child;
-    if (auto old = keep->parent_.lock()) {
+    if (Element* old = keep->parent_) {
         const qsizetype at = old->indexOf(keep.get());
         if (at >= 0) {
             old->children_.removeAt(at);
-            if (old.get() == this && at < index)
+            if (old == this && at < index)
                 --index;
         }
     }
     index = std::clamp<qsizetype>(index, 0, children_.size());
     children_.insert(index, keep);
-    keep->parent_ = weak_from_this();
+    keep->parent_ = this;
 }
 
 void Element::appendNew(ElementPtr child) {
-    Q_ASSERT(child && !child->parent_.lock() && child.get() != this);
-    child->parent_ = weak_from_this();
+    Q_ASSERT(child && !child->parent_ && child.get() != this);
+    child->parent_ = this;
     children_.append(std::move(child));
 }
 
@@ -120,7 +130,7 @@ ElementPtr Element::takeAt(qsizetype index) {
     if (index < 0 || index >= children_.size())
         return nullptr;
     ElementPtr c = children_.takeAt(index);
-    c->parent_.reset();
+    c->parent_ = nullptr;
     return c;
 }
 
@@ -134,12 +144,12 @@ bool Element::remove(const Element* child) {
 
 void Element::clearChildren() {
     for (auto& c : children_)
-        c->parent_.reset();
+        c->parent_ = nullptr;
     children_.clear();
 }
 
 void Element::detach() {
-    if (auto p = parent_.lock())
+    if (ElementPtr p = parent())
         p->remove(this);
 }
 
@@ -154,7 +164,7 @@ ElementPtr Element::deepCopy() const {
         ElementPtr e = create(src.tag_);
         e->text_ = src.text_;
         e->tail_ = src.tail_;
-        e->attributes_ = src.attributes_;
+        e->attributes_.assign(src.attributes_);
         return e;
     };
     ElementPtr root = clone_one(*this);
@@ -165,7 +175,7 @@ ElementPtr Element::deepCopy() const {
         dst->children_.reserve(src->children_.size());
         for (const auto& c : src->children_) {
             ElementPtr copy = clone_one(*c);
-            copy->parent_ = dst->weak_from_this();
+            copy->parent_ = dst;
             dst->children_.append(copy);
             stack.push_back({c.get(), copy.get()});
         }
@@ -189,7 +199,7 @@ QList<ElementPtr> Element::iter() {
 QList<ElementPtr> Element::iter(QStringView tag) {
     QList<ElementPtr> out;
     for (auto& e : iter())
-        if (e->tag_ == tag)
+        if (e->tag() == tag)
             out.append(e);
     return out;
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include "library/xml_attributes.h"
+#include "library/xml_text.h"
+
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringView>
 
@@ -11,33 +13,39 @@ namespace kolmo::xml {
 
 class Element;
 using ElementPtr = std::shared_ptr<Element>;
-using Attribute = QPair<QString, QString>;
 
 // One node of a library document. Held by shared pointer: an element stays valid while anything
 // (an undo step, a clipboard, a dialog) holds it, in or out of a tree. A parent holds its children;
 // the link back is weak. `id()` is a serial number never reused in the process, the element's identity
-// wherever a map or a key needs one.
+// wherever a map or a key needs one. An element is one allocation: its texts are shared pointers
+// (SharedText) and up to three attributes are stored inside it.
 class Element : public std::enable_shared_from_this<Element> {
     struct Tag {};
 
 public:
-    Element(Tag, QString tag);
-    static ElementPtr create(QString tag);
+    Element(Tag, SharedText tag);
+    static ElementPtr create(const QString& tag);
+    static ElementPtr create(SharedText tag);   // tag already interned
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
     quint64 id() const { return id_; }
 
-    const QString& tag() const { return tag_; }
-    void setTag(QString tag) { tag_ = std::move(tag); }
+    const QString& tag() const { return tag_.str(); }
+    void setTag(const QString& tag) { tag_ = intern_name(tag); }
+    const SharedText& sharedTag() const { return tag_; }
 
-    const QString& text() const { return text_; }
-    void setText(QString text) { text_ = std::move(text); }
-    const QString& tail() const { return tail_; }
-    void setTail(QString tail) { tail_ = std::move(tail); }
+    const QString& text() const { return text_.str(); }
+    void setText(const QString& text) { put(text_, text); }
+    void setText(SharedText text) { text_ = std::move(text); }
+    const SharedText& sharedText() const { return text_; }
+    const QString& tail() const { return tail_.str(); }
+    void setTail(const QString& tail) { put(tail_, tail); }
+    void setTail(SharedText tail) { tail_ = std::move(tail); }
+    const SharedText& sharedTail() const { return tail_; }
 
     // Attributes in stored order.
-    const QList<Attribute>& attributes() const { return attributes_; }
+    AttributeList attributes() const { return attributes_.list(); }
     bool hasAttribute(QStringView name) const;
     std::optional<QString> attr(QStringView name) const;
     QString get(QStringView name, const QString& fallback = QString()) const;
@@ -45,14 +53,15 @@ public:
     bool removeAttribute(QStringView name);
     void clearAttributes() { attributes_.clear(); }
     // For builders that already know the name is new (the parser checks duplicates itself).
-    void addAttribute(QString name, QString value) { attributes_.append({std::move(name), std::move(value)}); }
+    void addAttribute(const QString& name, const QString& value) { attributes_.append(intern_name(name), SharedText(value)); }
+    void addAttribute(SharedText name, SharedText value) { attributes_.append(std::move(name), std::move(value)); }
     void reserveAttributes(qsizetype n) { attributes_.reserve(n); }
 
     // Children in document order.
     const QList<ElementPtr>& children() const { return children_; }
     qsizetype childCount() const { return children_.size(); }
     ElementPtr child(qsizetype i) const { return children_.value(i); }
-    ElementPtr parent() const { return parent_.lock(); }
+    ElementPtr parent() const { return parent_ ? parent_->weak_from_this().lock() : nullptr; }
     qsizetype indexOf(const Element* child) const;
     ElementPtr find(QStringView tag) const;                 // first child with this tag
     QList<ElementPtr> findAll(QStringView tag) const;       // children with this tag
@@ -62,6 +71,7 @@ public:
     void insert(qsizetype index, const ElementPtr& child);
     // Appends an element that has no parent yet (a builder's fast path).
     void appendNew(ElementPtr child);
+    void reserveChildren(qsizetype n) { children_.reserve(n); }
     ElementPtr takeAt(qsizetype index);
     bool remove(const Element* child);
     void clearChildren();
@@ -80,13 +90,19 @@ public:
     ~Element();
 
 private:
+    static void put(SharedText& slot, const QString& text) {
+        if (!slot.holds(text))
+            slot = SharedText(text);
+    }
+
     quint64 id_;
-    QString tag_;
-    QString text_;
-    QString tail_;
-    QList<Attribute> attributes_;
+    SharedText tag_;
+    SharedText text_;
+    SharedText tail_;
+    // Weak: a parent clears it in its children when it lets them go or is destroyed.
+    Element* parent_ = nullptr;
     QList<ElementPtr> children_;
-    std::weak_ptr<Element> parent_;
+    AttributeStore attributes_;
 };
 
 } // namespace kolmo::xml

@@ -4,13 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QVarLengthArray>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 #include <string_view>
@@ -20,36 +21,51 @@ namespace kolmo::xml {
 
 namespace {
 
-// Most values repeat thousands of times in a library; sharing one QString per distinct text keeps
-// a large library small in memory. A direct-mapped cache rather than a full table: a collision
-// only costs one unshared copy, and lookups stay cache-friendly.
-class Interner {
+// Every text of a document (names, values, texts and tails) is made once per distinct run of
+// bytes and shared by all the elements that hold it: a library repeats its names, indents and most
+// values thousands of times. A full table, keyed by the bytes in the parser's buffer, which lives
+// as long as the table.
+class TextTable {
 public:
-    // Small tables stay in the processor's caches. A table that outlives the parser's buffer keeps
-    // its own copy of each key.
-    explicit Interner(size_t slot_bits, bool keep_keys = false)
-        : mask_((size_t(1) << slot_bits) - 1), slots_(mask_ + 1), stored_(keep_keys ? mask_ + 1 : 0) {}
+    // Texts longer than longest are made each time (rarely repeated, and hashing them would not pay).
+    TextTable(size_t expected, size_t longest) : longest_(longest) {
+        size_t n = 16;
+        shift_ = 60;
+        while (n < expected * 2) {
+            n *= 2;
+            --shift_;
+        }
+        slots_.resize(n);
+    }
 
-    QString get(const char* s) {
+    // The text for the bytes s; make turns bytes the table has not seen into one.
+    template <typename Make>
+    SharedText get(const char* s, Make&& make) {
         const size_t len = std::strlen(s);
         if (len == 0)
-            return QString();
-        if (len > kMaxLength)
-            return QString::fromUtf8(s, qsizetype(len));
-        const quint64 h = hash(s, len);
-        Slot& slot = slots_[size_t(h >> 40) & mask_];
-        if (slot.hash == h && slot.key.size() == len && std::memcmp(slot.key.data(), s, len) == 0)
-            return slot.value;
-        slot.hash = h;
-        if (!stored_.empty()) {
-            QByteArray& kept = stored_[size_t(&slot - slots_.data())];
-            kept = QByteArray(s, qsizetype(len));
-            slot.key = std::string_view(kept.constData(), len);
-        } else {
-            slot.key = std::string_view(s, len);
+            return SharedText();
+        if (len > longest_)
+            return make(s, len);
+        // Most texts are short: their bytes are compared in the slot, not in the buffer far behind.
+        const size_t head = std::min(len, HEAD);
+        size_t i = home(hash(s, len));
+        for (;; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[i];
+            if (!slot.key)
+                break;
+            if (slot.length == len && std::memcmp(slot.head, s, head) == 0 &&
+                (len == head || std::memcmp(slot.key + head, s + head, len - head) == 0))
+                return slot.text;
         }
-        slot.value = QString::fromUtf8(s, qsizetype(len));
-        return slot.value;
+        SharedText made = make(s, len);
+        Slot& slot = slots_[i];
+        slot.key = s;
+        slot.length = quint32(len);
+        std::memcpy(slot.head, s, head);
+        slot.text = made;
+        if (++used_ * 2 > slots_.size())
+            grow();
+        return made;
     }
 
 private:
@@ -68,24 +84,39 @@ private:
         h = (h ^ w) * 0x94D049BB133111EBull;
         return h ^ (h >> 29);
     }
+    // The hash's high bits are its best mixed.
+    size_t home(quint64 h) const { return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_); }
 
-    static constexpr size_t kMaxLength = 256;
-    size_t mask_;
+    void grow() {
+        --shift_;
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (Slot& slot : old) {
+            if (!slot.key)
+                continue;
+            size_t i = home(hash(slot.key, slot.length));
+            while (slots_[i].key)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = std::move(slot);
+        }
+    }
+
+    static constexpr size_t HEAD = 12;
     struct Slot {
-        quint64 hash = 0;
-        std::string_view key;      // into the parser's buffer, alive while building, or into stored_
-        QString value;
+        const char* key = nullptr;   // into the parser's buffer
+        SharedText text;
+        quint32 length = 0;
+        char head[HEAD];
     };
+    size_t longest_;
     std::vector<Slot> slots_;
-    std::vector<QByteArray> stored_;   // the keys of a table that keeps them, by slot
+    int shift_;
+    size_t used_ = 0;
 };
 
-// Tags and attribute names are few and the same across documents, undo steps and clipboards; one
-// table per thread keeps one copy of each however many documents are parsed.
-Interner& names_table() {
-    thread_local Interner table(9, true);
-    return table;
-}
+SharedText made_text(const char* s, size_t len) { return SharedText(QString::fromUtf8(s, qsizetype(len))); }
+
+SharedText made_name(const char* s, size_t len) { return intern_name(QString::fromUtf8(s, qsizetype(len))); }
 
 QString status_text(pugi::xml_parse_status s) {
     switch (s) {
@@ -130,19 +161,19 @@ bool blank(const char* s) {
 
 // Text of a run of text nodes starting at n (comments between them are gone, so "a<!---->b" is "ab");
 // moves n past the run.
-QString take_text(pugi::xml_node& n, Interner& interner) {
+SharedText take_text(pugi::xml_node& n, TextTable& values) {
     if (!n || !is_text(n))
-        return QString();
+        return SharedText();
     pugi::xml_node next = n.next_sibling();
     if (!next || !is_text(next)) {
-        QString s = interner.get(n.value());
+        SharedText s = values.get(n.value(), made_text);
         n = next;
         return s;
     }
     QByteArray joined;
     for (; n && is_text(n); n = n.next_sibling())
         joined += n.value();
-    return QString::fromUtf8(joined);
+    return SharedText(QString::fromUtf8(joined));
 }
 
 // A repeated attribute name makes the document malformed; many attributes: a set instead of pairs.
@@ -185,36 +216,47 @@ std::expected<pugi::xml_node, QString> root_of(const pugi::xml_document& doc, qs
     return root_node;
 }
 
-QString repeated_attribute_text(const char* name) {
-    return QStringLiteral("повторяющийся атрибут %1").arg(QString::fromUtf8(name));
-}
+QString repeated_attribute_text(const QString& name) { return QStringLiteral("повторяющийся атрибут %1").arg(name); }
+QString repeated_attribute_text(const char* name) { return repeated_attribute_text(QString::fromUtf8(name)); }
 
-// Table size for an interner over a document of this size: a small fragment (an undo step's
-// properties) must not pay for clearing the tables a whole library wants.
-size_t slot_bits_for(qsizetype document_bytes, qsizetype bytes_per_slot, size_t most) {
-    size_t bits = 5;
-    while (bits < most && (qsizetype(1) << bits) * bytes_per_slot < document_bytes)
-        ++bits;
-    return bits;
+// The parse gives one name one text, so a repeated name is a repeated identity.
+const SharedText* repeated_name(const AttributeList& attributes) {
+    const AttributeSlot* a = attributes.data();
+    const qsizetype n = attributes.size();
+    if (n <= 16) {
+        for (qsizetype i = 0; i < n; ++i)
+            for (qsizetype j = i + 1; j < n; ++j)
+                if (a[i].name.identity() == a[j].name.identity())
+                    return &a[i].name;
+        return nullptr;
+    }
+    std::unordered_set<const void*> seen;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!seen.insert(a[i].name.identity()).second)
+            return &a[i].name;
+    return nullptr;
 }
 
 std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
                                          const Located& located) {
-    Interner& names = names_table();
-    Interner values(slot_bits_for(document_bytes, 16, 13));   // attribute values, text and tails
-    QVarLengthArray<std::pair<const char*, const char*>, 16> raw;
+    // Every name is kept, whatever its length: the check for repeated attributes relies on it.
+    TextTable names(64, std::numeric_limits<size_t>::max());
+    // A typical library has a distinct value for every few hundred bytes; a small fragment (an
+    // undo step's properties) must not pay for the table a whole library wants.
+    TextTable values(size_t(document_bytes / 512), 256);
     auto make = [&](const pugi::xml_node& n) -> std::expected<ElementPtr, QString> {
-        if (const char* dup = duplicate_attribute(n))
-            return std::unexpected(located(n.offset_debug(), repeated_attribute_text(dup)));
-        ElementPtr e = Element::create(names.get(n.name()));
-        raw.clear();
+        ElementPtr e = Element::create(names.get(n.name(), made_name));
+        qsizetype count = 0;
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-            raw.append({a.name(), a.value()});
-        if (raw.isEmpty())
+            ++count;
+        if (count == 0)
             return e;
-        e->reserveAttributes(raw.size());
-        for (const auto& [name, value] : raw)
-            e->addAttribute(names.get(name), values.get(value));
+        e->reserveAttributes(count);
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            e->addAttribute(names.get(a.name(), made_name), values.get(a.value(), made_text));
+        if (count > 1)
+            if (const SharedText* dup = repeated_name(e->attributes()))
+                return std::unexpected(located(n.offset_debug(), repeated_attribute_text(dup->str())));
         return e;
     };
 
@@ -227,8 +269,17 @@ std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizet
         Element* element;
     };
     std::vector<Frame> stack;
+    // The children list is made once at its size.
+    auto reserve_children = [](Element& e, pugi::xml_node first) {
+        qsizetype n = 0;
+        for (; first; first = first.next_sibling())
+            n += first.type() == pugi::node_element;
+        if (n > 0)
+            e.reserveChildren(n);
+    };
     {
         pugi::xml_node first = root_node.first_child();
+        reserve_children(**root, first);
         (*root)->setText(take_text(first, values));
         stack.push_back({first, root->get()});
     }
@@ -250,6 +301,9 @@ std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizet
         f.next = after;
         parent->appendNew(*child);
         pugi::xml_node first = child_node.first_child();
+        if (!first)
+            continue;
+        reserve_children(**child, first);
         (*child)->setText(take_text(first, values));
         stack.push_back({first, child->get()});
     }

@@ -6,6 +6,9 @@
 
 #include <cctype>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <optional>
 
@@ -31,6 +34,19 @@ std::optional<BadByte> first_bad_byte(const QByteArray& b) {
     const qsizetype n = b.size();
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Plain ASCII with tabs and line ends, sixteen bytes at a time.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i control = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));   // bytes from 0x80 too
+            const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            if (_mm_movemask_epi8(_mm_andnot_si128(allowed, control)) != 0)
+                break;
+            i += 16;
+        }
+#endif
         // Plain ASCII at or above U+0020, eight bytes at a time.
         while (i + 8 <= n) {
             quint64 w;
@@ -40,6 +56,11 @@ std::optional<BadByte> first_bad_byte(const QByteArray& b) {
                 break;
             i += 8;
         }
+        if (i >= n)
+            break;
+        // Runs of two-byte sequences (Cyrillic text), which need no further check.
+        while (i + 2 <= n && p[i] >= 0xC2 && p[i] <= 0xDF && (p[i + 1] & 0xC0) == 0x80)
+            i += 2;
         if (i >= n)
             break;
         const unsigned char c = p[i];

@@ -433,7 +433,7 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
         const QString* tag = &none;
         // The first of each attribute counts, as a look-up by name would find it.
         bool seen_name = false, seen_value = false, seen_tag = false;
-        for (const xml::Attribute& a : prop->attributes()) {
+        for (const auto& a : prop->attributes()) {
             if (!seen_name && a.first == kName) {
                 name = &a.second;
                 seen_name = true;

@@ -1,5 +1,6 @@
 #include "library/library_xml_bytes.h"
 #include "library/xml_bytes.h"
+#include "library/xml_parse.h"
 #include "support/stdout_capture.h"
 
 #include <QTest>
@@ -161,6 +162,26 @@ private slots:
         const QByteArray document = _build_xml_bytes_for(body, nullptr);
         fragment.replace("\n", "\r\n");
         QCOMPARE(document, DECL + "<Stg>" + fragment + "</Stg>");
+    }
+
+    // A parsed document shares its repeated texts; the writer copies the escaped form of such a
+    // text after the first time, so the same text as attribute value, text and tail must still be
+    // escaped for each place, and the whole document come back byte for byte.
+    void parsed_document_round_trips() {
+        QByteArray doc = "<Stg><Body>\n";
+        const QByteArray shared = "a&amp;b &lt;c&gt; \xD0\x96\xF0\x9F\x98\x80";
+        for (int i = 0; i < 600; ++i) {
+            doc += "  <P Name=\"" + shared + "\" Value=\"" + QByteArray::number(i % 7) + "&quot;&#10;&#09;&#13;\"";
+            doc += i % 3 ? QByteArray(" />") : ">" + shared + "\r\n" + shared + "</P>";
+            doc += (i % 2 ? "\n  " + shared : QByteArray("\n")) ;
+        }
+        doc += "<Empty /></Body></Stg>";
+        auto root = xml::parse_xml_bytes(doc);
+        QVERIFY(root);
+        QByteArray expected = doc;
+        expected.replace("\r\n", "\n");   // line ends are read as LF
+        QCOMPARE(element_bytes(**root), expected);
+        QCOMPARE(element_byte_size(**root), expected.size());
     }
 
     void whole_document_drops_nbsp_text() {

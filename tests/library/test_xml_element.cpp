@@ -20,6 +20,63 @@ private slots:
         QCOMPARE(e->attributes()[0].first, QStringLiteral("Caption"));
     }
 
+    // The first few attributes live inside the element, more in a block of their own: order, in-place
+    // replacement and removal read the same on both sides of that line, and a copy is its own.
+    void many_attributes_keep_order_data() {
+        QTest::addColumn<int>("count");
+        for (int n : {2, 3, 4, 7, 20})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void many_attributes_keep_order() {
+        QFETCH(int, count);
+        auto e = Element::create("P");
+        QList<Attribute> expected;
+        for (int i = 0; i < count; ++i) {
+            e->set(QStringLiteral("a%1").arg(i), QStringLiteral("v%1").arg(i));
+            expected.append({QStringLiteral("a%1").arg(i), QStringLiteral("v%1").arg(i)});
+        }
+        QCOMPARE(e->attributes(), expected);
+        e->set("a0", "changed");
+        expected[0].second = QStringLiteral("changed");
+        QVERIFY(e->removeAttribute(QStringLiteral("a%1").arg(count / 2)));   // never a0
+        expected.removeAt(count / 2);
+        QCOMPARE(e->attributes(), expected);
+        QCOMPARE(e->attributes().toList(), expected);
+        auto copy = e->deepCopy();
+        e->set("a0", "again");
+        e->set("late", "x");
+        QCOMPARE(copy->attributes(), expected);
+        QCOMPARE(copy->get(u"a0"), QStringLiteral("changed"));
+        QVERIFY(!copy->hasAttribute(u"late"));
+    }
+
+    // Empty and missing are different answers, as they are for a QString.
+    void empty_value_is_not_missing() {
+        auto e = Element::create("P");
+        e->set("Value", QString(""));
+        QVERIFY(e->attr(u"Value"));
+        QVERIFY(!e->attr(u"Value")->isNull());
+        QVERIFY(e->get(u"Other").isNull());
+        e->setText(QString(""));
+        QVERIFY(!e->text().isNull());
+        e->setText(QString());
+        QVERIFY(e->text().isNull());
+    }
+
+    void parent_gone_leaves_held_child_without_parent() {
+        auto root = Element::create("Root");
+        ElementPtr held = root->sub("A")->sub("B");
+        QVERIFY(held->parent());
+        root.reset();   // A goes with its parent; B is still held
+        QVERIFY(!held->parent());
+        auto other = Element::create("Other");
+        other->append(held);
+        QCOMPARE(held->parent(), other);
+        held->detach();
+        QVERIFY(!held->parent());
+        QCOMPARE(other->childCount(), 0);
+    }
+
     void identity_survives_detach() {
         auto body = Element::create("Body");
         auto items = body->sub("Items");

@@ -137,6 +137,43 @@ private slots:
         QVERIFY2(root.error().contains(fragment), qPrintable(root.error()));
     }
 
+    // The UTF-8 check skips long runs of plain text and of two-byte letters at a time; a bad byte
+    // right after such a run, or one cut off by the end, is still found at its own place.
+    void bad_bytes_after_long_runs_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("fragment");   // empty: the document is accepted
+        const QByteArray plain(40, 'x');
+        const QByteArray letters = QByteArray("\xD0\x96").repeated(20);
+        QTest::newRow("control after plain") << plain + "\x01" << QStringLiteral("управляющий символ в XML (байт 43)");
+        QTest::newRow("control after letters") << letters + "\x1F" << QStringLiteral("управляющий символ в XML (байт 43)");
+        QTest::newRow("overlong after letters") << letters + "\xC0\xAF" << QStringLiteral("UTF-8 (байт 43)");
+        QTest::newRow("lone continuation") << letters + "\x96" << QStringLiteral("UTF-8 (байт 43)");
+        QTest::newRow("lead without continuation") << letters + "\xD0" + "A" << QStringLiteral("UTF-8 (байт 43)");
+        QTest::newRow("surrogate after plain") << plain + "\xED\xA0\x80" << QStringLiteral("UTF-8 (байт 43)");
+        QTest::newRow("tabs and line ends") << QByteArray("x\t\r\ny").repeated(12) << QString();
+        QTest::newRow("mixed runs") << (plain + letters + "\xE2\x80\x94\xF0\x9F\x98\x80").repeated(3) << QString();
+    }
+    void bad_bytes_after_long_runs() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, fragment);
+        auto root = parse_xml_bytes("<a>" + text + "</a>");
+        if (fragment.isEmpty()) {
+            KOLMO_VERIFY_OK(root);
+            QCOMPARE((*root)->text().toUtf8(), QByteArray(text).replace("\r\n", "\n"));
+            return;
+        }
+        QVERIFY(!root);
+        QVERIFY2(root.error().contains(fragment), qPrintable(root.error()));
+    }
+
+    // A document cut off inside a two-byte letter is refused, not read past its end.
+    void cut_off_letter_at_the_end() {
+        const QByteArray doc = "<a/>" + QByteArray("\xD0\x96").repeated(10) + "\xD0";
+        auto root = parse_xml_bytes(doc);
+        QVERIFY(!root);
+        QVERIFY2(root.error().contains(QStringLiteral("UTF-8 (байт 24)")), qPrintable(root.error()));
+    }
+
     // The check that builds no tree refuses every bad document with the parse's own text.
     void check_without_tree_refuses_alike_data() { bad_documents_give_russian_errors_data(); }
     void check_without_tree_refuses_alike() {

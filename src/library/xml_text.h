@@ -1,0 +1,69 @@
+#pragma once
+#include <QString>
+
+#include <atomic>
+#include <utility>
+
+namespace kolmo::xml {
+
+// A text of the tree (a tag, a name, a value, a text or tail) as one pointer to a shared, immutable
+// QString. Elements hold several of them; most are the same few names, values and indents, so a
+// copy is one reference count and an element spends 8 bytes per text. A null QString is held as
+// no node at all.
+class SharedText {
+public:
+    SharedText() noexcept = default;
+    explicit SharedText(QString s) : node_(s.isNull() ? nullptr : new Node{{1}, std::move(s)}) {}
+    SharedText(const SharedText& o) noexcept : node_(o.node_) { retain(); }
+    SharedText(SharedText&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
+    SharedText& operator=(const SharedText& o) noexcept {
+        SharedText(o).swap(*this);
+        return *this;
+    }
+    SharedText& operator=(SharedText&& o) noexcept {
+        SharedText(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~SharedText() { release(); }
+    void swap(SharedText& o) noexcept { std::swap(node_, o.node_); }
+
+    const QString& str() const noexcept { return node_ ? node_->text : null_text(); }
+    bool isEmpty() const noexcept { return !node_ || node_->text.isEmpty(); }
+    // Whether s is this very text (the same characters), so that setting it changes nothing.
+    bool holds(const QString& s) const noexcept {
+        return node_ ? !s.isNull() && node_->text.constData() == s.constData() && node_->text.size() == s.size()
+                     : s.isNull();
+    }
+    // The node's address: equal for copies of one text, never reused while a copy lives.
+    const void* identity() const noexcept { return node_; }
+    // Whether anything else holds this text too (an interned name, a value many elements share).
+    bool isShared() const noexcept { return node_ && node_->refs.load(std::memory_order_relaxed) > 1; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
+        return a.node_ == b.node_ || a.str() == b.str();
+    }
+
+private:
+    struct Node {
+        std::atomic<int> refs;
+        QString text;
+    };
+    static const QString& null_text() noexcept;
+    void retain() const noexcept {
+        if (node_)
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept {
+        if (node_ && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete node_;
+    }
+
+    Node* node_ = nullptr;
+};
+
+// The one shared copy of a tag or attribute name. Names are few and the same across documents,
+// undo steps and clipboards, so the table keeps them for the process; past a few thousand (a
+// damaged or hostile file) new names are no longer kept and each gets its own copy.
+SharedText intern_name(const QString& name);
+
+} // namespace kolmo::xml
