@@ -138,17 +138,24 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
 }
 
 // What append_escaped writes for s, counted without writing. Texts repeat (names, tails, shared
-// values), so the counts of recent ones are kept by the identity of their characters.
+// values), so the counts of recent ones are kept by the identity of their characters, for one
+// walk at a time: a new walk forgets the last one's without clearing the table.
 class ByteCounter {
 public:
+    void begin_walk() {
+        if (++walk_ == 0) {
+            slots_.fill({});
+            walk_ = 1;
+        }
+    }
     qsizetype count(QStringView s, Escape mode) {
         if (s.isEmpty())
             return 0;
         const auto p = reinterpret_cast<quintptr>(s.utf16());
         Slot& slot = slots_[((p >> 4) ^ (p >> 15) ^ size_t(s.size()) ^ size_t(mode)) & (slots_.size() - 1)];
-        if (slot.data == s.utf16() && slot.size == s.size() && slot.mode == mode)
+        if (slot.walk == walk_ && slot.data == s.utf16() && slot.size == s.size() && slot.mode == mode)
             return slot.bytes;
-        slot = {s.utf16(), s.size(), mode, counted(s, mode)};
+        slot = {walk_, s.utf16(), s.size(), mode, counted(s, mode)};
         return slot.bytes;
     }
 
@@ -194,12 +201,14 @@ private:
     }
 
     struct Slot {
+        quint32 walk = 0;
         const char16_t* data = nullptr;
         qsizetype size = 0;
         Escape mode = Escape::Text;
         qsizetype bytes = 0;
     };
     std::array<Slot, 1024> slots_{};
+    quint32 walk_ = 0;
 };
 
 // The escaped bytes of texts that many elements share (interned names and values, indents): each
@@ -368,9 +377,12 @@ qsizetype estimated_element_bytes(const xml::Element& elem) {
 }
 
 qsizetype element_byte_size(const xml::Element& elem) {
-    // The walk of write_element, adding up instead of writing. The counter only lives during the
-    // walk, while every text it saw is held by the subtree, so no address it keeps can be reused.
-    auto counter = std::make_unique<ByteCounter>();
+    // The walk of write_element, adding up instead of writing. What the counter keeps counts only
+    // during the walk, while every text it saw is held by the subtree, so no address it keeps can
+    // be reused. One table per thread: a history step counts thousands of small subtrees.
+    thread_local std::unique_ptr<ByteCounter> table = std::make_unique<ByteCounter>();
+    ByteCounter* counter = table.get();
+    counter->begin_walk();
     qsizetype total = 0;
     auto open = [&](const xml::Element& e) -> bool {
         total += 1 + counter->count(e.tag(), Escape::Name);

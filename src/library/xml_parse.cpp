@@ -55,14 +55,14 @@ public:
                 break;
             if (slot.length == len && std::memcmp(slot.head, s, head) == 0 &&
                 (len == head || std::memcmp(slot.key + head, s + head, len - head) == 0))
-                return slot.text;
+                return slot.text.copy();
         }
-        SharedText made = make(s, len);
         Slot& slot = slots_[i];
         slot.key = s;
         slot.length = quint32(len);
         std::memcpy(slot.head, s, head);
-        slot.text = made;
+        slot.text = BulkCopies(make(s, len));
+        SharedText made = slot.text.copy();
         if (++used_ * 2 > slots_.size())
             grow();
         return made;
@@ -104,7 +104,7 @@ private:
     static constexpr size_t HEAD = 12;
     struct Slot {
         const char* key = nullptr;   // into the parser's buffer
-        SharedText text;
+        BulkCopies text;             // counted once, when the table goes
         quint32 length = 0;
         char head[HEAD];
     };

@@ -44,6 +44,7 @@ public:
     }
 
 private:
+    friend class BulkCopies;
     struct Node {
         std::atomic<int> refs;
         QString text;
@@ -59,6 +60,46 @@ private:
     }
 
     Node* node_ = nullptr;
+};
+
+// Copies of one text handed out in bulk: a document's reader gives a few thousand texts millions of
+// owners, and the count, far away in memory, is then added to once at the end instead of once a
+// copy. Until then it is held high, so copies that go early (a failed read) never free the text.
+class BulkCopies {
+public:
+    BulkCopies() noexcept = default;
+    explicit BulkCopies(SharedText text) noexcept : text_(std::move(text)) {
+        if (text_.node_)
+            text_.node_->refs.fetch_add(HELD, std::memory_order_relaxed);
+    }
+    BulkCopies(BulkCopies&& o) noexcept : text_(std::move(o.text_)), copies_(std::exchange(o.copies_, 0)) {}
+    BulkCopies& operator=(BulkCopies&& o) noexcept {
+        settle();
+        text_ = std::move(o.text_);
+        copies_ = std::exchange(o.copies_, 0);
+        return *this;
+    }
+    BulkCopies(const BulkCopies&) = delete;
+    BulkCopies& operator=(const BulkCopies&) = delete;
+    ~BulkCopies() { settle(); }
+
+    SharedText copy() noexcept {
+        SharedText out;
+        out.node_ = text_.node_;
+        copies_ += out.node_ != nullptr;
+        return out;
+    }
+
+private:
+    static constexpr int HELD = 1 << 28;   // more than any one document hands out
+    void settle() noexcept {
+        if (text_.node_)
+            text_.node_->refs.fetch_add(copies_ - HELD, std::memory_order_acq_rel);
+        copies_ = 0;
+    }
+
+    SharedText text_;
+    int copies_ = 0;
 };
 
 // The one shared copy of a tag or attribute name. Names are few and the same across documents,

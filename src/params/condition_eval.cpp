@@ -168,7 +168,7 @@ private:
 
     // "contains" / "not_contains" over the element's values kept by the tag match mode.
     bool scan(int g) const {
-        const QList<ValueTriple>* triples = index_.find_triples(index_.guid_table()->guid(g), param_);
+        const std::optional<TripleList> triples = index_.find_triples(index_.guid_table()->guid(g), param_);
         if (!triples)
             return false;
         bool any_value = false;

@@ -252,7 +252,7 @@ QString _display_value(const std::optional<QString>& v) {
 QString _get_element_group_value(const ParamIndex& index, const QString& guid, const QString& param, const QString& tag) {
     ValueList values;
     if (const ItemRecord* record = record_of(index, guid))
-        if (const QList<ValueTriple>* triples = record->find(param))
+        if (const std::optional<TripleList> triples = record->find(param))
             for (const ValueTriple& t : *triples)
                 if (tag.isEmpty() || t.tag == tag)
                     values.add(t);

@@ -5,17 +5,77 @@
 
 namespace kolmo {
 
+namespace {
+
+// A quick hash of the UTF-16 units, four at a time: the tables hold short texts by the hundred
+// thousand, and this runs once per filed occurrence.
+quint32 text_hash(const QString& text) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, s + i, sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; i < n; ++i)
+        h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return quint32(h);
+}
+
+bool same_units(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
+qsizetype GuidTable::slot_of(const QString& text, quint32 hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const quint64 slot = slots_[at];
+        if (slot == 0 || (quint32(slot >> 32) == hash && same_units(guids_[qsizetype(quint32(slot)) - 1], text)))
+            return qsizetype(at);
+    }
+}
+
+void GuidTable::grow() {
+    std::vector<quint64> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
+    const size_t mask = slots_.size() - 1;
+    for (const quint64 slot : old) {
+        if (slot == 0)
+            continue;
+        size_t at = quint32(slot >> 32) & mask;
+        while (slots_[at] != 0)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
+
 int GuidTable::id_of(const QString& guid) {
-    auto it = ids_.constFind(guid);
-    if (it != ids_.cend())
-        return *it;
+    if (size_t(guids_.size() + 1) * 2 > slots_.size())
+        grow();
+    const quint32 hash = text_hash(guid);
+    const qsizetype at = slot_of(guid, hash);
+    if (const quint64 slot = slots_[size_t(at)])
+        return int(quint32(slot)) - 1;
     const int id = int(guids_.size());
     guids_.append(guid);
-    ids_.insert(guid, id);
+    slots_[size_t(at)] = (quint64(hash) << 32) | quint64(id + 1);
     return id;
 }
 
-int GuidTable::find(const QString& guid) const { return ids_.value(guid, -1); }
+int GuidTable::find(const QString& guid) const {
+    if (slots_.empty())
+        return -1;
+    const quint64 slot = slots_[size_t(slot_of(guid, text_hash(guid)))];
+    return slot == 0 ? -1 : int(quint32(slot)) - 1;
+}
 
 IdSet::IdSet(const IdSet& o) : size_(0), cap_(1) {
     reserve(o.size_);
@@ -126,7 +186,9 @@ IdSet merged(const int32_t* a, const int32_t* ae, const int32_t* b, const int32_
 }
 
 void sort_distinct(std::vector<int>& ids) {
-    std::sort(ids.begin(), ids.end());
+    // Ids mostly come rising already (filing follows document order).
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 

@@ -23,8 +23,13 @@ public:
     qsizetype size() const { return guids_.size(); }
 
 private:
+    // Open addressing over the texts: each slot holds a text's hash (high half) and id + 1 (low
+    // half, 0 when free), so most probes that miss never touch the text itself.
+    qsizetype slot_of(const QString& text, quint32 hash) const;
+    void grow();
+
     QList<QString> guids_;
-    QHash<QString, int> ids_;
+    std::vector<quint64> slots_;
 };
 using GuidTablePtr = std::shared_ptr<GuidTable>;
 

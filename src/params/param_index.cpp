@@ -7,6 +7,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -25,35 +26,6 @@ const QString kProperties = QStringLiteral("Properties");
 const QString kProperty = QStringLiteral("Property");
 
 } // namespace
-
-QList<ValueTriple>& ItemRecord::operator[](const QString& name) {
-    // Occurrences of one name usually follow each other: the last entry first.
-    if (!entries_.empty() && entries_.back().first == name)
-        return entries_.back().second;
-    if (QList<ValueTriple>* found = find(name))
-        return *found;
-    entries_.emplace_back(name, QList<ValueTriple>());
-    return entries_.back().second;
-}
-
-const QList<ValueTriple>* ItemRecord::find(const QString& name) const {
-    for (const Entry& e : entries_)
-        if (e.first == name)
-            return &e.second;
-    return nullptr;
-}
-
-QList<ValueTriple>* ItemRecord::find(const QString& name) {
-    return const_cast<QList<ValueTriple>*>(std::as_const(*this).find(name));
-}
-
-std::vector<QString> ItemRecord::keys() const {
-    std::vector<QString> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_)
-        out.push_back(e.first);
-    return out;
-}
 
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
@@ -113,39 +85,11 @@ private:
 };
 
 bool same_text(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return a.size() == b.size() && (a.constData() == b.constData() ||
+                                    std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
 } // namespace
-
-// The stored and normalised values the index has met, as ids: each distinct stored value is
-// normalised once per index, and a text held where the table holds it is found by the address of
-// its characters (the texts of one library, one paste or one index record share them; the table
-// keeps each text, so its address cannot be reused by another).
-struct ParamIndex::Values {
-    GuidTablePtr raws = std::make_shared<GuidTable>();    // stored values
-    GuidTablePtr norms = std::make_shared<GuidTable>();   // normalised values, never ""
-    std::vector<int> norm_of_raw;                         // by raw id; -1 when blank
-    QHash<const QChar*, int> raw_by_data;
-
-    int raw_id(const QString& raw) {
-        if (auto it = raw_by_data.constFind(raw.constData()); it != raw_by_data.cend())
-            if (raws->guid(*it).size() == raw.size())
-                return *it;
-        const qsizetype known = raws->size();
-        const int id = raws->id_of(raw);
-        if (id == known) {
-            const QString n = _norm(raw);
-            norm_of_raw.push_back(n.isEmpty() ? -1 : norms->id_of(n == raw ? raw : n));
-            raw_by_data.insert(raws->guid(id).constData(), id);
-        }
-        return id;
-    }
-    ValueTriple triple(int raw_id, const QString& tag) const {
-        const int norm_id = norm_of_raw[size_t(raw_id)];
-        return ValueTriple{norm_id < 0 ? QString() : norms->guid(norm_id), raws->guid(raw_id), tag};
-    }
-};
 
 // Set changes gathered per bucket, so that each touched set is rewritten once, and only by what
 // really changes: an element filed again where it was leaves its sets as they are. Values are
@@ -201,12 +145,14 @@ struct ParamIndex::Batch {
     }
 
     static void sort_distinct(std::vector<int>& ids) {
-        std::sort(ids.begin(), ids.end());
+        if (!std::is_sorted(ids.begin(), ids.end()))
+            std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     }
     template <typename T>
     static void sort_distinct_pairs(std::vector<T>& v) {
-        std::sort(v.begin(), v.end());
+        if (!std::is_sorted(v.begin(), v.end()))
+            std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
     // Puts ids of the table into the set; a set that holds another table's texts takes the texts.
@@ -248,17 +194,29 @@ struct ParamIndex::Batch {
         add(raws, table, ids);
     }
 
-    void apply(const GuidTablePtr& guids, const Values& values) {
+    void apply(const GuidTablePtr& guids, const IndexTexts& values) {
         std::vector<int> out, in;
         for (Change& c : changes) {
             IndexBucket& b = *c.bucket;
             change(b.present, guids, c.out_present, c.in_present);
             change(b.empty, guids, c.out_empty, c.in_empty);
             add_raws(b.values_raw, values.raws, c.in_raws);
-            sort_distinct_pairs(c.out_values);
-            sort_distinct_pairs(c.in_values);
             ValueGuidMap& map = b.value_to_guids;
             const bool own = map.adopt(values.norms);
+            if (own && c.out_values.empty()) {
+                // Nothing leaves (a build): each GUID joins its value's set, in rising order
+                // within a set, as the batch gathered them.
+                for (const auto& [norm_id, id] : c.in_values) {
+                    GuidSet& set = map.at_id(norm_id);
+                    if (set.adopt(guids))
+                        set.insert_id(id);
+                    else
+                        set.insert(guids->guid(id));
+                }
+                continue;
+            }
+            sort_distinct_pairs(c.out_values);
+            sort_distinct_pairs(c.in_values);
             auto o = c.out_values.cbegin(), oe = c.out_values.cend();
             auto i = c.in_values.cbegin(), ie = c.in_values.cend();
             while (o != oe || i != ie) {
@@ -286,80 +244,61 @@ struct ParamIndex::Batch {
 // One full name as filing meets it: its buckets, and where the element being filed keeps it.
 struct ParamIndex::FilingName {
     QString full_name;                          // null when the name is filed nowhere
+    int name_id = -1;
     TagBuckets* tags = nullptr;
     Batch::Held any;
-    QString last_tag;                           // the tag filed last, and its bucket
+    QString last_tag;                           // the tag filed last, its id and its bucket
+    int last_tag_id = -1;
     Batch::Held last_tag_bucket;
-    quint64 filed_in = 0;                       // the filing that last gave it an entry in a record
-    qsizetype entry = -1;                       // that entry's position in the record
+    quint64 filed_in = 0;                       // the filing that last met the name,
+    int group = -1;                             // the name's place among that filing's names,
+    int met = 0;                                // and how many of its occurrences it met
     quint64 old_in = 0;                         // the re-filing whose old record holds the name,
-    int old_entry = -1;                         // and where
-    int last_raw = -1;                          // the value filed last, its tag bucket and its list
-    const IndexBucket* last_list_bucket = nullptr;
-    QList<ValueTriple> last_list;
-    bool out_tag_known = false;                 // the tag taken out last, and its bucket if any
-    QString out_tag;
+    int old_at = -1, old_end = -1;              // and where its run is there
+    quint64 consumed_in = 0;                    // the re-filing that compared that run
+    int out_tag_id = -1;                        // the tag taken out last, and its bucket if any
     Batch::Held out_tag_bucket;
-
-    // The name's entry in a record begun by this filing: made where the name is first met, found
-    // again where it was made.
-    QList<ValueTriple>& entry_in(ItemRecord& record, quint64 filing, bool& made) {
-        made = filed_in != filing;
-        if (!made)
-            return record.entry(entry);
-        filed_in = filing;
-        entry = record.size();
-        return record.add(full_name);
-    }
-};
-
-// Re-filing compares each name's occurrences with what the element's old record holds there: a
-// name whose triples come out the same changes no set, so only what an edit really changed is
-// looked up in the value tables and the buckets.
-struct ParamIndex::Refiling {
-    struct Pending {
-        qsizetype entry;       // in the new record
-        int tag_slot, any_slot;
-        int raw_id;            // -1 until looked up
-        QString raw;
-    };
-    const ItemRecord* old = nullptr;
-    std::vector<int> old_of_entry;   // by entry of the new record: the old entry of its name, or -1
-    std::vector<char> consumed;      // by old entry
-    std::vector<Pending> pending;
-
-    void begin(const ItemRecord& before) {
-        old = &before;
-        old_of_entry.clear();
-        consumed.assign(size_t(before.size()), 0);
-        pending.clear();
-    }
-    const QList<ValueTriple>& old_triples(int at) const { return (old->begin() + at)->second; }
 };
 
 // What one filing looks up again and again: each full name finds its buckets once (bucket
-// pointers stay valid while the maps only grow), and elements that carry the same value under the
-// same name and tag share one list of triples in item_props.
+// pointers stay valid while the maps only grow).
 struct ParamIndex::FilingCache {
     using Name = FilingName;
     // Sized by the number of elements to file: one element's re-index wants no large tables.
-    explicit FilingCache(qsizetype elements)
-        : full_names(std::min<qsizetype>(1024, 64 + elements * 8)), names(std::min<qsizetype>(1024, 64 + elements * 8)) {}
+    FilingCache(qsizetype elements, IndexTexts& index_texts)
+        : texts(index_texts), full_names(std::min<qsizetype>(1024, 64 + elements * 8)),
+          names(std::min<qsizetype>(1024, 64 + elements * 8)) {}
 
+    // One element's occurrence with the batch slots of its buckets.
+    struct Pending {
+        Occurrence occ;
+        int group;
+        int tag_slot, any_slot;
+    };
+
+    IndexTexts& texts;
     TextTable<Name> full_names;                 // by full name: one record per full name
     TextTable<Name*> names;                     // by the stored Name, into full_names
+    std::vector<Name*> by_id;                   // by name id, into full_names
     quint64 filing = 0;                         // counts the records filed into
-    bool fresh_record = false;                  // the current record was empty when filing began
+    int groups = 0;                             // names met by the current filing
+    std::vector<Pending> pending;               // the current element's occurrences, grouped
+    std::vector<Occurrence> grouped;            // the same as the record keeps them
     Batch batch;
-    QHash<std::pair<const IndexBucket*, int>, QList<ValueTriple>> lists;   // by tag bucket and raw id
-    Refiling refiling;
 
     Name& full_name(const QString& full) {
-        return full_names.get(full, [](const QString& n) {
+        Name& name = full_names.get(full, [&](const QString& n) {
             Name made;
             made.full_name = n;
+            made.name_id = n.isEmpty() ? -1 : texts.names.id_of(n);
             return made;
         });
+        if (name.name_id >= 0) {
+            if (size_t(name.name_id) >= by_id.size())
+                by_id.resize(size_t(name.name_id) + 1, nullptr);
+            by_id[size_t(name.name_id)] = &name;
+        }
+        return name;
     }
     // The full name a stored Name files under; its full_name is empty when it files nowhere.
     Name& stored_name(const QString& stored) {
@@ -367,50 +306,20 @@ struct ParamIndex::FilingCache {
     }
 };
 
-ParamIndex::ParamIndex() : values_(std::make_shared<Values>()) {}
+ParamIndex::ParamIndex() : values_(std::make_shared<IndexTexts>()) {}
 
 void ParamIndex::clear() {
     param_index.clear();
     param_any_index.clear();
     item_props.clear();
-    values_ = std::make_shared<Values>();
+    values_ = std::make_shared<IndexTexts>();
     ++generation_;
 }
 
-void ParamIndex::file_occurrence(FilingCache& cache, ItemRecord& record, int id, FilingName& name,
-                                 const QString& tag, const QString& raw) {
-    Values& values = *values_;
-    const int raw_id = values.raw_id(raw);
-    const int norm_id = values.norm_of_raw[size_t(raw_id)];
-    Batch& batch = cache.batch;
-    hold_buckets(name, tag);
-    for (Batch::Held* b : {&name.last_tag_bucket, &name.any})
-        batch.put_in(batch.slot(*b), id, norm_id, raw_id);
-    // A record begun by this filing holds each name once it is met, where the name remembers it;
-    // a record filed into again (a build over maps not cleared) is searched.
-    bool made = false;
-    QList<ValueTriple>* occurrences =
-        cache.fresh_record ? &name.entry_in(record, cache.filing, made) : &record[name.full_name];
-    if (!occurrences->isEmpty()) {
-        occurrences->append(values.triple(raw_id, name.last_tag));
-        return;
-    }
-    // One occurrence a name is the rule: the list is shared with every element filed alike.
-    const IndexBucket* bucket = name.last_tag_bucket.bucket;
-    if (name.last_raw != raw_id || name.last_list_bucket != bucket) {
-        const std::pair<const IndexBucket*, int> key(bucket, raw_id);
-        auto list = cache.lists.constFind(key);
-        if (list == cache.lists.cend()) {
-            QList<ValueTriple> made;
-            made.reserve(1);   // no room kept for more
-            made.append(values.triple(raw_id, name.last_tag));
-            list = cache.lists.insert(key, made);
-        }
-        name.last_list = *list;
-        name.last_raw = raw_id;
-        name.last_list_bucket = bucket;
-    }
-    *occurrences = name.last_list;
+ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {
+    if (size_t(name_id) < cache.by_id.size() && cache.by_id[size_t(name_id)])
+        return *cache.by_id[size_t(name_id)];
+    return cache.full_name(values_->names.guid(name_id));
 }
 
 namespace {
@@ -434,13 +343,13 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
         // The first of each attribute counts, as a look-up by name would find it.
         bool seen_name = false, seen_value = false, seen_tag = false;
         for (const auto& a : prop->attributes()) {
-            if (!seen_name && a.first == kName) {
+            if (!seen_name && same_text(a.first, kName)) {
                 name = &a.second;
                 seen_name = true;
-            } else if (!seen_value && a.first == kValue) {
+            } else if (!seen_value && same_text(a.first, kValue)) {
                 value = &a.second;
                 seen_value = true;
-            } else if (!seen_tag && a.first == kTag) {
+            } else if (!seen_tag && same_text(a.first, kTag)) {
                 tag = &a.second;
                 seen_tag = true;
             }
@@ -454,21 +363,6 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
 
 } // namespace
 
-void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
-    const int id = table_->id_of(guid);
-    const xml::ElementPtr props = elem.find(kProperties);
-    // All of an element's occurrences go to one record; look it up once.
-    ItemRecord* record = nullptr;
-    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
-        if (!record) {
-            record = &item_props[guid];
-            ++cache.filing;
-            cache.fresh_record = record->isEmpty();
-            record->reserve(record->size() + (props ? props->childCount() : 0) + 1);
-        }
-        file_occurrence(cache, *record, id, name, tag, raw);
-    });
-}
 
 void ParamIndex::hold_buckets(FilingName& name, const QString& tag) {
     if (!name.tags || !name.any.bucket) {
@@ -477,88 +371,137 @@ void ParamIndex::hold_buckets(FilingName& name, const QString& tag) {
     }
     if (!name.last_tag_bucket.bucket || !same_text(name.last_tag, tag)) {
         name.last_tag = tag;
+        name.last_tag_id = values_->tags.id_of(tag);
         name.last_tag_bucket = {&(*name.tags)[tag], -1, 0};
-        name.out_tag_known = false;   // the bucket a take-out found missing may exist now
+        name.out_tag_id = -1;   // the bucket a take-out found missing may exist now
     }
 }
 
-void ParamIndex::refile_occurrence(FilingCache& cache, ItemRecord& record, FilingName& name, const QString& tag,
-                                   const QString& raw) {
-    hold_buckets(name, tag);
-    Refiling& r = cache.refiling;
-    bool made = false;
-    QList<ValueTriple>* occurrences = &name.entry_in(record, cache.filing, made);
-    if (made)
-        r.old_of_entry.push_back(name.old_in == cache.filing ? name.old_entry : -1);
-    const qsizetype k = occurrences->size();
-    const int old_at = r.old_of_entry[size_t(name.entry)];
-    int raw_id = -1;
-    if (const QList<ValueTriple>* before = old_at >= 0 ? &r.old_triples(old_at) : nullptr;
-        before && k < before->size() && same_text(before->at(k).raw, raw) && same_text(before->at(k).tag, name.last_tag)) {
-        occurrences->append(before->at(k));
-    } else {
-        raw_id = values_->raw_id(raw);
-        occurrences->append(values_->triple(raw_id, name.last_tag));
-    }
+void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord* old) {
+    IndexTexts& texts = *values_;
     Batch& batch = cache.batch;
-    r.pending.push_back({name.entry, batch.slot(name.last_tag_bucket), batch.slot(name.any), raw_id, raw});
+    const quint64 filing = cache.filing;
+    cache.groups = 0;
+    cache.pending.clear();
+    bool in_order = true;
+    const Occurrence* before = old ? old->occurrences().data() : nullptr;
+    const xml::ElementPtr props = elem.find(kProperties);
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+        hold_buckets(name, tag);
+        if (name.filed_in != filing) {
+            name.filed_in = filing;
+            name.group = cache.groups++;
+            name.met = 0;
+        } else if (name.group != cache.pending.back().group) {
+            in_order = false;
+        }
+        // The old record's occurrence at the same place lends its id when it holds this text.
+        int raw_id = -1;
+        if (before && name.old_in == filing && name.old_at + name.met < name.old_end) {
+            const Occurrence& o = before[name.old_at + name.met];
+            if (o.tag == name.last_tag_id && same_text(texts.raws->guid(o.raw), raw))
+                raw_id = o.raw;
+        }
+        ++name.met;
+        if (raw_id < 0)
+            raw_id = texts.raw_id(raw);
+        cache.pending.push_back({{name.name_id, raw_id, name.last_tag_id}, name.group,
+                                 batch.slot(name.last_tag_bucket), batch.slot(name.any)});
+    });
+    if (!in_order)
+        std::stable_sort(cache.pending.begin(), cache.pending.end(),
+                         [](const FilingCache::Pending& a, const FilingCache::Pending& b) { return a.group < b.group; });
+    cache.grouped.clear();
+    for (const FilingCache::Pending& p : cache.pending)
+        cache.grouped.push_back(p.occ);
+}
+
+void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+    ++cache.filing;
+    gather(cache, guid, elem, nullptr);
+    if (cache.pending.empty())
+        return;
+    const int id = table_->id_of(guid);
+    const IndexTexts& texts = *values_;
+    Batch& batch = cache.batch;
+    for (const FilingCache::Pending& p : cache.pending) {
+        const int norm_id = texts.norm_of_raw[size_t(p.occ.raw)];
+        batch.put_in(p.tag_slot, id, norm_id, p.occ.raw);
+        batch.put_in(p.any_slot, id, norm_id, p.occ.raw);
+    }
+    item_props[guid].add_grouped(values_, cache.grouped);
 }
 
 void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old) {
     const int id = table_->id_of(guid);
-    const xml::ElementPtr props = elem.find(kProperties);
-    ItemRecord& record = item_props[guid];
-    ++cache.filing;
-    record.reserve((props ? props->childCount() : 0) + 1);
-    Refiling& r = cache.refiling;
-    r.begin(old);
-    for (qsizetype at = 0; at < old.size(); ++at) {
-        FilingName& name = cache.full_name((old.begin() + at)->first);
-        name.old_in = cache.filing;
-        name.old_entry = int(at);
+    const quint64 filing = ++cache.filing;
+    const std::vector<Occurrence>& before = old.occurrences();
+    for (const Occurrence* at = before.data(), *e = at + before.size(); at != e;) {
+        const Occurrence* end = old.run_end(at);
+        FilingName& name = name_of(cache, at->name);
+        name.old_in = filing;
+        name.old_at = int(at - before.data());
+        name.old_end = at->raw < 0 ? name.old_at : int(end - before.data());
+        at = end;
     }
-    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
-        refile_occurrence(cache, record, name, tag, raw);
-    });
-    // Names whose triples stayed keep their old list (shared as it was); the others trade their
-    // old filing for the new one.
-    std::vector<char> changed(size_t(record.size()), 0);
-    for (qsizetype e = 0; e < record.size(); ++e) {
-        QList<ValueTriple>& list = record.entry(e);
-        if (const int at = r.old_of_entry[size_t(e)]; at >= 0) {
-            r.consumed[size_t(at)] = 1;
-            const QList<ValueTriple>& before = r.old_triples(at);
-            if (before == list) {
-                list = before;
+    gather(cache, guid, elem, &old);
+    // Names whose occurrences stayed change no set; the others trade their old filing for the new one.
+    const IndexTexts& texts = *values_;
+    Batch& batch = cache.batch;
+    const std::vector<FilingCache::Pending>& pending = cache.pending;
+    for (size_t i = 0; i < pending.size();) {
+        size_t j = i;
+        while (j < pending.size() && pending[j].group == pending[i].group)
+            ++j;
+        FilingName& name = name_of(cache, pending[i].occ.name);
+        if (name.old_in == filing) {
+            name.consumed_in = filing;
+            const Occurrence* b = before.data() + name.old_at;
+            const Occurrence* e = before.data() + name.old_end;
+            if (std::equal(b, e, cache.grouped.begin() + qsizetype(i), cache.grouped.begin() + qsizetype(j))) {
+                i = j;
                 continue;
             }
-            take_out_triples(cache, id, (old.begin() + at)->first, before);
+            take_out(cache, id, name, b, e);
         }
-        changed[size_t(e)] = 1;
+        for (; i < j; ++i) {
+            const FilingCache::Pending& p = pending[i];
+            const int norm_id = texts.norm_of_raw[size_t(p.occ.raw)];
+            batch.put_in(p.tag_slot, id, norm_id, p.occ.raw);
+            batch.put_in(p.any_slot, id, norm_id, p.occ.raw);
+        }
     }
-    Values& values = *values_;
+    for (const Occurrence* at = before.data(), *e = at + before.size(); at != e;) {
+        const Occurrence* end = old.run_end(at);
+        FilingName& name = name_of(cache, at->name);
+        if (name.consumed_in != filing && at->raw >= 0)
+            take_out(cache, id, name, at, end);
+        at = end;
+    }
+    item_props[guid].add_grouped(values_, cache.grouped);
+}
+
+void ParamIndex::take_out(FilingCache& cache, int id, FilingName& name, const Occurrence* b, const Occurrence* e) {
     Batch& batch = cache.batch;
-    for (Refiling::Pending& p : r.pending) {
-        if (!changed[size_t(p.entry)])
+    const IndexTexts& texts = *values_;
+    // Looked up, never created.
+    if (!name.any.bucket)
+        name.any.bucket = param_any_index.find(name.full_name);
+    if (!name.tags)
+        name.tags = param_index.find(name.full_name);
+    for (; b != e; ++b) {
+        const int norm_id = texts.norm_of_raw[size_t(b->raw)];
+        if (name.any.bucket)
+            batch.take_out(batch.slot(name.any), id, norm_id);
+        if (!name.tags)
             continue;
-        if (p.raw_id < 0)
-            p.raw_id = values.raw_id(p.raw);
-        const int norm_id = values.norm_of_raw[size_t(p.raw_id)];
-        batch.put_in(p.tag_slot, id, norm_id, p.raw_id);
-        batch.put_in(p.any_slot, id, norm_id, p.raw_id);
-        // One occurrence a name is the rule: the list is shared with every element filed alike.
-        QList<ValueTriple>& list = record.entry(p.entry);
-        if (list.size() != 1)
-            continue;
-        const std::pair<const IndexBucket*, int> key(batch.changes[size_t(p.tag_slot)].bucket, p.raw_id);
-        if (auto shared = cache.lists.constFind(key); shared != cache.lists.cend())
-            list = *shared;
-        else
-            cache.lists.insert(key, list);
+        if (name.out_tag_id != b->tag) {
+            name.out_tag_id = b->tag;
+            name.out_tag_bucket = {name.tags->find(texts.tags.guid(b->tag)), -1, 0};
+        }
+        if (name.out_tag_bucket.bucket)
+            batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
     }
-    for (qsizetype at = 0; at < old.size(); ++at)
-        if (!r.consumed[size_t(at)])
-            take_out_triples(cache, id, (old.begin() + at)->first, (old.begin() + at)->second);
 }
 
 void ParamIndex::process_events_without_user_input() {
@@ -566,7 +509,7 @@ void ParamIndex::process_events_without_user_input() {
 }
 
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
-    auto cache = std::make_unique<FilingCache>(all_items.size());
+    auto cache = std::make_unique<FilingCache>(all_items.size(), *values_);
     quint64 generation = generation_;
     for (qsizetype i = 0; i < all_items.size(); ++i) {
         if (process_events && i % 200 == 0) {
@@ -575,7 +518,7 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
             process_events();
             // Whatever ran may have emptied the maps under the cached bucket pointers.
             if (generation != generation_) {
-                cache = std::make_unique<FilingCache>(all_items.size());
+                cache = std::make_unique<FilingCache>(all_items.size(), *values_);
                 generation = generation_;
             }
         }
@@ -595,39 +538,13 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
 
 void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) { _reindex_elements({elem}); }
 
-void ParamIndex::take_out_triples(FilingCache& cache, int id, const QString& full_name,
-                                  const QList<ValueTriple>& triples) {
-    Batch& batch = cache.batch;
-    Values& values = *values_;
-    FilingCache::Name& name = cache.full_name(full_name);
-    // Looked up, never created.
-    if (!name.any.bucket)
-        name.any.bucket = param_any_index.find(full_name);
-    if (!name.tags)
-        name.tags = param_index.find(full_name);
-    for (const ValueTriple& t : triples) {
-        const int norm_id = values.norm_of_raw[size_t(values.raw_id(t.raw))];
-        if (name.any.bucket)
-            batch.take_out(batch.slot(name.any), id, norm_id);
-        if (!name.tags)
-            continue;
-        if (!name.out_tag_known || !same_text(name.out_tag, t.tag)) {
-            name.out_tag = t.tag;
-            name.out_tag_bucket = {name.tags->find(t.tag), -1, 0};
-            name.out_tag_known = true;
-        }
-        if (name.out_tag_bucket.bucket)
-            batch.take_out(batch.slot(name.out_tag_bucket), id, norm_id);
-    }
-}
-
 void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     QList<std::pair<QString, const xml::Element*>> targets;
     targets.reserve(elements.size());
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
-    auto cache = std::make_unique<FilingCache>(targets.size());
+    auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     // Each record goes to the end of item_props as it is filed again, as one element at a time
     // would leave them.
     QSet<QString> seen;
@@ -644,6 +561,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
             old = std::move(*r);
             item_props.erase(guid);
         }
+        old.adopt(values_);
         refile_element(*cache, guid, *elem, old);
     }
     cache->batch.apply(table_, *values_);
@@ -658,9 +576,9 @@ const IndexBucket* ParamIndex::find_any_bucket(const QString& full_name) const {
     return param_any_index.find(full_name);
 }
 
-const QList<ValueTriple>* ParamIndex::find_triples(const QString& guid, const QString& full_name) const {
+std::optional<TripleList> ParamIndex::find_triples(const QString& guid, const QString& full_name) const {
     const ItemRecord* record = item_props.find(guid);
-    return record ? record->find(full_name) : nullptr;
+    return record ? record->find(full_name) : std::nullopt;
 }
 
 } // namespace kolmo

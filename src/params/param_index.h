@@ -1,46 +1,20 @@
 #pragma once
 #include "library/xml_element.h"
 #include "params/index_bucket.h"
+#include "params/item_record.h"
 #include "params/ordered_map.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace kolmo {
 
 using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
-
-// One element's occurrences by full name, in first-filing order. An element carries a few dozen
-// names at most, so a flat list searched in place is lighter than a table for each of thousands
-// of elements.
-class ItemRecord {
-public:
-    using Entry = std::pair<QString, QList<ValueTriple>>;
-    using const_iterator = std::vector<Entry>::const_iterator;
-
-    QList<ValueTriple>& operator[](const QString& name);   // creates a missing entry at the end
-    // For a filer that knows where each name is: a new entry at the end, and an entry by position.
-    QList<ValueTriple>& add(const QString& name) { return entries_.emplace_back(name, QList<ValueTriple>()).second; }
-    QList<ValueTriple>& entry(qsizetype at) { return entries_[size_t(at)].second; }
-    const QList<ValueTriple>* find(const QString& name) const;
-    QList<ValueTriple>* find(const QString& name);
-    bool contains(const QString& name) const { return find(name) != nullptr; }
-    qsizetype size() const { return qsizetype(entries_.size()); }
-    bool isEmpty() const { return entries_.empty(); }
-    std::vector<QString> keys() const;
-    void reserve(qsizetype n) { entries_.reserve(size_t(n)); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-
-    bool operator==(const ItemRecord&) const = default;
-
-private:
-    std::vector<Entry> entries_;
-};
 
 // Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
 // Nothing is trimmed; the empty name stays empty.
@@ -86,32 +60,30 @@ public:
     // Readers; null when the index holds no such entry.
     const IndexBucket* find_tag_bucket(const QString& full_name, const QString& tag) const;
     const IndexBucket* find_any_bucket(const QString& full_name) const;
-    const QList<ValueTriple>* find_triples(const QString& guid, const QString& full_name) const;
+    std::optional<TripleList> find_triples(const QString& guid, const QString& full_name) const;
 
     // The table every set of this index draws its ids from.
     const GuidTablePtr& guid_table() const { return table_; }
 
 private:
-    struct Values;
     struct FilingCache;
     struct FilingName;
     struct Batch;
-    struct Refiling;
+    // Gathers the element's occurrences into the cache, grouped by name; the old record, when
+    // given, lends the ids of texts it holds at the same place.
+    void gather(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord* old);
     void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
-    void file_occurrence(FilingCache& cache, ItemRecord& record, int id, FilingName& name,
-                         const QString& tag, const QString& raw);
-    void hold_buckets(FilingName& name, const QString& tag);
     // Files the element into a new record of its GUID, against the record it had before.
     void refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
-    void refile_occurrence(FilingCache& cache, ItemRecord& record, FilingName& name, const QString& tag,
-                           const QString& raw);
-    // Notes for the cache's batch what these triples of the GUID's id filed.
-    void take_out_triples(FilingCache& cache, int id, const QString& full_name, const QList<ValueTriple>& triples);
+    void hold_buckets(FilingName& name, const QString& tag);
+    FilingName& name_of(FilingCache& cache, int name_id);
+    // Notes for the cache's batch what these occurrences of the GUID's id filed.
+    void take_out(FilingCache& cache, int id, FilingName& name, const Occurrence* b, const Occurrence* e);
 
     GuidTablePtr table_ = std::make_shared<GuidTable>();
-    // The value tables every bucket's values_raw and value_to_guids draw on; copies of the index
-    // share them, a clear() starts new ones.
-    std::shared_ptr<Values> values_;
+    // The texts every record and every bucket's values_raw and value_to_guids draw on; copies of
+    // the index share them, a clear() starts new ones.
+    IndexTextsPtr values_;
     // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.
     quint64 generation_ = 0;
 };

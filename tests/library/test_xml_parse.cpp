@@ -41,6 +41,27 @@ private slots:
         QCOMPARE(a[0].first.constData(), b[0].first.constData());
     }
 
+    // The reader counts the owners of each shared text once, at the end of the read: a read that
+    // fails late lets its elements go first, and the texts they shared with nothing else must
+    // still be freed exactly once; a read that succeeds leaves every text owned by its elements.
+    void shared_texts_are_counted_whatever_the_end() {
+        QByteArray doc = "<r>";
+        for (int i = 0; i < 300; ++i)
+            doc += "<P Name=\"a|b\" Value=\"" + QByteArray::number(i % 5) + "\">t</P>\n";
+        QVERIFY(!parse_xml_bytes(doc + "<P Value=\"1\" Value=\"2\"/></r>"));
+        auto root = parse_xml_bytes(doc + "</r>");
+        KOLMO_VERIFY_OK(root);
+        ElementPtr kept = (*root)->child(299);
+        ElementPtr copy = (*root)->child(3)->deepCopy();
+        root->reset();
+        QCOMPARE(kept->get(u"Value"), QStringLiteral("4"));
+        QCOMPARE(kept->text(), QStringLiteral("t"));
+        QCOMPARE(kept->tail(), QStringLiteral("\n"));
+        QCOMPARE(copy->get(u"Name"), QStringLiteral("a|b"));
+        kept.reset();
+        QCOMPARE(copy->get(u"Value"), QStringLiteral("3"));
+    }
+
     void deep_nesting_does_not_overflow() {
         QByteArray doc;
         const int depth = 200000;

@@ -30,7 +30,7 @@ void set_value(const ElementPtr& item, const QString& value) {
 }
 
 QString indexed_value(XMLParamEditor& win, const QString& guid) {
-    const QList<ValueTriple>* triples = win.workspace().params().find_triples(guid, FULL_NAME);
+    const auto triples = win.workspace().params().find_triples(guid, FULL_NAME);
     return triples && !triples->isEmpty() ? triples->first().raw : QString();
 }
 

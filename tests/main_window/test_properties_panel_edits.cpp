@@ -129,7 +129,7 @@ struct Panel {
     }
     QString status() const { return win.statusBar()->currentMessage(); }
     QString indexed(const QString& full_name) const {
-        const QList<ValueTriple>* triples = win.workspace().params().find_triples(QStringLiteral("guid-1"), full_name);
+        const auto triples = win.workspace().params().find_triples(QStringLiteral("guid-1"), full_name);
         return triples && !triples->isEmpty() ? triples->first().raw : QStringLiteral("<none>");
     }
     // Runs the action with the scripted answers; every answer must be used.

@@ -133,7 +133,7 @@ struct Window {
     }
     QString status() const { return win.statusBar()->currentMessage(); }
     QString indexed(const QString& guid, const QString& full_name) const {
-        const QList<ValueTriple>* triples = win.workspace().params().find_triples(guid, full_name);
+        const auto triples = win.workspace().params().find_triples(guid, full_name);
         return triples && !triples->isEmpty() ? triples->first().raw : QStringLiteral("<none>");
     }
 };
@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(xml_of(a), a_before);
         QCOMPARE(xml_of(b), b_before);
         QVERIFY(win.workspace().undo_manager().undo_stack().isEmpty());
-        const QList<ValueTriple>* indexed = win.workspace().params().find_triples(QStringLiteral("ga"), QStringLiteral("Г|A"));
+        const auto indexed = win.workspace().params().find_triples(QStringLiteral("ga"), QStringLiteral("Г|A"));
         QVERIFY(indexed && !indexed->isEmpty());
         QCOMPARE(indexed->first().raw, QStringLiteral("0"));
     }

@@ -66,6 +66,29 @@ private slots:
         QVERIFY(set.contains(QStringLiteral("new")) && !copy.contains(QStringLiteral("new")));
     }
 
+    // Ids stay those first given while the table grows; look-ups never add; texts that differ in
+    // one unit, in length alone or only past the first four units get ids of their own.
+    void table_ids_survive_growth() {
+        GuidTable table;
+        QCOMPARE(table.find(QString()), -1);
+        QList<QString> texts{QString(), QStringLiteral("a"), QStringLiteral("a "), QStringLiteral("abcd"),
+                             QStringLiteral("abcdx"), QStringLiteral("abcdy"), QStringLiteral("Шкаф")};
+        for (int i = 0; i < 5000; ++i)
+            texts.append(QStringLiteral("value %1").arg(i));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QCOMPARE(table.id_of(texts[i]), int(i));
+        QCOMPARE(table.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(table.find(texts[i]), int(i));
+            QCOMPARE(table.id_of(QString(texts[i].constData(), texts[i].size())), int(i));   // a copy of the units
+            QCOMPARE(table.guid(int(i)), texts[i]);
+        }
+        QCOMPARE(table.find(QStringLiteral("")), 0);   // the empty text is the null one
+        QCOMPARE(table.find(QStringLiteral("value 5000")), -1);
+        QCOMPARE(table.find(QStringLiteral("abcdz")), -1);
+        QCOMPARE(table.size(), texts.size());
+    }
+
     void sets_of_different_tables_compare_by_text() {
         GuidSet a{"x", "y", "z"};
         auto table = std::make_shared<GuidTable>();

@@ -15,7 +15,7 @@ namespace {
 const QString NBSP = QString(QChar(0x00A0));
 
 QList<ValueTriple> triples(const ParamIndex& idx, const QString& guid, const QString& name) {
-    const QList<ValueTriple>* t = idx.find_triples(guid, name);
+    const auto t = idx.find_triples(guid, name);
     return t ? *t : QList<ValueTriple>();
 }
 
@@ -331,6 +331,22 @@ private slots:
         QVERIFY(idx.find_tag_bucket("n", "t") == &b);
         QVERIFY(idx.item_props["g"]["n"].isEmpty());
         QVERIFY(idx.find_triples("g", "n"));
+    }
+
+    // A record entered by hand draws on tables of its own; filing into it and re-indexing its
+    // element give the answers a record of the index gives.
+    void a_record_entered_by_hand_is_filed_into() {
+        ParamIndex idx;
+        QVERIFY(idx.item_props["g"]["n"].isEmpty());
+        const xml::ElementPtr item = make_item("g", "c", {{"P", "A", "t"}, {"n", "1", {}}});
+        idx._build_indexes({item});
+        QCOMPARE(idx.item_props.find("g")->keys(), std::vector<QString>({"n", CAPTION_PARAM_NAME, "Разное|P", "Разное|n"}));
+        QVERIFY(idx.find_triples("g", "n")->isEmpty());
+        QCOMPARE(triples(idx, "g", "Разное|P"), QList<ValueTriple>({{"a", "A", "t"}}));
+        idx._reindex_single_element(item);
+        QCOMPARE(idx.item_props.find("g")->keys(), std::vector<QString>({CAPTION_PARAM_NAME, "Разное|P", "Разное|n"}));
+        QCOMPARE(triples(idx, "g", "Разное|n"), QList<ValueTriple>({{"1", "1", ""}}));
+        QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("a") == GuidSet({"g"}));
     }
 
     // --- re-indexing ---

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(seen[2].text, QStringLiteral("Будут внесены изменения по 2 элементам:\n• Создать: 1\n• Обновить: 1\n• Удалить: 2\n\nПрименить?"));
         QCOMPARE(seen[3].text, QStringLiteral("Изменения применены по 2 элементам.\nСоздано: 1, обновлено: 1, удалено: 2"));
         QVERIFY(!w.win.workspace().undo_manager().can_undo());
-        const QList<ValueTriple>* triples = w.win.workspace().params().find_triples(QStringLiteral("g1"), QStringLiteral("Г|Длина"));
+        const auto triples = w.win.workspace().params().find_triples(QStringLiteral("g1"), QStringLiteral("Г|Длина"));
         QVERIFY(triples && !triples->isEmpty());
         QCOMPARE(triples->first().raw, QStringLiteral("500"));
         QVERIFY(!w.win.workspace().params().find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина")) ||

@@ -75,7 +75,7 @@ class ParamEntriesTableModelTest : public QObject {
     }
     int triples(const QString& guid, const QString& full_name) {
         const ItemRecord* record = ws->params().item_props.find(guid);
-        const QList<ValueTriple>* list = record ? record->find(full_name) : nullptr;
+        const auto list = record ? record->find(full_name) : std::nullopt;
         return list ? int(list->size()) : 0;
     }
 

@@ -40,7 +40,7 @@ struct Fixture {
     }
     QStringList indexed_values(const ElementPtr& e) const {
         QStringList out;
-        if (const auto* triples = ws.params().find_triples(e->get(u"Guid"), QStringLiteral("Г|Длина")))
+        if (const auto triples = ws.params().find_triples(e->get(u"Guid"), QStringLiteral("Г|Длина")))
             for (const ValueTriple& t : *triples)
                 out << t.raw;
         return out;
