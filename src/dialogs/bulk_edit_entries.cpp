@@ -175,9 +175,8 @@ void BulkEditDialog::populate_entry_filters() {
 void BulkEditDialog::apply_entries_filters() {
     if (!proxy)
         return;
-    proxy->setTextFilter(filter_le->text());
-    proxy->setTagFilter(combo_filter(*tag_combo), tag_not_cb->isChecked());
-    proxy->setValueFilter(combo_filter(*value_combo), value_not_cb->isChecked());
+    proxy->setFilters(filter_le->text(), combo_filter(*tag_combo), tag_not_cb->isChecked(), combo_filter(*value_combo),
+                      value_not_cb->isChecked());
     entries_count_lbl->setText(QStringLiteral("%1 записей").arg(proxy->rowCount()));
     QItemSelectionModel* selection = table->selectionModel();
     if (selection && !selection->hasSelection()) {
@@ -312,8 +311,9 @@ void BulkEditDialog::refresh_selected_parent_summary() {
 void BulkEditDialog::_configure_mass_value_editor() {
     std::optional<KolmoValueEditorSpec> common;
     bool differ = false;
+    EditorCache editors;
     for (const BulkEntry& e : current_entries) {
-        const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(e.property);
+        const std::optional<KolmoValueEditorSpec> spec = editors.spec(e.property);
         if (!spec)
             continue;
         if (!common)

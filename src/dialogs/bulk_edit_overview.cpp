@@ -149,18 +149,39 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
         if (const ParamRowDataPtr d = row_data(item))
             by_name.insert(d->full_name, item);
     }
-    // Signatures are needed only for a name that is gone.
-    std::optional<QHash<RowSignature, QList<QTreeWidgetItem*>>> by_signature;
+    // Signatures are needed only for a name that is gone, and only of rows with as many
+    // occurrences and values and the same tags: sorting every row's element keys would cost more
+    // than the rebuild.
+    struct Candidate {
+        QTreeWidgetItem* item;
+        std::optional<QList<QPair<QString, int>>> tags;
+        std::optional<RowSignature> signature;
+    };
+    QList<Candidate> rows;
     auto rows_covering = [&](const ParamRowData& data) {
-        if (!by_signature) {
-            by_signature.emplace();
-            for (int i = 0; i < params_table->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* item = params_table->topLevelItem(i);
-                if (const ParamRowDataPtr d = row_data(item))
-                    (*by_signature)[_params_row_signature(*d)].append(item);
-            }
+        if (rows.isEmpty())
+            for (int i = 0; i < params_table->topLevelItemCount(); ++i)
+                rows.append({params_table->topLevelItem(i), std::nullopt, std::nullopt});
+        const QList<QPair<QString, int>> wanted_tags = sorted_text_counts(data.tags);
+        std::optional<RowSignature> wanted;
+        QList<QTreeWidgetItem*> same;
+        for (Candidate& row : rows) {
+            const ParamRowDataPtr d = row_data(row.item);
+            if (!d || d->elements.size() != data.elements.size() || d->values.size() != data.values.size() ||
+                d->tags.size() != data.tags.size())
+                continue;
+            if (!row.tags)
+                row.tags = sorted_text_counts(d->tags);
+            if (*row.tags != wanted_tags)
+                continue;
+            if (!wanted)
+                wanted = _params_row_signature(data);
+            if (!row.signature)
+                row.signature = _params_row_signature(*d);
+            if (*row.signature == *wanted)
+                same.append(row.item);
         }
-        return by_signature->value(_params_row_signature(data));
+        return same;
     };
     QList<QTreeWidgetItem*> restored;
     for (const RowDescriptor& desc : state.selected) {

@@ -20,13 +20,15 @@ QString quoted(const QString& text) { return QStringLiteral("«") + text + QStri
 
 std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     const xml::ElementPtr& props_node, const QString& desired_name, const QString& desired_value,
-    const QString& desired_tag, const xml::ElementPtr& source, bool prefer_existing_tag_target) {
+    const QString& desired_tag, const xml::ElementPtr& source, bool prefer_existing_tag_target,
+    TagKeyCache* tag_keys) {
     const QList<xml::ElementPtr> properties =
         props_node ? props_node->findAll(u"Property") : QList<xml::ElementPtr>();
     if (source && !properties.contains(source))
         return std::unexpected(QStringLiteral("исходный параметр больше не существует"));
 
-    const QString tag_key = _property_tag_key(desired_tag);
+    const auto key_of = [tag_keys](const QString& tag) { return tag_keys ? tag_keys->key(tag) : _property_tag_key(tag); };
+    const QString tag_key = key_of(desired_tag);
     QList<xml::ElementPtr> other_name_matches;
     for (const auto& p : properties)
         if (p != source && p->get(NAME) == desired_name)
@@ -50,7 +52,7 @@ std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
 
     QList<xml::ElementPtr> tag_matches;
     for (const auto& p : properties)
-        if (p != source && _property_tag_key(p->get(TAG)) == tag_key)
+        if (p != source && key_of(p->get(TAG)) == tag_key)
             tag_matches.append(p);
     for (const auto& p : other_name_matches)
         if (!tag_matches.contains(p))
@@ -120,6 +122,20 @@ xml::ElementPtr _apply_property_assignment_plan(const xml::ElementPtr& props_nod
 CompatibleValue _resolve_compatible_property_value(
     const QString& tag, const QList<QPair<QString, xml::ElementPtr>>& values) {
     CompatibleValue result;
+    // One filled value agrees with itself: its key is worked out only when there is another.
+    qsizetype filled = 0;
+    for (const auto& [value, origin] : values)
+        if (!strip(value).isEmpty() && ++filled > 1)
+            break;
+    if (filled <= 1) {
+        for (const auto& [value, origin] : values)
+            if (QString text = strip(value); !text.isEmpty()) {
+                result.chosen = text;
+                result.variants.append(std::move(text));
+                break;
+            }
+        return result;
+    }
     QSet<QString> seen;
     for (const auto& [value, origin] : values) {
         const QString text = strip(value);

@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "params/tag_key_cache.h"
 
 #include <QList>
 #include <QString>
@@ -25,11 +26,12 @@ struct PropertyAssignmentPlan {
 // `desired_value` is already the stored value. `source` is the property edited or renamed (a child
 // of `props_node`), null when one is added. With `prefer_existing_tag_target` an existing property
 // of the desired tag key survives and the source merges into it; otherwise the source survives.
-// A refusal gives the reason, starting in lower case, and changes nothing.
+// A refusal gives the reason, starting in lower case, and changes nothing. A planner of many
+// elements passes its `tag_keys`, shared by all of them.
 std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     const xml::ElementPtr& props_node, const QString& desired_name, const QString& desired_value,
     const QString& desired_tag, const xml::ElementPtr& source = nullptr,
-    bool prefer_existing_tag_target = false);
+    bool prefer_existing_tag_target = false, TagKeyCache* tag_keys = nullptr);
 
 // Carries a plan out on the node it was made for; never refuses. Returns the property that now
 // carries the assignment: the created one or the survivor.

@@ -51,9 +51,13 @@ QString active_filter_summary(const std::optional<QList<FilterCondition>>& condi
 
 QStringList bulk_group_names(const QList<xml::ElementPtr>& elements) {
     QSet<QString> seen{NO_GROUP_TITLE};
+    QSet<QString> names;   // Names repeat from element to element: each is split once
     for (const xml::ElementPtr& elem : elements)
         for_each_property(elem, [&](const xml::ElementPtr& prop) {
             const QString name = prop->get(u"Name");
+            if (names.contains(name))
+                return;
+            names.insert(name);
             const qsizetype bar = name.indexOf(QLatin1Char('|'));
             seen.insert(bar < 0 ? NO_GROUP_TITLE : name.left(bar));
         });

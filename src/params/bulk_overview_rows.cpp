@@ -4,6 +4,7 @@
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "params/tag_grammar.h"
+#include "params/tag_key_cache.h"
 #include "params/value_conversion.h"
 
 #include <QMap>
@@ -14,17 +15,23 @@
 namespace kolmo {
 
 void TextCounts::add(const QString& text, int by) {
-    if (auto it = pos_.constFind(text); it != pos_.cend()) {
-        items_[*it].second += by;
+    if (last_ >= 0 && items_[last_].first == text) {
+        items_[last_].second += by;
         return;
     }
-    pos_.insert(text, items_.size());
-    items_.append({text, by});
+    // One look-up: a new text's slot is made holding 0, positions are kept one up.
+    qsizetype& slot = pos_[text];
+    if (slot == 0) {
+        items_.append({text, 0});
+        slot = items_.size();
+    }
+    last_ = slot - 1;
+    items_[last_].second += by;
 }
 
 int TextCounts::count(const QString& text) const {
     auto it = pos_.constFind(text);
-    return it == pos_.cend() ? 0 : items_[*it].second;
+    return it == pos_.cend() ? 0 : items_[*it - 1].second;
 }
 
 QStringList TextCounts::non_empty() const {
@@ -119,25 +126,48 @@ struct Collected {
 class Collector {
 public:
     void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
-        const QString name = prop->get(u"Name");
-        auto named = by_name_.constFind(name);
-        if (named == by_name_.cend())
-            named = by_name_.insert(name, row_for(name));
-        ParamRowData* row = *named;
+        // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads).
+        QString name, value, tag;
+        bool has_name = false, has_value = false, has_tag = false, tag_only = true;
+        for (const xml::Attribute& a : prop->attributes()) {
+            if (!has_name && a.first == u"Name") {
+                name = a.second;
+                has_name = true;
+            } else if (!has_value && a.first == u"Value") {
+                value = a.second;
+                has_value = true;
+            } else if (!has_tag && a.first == u"Tag") {
+                tag = a.second;
+                has_tag = true;
+            } else if (!standard_attribute(a.first)) {
+                tag_only = false;
+            }
+        }
+        auto named = by_name_.find(name);
+        if (named == by_name_.end())
+            named = by_name_.insert(name, {row_for(name), {}, {}, false});
+        Named& slot = *named;
+        ParamRowData* row = slot.row;
         if (!row)
             return;
-        const QString stored = strip(prop->get(u"Value"));
-        const std::optional<KolmoValueEditorSpec> spec = out_.editors.spec(prop);
-        if (spec) {
-            QList<KolmoValueEditorSpec>& specs = out_.specs[row];
-            if (specs.size() < 2 && !specs.contains(*spec))
-                specs.append(*spec);
+        const QString stored = strip(value);
+        // A Name's occurrences mostly carry one tag: its editor, once filed, is filed again for nothing.
+        if (!tag_only || !slot.spec_known || tag != slot.tag) {
+            slot.spec = out_.editors.spec(prop);
+            slot.spec_known = tag_only;
+            slot.tag = tag;
+            if (slot.spec) {
+                QList<KolmoValueEditorSpec>& specs = out_.specs[row];
+                if (specs.size() < 2 && !specs.contains(*slot.spec))
+                    specs.append(*slot.spec);
+            }
         }
+        const std::optional<KolmoValueEditorSpec>& spec = slot.spec;
         const QString shown = out_.editors.display(prop, stored, spec);
         if (shown != stored)
             out_.shown_differently.insert(row);
         row->display_values.add(shown);
-        row->tags.add(strip(prop->get(u"Tag")));
+        row->tags.add(strip(tag));
         row->elements.append({elem, prop, guid, caption});
     }
 
@@ -172,9 +202,16 @@ private:
         return row.get();
     }
 
+    // A distinct Name: its row, and the editor of the tag it was last met with.
+    struct Named {
+        ParamRowData* row;
+        QString tag;
+        std::optional<KolmoValueEditorSpec> spec;
+        bool spec_known;
+    };
     Collected out_;
     QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key_;
-    QHash<QString, ParamRowData*> by_name_;
+    QHash<QString, Named> by_name_;
 };
 
 Collected collect(const QList<xml::ElementPtr>& elements) {
@@ -334,13 +371,14 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
     Collected c = collect(elements);
 
     // A tag key counts once per distinct tag text of each row.
+    TagKeyCache tag_keys;
     QList<QString> key_order;
     QHash<QString, int> key_uses;
     for (const auto& row : c.rows) {
         for (const auto& [tag, n] : row->tags.items()) {
             if (tag.isEmpty())
                 continue;
-            const QString key = _property_tag_key(tag);
+            const QString key = tag_keys.key(tag);
             int& uses = key_uses[key];
             if (uses == 0)
                 key_order.append(key);
@@ -373,7 +411,7 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
             row.spec = specs.first();
 
         for (const QString& tag : data->tags.non_empty()) {
-            if (auto it = tag_colors.constFind(_property_tag_key(tag)); it != tag_colors.cend()) {
+            if (auto it = tag_colors.constFind(tag_keys.key(tag)); it != tag_colors.cend()) {
                 row.frame_color = *it;
                 break;
             }
@@ -409,16 +447,19 @@ RowSignature _params_row_signature(const ParamRowData& data) {
     for (const BulkEntry& e : data.elements)
         s.element_keys.append(e.guid.isEmpty() ? QStringLiteral("xml::%1").arg(e.element->id()) : e.guid);
     std::sort(s.element_keys.begin(), s.element_keys.end(), [](const QString& a, const QString& b) { return codepoint_less(a, b); });
-    const auto pair_less = [](const QPair<QString, int>& a, const QPair<QString, int>& b) {
+    s.values = sorted_text_counts(data.values);
+    s.tags = sorted_text_counts(data.tags);
+    return s;
+}
+
+QList<QPair<QString, int>> sorted_text_counts(const TextCounts& counts) {
+    QList<QPair<QString, int>> out = counts.items();
+    std::sort(out.begin(), out.end(), [](const QPair<QString, int>& a, const QPair<QString, int>& b) {
         if (const int c = codepoint_compare(a.first, b.first); c != 0)
             return c < 0;
         return a.second < b.second;
-    };
-    s.values = data.values.items();
-    std::sort(s.values.begin(), s.values.end(), pair_less);
-    s.tags = data.tags.items();
-    std::sort(s.tags.begin(), s.tags.end(), pair_less);
-    return s;
+    });
+    return out;
 }
 
 } // namespace kolmo

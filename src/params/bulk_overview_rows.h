@@ -40,7 +40,8 @@ public:
 
 private:
     QList<QPair<QString, int>> items_;
-    QHash<QString, qsizetype> pos_;
+    QHash<QString, qsizetype> pos_;   // text -> its position + 1
+    qsizetype last_ = -1;   // the text added last: a row's tags mostly repeat one text
 };
 
 // What one overview row stands for. The group and parameter name are the row key; `full_name`
@@ -129,6 +130,8 @@ struct RowSignature {
 };
 size_t qHash(const RowSignature& s, size_t seed = 0) noexcept;
 RowSignature _params_row_signature(const ParamRowData& data);
+// The texts with their counts, sorted by text (code points), then count: the signature's order.
+QList<QPair<QString, int>> sorted_text_counts(const TextCounts& counts);
 
 } // namespace kolmo
 

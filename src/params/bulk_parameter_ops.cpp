@@ -4,6 +4,7 @@
 #include "app/text.h"
 #include "params/assignment_plan.h"
 #include "params/tag_grammar.h"
+#include "params/tag_key_cache.h"
 #include "params/value_conversion.h"
 
 #include <QHash>
@@ -110,6 +111,7 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
     const QString& full_name = out.full_name;
     const QString stored_value = _kolmo_storage_value(value, tag);
     const QString tag_key = _property_tag_key(tag);
+    TagKeyCache tag_keys;
 
     auto new_entry = [&](const xml::ElementPtr& elem, const xml::ElementPtr& props) {
         QList<xml::Attribute> attribs{{NAME, full_name}, {VALUE, stored_value}};
@@ -133,7 +135,7 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
             QList<xml::ElementPtr> tag_matches;
             QSet<const xml::Element*> tagged;
             for (const xml::ElementPtr& p : properties)
-                if (_property_tag_key(p->get(u"Tag")) == tag_key) {
+                if (tag_keys.key(p->get(u"Tag")) == tag_key) {
                     tag_matches.append(p);
                     tagged.insert(p.get());
                 }
@@ -268,6 +270,7 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
     MergePlanning out;
     out.new_name = compose_full_name(new_group, new_param_name);
     const QString new_tag_key = _property_tag_key(new_tag);
+    TagKeyCache tag_keys;
     QList<BulkEntry> all_entries;
     for (const MergeSource& s : sources)
         all_entries.append(s.elements);
@@ -288,7 +291,7 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
                 selected_props.append(p);
                 continue;
             }
-            const bool same_tag = !new_tag_key.isEmpty() && _property_tag_key(p->get(u"Tag")) == new_tag_key;
+            const bool same_tag = !new_tag_key.isEmpty() && tag_keys.key(p->get(u"Tag")) == new_tag_key;
             if (same_tag)
                 outside_tag.append(p);
             else if (p->get(u"Name") == out.new_name)
@@ -380,6 +383,7 @@ struct DedupeRun {
     const DedupeOptions& options;
     DedupeOutcome outcome;
     QSet<const xml::Element*> affected;
+    TagKeyCache tag_keys;
 
     void drop(const xml::ElementPtr& elem, const xml::ElementPtr& props, const xml::ElementPtr& prop) {
         if (!still_child(prop, props))
@@ -430,7 +434,7 @@ void dedupe_full(DedupeRun& run, const xml::ElementPtr& elem, const xml::Element
                  const QList<xml::ElementPtr>& list) {
     QSet<QString> seen;
     for (const xml::ElementPtr& p : in_document_order(props, list)) {
-        const QString key = strip(p->get(u"Name")) + QChar(0) + _property_tag_key(strip(p->get(u"Tag"))) + QChar(0) +
+        const QString key = strip(p->get(u"Name")) + QChar(0) + run.tag_keys.key(strip(p->get(u"Tag"))) + QChar(0) +
                             strip(p->get(u"Value"));
         if (seen.contains(key))
             run.drop(elem, props, p);
@@ -447,7 +451,7 @@ void dedupe_by_tag(DedupeRun& run, const xml::ElementPtr& elem, const xml::Eleme
         const QString t = strip(p->get(u"Tag"));
         if (!run.options.include_empty_tag && t.isEmpty())
             continue;
-        const QString key = _property_tag_key(t);
+        const QString key = run.tag_keys.key(t);
         QList<xml::ElementPtr>& group = by_tag[key];
         if (group.isEmpty())
             order.append(key);
@@ -492,7 +496,7 @@ void dedupe_by_tag(DedupeRun& run, const xml::ElementPtr& elem, const xml::Eleme
 } // namespace
 
 DedupeOutcome dedupe_parameters(const QList<QList<BulkEntry>>& sources, const DedupeOptions& options) {
-    DedupeRun run{options, {}, {}};
+    DedupeRun run{options, {}, {}, {}};
     const bool by_tag = options.mode != u"full";
     for (const QList<BulkEntry>& entries : sources) {
         const EntriesByElement by_element = group_by_element(entries);
@@ -504,7 +508,7 @@ DedupeOutcome dedupe_parameters(const QList<QList<BulkEntry>>& sources, const De
                 const QString t = strip(e.property->get(u"Tag"));
                 if (!options.include_empty_tag && t.isEmpty())
                     continue;
-                ++global[_property_tag_key(t)][strip(e.property->get(u"Value"))];
+                ++global[run.tag_keys.key(t)][strip(e.property->get(u"Value"))];
             }
         for (const xml::ElementPtr& elem : by_element.order) {
             const xml::ElementPtr props = elem->find(u"Properties");

@@ -3,9 +3,13 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "params/bulk_overview_rows.h"
-#include "params/tag_grammar.h"
+#include "params/tag_key_cache.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <optional>
+#include <vector>
 
 namespace kolmo {
 
@@ -39,6 +43,7 @@ void AffectedElements::add(const xml::ElementPtr& elem) {
 RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, const QString& old_full_name,
                                      const QString& new_full_name) {
     RenamePlanning out;
+    TagKeyCache tag_keys;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
         if (!props)
@@ -55,7 +60,8 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
             continue;
         }
         const xml::ElementPtr& source = old_props.first();
-        auto plan = _plan_property_assignment(props, new_full_name, source->get(u"Value"), source->get(u"Tag"), source, true);
+        auto plan = _plan_property_assignment(props, new_full_name, source->get(u"Value"), source->get(u"Tag"), source, true,
+                                              &tag_keys);
         if (!plan) {
             out.conflicts.append({elem, plan.error()});
             continue;
@@ -99,131 +105,124 @@ QString rename_report_text(const RenamePlanning& p) {
 
 // ---- A whole group
 
-namespace {
-
-// Planned attributes of the properties, in the order first planned.
-class PlannedAttributes {
-public:
-    void set(const xml::ElementPtr& prop, const QString& name, const QString& value) {
-        auto it = index_.constFind(prop.get());
-        if (it == index_.cend()) {
-            it = index_.insert(prop.get(), entries_.size());
-            entries_.append({prop, {}});
-        }
-        QList<xml::Attribute>& attrs = entries_[*it].second;
-        for (xml::Attribute& a : attrs)
-            if (a.first == name) {
-                a.second = value;
-                return;
-            }
-        attrs.append({name, value});
-    }
-    std::optional<QString> planned(const xml::Element* prop, const QString& name) const {
-        const auto it = index_.constFind(prop);
-        if (it == index_.cend())
-            return std::nullopt;
-        for (const xml::Attribute& a : entries_[*it].second)
-            if (a.first == name)
-                return a.second;
-        return std::nullopt;
-    }
-    // Only what differs from the current attributes; entries left empty are dropped.
-    QList<QPair<xml::ElementPtr, QList<xml::Attribute>>> changes() const {
-        QList<QPair<xml::ElementPtr, QList<xml::Attribute>>> out;
-        for (const auto& [prop, attrs] : entries_) {
-            QList<xml::Attribute> changed;
-            for (const xml::Attribute& a : attrs)
-                if (prop->get(a.first) != a.second)
-                    changed.append(a);
-            if (!changed.isEmpty())
-                out.append({prop, changed});
-        }
-        return out;
-    }
-
-private:
-    QList<QPair<xml::ElementPtr, QList<xml::Attribute>>> entries_;
-    QHash<const xml::Element*, qsizetype> index_;
-};
-
-} // namespace
-
 GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, const QString& old_group,
                                       const QString& new_group) {
     GroupRenamePlanning out;
+    // Names and tags repeat from element to element: each distinct text is split or keyed once.
+    struct Moved {
+        QString param_name;
+        QString new_name;
+    };
+    QHash<QString, std::optional<Moved>> moves;
+    const auto move_of = [&](const QString& name) -> const std::optional<Moved>& {
+        auto it = moves.constFind(name);
+        if (it == moves.cend()) {
+            ParamRowKey key = param_row_key(name);
+            std::optional<Moved> moved;
+            if (key.group == old_group)
+                moved = Moved{key.param_name, param_row_full_name({new_group, key.param_name})};
+            it = moves.insert(name, std::move(moved));
+        }
+        return *it;
+    };
+    TagKeyCache tag_keys;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props_node = elem ? elem->find(u"Properties") : nullptr;
         if (!props_node)
             continue;
+        // Each element's properties by position: the new Name of a source, the planned Name and
+        // Value, removal, and the same-tag groups as chains from their first member.
         const QList<xml::ElementPtr> properties = properties_of(props_node);
-        QHash<const xml::Element*, QString> source_new_names;
-        for (const xml::ElementPtr& p : properties) {
-            const ParamRowKey key = param_row_key(p->get(u"Name"));
-            if (key.group != old_group)
+        const size_t n = size_t(properties.size());
+        std::vector<std::optional<QString>> source_name(n), planned_name(n), planned_value(n);
+        std::vector<char> removed(n, 0);
+        std::vector<int> planned_order;
+        bool any_source = false;
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<Moved>& moved = move_of(properties[qsizetype(i)]->get(u"Name"));
+            if (!moved)
                 continue;
-            source_new_names.insert(p.get(), param_row_full_name({new_group, key.param_name}));
-            out.affected_attributes.insert(key.param_name);
+            source_name[i] = moved->new_name;
+            out.affected_attributes.insert(moved->param_name);
+            any_source = true;
         }
-        if (source_new_names.isEmpty())
+        if (!any_source)
             continue;
         out.affected.add(elem);
 
-        QStringList tag_order;
-        QHash<QString, QList<xml::ElementPtr>> by_tag;
-        for (const xml::ElementPtr& p : properties) {
-            const QString key = _property_tag_key(p->get(u"Tag"));
+        QVarLengthArray<int, 32> heads;
+        std::vector<int> next(n, -1), tail(n, -1);
+        QHash<QString, int> head_of;
+        head_of.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i) {
+            const QString key = tag_keys.key(properties[qsizetype(i)]->get(u"Tag"));
             if (key.isEmpty())
                 continue;
-            QList<xml::ElementPtr>& group = by_tag[key];
-            if (group.isEmpty())
-                tag_order.append(key);
-            group.append(p);
+            if (const auto it = head_of.constFind(key); it != head_of.cend()) {
+                next[size_t(tail[size_t(*it)])] = int(i);
+                tail[size_t(*it)] = int(i);
+            } else {
+                head_of.insert(key, int(i));
+                heads.append(int(i));
+                tail[i] = int(i);
+            }
         }
-        PlannedAttributes planned;
-        QSet<const xml::Element*> removed;
+        const auto plan = [&](std::vector<std::optional<QString>>& attribute, int i, const QString& value) {
+            if (!planned_name[size_t(i)] && !planned_value[size_t(i)])
+                planned_order.push_back(i);
+            attribute[size_t(i)] = value;
+        };
         std::optional<QString> failure;
-        for (const QString& key : tag_order) {
-            const QList<xml::ElementPtr>& group = by_tag[key];
-            const bool has_source = std::any_of(group.cbegin(), group.cend(),
-                                                [&](const xml::ElementPtr& p) { return source_new_names.contains(p.get()); });
+        for (const int head : heads) {
+            bool has_source = false;
+            for (int j = head; j >= 0 && !has_source; j = next[size_t(j)])
+                has_source = source_name[size_t(j)].has_value();
             if (!has_source)
                 continue;
-            const QString first_tag = group.first()->get(u"Tag");
-            QList<QPair<QString, xml::ElementPtr>> values;
-            for (const xml::ElementPtr& p : group)
-                values.append({p->get(u"Value"), p});
-            const CompatibleValue merged = _resolve_compatible_property_value(first_tag, values);
-            if (!merged.compatible) {
-                failure = QStringLiteral("тег «") + first_tag + QStringLiteral("» содержит разные заполненные значения: ") +
-                          merged.variants.join(QStringLiteral(", "));
-                break;
-            }
-            xml::ElementPtr survivor = group.first();
-            for (const xml::ElementPtr& p : group)
-                if (!source_new_names.contains(p.get())) {
-                    survivor = p;
+            const xml::ElementPtr& first = properties[head];
+            QString chosen;
+            if (next[size_t(head)] < 0) {
+                chosen = strip(first->get(u"Value"));   // one member agrees with itself
+            } else {
+                QList<QPair<QString, xml::ElementPtr>> values;
+                for (int j = head; j >= 0; j = next[size_t(j)])
+                    values.append({properties[j]->get(u"Value"), properties[j]});
+                const QString first_tag = first->get(u"Tag");
+                const CompatibleValue merged = _resolve_compatible_property_value(first_tag, values);
+                if (!merged.compatible) {
+                    failure = QStringLiteral("тег «") + first_tag + QStringLiteral("» содержит разные заполненные значения: ") +
+                              merged.variants.join(QStringLiteral(", "));
                     break;
                 }
-            planned.set(survivor, VALUE, merged.chosen);
-            if (const auto it = source_new_names.constFind(survivor.get()); it != source_new_names.cend())
-                planned.set(survivor, NAME, *it);
-            for (const xml::ElementPtr& p : group)
-                if (p != survivor)
-                    removed.insert(p.get());
+                chosen = merged.chosen;
+            }
+            int survivor = head;
+            for (int j = head; j >= 0; j = next[size_t(j)])
+                if (!source_name[size_t(j)]) {
+                    survivor = j;
+                    break;
+                }
+            plan(planned_value, survivor, chosen);
+            if (source_name[size_t(survivor)])
+                plan(planned_name, survivor, *source_name[size_t(survivor)]);
+            for (int j = head; j >= 0; j = next[size_t(j)])
+                if (j != survivor)
+                    removed[size_t(j)] = 1;
         }
         if (failure) {
             out.conflicts.append({elem, *failure});
             continue;
         }
-        for (const xml::ElementPtr& p : properties)
-            if (const auto it = source_new_names.constFind(p.get()); it != source_new_names.cend() && !removed.contains(p.get()))
-                planned.set(p, NAME, *it);
+        for (size_t i = 0; i < n; ++i)
+            if (source_name[i] && !removed[i])
+                plan(planned_name, int(i), *source_name[i]);
 
         QSet<QString> final_names;
-        for (const xml::ElementPtr& p : properties) {
-            if (removed.contains(p.get()))
+        final_names.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i) {
+            if (removed[i])
                 continue;
-            const QString name = planned.planned(p.get(), NAME).value_or(p->get(u"Name"));
+            const QString name = planned_name[i].value_or(properties[qsizetype(i)]->get(u"Name"));
             if (final_names.contains(name)) {
                 failure = QStringLiteral("после переноса повторится имя «") + name + QStringLiteral("» с другим тегом");
                 break;
@@ -234,17 +233,27 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
             out.conflicts.append({elem, *failure});
             continue;
         }
-        GroupRenamePlan plan{elem, props_node, planned.changes(), {}};
-        for (const xml::ElementPtr& p : properties)
-            if (removed.contains(p.get()))
-                plan.removals.append(p);
-        if (plan.updates.isEmpty() && plan.removals.isEmpty())
-            continue;
-        for (const auto& [prop, attrs] : plan.updates)
-            if (std::any_of(attrs.cbegin(), attrs.cend(), [](const xml::Attribute& a) { return a.first == NAME; }))
+        // Only what differs from the current attributes, Value before Name, in the order planned.
+        GroupRenamePlan group_plan{elem, props_node, {}, {}};
+        for (const int i : planned_order) {
+            const xml::ElementPtr& prop = properties[i];
+            QList<xml::Attribute> changed;
+            if (const auto& v = planned_value[size_t(i)]; v && prop->get(VALUE) != *v)
+                changed.append({VALUE, *v});
+            if (const auto& name = planned_name[size_t(i)]; name && prop->get(NAME) != *name) {
+                changed.append({NAME, *name});
                 ++out.renamed_count;
-        out.merged_count += int(plan.removals.size());
-        out.plans.append(std::move(plan));
+            }
+            if (!changed.isEmpty())
+                group_plan.updates.append({prop, changed});
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (removed[i])
+                group_plan.removals.append(properties[qsizetype(i)]);
+        if (group_plan.updates.isEmpty() && group_plan.removals.isEmpty())
+            continue;
+        out.merged_count += int(group_plan.removals.size());
+        out.plans.append(std::move(group_plan));
     }
     return out;
 }

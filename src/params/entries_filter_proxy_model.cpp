@@ -33,6 +33,16 @@ void EntriesFilterProxyModel::setValueFilter(const std::optional<QString>& value
     invalidateFilter();
 }
 
+void EntriesFilterProxyModel::setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
+                                         const std::optional<QString>& value, bool value_exclude) {
+    text_filter_ = lower(strip(text));
+    tag_value_ = tag;
+    tag_exclude_ = tag_exclude;
+    value_value_ = value;
+    value_exclude_ = value_exclude;
+    invalidateFilter();
+}
+
 bool EntriesFilterProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
     const QAbstractItemModel* source = sourceModel();
     if (!source)

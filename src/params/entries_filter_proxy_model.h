@@ -19,6 +19,9 @@ public:
     void setTextFilter(const QString& text);
     void setTagFilter(const std::optional<QString>& value, bool exclude = false);
     void setValueFilter(const std::optional<QString>& value, bool exclude = false);
+    // All three at once, filtering the rows once.
+    void setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
+                    const std::optional<QString>& value, bool value_exclude);
 
     const QString& text_filter() const { return text_filter_; }
     const std::optional<QString>& tag_value() const { return tag_value_; }

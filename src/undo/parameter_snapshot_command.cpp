@@ -35,6 +35,11 @@ PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element
     return PropertiesSnapshot::of_node(*element.children()[at], int(at));
 }
 
+bool ParameterSnapshotCommand::holds(const xml::Element& element, const PropertiesSnapshot& snapshot) {
+    const qsizetype at = first_properties_index(element);
+    return snapshot.same_as(at < 0 ? nullptr : element.children()[at].get(), int(at));
+}
+
 void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml::ElementPtr& parsed,
                                                int child_index) {
     const qsizetype at = first_properties_index(element);

@@ -25,6 +25,8 @@ public:
                              const QString& description = QString());
 
     static PropertiesSnapshot capture(const xml::Element& element);
+    // Whether capture(element) would give `snapshot`, without copying anything.
+    static bool holds(const xml::Element& element, const PropertiesSnapshot& snapshot);
     // Puts the snapshot in place of the element's first <Properties>; any later <Properties> stay.
     // The snapshot is parsed first, so a damaged one throws with the element unchanged.
     static void _replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot);

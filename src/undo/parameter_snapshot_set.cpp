@@ -54,10 +54,10 @@ ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& e
 QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before) {
     QList<ParameterSnapshotChange> changes;
     for (const auto& entry : before.entries()) {
-        PropertiesSnapshot after = ParameterSnapshotCommand::capture(*entry.element);
-        if (after == entry.snapshot)
+        // Compared in place: only a changed element's properties are copied.
+        if (ParameterSnapshotCommand::holds(*entry.element, entry.snapshot))
             continue;
-        changes.append({entry.element, entry.snapshot, std::move(after)});
+        changes.append({entry.element, entry.snapshot, ParameterSnapshotCommand::capture(*entry.element)});
     }
     return changes;
 }

@@ -70,4 +70,14 @@ bool PropertiesSnapshot::operator==(const PropertiesSnapshot& o) const {
     return xml() == o.xml();
 }
 
+bool PropertiesSnapshot::same_as(const xml::Element* properties, int child_index) const {
+    if (child_index_ != child_index)
+        return false;
+    if (!properties)
+        return !copy_ && !xml_;
+    if (copy_)
+        return same_subtree(*copy_->node, *properties);
+    return *this == of_node(*properties, child_index);
+}
+
 } // namespace kolmo

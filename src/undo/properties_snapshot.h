@@ -32,6 +32,8 @@ public:
 
     // The same bytes at the same position.
     bool operator==(const PropertiesSnapshot& o) const;
+    // Whether a snapshot of `properties` (null: none) at `child_index` would equal this one.
+    bool same_as(const xml::Element* properties, int child_index) const;
 
 private:
     struct Copy {

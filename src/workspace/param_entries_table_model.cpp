@@ -7,6 +7,7 @@
 #include "params/assignment_plan.h"
 #include "params/editor_glyphs.h"
 #include "params/tag_grammar.h"
+#include "params/tag_key_cache.h"
 #include "params/value_conversion.h"
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
@@ -15,6 +16,8 @@
 #include <QColor>
 #include <QFont>
 #include <QSet>
+
+#include <vector>
 
 namespace kolmo {
 
@@ -76,33 +79,36 @@ size_t qHash(const ElementTag& k, size_t seed = 0) noexcept {
 } // namespace
 
 void ParamEntriesTableModel::_rebuild_duplicate_maps() {
-    // Tag texts repeat from row to row: each is keyed once. Values are keyed only where an element
-    // gives one tag to several rows.
-    QHash<QString, QString> tag_keys;
-    QHash<ElementTag, QList<int>> by_key;
-    QList<ElementTag> key_order;
-    by_key.reserve(entries_.size());
+    // Tag texts repeat from row to row: each is keyed once. Rows are grouped by their first row of
+    // the same element and tag key; only groups of two or more are listed, and values are keyed
+    // only there.
+    TagKeyCache tag_keys;
+    QHash<ElementTag, int> first_of;
+    first_of.reserve(entries_.size());
+    std::vector<int> first_row(size_t(entries_.size()), -1);
+    std::vector<int> group_size(size_t(entries_.size()), 0);
     for (int r = 0; r < entries_.size(); ++r) {
         const BulkEntry& e = entries_[r];
-        const QString tag = strip(e.property->get(u"Tag"));
-        auto known = tag_keys.constFind(tag);
-        if (known == tag_keys.cend())
-            known = tag_keys.insert(tag, _property_tag_key(tag));
-        if (known->isEmpty())
+        QString key = tag_keys.key(strip(e.property->get(u"Tag")));
+        if (key.isEmpty())
             continue;
-        ElementTag k{e.guid, e.guid.isEmpty() ? e.element->id() : 0, *known};
-        QList<int>& group = by_key[k];
-        if (group.isEmpty())
-            key_order.append(std::move(k));
-        group.append(r);
+        ElementTag k{e.guid, e.guid.isEmpty() ? e.element->id() : 0, std::move(key)};
+        auto it = first_of.constFind(k);
+        if (it == first_of.cend())
+            it = first_of.insert(std::move(k), r);
+        first_row[size_t(r)] = *it;
+        ++group_size[size_t(*it)];
     }
+    QHash<int, QList<int>> groups;   // first row -> every row, in row order
+    for (int r = 0; r < entries_.size(); ++r)
+        if (const int first = first_row[size_t(r)]; first >= 0 && group_size[size_t(first)] > 1)
+            groups[first].append(r);
     QHash<int, int> levels;
     QHash<int, QString> notes;
-    for (const ElementTag& k : key_order) {
-        const QList<int>& rows = by_key[k];
-        if (rows.size() < 2)
-            continue;
-        const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + k.tag_key +
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+        const QList<int>& rows = g.value();
+        const QString tag_key = tag_keys.key(strip(entries_[g.key()].property->get(u"Tag")));
+        const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + tag_key +
                              QStringLiteral("' назначен нескольким параметрам (вхождений: %1)").arg(rows.size());
         QHash<QString, QList<int>> by_value;
         QStringList value_order;
@@ -121,7 +127,7 @@ void ParamEntriesTableModel::_rebuild_duplicate_maps() {
             const QList<int>& same = by_value[value_key];
             if (same.size() < 2)
                 continue;
-            const QString full_note = QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='") + k.tag_key +
+            const QString full_note = QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='") + tag_key +
                                       QStringLiteral("', Value='") + value_key +
                                       QStringLiteral("' (вхождений: %1)").arg(same.size());
             for (int r : same) {
@@ -288,6 +294,7 @@ QList<xml::ElementPtr> mass_tag_conflicts(const QList<BulkEntry>& batch, const Q
         it->insert(e.property.get());
     }
     QList<xml::ElementPtr> conflicts;
+    TagKeyCache tag_keys;
     for (const xml::ElementPtr& element : order) {
         const QSet<const xml::Element*>& mine = targets[element.get()];
         int target_count = 0;
@@ -295,7 +302,7 @@ QList<xml::ElementPtr> mass_tag_conflicts(const QList<BulkEntry>& batch, const Q
         for (const xml::ElementPtr& prop : own_properties(element)) {
             if (mine.contains(prop.get()))
                 ++target_count;
-            else if (_property_tag_key(prop->get(u"Tag")) == new_key)
+            else if (tag_keys.key(prop->get(u"Tag")) == new_key)
                 ++existing;
         }
         if (target_count > 1 || existing > 0)

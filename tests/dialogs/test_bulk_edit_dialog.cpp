@@ -9,6 +9,7 @@
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/flat_library_window.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "workspace/parameter_edit.h"
@@ -86,12 +87,9 @@ private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
 
     void init() {
-        win = std::make_unique<XMLParamEditor>();
-        const QString path = tmp.filePath(QStringLiteral("bulk.xml"));
-        QVERIFY(write_flat_library(path, fixture_items()));
-        answer_boxes([&] { win->_load_xml_path(path); });
+        win = flat_library_window(tmp.filePath(QStringLiteral("bulk.xml")), fixture_items());
+        QVERIFY(win);
         QCOMPARE(win->workspace().all_items().size(), 3);
-        filtered() = win->workspace().all_items();
     }
     void cleanup() { win.reset(); }
 

@@ -9,6 +9,7 @@
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/flat_library_window.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "workspace/param_entries_table_model.h"
@@ -62,11 +63,8 @@ class BulkEditEntriesTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
 
     void load(const QList<FlatItem>& items) {
-        win = std::make_unique<XMLParamEditor>();
-        const QString path = tmp.filePath(QStringLiteral("entries.xml"));
-        QVERIFY(write_flat_library(path, items));
-        answer_boxes([&] { win->_load_xml_path(path); });
-        win->workspace().filtered_elements() = win->workspace().all_items();
+        win = flat_library_window(tmp.filePath(QStringLiteral("entries.xml")), items);
+        QVERIFY(win);
     }
     xml::ElementPtr prop_of(const QString& guid, int index) {
         return win->workspace().guid_to_element().value(guid)->find(u"Properties")->children()[index];

@@ -9,6 +9,7 @@
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/flat_library_window.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/stub_editor_services.h"
@@ -77,15 +78,9 @@ class BulkEditOperationsTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
 
     void load(const QList<FlatItem>& items) {
-        win = std::make_unique<XMLParamEditor>();
-        const QString path = tmp.filePath(QStringLiteral("ops.xml"));
-        QVERIFY(write_flat_library(path, items));
-        answer_boxes([&] { win->_load_xml_path(path); });
         // The filtered elements in the fixture's order, whatever order the index keeps.
-        QList<xml::ElementPtr> filtered = win->workspace().all_items();
-        std::sort(filtered.begin(), filtered.end(),
-                  [](const xml::ElementPtr& a, const xml::ElementPtr& b) { return a->get(u"Guid") < b->get(u"Guid"); });
-        win->workspace().filtered_elements() = filtered;
+        win = flat_library_window(tmp.filePath(QStringLiteral("ops.xml")), items, FilteredOrder::Guid);
+        QVERIFY(win);
     }
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
     QByteArray bytes(const QString& guid) {

@@ -6,6 +6,7 @@
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/flat_library_window.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/scripted_answers.h"
@@ -43,11 +44,8 @@ class BulkEditRenameTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
 
     void load(const QList<FlatItem>& items) {
-        win = std::make_unique<XMLParamEditor>();
-        const QString path = tmp.filePath(QStringLiteral("rename.xml"));
-        QVERIFY(write_flat_library(path, items));
-        answer_boxes([&] { win->_load_xml_path(path); });
-        win->workspace().filtered_elements() = win->workspace().all_items();
+        win = flat_library_window(tmp.filePath(QStringLiteral("rename.xml")), items);
+        QVERIFY(win);
     }
     QList<QByteArray> all_bytes() {
         QList<QByteArray> out;

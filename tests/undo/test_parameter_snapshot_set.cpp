@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("container moved") << "moved" << true;
         QTest::newRow("caption only") << "caption" << false;
         QTest::newRow("container created empty") << "created" << true;
+        QTest::newRow("white space after the container") << "tail" << true;
+        QTest::newRow("a property's attribute added") << "attribute" << true;
     }
     void changes() {
         QFETCH(QString, edit);
@@ -71,6 +73,10 @@ private slots:
             item->set(QStringLiteral("Caption"), QStringLiteral("Другое"));
         if (edit == u"created")
             item->sub(QStringLiteral("Properties"));
+        if (edit == u"tail")
+            item->find(u"Properties")->setTail(QStringLiteral("\n  "));
+        if (edit == u"attribute")
+            prop->set(QStringLiteral("Extra"), QString());
 
         const QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before);
         QCOMPARE(changes.size(), changed ? 1 : 0);
@@ -81,6 +87,17 @@ private slots:
         }
         if (edit == u"created")
             QCOMPARE(changes[0].before, PropertiesSnapshot(std::nullopt, -1));
+    }
+
+    void a_snapshot_held_as_bytes_is_compared_with_the_element() {
+        const ElementPtr item = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        ParameterSnapshotSet before;
+        before.add_captured(item, PropertiesSnapshot(props_bytes(item), 0));
+        QVERIFY(changed_parameter_snapshots(before).isEmpty());
+        properties_of(item).first()->set(QStringLiteral("Value"), QStringLiteral("2"));
+        const QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].after, ParameterSnapshotCommand::capture(*item));
     }
 
     void only_changed_elements_in_set_order() {
