@@ -120,6 +120,8 @@ double ms_of(const std::function<void()>& step) {
 // One row moved into a folder, then its undo and redo, each with the rebuild it brings.
 void BM_UndoRedoMove(benchmark::State& state) {
     Loaded loaded(1, 30);
+    // As opening the library builds it.
+    loaded.w.workspace().rebuild_parameter_index([] {});
     QMimeData mime;
     QDropEvent drop(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     test::drive_modals([&] { loaded.w.tree_elems()->_transfer_drop_event(&drop); }, [](QWidget* modal) {
