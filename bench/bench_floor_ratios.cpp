@@ -32,6 +32,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "processor_time.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
@@ -39,7 +41,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -116,14 +117,7 @@ double peak_mb(const std::function<void()>& step) {
     return double(grown) / 1024.0;
 }
 
-// The thread's processor time: on a shared machine the wall clock mostly measures the others.
-double ms_of(const std::function<void()>& step) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-}
+using bench::ms_of;
 
 // Runs the steps round by round, keeps each one's fastest round.
 std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {

@@ -15,10 +15,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include "processor_time.h"
+
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <functional>
 
 namespace {
 
@@ -108,14 +108,7 @@ void BM_DropRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DropRows)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The thread's processor time of a step: on a shared machine the wall clock mostly measures the others.
-double ms_of(const std::function<void()>& step) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-}
+using bench::ms_of;
 
 // One row moved into a folder, then its undo and redo, each with the rebuild it brings.
 void BM_UndoRedoMove(benchmark::State& state) {

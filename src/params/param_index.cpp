@@ -37,6 +37,14 @@ QString _normalized_param_key(const QString& full_name) {
 
 namespace {
 
+// A power of two of slots for about this many texts, within the bounds.
+size_t slot_count(qsizetype expected, size_t least, size_t most) {
+    size_t n = least;
+    while (n < size_t(expected) && n < most)
+        n *= 2;
+    return n;
+}
+
 // Entries looked up by a text: first by the identity of its characters (the texts of one library,
 // one paste or one index record share them, so a hit compares two pointers), then by value. Each
 // slot keeps its text, so the characters it points at cannot be freed and reused by another text.
@@ -44,12 +52,7 @@ template <typename V>
 class TextTable {
 public:
     // Room for about this many distinct texts in the identity slots.
-    explicit TextTable(qsizetype expected) {
-        size_t n = 64;
-        while (n < size_t(expected) && n < kMostSlots)
-            n *= 2;
-        slots_.resize(n);
-    }
+    explicit TextTable(qsizetype expected) : slots_(slot_count(expected, 64, kMostSlots)) {}
 
     template <typename Make>
     V& get(const QString& text, Make&& make) {
@@ -90,12 +93,7 @@ private:
 // cannot be reused.
 class ValueIds {
 public:
-    explicit ValueIds(qsizetype expected) {
-        size_t n = 256;
-        while (n < size_t(expected) && n < kMostSlots)
-            n *= 2;
-        slots_.resize(n);
-    }
+    explicit ValueIds(qsizetype expected) : slots_(slot_count(expected, 256, kMostSlots)) {}
     int id_of(IndexTexts& texts, const xml::SharedText& value) {
         const auto p = reinterpret_cast<quintptr>(value.identity());
         Slot& s = slots_[((p >> 4) ^ (p >> 21)) & (slots_.size() - 1)];
