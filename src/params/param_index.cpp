@@ -93,7 +93,8 @@ private:
 // cannot be reused.
 class ValueIds {
 public:
-    explicit ValueIds(qsizetype expected) : slots_(slot_count(expected, 256, kMostSlots)) {}
+    // None expected: no slots, for a filing that never asks.
+    explicit ValueIds(qsizetype expected) : slots_(expected > 0 ? slot_count(expected, 256, kMostSlots) : 0) {}
     int id_of(IndexTexts& texts, const xml::SharedText& value) {
         const auto p = reinterpret_cast<quintptr>(value.identity());
         Slot& s = slots_[((p >> 4) ^ (p >> 21)) & (slots_.size() - 1)];
@@ -346,7 +347,8 @@ struct ParamIndex::FilingCache {
     // A build looks its values up by the tree's texts; a re-index has the old record's ids.
     FilingCache(qsizetype elements, IndexTexts& index_texts, bool build)
         : texts(index_texts), full_names(std::min<qsizetype>(1024, 64 + elements * 8)),
-          names(std::min<qsizetype>(1024, 64 + elements * 8)), value_ids(build ? elements * 8 : 0) {}
+          names(std::min<qsizetype>(1024, 64 + elements * 8)),
+          value_ids(build ? std::max<qsizetype>(1, elements * 8) : 0) {}
 
     // One element's occurrence with its buckets: a build files straight into them, a re-index
     // through their batch slots.
