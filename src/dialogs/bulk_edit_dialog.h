@@ -203,6 +203,11 @@ private:
     void _build_mass_and_create_groups();
     void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
     void _clear_overview_rows();
+    void _show_overview_rows(QList<OverviewRow> rows);
+    // After a change of the touched rows only: those rows are read again, the others kept (a full
+    // refresh when the rows shown are no longer the last build's).
+    void _refresh_touched_rows(const TouchedRows& touched);
+    void _refresh_rows(const std::function<QList<OverviewRow>()>& rows);
     void _replace_entries_model(QList<BulkEntry> entries);
     // The "Обновить" command: a failure is shown, never thrown.
     void run_refresh();
@@ -216,6 +221,9 @@ private:
     EditorServices& services_;
     QWidget* _content = nullptr;   // the splitter holding both columns
     QMetaObject::Connection _selection_connection;   // the entries table's selection -> details
+    // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
+    QList<OverviewRow> _overview_rows;
+    bool _overview_rows_current = false;
 };
 
 } // namespace kolmo

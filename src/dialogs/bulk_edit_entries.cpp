@@ -286,6 +286,8 @@ void BulkEditDialog::refresh_current_entries() {
 }
 
 void BulkEditDialog::refresh_selected_parent_summary() {
+    // An entry changed: the rows' data and texts are no longer the last build's.
+    _overview_rows_current = false;
     if (!current_parent_item)
         return;
     if (params_table->indexOfTopLevelItem(current_parent_item) < 0) {

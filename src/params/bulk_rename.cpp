@@ -77,6 +77,16 @@ void apply_rename_plans(const QList<RenamePlan>& plans) {
         _apply_property_assignment_plan(p.props, p.plan);
 }
 
+void add_touched_rows(TouchedRows& touched, const QList<RenamePlan>& plans) {
+    for (const RenamePlan& p : plans) {
+        touched.add_change(p.plan.survivor, p.plan.updates);
+        if (p.plan.create)
+            touched.add_change(nullptr, *p.plan.create);
+        for (const xml::ElementPtr& r : p.plan.removals)
+            touched.add_change(r);
+    }
+}
+
 QString rename_refusal_text(const QList<ElementConflict>& conflicts) {
     return QStringLiteral("Нельзя безопасно объединить параметры. Ни один элемент не изменён.\n\n") +
            conflict_list_text(conflicts);
@@ -266,6 +276,15 @@ void apply_group_rename_plans(const QList<GroupRenamePlan>& plans) {
         for (const xml::ElementPtr& r : plan.removals)
             if (r->parent() == plan.props_node)
                 plan.props_node->remove(r.get());
+    }
+}
+
+void add_touched_rows(TouchedRows& touched, const QList<GroupRenamePlan>& plans) {
+    for (const GroupRenamePlan& plan : plans) {
+        for (const auto& [prop, attrs] : plan.updates)
+            touched.add_change(prop, attrs);
+        for (const xml::ElementPtr& r : plan.removals)
+            touched.add_change(r);
     }
 }
 
