@@ -207,10 +207,6 @@ private slots:
                 qWarning().noquote() << shown.join('\n') << "\n--- expected\n" << fresh.join('\n');
             return shown == fresh;
         };
-        select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.mass_value_le->setEditText(QStringLiteral("300"));
-        answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); }, yes);
-
         dlg.new_group_cb->setEditText(QStringLiteral("Размеры"));
         dlg.new_param_le->setText(QStringLiteral("Ширина"));
         dlg.new_tag_le->setText(QStringLiteral("C"));   // "Цвет"'s own tag and value: its entries are taken over
@@ -219,11 +215,18 @@ private slots:
         QVERIFY(overview_row(dlg, "Размеры|Ширина"));
         QVERIFY(matches_refresh());
 
+        select_overview_rows(dlg, {"Размеры|Длина"});
+        dlg.mass_value_le->setEditText(QStringLiteral("300"));
+        answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); }, yes);
+        answer_boxes([&] { dlg._rename_parameter_full_name(QStringLiteral("Флаг"), QStringLiteral("Признак"), QString()); }, yes);
+        QVERIFY(overview_row(dlg, "Признак"));
+        QVERIFY(matches_refresh());
+
         answer_boxes([&] { dlg._rename_parameter_full_name(QStringLiteral("Размеры|Длина"), QStringLiteral("Длина"), QString()); }, yes);
         QVERIFY(overview_row(dlg, "Длина"));
         QVERIFY(matches_refresh());
 
-        select_overview_rows(dlg, {"Длина", "Флаг"});
+        select_overview_rows(dlg, {"Длина", "Признак"});
         drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) {
             auto* merge = qobject_cast<ParameterMergeDialog*>(d);
             merge->group_combo->setEditText(QStringLiteral("Итог"));
