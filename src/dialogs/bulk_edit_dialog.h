@@ -88,10 +88,12 @@ public:
     void find_inconsistent_tags();
 
     // ---- Entries side
-    void update_entries_panel(const QList<BulkEntry>& entries);
+    // `rows`, when given, are the overview rows whose occurrences `entries` are, as just built: the
+    // filters take their distinct values and tags from them.
+    void update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows = {});
     void _set_entries_table_model(QAbstractItemModel* model);
     void _remember_entry_column_width(int logical_index, int old_size, int new_size);
-    void populate_entry_filters();
+    void populate_entry_filters(const QList<ParamRowDataPtr>& rows = {});
     void apply_entries_filters();
     void reset_entries_filters();
     void show_tag_outliers();

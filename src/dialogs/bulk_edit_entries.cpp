@@ -88,7 +88,7 @@ void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
     model = fresh;
 }
 
-void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
+void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows) {
     if (entries.isEmpty()) {
         current_entries.clear();
         _configure_mass_value_editor();
@@ -128,7 +128,7 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
     entries_count_lbl->setText(QStringLiteral("%1 записей").arg(current_entries.size()));
     for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
         w->setEnabled(true);
-    populate_entry_filters();
+    populate_entry_filters(rows);
     apply_entries_filters();
     if (proxy->rowCount() > 0)
         table->selectRow(0);
@@ -161,12 +161,22 @@ void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int ne
     _entry_column_widths[logical_index] = new_size;
 }
 
-void BulkEditDialog::populate_entry_filters() {
+void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) {
     QSet<QString> tags, values;
-    EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
-        tags.insert(strip(e.property->get(u"Tag")));
-        values.insert(editors.display(e.property));
+    if (!rows.isEmpty()) {
+        // Each distinct text once, as the rows counted them.
+        for (const ParamRowDataPtr& d : rows) {
+            for (const auto& [tag, n] : d->tags.items())
+                tags.insert(tag);
+            for (const auto& [value, n] : d->display_values.items())
+                values.insert(value);
+        }
+    } else {
+        EditorCache editors;
+        for (const BulkEntry& e : current_entries) {
+            tags.insert(strip(e.property->get(u"Tag")));
+            values.insert(editors.display(e.property));
+        }
     }
     fill_combo_with_completer(*tag_combo, tags);
     fill_combo_with_completer(*value_combo, values);

@@ -117,13 +117,17 @@ void BulkEditDialog::on_param_selection_changed() {
         update_entries_panel({});
         return;
     }
+    // The rows' counts stand for their occurrences while the rows are as built.
+    QList<ParamRowDataPtr> rows;
     if (selected.size() > 1) {
         current_parent_item = nullptr;
         QList<BulkEntry> entries;
         for (QTreeWidgetItem* item : selected)
-            if (const ParamRowDataPtr d = row_data(item))
+            if (const ParamRowDataPtr d = row_data(item)) {
                 entries += d->elements;
-        update_entries_panel(entries);
+                rows.append(d);
+            }
+        update_entries_panel(entries, _overview_rows_current ? rows : QList<ParamRowDataPtr>{});
         return;
     }
     const ParamRowDataPtr d = row_data(selected.first());
@@ -132,7 +136,9 @@ void BulkEditDialog::on_param_selection_changed() {
         return;
     }
     current_parent_item = selected.first();
-    update_entries_panel(d->elements);
+    if (_overview_rows_current)
+        rows.append(d);
+    update_entries_panel(d->elements, rows);
 }
 
 BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection() const {

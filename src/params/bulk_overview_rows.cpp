@@ -71,7 +71,7 @@ bool standard_attribute(const QString& name) {
 }
 
 bool editor_depends_on_tag_only(const xml::Element& prop) {
-    for (const xml::Attribute& a : prop.attributes())
+    for (const auto& a : prop.attributes())   // in place: no copies of the texts
         if (!standard_attribute(a.first))
             return false;
     return true;
@@ -129,7 +129,7 @@ public:
         // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads).
         QString name, value, tag;
         bool has_name = false, has_value = false, has_tag = false, tag_only = true;
-        for (const xml::Attribute& a : prop->attributes()) {
+        for (const auto& a : prop->attributes()) {   // in place: no copies of the texts
             if (!has_name && a.first == u"Name") {
                 name = a.second;
                 has_name = true;
@@ -497,10 +497,16 @@ QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, cons
         // Names repeat across elements: each distinct Name is looked up among the touched keys once.
         QHash<QString, bool> wanted_names;
         const Collected c = collect(elements, [&](const xml::Element& prop) {
-            const QString name = prop.get(u"Name");
-            auto it = wanted_names.constFind(name);
+            static const QString none;
+            const QString* name = &none;
+            for (const auto& a : prop.attributes())
+                if (a.first == u"Name") {
+                    name = &a.second;
+                    break;
+                }
+            auto it = wanted_names.constFind(*name);
             if (it == wanted_names.cend())
-                it = wanted_names.insert(name, keys.contains(param_row_key(name)));
+                it = wanted_names.insert(*name, keys.contains(param_row_key(*name)));
             return *it;
         });
         for (const auto& data : c.rows)
