@@ -126,36 +126,40 @@ struct Collected {
 class Collector {
 public:
     void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
-        // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads).
-        QString name, value, tag;
-        bool has_name = false, has_value = false, has_tag = false, tag_only = true;
-        for (const auto& a : prop->attributes()) {   // in place: no copies of the texts
-            if (!has_name && a.first == u"Name") {
-                name = a.second;
-                has_name = true;
-            } else if (!has_value && a.first == u"Value") {
-                value = a.second;
-                has_value = true;
-            } else if (!has_tag && a.first == u"Tag") {
-                tag = a.second;
-                has_tag = true;
-            } else if (!standard_attribute(a.first)) {
+        // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads),
+        // read where they are stored.
+        static const QString none;
+        const QString* name = nullptr;
+        const QString* value = nullptr;
+        const QString* tag = nullptr;
+        bool tag_only = true;
+        for (const auto& a : prop->attributes()) {
+            if (!name && a.first == u"Name")
+                name = &a.second;
+            else if (!value && a.first == u"Value")
+                value = &a.second;
+            else if (!tag && a.first == u"Tag")
+                tag = &a.second;
+            else if (!standard_attribute(a.first))
                 tag_only = false;
-            }
         }
-        auto named = by_name_.find(name);
+        if (!name)
+            name = &none;
+        if (!tag)
+            tag = &none;
+        auto named = by_name_.find(*name);
         if (named == by_name_.end())
-            named = by_name_.insert(name, {row_for(name), {}, {}, false});
+            named = by_name_.insert(*name, {row_for(*name), {}, {}, false});
         Named& slot = *named;
         ParamRowData* row = slot.row;
         if (!row)
             return;
-        const QString stored = strip(value);
+        const QString stored = value ? strip(*value) : QString();
         // A Name's occurrences mostly carry one tag: its editor, once filed, is filed again for nothing.
-        if (!tag_only || !slot.spec_known || tag != slot.tag) {
+        if (!tag_only || !slot.spec_known || *tag != slot.tag) {
             slot.spec = out_.editors.spec(prop);
             slot.spec_known = tag_only;
-            slot.tag = tag;
+            slot.tag = *tag;
             if (slot.spec) {
                 QList<KolmoValueEditorSpec>& specs = out_.specs[row];
                 if (specs.size() < 2 && !specs.contains(*slot.spec))
@@ -167,7 +171,7 @@ public:
         if (shown != stored)
             out_.shown_differently.insert(row);
         row->display_values.add(shown);
-        row->tags.add(strip(tag));
+        row->tags.add(strip(*tag));
         row->elements.append({elem, prop, guid, caption});
     }
 

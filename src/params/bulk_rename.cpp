@@ -23,6 +23,14 @@ QString element_key(const xml::ElementPtr& elem) {
     return guid.isEmpty() ? QStringLiteral("#%1").arg(elem->id()) : QStringLiteral("g:") + guid;
 }
 
+// Whether the first Name attribute is `name`, read where it is stored.
+bool has_name(const xml::Element& prop, const QString& name) {
+    for (const auto& a : prop.attributes())
+        if (a.first == u"Name")
+            return a.second == name;
+    return name.isEmpty();
+}
+
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& props) {
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
 }
@@ -49,8 +57,8 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
         if (!props)
             continue;
         QList<xml::ElementPtr> old_props;
-        for (const xml::ElementPtr& p : properties_of(props))
-            if (p->get(u"Name") == old_full_name)
+        for (const xml::ElementPtr& p : props->children())
+            if (p->tag() == u"Property" && has_name(*p, old_full_name))
                 old_props.append(p);
         if (old_props.isEmpty())
             continue;
