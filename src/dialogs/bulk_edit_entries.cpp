@@ -173,7 +173,7 @@ void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) 
         }
     } else {
         EditorCache editors;
-        for (const BulkEntry& e : current_entries) {
+        for (const BulkEntry& e : std::as_const(current_entries)) {
             tags.insert(strip(e.property->get(u"Tag")));
             values.insert(editors.display(e.property));
         }
@@ -211,7 +211,7 @@ void BulkEditDialog::reset_entries_filters() {
 void BulkEditDialog::show_tag_outliers() {
     QHash<QString, int> tally;
     QStringList order;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         const QString tag = strip(e.property->get(u"Tag"));
         if (tally[tag]++ == 0)
             order.append(tag);
@@ -267,7 +267,7 @@ void BulkEditDialog::on_table_selection_changed(const QItemSelection& selected, 
         clear_element_details();
         return;
     }
-    show_element_details(current_entries[row].element);
+    show_element_details(std::as_const(current_entries)[row].element);
 }
 
 void BulkEditDialog::refresh_current_entries() {
@@ -306,7 +306,7 @@ void BulkEditDialog::refresh_selected_parent_summary() {
     }
     QSet<QString> values, tags;
     EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         values.insert(editors.display(e.property));
         tags.insert(strip(e.property->get(u"Tag")));
     }
@@ -324,7 +324,7 @@ void BulkEditDialog::_configure_mass_value_editor() {
     std::optional<KolmoValueEditorSpec> common;
     bool differ = false;
     EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         const std::optional<KolmoValueEditorSpec> spec = editors.spec(e.property);
         if (!spec)
             continue;
@@ -398,7 +398,7 @@ void BulkEditDialog::_configure_mass_tag_definition() {
     QString initial = strip(mass_tag_le->text());
     if (initial.isEmpty() && !current_entries.isEmpty()) {
         QSet<QString> candidates;
-        for (const BulkEntry& e : current_entries)
+        for (const BulkEntry& e : std::as_const(current_entries))
             candidates.insert(strip(e.property->get(u"Tag")));
         candidates.remove(QString());
         if (candidates.size() == 1)
