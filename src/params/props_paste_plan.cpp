@@ -22,6 +22,16 @@ PropertyAttributes source_record(const PropertyAttributes& entry) {
     return record;
 }
 
+// The record as the paste writes it: an empty Tag is left out.
+xml::ElementPtr property_node(const PropertyAttributes& record) {
+    xml::ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
+    prop->reserveAttributes(record.size());
+    for (const xml::Attribute& a : record)
+        if (a.first != u"Tag" || !a.second.isEmpty())
+            prop->addAttribute(a.first, a.second);
+    return prop;
+}
+
 std::optional<QString> attribute(const PropertyAttributes& record, QStringView name) {
     for (const xml::Attribute& a : record)
         if (a.first == name)
@@ -51,13 +61,17 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
     struct Source {
         PropertyAttributes record;
         QString key;
+        xml::ElementPtr node;
     };
     OrderedMap<QString, QList<Source>> source_by_name;
     for (const PropertyAttributes& entry : buf.props) {
         const QString name = attribute(entry, u"Name").value_or(QString());
         if (name.isEmpty())
             continue;
-        source_by_name[name].append({source_record(entry), _property_tag_key(attribute(entry, u"Tag").value_or(QString()))});
+        PropertyAttributes record = source_record(entry);
+        xml::ElementPtr node = property_node(record);
+        source_by_name[name].append({std::move(record), _property_tag_key(attribute(entry, u"Tag").value_or(QString())),
+                                     std::move(node)});
     }
 
     PropsPasteStats& stats = result.stats;
@@ -89,7 +103,7 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
         PropsPasteTarget planned{target, {}};
         bool replaces = false;
         for (const auto& [name, sources] : source_by_name) {
-            PropsPasteOperation op{name, {}};
+            PropsPasteOperation op{name, {}, {}};
             for (const Source& source : sources) {
                 if (!source.key.isEmpty() && (outside_tags.contains(source.key) || planned_tags.contains(source.key))) {
                     ++stats.tag_conflicts;
@@ -98,6 +112,7 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
                 if (!source.key.isEmpty())
                     planned_tags.insert(source.key);
                 op.sources.append(source.record);
+                op.nodes.append(source.node);
             }
             if (op.sources.isEmpty())
                 continue;
