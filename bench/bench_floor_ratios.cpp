@@ -29,6 +29,7 @@
 #include "workspace/library_workspace.h"
 #include "undo/undo_manager.h"
 #include "workspace/parameter_edit.h"
+#include "props_group_buffer.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,19 +204,6 @@ QList<FilterCondition> five_conditions(const QString& mode) {
 }
 
 // The group each element gets: 30 parameters under a new group name.
-// The parameter clipboard holding a 30-parameter group, as copying a group fills it.
-PropsCopyBuffer group_buffer() {
-    PropsCopyBuffer buf;
-    for (int p = 0; p < 30; ++p)
-        buf.props.append({{QStringLiteral("Name"), QStringLiteral("Размеры|P%1").arg(p)},
-                          {QStringLiteral("Value"), QString::number(p * 10)},
-                          {QStringLiteral("Tag"), QStringLiteral("T%1 info float|mm|false").arg(p)}});
-    buf.label = QStringLiteral("группа «Размеры» (30 пар.)");
-    buf.kind = PROPS_BUFFER_GROUP;
-    buf.group_name = QStringLiteral("Размеры");
-    return buf;
-}
-
 void BM_FloorRatios(benchmark::State& state) {
     const int elements = int(state.range(0));
     const QString path = library_path(elements);
@@ -322,7 +310,7 @@ void BM_FloorRatios(benchmark::State& state) {
         {
             LibraryWorkspace context;
             context.params()._build_indexes(items, [] {});
-            const PropsCopyBuffer buf = group_buffer();
+            const PropsCopyBuffer buf = bench::group_buffer();
             state.counters["paste_ms"] = ms_of([&] {
                 const PropsPastePlan plan = _build_props_paste_plan(items, buf);
                 QList<xml::ElementPtr> affected;
