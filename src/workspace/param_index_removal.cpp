@@ -122,10 +122,12 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
     }
     if (gone.isEmpty())
         return true;
-    // A GUID that stays in the documents keeps a record of both elements' occurrences.
+    // A GUID that stays in the documents had one record of every element carrying it: the GUID
+    // goes as a whole and the elements left are filed again, in document order, as a build files them.
+    QList<xml::ElementPtr> refiled;
     for (const xml::ElementPtr& e : all_items)
         if (gone_set.contains(e->get(kGuid)))
-            return false;
+            refiled.append(e);
 
     const IndexTexts* texts = nullptr;
     std::vector<Leaving> buckets;
@@ -203,6 +205,8 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
         index.param_index.erase(name);
         index.param_any_index.erase(name);
     }
+    if (!refiled.isEmpty())
+        index._build_indexes(refiled, {});
     return true;
 }
 

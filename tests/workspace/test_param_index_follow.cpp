@@ -96,7 +96,8 @@ private slots:
         QTest::newRow("paste of a folder undone") << Step::PasteOfAFolderUndone << true;
         // Stored values, blanks and tags only the copies held, beside values shared with others.
         QTest::newRow("paste of its own values undone") << Step::PasteOfOwnValuesUndone << true;
-        QTest::newRow("paste keeping a GUID undone") << Step::PasteKeepingAGuidUndone << false;
+        // The original of the copy is filed again on its own.
+        QTest::newRow("paste keeping a GUID undone") << Step::PasteKeepingAGuidUndone << true;
         // A re-index keeps the stored value it took out; a build drops it.
         QTest::newRow("layout after a re-index") << Step::LayoutAfterReindex << false;
         // A caption renamed and the tree refreshed, the parameter index not told.
