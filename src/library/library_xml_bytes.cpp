@@ -90,13 +90,11 @@ void indent_children(const QList<xml::ElementPtr>& top) {
         dedent_last(*top.back(), 0);
 }
 
-// The declaration, then the elements written with CR LF into one buffer reserved for them all.
-QByteArray document_start(const QList<xml::ElementPtr>& elements) {
-    qsizetype estimate = XML_DECLARATION.size() + 32;
-    for (const auto& e : elements)
-        estimate += estimated_element_bytes(*e);
+// The declaration; the elements are written after it with CR LF into the same buffer, which grows
+// by half at a time (a large one is moved by the system, not copied) and is cut to size at the end.
+QByteArray document_start() {
     QByteArray out;
-    out.reserve(estimate);
+    out.reserve(XML_DECLARATION.size() + 4096);
     out.append(XML_DECLARATION);
     return out;
 }
@@ -190,7 +188,7 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
         _strip_xml_whitespace(t);
     indent_children(top);
 
-    QByteArray out = document_start(top);
+    QByteArray out = document_start();
     if (top.isEmpty()) {
         out.append("<Stg />");
         return out;
@@ -199,6 +197,7 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
     for (const auto& t : top)
         append_element_bytes(out, *t, true, LineEnds::CrLf);
     out.append("</Stg>");
+    out.squeeze();
     return out;
 }
 
@@ -206,12 +205,13 @@ QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementP
     require_body(body);
     _repair_items_atype(body);
     const bool with_context = stg_context && !has_direct_stg_context(*body);
-    QByteArray out = with_context ? document_start({body, stg_context}) : document_start({body});
+    QByteArray out = document_start();
     out.append("<Stg>");
     append_element_bytes(out, *body, true, LineEnds::CrLf);
     if (with_context)
         append_element_bytes(out, *stg_context, true, LineEnds::CrLf);
     out.append("</Stg>");
+    out.squeeze();
     return out;
 }
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kolmo {
 
@@ -84,6 +87,38 @@ char* put(char* o, const char (&lit)[N]) {
     return std::copy(lit, lit + N - 1, o);
 }
 
+// Copies the plain units from p + i on, eight at a time, as bytes; returns where it stopped.
+qsizetype copy_plain_run(const char16_t* p, qsizetype i, qsizetype n, char*& o, Escape mode) {
+#if defined(__SSE2__)
+    const __m128i below_space = _mm_set1_epi16(0x1F);
+    const __m128i not_ascii = _mm_set1_epi16(0x80);
+    while (i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed units: everything from U+8000 up is below the space too.
+        __m128i plain = _mm_and_si128(_mm_cmpgt_epi16(v, below_space), _mm_cmplt_epi16(v, not_ascii));
+        if (mode != Escape::Name) {
+            __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')),
+                                                       _mm_cmpeq_epi16(v, _mm_set1_epi16('<'))),
+                                          _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+            if (mode == Escape::Attribute)
+                markup = _mm_or_si128(markup, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+            plain = _mm_andnot_si128(markup, plain);
+        }
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+        o += 8;
+        i += 8;
+    }
+#else
+    (void)p;
+    (void)n;
+    (void)o;
+    (void)mode;
+#endif
+    return i;
+}
+
 void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
@@ -96,7 +131,10 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
     // At most 6 bytes ("&quot;") per UTF-16 unit.
     char* o = sink.room(n * 6);
     for (qsizetype i = 0; i < n; ++i) {
-        // Runs of plain ASCII are copied without a decision per kind of character.
+        i = copy_plain_run(p, i, n, o, mode);
+        if (i == n)
+            break;
+        // The rest of a run, and short runs, unit by unit.
         while (p[i] < 0x80 && plain[p[i]]) {
             *o++ = char(p[i]);
             if (++i == n) {
@@ -282,10 +320,11 @@ void append_start_tag(Sink& sink, EscapedTexts& texts, const xml::Element& e) {
 }
 
 // The order a subtree's bytes come in: open(e) writes e's start tag and text and says whether an
-// end tag is to come, close(e) writes it, tail(e) writes e's tail, step() runs before every move.
-// Iterative, so deep nesting never overflows the stack.
-template <typename Open, typename Close, typename Tail, typename Step>
-void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& close, Tail&& tail, Step&& step) {
+// end tag is to come, close(e) writes it, tail(e) writes e's tail, step() runs before every move,
+// ahead(children, i) before children[i] is opened. Iterative, so deep nesting never overflows the stack.
+template <typename Open, typename Close, typename Tail, typename Step, typename Ahead>
+void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& close, Tail&& tail, Step&& step,
+                Ahead&& ahead) {
     if (!open(elem)) {
         if (with_tail)
             tail(elem);
@@ -301,6 +340,7 @@ void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& c
         step();
         Frame& top = stack.back();
         if (top.next < top.e->childCount()) {
+            ahead(top.e->children(), top.next);
             const xml::Element& c = *top.e->children()[top.next++];
             if (open(c))
                 stack.push_back({&c, 0});
@@ -313,6 +353,42 @@ void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& c
         close(*done);
         if (!stack.empty() || with_tail)
             tail(*done);
+    }
+}
+
+// A large library's texts are far apart in memory: each is reached element -> text node ->
+// characters, three waits in a row. The writer asks for them a few siblings ahead, one level a
+// sibling, so that they have arrived when it gets there.
+void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+void prefetch_ahead(const QList<xml::ElementPtr>& children, qsizetype next) {
+    const qsizetype n = children.size();
+    if (next + 6 < n) {
+        const auto* e = reinterpret_cast<const char*>(children[next + 6].get());
+        for (size_t at = 0; at < sizeof(xml::Element); at += 64)
+            prefetch(e + at);
+    }
+    if (next + 4 < n) {
+        const xml::Element& e = *children[next + 4];
+        const xml::AttributeList attributes = e.attributes();
+        for (qsizetype i = 0; i < attributes.size(); ++i)
+            prefetch(attributes.data()[i].value.identity());
+        prefetch(e.sharedText().identity());
+        prefetch(e.sharedTail().identity());
+    }
+    if (next + 2 < n) {
+        const xml::Element& e = *children[next + 2];
+        const xml::AttributeList attributes = e.attributes();
+        for (qsizetype i = 0; i < attributes.size(); ++i)
+            prefetch(attributes.data()[i].value.str().constData());
+        prefetch(e.text().constData());
+        prefetch(e.tail().constData());
     }
 }
 
@@ -344,7 +420,7 @@ void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, Li
             sink.restart();
         }
     };
-    walk_bytes(elem, with_tail, open, close, tail, step);
+    walk_bytes(elem, with_tail, open, close, tail, step, prefetch_ahead);
     sink.finish();
 }
 
@@ -357,23 +433,6 @@ void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
                           const std::function<void(QByteArray&)>& drain) {
     write_element(out, elem, with_tail, LineEnds::Lf, drain ? &drain : nullptr);
-}
-
-qsizetype estimated_element_bytes(const xml::Element& elem) {
-    // UTF-16 units, with room for the markup around them; Cyrillic text takes two bytes a unit,
-    // which the eighth added on top mostly covers.
-    qsizetype total = 0;
-    std::vector<const xml::Element*> stack{&elem};
-    while (!stack.empty()) {
-        const xml::Element* e = stack.back();
-        stack.pop_back();
-        total += 2 * e->tag().size() + 6 + e->text().size() + e->tail().size();
-        for (const auto& a : e->attributes())
-            total += a.first.size() + a.second.size() + 4;
-        for (const auto& c : e->children())
-            stack.push_back(c.get());
-    }
-    return total + total / 8;
 }
 
 qsizetype element_byte_size(const xml::Element& elem) {
@@ -397,7 +456,7 @@ qsizetype element_byte_size(const xml::Element& elem) {
     };
     auto close = [&](const xml::Element& e) { total += 2 + counter->count(e.tag(), Escape::Name) + 1; };
     auto tail = [&](const xml::Element& e) { total += counter->count(e.tail(), Escape::Text); };
-    walk_bytes(elem, true, open, close, tail, [] {});
+    walk_bytes(elem, true, open, close, tail, [] {}, [](const QList<xml::ElementPtr>&, qsizetype) {});
     return total;
 }
 

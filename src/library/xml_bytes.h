@@ -23,9 +23,6 @@ void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
                           const std::function<void(QByteArray&)>& drain);
 
-// A size the bytes of the subtree (with its tail) will about fill, for reserving the buffer once.
-qsizetype estimated_element_bytes(const xml::Element& elem);
-
 // The element and its tail, no declaration.
 QByteArray element_bytes(const xml::Element& elem);
 // element_bytes(elem).size(), counted without writing.

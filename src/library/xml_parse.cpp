@@ -38,17 +38,40 @@ public:
         slots_.resize(n);
     }
 
+    // The bytes s measured and hashed, and their slot asked for ahead: an element's attributes
+    // are all keyed first, so that the waits for their slots overlap.
+    struct Key {
+        const char* s;
+        size_t length;
+        quint64 hash;   // the slot is found at get(): the table may grow in between
+    };
+    Key key(const char* s) const {
+        const size_t len = std::strlen(s);
+        if (len == 0 || len > longest_)
+            return {s, len, 0};
+        const quint64 h = hash(s, len);
+#if defined(__GNUC__)
+        __builtin_prefetch(&slots_[home(h)]);
+#endif
+        return {s, len, h};
+    }
+
     // The text for the bytes s; make turns bytes the table has not seen into one.
     template <typename Make>
     SharedText get(const char* s, Make&& make) {
-        const size_t len = std::strlen(s);
+        return get(key(s), make);
+    }
+    template <typename Make>
+    SharedText get(const Key& k, Make&& make) {
+        const char* s = k.s;
+        const size_t len = k.length;
         if (len == 0)
             return SharedText();
         if (len > longest_)
             return make(s, len);
         // Most texts are short: their bytes are compared in the slot, not in the buffer far behind.
         const size_t head = std::min(len, HEAD);
-        size_t i = home(hash(s, len));
+        size_t i = home(k.hash);
         for (;; i = (i + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[i];
             if (!slot.key)
@@ -252,8 +275,20 @@ std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizet
         if (count == 0)
             return e;
         e->reserveAttributes(count);
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-            e->addAttribute(names.get(a.name(), made_name), values.get(a.value(), made_text));
+        constexpr qsizetype KEYED = 8;
+        if (count <= KEYED) {
+            TextTable::Key name_keys[KEYED], value_keys[KEYED];
+            qsizetype i = 0;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute(), ++i) {
+                name_keys[i] = names.key(a.name());
+                value_keys[i] = values.key(a.value());
+            }
+            for (i = 0; i < count; ++i)
+                e->addAttribute(names.get(name_keys[i], made_name), values.get(value_keys[i], made_text));
+        } else {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+                e->addAttribute(names.get(a.name(), made_name), values.get(a.value(), made_text));
+        }
         if (count > 1)
             if (const SharedText* dup = repeated_name(e->attributes()))
                 return std::unexpected(located(n.offset_debug(), repeated_attribute_text(dup->str())));

@@ -35,17 +35,29 @@ std::optional<BadByte> first_bad_byte(const QByteArray& b) {
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        // Plain ASCII with tabs and line ends, sixteen bytes at a time.
+        // Sixteen bytes at a time while they are plain ASCII (with tabs and line ends) and
+        // two-byte letters: Cyrillic text mixed with digits and spaces stays on this path.
+        const __m128i below_space = _mm_set1_epi8(0x1F);
+        int lead_before = 0;   // whether the byte before i is a two-byte lead
         while (i + 16 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i control = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));   // bytes from 0x80 too
-            const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-            if (_mm_movemask_epi8(_mm_andnot_si128(allowed, control)) != 0)
+            // Signed bytes: 0x20..0x7F are above 0x1F, 0x80 and up are negative.
+            const __m128i plain = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi8(v, below_space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xC1))),
+                                               _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xE0))));
+            const __m128i continuation = _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0)));
+            const unsigned a = unsigned(_mm_movemask_epi8(plain));
+            const unsigned l = unsigned(_mm_movemask_epi8(lead));
+            const unsigned c = unsigned(_mm_movemask_epi8(continuation));
+            // Every byte of a known kind, and the continuations exactly the bytes after the leads.
+            if ((a | l | c) != 0xFFFF || c != (((l << 1) | unsigned(lead_before)) & 0xFFFF))
                 break;
+            lead_before = int(l >> 15);
             i += 16;
         }
+        i -= lead_before;   // the general path below sees the whole letter
 #endif
         // Plain ASCII at or above U+0020, eight bytes at a time.
         while (i + 8 <= n) {

@@ -143,6 +143,41 @@ private slots:
         QCOMPARE(_build_xml_bytes_for(body, nullptr), DECL + "<Stg><Body>" + expected + "</Body></Stg>");
     }
 
+    // Plain runs are copied eight units at a time: a unit that needs escaping, or is no plain
+    // ASCII, is written as itself wherever it falls in a run.
+    void escaping_anywhere_in_a_run_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QByteArray>("in_attr");
+        QTest::addColumn<QByteArray>("in_text");
+        QTest::newRow("ampersand") << "&" << QByteArray("&amp;") << QByteArray("&amp;");
+        QTest::newRow("less") << "<" << QByteArray("&lt;") << QByteArray("&lt;");
+        QTest::newRow("greater") << ">" << QByteArray("&gt;") << QByteArray("&gt;");
+        QTest::newRow("quote") << "\"" << QByteArray("&quot;") << QByteArray("\"");
+        QTest::newRow("line feed") << "\n" << QByteArray("&#10;") << QByteArray("\r\n");
+        QTest::newRow("tab") << "\t" << QByteArray("&#09;") << QByteArray("\t");
+        QTest::newRow("control") << QString(QChar(0x01)) << QByteArray() << QByteArray();
+        QTest::newRow("delete") << QString(QChar(0x7F)) << QByteArray("\x7F") << QByteArray("\x7F");
+        QTest::newRow("first past ASCII") << QString(QChar(0x80)) << QByteArray("\xC2\x80") << QByteArray("\xC2\x80");
+        QTest::newRow("letter") << QString::fromUtf8("Ж") << QByteArray("\xD0\x96") << QByteArray("\xD0\x96");
+        QTest::newRow("high unit") << QString(QChar(0x8000)) << QByteArray("\xE8\x80\x80") << QByteArray("\xE8\x80\x80");
+        QTest::newRow("lone surrogate") << QString(QChar(0xDC00)) << QByteArray() << QByteArray();
+    }
+    void escaping_anywhere_in_a_run() {
+        QFETCH(QString, unit);
+        QFETCH(QByteArray, in_attr);
+        QFETCH(QByteArray, in_text);
+        const QString run = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        for (qsizetype at = 0; at <= 20; ++at) {
+            auto body = Element::create("Body");
+            auto e = body->sub("E");
+            e->set("v", run.left(at) + unit + run.mid(at));
+            e->setText(run.left(at) + unit + run.mid(at));
+            const QByteArray a = run.left(at).toLatin1(), b = run.mid(at).toLatin1();
+            const QByteArray expected = "<Stg><Body><E v=\"" + a + in_attr + b + "\">" + a + in_text + b + "</E></Body></Stg>";
+            QCOMPARE(_build_xml_bytes_for(body, nullptr), DECL + expected);
+        }
+    }
+
     // The document writes CR LF as it goes; the fragment form keeps LF. Over a tree big enough to
     // outgrow the reserved buffer (Cyrillic takes two bytes a unit), both agree byte for byte.
     void document_line_ends_match_the_fragment_form() {

@@ -187,6 +187,35 @@ private slots:
         QVERIFY2(root.error().contains(fragment), qPrintable(root.error()));
     }
 
+    // Letters and plain text are checked sixteen bytes at a time: a bad byte is found at its own
+    // place wherever it falls in a block, and a letter split across two blocks is not one.
+    void bad_bytes_anywhere_in_a_block_data() {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QStringLiteral("UTF-8");
+        QTest::newRow("lone continuation") << QByteArray("\x96") << QStringLiteral("UTF-8");
+        QTest::newRow("lead before plain") << QByteArray("\xD0" "A") << QStringLiteral("UTF-8");
+        QTest::newRow("two leads") << QByteArray("\xD0\xD0\x96") << QStringLiteral("UTF-8");
+        QTest::newRow("control") << QByteArray("\x01") << QStringLiteral("управляющий символ");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("UTF-8");
+    }
+    void bad_bytes_anywhere_in_a_block() {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, kind);
+        const QByteArray letters = QByteArray("\xD0\x96 1").repeated(5);
+        const QByteArray after = QByteArray("y\xD0\x96").repeated(12);
+        for (int plain = 0; plain < 33; ++plain) {
+            const QByteArray before = QByteArray(plain, 'x') + letters;
+            const QByteArray good = "<a>" + before + after + "</a>";
+            KOLMO_VERIFY_OK(parse_xml_bytes(good));
+            auto root = parse_xml_bytes("<a>" + before + bad + after + "</a>");
+            QVERIFY(!root);
+            const QString where = QStringLiteral("(байт %1)").arg(3 + before.size());
+            QVERIFY2(root.error().contains(kind) && root.error().contains(where),
+                     qPrintable(QStringLiteral("%1 plain bytes: %2").arg(plain).arg(root.error())));
+        }
+    }
+
     // A document cut off inside a two-byte letter is refused, not read past its end.
     void cut_off_letter_at_the_end() {
         const QByteArray doc = "<a/>" + QByteArray("\xD0\x96").repeated(10) + "\xD0";
