@@ -30,6 +30,7 @@
 #include "undo/undo_manager.h"
 #include "workspace/parameter_edit.h"
 #include "props_group_buffer.h"
+#include "thread_time.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,14 +121,7 @@ double peak_mb(const std::function<void()>& step) {
     return double(grown) / 1024.0;
 }
 
-// The thread's processor time: on a shared machine the wall clock mostly measures the others.
-double ms_of(const std::function<void()>& step) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-}
+using bench::ms_of;
 
 // Runs the steps round by round, keeps each one's fastest round.
 std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {

@@ -10,11 +10,10 @@
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
 #include "props_group_buffer.h"
+#include "thread_time.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -55,14 +54,7 @@ void BM_CaptureChangeRecord(benchmark::State& state) {
     }
 }
 
-// The thread's processor time of one step, in ms.
-double ms_of(const std::function<void()>& step) {
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
-}
+using bench::ms_of;
 
 // The window's paste without the window: plan, capture, paste, commit (one re-index, the step
 // recorded), then the undo and the redo; a new step recorded after the undo frees the redo step.
