@@ -88,10 +88,12 @@ public:
     void find_inconsistent_tags();
 
     // ---- Entries side
-    void update_entries_panel(const QList<BulkEntry>& entries);
+    // `rows`, when given, are the overview rows whose occurrences `entries` are, as just built: the
+    // filters take their distinct values and tags from them.
+    void update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows = {});
     void _set_entries_table_model(QAbstractItemModel* model);
     void _remember_entry_column_width(int logical_index, int old_size, int new_size);
-    void populate_entry_filters();
+    void populate_entry_filters(const QList<ParamRowDataPtr>& rows = {});
     void apply_entries_filters();
     void reset_entries_filters();
     void show_tag_outliers();
@@ -203,6 +205,11 @@ private:
     void _build_mass_and_create_groups();
     void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
     void _clear_overview_rows();
+    void _show_overview_rows(QList<OverviewRow> rows);
+    // After a change of the touched rows only: those rows are read again, the others kept (a full
+    // refresh when the rows shown are no longer the last build's).
+    void _refresh_touched_rows(const TouchedRows& touched);
+    void _refresh_rows(const std::function<QList<OverviewRow>()>& rows);
     void _replace_entries_model(QList<BulkEntry> entries);
     // The "Обновить" command: a failure is shown, never thrown.
     void run_refresh();
@@ -216,6 +223,9 @@ private:
     EditorServices& services_;
     QWidget* _content = nullptr;   // the splitter holding both columns
     QMetaObject::Connection _selection_connection;   // the entries table's selection -> details
+    // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
+    QList<OverviewRow> _overview_rows;
+    bool _overview_rows_current = false;
 };
 
 } // namespace kolmo

@@ -88,7 +88,7 @@ void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
     model = fresh;
 }
 
-void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
+void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows) {
     if (entries.isEmpty()) {
         current_entries.clear();
         _configure_mass_value_editor();
@@ -128,7 +128,7 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries) {
     entries_count_lbl->setText(QStringLiteral("%1 записей").arg(current_entries.size()));
     for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
         w->setEnabled(true);
-    populate_entry_filters();
+    populate_entry_filters(rows);
     apply_entries_filters();
     if (proxy->rowCount() > 0)
         table->selectRow(0);
@@ -161,12 +161,22 @@ void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int ne
     _entry_column_widths[logical_index] = new_size;
 }
 
-void BulkEditDialog::populate_entry_filters() {
+void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) {
     QSet<QString> tags, values;
-    EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
-        tags.insert(strip(e.property->get(u"Tag")));
-        values.insert(editors.display(e.property));
+    if (!rows.isEmpty()) {
+        // Each distinct text once, as the rows counted them.
+        for (const ParamRowDataPtr& d : rows) {
+            for (const auto& [tag, n] : d->tags.items())
+                tags.insert(tag);
+            for (const auto& [value, n] : d->display_values.items())
+                values.insert(value);
+        }
+    } else {
+        EditorCache editors;
+        for (const BulkEntry& e : std::as_const(current_entries)) {
+            tags.insert(strip(e.property->get(u"Tag")));
+            values.insert(editors.display(e.property));
+        }
     }
     fill_combo_with_completer(*tag_combo, tags);
     fill_combo_with_completer(*value_combo, values);
@@ -201,7 +211,7 @@ void BulkEditDialog::reset_entries_filters() {
 void BulkEditDialog::show_tag_outliers() {
     QHash<QString, int> tally;
     QStringList order;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         const QString tag = strip(e.property->get(u"Tag"));
         if (tally[tag]++ == 0)
             order.append(tag);
@@ -257,7 +267,7 @@ void BulkEditDialog::on_table_selection_changed(const QItemSelection& selected, 
         clear_element_details();
         return;
     }
-    show_element_details(current_entries[row].element);
+    show_element_details(std::as_const(current_entries)[row].element);
 }
 
 void BulkEditDialog::refresh_current_entries() {
@@ -286,6 +296,8 @@ void BulkEditDialog::refresh_current_entries() {
 }
 
 void BulkEditDialog::refresh_selected_parent_summary() {
+    // An entry changed: the rows' data and texts are no longer the last build's.
+    _overview_rows_current = false;
     if (!current_parent_item)
         return;
     if (params_table->indexOfTopLevelItem(current_parent_item) < 0) {
@@ -294,7 +306,7 @@ void BulkEditDialog::refresh_selected_parent_summary() {
     }
     QSet<QString> values, tags;
     EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         values.insert(editors.display(e.property));
         tags.insert(strip(e.property->get(u"Tag")));
     }
@@ -312,7 +324,7 @@ void BulkEditDialog::_configure_mass_value_editor() {
     std::optional<KolmoValueEditorSpec> common;
     bool differ = false;
     EditorCache editors;
-    for (const BulkEntry& e : current_entries) {
+    for (const BulkEntry& e : std::as_const(current_entries)) {
         const std::optional<KolmoValueEditorSpec> spec = editors.spec(e.property);
         if (!spec)
             continue;
@@ -386,7 +398,7 @@ void BulkEditDialog::_configure_mass_tag_definition() {
     QString initial = strip(mass_tag_le->text());
     if (initial.isEmpty() && !current_entries.isEmpty()) {
         QSet<QString> candidates;
-        for (const BulkEntry& e : current_entries)
+        for (const BulkEntry& e : std::as_const(current_entries))
             candidates.insert(strip(e.property->get(u"Tag")));
         candidates.remove(QString());
         if (candidates.size() == 1)

@@ -81,6 +81,7 @@ void BulkEditDialog::delete_parameter(QTreeWidgetItem* parent_item) {
     }
     if (const int index = params_table->indexOfTopLevelItem(parent_item); index >= 0)
         delete params_table->takeTopLevelItem(index);
+    _overview_rows.removeIf([&](const OverviewRow& row) { return row.data == d; });
     plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Параметр удален из %1 элементов.").arg(removed));
 }
 
@@ -118,6 +119,8 @@ void BulkEditDialog::create_new_parameter() {
     if (!plain_box::ask_yes_no(this, QStringLiteral("Создать параметр"), creation_question_text(planning), QMessageBox::No))
         return;
     const QList<xml::ElementPtr> elements = planned_elements(planning.plans);
+    TouchedRows touched;
+    add_touched_rows(touched, planning.plans);
     if (!_run_parameter_edit(elements, QString(), [&] {
             apply_creation_plans(planning.plans);
             return creation_description(planning.full_name, elements.size());
@@ -127,7 +130,7 @@ void BulkEditDialog::create_new_parameter() {
     new_value_le->clear();
     new_value_le->setEditText(QString());
     new_tag_le->clear();
-    refresh_table();
+    _refresh_touched_rows(touched);
     plain_box::information(this, QStringLiteral("Готово"), creation_report_text(planning, elements.size()));
 }
 
@@ -150,6 +153,10 @@ void BulkEditDialog::merge_parameters() {
         plain_box::warning(this, QStringLiteral("Объединение отменено"), merge_refusal_text(planning.conflicts));
         return;
     }
+    TouchedRows touched;
+    for (const MergeSource& s : sources)
+        touched.add_name(param_row_full_name({s.group, s.param_name}));
+    add_touched_rows(touched, planning.plans);
     int updated = 0;
     if (!_run_parameter_edit(planning.elements, QStringLiteral("Ошибка при объединении параметров: "), [&] {
             updated = apply_merge_plans(planning.plans);
@@ -157,7 +164,7 @@ void BulkEditDialog::merge_parameters() {
         }))
         return;
     plain_box::information(this, QStringLiteral("Успех"), merge_report_text(sources.size(), planning.merged_count, updated));
-    refresh_table();
+    _refresh_touched_rows(touched);
 }
 
 void BulkEditDialog::dedupe_selected_parameters() {
@@ -184,7 +191,12 @@ void BulkEditDialog::dedupe_selected_parameters() {
         }))
         return;
     plain_box::information(this, QStringLiteral("Готово"), dedupe_report_text(outcome));
-    refresh_table();
+    // Only the sources' own duplicates go, and nothing at all when none was found.
+    TouchedRows touched;
+    if (outcome.removed > 0)
+        for (const MergeSource& s : sources)
+            touched.add_name(param_row_full_name({s.group, s.param_name}));
+    _refresh_touched_rows(touched);
 }
 
 } // namespace kolmo

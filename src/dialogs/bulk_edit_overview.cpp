@@ -76,12 +76,17 @@ void BulkEditDialog::_clear_overview_rows() {
 }
 
 void BulkEditDialog::populate_params_table() {
+    _show_overview_rows(build_overview_rows(filtered_elements));
+}
+
+void BulkEditDialog::_show_overview_rows(QList<OverviewRow> rows) {
     _clear_overview_rows();
-    const QList<OverviewRow> rows = build_overview_rows(filtered_elements);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const OverviewRow& row : rows)
         items.append(make_row(row));
+    _overview_rows = std::move(rows);
+    _overview_rows_current = true;
     params_table->addTopLevelItems(items);
     params_table->resizeColumnToContents(GroupCol);
     params_table->resizeColumnToContents(ParamCol);
@@ -112,13 +117,17 @@ void BulkEditDialog::on_param_selection_changed() {
         update_entries_panel({});
         return;
     }
+    // The rows' counts stand for their occurrences while the rows are as built.
+    QList<ParamRowDataPtr> rows;
     if (selected.size() > 1) {
         current_parent_item = nullptr;
         QList<BulkEntry> entries;
         for (QTreeWidgetItem* item : selected)
-            if (const ParamRowDataPtr d = row_data(item))
+            if (const ParamRowDataPtr d = row_data(item)) {
                 entries += d->elements;
-        update_entries_panel(entries);
+                rows.append(d);
+            }
+        update_entries_panel(entries, _overview_rows_current ? rows : QList<ParamRowDataPtr>{});
         return;
     }
     const ParamRowDataPtr d = row_data(selected.first());
@@ -127,7 +136,9 @@ void BulkEditDialog::on_param_selection_changed() {
         return;
     }
     current_parent_item = selected.first();
-    update_entries_panel(d->elements);
+    if (_overview_rows_current)
+        rows.append(d);
+    update_entries_panel(d->elements, rows);
 }
 
 BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection() const {
@@ -212,16 +223,29 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 }
 
 void BulkEditDialog::refresh_table() {
+    _refresh_rows([this] { return build_overview_rows(filtered_elements); });
+}
+
+void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {
+    if (!_overview_rows_current) {
+        refresh_table();
+        return;
+    }
+    _refresh_rows([&] { return update_overview_rows(_overview_rows, filtered_elements, touched); });
+}
+
+void BulkEditDialog::_refresh_rows(const std::function<QList<OverviewRow>()>& rows) {
     const SelectionState state = _capture_params_table_selection();
     {
         SignalsOff off(params_table);
-        populate_params_table();
+        _show_overview_rows(rows());
     }
     if (!_restore_params_table_selection(state))
         update_entries_panel({});
 }
 
 void BulkEditDialog::update_table_user_data(const std::optional<QList<BulkEntry>>& only) {
+    _overview_rows_current = false;
     // One walk by the rebuild's own row keys, so a default-group row keeps the occurrences written
     // with the group in front.
     QHash<QString, ParamRowDataPtr> fresh;

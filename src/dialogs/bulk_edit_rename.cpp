@@ -109,12 +109,12 @@ void BulkEditDialog::rename_parameter_group(const QString& old_full_name, const 
                                             const QString& param_name) {
     if (new_group.isEmpty()) {
         plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Имя группы не может быть пустым"));
-        refresh_table();
+        _refresh_touched_rows({});
         return;
     }
     if (new_group.contains(QLatin1Char('|'))) {
         plain_box::warning(this, INVALID_NAME, QStringLiteral("Название группы не должно содержать символ «|»."));
-        refresh_table();
+        _refresh_touched_rows({});
         return;
     }
     _rename_parameter_full_name(old_full_name, param_row_full_name({new_group, param_name}),
@@ -125,13 +125,13 @@ void BulkEditDialog::rename_parameter_name(const QString& old_full_name, const Q
                                            const QString& new_param_name) {
     if (new_param_name.isEmpty()) {
         plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Имя параметра не может быть пустым"));
-        refresh_table();
+        _refresh_touched_rows({});
         return;
     }
     if (new_param_name.contains(QLatin1Char('|'))) {
         plain_box::warning(this, INVALID_NAME,
                            QStringLiteral("Название атрибута не должно содержать символ «|»: он разделяет группу и название."));
-        refresh_table();
+        _refresh_touched_rows({});
         return;
     }
     _rename_parameter_full_name(old_full_name, param_row_full_name({group, new_param_name}),
@@ -141,31 +141,35 @@ void BulkEditDialog::rename_parameter_name(const QString& old_full_name, const Q
 bool BulkEditDialog::_rename_parameter_full_name(const QString& old_full_name, const QString& new_full_name,
                                                  const QString& action_title) {
     if (old_full_name == new_full_name) {
-        refresh_table();
+        _refresh_touched_rows({});
         return false;
     }
     const RenamePlanning planning = plan_parameter_rename(filtered_elements, old_full_name, new_full_name);
     if (planning.affected.count == 0) {
         plain_box::information(this, QStringLiteral("Нет изменений"), QStringLiteral("Атрибут не найден в выбранных элементах."));
-        refresh_table();
+        _refresh_touched_rows({});
         return false;
     }
     if (!planning.conflicts.isEmpty()) {
         plain_box::warning(this, QStringLiteral("Переименование отменено"), rename_refusal_text(planning.conflicts));
-        refresh_table();
+        _refresh_touched_rows({});
         return false;
     }
     if (!plain_box::ask_yes_no(this, action_title, rename_question_text(old_full_name, new_full_name, planning),
                                QMessageBox::No)) {
-        refresh_table();
+        _refresh_touched_rows({});
         return false;
     }
+    TouchedRows touched;
+    touched.add_name(old_full_name);
+    touched.add_name(new_full_name);
+    add_touched_rows(touched, planning.plans);
     if (!_run_parameter_edit(planning.affected.nodes, QString(), [&] {
             apply_rename_plans(planning.plans);
             return rename_description(old_full_name, new_full_name, planning.affected.count);
         }))
         return false;
-    refresh_table();
+    _refresh_touched_rows(touched);
     plain_box::information(this, QStringLiteral("Готово"), rename_report_text(planning));
     return true;
 }
@@ -198,12 +202,14 @@ bool BulkEditDialog::rename_parameter_group_all(const QString& old_group, const 
     if (!plain_box::ask_yes_no(this, QStringLiteral("Переименовать группу целиком"),
                                group_question_text(old_group, new_group, planning), QMessageBox::No))
         return false;
+    TouchedRows touched;
+    add_touched_rows(touched, planning.plans);
     if (!_run_parameter_edit(planning.affected.nodes, QString(), [&] {
             apply_group_rename_plans(planning.plans);
             return group_description(old_group, new_group, planning.affected.count);
         }))
         return false;
-    refresh_table();
+    _refresh_touched_rows(touched);
     plain_box::information(this, QStringLiteral("Готово"), group_report_text(planning));
     return true;
 }

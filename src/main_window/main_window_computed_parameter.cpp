@@ -10,6 +10,7 @@
 #include "workspace/computed_parameter_application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -107,9 +108,16 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
     ComputedApplyReport report;
     {
         const auto close_progress = qScopeGuard([&progress] { progress.reset(); });
-        report = application.run(ws, replace_on_tag_conflict, [&progress, n](qsizetype i) {
+        // The value follows every tenth element. The label names the element reached, renewed at
+        // most every 25 ms: a new text re-lays out and repaints the dialog, which at every tenth
+        // element cost the run more than a tenth of its time, faster than anyone can read it.
+        QElapsedTimer label_age;
+        report = application.run(ws, replace_on_tag_conflict, [&progress, &label_age, n](qsizetype i) {
             progress.setValue(int(i));
-            progress.setLabelText(QStringLiteral("Обработка элемента %1/%2...").arg(i + 1).arg(n));
+            if (!label_age.isValid() || label_age.elapsed() >= 25) {
+                progress.setLabelText(QStringLiteral("Обработка элемента %1/%2...").arg(i + 1).arg(n));
+                label_age.start();
+            }
             return !progress.wasCanceled();
         });
         progress.setValue(n);

@@ -71,7 +71,7 @@ bool standard_attribute(const QString& name) {
 }
 
 bool editor_depends_on_tag_only(const xml::Element& prop) {
-    for (const xml::Attribute& a : prop.attributes())
+    for (const auto& a : prop.attributes())   // in place: no copies of the texts
         if (!standard_attribute(a.first))
             return false;
     return true;
@@ -126,36 +126,40 @@ struct Collected {
 class Collector {
 public:
     void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
-        // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads).
-        QString name, value, tag;
-        bool has_name = false, has_value = false, has_tag = false, tag_only = true;
-        for (const xml::Attribute& a : prop->attributes()) {
-            if (!has_name && a.first == u"Name") {
-                name = a.second;
-                has_name = true;
-            } else if (!has_value && a.first == u"Value") {
-                value = a.second;
-                has_value = true;
-            } else if (!has_tag && a.first == u"Tag") {
-                tag = a.second;
-                has_tag = true;
-            } else if (!standard_attribute(a.first)) {
+        // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads),
+        // read where they are stored.
+        static const QString none;
+        const QString* name = nullptr;
+        const QString* value = nullptr;
+        const QString* tag = nullptr;
+        bool tag_only = true;
+        for (const auto& a : prop->attributes()) {
+            if (!name && a.first == u"Name")
+                name = &a.second;
+            else if (!value && a.first == u"Value")
+                value = &a.second;
+            else if (!tag && a.first == u"Tag")
+                tag = &a.second;
+            else if (!standard_attribute(a.first))
                 tag_only = false;
-            }
         }
-        auto named = by_name_.find(name);
+        if (!name)
+            name = &none;
+        if (!tag)
+            tag = &none;
+        auto named = by_name_.find(*name);
         if (named == by_name_.end())
-            named = by_name_.insert(name, {row_for(name), {}, {}, false});
+            named = by_name_.insert(*name, {row_for(*name), {}, {}, false});
         Named& slot = *named;
         ParamRowData* row = slot.row;
         if (!row)
             return;
-        const QString stored = strip(value);
+        const QString stored = value ? strip(*value) : QString();
         // A Name's occurrences mostly carry one tag: its editor, once filed, is filed again for nothing.
-        if (!tag_only || !slot.spec_known || tag != slot.tag) {
+        if (!tag_only || !slot.spec_known || *tag != slot.tag) {
             slot.spec = out_.editors.spec(prop);
             slot.spec_known = tag_only;
-            slot.tag = tag;
+            slot.tag = *tag;
             if (slot.spec) {
                 QList<KolmoValueEditorSpec>& specs = out_.specs[row];
                 if (specs.size() < 2 && !specs.contains(*slot.spec))
@@ -167,7 +171,7 @@ public:
         if (shown != stored)
             out_.shown_differently.insert(row);
         row->display_values.add(shown);
-        row->tags.add(strip(tag));
+        row->tags.add(strip(*tag));
         row->elements.append({elem, prop, guid, caption});
     }
 
@@ -214,33 +218,56 @@ private:
     QHash<QString, Named> by_name_;
 };
 
-Collected collect(const QList<xml::ElementPtr>& elements) {
-    Collector collector;
-    bool& distinct = collector.collected().elements_distinct;
+// Whether every element of the list is a node of its own with a Guid of its own (or none).
+bool elements_are_distinct(const QList<xml::ElementPtr>& elements) {
     QSet<QString> guids_seen;
     QSet<const xml::Element*> nodes_seen;
     guids_seen.reserve(elements.size());
     nodes_seen.reserve(elements.size());
+    for (const xml::ElementPtr& elem : elements) {
+        if (!elem || !elem->find(u"Properties"))
+            continue;
+        const QString guid = elem->get(u"Guid");
+        const qsizetype before = nodes_seen.size() + guids_seen.size();
+        nodes_seen.insert(elem.get());
+        if (!guid.isEmpty())
+            guids_seen.insert(guid);
+        if (nodes_seen.size() + guids_seen.size() != before + 1 + (guid.isEmpty() ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+
+// The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
+template <typename Wanted>
+Collected collect(const QList<xml::ElementPtr>& elements, Wanted&& wanted) {
+    Collector collector;
     for (const xml::ElementPtr& elem : elements) {
         if (!elem)
             continue;
         const xml::ElementPtr props = elem->find(u"Properties");
         if (!props)
             continue;
-        const QString guid = elem->get(u"Guid");
-        if (distinct) {
-            const qsizetype before = nodes_seen.size() + guids_seen.size();
-            nodes_seen.insert(elem.get());
-            if (!guid.isEmpty())
-                guids_seen.insert(guid);
-            distinct = nodes_seen.size() + guids_seen.size() == before + 1 + (guid.isEmpty() ? 0 : 1);
+        QString guid, caption;
+        bool read = false;
+        for (const xml::ElementPtr& prop : props->children()) {
+            if (prop->tag() != u"Property" || !wanted(*prop))
+                continue;
+            if (!read) {
+                guid = elem->get(u"Guid");
+                caption = elem->get(u"Caption");
+                read = true;
+            }
+            collector.add(elem, prop, guid, caption);
         }
-        const QString caption = elem->get(u"Caption");
-        for (const xml::ElementPtr& prop : props->children())
-            if (prop->tag() == u"Property")
-                collector.add(elem, prop, guid, caption);
     }
-    return collector.finish();
+    Collected c = collector.finish();
+    c.elements_distinct = elements_are_distinct(elements);
+    return c;
+}
+
+Collected collect(const QList<xml::ElementPtr>& elements) {
+    return collect(elements, [](const xml::Element&) { return true; });
 }
 
 } // namespace
@@ -367,15 +394,38 @@ QString tags_tooltip(const ParamRowData& data) {
     return occurrences_tooltip(data.tags, QStringLiteral("(без тега)"));
 }
 
-QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
-    Collected c = collect(elements);
+namespace {
 
+// A row as its own occurrences give it; the tag frame colour needs every row and comes later.
+OverviewRow summarize(const Collected& c, const std::shared_ptr<ParamRowData>& data) {
+    OverviewRow row;
+    row.data = data;
+    row.values_text = cell_summary(data->display_values.non_empty(), QStringLiteral("(пустые)"));
+    row.tags_text = cell_summary(data->tags.non_empty(), QStringLiteral("(без тега)"));
+    row.count_text = QString::number(data->elements.size());
+    const QList<KolmoValueEditorSpec> specs = c.specs.value(data.get());
+    if (specs.size() == 1)
+        row.spec = specs.first();
+    const Duplicates dups = count_duplicates(*data, c.elements_distinct);
+    if (dups.elements > 0) {
+        row.dups_text = QString::number(dups.elements);
+        row.frame_color = dups.full > 0 ? FULL_DUPLICATE_FRAME_COLOR : DUPLICATE_FRAME_COLOR;
+        row.dups_tooltip = QStringLiteral("Дубли внутри одного элемента: в %1 элементах").arg(dups.elements);
+        if (dups.full > 0)
+            row.dups_tooltip += QStringLiteral(" (полных дублей: %1)").arg(dups.full);
+    }
+    return row;
+}
+
+// Gives the rows without duplicates their tag frame colours and sorts them by group, then name.
+// `rows` are in the order their keys first occur in the walk: the palette follows that order.
+QList<OverviewRow> colour_and_sort(QList<OverviewRow> rows) {
     // A tag key counts once per distinct tag text of each row.
     TagKeyCache tag_keys;
     QList<QString> key_order;
     QHash<QString, int> key_uses;
-    for (const auto& row : c.rows) {
-        for (const auto& [tag, n] : row->tags.items()) {
+    for (const OverviewRow& row : rows) {
+        for (const auto& [tag, n] : row.data->tags.items()) {
             if (tag.isEmpty())
                 continue;
             const QString key = tag_keys.key(tag);
@@ -391,42 +441,111 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
         if (key_uses.value(key) > 1)
             tag_colors.insert(key, TAG_FRAME_PALETTE[palette_index++ % TAG_FRAME_PALETTE.size()]);
     }
-
-    std::sort(c.rows.begin(), c.rows.end(), [](const auto& a, const auto& b) {
-        if (const int g = codepoint_compare(a->group, b->group); g != 0)
-            return g < 0;
-        return codepoint_less(a->param_name, b->param_name);
-    });
-
-    QList<OverviewRow> out;
-    out.reserve(c.rows.size());
-    for (const auto& data : c.rows) {
-        OverviewRow row;
-        row.data = data;
-        row.values_text = cell_summary(data->display_values.non_empty(), QStringLiteral("(пустые)"));
-        row.tags_text = cell_summary(data->tags.non_empty(), QStringLiteral("(без тега)"));
-        row.count_text = QString::number(data->elements.size());
-        const QList<KolmoValueEditorSpec> specs = c.specs.value(data.get());
-        if (specs.size() == 1)
-            row.spec = specs.first();
-
-        for (const QString& tag : data->tags.non_empty()) {
+    for (OverviewRow& row : rows) {
+        if (!row.dups_text.isEmpty())
+            continue;   // the duplicate frame wins
+        row.frame_color.clear();
+        for (const QString& tag : row.data->tags.non_empty()) {
             if (auto it = tag_colors.constFind(tag_keys.key(tag)); it != tag_colors.cend()) {
                 row.frame_color = *it;
                 break;
             }
         }
-        const Duplicates dups = count_duplicates(*data, c.elements_distinct);
-        if (dups.elements > 0) {
-            row.dups_text = QString::number(dups.elements);
-            row.frame_color = dups.full > 0 ? FULL_DUPLICATE_FRAME_COLOR : DUPLICATE_FRAME_COLOR;
-            row.dups_tooltip = QStringLiteral("Дубли внутри одного элемента: в %1 элементах").arg(dups.elements);
-            if (dups.full > 0)
-                row.dups_tooltip += QStringLiteral(" (полных дублей: %1)").arg(dups.full);
-        }
-        out.append(std::move(row));
     }
-    return out;
+    std::stable_sort(rows.begin(), rows.end(), [](const OverviewRow& a, const OverviewRow& b) {
+        if (const int g = codepoint_compare(a.data->group, b.data->group); g != 0)
+            return g < 0;
+        return codepoint_less(a.data->param_name, b.data->param_name);
+    });
+    return rows;
+}
+
+} // namespace
+
+QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
+    const Collected c = collect(elements);
+    QList<OverviewRow> rows;
+    rows.reserve(c.rows.size());
+    for (const auto& data : c.rows)
+        rows.append(summarize(c, data));
+    return colour_and_sort(std::move(rows));
+}
+
+void TouchedRows::add_properties(const QList<xml::ElementPtr>& props) {
+    for (const xml::ElementPtr& prop : props)
+        if (prop)
+            add_name(prop->get(u"Name"));
+}
+
+QSet<ParamRowKey> TouchedRows::keys() const {
+    QSet<ParamRowKey> keys;
+    for (const QString& name : names_)
+        keys.insert(param_row_key(name));
+    return keys;
+}
+
+void TouchedRows::add_change(const xml::ElementPtr& prop, const QList<xml::Attribute>& writes) {
+    if (prop)
+        add_name(prop->get(u"Name"));
+    for (const xml::Attribute& a : writes)
+        if (a.first == u"Name")
+            add_name(a.second);
+}
+
+QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, const QList<xml::ElementPtr>& elements,
+                                        const TouchedRows& touched) {
+    const QSet<ParamRowKey> keys = touched.keys();
+    QList<OverviewRow> rows;
+    rows.reserve(previous.size() + keys.size());
+    if (!keys.isEmpty()) {
+        // Names repeat across elements: each distinct Name is looked up among the touched keys once.
+        QHash<QString, bool> wanted_names;
+        const Collected c = collect(elements, [&](const xml::Element& prop) {
+            static const QString none;
+            const QString* name = &none;
+            for (const auto& a : prop.attributes())
+                if (a.first == u"Name") {
+                    name = &a.second;
+                    break;
+                }
+            auto it = wanted_names.constFind(*name);
+            if (it == wanted_names.cend())
+                it = wanted_names.insert(*name, keys.contains(param_row_key(*name)));
+            return *it;
+        });
+        for (const auto& data : c.rows)
+            rows.append(summarize(c, data));
+    }
+    for (const OverviewRow& row : previous)
+        if (!keys.contains({row.data->group, row.data->param_name}))
+            rows.append(row);
+
+    // Back into the order the keys first occur in the walk: by each row's first occurrence.
+    QHash<const xml::Element*, qsizetype> element_index;
+    element_index.reserve(elements.size());
+    for (qsizetype i = elements.size() - 1; i >= 0; --i)   // an element listed twice: its first place
+        if (elements[i])
+            element_index.insert(elements[i].get(), i);
+    struct Placed {
+        qsizetype element;
+        qsizetype child;
+        OverviewRow row;
+    };
+    QList<Placed> placed;
+    placed.reserve(rows.size());
+    for (OverviewRow& row : rows) {
+        const BulkEntry& first = row.data->elements.first();
+        const xml::ElementPtr props = first.property->parent();
+        placed.append({element_index.value(first.element.get(), elements.size()),
+                       props ? props->indexOf(first.property.get()) : 0, std::move(row)});
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.element != b.element ? a.element < b.element : a.child < b.child;
+    });
+    rows.clear();
+    for (Placed& p : placed)
+        rows.append(std::move(p.row));
+    return colour_and_sort(std::move(rows));
 }
 
 size_t qHash(const RowSignature& s, size_t seed) noexcept {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,28 @@ struct OverviewRow {
 
 // The overview rows of the elements, sorted by group, then parameter name (code points).
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements);
+
+// The row keys a change may alter: those of the Names its properties carry before it and after
+// it, and of the Names it writes.
+class TouchedRows {
+public:
+    void add_name(const QString& name) { names_.insert(name); }
+    // The Names the properties carry now.
+    void add_properties(const QList<xml::ElementPtr>& props);
+    // A property about to be changed or removed (null: one to be created) and the attributes it is
+    // to be given: its Name now and the Name it gets.
+    void add_change(const xml::ElementPtr& prop, const QList<xml::Attribute>& writes = {});
+    QSet<ParamRowKey> keys() const;
+
+private:
+    QSet<QString> names_;   // a plan of many elements names the same few again and again
+};
+
+// The overview rows after a change of the touched rows only: `previous` was built over the same
+// elements, its other rows are kept and the touched ones collected again. The same rows, colours
+// and order as a fresh `build_overview_rows`.
+QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, const QList<xml::ElementPtr>& elements,
+                                        const TouchedRows& touched);
 
 // The full list of a cell: "text — count" per line, sorted by _norm of the text. Worked out when
 // a tooltip is shown: a row of 20,000 distinct values would otherwise cost its build dearly.

@@ -228,6 +228,16 @@ void apply_creation_plans(const QList<CreationPlan>& plans) {
     }
 }
 
+void add_touched_rows(TouchedRows& touched, const QList<CreationPlan>& plans) {
+    for (const CreationPlan& plan : plans) {
+        touched.add_change(plan.survivor, plan.updates);
+        if (plan.attribs)
+            touched.add_change(nullptr, *plan.attribs);
+        for (const xml::ElementPtr& r : plan.removals)
+            touched.add_change(r);
+    }
+}
+
 QList<xml::ElementPtr> planned_elements(const QList<CreationPlan>& plans) {
     QList<xml::ElementPtr> out;
     QSet<const xml::Element*> seen;
@@ -339,6 +349,14 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
         out.plans.append(plan);
     }
     return out;
+}
+
+void add_touched_rows(TouchedRows& touched, const QList<MergePlan>& plans) {
+    for (const MergePlan& plan : plans) {
+        touched.add_change(plan.survivor, plan.updates);
+        for (const xml::ElementPtr& r : plan.removals)
+            touched.add_change(r);
+    }
 }
 
 int apply_merge_plans(const QList<MergePlan>& plans) {

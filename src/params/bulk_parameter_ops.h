@@ -61,6 +61,8 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
 // Carries the plans out; an element without <Properties> gets a new <Properties aType="0">.
 void apply_creation_plans(const QList<CreationPlan>& plans);
 QList<xml::ElementPtr> planned_elements(const QList<CreationPlan>& plans);
+// The overview rows the plans change, read before they are applied.
+void add_touched_rows(TouchedRows& touched, const QList<CreationPlan>& plans);
 QString creation_refusal_text(const QList<ElementConflict>& conflicts);
 QString creation_question_text(const CreationPlanning& planning);
 QString creation_description(const QString& full_name, qsizetype elements);
@@ -98,6 +100,7 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
                                    const QString& new_param_name, const QString& new_tag);
 // Carries the plans out; returns how many distinct elements (by Guid, else by node) were merged.
 int apply_merge_plans(const QList<MergePlan>& plans);
+void add_touched_rows(TouchedRows& touched, const QList<MergePlan>& plans);
 QString merge_refusal_text(const QList<ElementConflict>& conflicts);
 QString merge_description(qsizetype sources, qsizetype elements);
 QString merge_report_text(qsizetype sources, int merged_count, int updated_elements);

@@ -23,6 +23,14 @@ QString element_key(const xml::ElementPtr& elem) {
     return guid.isEmpty() ? QStringLiteral("#%1").arg(elem->id()) : QStringLiteral("g:") + guid;
 }
 
+// Whether the first Name attribute is `name`, read where it is stored.
+bool has_name(const xml::Element& prop, const QString& name) {
+    for (const auto& a : prop.attributes())
+        if (a.first == u"Name")
+            return a.second == name;
+    return name.isEmpty();
+}
+
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& props) {
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
 }
@@ -49,8 +57,8 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
         if (!props)
             continue;
         QList<xml::ElementPtr> old_props;
-        for (const xml::ElementPtr& p : properties_of(props))
-            if (p->get(u"Name") == old_full_name)
+        for (const xml::ElementPtr& p : props->children())
+            if (p->tag() == u"Property" && has_name(*p, old_full_name))
                 old_props.append(p);
         if (old_props.isEmpty())
             continue;
@@ -75,6 +83,16 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
 void apply_rename_plans(const QList<RenamePlan>& plans) {
     for (const RenamePlan& p : plans)
         _apply_property_assignment_plan(p.props, p.plan);
+}
+
+void add_touched_rows(TouchedRows& touched, const QList<RenamePlan>& plans) {
+    for (const RenamePlan& p : plans) {
+        touched.add_change(p.plan.survivor, p.plan.updates);
+        if (p.plan.create)
+            touched.add_change(nullptr, *p.plan.create);
+        for (const xml::ElementPtr& r : p.plan.removals)
+            touched.add_change(r);
+    }
 }
 
 QString rename_refusal_text(const QList<ElementConflict>& conflicts) {
@@ -266,6 +284,15 @@ void apply_group_rename_plans(const QList<GroupRenamePlan>& plans) {
         for (const xml::ElementPtr& r : plan.removals)
             if (r->parent() == plan.props_node)
                 plan.props_node->remove(r.get());
+    }
+}
+
+void add_touched_rows(TouchedRows& touched, const QList<GroupRenamePlan>& plans) {
+    for (const GroupRenamePlan& plan : plans) {
+        for (const auto& [prop, attrs] : plan.updates)
+            touched.add_change(prop, attrs);
+        for (const xml::ElementPtr& r : plan.removals)
+            touched.add_change(r);
     }
 }
 

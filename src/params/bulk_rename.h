@@ -42,6 +42,8 @@ struct RenamePlanning {
 RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, const QString& old_full_name,
                                      const QString& new_full_name);
 void apply_rename_plans(const QList<RenamePlan>& plans);
+// The overview rows the plans change, read before they are applied.
+void add_touched_rows(TouchedRows& touched, const QList<RenamePlan>& plans);
 QString rename_refusal_text(const QList<ElementConflict>& conflicts);
 QString rename_question_text(const QString& old_full_name, const QString& new_full_name, const RenamePlanning& planning);
 QString rename_description(const QString& old_full_name, const QString& new_full_name, int elements);
@@ -70,6 +72,7 @@ struct GroupRenamePlanning {
 GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, const QString& old_group,
                                       const QString& new_group);
 void apply_group_rename_plans(const QList<GroupRenamePlan>& plans);
+void add_touched_rows(TouchedRows& touched, const QList<GroupRenamePlan>& plans);
 QString group_refusal_text(const QList<ElementConflict>& conflicts);
 QString group_question_text(const QString& old_group, const QString& new_group, const GroupRenamePlanning& planning);
 QString group_description(const QString& old_group, const QString& new_group, int elements);

@@ -45,7 +45,8 @@ void EntriesFilterProxyModel::setFilters(const QString& text, const std::optiona
 
 bool EntriesFilterProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
     const QAbstractItemModel* source = sourceModel();
-    if (!source)
+    // Without a filter every row passes: its cells need not be read.
+    if (!source || (text_filter_.isEmpty() && !tag_value_ && !value_value_))
         return true;
     auto cell = [&](int column) { return source->index(source_row, column, source_parent).data(Qt::DisplayRole).toString(); };
     const QString value = cell(2);

@@ -82,13 +82,15 @@ void ParamEntriesTableModel::_rebuild_duplicate_maps() {
     // Tag texts repeat from row to row: each is keyed once. Rows are grouped by their first row of
     // the same element and tag key; only groups of two or more are listed, and values are keyed
     // only there.
+    // Read through a const view: the list is shared with the dialog, and a write access would copy it.
+    const QList<BulkEntry>& entries = entries_;
     TagKeyCache tag_keys;
     QHash<ElementTag, int> first_of;
     first_of.reserve(entries_.size());
     std::vector<int> first_row(size_t(entries_.size()), -1);
     std::vector<int> group_size(size_t(entries_.size()), 0);
     for (int r = 0; r < entries_.size(); ++r) {
-        const BulkEntry& e = entries_[r];
+        const BulkEntry& e = entries[r];
         QString key = tag_keys.key(strip(e.property->get(u"Tag")));
         if (key.isEmpty())
             continue;
@@ -107,7 +109,7 @@ void ParamEntriesTableModel::_rebuild_duplicate_maps() {
     QHash<int, QString> notes;
     for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
         const QList<int>& rows = g.value();
-        const QString tag_key = tag_keys.key(strip(entries_[g.key()].property->get(u"Tag")));
+        const QString tag_key = tag_keys.key(strip(entries[g.key()].property->get(u"Tag")));
         const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + tag_key +
                              QStringLiteral("' назначен нескольким параметрам (вхождений: %1)").arg(rows.size());
         QHash<QString, QList<int>> by_value;
@@ -115,7 +117,7 @@ void ParamEntriesTableModel::_rebuild_duplicate_maps() {
         for (int r : rows) {
             levels.insert(r, 1);
             notes.insert(r, note);
-            const BulkEntry& e = entries_[r];
+            const BulkEntry& e = entries[r];
             const QString value_key =
                 _semantic_property_value_key(strip(e.property->get(u"Tag")), strip(e.property->get(u"Value")), e.property);
             QList<int>& same = by_value[value_key];

@@ -102,6 +102,42 @@ private slots:
         QVERIFY(!dlg.details_group->isVisibleTo(&dlg));
     }
 
+    void filters_offer_what_the_entries_hold_data() {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("one row") << QStringList{"Размеры|Длина"} << QStringList{"-all-", "-пуст-", "L", "L2"}
+                                 << QStringList{"-all-", "-пуст-", "100", "200"};
+        QTest::newRow("yes/no values, a default-group entry")
+            << QStringList{"Флаг"} << QStringList{"-all-", "-пуст-", "Flag info bool"} << QStringList{"-all-", "-пуст-", "Да", "Нет"};
+        QTest::newRow("two rows") << QStringList{"Размеры|Ширина", "Флаг"}
+                                  << QStringList{"-all-", "-пуст-", "Flag info bool", "L2"}
+                                  << QStringList{"-all-", "-пуст-", "50", "Да", "Нет"};
+    }
+    void filters_offer_what_the_entries_hold() {
+        // Taken from the rows' own counts right after a build, and read from the entries after
+        // an entry changed behind the rows: the same lists either way.
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, tags);
+        QFETCH(QStringList, values);
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        select_overview_rows(dlg, rows);
+        QCOMPARE(combo_items(dlg.tag_combo), tags);
+        QCOMPARE(combo_items(dlg.value_combo), values);
+        dlg.populate_entry_filters();
+        QCOMPARE(combo_items(dlg.tag_combo), tags);
+        QCOMPARE(combo_items(dlg.value_combo), values);
+    }
+
+    void filters_follow_an_entry_changed_behind_the_rows() {
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        select_overview_rows(dlg, {"Размеры|Длина"});
+        QVERIFY(dlg.proxy->setData(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g2"), 2)), QStringLiteral("300")));
+        select_overview_rows(dlg, {"Флаг"});
+        select_overview_rows(dlg, {"Размеры|Длина"});
+        QCOMPARE(combo_items(dlg.value_combo), (QStringList{"-all-", "-пуст-", "100", "300"}));
+    }
+
     void widths_kept_across_models() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});

@@ -195,6 +195,53 @@ private slots:
         QVERIFY(!elem("g3")->find(u"Properties"));
     }
 
+    void overview_after_an_operation_is_a_fresh_one() {
+        // The operations read again only the rows they touched; what they show must be what a
+        // full refresh shows, also after the entries side changed values behind the rows' backs.
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        auto matches_refresh = [&] {
+            const QStringList shown = overview_shown(dlg);
+            dlg.refresh_table();
+            const QStringList fresh = overview_shown(dlg);
+            if (shown != fresh)
+                qWarning().noquote() << shown.join('\n') << "\n--- expected\n" << fresh.join('\n');
+            return shown == fresh;
+        };
+        dlg.new_group_cb->setEditText(QStringLiteral("Размеры"));
+        dlg.new_param_le->setText(QStringLiteral("Ширина"));
+        dlg.new_tag_le->setText(QStringLiteral("C"));   // "Цвет"'s own tag and value: its entries are taken over
+        dlg.new_value_le->setEditText(QStringLiteral("Белый"));
+        answer_boxes([&] { dlg.create_btn->click(); }, yes);
+        QVERIFY(overview_row(dlg, "Размеры|Ширина"));
+        QVERIFY(matches_refresh());
+
+        select_overview_rows(dlg, {"Размеры|Длина"});
+        dlg.mass_value_le->setEditText(QStringLiteral("300"));
+        answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); }, yes);
+        answer_boxes([&] { dlg._rename_parameter_full_name(QStringLiteral("Флаг"), QStringLiteral("Признак"), QString()); }, yes);
+        QVERIFY(overview_row(dlg, "Признак"));
+        QVERIFY(matches_refresh());
+
+        answer_boxes([&] { dlg._rename_parameter_full_name(QStringLiteral("Размеры|Длина"), QStringLiteral("Длина"), QString()); }, yes);
+        QVERIFY(overview_row(dlg, "Длина"));
+        QVERIFY(matches_refresh());
+
+        select_overview_rows(dlg, {"Длина", "Признак"});
+        drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) {
+            auto* merge = qobject_cast<ParameterMergeDialog*>(d);
+            merge->group_combo->setEditText(QStringLiteral("Итог"));
+            merge->param_name_combo->setEditText(QStringLiteral("Всё"));
+            merge->tag_combo->setEditText(QStringLiteral("L"));
+            merge->accept();
+        }, yes);
+        QVERIFY(overview_row(dlg, "Итог|Всё"));
+        QVERIFY(matches_refresh());
+
+        answer_boxes([&] { dlg.rename_parameter_group_all(QStringLiteral("Итог"), QStringLiteral("Разное")); }, yes);
+        QVERIFY(overview_row(dlg, "Всё"));
+        QVERIFY(matches_refresh());
+    }
+
     void create_refuses_on_any_conflict() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         const QByteArray g1 = bytes("g1");

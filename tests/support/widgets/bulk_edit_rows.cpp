@@ -1,5 +1,6 @@
 #include "support/widgets/bulk_edit_rows.h"
 
+#include "app/roles.h"
 #include "dialogs/bulk_edit_dialog.h"
 
 #include <QComboBox>
@@ -21,6 +22,20 @@ void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names) {
     for (const QString& name : full_names)
         if (QTreeWidgetItem* item = overview_row(dlg, name))
             item->setSelected(true);
+}
+
+QStringList overview_shown(const BulkEditDialog& dlg) {
+    QStringList out;
+    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
+        QStringList parts;
+        for (int c = 0; c < dlg.params_table->columnCount(); ++c)
+            parts << item->text(c) << item->toolTip(c) << item->data(c, HIGHLIGHT_COLOR_ROLE).toString();
+        const ParamRowDataPtr d = BulkEditDialog::row_data(item);
+        parts << QString::number(d ? d->elements.size() : -1);
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QStringList combo_items(const QComboBox* combo) {

@@ -15,6 +15,8 @@ namespace kolmo::test {
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name);
 // Selects exactly the rows of these full names.
 void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names);
+// Every overview row as shown: its cells, frame colour and tooltips, and its occurrences' count.
+QStringList overview_shown(const BulkEditDialog& dlg);
 // A combo box's item texts, in order.
 QStringList combo_items(const QComboBox* combo);
 

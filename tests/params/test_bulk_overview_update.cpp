@@ -1,0 +1,152 @@
+// The overview rows updated after an operation for the rows it touched only, against a fresh build.
+#include "params/bulk_overview_rows.h"
+#include "params/bulk_parameter_ops.h"
+#include "params/bulk_rename.h"
+#include "support/item_builder.h"
+
+#include <QtTest>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+// Everything a row shows and holds, one line per row, its occurrences by element and property.
+QStringList described(const QList<OverviewRow>& rows) {
+    QStringList out;
+    for (const OverviewRow& r : rows) {
+        const ParamRowData& d = *r.data;
+        QStringList parts{d.group, d.param_name, d.full_name, r.values_text, r.tags_text, r.count_text, r.dups_text,
+                          r.dups_tooltip, r.frame_color, r.spec ? r.spec->kind() : QStringLiteral("-")};
+        for (const TextCounts* counts : {&d.values, &d.display_values, &d.tags}) {
+            QStringList items;
+            for (const auto& [text, n] : counts->items())
+                items << text + QLatin1Char('=') + QString::number(n);
+            parts << items.join(QLatin1Char(','));
+        }
+        QStringList entries;
+        for (const BulkEntry& e : d.elements)
+            entries << QStringLiteral("%1/%2/%3/%4").arg(e.element->id()).arg(e.property->id()).arg(e.guid, e.caption);
+        parts << entries.join(QLatin1Char(','));
+        out << parts.join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+QList<BulkEntry> entries_of(const QList<OverviewRow>& rows, const QString& full_name) {
+    for (const OverviewRow& r : rows)
+        if (r.data->full_name == full_name)
+            return r.data->elements;
+    return {};
+}
+
+QString reasons(const QList<ElementConflict>& conflicts) {
+    return conflict_list_text(conflicts);
+}
+
+MergeSource source_of(const QList<OverviewRow>& rows, const QString& full_name) {
+    const ParamRowKey key = param_row_key(full_name);
+    return {key.group, key.param_name, entries_of(rows, full_name)};
+}
+
+// Tag frames shared across rows, a default-group row written both ways, a full duplicate, two
+// elements sharing a Guid (so a duplicate too), one without a Guid and one without properties.
+QList<xml::ElementPtr> fixture() {
+    return {make_item("g1", "Первый", {{"G|A", "1", "T1"}, {"G|B", "2", "TB"}, {"X", "5"}, {"K|1", "5", "TK"}}),
+            make_item("g2", "Второй",
+                      {{"G|C", "3", "T3"}, {"G|A", "1", "T1"}, {"Разное|X", "6", "TX"}, {"Q", "true", "F info bool"},
+                       {"H|E", "", "tb"}, {"K|1", "5", "TK"}, {"K|2", "", "TK"}}),
+            make_item(std::nullopt, "Без Guid", {{"G|B", "2", "TB info int"}, {"Q", "false", "F info bool"}, {"K|2", "", "TK"}}),
+            make_item("g1", "Копия", {{"G|A", "2", "T1"}, {"D", "4", "TE"}}),
+            make_item("g5", "Дубли", {{"D", "1", "TD"}, {"X", "7"}, {"D", " 1", "TD"}}),
+            make_item("g4", "Пустой")};
+}
+
+} // namespace
+
+class BulkOverviewUpdateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void update_equals_a_fresh_build_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("rename to a new name") << "rename G|A -> G|Z";
+        QTest::newRow("rename into an existing name") << "rename K|1 -> K|2";
+        QTest::newRow("rename into the default group") << "rename H|E -> E";
+        QTest::newRow("move a default-group row") << "rename X -> H|X";
+        QTest::newRow("group rename") << "group G -> H";
+        QTest::newRow("group rename into the default group") << "group G -> Разное";
+        QTest::newRow("create a new parameter") << "create N|P";
+        QTest::newRow("create reusing a tag of another row") << "create reuse";
+        QTest::newRow("merge two rows into a new one") << "merge";
+        QTest::newRow("de-duplicate") << "dedupe";
+        QTest::newRow("nothing touched") << "none";
+    }
+    void update_equals_a_fresh_build() {
+        QFETCH(QString, operation);
+        const QList<xml::ElementPtr> elements = fixture();
+        const QList<OverviewRow> before = build_overview_rows(elements);
+        TouchedRows touched;
+        if (operation.startsWith(u"rename ")) {
+            const QStringList names = operation.mid(7).split(QStringLiteral(" -> "));
+            const RenamePlanning planning = plan_parameter_rename(elements, names[0], names[1]);
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            QVERIFY(!planning.plans.isEmpty());
+            touched.add_name(names[0]);
+            touched.add_name(names[1]);
+            add_touched_rows(touched, planning.plans);
+            apply_rename_plans(planning.plans);
+        } else if (operation.startsWith(u"group ")) {
+            const QStringList groups = operation.mid(6).split(QStringLiteral(" -> "));
+            const GroupRenamePlanning planning = plan_group_rename(elements, groups[0], groups[1]);
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            QVERIFY(!planning.plans.isEmpty());
+            add_touched_rows(touched, planning.plans);
+            apply_group_rename_plans(planning.plans);
+        } else if (operation.startsWith(u"create")) {
+            // A tag met under another name makes that property the new parameter's.
+            const bool reuse = operation.endsWith(u"reuse");
+            const CreationPlanning planning =
+                plan_parameter_creation(elements, QStringLiteral("N"), QStringLiteral("P"), QStringLiteral("3"),
+                                        reuse ? QStringLiteral("T3") : QStringLiteral("TN"));
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            QVERIFY(!planning.plans.isEmpty());
+            QCOMPARE(planning.reused_count > 0, reuse);
+            add_touched_rows(touched, planning.plans);
+            apply_creation_plans(planning.plans);
+        } else if (operation == u"merge") {
+            const QList<MergeSource> sources{source_of(before, "G|C"), source_of(before, "H|E")};
+            const MergePlanning planning = plan_parameter_merge(sources, QStringLiteral("M"), QStringLiteral("Y"), QStringLiteral("T3"));
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            QVERIFY(!planning.plans.isEmpty());
+            for (const MergeSource& s : sources)
+                touched.add_name(param_row_full_name({s.group, s.param_name}));
+            add_touched_rows(touched, planning.plans);
+            apply_merge_plans(planning.plans);
+        } else if (operation == u"dedupe") {
+            const DedupeOutcome outcome = dedupe_parameters({entries_of(before, "D")}, DedupeOptions{});
+            QCOMPARE(outcome.removed, 1);
+            touched.add_name(QStringLiteral("D"));
+        }
+        const QList<OverviewRow> updated = update_overview_rows(before, elements, touched);
+        const QStringList fresh = described(build_overview_rows(elements));
+        QCOMPARE(described(updated), fresh);
+        if (operation != u"none")
+            QVERIFY(fresh != described(before));
+    }
+
+    void untouched_rows_keep_their_data() {
+        // Their occurrences are not collected again: the rows themselves are kept.
+        const QList<xml::ElementPtr> elements = fixture();
+        const QList<OverviewRow> before = build_overview_rows(elements);
+        TouchedRows touched;
+        touched.add_name(QStringLiteral("G|A"));
+        const QList<OverviewRow> updated = update_overview_rows(before, elements, touched);
+        QCOMPARE(updated.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QCOMPARE(updated[i].data == before[i].data, before[i].data->full_name != u"G|A");
+    }
+};
+
+QTEST_GUILESS_MAIN(BulkOverviewUpdateTest)
+#include "test_bulk_overview_update.moc"
