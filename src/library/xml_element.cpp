@@ -23,7 +23,8 @@ Element::~Element() {
     auto let_go = [&pending](QList<ElementPtr>& children) {
         for (auto& c : children) {
             c->parent_ = nullptr;
-            if (c.use_count() == 1)
+            // A leaf goes at once: its own release cannot go deeper.
+            if (c.use_count() == 1 && !c->children_.isEmpty())
                 pending.push_back(std::move(c));
         }
         children.clear();
