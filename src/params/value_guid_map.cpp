@@ -92,6 +92,28 @@ GuidSet& ValueGuidMap::at_id(int norm_id) {
     return sets_[at];
 }
 
+bool ValueGuidMap::erase_id(int norm_id) {
+    const qsizetype found = slot_of(norm_id);
+    if (found < 0)
+        return false;
+    // No tombstones: the keys after the hole that may live there move back into it.
+    const size_t mask = keys_.size() - 1;
+    size_t hole = size_t(found);
+    for (size_t at = (hole + 1) & mask; keys_[at] >= 0; at = (at + 1) & mask) {
+        const size_t home = home_of(keys_[at]);
+        const bool stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
+        if (stays)
+            continue;
+        keys_[hole] = keys_[at];
+        sets_[hole] = std::move(sets_[at]);
+        hole = at;
+    }
+    keys_[hole] = -1;
+    sets_[hole] = GuidSet();
+    --count_;
+    return true;
+}
+
 bool ValueGuidMap::operator==(const ValueGuidMap& o) const {
     if (size() != o.size())
         return false;
