@@ -9,7 +9,8 @@
 //   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly:
 //                pugixml save, one deflate of the XML, the other entries copied raw, the archive
 //                read back and parsed once, the old file copied aside, the new one renamed in
-//   paste_ms, undo_ms   a 30-parameter group put into every element and its undo, re-indexed
+//   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
+//                step, re-indexed) and its undo; redo_ms its redo
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
@@ -22,10 +23,14 @@
 #include "library/zip_writer.h"
 #include "params/condition_eval.h"
 #include "params/param_index.h"
+#include "params/props_paste_apply.h"
+#include "params/props_paste_plan.h"
 #include "support/synthetic_library.h"
 #include "workspace/library_workspace.h"
-#include "undo/parameter_snapshot_command.h"
-#include "undo/parameter_snapshot_set.h"
+#include "undo/undo_manager.h"
+#include "workspace/parameter_edit.h"
+#include "props_group_buffer.h"
+#include "thread_time.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,14 +121,7 @@ double peak_mb(const std::function<void()>& step) {
     return double(grown) / 1024.0;
 }
 
-// The thread's processor time: on a shared machine the wall clock mostly measures the others.
-double ms_of(const std::function<void()>& step) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-}
+using bench::ms_of;
 
 // Runs the steps round by round, keeps each one's fastest round.
 std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {
@@ -200,18 +198,6 @@ QList<FilterCondition> five_conditions(const QString& mode) {
 }
 
 // The group each element gets: 30 parameters under a new group name.
-void add_group(const QList<xml::ElementPtr>& items) {
-    for (const auto& item : items) {
-        xml::ElementPtr props = item->find(u"Properties");
-        for (int p = 0; p < 30; ++p) {
-            xml::ElementPtr prop = props->sub(QStringLiteral("Property"));
-            prop->set(QStringLiteral("Name"), QStringLiteral("Размеры|P%1").arg(p));
-            prop->set(QStringLiteral("Value"), QString::number(p * 10));
-            prop->set(QStringLiteral("Tag"), QStringLiteral("T%1 info float|mm|false").arg(p));
-        }
-    }
-}
-
 void BM_FloorRatios(benchmark::State& state) {
     const int elements = int(state.range(0));
     const QString path = library_path(elements);
@@ -313,21 +299,27 @@ void BM_FloorRatios(benchmark::State& state) {
         state.counters["save_x"] = v[1] / v[0];
         state.counters["save_ms"] = v[1];
 
-        // A group put into every element as one parameter step, and its undo.
+        // The group pasted into every element as the window's paste does it (plan, the elements
+        // captured, the paste, one re-index, the step recorded), then its undo and redo.
         {
             LibraryWorkspace context;
-            ParamIndex& index = context.params();
-            index._build_indexes(items, [] {});
-            const ParameterSnapshotSet before = capture_parameter_snapshots(items);
-            QList<ParameterSnapshotChange> changes;
+            context.params()._build_indexes(items, [] {});
+            const PropsCopyBuffer buf = bench::group_buffer();
             state.counters["paste_ms"] = ms_of([&] {
-                add_group(items);
-                changes = changed_parameter_snapshots(before);
-                index._reindex_elements(items);
+                const PropsPastePlan plan = _build_props_paste_plan(items, buf);
+                QList<xml::ElementPtr> affected;
+                affected.reserve(plan.plan.size());
+                for (const PropsPasteTarget& target : plan.plan)
+                    affected.append(target.element);
+                ParameterEdit edit(context, affected, QStringLiteral("Вставка группы"));
+                for (const PropsPasteTarget& target : plan.plan)
+                    _apply_props_paste_operations(*target.element->find(u"Properties"), target.operations);
+                if (!edit.commit())
+                    state.SkipWithError("nothing recorded");
             });
-            ParameterSnapshotCommand command(&context, std::move(changes));
-            state.counters["undo_ms"] = ms_of([&] { command.undo(); });
-            state.counters["redo_ms"] = ms_of([&] { command.execute(); });
+            UndoManager& history = context.undo_manager();
+            state.counters["undo_ms"] = ms_of([&] { history.undo(); });
+            state.counters["redo_ms"] = ms_of([&] { history.redo(); });
         }
     }
 }

@@ -1,12 +1,20 @@
 // One parameter edit over a whole library: capture every element's properties, change one value in
 // each, find the changed elements and record the step (the snapshot protocol on the real
-// workspace); and the change-history rows of a long journal.
+// workspace); the paste of a 30-parameter group into every element, step by step, with its undo
+// and redo; and the change-history rows of a long journal.
+#include "params/props_paste_apply.h"
+#include "params/props_paste_plan.h"
 #include "undo/history_table_rows.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_manager.h"
 #include "workspace/library_workspace.h"
+#include "workspace/parameter_edit.h"
+#include "props_group_buffer.h"
+#include "thread_time.h"
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace {
 
@@ -46,6 +54,47 @@ void BM_CaptureChangeRecord(benchmark::State& state) {
     }
 }
 
+using bench::ms_of;
+
+// The window's paste without the window: plan, capture, paste, commit (one re-index, the step
+// recorded), then the undo and the redo; a new step recorded after the undo frees the redo step.
+void BM_PasteGroupUndoRedo(benchmark::State& state) {
+    const PropsCopyBuffer buf = bench::group_buffer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<xml::ElementPtr> items = make_items(int(state.range(0)), int(state.range(1)));
+        LibraryWorkspace context;
+        context.params()._build_indexes(items, [] {});
+        state.ResumeTiming();
+        std::optional<PropsPastePlan> plan;
+        std::optional<ParameterEdit> edit;
+        state.counters["plan_ms"] = ms_of([&] { plan = _build_props_paste_plan(items, buf); });
+        state.counters["capture_ms"] = ms_of([&] {
+            QList<xml::ElementPtr> affected;
+            for (const PropsPasteTarget& target : plan->plan)
+                affected.append(target.element);
+            edit.emplace(context, affected, QStringLiteral("Вставка группы"));
+        });
+        state.counters["apply_ms"] = ms_of([&] {
+            for (const PropsPasteTarget& target : plan->plan)
+                _apply_props_paste_operations(*target.element->find(u"Properties"), target.operations);
+        });
+        state.counters["commit_ms"] = ms_of([&] { edit->commit(); });
+        state.counters["undo_ms"] = ms_of([&] { context.undo_manager().undo(); });
+        state.counters["redo_ms"] = ms_of([&] { context.undo_manager().redo(); });
+        context.undo_manager().undo();
+        state.counters["new_step_ms"] = ms_of([&] {
+            ParameterEdit one(context, {items.first()}, QStringLiteral("Одно значение"));
+            items.first()->find(u"Properties")->child(0)->set(QStringLiteral("Value"), QStringLiteral("x"));
+            one.commit();
+        });
+        state.PauseTiming();
+        edit.reset();
+        plan.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_HistoryTable(benchmark::State& state) {
     UndoManager manager;
     for (int i = 0; i < state.range(0); ++i)
@@ -57,6 +106,7 @@ void BM_HistoryTable(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CaptureChangeRecord)->Args({20000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteGroupUndoRedo)->Args({20000, 20})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_HistoryTable)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,7 +2,8 @@
 // from a .libx holding it into another .libx of 20,000 elements × 30 parameters, from the call to the closed
 // summary: census, file plan, the target archive's rewrite, type merge, insertion and the rebuild.
 // Every model name clashes with the target's, so each file is renamed. The paste is undone between
-// runs, outside the timing. The "[Paste] " console lines go to a file.
+// runs, outside the timing; the second benchmark times that undo. The "[Paste] " console lines go
+// to a file.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
@@ -93,5 +94,26 @@ void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
     state.counters["target_top_rows"] = double(rows_after);
 }
 BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Its undo alone: the files out of the archive, the copies out of the tree, the rows and the
+// parameter index brought along. The paste before each round is not timed.
+void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    {
+        test::StdoutCapture console;
+        answered_at_once([&] { w._copy_tree_items({folder}); });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            test::StdoutCapture console;
+            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+        }
+        state.ResumeTiming();
+        answered_at_once([&] { w.undo_action(); });
+    }
+}
+BENCHMARK(BM_UndoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -1,6 +1,7 @@
 // A 30-parameter group from the parameter clipboard pasted into 20,000 elements through the
 // window: plan, question, in-place paste, re-indexing and the one undo step; then its undo.
 #include "main_window/xml_param_editor.h"
+#include "props_group_buffer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,18 +40,6 @@ QList<xml::ElementPtr> make_elements() {
     return items;
 }
 
-PropsCopyBuffer group_buffer() {
-    PropsCopyBuffer buf;
-    for (int p = 0; p < GROUP_SIZE; ++p)
-        buf.props.append({{QStringLiteral("Name"), QStringLiteral("Размеры|P%1").arg(p)},
-                          {QStringLiteral("Value"), QString::number(p * 10)},
-                          {QStringLiteral("Tag"), QStringLiteral("T%1 info float|mm|false").arg(p)}});
-    buf.label = QStringLiteral("группа «Размеры» (%1 пар.)").arg(GROUP_SIZE);
-    buf.kind = PROPS_BUFFER_GROUP;
-    buf.group_name = QStringLiteral("Размеры");
-    return buf;
-}
-
 // Answers the question with Yes and closes the report.
 struct BoxAnswerer {
     QTimer timer;
@@ -79,7 +68,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
-        w->set_props_copy_buffer(group_buffer());
+        w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         state.ResumeTiming();
         if (!w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
             state.SkipWithError("nothing recorded");
@@ -97,7 +86,7 @@ void BM_UndoThePaste(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         const QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
-        w->set_props_copy_buffer(group_buffer());
+        w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();
         if (!w->workspace().undo_manager().undo())

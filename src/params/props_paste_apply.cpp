@@ -4,19 +4,6 @@
 
 namespace kolmo {
 
-namespace {
-
-xml::ElementPtr pasted_property(const PropertyAttributes& source) {
-    xml::ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
-    prop->reserveAttributes(source.size());
-    for (const xml::Attribute& a : source)
-        if (a.first != u"Tag" || !a.second.isEmpty())
-            prop->addAttribute(a.first, a.second);
-    return prop;
-}
-
-} // namespace
-
 void _apply_props_paste_operations(xml::Element& props_node, const QList<PropsPasteOperation>& operations) {
     // The Name of each child that is a Property, in step with the children: each is read once,
     // however many names are pasted.
@@ -40,8 +27,8 @@ void _apply_props_paste_operations(xml::Element& props_node, const QList<PropsPa
             props_node.takeAt(matching[n]);
             names.removeAt(matching[n]);
         }
-        for (const PropertyAttributes& source : op.sources) {
-            xml::ElementPtr prop = pasted_property(source);
+        for (const xml::ElementPtr& node : op.nodes) {
+            xml::ElementPtr prop = node->deepCopy();
             names.insert(insert_at, prop->get(u"Name"));
             props_node.insert(insert_at++, prop);
         }

@@ -17,6 +17,9 @@ namespace kolmo {
 struct PropsPasteOperation {
     QString name;
     QList<PropertyAttributes> sources;
+    // The same records as <Property> nodes, made once per plan and never put into a tree: each
+    // target gets copies, which share their texts.
+    QList<xml::ElementPtr> nodes;
 };
 
 struct PropsPasteTarget {

@@ -56,6 +56,8 @@ public:
     const GuidSet* find_id(int norm_id) const;
     GuidSet* find_id(int norm_id);
     GuidSet& at_id(int norm_id) { return sets_[norm_id]; }
+    // Drops the value and its set; false when the map has no such value.
+    bool erase_id(int norm_id) { return sets_.remove(norm_id) > 0; }
 
     // The same texts with equal GUID sets, whichever tables the two maps draw on.
     bool operator==(const ValueGuidMap& o) const;

@@ -135,15 +135,19 @@ QList<xml::ElementPtr> ParameterSnapshotCommand::touched_elements() const {
 }
 
 qint64 ParameterSnapshotCommand::get_memory_size() const {
-    qint64 total = 0;
-    for (const auto& change : changes_)
-        total += change.before.byte_size() + change.after.byte_size();
-    return total;
+    if (memory_size_ < 0) {
+        qint64 total = 0;
+        for (const auto& change : changes_)
+            total += change.before.byte_size() + change.after.byte_size();
+        memory_size_ = total;
+    }
+    return memory_size_;
 }
 
 void ParameterSnapshotCommand::release_cache() {
     changes_.clear();
     main_window_ = nullptr;
+    memory_size_ = 0;
 }
 
 } // namespace kolmo

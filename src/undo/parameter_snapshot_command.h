@@ -51,6 +51,8 @@ private:
     UndoContext* main_window_;
     QList<ParameterSnapshotChange> changes_;
     QString description_;
+    // The snapshots never change, so their sum is taken once; the history asks at every step.
+    mutable qint64 memory_size_ = -1;
 };
 
 } // namespace kolmo

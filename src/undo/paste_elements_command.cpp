@@ -216,13 +216,11 @@ QString PasteElementsCommand::get_description() const {
 }
 
 ParamIndexUpdate PasteElementsCommand::index_update(bool undone) const {
-    if (undone)
-        return ParamIndexUpdate::rebuild();
     QList<xml::ElementPtr> pasted;
     pasted.reserve(item_records_.size());
     for (const PasteRecord& record : item_records_)
         pasted.append(record.element);
-    return ParamIndexUpdate::add(std::move(pasted));
+    return undone ? ParamIndexUpdate::remove(std::move(pasted)) : ParamIndexUpdate::add(std::move(pasted));
 }
 
 qint64 PasteElementsCommand::get_memory_size() const {

@@ -89,8 +89,7 @@ public:
     // Удалить только вставленные копии; библиотека-источник не меняется.
     bool undo() override;
     QString get_description() const override;
-    // A redo brings the pasted copies back as new elements; an undo takes elements out, which the
-    // index learns from a build.
+    // A redo brings the pasted copies back as new elements; an undo takes them out again.
     ParamIndexUpdate index_update(bool undone) const override;
     // The serialised length of every record's element plus the assets' bytes, counted afresh.
     qint64 get_memory_size() const override;

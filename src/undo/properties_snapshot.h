@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "undo/frozen_tree.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -11,8 +12,9 @@ namespace kolmo {
 
 // The first <Properties> child of an <Item> as it was, and its position among the item's child
 // elements. Immutable: a changed snapshot is a new record. Its byte form is UTF-8, no declaration,
-// with the node's tail. A snapshot taken from a node keeps a detached copy (sharing the node's
-// texts), so putting it back is a copy rather than a parse; its bytes are made only when asked.
+// with the node's tail. A snapshot taken from a node keeps a frozen copy (sharing the node's
+// texts) and its byte count, so putting it back is a copy rather than a parse; its bytes are made
+// only when asked.
 class PropertiesSnapshot {
 public:
     PropertiesSnapshot(std::optional<QByteArray> xml, int child_index)
@@ -37,9 +39,9 @@ public:
 
 private:
     struct Copy {
-        xml::ElementPtr node;                        // in no tree, never changed
+        FrozenTree tree;
+        qsizetype size;                              // counted when taken, while the node is at hand
         mutable std::optional<QByteArray> xml;       // made on request
-        mutable qsizetype size = -1;                 // counted on request
     };
     std::shared_ptr<const Copy> copy_;
     std::optional<QByteArray> xml_;                  // the byte form, when there is no copy

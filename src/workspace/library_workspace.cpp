@@ -134,7 +134,7 @@ bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std
         rebuild_element_index();
     // Not a build's while it is being brought along, should that fail half-way.
     params_as_built_ = false;
-    if (followable && _follow_document_changes(params_, all_items(), update.added)) {
+    if (followable && _follow_document_changes(params_, all_items(), update.added, update.removed)) {
         params_as_built_ = true;
         return true;
     }

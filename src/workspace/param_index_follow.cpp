@@ -1,6 +1,7 @@
 #include "workspace/param_index_follow.h"
 
 #include "app/constants.h"
+#include "workspace/param_index_removal.h"
 
 #include <QHash>
 #include <QSet>
@@ -139,7 +140,10 @@ bool same_entries(const ParamIndex& index, const FilingOrder& order) {
 } // namespace
 
 bool _follow_document_changes(ParamIndex& index, const QList<xml::ElementPtr>& all_items,
-                              const QList<xml::ElementPtr>& added_subtrees) {
+                              const QList<xml::ElementPtr>& added_subtrees,
+                              const QList<xml::ElementPtr>& removed_subtrees) {
+    if (!removed_subtrees.isEmpty() && !_take_out_removed_elements(index, all_items, removed_subtrees))
+        return false;
     const std::vector<char> added = marks_of_added(all_items, added_subtrees);
     const QStringList guids = guids_if_followable(index, all_items, added);
     if (guids.size() != all_items.size())

@@ -50,7 +50,8 @@ bool ParameterEdit::commit() {
     QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before_);
     if (changes.isEmpty())
         return false;
-    const ParameterSnapshotSet changed = captured_before(changes);
+    // Shares the list with the step; the set to restore is made only should it be needed.
+    const QList<ParameterSnapshotChange> kept = changes;
     try {
         QList<xml::ElementPtr> touched;
         touched.reserve(changes.size());
@@ -61,7 +62,7 @@ bool ParameterEdit::commit() {
     } catch (const std::exception& e) {
         const QString reason = exception_text(e);
         try {
-            workspace_._restore_parameter_snapshots(changed);
+            workspace_._restore_parameter_snapshots(captured_before(kept));
         } catch (const std::exception& restore_error) {
             throw Error(reason + QStringLiteral("\n") + RESTORE_FAILED + exception_text(restore_error));
         }

@@ -64,6 +64,9 @@ enum class Step {
     PasteKeepingGuidsBeforeTheirOriginals,
     PasteUndo,
     PasteRedo,
+    PasteOfAFolderUndone,
+    PasteOfOwnValuesUndone,
+    PasteKeepingAGuidUndone,
     LayoutAfterReindex,
     LayoutAfterElementIndexRebuild,
     ElementWithoutGuid,
@@ -87,8 +90,14 @@ private slots:
         // A build would file the copy first and the original onto it.
         QTest::newRow("paste keeping GUIDs, before their originals") << Step::PasteKeepingGuidsBeforeTheirOriginals
                                                                      << false;
-        QTest::newRow("paste undone") << Step::PasteUndo << false;
+        QTest::newRow("paste undone") << Step::PasteUndo << true;
         QTest::newRow("paste redone") << Step::PasteRedo << true;
+        // The folder was first to file a name, a tag and the caption's values.
+        QTest::newRow("paste of a folder undone") << Step::PasteOfAFolderUndone << true;
+        // Stored values, blanks and tags only the copies held, beside values shared with others.
+        QTest::newRow("paste of its own values undone") << Step::PasteOfOwnValuesUndone << true;
+        // The original of the copy is filed again on its own.
+        QTest::newRow("paste keeping a GUID undone") << Step::PasteKeepingAGuidUndone << true;
         // A re-index keeps the stored value it took out; a build drops it.
         QTest::newRow("layout after a re-index") << Step::LayoutAfterReindex << false;
         // A caption renamed and the tree refreshed, the parameter index not told.
@@ -160,11 +169,39 @@ private slots:
             QVERIFY(command->undo());
             update = command->index_update(true);
             if (step == Step::PasteRedo) {
-                QVERIFY(!workspace.rebuild_indexes(update));
+                QVERIFY(workspace.rebuild_indexes(update));
                 QCOMPARE(test::index_difference_from_a_build(workspace), QString());
                 QVERIFY(command->execute());
                 update = command->index_update(false);
             }
+            break;
+        }
+        case Step::PasteOfAFolderUndone:
+        case Step::PasteOfOwnValuesUndone:
+        case Step::PasteKeepingAGuidUndone: {
+            test::HandPaste paste;
+            ElementPtr pasted;
+            if (step == Step::PasteOfAFolderUndone) {
+                pasted = test::pasted_folder("pf", "Новая", {copy_with_guid(second.at("be3"), "n1", "Новый|Параметр"),
+                                                             copy_with_guid(second.at("be1"), "n2")});
+                paste.paste_item(workspace, first.body, pasted);
+            } else if (step == Step::PasteOfOwnValuesUndone) {
+                pasted = copy_with_guid(first.at("ae1"), "n1");
+                const ElementPtr props = pasted->find(u"Properties");
+                props->child(0)->set("Value", "10.00");    // the value of "10" and "10.0", stored otherwise
+                props->child(1)->set("Value", "");         // a blank where the others hold "ПЭ"
+                test::add_property(pasted, {"Длина", "", "L2"});
+                test::add_property(pasted, {"Вес", "5", "M"});
+                paste.paste_item(workspace, first.at("afb"), pasted);
+                paste.paste_item(workspace, second.at("bfa"), copy_with_guid(pasted, "n2"));
+            } else {
+                pasted = copy_with_guid(second.at("be2"), "ae2", "Новый|Параметр");
+                paste.paste_item(workspace, second.at("bfb"), pasted);
+            }
+            const auto command = paste.command(workspace, target);
+            QVERIFY(workspace.rebuild_indexes(command->index_update(false)));
+            QVERIFY(command->undo());
+            update = command->index_update(true);
             break;
         }
         case Step::LayoutAfterReindex:

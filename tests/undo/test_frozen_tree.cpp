@@ -1,0 +1,125 @@
+// The frozen copy a parameter snapshot keeps: it must tell apart exactly the subtrees whose bytes
+// differ, and give back elements that write the same bytes.
+#include "undo/frozen_tree.h"
+#include "undo/properties_xml_codec.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace kolmo;
+using kolmo::xml::Element;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+// <Properties> with text, tails, a nested node and a property with more attributes than fit inline.
+ElementPtr sample() {
+    auto props = Element::create(QStringLiteral("Properties"));
+    props->set(QStringLiteral("aType"), QStringLiteral("0"));
+    props->setText(QStringLiteral("\n  "));
+    props->setTail(QStringLiteral("\n"));
+    for (int i = 0; i < 3; ++i) {
+        auto p = props->sub(QStringLiteral("Property"));
+        p->set(QStringLiteral("Name"), QStringLiteral("Группа|П%1").arg(i));
+        p->set(QStringLiteral("Value"), QString::number(i));
+        p->set(QStringLiteral("Tag"), QStringLiteral("T%1").arg(i));
+        p->setTail(QStringLiteral("\n  "));
+    }
+    auto wide = props->child(1);
+    wide->set(QStringLiteral("Extra"), QStringLiteral("x"));
+    wide->set(QStringLiteral("Other"), QStringLiteral("<&\">"));
+    auto nested = wide->sub(QStringLiteral("Note"));
+    nested->setText(QStringLiteral("текст"));
+    nested->sub(QStringLiteral("Leaf"))->setTail(QStringLiteral(" "));
+    return props;
+}
+
+QByteArray bytes_of(const Element& e) { return serialize_xml_fragment(e); }
+
+using Edit = std::function<void(const ElementPtr&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestFrozenTree : public QObject {
+    Q_OBJECT
+private slots:
+    void tells_apart_what_the_bytes_tell_apart_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("nothing") << Edit([](const ElementPtr&) {}) << true;
+        QTest::newRow("a value set to equal characters") << Edit([](const ElementPtr& p) {
+            p->child(0)->set(QStringLiteral("Value"), QString::fromUtf16(u"0"));
+        }) << true;
+        QTest::newRow("a value") << Edit([](const ElementPtr& p) { p->child(2)->set(QStringLiteral("Value"), "9"); })
+                                 << false;
+        QTest::newRow("the root's tail") << Edit([](const ElementPtr& p) { p->setTail(QStringLiteral("\n\n")); }) << false;
+        QTest::newRow("a deep tail") << Edit([](const ElementPtr& p) {
+            p->child(1)->child(0)->child(0)->setTail(QString());
+        }) << false;
+        QTest::newRow("a deep text") << Edit([](const ElementPtr& p) { p->child(1)->child(0)->setText("другой"); }) << false;
+        QTest::newRow("an attribute past the inline ones") << Edit([](const ElementPtr& p) {
+            p->child(1)->set(QStringLiteral("Other"), QStringLiteral("y"));
+        }) << false;
+        QTest::newRow("attributes reordered") << Edit([](const ElementPtr& p) {
+            const ElementPtr prop = p->child(0);
+            const QString name = prop->get(u"Name");
+            prop->removeAttribute(u"Name");
+            prop->set(QStringLiteral("Name"), name);
+        }) << false;
+        QTest::newRow("an attribute moved to the next node") << Edit([](const ElementPtr& p) {
+            p->child(1)->removeAttribute(u"Other");
+            p->child(2)->set(QStringLiteral("Other"), QStringLiteral("<&\">"));
+        }) << false;
+        // Same tags in the same order, one level up: the nesting must count.
+        QTest::newRow("a leaf lifted a level") << Edit([](const ElementPtr& p) {
+            p->child(1)->append(p->child(1)->child(0)->takeAt(0));
+        }) << false;
+        QTest::newRow("a child added at the end") << Edit([](const ElementPtr& p) { p->sub(QStringLiteral("Property")); })
+                                                  << false;
+        QTest::newRow("a tag") << Edit([](const ElementPtr& p) { p->child(2)->setTag(QStringLiteral("Propertx")); })
+                               << false;
+    }
+    void tells_apart_what_the_bytes_tell_apart() {
+        QFETCH(Edit, edit);
+        QFETCH(bool, same);
+        const ElementPtr original = sample();
+        const QByteArray before = bytes_of(*original);
+        const FrozenTree frozen(*original);
+        const ElementPtr edited = original->deepCopy();
+        edit(edited);
+        QCOMPARE(bytes_of(*edited) == before, same);
+        QCOMPARE(frozen.same_as(*edited), same);
+        QCOMPARE(frozen == FrozenTree(*edited), same);
+        // The copy is the node as it was, whatever became of the node.
+        edit(original);
+        QCOMPARE(bytes_of(*frozen.thaw(true)), before);
+    }
+
+    void thawed_nodes_are_new_and_detached() {
+        const ElementPtr original = sample();
+        const FrozenTree frozen(*original);
+        const ElementPtr a = frozen.thaw();
+        const ElementPtr b = frozen.thaw();
+        QVERIFY(a != b && a->child(1) != b->child(1));
+        QVERIFY(!a->parent());
+        QCOMPARE(a->child(1)->parent(), a);
+        QCOMPARE(a->child(1)->child(0)->child(0)->parent(), a->child(1)->child(0));
+        QVERIFY(a->tail().isEmpty());
+        QCOMPARE(frozen.thaw(true)->tail(), original->tail());
+        QCOMPARE(a->child(1)->attributes(), original->child(1)->attributes());
+        a->child(0)->set(QStringLiteral("Value"), QStringLiteral("7"));
+        QCOMPARE(b->child(0)->get(u"Value"), QStringLiteral("0"));
+        QVERIFY(frozen.same_as(*original));
+
+        const ElementPtr lone = Element::create(QStringLiteral("Properties"));
+        QCOMPARE(bytes_of(*FrozenTree(*lone).thaw()), bytes_of(*lone));
+        QVERIFY(FrozenTree(*lone).same_as(*lone));
+        QVERIFY(!FrozenTree(*lone).same_as(*original));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrozenTree)
+#include "test_frozen_tree.moc"
