@@ -37,8 +37,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include "processor_time.h"
-
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>

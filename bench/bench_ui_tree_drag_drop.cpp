@@ -15,7 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 
-#include "processor_time.h"
+#include "thread_time.h"
 
 #include <benchmark/benchmark.h>
 
