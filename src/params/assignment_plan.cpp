@@ -16,17 +16,15 @@ const QString TAG = QStringLiteral("Tag");
 
 QString quoted(const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); }
 
-// The first attribute of that name as stored (empty when there is none): a planner of many
-// elements reads every property's Name and Tag, so they are not copied.
-const QString& stored_attr(const xml::Element& e, QStringView name) {
+} // namespace
+
+const QString& stored_attribute(const xml::Element& e, QStringView name) {
     static const QString none;
     for (const auto& a : e.attributes())
         if (a.first == name)
             return a.second;
     return none;
 }
-
-} // namespace
 
 std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     const xml::ElementPtr& props_node, const QString& desired_name, const QString& desired_value,
@@ -41,7 +39,7 @@ std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     const QString tag_key = key_of(desired_tag);
     QList<xml::ElementPtr> other_name_matches;
     for (const auto& p : properties)
-        if (p != source && stored_attr(*p, NAME) == desired_name)
+        if (p != source && stored_attribute(*p, NAME) == desired_name)
             other_name_matches.append(p);
 
     PropertyAssignmentPlan plan;
@@ -62,7 +60,7 @@ std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
 
     QList<xml::ElementPtr> tag_matches;
     for (const auto& p : properties)
-        if (p != source && key_of(stored_attr(*p, TAG)) == tag_key)
+        if (p != source && key_of(stored_attribute(*p, TAG)) == tag_key)
             tag_matches.append(p);
     for (const auto& p : other_name_matches)
         if (!tag_matches.contains(p))

@@ -49,6 +49,10 @@ struct CompatibleValue {
 CompatibleValue _resolve_compatible_property_value(
     const QString& tag, const QList<QPair<QString, xml::ElementPtr>>& values);
 
+// The first attribute of that name as stored, without a copy (empty when there is none): for
+// planners that read the Name and Tag of every property of many elements.
+const QString& stored_attribute(const xml::Element& e, QStringView name);
+
 // "Caption (GUID)" of an <Item> for lists of affected elements; "Без названия" without a caption.
 QString _element_caption_for_message(const xml::ElementPtr& elem);
 

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
+#include "params/assignment_plan.h"
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"
 #include "params/value_conversion.h"
@@ -486,7 +487,7 @@ QSet<ParamRowKey> TouchedRows::keys() const {
 
 void TouchedRows::add_change(const xml::ElementPtr& prop, const QList<xml::Attribute>& writes) {
     if (prop)
-        add_name(prop->get(u"Name"));
+        add_name(stored_attribute(*prop, u"Name"));
     for (const xml::Attribute& a : writes)
         if (a.first == u"Name")
             add_name(a.second);
@@ -501,13 +502,7 @@ QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, cons
         // Names repeat across elements: each distinct Name is looked up among the touched keys once.
         QHash<QString, bool> wanted_names;
         const Collected c = collect(elements, [&](const xml::Element& prop) {
-            static const QString none;
-            const QString* name = &none;
-            for (const auto& a : prop.attributes())
-                if (a.first == u"Name") {
-                    name = &a.second;
-                    break;
-                }
+            const QString* name = &stored_attribute(prop, u"Name");
             auto it = wanted_names.constFind(*name);
             if (it == wanted_names.cend())
                 it = wanted_names.insert(*name, keys.contains(param_row_key(*name)));

@@ -23,14 +23,6 @@ QString element_key(const xml::ElementPtr& elem) {
     return guid.isEmpty() ? QStringLiteral("#%1").arg(elem->id()) : QStringLiteral("g:") + guid;
 }
 
-// Whether the first Name attribute is `name`, read where it is stored.
-bool has_name(const xml::Element& prop, const QString& name) {
-    for (const auto& a : prop.attributes())
-        if (a.first == u"Name")
-            return a.second == name;
-    return name.isEmpty();
-}
-
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& props) {
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
 }
@@ -58,7 +50,7 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
             continue;
         QList<xml::ElementPtr> old_props;
         for (const xml::ElementPtr& p : props->children())
-            if (p->tag() == u"Property" && has_name(*p, old_full_name))
+            if (p->tag() == u"Property" && stored_attribute(*p, NAME) == old_full_name)
                 old_props.append(p);
         if (old_props.isEmpty())
             continue;
@@ -137,8 +129,10 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         if (it == moves.cend()) {
             ParamRowKey key = param_row_key(name);
             std::optional<Moved> moved;
-            if (key.group == old_group)
+            if (key.group == old_group) {
                 moved = Moved{key.param_name, param_row_full_name({new_group, key.param_name})};
+                out.affected_attributes.insert(key.param_name);   // met in an element of the walk
+            }
             it = moves.insert(name, std::move(moved));
         }
         return *it;
@@ -157,11 +151,10 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         std::vector<int> planned_order;
         bool any_source = false;
         for (size_t i = 0; i < n; ++i) {
-            const std::optional<Moved>& moved = move_of(properties[qsizetype(i)]->get(u"Name"));
+            const std::optional<Moved>& moved = move_of(stored_attribute(*properties[qsizetype(i)], NAME));
             if (!moved)
                 continue;
             source_name[i] = moved->new_name;
-            out.affected_attributes.insert(moved->param_name);
             any_source = true;
         }
         if (!any_source)
@@ -173,7 +166,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         QHash<QString, int> head_of;
         head_of.reserve(qsizetype(n));
         for (size_t i = 0; i < n; ++i) {
-            const QString key = tag_keys.key(properties[qsizetype(i)]->get(u"Tag"));
+            const QString key = tag_keys.key(stored_attribute(*properties[qsizetype(i)], u"Tag"));
             if (key.isEmpty())
                 continue;
             if (const auto it = head_of.constFind(key); it != head_of.cend()) {
