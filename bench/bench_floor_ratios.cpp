@@ -37,6 +37,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "processor_time.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
@@ -44,7 +46,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 

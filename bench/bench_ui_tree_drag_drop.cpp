@@ -1,5 +1,6 @@
 // Drag and drop in the element tree of a 20,000-element library: the verdict that every drag-move
-// event computes with 5,000 dragged rows, and a confirmed drop of 1,000 rows with its one rebuild.
+// event computes with 5,000 dragged rows, a confirmed drop of 1,000 rows with its one rebuild, and
+// the undo and redo of a one-row move in a library of 30 parameters an element.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
@@ -14,7 +15,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include "processor_time.h"
+
 #include <benchmark/benchmark.h>
+
 
 namespace {
 
@@ -22,14 +26,16 @@ using namespace kolmo;
 
 constexpr int ELEMENTS = 20000;
 
-xml::ElementPtr fresh_body() {
-    static const QByteArray bytes = [] {
+xml::ElementPtr fresh_body(int parameters) {
+    static QHash<int, QByteArray> libraries;
+    QByteArray& bytes = libraries[parameters];
+    if (bytes.isEmpty()) {
         test::SyntheticLibraryOptions o;
         o.elements = ELEMENTS;
-        o.parameters = 2;
+        o.parameters = parameters;
         o.folders = 20;
-        return test::synthetic_library_xml(o);
-    }();
+        bytes = test::synthetic_library_xml(o);
+    }
     auto root = xml::parse_xml_bytes(bytes);
     if (!root)
         qFatal("synthetic library does not parse");
@@ -40,8 +46,8 @@ xml::ElementPtr fresh_body() {
 struct Loaded {
     XMLParamEditor w;
     QTreeWidgetItem* target = nullptr;   // the first folder row, "Папка 1"
-    explicit Loaded(int dragged) {
-        test::adopt_libraries(w.workspace(), {fresh_body()});
+    explicit Loaded(int dragged, int parameters = 2) {
+        test::adopt_libraries(w.workspace(), {fresh_body(parameters)});
         w._refresh_tree_and_collect(false);
         w.show();
         QList<QTreeWidgetItem*> elements;
@@ -101,5 +107,39 @@ void BM_DropRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DropRows)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+using bench::ms_of;
+
+// One row moved into a folder, then its undo and redo, each with the rebuild it brings.
+void BM_UndoRedoMove(benchmark::State& state) {
+    Loaded loaded(1, 30);
+    // As opening the library builds it.
+    loaded.w.workspace().rebuild_parameter_index([] {});
+    QMimeData mime;
+    QDropEvent drop(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    test::drive_modals([&] { loaded.w.tree_elems()->_transfer_drop_event(&drop); }, [](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::Yes)->click();
+    });
+    QCoreApplication::processEvents();
+    if (!loaded.w.workspace().undo_manager().can_undo()) {
+        state.SkipWithError("the row was not moved");
+        return;
+    }
+    double undo_ms = 0, redo_ms = 0;
+    for (auto _ : state) {
+        undo_ms += ms_of([&] {
+            loaded.w.undo_step();
+            QCoreApplication::processEvents();
+        });
+        redo_ms += ms_of([&] {
+            loaded.w.redo_step();
+            QCoreApplication::processEvents();
+        });
+    }
+    state.counters["undo_ms"] = undo_ms / double(state.iterations());
+    state.counters["redo_ms"] = redo_ms / double(state.iterations());
+}
+BENCHMARK(BM_UndoRedoMove)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

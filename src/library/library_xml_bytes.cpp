@@ -129,22 +129,24 @@ void print_duplicate_warning(const QList<DuplicateGuid>& dups) {
                      QStringLiteral("' и '") + dups[i].first_caption + QStringLiteral("'"));
 }
 
+void give_items_atype(xml::Element& e) {
+    if (e.tag() == u"Items" && !e.hasAttribute(u"aType"))
+        e.set(QStringLiteral("aType"), QStringLiteral("0"));
+}
+
 } // namespace
 
 void _repair_items_atype(const xml::ElementPtr& root_elem) {
     if (!root_elem)
         return;
     // Every save walks the whole library: no list of all its elements, no counts touched.
-    const QString a_type = QStringLiteral("aType");
-    const QString zero = QStringLiteral("0");
     std::vector<xml::Element*> stack;
     for (qsizetype i = root_elem->childCount() - 1; i >= 0; --i)
         stack.push_back(root_elem->children()[i].get());
     while (!stack.empty()) {
         xml::Element* e = stack.back();
         stack.pop_back();
-        if (e->tag() == u"Items" && !e->hasAttribute(u"aType"))
-            e->set(a_type, zero);
+        give_items_atype(*e);
         for (qsizetype i = e->childCount() - 1; i >= 0; --i)
             stack.push_back(e->children()[i].get());
     }
@@ -203,11 +205,11 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
 
 QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
     require_body(body);
-    _repair_items_atype(body);
     const bool with_context = stg_context && !has_direct_stg_context(*body);
     QByteArray out = document_start();
     out.append("<Stg>");
-    append_element_bytes(out, *body, true, LineEnds::CrLf);
+    // aType is repaired as the body is written: one pass over a large library, not two.
+    append_element_bytes(out, *body, true, LineEnds::CrLf, give_items_atype);
     if (with_context)
         append_element_bytes(out, *stg_context, true, LineEnds::CrLf);
     out.append("</Stg>");

@@ -393,7 +393,7 @@ void prefetch_ahead(const QList<xml::ElementPtr>& children, qsizetype next) {
 }
 
 void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
-                   const std::function<void(QByteArray&)>* drain) {
+                   const std::function<void(QByteArray&)>* drain, ElementFixup fixup = nullptr) {
     Sink sink(out);
     EscapedTexts texts;
     auto open = [&](const xml::Element& e) -> bool {
@@ -420,7 +420,12 @@ void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, Li
             sink.restart();
         }
     };
-    walk_bytes(elem, with_tail, open, close, tail, step, prefetch_ahead);
+    auto ahead = [fixup](const QList<xml::ElementPtr>& children, qsizetype next) {
+        if (fixup)
+            fixup(*children[next]);
+        prefetch_ahead(children, next);
+    };
+    walk_bytes(elem, with_tail, open, close, tail, step, ahead);
     sink.finish();
 }
 
@@ -428,6 +433,11 @@ void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, Li
 
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends) {
     write_element(out, elem, with_tail, line_ends, nullptr);
+}
+
+void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
+                          ElementFixup fixup) {
+    write_element(out, elem, with_tail, line_ends, nullptr, fixup);
 }
 
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,

@@ -18,6 +18,14 @@ enum class LineEnds { Lf, CrLf };
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail = true,
                           LineEnds line_ends = LineEnds::Lf);
 
+// Runs on every element below the one written (not on that one), just before it is written, and
+// may change it: a repair folded into the write instead of a separate pass over a large tree.
+using ElementFixup = void (*)(xml::Element&);
+
+// append_element_bytes, each element below elem given to fixup first.
+void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
+                          ElementFixup fixup);
+
 // The same bytes in pieces: whenever about a megabyte has gathered, drain takes what is in out
 // and must leave it empty. What remains at the end is left in out.
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,

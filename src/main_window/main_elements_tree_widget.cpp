@@ -34,13 +34,14 @@ namespace {
 const QString ERROR_TITLE = QStringLiteral("Ошибка");
 constexpr int LISTED_CAPTIONS = 5;
 
-// The refresh after a drop that moved rows: rebuild the rows from the XML, then open the target and
-// show the last moved row (or the target) as the current one.
+// The refresh after a drop that moved rows: rebuild the rows from the XML and bring the parameter
+// index along (a move changes no parameter, so it keeps what it holds and the next step need not
+// build it again), then open the target and show the last moved row (or the target) as the current one.
 std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64> moved_ids, quint64 target_id) {
     return [panel = QPointer<ElementTreePanel>(panel), moved_ids = std::move(moved_ids), target_id] {
         if (!panel)
             return;
-        panel->refresh(true);
+        panel->workspace().rebuild_indexes(ParamIndexUpdate::keep(), [&] { panel->refresh(true); });
         QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(xml_tree_key(target_id));
         ElementTreePanel::expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =

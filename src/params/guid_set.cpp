@@ -29,7 +29,10 @@ quint32 text_hash(const QString& text) {
 }
 
 bool same_units(const QString& a, const QString& b) {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    // Tables of one index hold the same texts, so equal ones mostly share their characters.
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
 } // namespace
@@ -134,12 +137,38 @@ void IdSet::append_rising(int id) {
     data()[size_++] = id;
 }
 
+void IdSet::insert_sorted(const int32_t* b, const int32_t* e) {
+    const qsizetype n = e - b;
+    if (n == 0)
+        return;
+    if (size_ + n > cap_)
+        grow(size_ + n);
+    int32_t* d = data();
+    qsizetype i = size_ - 1, j = n - 1, k = size_ + n - 1;
+    while (j >= 0) {
+        if (i >= 0 && d[i] >= b[j]) {
+            if (d[i] == b[j])
+                --j;   // already held
+            d[k--] = d[i--];
+        } else {
+            d[k--] = b[j--];
+        }
+    }
+    // Ids already held leave a gap between the untouched head and the merged tail.
+    const qsizetype head = i + 1, tail = size_ + n - 1 - k;
+    if (k + 1 > head)
+        std::memmove(d + head, d + k + 1, size_t(tail) * sizeof(int32_t));
+    size_ = int32_t(head + tail);
+}
+
 bool IdSet::insert(int id) {
     int32_t* b = data();
     if (size_ == 0 || id > b[size_ - 1]) {
         append_rising(id);
         return true;
     }
+    if (id == b[size_ - 1])
+        return false;
     int32_t* at = std::lower_bound(b, b + size_, id);
     if (*at == id)
         return false;
@@ -205,9 +234,7 @@ GuidTable& GuidSet::own_table() {
     return *table_;
 }
 
-bool GuidSet::adopt(const GuidTablePtr& table) {
-    if (table_ == table)
-        return true;
+bool GuidSet::adopt_other(const GuidTablePtr& table) {
     if (!table_ || ids_.isEmpty()) {
         table_ = table;
         ids_.clear();
@@ -296,7 +323,7 @@ void GuidSet::insert_ids(std::vector<int>& ids) {
             ids_.append_rising(id);
         return;
     }
-    ids_ = merged(ids_.begin(), ids_.end(), ids.data(), ids.data() + ids.size());
+    ids_.insert_sorted(ids.data(), ids.data() + ids.size());
 }
 
 void GuidSet::remove_ids(std::vector<int>& ids) {

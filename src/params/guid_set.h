@@ -54,6 +54,9 @@ public:
     void reserve(qsizetype n);
     // Rising ids known to be new and above every id held.
     void append_rising(int id);
+    // Sorted distinct ids, merged in place from the back: no new block while there is room, and
+    // the ids below the smallest new one stay where they are.
+    void insert_sorted(const int32_t* b, const int32_t* e);
 
     bool operator==(const IdSet& o) const;
 
@@ -129,7 +132,7 @@ public:
     const GuidTablePtr& table() const { return table_; }
     const IdSet& ids() const { return ids_; }
     // Takes the table when the set has none yet; false when it holds another one.
-    bool adopt(const GuidTablePtr& table);
+    bool adopt(const GuidTablePtr& table) { return table_ == table || adopt_other(table); }
     bool contains_id(int id) const { return ids_.contains(id); }
     bool insert_id(int id) { return ids_.insert(id); }
     bool remove_id(int id) { return ids_.remove(id); }
@@ -144,6 +147,7 @@ public:
 
 private:
     GuidTable& own_table();
+    bool adopt_other(const GuidTablePtr& table);
 
     GuidTablePtr table_;
     IdSet ids_;

@@ -37,6 +37,14 @@ QString _normalized_param_key(const QString& full_name) {
 
 namespace {
 
+// A power of two of slots for about this many texts, within the bounds.
+size_t slot_count(qsizetype expected, size_t least, size_t most) {
+    size_t n = least;
+    while (n < size_t(expected) && n < most)
+        n *= 2;
+    return n;
+}
+
 // Entries looked up by a text: first by the identity of its characters (the texts of one library,
 // one paste or one index record share them, so a hit compares two pointers), then by value. Each
 // slot keeps its text, so the characters it points at cannot be freed and reused by another text.
@@ -44,12 +52,7 @@ template <typename V>
 class TextTable {
 public:
     // Room for about this many distinct texts in the identity slots.
-    explicit TextTable(qsizetype expected) {
-        size_t n = 64;
-        while (n < size_t(expected) && n < kMostSlots)
-            n *= 2;
-        slots_.resize(n);
-    }
+    explicit TextTable(qsizetype expected) : slots_(slot_count(expected, 64, kMostSlots)) {}
 
     template <typename Make>
     V& get(const QString& text, Make&& make) {
@@ -84,6 +87,69 @@ private:
     QHash<QString, V*> index_;
 };
 
+// Stored values by the identity of the tree's text that holds them: most values are shared by
+// many elements, so a hit finds the value's id without reading its characters. One slot per
+// position (a newer text takes it over); each slot holds its text, so the address it keys on
+// cannot be reused.
+class ValueIds {
+public:
+    // None expected: no slots, for a filing that never asks.
+    explicit ValueIds(qsizetype expected) : slots_(expected > 0 ? slot_count(expected, 256, kMostSlots) : 0) {}
+    int id_of(IndexTexts& texts, const xml::SharedText& value) {
+        const auto p = reinterpret_cast<quintptr>(value.identity());
+        Slot& s = slots_[((p >> 4) ^ (p >> 21)) & (slots_.size() - 1)];
+        if (s.text.identity() != value.identity() || !p) {
+            s.id = texts.raw_id(value.str());
+            s.text = value;
+        }
+        return s.id;
+    }
+
+private:
+    static constexpr size_t kMostSlots = size_t(1) << 17;
+    struct Slot {
+        xml::SharedText text;
+        int id = -1;
+    };
+    std::vector<Slot> slots_;
+};
+
+// Ids known to be in a set, for a cheap first test: an open-addressing table of ids, -1 free.
+class KnownIds {
+public:
+    // False when the id was known already.
+    bool add(int id) {
+        if (size_t(count_ + 1) * 2 > slots_.size())
+            grow();
+        const size_t mask = slots_.size() - 1;
+        size_t at = home(id, mask);
+        for (; slots_[at] >= 0; at = (at + 1) & mask)
+            if (slots_[at] == id)
+                return false;
+        slots_[at] = id;
+        ++count_;
+        return true;
+    }
+
+private:
+    static size_t home(int id, size_t mask) { return size_t(quint32(id) * 0x9E3779B1u) & mask; }
+    void grow() {
+        std::vector<int32_t> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(16, old.size() * 2), -1);
+        const size_t mask = slots_.size() - 1;
+        for (const int32_t id : old) {
+            if (id < 0)
+                continue;
+            size_t at = home(id, mask);
+            while (slots_[at] >= 0)
+                at = (at + 1) & mask;
+            slots_[at] = id;
+        }
+    }
+    std::vector<int32_t> slots_;
+    qsizetype count_ = 0;
+};
+
 bool same_text(const QString& a, const QString& b) {
     return a.size() == b.size() && (a.constData() == b.constData() ||
                                     std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
@@ -106,9 +172,12 @@ struct ParamIndex::Batch {
         IndexBucket* bucket = nullptr;
         int slot = -1;
         quint64 round = 0;
+        KnownIds* raws = nullptr;   // a build's: stored values it gave the bucket
     };
     std::vector<Change> changes;
     std::unordered_map<const IndexBucket*, int> slot_of_bucket;
+    // What a build gave each bucket's values_raw, so a value met again is not gathered again.
+    std::unordered_map<const IndexBucket*, KnownIds> raws_given;
     std::vector<int> leaving, arriving;         // scratch of change()
     quint64 round = 1;
 
@@ -193,6 +262,16 @@ struct ParamIndex::Batch {
             ids.erase(std::remove_if(ids.begin(), ids.end(), [&](int id) { return raws.contains_id(id); }), ids.end());
         add(raws, table, ids);
     }
+    // A build files its values straight into the sets and only gathers these.
+    KnownIds* raws_of(Held& held) {
+        if (!held.raws)
+            held.raws = &raws_given[held.bucket];
+        return held.raws;
+    }
+    void put_raw(int slot, KnownIds* given, int raw_id) {
+        if (given->add(raw_id))
+            changes[size_t(slot)].in_raws.push_back(raw_id);
+    }
 
     void apply(const GuidTablePtr& guids, const IndexTexts& values) {
         std::vector<int> out, in;
@@ -265,20 +344,28 @@ struct ParamIndex::FilingName {
 struct ParamIndex::FilingCache {
     using Name = FilingName;
     // Sized by the number of elements to file: one element's re-index wants no large tables.
-    FilingCache(qsizetype elements, IndexTexts& index_texts)
+    // A build looks its values up by the tree's texts; a re-index has the old record's ids.
+    FilingCache(qsizetype elements, IndexTexts& index_texts, bool build)
         : texts(index_texts), full_names(std::min<qsizetype>(1024, 64 + elements * 8)),
-          names(std::min<qsizetype>(1024, 64 + elements * 8)) {}
+          names(std::min<qsizetype>(1024, 64 + elements * 8)),
+          value_ids(build ? std::max<qsizetype>(1, elements * 8) : 0) {}
 
-    // One element's occurrence with the batch slots of its buckets.
+    // One element's occurrence with its buckets: a build files straight into them, a re-index
+    // through their batch slots.
     struct Pending {
         Occurrence occ;
         int group;
+        IndexBucket* tag_bucket;
+        IndexBucket* any_bucket;
         int tag_slot, any_slot;
+        KnownIds* tag_raws;   // a build's
+        KnownIds* any_raws;
     };
 
     IndexTexts& texts;
     TextTable<Name> full_names;                 // by full name: one record per full name
     TextTable<Name*> names;                     // by the stored Name, into full_names
+    ValueIds value_ids;                         // stored values by the tree's texts
     std::vector<Name*> by_id;                   // by name id, into full_names
     quint64 filing = 0;                         // counts the records filed into
     int groups = 0;                             // names met by the current filing
@@ -324,30 +411,33 @@ ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {
 
 namespace {
 
-// Calls file(name, tag, raw) for the element's Caption (when it has a GUID) and for each of its
+// Calls file(name, tag, value, raw) for the element's Caption (when it has a GUID; value null) and for each of its
 // first Properties' Property children, with the full name record of the filing cache.
 template <typename Cache, typename File>
 void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
                          File&& file) {
     if (!guid.isEmpty())
-        file(cache.full_name(CAPTION_PARAM_NAME), QString(), elem.get(CAPTION_TAG));
+        file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG));
     if (!props)
         return;
     static const QString none;
+    static const xml::SharedText no_value;
     for (const xml::ElementPtr& prop : props->children()) {
         if (prop->tag() != kProperty)
             continue;
         const QString* name = &none;
-        const QString* value = &none;
+        const xml::SharedText* value = &no_value;
         const QString* tag = &none;
         // The first of each attribute counts, as a look-up by name would find it.
         bool seen_name = false, seen_value = false, seen_tag = false;
-        for (const auto& a : prop->attributes()) {
+        const xml::AttributeList attributes = prop->attributes();
+        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+            const auto a = *it;
             if (!seen_name && same_text(a.first, kName)) {
                 name = &a.second;
                 seen_name = true;
             } else if (!seen_value && same_text(a.first, kValue)) {
-                value = &a.second;
+                value = &it.slot()->value;
                 seen_value = true;
             } else if (!seen_tag && same_text(a.first, kTag)) {
                 tag = &a.second;
@@ -357,7 +447,7 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
         auto& slot = cache.stored_name(*name);
         if (slot.full_name.isEmpty())
             continue;
-        file(slot, *tag, *value);
+        file(slot, *tag, value, value->str());
     }
 }
 
@@ -386,7 +476,7 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
     bool in_order = true;
     const Occurrence* before = old ? old->occurrences().data() : nullptr;
     const xml::ElementPtr props = elem.find(kProperties);
-    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const QString& raw) {
+    for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
         hold_buckets(name, tag);
         if (name.filed_in != filing) {
             name.filed_in = filing;
@@ -404,9 +494,12 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
         }
         ++name.met;
         if (raw_id < 0)
-            raw_id = texts.raw_id(raw);
+            raw_id = shared && !old ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw);
         cache.pending.push_back({{name.name_id, raw_id, name.last_tag_id}, name.group,
-                                 batch.slot(name.last_tag_bucket), batch.slot(name.any)});
+                                 name.last_tag_bucket.bucket, name.any.bucket,
+                                 batch.slot(name.last_tag_bucket), batch.slot(name.any),
+                                 old ? nullptr : batch.raws_of(name.last_tag_bucket),
+                                 old ? nullptr : batch.raws_of(name.any)});
     });
     if (!in_order)
         std::stable_sort(cache.pending.begin(), cache.pending.end(),
@@ -416,20 +509,48 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
         cache.grouped.push_back(p.occ);
 }
 
-void ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
+namespace {
+
+// Puts the GUID's id into a set of the index's table; a set that holds another table takes the text.
+void file_id(GuidSet& set, const GuidTablePtr& table, int id) {
+    if (set.adopt(table))
+        set.insert_id(id);
+    else
+        set.insert(table->guid(id));
+}
+
+} // namespace
+
+void ParamIndex::file_into(IndexBucket& b, int id, int norm_id) {
+    const IndexTexts& texts = *values_;
+    file_id(b.present, table_, id);
+    if (norm_id < 0) {
+        file_id(b.empty, table_, id);
+        return;
+    }
+    ValueGuidMap& map = b.value_to_guids;
+    file_id(map.adopt(texts.norms) ? map.at_id(norm_id) : map[texts.norms->guid(norm_id)], table_, id);
+}
+
+int ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml::Element& elem) {
     ++cache.filing;
     gather(cache, guid, elem, nullptr);
     if (cache.pending.empty())
-        return;
+        return -1;
     const int id = table_->id_of(guid);
     const IndexTexts& texts = *values_;
     Batch& batch = cache.batch;
     for (const FilingCache::Pending& p : cache.pending) {
         const int norm_id = texts.norm_of_raw[size_t(p.occ.raw)];
-        batch.put_in(p.tag_slot, id, norm_id, p.occ.raw);
-        batch.put_in(p.any_slot, id, norm_id, p.occ.raw);
+        file_into(*p.tag_bucket, id, norm_id);
+        file_into(*p.any_bucket, id, norm_id);
+        if (norm_id >= 0) {
+            batch.put_raw(p.tag_slot, p.tag_raws, p.occ.raw);
+            batch.put_raw(p.any_slot, p.any_raws, p.occ.raw);
+        }
     }
     item_props[guid].add_grouped(values_, cache.grouped);
+    return id;
 }
 
 void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old) {
@@ -509,28 +630,28 @@ void ParamIndex::process_events_without_user_input() {
 }
 
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
-    auto cache = std::make_unique<FilingCache>(all_items.size(), *values_);
+    auto cache = std::make_unique<FilingCache>(all_items.size(), *values_, true);
     quint64 generation = generation_;
+    std::vector<int> seen;
+    seen.reserve(size_t(all_items.size()));
     for (qsizetype i = 0; i < all_items.size(); ++i) {
+        // Elements go straight into the sets, so what runs meanwhile sees every one filed so far.
         if (process_events && i % 200 == 0) {
-            // What runs meanwhile sees every element filed so far in the sets.
             cache->batch.apply(table_, *values_);
             process_events();
             // Whatever ran may have emptied the maps under the cached bucket pointers.
             if (generation != generation_) {
-                cache = std::make_unique<FilingCache>(all_items.size(), *values_);
+                cache = std::make_unique<FilingCache>(all_items.size(), *values_, true);
                 generation = generation_;
             }
         }
         const xml::Element& elem = *all_items[i];
-        file_element(*cache, elem.get(kGuid), elem);
+        const QString guid = elem.get(kGuid);
+        const int id = file_element(*cache, guid, elem);
+        if (!guid.isEmpty())
+            seen.push_back(id);
     }
     cache->batch.apply(table_, *values_);
-    std::vector<int> seen;
-    seen.reserve(size_t(all_items.size()));
-    for (const xml::ElementPtr& elem : all_items)
-        if (const QString g = elem->get(kGuid); !g.isEmpty())
-            seen.push_back(table_->id_of(g));
     GuidSet guids(table_);
     guids.insert_ids(seen);
     all_guids = std::move(guids);
@@ -544,7 +665,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
-    auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
+    auto cache = std::make_unique<FilingCache>(targets.size(), *values_, false);
     // Each record goes to the end of item_props as it is filed again, as one element at a time
     // would leave them.
     QSet<QString> seen;

@@ -72,7 +72,9 @@ private:
     // Gathers the element's occurrences into the cache, grouped by name; the old record, when
     // given, lends the ids of texts it holds at the same place.
     void gather(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord* old);
-    void file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
+    // Files the element straight into its buckets; its GUID's id, or -1 when nothing was filed.
+    int file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
+    void file_into(IndexBucket& bucket, int id, int norm_id);
     // Files the element into a new record of its GUID, against the record it had before.
     void refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
     void hold_buckets(FilingName& name, const QString& tag);

@@ -19,6 +19,8 @@ public:
     bool undo() override { return _move_to(old_parent_); }
     QString get_description() const override;
     void release_cache() override;
+    // A move changes no parameter of any element, either way.
+    ParamIndexUpdate index_update(bool) const override { return ParamIndexUpdate::keep(); }
 
     const xml::ElementPtr& element() const { return element_; }
     const QString& element_type() const { return element_type_; }

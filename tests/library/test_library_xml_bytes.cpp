@@ -245,6 +245,30 @@ private slots:
         _repair_items_atype(nullptr);
     }
 
+    // The per-library form repairs while it writes: the same bytes and the same tree as a repair
+    // first, the body itself not examined, deep and later <Items> reached.
+    void per_library_repairs_as_it_writes() {
+        auto build = [] {
+            auto root = Element::create("Items");
+            auto a = root->sub("Items");
+            a->set("x", "1");
+            a->sub("Items")->set("aType", "1");
+            a->sub("Item")->sub("Items")->sub("Items");
+            root->sub("Items")->set("aType", "");
+            root->sub("Properties");
+            root->sub("Items")->setText("t");
+            return root;
+        };
+        const ElementPtr written = build();
+        const ElementPtr repaired = build();
+        _repair_items_atype(repaired);
+        const QByteArray bytes = _build_xml_bytes_for(written, nullptr);
+        QCOMPARE(bytes, DECL + "<Stg>" + element_bytes(*repaired) + "</Stg>");
+        QVERIFY(!written->hasAttribute(u"aType"));
+        QCOMPARE(element_bytes(*written), element_bytes(*repaired));
+        QCOMPARE(bytes.count("aType=\"0\""), 4);
+    }
+
     void duplicate_guids_warn() {
         auto body = Element::create("Body");
         auto items = body->sub("Items");

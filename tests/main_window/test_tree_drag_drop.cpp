@@ -7,6 +7,7 @@
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 #include "support/widgets/modal_driver.h"
@@ -396,6 +397,20 @@ private slots:
         QVERIFY(win.w.workspace().undo_manager().undo());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
         QCOMPARE(win.captions_under("f1"), (QStringList{"Кран", "Вложенная"}));
+    }
+
+    // A move changes no parameter: the drop's refresh brings the parameter index along (in the new
+    // document order), so it stays a build's and the next structural step can keep it.
+    void a_drop_keeps_the_parameter_index_a_builds() {
+        Window win({PIPES});
+        win.w.workspace().rebuild_parameter_index([] {});
+        win.select({"e2"});   // Клапан goes last in the library, after Отвод
+        QDropEvent drop = drop_at(win.point_at("lib1"), &mime);
+        answering(QMessageBox::Yes, [&] { win.tree()->_transfer_drop_event(&drop); });
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY(win.row("e2") && win.row("e2")->parent() == win.row("lib1"));
+        QCOMPARE(test::index_difference_from_a_build(win.w.workspace()), QString());
+        QVERIFY(win.w.workspace().rebuild_indexes(ParamIndexUpdate::keep()));
     }
 
     void a_moved_folder_is_expanded_and_made_current() {

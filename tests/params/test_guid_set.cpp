@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("small sets, single ids") << 10 << 1;
         QTest::newRow("large sets, a few ids") << 400 << 5;
         QTest::newRow("large sets, many ids") << 400 << 60;
+        QTest::newRow("large sets, most of them at once") << 400 << 300;
     }
     void follows_a_plain_set() {
         QFETCH(int, universe);

@@ -7,6 +7,7 @@
 #include "support/item_builder.h"
 #include "support/paste_batch_fixture.h"
 #include "support/workspace_fixture.h"
+#include "undo/move_element_command.h"
 #include "workspace/folder_layout.h"
 
 #include <QTest>
@@ -58,6 +59,8 @@ ElementPtr copy_with_guid(const ElementPtr& element, const QString& guid, const 
 
 enum class Step {
     MoveBetweenFolders,
+    MoveStepUndone,
+    MoveStepRedone,
     LayoutByParameter,
     PasteNewElements,
     PasteKeepingGuidsAfterTheirOriginals,
@@ -84,6 +87,8 @@ private slots:
         QTest::addColumn<Step>("step");
         QTest::addColumn<bool>("kept");
         QTest::newRow("elements moved between folders") << Step::MoveBetweenFolders << true;
+        QTest::newRow("move step undone") << Step::MoveStepUndone << true;
+        QTest::newRow("move step redone") << Step::MoveStepRedone << true;
         QTest::newRow("folder layout by a parameter") << Step::LayoutByParameter << true;
         QTest::newRow("paste of new elements") << Step::PasteNewElements << true;
         QTest::newRow("paste keeping GUIDs, after their originals") << Step::PasteKeepingGuidsAfterTheirOriginals << true;
@@ -127,6 +132,23 @@ private slots:
             QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
             update = ParamIndexUpdate::keep();
             break;
+        case Step::MoveStepUndone:
+        case Step::MoveStepRedone: {
+            // "Три" goes first into "A" and comes back, each way followed by a kept index.
+            MoveElementCommand move(&workspace, first.at("ae3"), first.at("afb"), first.at("afa"), "item");
+            QVERIFY(move.execute());
+            QVERIFY(workspace.rebuild_indexes(move.index_update(false)));
+            QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+            QVERIFY(move.undo());
+            update = move.index_update(true);
+            if (step == Step::MoveStepRedone) {
+                QVERIFY(workspace.rebuild_indexes(update));
+                QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+                QVERIFY(move.execute());
+                update = move.index_update(false);
+            }
+            break;
+        }
         case Step::LayoutByParameter: {
             OrganizationData data;
             data.elements = workspace.all_items();
