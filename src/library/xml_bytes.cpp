@@ -175,9 +175,49 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
     sink.advance(o);
 }
 
-// What append_escaped writes for s, counted without writing. Texts repeat (names, tails, shared
-// values), so the counts of recent ones are kept by the identity of their characters, for one
-// walk at a time: a new walk forgets the last one's without clearing the table.
+// What append_escaped writes for s (line ends as LF), counted without writing.
+qsizetype counted(QStringView s, Escape mode) {
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    const std::array<bool, 128>& plain =
+        mode == Escape::Text ? PLAIN_TEXT : mode == Escape::Attribute ? PLAIN_ATTRIBUTE : PLAIN_NAME;
+    const bool markup = mode != Escape::Name;
+    const bool attr = mode == Escape::Attribute;
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (plain[c]) {
+                ++total;
+                continue;
+            }
+            switch (c) {
+            case '&': total += markup ? 5 : 1; continue;
+            case '<':
+            case '>': total += markup ? 4 : 1; continue;
+            case '"': total += attr ? 6 : 1; continue;
+            case '\r': total += markup ? 5 : 0; continue;
+            case '\n': total += attr ? 5 : markup ? 1 : 0; continue;   // snapshots are written with LF
+            case '\t': total += markup ? (attr ? 5 : 1) : 0; continue;
+            default: continue;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                total += 4;
+                ++i;
+            }
+            continue;
+        }
+        if (c == 0xFFFE || c == 0xFFFF)
+            continue;
+        total += c < 0x800 ? 2 : 3;
+    }
+    return total;
+}
+
+// The counts of recent texts, kept by the identity of their characters for one walk at a time: a
+// new walk forgets the last one's without clearing the table.
 class ByteCounter {
 public:
     void begin_walk() {
@@ -198,46 +238,6 @@ public:
     }
 
 private:
-    static qsizetype counted(QStringView s, Escape mode) {
-        const char16_t* p = s.utf16();
-        const qsizetype n = s.size();
-        const std::array<bool, 128>& plain =
-            mode == Escape::Text ? PLAIN_TEXT : mode == Escape::Attribute ? PLAIN_ATTRIBUTE : PLAIN_NAME;
-        const bool markup = mode != Escape::Name;
-        const bool attr = mode == Escape::Attribute;
-        qsizetype total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            char32_t c = p[i];
-            if (c < 0x80) {
-                if (plain[c]) {
-                    ++total;
-                    continue;
-                }
-                switch (c) {
-                case '&': total += markup ? 5 : 1; continue;
-                case '<':
-                case '>': total += markup ? 4 : 1; continue;
-                case '"': total += attr ? 6 : 1; continue;
-                case '\r': total += markup ? 5 : 0; continue;
-                case '\n': total += attr ? 5 : markup ? 1 : 0; continue;   // snapshots are written with LF
-                case '\t': total += markup ? (attr ? 5 : 1) : 0; continue;
-                default: continue;
-                }
-            }
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-                    total += 4;
-                    ++i;
-                }
-                continue;
-            }
-            if (c == 0xFFFE || c == 0xFFFF)
-                continue;
-            total += c < 0x800 ? 2 : 3;
-        }
-        return total;
-    }
-
     struct Slot {
         quint32 walk = 0;
         const char16_t* data = nullptr;
@@ -468,6 +468,43 @@ qsizetype element_byte_size(const xml::Element& elem) {
     auto tail = [&](const xml::Element& e) { total += counter->count(e.tail(), Escape::Text); };
     walk_bytes(elem, true, open, close, tail, [] {}, [](const QList<xml::ElementPtr>&, qsizetype) {});
     return total;
+}
+
+namespace {
+constexpr size_t TEXT_SLOTS = 4096;
+// Shorter texts are counted again each time: quicker than a slot, and they would crowd out the
+// long shared names.
+constexpr qsizetype TEXT_KEPT_FROM = 8;
+} // namespace
+
+struct TextByteCounter::Slot {
+    const void* identity = nullptr;
+    quint32 batch = 0;
+    int place = 0;
+    qsizetype bytes = 0;
+};
+
+TextByteCounter::TextByteCounter() : slots_(std::make_unique<Slot[]>(TEXT_SLOTS)) {}
+
+TextByteCounter::~TextByteCounter() = default;
+
+void TextByteCounter::forget() {
+    if (++batch_ == 0) {
+        std::fill(slots_.get(), slots_.get() + TEXT_SLOTS, Slot{});
+        batch_ = 1;
+    }
+}
+
+qsizetype TextByteCounter::count(const xml::SharedText& t, int place) {
+    static constexpr Escape MODES[] = {Escape::Name, Escape::Attribute, Escape::Text};
+    const QString& s = t.str();
+    if (s.size() < TEXT_KEPT_FROM)
+        return s.isEmpty() ? 0 : counted(s, MODES[place]);
+    const auto p = reinterpret_cast<quintptr>(t.identity());
+    Slot& slot = slots_[((p >> 4) ^ (p >> 16) ^ size_t(place)) & (TEXT_SLOTS - 1)];
+    if (slot.batch != batch_ || slot.identity != t.identity() || slot.place != place)
+        slot = {t.identity(), batch_, place, counted(s, MODES[place])};
+    return slot.bytes;
 }
 
 QByteArray element_bytes(const xml::Element& elem) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 
 namespace kolmo {
 
@@ -35,5 +36,29 @@ void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
 QByteArray element_bytes(const xml::Element& elem);
 // element_bytes(elem).size(), counted without writing.
 qsizetype element_byte_size(const xml::Element& elem);
+
+// The bytes element_byte_size gives one text by where it stands, for code that adds up a subtree
+// from copies of its texts. Counts are kept by the text's identity, so a batch of subtrees sharing
+// names, values and indents counts each of them once. An identity is only unique while its text
+// lives: every text counted must stay held (by the copies being made, say) while the counter is
+// used, or forget() must be called before counting again.
+class TextByteCounter {
+public:
+    TextByteCounter();
+    ~TextByteCounter();
+    TextByteCounter(const TextByteCounter&) = delete;
+    TextByteCounter& operator=(const TextByteCounter&) = delete;
+
+    qsizetype name(const xml::SharedText& t) { return count(t, 0); }        // a tag or attribute name
+    qsizetype value(const xml::SharedText& t) { return count(t, 1); }       // an attribute value
+    qsizetype text(const xml::SharedText& t) { return count(t, 2); }        // a text or tail
+    void forget();
+
+private:
+    struct Slot;
+    qsizetype count(const xml::SharedText& t, int place);
+    std::unique_ptr<Slot[]> slots_;
+    quint32 batch_ = 1;
+};
 
 } // namespace kolmo

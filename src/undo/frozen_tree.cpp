@@ -1,21 +1,153 @@
 #include "undo/frozen_tree.h"
 
+#include "library/xml_bytes.h"
+
+#include <iterator>
+
 namespace kolmo {
 
-FrozenTree::FrozenTree(const xml::Element& root) {
-    std::vector<const xml::Element*> stack{&root};
-    while (!stack.empty()) {
-        const xml::Element* e = stack.back();
-        stack.pop_back();
-        const xml::AttributeList list = e->attributes();
-        for (auto it = list.begin(); it != list.end(); ++it)
-            attributes_.push_back({it.slot()->name, it.slot()->value});
-        nodes_.push_back({e->sharedTag(), e->sharedText(), e->sharedTail(), uint32_t(attributes_.size()),
-                          uint32_t(e->childCount())});
-        const QList<xml::ElementPtr>& children = e->children();
+// The nodes of a copy being made, gathered in blocks kept per thread (a batch makes thousands of
+// small copies) and then moved into blocks of the exact size.
+struct FrozenTree::Walk {
+    std::vector<Node> nodes;
+    std::vector<Attribute> attributes;
+    std::vector<const xml::Element*> stack;
+    std::vector<size_t> differing;
+
+    static Walk& scratch() {
+        static thread_local Walk walk;
+        walk.nodes.clear();
+        walk.attributes.clear();
+        walk.stack.clear();
+        walk.differing.clear();
+        return walk;
+    }
+    void push_children(const xml::Element& e) {
+        const QList<xml::ElementPtr>& children = e.children();
         for (qsizetype i = children.size() - 1; i >= 0; --i)
             stack.push_back(children[i].get());
     }
+    void take(const xml::Element& e) {
+        const xml::AttributeList list = e.attributes();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            attributes.push_back({it.slot()->name, it.slot()->value});
+        nodes.push_back({e.sharedTag(), e.sharedText(), e.sharedTail(), uint32_t(attributes.size()),
+                         uint32_t(e.childCount())});
+        push_children(e);
+    }
+    void move_into(FrozenTree& out) {
+        out.nodes_.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
+        out.attributes_.assign(std::make_move_iterator(attributes.begin()), std::make_move_iterator(attributes.end()));
+        nodes.clear();
+        attributes.clear();
+    }
+};
+
+namespace {
+// For a copy made alone: it forgets the texts of the copy before.
+TextByteCounter& lone_counter() {
+    static thread_local TextByteCounter counter;
+    counter.forget();
+    return counter;
+}
+} // namespace
+
+FrozenTree::FrozenTree(const xml::Element& root) : FrozenTree(root, lone_counter()) {}
+
+FrozenTree::FrozenTree(const xml::Element& root, TextByteCounter& counter) {
+    Walk& walk = Walk::scratch();
+    walk.stack.push_back(&root);
+    while (!walk.stack.empty()) {
+        const xml::Element* e = walk.stack.back();
+        walk.stack.pop_back();
+        walk.take(*e);
+    }
+    walk.move_into(*this);
+    byte_size_ = all_bytes(counter);
+}
+
+std::optional<FrozenTree> FrozenTree::changed(const xml::Element& root, TextByteCounter& counter) const {
+    Walk& walk = Walk::scratch();
+    walk.stack.push_back(&root);
+    size_t i = 0;
+    while (!walk.stack.empty()) {
+        const xml::Element* e = walk.stack.back();
+        if (i == nodes_.size() || !same_node(nodes_[i], attributes_begin(i), *e))
+            break;
+        walk.stack.pop_back();
+        walk.push_children(*e);
+        ++i;
+    }
+    if (walk.stack.empty() && i == nodes_.size())
+        return std::nullopt;
+
+    // The same up to node i: those nodes are taken from this copy, the rest from the subtree.
+    walk.nodes.assign(nodes_.begin(), nodes_.begin() + qsizetype(i));
+    walk.attributes.assign(attributes_.begin(), attributes_.begin() + attributes_begin(i));
+    // While every node has as many children as here, the shape is the same and node j stands for
+    // node j: only the nodes that differ change the count.
+    bool same_shape = true;
+    while (!walk.stack.empty()) {
+        const xml::Element* e = walk.stack.back();
+        walk.stack.pop_back();
+        const size_t j = walk.nodes.size();
+        if (same_shape) {
+            if (j < nodes_.size() && nodes_[j].children == uint32_t(e->childCount())) {
+                if (!same_node(nodes_[j], attributes_begin(j), *e))
+                    walk.differing.push_back(j);
+            } else {
+                same_shape = false;
+            }
+        }
+        walk.take(*e);
+    }
+    FrozenTree out;
+    walk.move_into(out);
+    if (same_shape && out.nodes_.size() == nodes_.size()) {
+        out.byte_size_ = byte_size_;
+        for (const size_t j : walk.differing)
+            out.byte_size_ += out.node_bytes(j, counter) - node_bytes(j, counter);
+    } else {
+        out.byte_size_ = out.all_bytes(counter);
+    }
+    return out;
+}
+
+qsizetype FrozenTree::node_bytes(size_t node, TextByteCounter& counter) const {
+    // As the writer puts it: <tag name="value"…>text</tag> or <tag … />, then the tail.
+    const Node& n = nodes_[node];
+    qsizetype total = 1 + counter.name(n.tag);
+    for (uint32_t a = attributes_begin(node); a < n.attributes_end; ++a)
+        total += 4 + counter.name(attributes_[a].name) + counter.value(attributes_[a].value);
+    if (n.children == 0 && n.text.isEmpty())
+        total += 3;
+    else
+        total += 1 + counter.text(n.text) + 3 + counter.name(n.tag);
+    return total + counter.text(n.tail);
+}
+
+namespace {
+void prefetch(const QString& s) {
+#if defined(__GNUC__)
+    __builtin_prefetch(s.constData());
+#else
+    (void)s;
+#endif
+}
+} // namespace
+
+qsizetype FrozenTree::all_bytes(TextByteCounter& counter) const {
+    // The values' characters are the cold part (names and indents are shared): they are asked for
+    // a few nodes ahead of being counted.
+    constexpr size_t AHEAD = 3;
+    qsizetype total = 0;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (i + AHEAD < nodes_.size())
+            for (uint32_t a = attributes_begin(i + AHEAD); a < nodes_[i + AHEAD].attributes_end; ++a)
+                prefetch(attributes_[a].value.str());
+        total += node_bytes(i, counter);
+    }
+    return total;
 }
 
 xml::ElementPtr FrozenTree::thaw(bool with_root_tail) const {

@@ -1,18 +1,31 @@
 #pragma once
 #include "library/xml_element.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace kolmo {
 
+class TextByteCounter;
+
 // An immutable copy of a subtree: every node in document order with its texts, shared with the
 // tree it was taken from. Two blocks (nodes, attributes) instead of an element object per node, so
-// taking, comparing and dropping a copy cost little; thaw() makes elements again.
+// taking, comparing and dropping a copy cost little; thaw() makes elements again. The size of the
+// subtree's bytes is counted in the same walk that copies it.
 class FrozenTree {
 public:
     explicit FrozenTree(const xml::Element& root);
+    // A batch of copies counts the texts they share once (see TextByteCounter).
+    FrozenTree(const xml::Element& root, TextByteCounter& counter);
+
+    // A copy of `root` when it is not the same as this one (see same_as), else nothing. Made in the
+    // walk that compares: the nodes before the first difference are this copy's, and while the
+    // shape stays the same only the nodes that differ are counted.
+    std::optional<FrozenTree> changed(const xml::Element& root, TextByteCounter& counter) const;
 
     // A new detached subtree holding what was taken; the root without its tail.
     xml::ElementPtr thaw(bool with_root_tail = false) const;
@@ -20,6 +33,8 @@ public:
     // root's tail included), so that its bytes are the same.
     bool same_as(const xml::Element& root) const;
     bool operator==(const FrozenTree& o) const;
+    // element_byte_size of the subtree it was taken from (with the root's tail).
+    qsizetype byte_size() const { return byte_size_; }
 
 private:
     struct Node {
@@ -32,10 +47,16 @@ private:
         xml::SharedText name, value;
         bool operator==(const Attribute&) const = default;
     };
+    struct Walk;
+    FrozenTree() = default;
     bool same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
+    uint32_t attributes_begin(size_t node) const { return node == 0 ? 0 : nodes_[node - 1].attributes_end; }
+    qsizetype node_bytes(size_t node, TextByteCounter& counter) const;
+    qsizetype all_bytes(TextByteCounter& counter) const;
 
     std::vector<Node> nodes_;
     std::vector<Attribute> attributes_;
+    qsizetype byte_size_ = 0;
 };
 
 } // namespace kolmo

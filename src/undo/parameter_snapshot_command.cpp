@@ -35,6 +35,20 @@ PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element
     return PropertiesSnapshot::of_node(*element.children()[at], int(at));
 }
 
+PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element, TextByteCounter& counter) {
+    const qsizetype at = first_properties_index(element);
+    if (at < 0)
+        return PropertiesSnapshot(std::nullopt, -1);
+    return PropertiesSnapshot::of_node(*element.children()[at], int(at), counter);
+}
+
+std::optional<PropertiesSnapshot> ParameterSnapshotCommand::capture_if_changed(const xml::Element& element,
+                                                                               const PropertiesSnapshot& snapshot,
+                                                                               TextByteCounter& counter) {
+    const qsizetype at = first_properties_index(element);
+    return snapshot.changed(at < 0 ? nullptr : element.children()[at].get(), int(at), counter);
+}
+
 bool ParameterSnapshotCommand::holds(const xml::Element& element, const PropertiesSnapshot& snapshot) {
     const qsizetype at = first_properties_index(element);
     return snapshot.same_as(at < 0 ? nullptr : element.children()[at].get(), int(at));

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kolmo {
 
 class UndoContext;
@@ -25,8 +27,14 @@ public:
                              const QString& description = QString());
 
     static PropertiesSnapshot capture(const xml::Element& element);
+    // One of a batch of captures that count the texts they share once.
+    static PropertiesSnapshot capture(const xml::Element& element, TextByteCounter& counter);
     // Whether capture(element) would give `snapshot`, without copying anything.
     static bool holds(const xml::Element& element, const PropertiesSnapshot& snapshot);
+    // capture(element) unless it would give `snapshot`; compared and copied in one walk.
+    static std::optional<PropertiesSnapshot> capture_if_changed(const xml::Element& element,
+                                                                const PropertiesSnapshot& snapshot,
+                                                                TextByteCounter& counter);
     // Puts the snapshot in place of the element's first <Properties>; any later <Properties> stay.
     // The snapshot is parsed first, so a damaged one throws with the element unchanged.
     static void _replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot);

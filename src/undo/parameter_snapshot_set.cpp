@@ -1,5 +1,6 @@
 #include "undo/parameter_snapshot_set.h"
 
+#include "library/xml_bytes.h"
 #include "undo/undo_context.h"
 
 #include <algorithm>
@@ -45,19 +46,25 @@ bool ParameterSnapshotSet::add_captured(const xml::ElementPtr& element, Properti
 }
 
 ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) {
+    // Every text counted is held by the set's snapshots until it is returned.
+    TextByteCounter counter;
     ParameterSnapshotSet set;
     for (const auto& element : elements)
-        set.add(element);
+        if (element && !set.contains(*element))
+            set.add_captured(element, ParameterSnapshotCommand::capture(*element, counter));
     return set;
 }
 
 QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before) {
+    // The texts counted are held by the before snapshots and by the changes made here.
+    TextByteCounter counter;
     QList<ParameterSnapshotChange> changes;
     for (const auto& entry : before.entries()) {
         // Compared in place: only a changed element's properties are copied.
-        if (ParameterSnapshotCommand::holds(*entry.element, entry.snapshot))
-            continue;
-        changes.append({entry.element, entry.snapshot, ParameterSnapshotCommand::capture(*entry.element)});
+        std::optional<PropertiesSnapshot> after =
+            ParameterSnapshotCommand::capture_if_changed(*entry.element, entry.snapshot, counter);
+        if (after)
+            changes.append({entry.element, entry.snapshot, std::move(*after)});
     }
     return changes;
 }

@@ -7,7 +7,14 @@ namespace kolmo {
 
 PropertiesSnapshot PropertiesSnapshot::of_node(const xml::Element& properties, int child_index) {
     PropertiesSnapshot s(std::nullopt, child_index);
-    s.copy_ = std::make_shared<const Copy>(Copy{FrozenTree(properties), element_byte_size(properties), std::nullopt});
+    s.copy_ = std::make_shared<const Copy>(Copy{FrozenTree(properties), std::nullopt});
+    return s;
+}
+
+PropertiesSnapshot PropertiesSnapshot::of_node(const xml::Element& properties, int child_index,
+                                               TextByteCounter& counter) {
+    PropertiesSnapshot s(std::nullopt, child_index);
+    s.copy_ = std::make_shared<const Copy>(Copy{FrozenTree(properties, counter), std::nullopt});
     return s;
 }
 
@@ -22,7 +29,7 @@ const std::optional<QByteArray>& PropertiesSnapshot::xml() const {
 qsizetype PropertiesSnapshot::byte_size() const {
     if (!copy_)
         return xml_ ? xml_->size() : 0;
-    return copy_->size;
+    return copy_->tree.byte_size();
 }
 
 xml::ElementPtr PropertiesSnapshot::make_node() const {
@@ -47,6 +54,23 @@ bool PropertiesSnapshot::same_as(const xml::Element* properties, int child_index
     if (copy_)
         return copy_->tree.same_as(*properties);
     return *this == of_node(*properties, child_index);
+}
+
+std::optional<PropertiesSnapshot> PropertiesSnapshot::changed(const xml::Element* properties, int child_index,
+                                                              TextByteCounter& counter) const {
+    if (copy_ && properties && child_index == child_index_) {
+        std::optional<FrozenTree> tree = copy_->tree.changed(*properties, counter);
+        if (!tree)
+            return std::nullopt;
+        PropertiesSnapshot s(std::nullopt, child_index);
+        s.copy_ = std::make_shared<const Copy>(Copy{std::move(*tree), std::nullopt});
+        return s;
+    }
+    if (same_as(properties, child_index))
+        return std::nullopt;
+    if (!properties)
+        return PropertiesSnapshot(std::nullopt, -1);
+    return of_node(*properties, child_index, counter);
 }
 
 } // namespace kolmo

@@ -10,6 +10,8 @@
 
 namespace kolmo {
 
+class TextByteCounter;
+
 // The first <Properties> child of an <Item> as it was, and its position among the item's child
 // elements. Immutable: a changed snapshot is a new record. Its byte form is UTF-8, no declaration,
 // with the node's tail. A snapshot taken from a node keeps a frozen copy (sharing the node's
@@ -21,6 +23,8 @@ public:
         : xml_(std::move(xml)), child_index_(child_index) {}
     // A copy of the node, which stays as it is however the node changes later.
     static PropertiesSnapshot of_node(const xml::Element& properties, int child_index);
+    // One of a batch of copies that count the texts they share once.
+    static PropertiesSnapshot of_node(const xml::Element& properties, int child_index, TextByteCounter& counter);
 
     // Absent when the item had no <Properties> child.
     const std::optional<QByteArray>& xml() const;
@@ -36,11 +40,14 @@ public:
     bool operator==(const PropertiesSnapshot& o) const;
     // Whether a snapshot of `properties` (null: none) at `child_index` would equal this one.
     bool same_as(const xml::Element* properties, int child_index) const;
+    // A snapshot of `properties` at `child_index` when it would not equal this one, else nothing;
+    // compared and copied in one walk.
+    std::optional<PropertiesSnapshot> changed(const xml::Element* properties, int child_index,
+                                              TextByteCounter& counter) const;
 
 private:
     struct Copy {
-        FrozenTree tree;
-        qsizetype size;                              // counted when taken, while the node is at hand
+        FrozenTree tree;                             // its byte size counted when taken
         mutable std::optional<QByteArray> xml;       // made on request
     };
     std::shared_ptr<const Copy> copy_;

@@ -1,5 +1,6 @@
 // The frozen copy a parameter snapshot keeps: it must tell apart exactly the subtrees whose bytes
-// differ, and give back elements that write the same bytes.
+// differ, count those bytes exactly, and give back elements that write the same bytes.
+#include "library/xml_bytes.h"
 #include "undo/frozen_tree.h"
 #include "undo/properties_xml_codec.h"
 
@@ -81,6 +82,24 @@ private slots:
                                                   << false;
         QTest::newRow("a tag") << Edit([](const ElementPtr& p) { p->child(2)->setTag(QStringLiteral("Propertx")); })
                                << false;
+        // The counts of the node before and after a change must both be right.
+        QTest::newRow("a long name for another") << Edit([](const ElementPtr& p) {
+            p->child(0)->set(QStringLiteral("Name"), QStringLiteral("Другая группа|Длинное имя"));
+        }) << false;
+        QTest::newRow("a value needing escapes") << Edit([](const ElementPtr& p) {
+            p->child(2)->set(QStringLiteral("Value"), QStringLiteral("a<b & \"c\"\n\tд"));
+        }) << false;
+        QTest::newRow("a leaf given a text") << Edit([](const ElementPtr& p) {
+            p->child(1)->child(0)->child(0)->setText(QStringLiteral("x"));
+        }) << false;
+        QTest::newRow("a property removed") << Edit([](const ElementPtr& p) { p->takeAt(0); }) << false;
+        QTest::newRow("a property inserted first") << Edit([](const ElementPtr& p) {
+            p->insert(0, Element::create(QStringLiteral("Property")));
+        }) << false;
+        QTest::newRow("two properties changed, the second after a nested node") << Edit([](const ElementPtr& p) {
+            p->child(0)->set(QStringLiteral("Value"), QStringLiteral("десять"));
+            p->child(2)->set(QStringLiteral("Tag"), QStringLiteral("Новый тег"));
+        }) << false;
     }
     void tells_apart_what_the_bytes_tell_apart() {
         QFETCH(Edit, edit);
@@ -93,6 +112,23 @@ private slots:
         QCOMPARE(bytes_of(*edited) == before, same);
         QCOMPARE(frozen.same_as(*edited), same);
         QCOMPARE(frozen == FrozenTree(*edited), same);
+        QCOMPARE(frozen.byte_size(), before.size());
+        QCOMPARE(FrozenTree(*edited).byte_size(), bytes_of(*edited).size());
+        QCOMPARE(element_byte_size(*edited), bytes_of(*edited).size());
+
+        // Compared and copied in one walk, with a counter shared by a batch of copies.
+        TextByteCounter counter;
+        const FrozenTree batch_frozen(*original, counter);
+        QCOMPARE(batch_frozen.byte_size(), before.size());
+        const std::optional<FrozenTree> after = batch_frozen.changed(*edited, counter);
+        QCOMPARE(!after.has_value(), same);
+        if (after) {
+            QVERIFY(*after == FrozenTree(*edited));
+            QCOMPARE(after->byte_size(), bytes_of(*edited).size());
+            QCOMPARE(bytes_of(*after->thaw(true)), bytes_of(*edited));
+            QVERIFY(!after->changed(*edited, counter).has_value());
+        }
+
         // The copy is the node as it was, whatever became of the node.
         edit(original);
         QCOMPARE(bytes_of(*frozen.thaw(true)), before);
