@@ -2,6 +2,7 @@
 
 #include "library/xml_bytes.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace kolmo {
@@ -84,32 +85,32 @@ std::optional<FrozenTree> FrozenTree::changed(const xml::Element& root, TextByte
     // The same up to node i: those nodes are taken from this copy, the rest from the subtree.
     walk.nodes.assign(nodes_.begin(), nodes_.begin() + qsizetype(i));
     walk.attributes.assign(attributes_.begin(), attributes_.begin() + attributes_begin(i));
-    // While every node has as many children as here, the shape is the same and node j stands for
-    // node j: only the nodes that differ change the count.
-    bool same_shape = true;
+    // The count is the sum of every node's own bytes, so node j of the copy may stand against node
+    // j here whatever the shapes: only the pairs whose own bytes differ, and the nodes past the
+    // shorter of the two, change it.
     while (!walk.stack.empty()) {
         const xml::Element* e = walk.stack.back();
         walk.stack.pop_back();
         const size_t j = walk.nodes.size();
-        if (same_shape) {
-            if (j < nodes_.size() && nodes_[j].children == uint32_t(e->childCount())) {
-                if (!same_node(nodes_[j], attributes_begin(j), *e))
-                    walk.differing.push_back(j);
-            } else {
-                same_shape = false;
-            }
-        }
+        if (j < nodes_.size() && !same_own_bytes(nodes_[j], attributes_begin(j), *e))
+            walk.differing.push_back(j);
         walk.take(*e);
     }
     FrozenTree out;
     walk.move_into(out);
-    if (same_shape && out.nodes_.size() == nodes_.size()) {
-        out.byte_size_ = byte_size_;
-        for (const size_t j : walk.differing)
-            out.byte_size_ += out.node_bytes(j, counter) - node_bytes(j, counter);
-    } else {
+    const size_t paired = std::min(nodes_.size(), out.nodes_.size());
+    const size_t recount = 2 * walk.differing.size() + (out.nodes_.size() - paired) + (nodes_.size() - paired);
+    if (recount >= out.nodes_.size()) {
         out.byte_size_ = out.all_bytes(counter);
+        return out;
     }
+    out.byte_size_ = byte_size_;
+    for (const size_t j : walk.differing)
+        out.byte_size_ += out.node_bytes(j, counter) - node_bytes(j, counter);
+    for (size_t j = paired; j < out.nodes_.size(); ++j)
+        out.byte_size_ += out.node_bytes(j, counter);
+    for (size_t j = paired; j < nodes_.size(); ++j)
+        out.byte_size_ -= node_bytes(j, counter);
     return out;
 }
 
@@ -184,8 +185,16 @@ xml::ElementPtr FrozenTree::thaw(bool with_root_tail) const {
 }
 
 bool FrozenTree::same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {
-    if (n.children != uint32_t(e.childCount()) || !(n.tag == e.sharedTag()) || !(n.text == e.sharedText()) ||
-        !(n.tail == e.sharedTail()))
+    return n.children == uint32_t(e.childCount()) && same_texts(n, attributes_begin, e);
+}
+
+bool FrozenTree::same_own_bytes(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {
+    // With the same text, only having children or not changes how the node itself is written.
+    return (n.children == 0) == (e.childCount() == 0) && same_texts(n, attributes_begin, e);
+}
+
+bool FrozenTree::same_texts(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {
+    if (!(n.tag == e.sharedTag()) || !(n.text == e.sharedText()) || !(n.tail == e.sharedTail()))
         return false;
     const xml::AttributeList list = e.attributes();
     if (qsizetype(n.attributes_end - attributes_begin) != list.size())

@@ -23,8 +23,8 @@ public:
     FrozenTree(const xml::Element& root, TextByteCounter& counter);
 
     // A copy of `root` when it is not the same as this one (see same_as), else nothing. Made in the
-    // walk that compares: the nodes before the first difference are this copy's, and while the
-    // shape stays the same only the nodes that differ are counted.
+    // walk that compares: the nodes before the first difference are this copy's, and the byte
+    // count is this one's changed by the nodes that differ (counted afresh when most do).
     std::optional<FrozenTree> changed(const xml::Element& root, TextByteCounter& counter) const;
 
     // A new detached subtree holding what was taken; the root without its tail.
@@ -50,6 +50,9 @@ private:
     struct Walk;
     FrozenTree() = default;
     bool same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
+    // The node's own part of the bytes (tags, attributes, text, tail; not its children's) is the same.
+    bool same_own_bytes(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
+    bool same_texts(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
     uint32_t attributes_begin(size_t node) const { return node == 0 ? 0 : nodes_[node - 1].attributes_end; }
     qsizetype node_bytes(size_t node, TextByteCounter& counter) const;
     qsizetype all_bytes(TextByteCounter& counter) const;

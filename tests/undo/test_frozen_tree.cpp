@@ -93,6 +93,14 @@ private slots:
             p->child(1)->child(0)->child(0)->setText(QStringLiteral("x"));
         }) << false;
         QTest::newRow("a property removed") << Edit([](const ElementPtr& p) { p->takeAt(0); }) << false;
+        QTest::newRow("the last property removed") << Edit([](const ElementPtr& p) { p->takeAt(p->childCount() - 1); })
+                                                   << false;
+        QTest::newRow("a node's only child removed") << Edit([](const ElementPtr& p) { p->child(1)->takeAt(0); })
+                                                     << false;
+        QTest::newRow("a property appended and a value changed") << Edit([](const ElementPtr& p) {
+            p->child(0)->set(QStringLiteral("Value"), QStringLiteral("5"));
+            p->sub(QStringLiteral("Property"))->set(QStringLiteral("Name"), QStringLiteral("Новое"));
+        }) << false;
         QTest::newRow("a property inserted first") << Edit([](const ElementPtr& p) {
             p->insert(0, Element::create(QStringLiteral("Property")));
         }) << false;
