@@ -168,7 +168,7 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
     results_search_edit->clear();
     results_filter_combo->setCurrentIndex(errors != 0 ? 1 : 0);
     _filter_formula_results();
-    results_table->resizeRowsToContents();
+    results_table->resize_rows_to_contents();
     apply_successful_btn->setText(QStringLiteral("Применить только успешные (%1)").arg(success));
     apply_successful_btn->setEnabled(success != 0 && errors != 0 && !canceled && !_formula_operation_running);
 
