@@ -223,7 +223,8 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 }
 
 void BulkEditDialog::refresh_table() {
-    _refresh_rows([this] { return build_overview_rows(filtered_elements); });
+    // The rows shown lend their unchanged occurrence lists: nothing to copy, nothing to free.
+    _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
 }
 
 void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {

@@ -260,7 +260,7 @@ void ComputedParameterDialog::build_results_and_actions(QSplitter* tags_splitter
     results_filter_layout->addWidget(results_search_edit, 1);
     results_layout->addLayout(results_filter_layout);
 
-    results_table = new QTableWidget(0, 4);
+    results_table = new ContentRowsTable(0, 4);
     results_table->setHorizontalHeaderLabels(
         {QStringLiteral("Элемент"), QStringLiteral("Результат"), QStringLiteral("Причина ошибки"), QStringLiteral("Путь")});
     QHeaderView* results_header = results_table->horizontalHeader();

@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/content_rows_table.h"
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 #include "params/computed_tag_catalogue.h"
@@ -183,7 +184,7 @@ public:
     QLabel* results_summary_label = nullptr;
     QComboBox* results_filter_combo = nullptr;
     QLineEdit* results_search_edit = nullptr;
-    QTableWidget* results_table = nullptr;
+    ContentRowsTable* results_table = nullptr;
     QSplitter* formula_workspace_splitter = nullptr;
     QPushButton* test_formula_btn = nullptr;
     QPushButton* apply_formula_btn = nullptr;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -77,12 +78,19 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
         results_table->setUpdatesEnabled(true);
     });
 
+    // The value follows every tenth element. The label, the count reached, is renewed at most
+    // every 25 ms: a new text re-lays out the dialog, which at every tenth element cost the run
+    // more than a tenth of its time, faster than anyone can read it.
+    QElapsedTimer label_age;
     const QList<FormulaTestRow> rows =
-        formula_test_rows(formula, info, tested, [&progress, total](qsizetype i) {
+        formula_test_rows(formula, info, tested, [&progress, &label_age, total](qsizetype i) {
             if (!progress)
                 return true;
             progress->setValue(int(i));
-            progress->setLabelText(QStringLiteral("Проверено элементов: %1 из %2").arg(i).arg(total));
+            if (!label_age.isValid() || label_age.elapsed() >= 25) {
+                progress->setLabelText(QStringLiteral("Проверено элементов: %1 из %2").arg(i).arg(total));
+                label_age.start();
+            }
             return !progress->wasCanceled();
         });
     if (progress)
@@ -160,7 +168,7 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
     results_search_edit->clear();
     results_filter_combo->setCurrentIndex(errors != 0 ? 1 : 0);
     _filter_formula_results();
-    results_table->resizeRowsToContents();
+    results_table->resize_rows_to_contents();
     apply_successful_btn->setText(QStringLiteral("Применить только успешные (%1)").arg(success));
     apply_successful_btn->setEnabled(success != 0 && errors != 0 && !canceled && !_formula_operation_running);
 

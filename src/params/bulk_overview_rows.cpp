@@ -12,8 +12,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace kolmo {
+
+void TextCounts::reserve(qsizetype n) {
+    items_.reserve(n);
+    pos_.reserve(n);
+}
 
 void TextCounts::add(const QString& text, int by) {
     if (last_ >= 0 && items_[last_].first == text) {
@@ -71,28 +77,39 @@ bool standard_attribute(const QString& name) {
            name.compare(u"Tag", Qt::CaseInsensitive) == 0;
 }
 
-bool editor_depends_on_tag_only(const xml::Element& prop) {
-    for (const auto& a : prop.attributes())   // in place: no copies of the texts
-        if (!standard_attribute(a.first))
-            return false;
-    return true;
+// Only the list and yes/no editors show anything but the trimmed value.
+bool shown_as_stored(const std::optional<KolmoValueEditorSpec>& s) {
+    return !s || (s->kind() != u"bool" && s->kind() != u"combo");
 }
 
 } // namespace
 
 std::optional<KolmoValueEditorSpec> EditorCache::spec(const xml::ElementPtr& prop) {
-    if (!editor_depends_on_tag_only(*prop))
-        return _property_editor_spec(prop);
-    const QString tag = prop->get(u"Tag");
-    if (auto it = by_tag_.constFind(tag); it != by_tag_.cend())
-        return *it;
-    return *by_tag_.insert(tag, _property_editor_spec(prop));
+    static const QString none;
+    const QString* tag = nullptr;
+    for (const auto& a : prop->attributes()) {   // in place: no copies of the texts
+        if (!tag && a.first == u"Tag")
+            tag = &a.second;
+        else if (!standard_attribute(a.first))
+            return _property_editor_spec(prop);
+    }
+    const QString& text = tag ? *tag : none;
+    // Runs of properties share one stored tag text: the same characters, held here, are not
+    // looked up again.
+    if (has_last_ && text.constData() == last_tag_.constData() && text.size() == last_tag_.size())
+        return last_spec_;
+    auto it = by_tag_.constFind(text);
+    if (it == by_tag_.cend())
+        it = by_tag_.insert(text, _property_editor_spec(prop));
+    last_tag_ = text;
+    last_spec_ = *it;
+    has_last_ = true;
+    return last_spec_;
 }
 
 QString EditorCache::display(const xml::ElementPtr& prop, const QString& stored,
                              const std::optional<KolmoValueEditorSpec>& s) {
-    // Only the list and yes/no editors show anything but the trimmed value.
-    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+    if (shown_as_stored(s))
         return stored;
     return _kolmo_display_value(stored, std::nullopt, prop);
 }
@@ -103,12 +120,61 @@ QString EditorCache::display(const xml::ElementPtr& prop) {
 
 QString EditorCache::storage(const xml::ElementPtr& prop, const QString& value) {
     const std::optional<KolmoValueEditorSpec> s = spec(prop);
-    if (!s || (s->kind() != u"bool" && s->kind() != u"combo"))
+    if (shown_as_stored(s))
         return strip(value);
     return _kolmo_storage_value(value, std::nullopt, prop);
 }
 
 namespace {
+
+// Stored texts counted, trimmed, into a TextCounts. A document keeps one copy of a repeated value,
+// so they are first counted by the copy itself (its address in the tree): most occurrences then
+// cost a pointer look-up, and each copy is trimmed and hashed once, when the counts are handed on.
+// Texts that are not shared (elements made one by one) are counted by their characters instead.
+class StoredCounts {
+public:
+    explicit StoredCounts(TextCounts& out) : out_(&out) {}
+    void add(const QString* text) {   // null: the attribute is absent
+        if (!by_copy_) {
+            out_->add(text ? strip(*text) : QString());
+            return;
+        }
+        ++occurrences_;
+        if (last_ >= 0 && items_[last_].first == text) {
+            ++items_[last_].second;
+            return;
+        }
+        qsizetype& slot = pos_[text];
+        if (slot == 0) {
+            items_.append({text, 0});
+            slot = items_.size();
+        }
+        last_ = slot - 1;
+        ++items_[last_].second;
+        if (occurrences_ >= 256 && items_.size() * 2 > occurrences_)
+            by_characters();
+    }
+    // Hands the counts so far on, in order of first occurrence; later texts are counted there directly.
+    void by_characters() {
+        flush();
+        by_copy_ = false;
+    }
+    void flush() {
+        for (const auto& [text, n] : std::as_const(items_))
+            out_->add(text ? strip(*text) : QString(), n);
+        items_.clear();
+        pos_.clear();
+        last_ = -1;
+    }
+
+private:
+    TextCounts* out_;
+    bool by_copy_ = true;
+    qsizetype occurrences_ = 0;
+    QList<QPair<const QString*, int>> items_;
+    QHash<const QString*, qsizetype> pos_;   // copy -> its position + 1
+    qsizetype last_ = -1;
+};
 
 struct Collected {
     QList<std::shared_ptr<ParamRowData>> rows;
@@ -126,6 +192,16 @@ struct Collected {
 // Files occurrences into their rows, one at a time.
 class Collector {
 public:
+    // Rows built before over the same elements, looked up by their first property.
+    explicit Collector(const QList<OverviewRow>* earlier = nullptr) {
+        if (!earlier)
+            return;
+        earlier_.reserve(earlier->size());
+        for (const OverviewRow& r : *earlier)
+            if (r.data && !r.data->elements.isEmpty())
+                earlier_.insert(r.data->elements.first().property.get(), r.data.get());
+    }
+
     void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
         // Name, Value and Tag in one pass over the attributes (the first of each, as get() reads),
         // read where they are stored.
@@ -146,76 +222,142 @@ public:
         }
         if (!name)
             name = &none;
-        if (!tag)
-            tag = &none;
         auto named = by_name_.find(*name);
         if (named == by_name_.end())
-            named = by_name_.insert(*name, {row_for(*name), {}, {}, false});
+            named = by_name_.insert(*name, {row_for(*name, prop), {}, {}, false, true});
         Named& slot = *named;
-        ParamRowData* row = slot.row;
-        if (!row)
+        if (!slot.building)
             return;
-        const QString stored = value ? strip(*value) : QString();
+        Building& building = *slot.building;
+        ParamRowData* row = building.row;
         // A Name's occurrences mostly carry one tag: its editor, once filed, is filed again for nothing.
-        if (!tag_only || !slot.spec_known || *tag != slot.tag) {
+        if (!tag_only || !slot.spec_known || (tag ? *tag : none) != slot.tag) {
             slot.spec = out_.editors.spec(prop);
             slot.spec_known = tag_only;
-            slot.tag = *tag;
+            slot.tag = tag ? *tag : none;
+            slot.as_stored = shown_as_stored(slot.spec);
             if (slot.spec) {
                 QList<KolmoValueEditorSpec>& specs = out_.specs[row];
                 if (specs.size() < 2 && !specs.contains(*slot.spec))
                     specs.append(*slot.spec);
             }
         }
-        const std::optional<KolmoValueEditorSpec>& spec = slot.spec;
-        const QString shown = out_.editors.display(prop, stored, spec);
-        if (shown != stored)
-            out_.shown_differently.insert(row);
-        row->display_values.add(shown);
-        row->tags.add(strip(*tag));
-        row->elements.append({elem, prop, guid, caption});
+        if (slot.as_stored && !building.values_shown) {
+            building.values.add(value);
+        } else {
+            // Shown through a list or yes/no editor: counted by the text shown, from here on.
+            if (!building.values_shown) {
+                building.values.by_characters();
+                building.values_shown = true;
+            }
+            const QString stored = value ? strip(*value) : QString();
+            const QString shown = out_.editors.display(prop, stored, slot.spec);
+            if (shown != stored)
+                out_.shown_differently.insert(row);
+            row->display_values.add(shown);
+        }
+        building.tags.add(tag);
+        building.add(elem, prop, guid, caption);
     }
 
-    Collected& collected() { return out_; }
-
     Collected finish() {
+        for (Building& b : building_) {
+            b.finish();
+            b.values.flush();
+            b.tags.flush();
+        }
         for (const auto& row : out_.rows) {
             if (!out_.shown_differently.contains(row.get())) {
                 row->values = row->display_values;
                 continue;
             }
-            for (const BulkEntry& e : row->elements)
+            for (const BulkEntry& e : std::as_const(row->elements))   // shared with the earlier row: no copy
                 row->values.add(strip(e.property->get(u"Value")));
         }
         return std::move(out_);
     }
 
 private:
+    // A row's occurrences while they are filed. A row built before over the same elements whose
+    // occurrences start the same way lends its list: while the new ones match it nothing is
+    // copied, and a row found unchanged shares the earlier list instead of a copy of it.
+    struct Building {
+        Building(ParamRowData* r, const ParamRowData* e)
+            : row(r), earlier(e ? &e->elements : nullptr), values(r->display_values), tags(r->tags) {
+            if (e)   // the earlier row's distinct values: about as many as this one will have
+                r->display_values.reserve(e->display_values.size());
+        }
+        ParamRowData* row;
+        const QList<BulkEntry>* earlier;
+        qsizetype matched = 0;
+        bool own = false;   // the row's list is its own (the earlier one stopped matching)
+        // Values are counted as stored until one is shown otherwise.
+        bool values_shown = false;
+        StoredCounts values;
+        StoredCounts tags;
+
+        void add(const xml::ElementPtr& elem, const xml::ElementPtr& prop, const QString& guid, const QString& caption) {
+            if (!own) {
+                if (earlier && matched < earlier->size()) {
+                    const BulkEntry& e = (*earlier)[matched];
+                    if (e.element == elem && e.property == prop && same_text(e.guid, guid) && same_text(e.caption, caption)) {
+                        ++matched;
+                        return;
+                    }
+                }
+                take_matched();
+            }
+            row->elements.append({elem, prop, guid, caption});
+        }
+        void finish() {
+            if (own)
+                return;
+            if (earlier && matched == earlier->size())
+                row->elements = *earlier;
+            else
+                take_matched();
+        }
+
+    private:
+        static bool same_text(const QString& a, const QString& b) {
+            return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+        }
+        void take_matched() {
+            own = true;
+            if (earlier && matched > 0)
+                row->elements = earlier->first(matched);
+        }
+    };
+
     // Names repeat across elements: each distinct Name is split into its row key once.
-    ParamRowData* row_for(const QString& name) {
+    Building* row_for(const QString& name, const xml::ElementPtr& first_prop) {
         ParamRowKey key = param_row_key(name);
         if (key.param_name.isEmpty())
             return nullptr;
-        std::shared_ptr<ParamRowData>& row = by_key_[key];
-        if (!row) {
-            row = std::make_shared<ParamRowData>();
+        Building*& building = by_key_[key];
+        if (!building) {
+            auto row = std::make_shared<ParamRowData>();
             row->full_name = param_row_full_name(key);
             row->group = std::move(key.group);
             row->param_name = std::move(key.param_name);
             out_.rows.append(row);
+            building = &building_.emplace_back(row.get(), earlier_.value(first_prop.get()));
         }
-        return row.get();
+        return building;
     }
 
     // A distinct Name: its row, and the editor of the tag it was last met with.
     struct Named {
-        ParamRowData* row;
+        Building* building;
         QString tag;
         std::optional<KolmoValueEditorSpec> spec;
         bool spec_known;
+        bool as_stored;   // the spec shows values as stored
     };
     Collected out_;
-    QHash<ParamRowKey, std::shared_ptr<ParamRowData>> by_key_;
+    std::deque<Building> building_;   // stable addresses
+    QHash<const xml::Element*, const ParamRowData*> earlier_;
+    QHash<ParamRowKey, Building*> by_key_;
     QHash<QString, Named> by_name_;
 };
 
@@ -241,8 +383,8 @@ bool elements_are_distinct(const QList<xml::ElementPtr>& elements) {
 
 // The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
 template <typename Wanted>
-Collected collect(const QList<xml::ElementPtr>& elements, Wanted&& wanted) {
-    Collector collector;
+Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier, Wanted&& wanted) {
+    Collector collector(earlier);
     for (const xml::ElementPtr& elem : elements) {
         if (!elem)
             continue;
@@ -267,8 +409,8 @@ Collected collect(const QList<xml::ElementPtr>& elements, Wanted&& wanted) {
     return c;
 }
 
-Collected collect(const QList<xml::ElementPtr>& elements) {
-    return collect(elements, [](const xml::Element&) { return true; });
+Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier = nullptr) {
+    return collect(elements, earlier, [](const xml::Element&) { return true; });
 }
 
 } // namespace
@@ -463,8 +605,8 @@ QList<OverviewRow> colour_and_sort(QList<OverviewRow> rows) {
 
 } // namespace
 
-QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements) {
-    const Collected c = collect(elements);
+QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>& earlier) {
+    const Collected c = collect(elements, &earlier);
     QList<OverviewRow> rows;
     rows.reserve(c.rows.size());
     for (const auto& data : c.rows)
@@ -501,7 +643,7 @@ QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, cons
     if (!keys.isEmpty()) {
         // Names repeat across elements: each distinct Name is looked up among the touched keys once.
         QHash<QString, bool> wanted_names;
-        const Collected c = collect(elements, [&](const xml::Element& prop) {
+        const Collected c = collect(elements, &previous, [&](const xml::Element& prop) {
             const QString* name = &stored_attribute(prop, u"Name");
             auto it = wanted_names.constFind(*name);
             if (it == wanted_names.cend())

@@ -31,6 +31,7 @@ struct BulkEntry {
 class TextCounts {
 public:
     void add(const QString& text, int by = 1);
+    void reserve(qsizetype n);
     int count(const QString& text) const;
     const QList<QPair<QString, int>>& items() const { return items_; }
     qsizetype size() const { return items_.size(); }
@@ -88,6 +89,10 @@ public:
 
 private:
     QHash<QString, std::optional<KolmoValueEditorSpec>> by_tag_;
+    // The tag text last asked for, held so that its characters stay where they are.
+    QString last_tag_;
+    std::optional<KolmoValueEditorSpec> last_spec_;
+    bool has_last_ = false;
 };
 
 // A summary cell: "РАЗНЫЕ* (N вариантов)" for several texts, the one text, or `none`.
@@ -105,8 +110,9 @@ struct OverviewRow {
     QString frame_color;      // "#rrggbb", or empty
 };
 
-// The overview rows of the elements, sorted by group, then parameter name (code points).
-QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements);
+// The overview rows of the elements, sorted by group, then parameter name (code points). Rows
+// built before over the same elements (`earlier`) lend the occurrence lists that are unchanged.
+QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>& earlier = {});
 
 // The row keys a change may alter: those of the Names its properties carry before it and after
 // it, and of the Names it writes.

@@ -115,29 +115,89 @@ QString rename_report_text(const RenamePlanning& p) {
 
 // ---- A whole group
 
+namespace {
+
+// The distinct Names and tag keys of a group rename's walk as numbers, so that each element's
+// same-tag chains and final names are worked out in arrays instead of hashes of texts. Names and
+// tags repeat from element to element: each distinct text is split or keyed once.
+class GroupRenameNumbers {
+public:
+    GroupRenameNumbers(const QString& old_group, const QString& new_group, QSet<QString>& affected_attributes)
+        : old_group_(old_group), new_group_(new_group), affected_attributes_(affected_attributes) {}
+
+    struct Name {
+        int id;          // the Name itself
+        int moved_to;    // its Name after the move, -1 when it stays
+    };
+    Name name(const QString& text) {
+        auto it = names_.constFind(text);
+        if (it != names_.cend())
+            return *it;
+        const int id = number_of(text);
+        int moved_to = -1;
+        const ParamRowKey key = param_row_key(text);
+        if (key.group == old_group_) {
+            moved_to = number_of(param_row_full_name({new_group_, key.param_name}));
+            affected_attributes_.insert(key.param_name);   // met in an element of the walk
+        }
+        return *names_.insert(text, {id, moved_to});
+    }
+    const QString& text(int id) const { return texts_[id]; }
+    int count() const { return int(texts_.size()); }
+
+    // The number of a tag's key, -1 for an empty key.
+    int tag_key(const QString& tag) {
+        auto it = tags_.constFind(tag);
+        if (it != tags_.cend())
+            return *it;
+        const QString key = tag_keys_.key(tag);
+        int id = -1;
+        if (!key.isEmpty()) {
+            auto k = keys_.constFind(key);
+            if (k == keys_.cend())
+                k = keys_.insert(key, int(keys_.size()));
+            id = *k;
+        }
+        return *tags_.insert(tag, id);
+    }
+    int key_count() const { return int(keys_.size()); }
+
+private:
+    // Every text a final Name can be, moved or not, under one number.
+    int number_of(const QString& text) {
+        auto it = numbers_.constFind(text);
+        if (it == numbers_.cend()) {
+            it = numbers_.insert(text, int(texts_.size()));
+            texts_.append(text);
+        }
+        return *it;
+    }
+
+    const QString& old_group_;
+    const QString& new_group_;
+    QSet<QString>& affected_attributes_;
+    QHash<QString, Name> names_;
+    QHash<QString, int> numbers_;
+    QList<QString> texts_;
+    TagKeyCache tag_keys_;
+    QHash<QString, int> tags_;
+    QHash<QString, int> keys_;
+};
+
+} // namespace
+
 GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, const QString& old_group,
                                       const QString& new_group) {
     GroupRenamePlanning out;
-    // Names and tags repeat from element to element: each distinct text is split or keyed once.
-    struct Moved {
-        QString param_name;
-        QString new_name;
-    };
-    QHash<QString, std::optional<Moved>> moves;
-    const auto move_of = [&](const QString& name) -> const std::optional<Moved>& {
-        auto it = moves.constFind(name);
-        if (it == moves.cend()) {
-            ParamRowKey key = param_row_key(name);
-            std::optional<Moved> moved;
-            if (key.group == old_group) {
-                moved = Moved{key.param_name, param_row_full_name({new_group, key.param_name})};
-                out.affected_attributes.insert(key.param_name);   // met in an element of the walk
-            }
-            it = moves.insert(name, std::move(moved));
-        }
-        return *it;
-    };
-    TagKeyCache tag_keys;
+    GroupRenameNumbers numbers(old_group, new_group, out.affected_attributes);
+    // Per element, by property position; kept from element to element so that they are not
+    // allocated again. Marks by number carry the element's turn, so they need no clearing.
+    std::vector<int> name_of, source_name, planned_name, next, tail;
+    std::vector<std::optional<QString>> planned_value;
+    std::vector<char> removed;
+    std::vector<int> planned_order, heads;
+    std::vector<qsizetype> head_turn, head_at, name_turn;
+    qsizetype turn = 0;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props_node = elem ? elem->find(u"Properties") : nullptr;
         if (!props_node)
@@ -146,48 +206,61 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         // Value, removal, and the same-tag groups as chains from their first member.
         const QList<xml::ElementPtr> properties = properties_of(props_node);
         const size_t n = size_t(properties.size());
-        std::vector<std::optional<QString>> source_name(n), planned_name(n), planned_value(n);
-        std::vector<char> removed(n, 0);
-        std::vector<int> planned_order;
+        name_of.assign(n, -1);
+        source_name.assign(n, -1);
         bool any_source = false;
         for (size_t i = 0; i < n; ++i) {
-            const std::optional<Moved>& moved = move_of(stored_attribute(*properties[qsizetype(i)], NAME));
-            if (!moved)
-                continue;
-            source_name[i] = moved->new_name;
-            any_source = true;
+            const GroupRenameNumbers::Name name = numbers.name(stored_attribute(*properties[qsizetype(i)], NAME));
+            name_of[i] = name.id;
+            source_name[i] = name.moved_to;
+            any_source = any_source || name.moved_to >= 0;
         }
         if (!any_source)
             continue;
         out.affected.add(elem);
+        ++turn;
 
-        QVarLengthArray<int, 32> heads;
-        std::vector<int> next(n, -1), tail(n, -1);
-        QHash<QString, int> head_of;
-        head_of.reserve(qsizetype(n));
+        planned_name.assign(n, -1);
+        planned_value.assign(n, std::nullopt);
+        removed.assign(n, 0);
+        next.assign(n, -1);
+        tail.assign(n, -1);
+        planned_order.clear();
+        heads.clear();
         for (size_t i = 0; i < n; ++i) {
-            const QString key = tag_keys.key(stored_attribute(*properties[qsizetype(i)], u"Tag"));
-            if (key.isEmpty())
+            const int key = numbers.tag_key(stored_attribute(*properties[qsizetype(i)], u"Tag"));
+            if (key < 0)
                 continue;
-            if (const auto it = head_of.constFind(key); it != head_of.cend()) {
-                next[size_t(tail[size_t(*it)])] = int(i);
-                tail[size_t(*it)] = int(i);
+            if (size_t(key) >= head_turn.size()) {
+                head_turn.resize(size_t(numbers.key_count()), 0);
+                head_at.resize(size_t(numbers.key_count()), -1);
+            }
+            if (head_turn[size_t(key)] == turn) {
+                const qsizetype head = head_at[size_t(key)];
+                next[size_t(tail[size_t(head)])] = int(i);
+                tail[size_t(head)] = int(i);
             } else {
-                head_of.insert(key, int(i));
-                heads.append(int(i));
+                head_turn[size_t(key)] = turn;
+                head_at[size_t(key)] = qsizetype(i);
+                heads.push_back(int(i));
                 tail[i] = int(i);
             }
         }
-        const auto plan = [&](std::vector<std::optional<QString>>& attribute, int i, const QString& value) {
-            if (!planned_name[size_t(i)] && !planned_value[size_t(i)])
+        const auto plan_name = [&](int i, int name) {
+            if (planned_name[size_t(i)] < 0 && !planned_value[size_t(i)])
                 planned_order.push_back(i);
-            attribute[size_t(i)] = value;
+            planned_name[size_t(i)] = name;
+        };
+        const auto plan_value = [&](int i, const QString& value) {
+            if (planned_name[size_t(i)] < 0 && !planned_value[size_t(i)])
+                planned_order.push_back(i);
+            planned_value[size_t(i)] = value;
         };
         std::optional<QString> failure;
         for (const int head : heads) {
             bool has_source = false;
             for (int j = head; j >= 0 && !has_source; j = next[size_t(j)])
-                has_source = source_name[size_t(j)].has_value();
+                has_source = source_name[size_t(j)] >= 0;
             if (!has_source)
                 continue;
             const xml::ElementPtr& first = properties[head];
@@ -209,13 +282,13 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
             }
             int survivor = head;
             for (int j = head; j >= 0; j = next[size_t(j)])
-                if (!source_name[size_t(j)]) {
+                if (source_name[size_t(j)] < 0) {
                     survivor = j;
                     break;
                 }
-            plan(planned_value, survivor, chosen);
-            if (source_name[size_t(survivor)])
-                plan(planned_name, survivor, *source_name[size_t(survivor)]);
+            plan_value(survivor, chosen);
+            if (source_name[size_t(survivor)] >= 0)
+                plan_name(survivor, source_name[size_t(survivor)]);
             for (int j = head; j >= 0; j = next[size_t(j)])
                 if (j != survivor)
                     removed[size_t(j)] = 1;
@@ -225,20 +298,21 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
             continue;
         }
         for (size_t i = 0; i < n; ++i)
-            if (source_name[i] && !removed[i])
-                plan(planned_name, int(i), *source_name[i]);
+            if (source_name[i] >= 0 && !removed[i])
+                plan_name(int(i), source_name[i]);
 
-        QSet<QString> final_names;
-        final_names.reserve(qsizetype(n));
+        if (name_turn.size() < size_t(numbers.count()))
+            name_turn.resize(size_t(numbers.count()), 0);
         for (size_t i = 0; i < n; ++i) {
             if (removed[i])
                 continue;
-            const QString name = planned_name[i].value_or(properties[qsizetype(i)]->get(u"Name"));
-            if (final_names.contains(name)) {
-                failure = QStringLiteral("после переноса повторится имя «") + name + QStringLiteral("» с другим тегом");
+            const int name = planned_name[i] >= 0 ? planned_name[i] : name_of[i];
+            if (name_turn[size_t(name)] == turn) {
+                failure = QStringLiteral("после переноса повторится имя «") + numbers.text(name) +
+                          QStringLiteral("» с другим тегом");
                 break;
             }
-            final_names.insert(name);
+            name_turn[size_t(name)] = turn;
         }
         if (failure) {
             out.conflicts.append({elem, *failure});
@@ -249,10 +323,10 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         for (const int i : planned_order) {
             const xml::ElementPtr& prop = properties[i];
             QList<xml::Attribute> changed;
-            if (const auto& v = planned_value[size_t(i)]; v && prop->get(VALUE) != *v)
+            if (const auto& v = planned_value[size_t(i)]; v && stored_attribute(*prop, VALUE) != *v)
                 changed.append({VALUE, *v});
-            if (const auto& name = planned_name[size_t(i)]; name && prop->get(NAME) != *name) {
-                changed.append({NAME, *name});
+            if (const int name = planned_name[size_t(i)]; name >= 0 && name != name_of[size_t(i)]) {
+                changed.append({NAME, numbers.text(name)});
                 ++out.renamed_count;
             }
             if (!changed.isEmpty())

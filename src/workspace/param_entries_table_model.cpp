@@ -64,42 +64,81 @@ int ParamEntriesTableModel::columnCount(const QModelIndex&) const {
 
 namespace {
 
-// One element and one tag key: entries of one Guid are one element; without a Guid only the node
-// itself is.
-struct ElementTag {
-    QString guid;
-    quint64 node = 0;
-    QString tag_key;
-    bool operator==(const ElementTag&) const = default;
-};
-size_t qHash(const ElementTag& k, size_t seed = 0) noexcept {
-    return qHashMulti(seed, k.guid, k.node, k.tag_key);
+// The number filed under a key, filing `fresh` when there is none.
+template <typename Key>
+int filed(QHash<Key, int>& numbers, const Key& key, int fresh) {
+    auto it = numbers.constFind(key);
+    if (it == numbers.cend())
+        it = numbers.insert(key, fresh);
+    return *it;
 }
+
+// Numbers for the elements and tag keys of many entries, so that grouping them hashes integers.
+// Entries of one Guid are one element; without a Guid only the node itself is. Each element's
+// Guid and each tag text (by its stored copy) is looked up once.
+class EntryKeys {
+public:
+    int element(const BulkEntry& e) {
+        auto it = by_node_.constFind(e.element.get());
+        if (it != by_node_.cend())
+            return *it;
+        int id = next_;
+        if (!e.guid.isEmpty())
+            id = filed(by_guid_, e.guid, id);
+        if (id == next_)
+            ++next_;
+        return *by_node_.insert(e.element.get(), id);
+    }
+    // -1 for an empty tag key.
+    int tag_key(const xml::Element& prop) {
+        const QString* tag = &stored_attribute(prop, u"Tag");
+        if (tag == last_tag_)
+            return last_key_;
+        auto it = by_text_.constFind(tag);
+        if (it == by_text_.cend()) {
+            const QString key = keys_.key(strip(*tag));
+            int id = -1;
+            if (!key.isEmpty())
+                id = filed(by_key_, key, int(by_key_.size()));
+            it = by_text_.insert(tag, id);
+        }
+        last_tag_ = tag;
+        last_key_ = *it;
+        return last_key_;
+    }
+
+private:
+    QHash<const xml::Element*, int> by_node_;
+    QHash<QString, int> by_guid_;
+    int next_ = 0;
+    TagKeyCache keys_;
+    QHash<const QString*, int> by_text_;   // stored copies live while the entries hold their properties
+    QHash<QString, int> by_key_;
+    const QString* last_tag_ = nullptr;
+    int last_key_ = -1;
+};
 
 } // namespace
 
 void ParamEntriesTableModel::_rebuild_duplicate_maps() {
-    // Tag texts repeat from row to row: each is keyed once. Rows are grouped by their first row of
-    // the same element and tag key; only groups of two or more are listed, and values are keyed
-    // only there.
+    // Rows are grouped by their first row of the same element and tag key; only groups of two or
+    // more are listed, and values are keyed only there.
     // Read through a const view: the list is shared with the dialog, and a write access would copy it.
     const QList<BulkEntry>& entries = entries_;
     TagKeyCache tag_keys;
-    QHash<ElementTag, int> first_of;
+    EntryKeys keys;
+    QHash<quint64, int> first_of;
     first_of.reserve(entries_.size());
     std::vector<int> first_row(size_t(entries_.size()), -1);
     std::vector<int> group_size(size_t(entries_.size()), 0);
     for (int r = 0; r < entries_.size(); ++r) {
         const BulkEntry& e = entries[r];
-        QString key = tag_keys.key(strip(e.property->get(u"Tag")));
-        if (key.isEmpty())
+        const int key = keys.tag_key(*e.property);
+        if (key < 0)
             continue;
-        ElementTag k{e.guid, e.guid.isEmpty() ? e.element->id() : 0, std::move(key)};
-        auto it = first_of.constFind(k);
-        if (it == first_of.cend())
-            it = first_of.insert(std::move(k), r);
-        first_row[size_t(r)] = *it;
-        ++group_size[size_t(*it)];
+        const int first = filed(first_of, quint64(quint32(keys.element(e))) << 32 | quint32(key), r);
+        first_row[size_t(r)] = first;
+        ++group_size[size_t(first)];
     }
     QHash<int, QList<int>> groups;   // first row -> every row, in row order
     for (int r = 0; r < entries_.size(); ++r)

@@ -133,6 +133,71 @@ private slots:
         QCOMPARE(values_tooltip(*row_named(rows, "G|One")->data), QStringLiteral("(пустое значение) — 2\nonly — 1"));
     }
 
+    // Values and tags are counted by their trimmed text, whether the elements share one copy of a
+    // text (as a read document does) or each hold their own, and wherever a list editor starts.
+    void counts_alike_shared_or_not_data() {
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("distinct");   // the first ones hold texts of their own
+        QTest::addColumn<int>("yes_no_from");   // from here on the tag is a yes/no editor's
+        QTest::newRow("shared copies") << "shared" << 60 << 0 << -1;
+        QTest::newRow("copies of their own") << "own" << 60 << 0 << -1;
+        QTest::newRow("mixed") << "mixed" << 60 << 0 << -1;
+        QTest::newRow("many distinct, then repeated") << "shared" << 700 << 400 << -1;
+        QTest::newRow("a yes/no editor part-way") << "shared" << 700 << 0 << 350;
+    }
+    void counts_alike_shared_or_not() {
+        QFETCH(QString, copies);
+        QFETCH(int, count);
+        QFETCH(int, distinct);
+        QFETCH(int, yes_no_from);
+        QHash<QString, xml::SharedText> pool;
+        auto text = [&](int i, const QString& s) {
+            const bool shared = copies == u"shared" || (copies == u"mixed" && i % 2 == 0);
+            if (!shared)
+                return xml::SharedText(s);
+            auto it = pool.constFind(s);
+            return it != pool.cend() ? *it : *pool.insert(s, xml::SharedText(s));
+        };
+        QList<xml::ElementPtr> elements;
+        QList<QPair<QString, int>> shown, stored, tags;
+        auto count_in = [](QList<QPair<QString, int>>& list, const QString& t) {
+            for (auto& item : list)
+                if (item.first == t) {
+                    ++item.second;
+                    return;
+                }
+            list.append({t, 1});
+        };
+        for (int i = 0; i < count; ++i) {
+            const bool yes_no = yes_no_from >= 0 && i >= yes_no_from;
+            const QString value = yes_no ? QStringLiteral("true")
+                                  : i < distinct ? QStringLiteral("v%1").arg(i)
+                                                 : QStringLiteral("%1r%2%3").arg(i % 2 ? u" " : u"").arg(i % 4).arg(i % 3 ? u"" : u" ");
+            const std::optional<QString> tag = yes_no ? std::optional<QString>(QStringLiteral("F info bool"))
+                                               : i % 7 == 0 ? std::nullopt
+                                                            : std::optional<QString>(i % 5 ? QStringLiteral("T") : QStringLiteral(" T "));
+            xml::ElementPtr item = xml::Element::create(QStringLiteral("Item"));
+            item->set(QStringLiteral("Guid"), QStringLiteral("g%1").arg(i));
+            xml::ElementPtr prop = item->sub(QStringLiteral("Properties"))->sub(QStringLiteral("Property"));
+            prop->addAttribute(xml::intern_name(QStringLiteral("Name")), text(i, QStringLiteral("G|P")));
+            prop->addAttribute(xml::intern_name(QStringLiteral("Value")), text(i, value));
+            if (tag)
+                prop->addAttribute(xml::intern_name(QStringLiteral("Tag")), text(i, *tag));
+            elements.append(item);
+            count_in(shown, yes_no ? QStringLiteral("Да") : value.trimmed());
+            count_in(stored, value.trimmed());
+            count_in(tags, tag ? tag->trimmed() : QString());
+        }
+        const QList<OverviewRow> rows = build_overview_rows(elements);
+        QCOMPARE(rows.size(), 1);
+        const ParamRowData& d = *rows.first().data;
+        QCOMPARE(d.display_values.items(), shown);
+        QCOMPARE(d.values.items(), stored);
+        QCOMPARE(d.tags.items(), tags);
+        QCOMPARE(d.elements.size(), count);
+    }
+
     void one_shared_editor_gives_the_type() {
         const QList<xml::ElementPtr> same{make_item("1", "a", {{"P", "1", "L info float|m|false"}}),
                                           make_item("2", "b", {{"P", "2", "L info float|m|false"}}),

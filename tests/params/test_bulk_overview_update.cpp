@@ -146,6 +146,57 @@ private slots:
         for (qsizetype i = 0; i < before.size(); ++i)
             QCOMPARE(updated[i].data == before[i].data, before[i].data->full_name != u"G|A");
     }
+
+    // A rebuild that borrows the occurrence lists of the rows built before gives what a fresh build
+    // gives, whatever changed in between; rows that did not change share the earlier lists.
+    void rebuild_over_earlier_rows_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "none";
+        QTest::newRow("a value") << "value";
+        QTest::newRow("a caption") << "caption";
+        QTest::newRow("a Guid") << "guid";
+        QTest::newRow("a property removed") << "remove";
+        QTest::newRow("a property put first") << "front";
+        QTest::newRow("a property node replaced") << "replace";
+        QTest::newRow("elements reversed") << "reverse";
+        QTest::newRow("an element dropped") << "drop";
+        QTest::newRow("a parameter renamed") << "rename";
+    }
+    void rebuild_over_earlier_rows() {
+        QFETCH(QString, change);
+        QList<xml::ElementPtr> elements = fixture();
+        const QList<OverviewRow> before = build_overview_rows(elements);
+        const xml::ElementPtr second = elements[1];
+        const QList<xml::ElementPtr> props = properties_of(second);
+        if (change == u"value")
+            props[1]->set(QStringLiteral("Value"), QStringLiteral("9"));
+        else if (change == u"caption")
+            second->set(QStringLiteral("Caption"), QStringLiteral("Другой"));
+        else if (change == u"guid")
+            second->set(QStringLiteral("Guid"), QStringLiteral("g9"));
+        else if (change == u"remove")
+            props[1]->detach();
+        else if (change == u"front")
+            second->find(u"Properties")->insert(0, props[5]);
+        else if (change == u"replace") {
+            const xml::ElementPtr copy = props[1]->deepCopy();
+            props[1]->parent()->insert(1, copy);
+            props[1]->detach();
+        } else if (change == u"reverse")
+            std::reverse(elements.begin(), elements.end());
+        else if (change == u"drop")
+            elements.removeAt(0);
+        else if (change == u"rename")
+            props[1]->set(QStringLiteral("Name"), QStringLiteral("G|Z"));
+        const QList<OverviewRow> rebuilt = build_overview_rows(elements, before);
+        QCOMPARE(described(rebuilt), described(build_overview_rows(elements)));
+        if (change == u"none") {
+            QCOMPARE(rebuilt.size(), before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                QVERIFY2(rebuilt[i].data->elements.constData() == before[i].data->elements.constData(),
+                         qPrintable(before[i].data->full_name));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(BulkOverviewUpdateTest)

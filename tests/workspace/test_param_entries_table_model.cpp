@@ -6,6 +6,7 @@
 #include "params/bulk_overview_rows.h"
 #include "params/entries_filter_proxy_model.h"
 #include "support/flat_library.h"
+#include "support/item_builder.h"
 #include "support/workspace_fixture.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/library_workspace.h"
@@ -107,6 +108,35 @@ private slots:
         QVERIFY(m->data(m->index(2, 0), Qt::FontRole).value<QFont>().bold());
         QVERIFY(!m->data(m->index(3, 0), Qt::FontRole).isValid());
         QCOMPARE(m->data(m->index(2, 0), Qt::ToolTipRole).toString(), plain_tooltip(m->duplicate_note(2)));
+    }
+
+    // Entries of one Guid are one element even in two nodes; without a Guid only the node itself is;
+    // tags meet by their key, and an empty one never.
+    void duplicates_by_element_and_tag_key_data() {
+        QTest::addColumn<QString>("elements");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::newRow("one Guid in two nodes") << "guid" << QList<int>{1, 1};
+        QTest::newRow("one node listed twice") << "twice" << QList<int>{2, 2};
+        QTest::newRow("two nodes without a Guid") << "nodes" << QList<int>{0, 0};
+        QTest::newRow("tags by their key") << "keys" << QList<int>{2, 2, 0, 0, 0};
+    }
+    void duplicates_by_element_and_tag_key() {
+        QFETCH(QString, elements);
+        QFETCH(QList<int>, levels);
+        QList<xml::ElementPtr> items;
+        if (elements == u"guid")
+            items = {make_item("s", "A", {{"P|A", "1", "T"}}), make_item("s", "B", {{"P|B", "2", "T"}})};
+        else if (elements == u"twice") {
+            const xml::ElementPtr a = make_item(std::nullopt, "A", {{"P|A", "1", "T"}});
+            items = {a, a};
+        } else if (elements == u"nodes")
+            items = {make_item(std::nullopt, "A", {{"P|A", "1", "T"}}), make_item(std::nullopt, "A", {{"P|A", "1", "T"}})};
+        else
+            items = {make_item("k", "K", {{"P|A", "1", "T"}, {"P|B", "1", " t "}, {"P|C", "1", "U"}, {"P|D", "1", ""}, {"P|E", "1", ""}})};
+        auto m = model_over(entries_of(items));
+        QCOMPARE(m->rowCount(), levels.size());
+        for (int r = 0; r < levels.size(); ++r)
+            QCOMPARE(m->duplicate_level(r), levels[r]);
     }
 
     void roles_and_flags() {

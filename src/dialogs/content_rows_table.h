@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QFont>
+#include <QHash>
+#include <QRawFont>
+#include <QSize>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include <vector>
+
+namespace kolmo {
+
+// The item delegate of a ContentRowsTable. While the table sizes its rows, a cell holding one line
+// of plain text in the table's own font, fitting its column, is as tall as any other such cell
+// with the same scripts: the first is measured, the others take its size. Any other cell, and
+// every cell at any other time, is measured as the styled delegate measures it.
+class RowSizingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void begin_sizing(const QFont& font, qreal text_margin);
+    void end_sizing();
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // What makes two one-line cells equally tall; empty for a cell that must be measured.
+    QByteArray line_class(const QStyleOptionViewItem& option) const;
+
+    bool sizing_ = false;
+    QFont font_;
+    QRawFont raw_;
+    qreal text_margin_ = 0;
+    mutable std::vector<qint8> supported_;   // per UTF-16 unit: -1 not known yet, 0 no, 1 yes
+    mutable std::vector<qreal> advances_;    // per UTF-16 unit, negative when not known yet
+    mutable QHash<QByteArray, QSize> sizes_;
+};
+
+// A table whose rows are sized to their contents as QTableView::resizeRowsToContents() sizes
+// them, most cells of one-line texts without laying their text out.
+class ContentRowsTable : public QTableWidget {
+public:
+    ContentRowsTable(int rows, int columns, QWidget* parent = nullptr);
+
+    void resize_rows_to_contents();
+
+private:
+    RowSizingDelegate* delegate_;
+};
+
+} // namespace kolmo

@@ -1,0 +1,129 @@
+// Rows sized to their contents without laying out every cell: the heights equal what the view's
+// own sizing gives, row by row, over texts that take the short way and texts that do not.
+#include "dialogs/content_rows_table.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
+#include <QtTest>
+
+using namespace kolmo;
+
+namespace {
+
+// Rows of four cells; the same rows repeated so that the short way is taken.
+QList<QStringList> rows_for(const QString& kind) {
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i) {
+        const QString n = QString::number(i * 37);
+        if (kind == u"one line")
+            rows.append({QStringLiteral("Элемент ") + n, n + QStringLiteral(".5"), QString(), QStringLiteral("Папка/Подпапка ") + n});
+        else if (kind == u"latin and digits")
+            rows.append({QStringLiteral("Item ") + n, n, QStringLiteral("ok"), QStringLiteral("a/b/") + n});
+        else if (kind == u"some with line breaks")
+            rows.append({QStringLiteral("Элемент ") + n, i % 3 ? n : n + QStringLiteral("\nвторая строка"), QString(), n});
+        else if (kind == u"some too long for their column")
+            rows.append({i % 4 ? n : QStringLiteral("очень длинное название элемента, которое не помещается ") + n, n, QString(),
+                         QStringLiteral("Путь")});
+        else if (kind == u"other scripts and symbols")
+            rows.append({i % 2 ? QStringLiteral("部件 ") + n : QStringLiteral("Ω ") + n, QStringLiteral("😀") + n,
+                         QStringLiteral("\t") + n, QStringLiteral("x") + QChar(0x2028) + n});
+        else if (kind == u"empty cells")
+            rows.append({i % 2 ? QString() : n, QString(), QString(), QString()});
+    }
+    return rows;
+}
+
+void fill(QTableWidget& table, const QList<QStringList>& rows, bool icons) {
+    table.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 4; ++c) {
+            auto* cell = new QTableWidgetItem(rows[r][c]);
+            if (icons && r % 5 == 0 && c == 1) {
+                QPixmap pixmap(40, 40);
+                pixmap.fill(Qt::red);
+                cell->setIcon(QIcon(pixmap));
+            }
+            table.setItem(r, c, cell);
+        }
+}
+
+void set_up(QTableWidget& table) {
+    // Row numbers smaller than the cells, so that the cells decide every row's height.
+    QFont small = table.font();
+    small.setPointSize(5);
+    table.verticalHeader()->setFont(small);
+    table.verticalHeader()->setMinimumSectionSize(1);
+    table.resize(700, 400);
+    table.setWordWrap(true);
+    table.setColumnWidth(0, 130);
+    table.setColumnWidth(1, 120);
+    table.setColumnWidth(2, 150);
+    table.setColumnWidth(3, 150);
+}
+
+} // namespace
+
+class ContentRowsTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void heights_equal_the_views_own_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("icons");
+        QTest::addColumn<bool>("shown");
+        for (const char* kind : {"one line", "latin and digits", "some with line breaks", "some too long for their column",
+                                 "other scripts and symbols", "empty cells"})
+            QTest::newRow(kind) << QString::fromLatin1(kind) << false << true;
+        QTest::newRow("icons in some cells") << QStringLiteral("one line") << true << true;
+        QTest::newRow("never shown") << QStringLiteral("one line") << false << false;
+    }
+    void heights_equal_the_views_own() {
+        QFETCH(QString, kind);
+        QFETCH(bool, icons);
+        QFETCH(bool, shown);
+        QTableWidget plain(0, 4);
+        ContentRowsTable fast(0, 4);
+        set_up(plain);
+        set_up(fast);
+        if (shown) {
+            plain.show();
+            fast.show();
+        }
+        const QList<QStringList> rows = rows_for(kind);
+        fill(plain, rows, icons);
+        fill(fast, rows, icons);
+        // A hidden row keeps its height, and a row made tall before is measured again.
+        for (QTableWidget* t : {static_cast<QTableWidget*>(&plain), static_cast<QTableWidget*>(&fast)}) {
+            t->setRowHidden(3, true);
+            t->setRowHeight(4, 90);
+        }
+        plain.resizeRowsToContents();
+        fast.resize_rows_to_contents();
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(fast.rowHeight(r), plain.rowHeight(r));
+        QVERIFY(fast.isRowHidden(3));
+    }
+
+    void outside_the_sizing_cells_are_measured() {
+        // After a sizing, the view's own sizing measures every cell again: a cell that grew a line
+        // since is not given the one-line size.
+        QTableWidget plain(0, 4);
+        ContentRowsTable fast(0, 4);
+        set_up(plain);
+        set_up(fast);
+        fill(plain, rows_for(QStringLiteral("one line")), false);
+        fill(fast, rows_for(QStringLiteral("one line")), false);
+        fast.resize_rows_to_contents();
+        for (QTableWidget* t : {&plain, static_cast<QTableWidget*>(&fast)}) {
+            t->item(0, 1)->setText(QStringLiteral("1\n2\n3"));
+            t->resizeRowsToContents();
+        }
+        QVERIFY(fast.rowHeight(0) > fast.rowHeight(1));
+        for (int r = 0; r < plain.rowCount(); ++r)
+            QCOMPARE(fast.rowHeight(r), plain.rowHeight(r));
+    }
+};
+
+QTEST_MAIN(ContentRowsTableTest)
+#include "test_content_rows_table.moc"
