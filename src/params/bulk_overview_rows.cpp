@@ -16,34 +16,9 @@
 
 namespace kolmo {
 
-void TextCounts::reserve(qsizetype n) {
-    items_.reserve(n);
-    pos_.reserve(n);
-}
-
-void TextCounts::add(const QString& text, int by) {
-    if (last_ >= 0 && items_[last_].first == text) {
-        items_[last_].second += by;
-        return;
-    }
-    // One look-up: a new text's slot is made holding 0, positions are kept one up.
-    qsizetype& slot = pos_[text];
-    if (slot == 0) {
-        items_.append({text, 0});
-        slot = items_.size();
-    }
-    last_ = slot - 1;
-    items_[last_].second += by;
-}
-
-int TextCounts::count(const QString& text) const {
-    auto it = pos_.constFind(text);
-    return it == pos_.cend() ? 0 : items_[*it - 1].second;
-}
-
 QStringList TextCounts::non_empty() const {
     QStringList out;
-    for (const auto& [text, n] : items_)
+    for (const auto& [text, n] : items())
         if (!text.isEmpty())
             out.append(text);
     return out;
@@ -140,18 +115,8 @@ public:
             return;
         }
         ++occurrences_;
-        if (last_ >= 0 && items_[last_].first == text) {
-            ++items_[last_].second;
-            return;
-        }
-        qsizetype& slot = pos_[text];
-        if (slot == 0) {
-            items_.append({text, 0});
-            slot = items_.size();
-        }
-        last_ = slot - 1;
-        ++items_[last_].second;
-        if (occurrences_ >= 256 && items_.size() * 2 > occurrences_)
+        copies_.add(text);
+        if (occurrences_ >= 256 && copies_.size() * 2 > occurrences_)
             by_characters();
     }
     // Hands the counts so far on, in order of first occurrence; later texts are counted there directly.
@@ -160,20 +125,16 @@ public:
         by_copy_ = false;
     }
     void flush() {
-        for (const auto& [text, n] : std::as_const(items_))
+        for (const auto& [text, n] : copies_.items())
             out_->add(text ? strip(*text) : QString(), n);
-        items_.clear();
-        pos_.clear();
-        last_ = -1;
+        copies_.clear();
     }
 
 private:
     TextCounts* out_;
     bool by_copy_ = true;
     qsizetype occurrences_ = 0;
-    QList<QPair<const QString*, int>> items_;
-    QHash<const QString*, qsizetype> pos_;   // copy -> its position + 1
-    qsizetype last_ = -1;
+    OrderedCounts<const QString*> copies_;
 };
 
 struct Collected {

@@ -27,23 +27,54 @@ struct BulkEntry {
     bool operator==(const BulkEntry&) const = default;
 };
 
-// Texts with their counts, in order of first occurrence.
-class TextCounts {
+// Keys with their counts, in order of first occurrence: one hash look-up for each key met, none
+// for a key repeating the one before (a row's tags mostly repeat one text).
+template <typename Key>
+class OrderedCounts {
 public:
-    void add(const QString& text, int by = 1);
-    void reserve(qsizetype n);
-    int count(const QString& text) const;
-    const QList<QPair<QString, int>>& items() const { return items_; }
+    void add(const Key& key, int by = 1) {
+        if (last_ >= 0 && items_[last_].first == key) {
+            items_[last_].second += by;
+            return;
+        }
+        // A new key's slot is made holding 0: positions are kept one up.
+        qsizetype& slot = pos_[key];
+        if (slot == 0) {
+            items_.append({key, 0});
+            slot = items_.size();
+        }
+        last_ = slot - 1;
+        items_[last_].second += by;
+    }
+    void reserve(qsizetype n) {
+        items_.reserve(n);
+        pos_.reserve(n);
+    }
+    void clear() {
+        items_.clear();
+        pos_.clear();
+        last_ = -1;
+    }
+    int count(const Key& key) const {
+        auto it = pos_.constFind(key);
+        return it == pos_.cend() ? 0 : items_[*it - 1].second;
+    }
+    const QList<QPair<Key, int>>& items() const { return items_; }
     qsizetype size() const { return items_.size(); }
     bool isEmpty() const { return items_.isEmpty(); }
-    // The non-empty texts, in order.
-    QStringList non_empty() const;
-    bool operator==(const TextCounts& o) const { return items_ == o.items_; }
+    bool operator==(const OrderedCounts& o) const { return items_ == o.items_; }
 
 private:
-    QList<QPair<QString, int>> items_;
-    QHash<QString, qsizetype> pos_;   // text -> its position + 1
-    qsizetype last_ = -1;   // the text added last: a row's tags mostly repeat one text
+    QList<QPair<Key, int>> items_;
+    QHash<Key, qsizetype> pos_;   // key -> its position + 1
+    qsizetype last_ = -1;
+};
+
+// Texts with their counts, in order of first occurrence.
+class TextCounts : public OrderedCounts<QString> {
+public:
+    // The non-empty texts, in order.
+    QStringList non_empty() const;
 };
 
 // What one overview row stands for. The group and parameter name are the row key; `full_name`
