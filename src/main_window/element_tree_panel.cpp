@@ -94,6 +94,8 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
             [this](const QString& text) { run_guarded(window(), [&] { apply_search_text(text); }); });
     // The rows show the XML the index was built from; a rebuild of one is a rebuild of the other.
     connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
+    connect(&_workspace, &LibraryWorkspace::element_moved, this,
+            [this](const ElementMove& move) { _follow_element_move(move); });
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {
@@ -124,6 +126,9 @@ void ElementTreePanel::_rebuild_rows() {
 
     _tree->setUpdatesEnabled(false);
     const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
+    // The element index was just built over the same libraries: it tells how many rows come.
+    _rows.key_to_row.reserve(_workspace._xml_parent_by_id().size() + 2 * _workspace.libraries_to_show().size());
+    _rows.guid_to_row.reserve(_workspace.guid_to_element().size());
     // Each library's rows are built before its row joins the tree, which inserts the whole subtree at once.
     for (QTreeWidgetItem* library_row :
          build_tree_rows(_workspace.libraries_to_show(), _workspace._new_elem_ids(), _rows))
@@ -149,12 +154,17 @@ TreeState ElementTreePanel::capture_tree_state() const {
     TreeState state;
     const QTreeWidgetItem* current = _tree->currentItem();
     walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
+        const bool expanded = row->isExpanded();
+        const bool selected = row->isSelected();
+        // Most rows are neither: their keys are not made.
+        if (!expanded && !selected && row != current)
+            return;
         const std::optional<QString> key = make_tree_key(row);
         if (!key)
             return;
-        if (row->isExpanded())
+        if (expanded)
             state.expanded.insert(*key);
-        if (row->isSelected())
+        if (selected)
             state.selected.insert(*key);
         if (row == current)
             state.current_key = *key;

@@ -1,6 +1,7 @@
 #pragma once
 #include "library/tree_key.h"
 #include "main_window/tree_row_builder.h"
+#include "undo/element_move.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -21,7 +22,7 @@ class MainElementsTreeWidget;
 // "Элементы": the quick search line above the element tree. The panel owns the rows and the maps
 // that find them, the tree keys and the expanded/selected state kept over a rebuild, the quick
 // search and, through its tree widget, drag and drop. Its rows follow the workspace: every rebuild
-// of the element index rebuilds them.
+// of the element index rebuilds them, and a move it followed moves one row.
 class ElementTreePanel : public QGroupBox {
     Q_OBJECT
 
@@ -58,6 +59,11 @@ public:
 private:
     void _clear_rows();
     void _rebuild_rows();
+    // After the workspace followed one move: the moved row goes to its new place, else the element
+    // index and with it all rows are built again (element_tree_row_move.cpp).
+    void _follow_element_move(const ElementMove& move);
+    // False, changing nothing, when the rows are not what a build gave before the move.
+    bool _move_row(const ElementMove& move);
 
     LibraryWorkspace& _workspace;
     QLineEdit* const _search_le;

@@ -80,10 +80,11 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
 
 void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
                                                 bool rebuild_tree, const Command* command,
-                                                const ParamIndexUpdate& update) {
+                                                const ParamIndexUpdate& update,
+                                                const std::optional<ElementMove>& move) {
     QTreeWidgetItem* restored = nullptr;
     if (rebuild_tree) {
-        _rebuild_tree_and_indexes_preserve_filter(true, update);
+        _rebuild_tree_and_indexes_preserve_filter(true, update, move);
         restored = _restore_history_selection(anchor);
     } else {
         restored = tree_elems()->currentItem();

@@ -11,11 +11,17 @@ namespace kolmo {
 void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) { _tree_panel->refresh(preserve_state); }
 
 void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state,
-                                                               const ParamIndexUpdate& update) {
+                                                               const ParamIndexUpdate& update,
+                                                               const std::optional<ElementMove>& move) {
     const QList<xml::ElementPtr> filtered_before = _workspace->filtered_elements();
     const QString search_text = search_le()->text();
 
-    _workspace->rebuild_indexes(update, [&] { _refresh_tree_and_collect(preserve_tree_state); });
+    _workspace->rebuild_indexes(update, [&] {
+        if (move && preserve_tree_state)
+            _workspace->follow_element_move(*move);
+        else
+            _refresh_tree_and_collect(preserve_tree_state);
+    });
     {
         const QSignalBlocker blocker(search_le());
         search_le()->setText(search_text);

@@ -60,8 +60,9 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
     // Steps that change only contents leave the tree's rows as they are.
     const bool rebuild_tree = !command || command->changes_structure();
     const ParamIndexUpdate update = command ? command->index_update(!direction.redo) : ParamIndexUpdate::rebuild();
+    const std::optional<ElementMove> move = command ? command->element_move(!direction.redo) : std::nullopt;
     run_guarded(&window,
-                [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get(), update); });
+                [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get(), update, move); });
 }
 
 } // namespace

@@ -247,9 +247,11 @@ public:
 
     // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
     void _refresh_tree_and_collect(bool preserve_state = false);
-    // The update says what the change did to the parameters, so the parameter index can be kept.
+    // The update says what the change did to the parameters, so the parameter index can be kept; a
+    // move that was all the change did moves one row (with preserve_tree_state) instead of all.
     void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
-                                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
+                                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
+                                                   const std::optional<ElementMove>& move = std::nullopt);
     std::optional<QString> _make_tree_key(const QTreeWidgetItem* item) const;
     TreeState _capture_tree_state() const;
     void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
@@ -409,10 +411,11 @@ public:
     HistoryAnchor _capture_history_selection() const;
     QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
     void _flash_history_items(const QList<QTreeWidgetItem*>& items);
-    // update: what the step did to the parameters, for the rebuild.
+    // update and move: what the step did to the parameters and where it moved an element, for the rebuild.
     void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
                                     const Command* command = nullptr,
-                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
+                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
+                                    const std::optional<ElementMove>& move = std::nullopt);
     bool _jump_to_history_state(std::optional<int> entry_id);
 
 private:

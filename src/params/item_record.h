@@ -130,6 +130,12 @@ public:
     // An empty record takes them as they are; otherwise each run joins the end of its name's run,
     // or the end of the record for a new name.
     void add_grouped(const IndexTextsPtr& texts, const std::vector<Occurrence>& grouped);
+    // As a new record, the room for occurrences kept for the next ones.
+    void clear() {
+        texts_.reset();
+        occ_.clear();
+        entries_ = 0;
+    }
     // Draws on these tables from now on, its ids changed to theirs.
     void adopt(const IndexTextsPtr& texts);
     // The run of the name starting at this position.

@@ -72,6 +72,26 @@ public:
     }
     bool contains(const K& key) const { return slot_.contains(key); }
 
+    // The key's entry moved to the end, as erase() and operator[] would leave it but with its
+    // value kept and one look-up; a missing key is entered at the end.
+    V& to_back(const K& key) {
+        auto it = slot_.find(key);
+        if (it == slot_.end())
+            return (*this)[key];
+        const size_t pos = *it;
+        if (pos + 1 == entries_.size())
+            return entries_.back().second;
+        *it = entries_.size();
+        entries_.push_back(std::move(entries_[pos]));
+        alive_.push_back(1);
+        alive_[pos] = 0;
+        entries_[pos] = Entry{};
+        ++dead_;
+        if (dead_ > 64 && dead_ * 2 > entries_.size())
+            compact();
+        return entries_.back().second;
+    }
+
     bool erase(const K& key) {
         auto it = slot_.find(key);
         if (it == slot_.end())
@@ -122,15 +142,18 @@ public:
     }
 
 private:
+    // The live entries closed up; the hash keeps its keys and only learns their new places.
     void compact() {
         std::deque<Entry> kept;
-        slot_.clear();
+        std::vector<size_t> moved_to(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i) {
             if (!alive_[i])
                 continue;
-            slot_.insert(entries_[i].first, kept.size());
+            moved_to[i] = kept.size();
             kept.push_back(std::move(entries_[i]));
         }
+        for (auto it = slot_.begin(); it != slot_.end(); ++it)
+            *it = moved_to[*it];
         entries_ = std::move(kept);
         alive_.assign(entries_.size(), 1);
         dead_ = 0;

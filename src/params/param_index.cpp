@@ -412,18 +412,25 @@ ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {
 namespace {
 
 // Calls file(name, tag, value, raw) for the element's Caption (when it has a GUID; value null) and for each of its
-// first Properties' Property children, with the full name record of the filing cache.
+// first Properties' Property children, with the full name record of the filing cache, while file returns true.
 template <typename Cache, typename File>
 void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
                          File&& file) {
-    if (!guid.isEmpty())
-        file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG));
+    if (!guid.isEmpty() && !file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG)))
+        return;
     if (!props)
         return;
     static const QString none;
     static const xml::SharedText no_value;
-    for (const xml::ElementPtr& prop : props->children()) {
-        if (prop->tag() != kProperty)
+    // The reader and the editors share one copy of each name, so most names are told apart by
+    // that copy's identity without reading them.
+    static const xml::SharedText property = xml::intern_name(kProperty);
+    static const xml::SharedText name_attr = xml::intern_name(kName);
+    static const xml::SharedText value_attr = xml::intern_name(kValue);
+    static const xml::SharedText tag_attr = xml::intern_name(kTag);
+    for (const xml::ElementPtr& child : props->children()) {
+        const xml::Element* prop = child.get();
+        if (prop->sharedTag().identity() != property.identity() && prop->tag() != kProperty)
             continue;
         const QString* name = &none;
         const xml::SharedText* value = &no_value;
@@ -432,22 +439,28 @@ void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& 
         bool seen_name = false, seen_value = false, seen_tag = false;
         const xml::AttributeList attributes = prop->attributes();
         for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-            const auto a = *it;
-            if (!seen_name && same_text(a.first, kName)) {
-                name = &a.second;
+            const xml::AttributeSlot& a = *it.slot();
+            const void* known = a.name.identity();
+            const bool is_name = known == name_attr.identity();
+            const bool is_value = !is_name && known == value_attr.identity();
+            const bool is_tag = !is_name && !is_value && known == tag_attr.identity();
+            const bool other = !is_name && !is_value && !is_tag;
+            if (!seen_name && (is_name || (other && same_text(a.name.str(), kName)))) {
+                name = &a.value.str();
                 seen_name = true;
-            } else if (!seen_value && same_text(a.first, kValue)) {
-                value = &it.slot()->value;
+            } else if (!seen_value && (is_value || (other && same_text(a.name.str(), kValue)))) {
+                value = &a.value;
                 seen_value = true;
-            } else if (!seen_tag && same_text(a.first, kTag)) {
-                tag = &a.second;
+            } else if (!seen_tag && (is_tag || (other && same_text(a.name.str(), kTag)))) {
+                tag = &a.value.str();
                 seen_tag = true;
             }
         }
         auto& slot = cache.stored_name(*name);
         if (slot.full_name.isEmpty())
             continue;
-        file(slot, *tag, value, value->str());
+        if (!file(slot, *tag, value, value->str()))
+            return;
     }
 }
 
@@ -500,6 +513,7 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
                                  batch.slot(name.last_tag_bucket), batch.slot(name.any),
                                  old ? nullptr : batch.raws_of(name.last_tag_bucket),
                                  old ? nullptr : batch.raws_of(name.any)});
+        return true;
     });
     if (!in_order)
         std::stable_sort(cache.pending.begin(), cache.pending.end(),
@@ -553,8 +567,31 @@ int ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml:
     return id;
 }
 
-void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old) {
-    const int id = table_->id_of(guid);
+bool ParamIndex::files_as_before(FilingCache& cache, const QString& guid, const xml::Element& elem,
+                                 const ItemRecord& old) {
+    const IndexTexts& texts = *values_;
+    const Occurrence* at = old.occurrences().data();
+    const Occurrence* const end = at + old.occurrences().size();
+    bool same = true;
+    for_each_occurrence(cache, guid, elem, elem.find(kProperties),
+                        [&](FilingName& name, const QString& tag, const xml::SharedText*, const QString& raw) {
+        same = at != end && at->name == name.name_id && at->raw >= 0 &&
+               same_text(texts.raws->guid(at->raw), raw) && same_text(texts.tags.guid(at->tag), tag);
+        ++at;
+        return same;
+    });
+    return same && at == end;
+}
+
+void ParamIndex::refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
+                                ItemRecord& into) {
+    const QString& guid = table_->guid(id);
+    // Most elements of a batch file as they did (an undo puts back what a step changed
+    // elsewhere): their record and their sets stay as they are.
+    if (files_as_before(cache, guid, elem, old)) {
+        std::swap(old, into);
+        return;
+    }
     const quint64 filing = ++cache.filing;
     const std::vector<Occurrence>& before = old.occurrences();
     for (const Occurrence* at = before.data(), *e = at + before.size(); at != e;) {
@@ -599,7 +636,7 @@ void ParamIndex::refile_element(FilingCache& cache, const QString& guid, const x
             take_out(cache, id, name, at, end);
         at = end;
     }
-    item_props[guid].add_grouped(values_, cache.grouped);
+    into.add_grouped(values_, cache.grouped);
 }
 
 void ParamIndex::take_out(FilingCache& cache, int id, FilingName& name, const Occurrence* b, const Occurrence* e) {
@@ -666,24 +703,25 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_, false);
-    // Each record goes to the end of item_props as it is filed again, as one element at a time
-    // would leave them.
-    QSet<QString> seen;
-    seen.reserve(targets.size());
+    std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
+    // The record taken out last: its room holds the next one's new occurrences.
+    ItemRecord old;
     for (const auto& [guid, elem] : targets) {
+        const int id = table_->id_of(guid);
+        if (size_t(id) >= seen.size())
+            seen.resize(size_t(id) + 1, 0);
         // A GUID listed twice: the later element replaces what the earlier one filed, which the
         // sets must hold first.
-        if (seen.contains(guid))
+        if (seen[size_t(id)])
             cache->batch.apply(table_, *values_);
-        else
-            seen.insert(guid);
-        ItemRecord old;
-        if (ItemRecord* r = item_props.find(guid)) {
-            old = std::move(*r);
-            item_props.erase(guid);
-        }
+        seen[size_t(id)] = 1;
+        // Each record goes to the end of item_props as it is filed again, as one element at a
+        // time would leave them.
+        ItemRecord& record = item_props.to_back(guid);
+        std::swap(old, record);
+        record.clear();
         old.adopt(values_);
-        refile_element(*cache, guid, *elem, old);
+        refile_element(*cache, id, *elem, old, record);
     }
     cache->batch.apply(table_, *values_);
 }

@@ -75,8 +75,11 @@ private:
     // Files the element straight into its buckets; its GUID's id, or -1 when nothing was filed.
     int file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
     void file_into(IndexBucket& bucket, int id, int norm_id);
-    // Files the element into a new record of its GUID, against the record it had before.
-    void refile_element(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
+    // Files the element of the GUID's id into an empty record, against the record it had before
+    // (which it may take over).
+    void refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into);
+    // Whether the element's occurrences are the record's, in its order.
+    bool files_as_before(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
     void hold_buckets(FilingName& name, const QString& tag);
     FilingName& name_of(FilingCache& cache, int name_id);
     // Notes for the cache's batch what these occurrences of the GUID's id filed.

@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "undo/element_move.h"
 #include "undo/param_index_update.h"
 
 #include <QList>
@@ -41,6 +42,12 @@ public:
     virtual ParamIndexUpdate index_update(bool undone) const {
         (void)undone;
         return ParamIndexUpdate::rebuild();
+    }
+    // The one move the last execute (undone false) or undo (true) made, when moving one element to
+    // another parent is all it did; none when the views must be rebuilt.
+    virtual std::optional<ElementMove> element_move(bool undone) const {
+        (void)undone;
+        return std::nullopt;
     }
 
     // Id of the step's journal line; only the manager assigns it.

@@ -30,6 +30,12 @@ QString MoveElementCommand::get_description() const {
     return QStringLiteral("Перенос ") + element_type_ + QStringLiteral(": ") + caption;
 }
 
+std::optional<ElementMove> MoveElementCommand::element_move(bool undone) const {
+    if (!element_ || !old_parent_ || !new_parent_)
+        return std::nullopt;
+    return undone ? ElementMove{element_, new_parent_, old_parent_} : ElementMove{element_, old_parent_, new_parent_};
+}
+
 void MoveElementCommand::release_cache() {
     main_window_ = nullptr;
     element_.reset();

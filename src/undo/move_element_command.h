@@ -21,6 +21,7 @@ public:
     void release_cache() override;
     // A move changes no parameter of any element, either way.
     ParamIndexUpdate index_update(bool) const override { return ParamIndexUpdate::keep(); }
+    std::optional<ElementMove> element_move(bool undone) const override;
 
     const xml::ElementPtr& element() const { return element_; }
     const QString& element_type() const { return element_type_; }

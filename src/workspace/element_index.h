@@ -17,6 +17,11 @@ public:
     void clear();
     // One walk over every shown library, in tree order.
     void build(const QList<BodyWithName>& libraries);
+    // After `moved` went to another parent (the parent links already say where), the index being a
+    // build's from before the move: puts the items of its subtree where a build would list them now.
+    // False, changing nothing, when what it holds shows otherwise (the subtree's items not listed
+    // together, the new place in no shown library); then build again.
+    bool follow_move(const xml::ElementPtr& moved);
 
     const QList<xml::ElementPtr>& all_items() const { return all_items_; }   // every <Item>, folders excluded
     const QHash<QString, xml::ElementPtr>& guid_to_element() const { return guid_to_element_; }
@@ -31,6 +36,7 @@ private:
     QHash<QString, xml::ElementPtr> guid_to_element_;
     XmlParentMap parents_;                       // <Item> id -> its <Body> or parent <Item>
     QHash<quint64, QString> library_names_;      // library <Body> id -> the name its row shows
+    QList<xml::ElementPtr> bodies_;              // the shown libraries' <Body>s, in their order
 };
 
 } // namespace kolmo

@@ -114,6 +114,15 @@ void LibraryWorkspace::rebuild_element_index() {
     emit structure_changed();
 }
 
+void LibraryWorkspace::follow_element_move(const ElementMove& move) {
+    if (!move.element || !move.to || index_.parents().value(move.element->id()) != move.to ||
+        !index_.follow_move(move.element))
+        return rebuild_element_index();
+    // As after any change of the element index, the parameter index must be brought along.
+    params_as_built_ = false;
+    emit element_moved(move);
+}
+
 void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& process_events) {
     params_.clear();
     // A re-index run by the events the build lets through takes this back.

@@ -13,6 +13,7 @@
 #include "library/source_meta.h"
 #include "params/param_index.h"
 #include "undo/model_asset_command.h"
+#include "undo/element_move.h"
 #include "undo/param_index_update.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/undo_context.h"
@@ -79,6 +80,9 @@ public:
     // The parameter index no longer counts as a build's over the documents afterwards (a caller
     // that knows what changed goes through rebuild_indexes).
     void rebuild_element_index();
+    // After a step that moved one element and did nothing else: the element index follows it and
+    // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
+    void follow_element_move(const ElementMove& move);
     const QList<xml::ElementPtr>& all_items() const { return index_.all_items(); }
     const QHash<QString, xml::ElementPtr>& guid_to_element() const { return index_.guid_to_element(); }
     const XmlParentMap& _xml_parent_by_id() const { return index_.parents(); }
@@ -160,6 +164,7 @@ public:
 signals:
     void libraries_replaced();
     void structure_changed();
+    void element_moved(const ElementMove& move);
     void parameters_changed(const QList<xml::ElementPtr>& elements);
     void history_changed();
     // One parameter step went into the history.

@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "params/param_index.h"
+#include "support/index_comparison.h"
 #include "support/item_builder.h"
 
 #include <QTest>
@@ -367,6 +368,9 @@ private slots:
         QTest::newRow("case and spacing") << 11;
         QTest::newRow("names reordered") << 12;
         QTest::newRow("occurrence added before the first of its name") << 13;
+        QTest::newRow("last value changed, same length") << 14;
+        QTest::newRow("last property removed") << 15;
+        QTest::newRow("caption blanked") << 16;
     }
     void reindex_matches_a_fresh_build() {
         QFETCH(int, edit);
@@ -392,10 +396,73 @@ private slots:
         case 13: e->find(u"Properties")->insert(0, e->find(u"Properties")->takeAt(
                      e->find(u"Properties")->indexOf(add_property(e, {"P", "B", "t1"}).get())));
             break;
+        case 14: props[1]->set("Value", "y"); break;
+        case 15: e->find(u"Properties")->remove(props[1].get()); break;
+        case 16: e->set("Caption", ""); break;
         }
         idx._reindex_single_element(e);
         compare_live(idx, built(items));
         QVERIFY(idx.all_guids == GuidSet({"g1", "g2"}));
+    }
+
+    // Edits that leave every occurrence as it was filed: re-indexing all elements in order gives
+    // exactly a fresh build, to the last set and the record order.
+    void reindex_of_what_files_as_before_data() {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("value set again as another copy of its text") << 1;
+        QTest::newRow("other child added to Properties") << 2;
+        QTest::newRow("property without a name added") << 3;
+        QTest::newRow("attributes in another order") << 4;
+        QTest::newRow("names not shared with the reader's") << 5;
+        QTest::newRow("unknown attribute before the others") << 6;
+    }
+    void reindex_of_what_files_as_before() {
+        QFETCH(int, edit);
+        QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", {{"P", "A", "t1"}, {"Q", "x", {}}, {"P", "B", "t2"}}),
+                                        make_item("g2", "Стол", {{"P", "A", "t1"}})};
+        ParamIndex idx = built(items);
+        const xml::ElementPtr e = items[0];
+        const xml::ElementPtr props = e->find(u"Properties");
+        const xml::ElementPtr first = properties_of(e)[0];
+        auto replace_first = [&](const xml::ElementPtr& by) {
+            props->remove(first.get());
+            props->insert(0, by);
+        };
+        switch (edit) {
+        case 0: break;
+        case 1: first->set("Value", QString::fromUtf8("A")); break;
+        case 2: props->sub("Note")->set("Name", "P"); break;
+        case 3: add_property(e, {std::nullopt, "z", "t1"}); break;
+        case 4: {
+            const xml::ElementPtr p = xml::Element::create(QStringLiteral("Property"));
+            p->addAttribute(QStringLiteral("Tag"), QStringLiteral("t1"));
+            p->addAttribute(QStringLiteral("Value"), QStringLiteral("A"));
+            p->addAttribute(QStringLiteral("Name"), QStringLiteral("P"));
+            replace_first(p);
+            break;
+        }
+        case 5: {
+            const xml::ElementPtr p = xml::Element::create(xml::SharedText(QString::fromUtf8("Property")));
+            p->addAttribute(xml::SharedText(QString::fromUtf8("Name")), xml::SharedText(QStringLiteral("P")));
+            p->addAttribute(xml::SharedText(QString::fromUtf8("Value")), xml::SharedText(QStringLiteral("A")));
+            p->addAttribute(xml::SharedText(QString::fromUtf8("Tag")), xml::SharedText(QStringLiteral("t1")));
+            replace_first(p);
+            break;
+        }
+        case 6: {
+            const xml::ElementPtr p = xml::Element::create(QStringLiteral("Property"));
+            p->addAttribute(QStringLiteral("Unit"), QStringLiteral("мм"));
+            p->addAttribute(QStringLiteral("Name"), QStringLiteral("P"));
+            p->addAttribute(QStringLiteral("Value"), QStringLiteral("A"));
+            p->addAttribute(QStringLiteral("Tag"), QStringLiteral("t1"));
+            replace_first(p);
+            break;
+        }
+        }
+        idx._reindex_elements(items);
+        QCOMPARE(test::index_difference(idx, built(items)), QString());
+        QCOMPARE(triples(idx, "g1", "Разное|P"), QList<ValueTriple>({{"a", "A", "t1"}, {"b", "B", "t2"}}));
     }
 
     void reindex_leftovers_stay() {

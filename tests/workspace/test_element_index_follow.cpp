@@ -1,0 +1,120 @@
+// The element index following one move lists the elements exactly as a build over the moved
+// documents does, and says so when it cannot.
+#include "library/xml_parse.h"
+#include "library/xml_structure.h"
+#include "workspace/element_index.h"
+
+#include <QTest>
+
+using namespace kolmo;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+// A { a1, B { b1, b2 }, C { } , a2 }, x1, D { }, z (no caption); and a second library E { e1 }.
+const QString FIRST = QStringLiteral(R"(<Stg><Body Caption="Первая"><Items aType="0">
+  <Item Guid="A" Caption="A"><Items aType="0">
+    <Item Guid="a1" Caption="a1" Content="a1.3ds"/>
+    <Item Guid="B" Caption="B"><Items aType="0">
+      <Item Guid="b1" Caption="b1" Content="b1.3ds"/>
+      <Item Guid="b2" Caption="b2" Content="b2.3ds"/>
+    </Items></Item>
+    <Item Guid="C" Caption="C"><Items aType="0"/></Item>
+    <Item Guid="a2" Caption="a2" Content="a2.3ds"/>
+  </Items></Item>
+  <Item Guid="x1" Caption="x1" Content="x1.3ds"/>
+  <Item Guid="D" Caption="D"><Items aType="0"/></Item>
+  <Item Guid="z" Content="z.3ds"/>
+</Items></Body></Stg>)");
+const QString SECOND = QStringLiteral(R"(<Stg><Body Caption="Вторая"><Items aType="0">
+  <Item Guid="E" Caption="E"><Items aType="0"><Item Guid="e1" Caption="e1" Content="e1.3ds"/></Items></Item>
+</Items></Body></Stg>)");
+
+ElementPtr body_of(const QString& xml) {
+    auto root = xml::parse_xml_bytes(xml.toUtf8());
+    if (!root)
+        qFatal("bad fixture");
+    return (*root)->find(u"Body");
+}
+
+QStringList guids(const QList<ElementPtr>& elements) {
+    QStringList out;
+    for (const ElementPtr& e : elements)
+        out << e->get(u"Guid");
+    return out;
+}
+
+struct Libraries {
+    QList<BodyWithName> shown{{body_of(FIRST), QStringLiteral("1.libx")}, {body_of(SECOND), QStringLiteral("2.libx")}};
+    ElementIndex index;
+    Libraries() { index.build(shown); }
+    ElementPtr named(const QString& name) const {
+        if (name == u"first")
+            return shown[0].first;
+        return index.guid_to_element().value(name);
+    }
+    bool move(const QString& guid, const QString& target) {
+        const ElementPtr e = named(guid);
+        return e->get(u"Content").isEmpty() ? _move_folder_xml(e, named(target), index.parents())
+                                            : _move_item_xml(e, named(target), index.parents());
+    }
+};
+
+} // namespace
+
+class TestElementIndexFollow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void a_followed_move_lists_what_a_build_lists_data() {
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("an element into a later folder") << "a1" << "D";
+        QTest::newRow("an element out of a folder to the top") << "b2" << "first";
+        QTest::newRow("a folder with elements into an empty one") << "B" << "C";
+        QTest::newRow("a folder to the top, after the element it preceded") << "B" << "first";
+        QTest::newRow("the last element of the library into the first folder") << "z" << "A";
+        QTest::newRow("an element to the end of its library, before the next library") << "a2" << "first";
+        QTest::newRow("an empty folder") << "C" << "D";
+        QTest::newRow("into a folder of folders only") << "x1" << "B";
+    }
+    void a_followed_move_lists_what_a_build_lists() {
+        QFETCH(QString, moved);
+        QFETCH(QString, target);
+        for (const bool back : {false, true}) {
+            Libraries libs;
+            const ElementPtr from = libs.index.parents().value(libs.named(moved)->id());
+            QVERIFY(libs.move(moved, target));
+            if (back) {
+                // The step undone: the index follows there and back.
+                QVERIFY(libs.index.follow_move(libs.named(moved)));
+                QVERIFY(_move_item_xml(libs.named(moved), from, libs.index.parents()) ||
+                        _move_folder_xml(libs.named(moved), from, libs.index.parents()));
+            }
+            QVERIFY(libs.index.follow_move(libs.named(moved)));
+            ElementIndex built;
+            built.build(libs.shown);
+            QCOMPARE(guids(libs.index.all_items()), guids(built.all_items()));
+            QCOMPARE(libs.index.parents(), built.parents());
+        }
+    }
+
+    // Elements the index never listed (put in behind its back) or a parent outside the shown
+    // libraries: it says it cannot follow.
+    void what_the_index_does_not_hold_refuses() {
+        Libraries libs;
+        const ElementPtr added = xml::Element::create(QStringLiteral("Item"));
+        added->set(QStringLiteral("Guid"), QStringLiteral("n"));
+        added->set(QStringLiteral("Content"), QStringLiteral("n.3ds"));
+        libs.named(QStringLiteral("D"))->find(u"Items")->append(added);
+        libs.index.parents().insert(added->id(), libs.named(QStringLiteral("D")));
+        QVERIFY(!libs.index.follow_move(added));
+
+        const ElementPtr stray = xml::Element::create(QStringLiteral("Item"));
+        libs.index.parents().insert(libs.named(QStringLiteral("x1"))->id(), stray);
+        QVERIFY(!libs.index.follow_move(libs.named(QStringLiteral("x1"))));
+    }
+};
+
+QTEST_MAIN(TestElementIndexFollow)
+#include "test_element_index_follow.moc"
