@@ -1,11 +1,11 @@
 // The element tree as the window builds it from loaded libraries: rows, display order, element
 // indexes, tree keys and the state kept across rebuilds, and the order of a selection.
 #include "app/roles.h"
-#include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 
@@ -15,15 +15,9 @@
 #include <QtTest>
 
 using namespace kolmo;
+using kolmo::test::body_of;
 
 namespace {
-
-xml::ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("fixture does not parse: %s", qPrintable(root.error()));
-    return (*root)->find(u"Body");
-}
 
 // Texts of a row and its descendants, one line each, indented by depth.
 void outline(const QTreeWidgetItem* row, int depth, QStringList& out) {

@@ -2,11 +2,11 @@
 // question, the undoable moves with their single refresh, and the outline of new elements.
 #include "app/error.h"
 #include "app/roles.h"
-#include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "support/item_builder.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -25,15 +25,9 @@
 #include <QtTest>
 
 using namespace kolmo;
+using kolmo::test::body_of;
 
 namespace {
-
-xml::ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("fixture does not parse: %s", qPrintable(root.error()));
-    return (*root)->find(u"Body");
-}
 
 // Tree order: Трубы { Арматура { Вложенная { Клапан }, Кран }, Отвод, Пустая, Труба }, Чужая { Другая { Чужой } }.
 const QString PIPES = QStringLiteral(R"(<Stg><Body Caption="Трубы"><Items aType="0">

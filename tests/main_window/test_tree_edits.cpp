@@ -1,11 +1,11 @@
 // Folder creation, renaming and deletion from the element tree, driven through the real prompts
 // and boxes, with their effect on the library XML, the rows and the undo history.
 #include "library/xml_bytes.h"
-#include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 #include "support/widgets/scripted_answers.h"
@@ -23,13 +23,6 @@ using A = ScriptedAnswer;
 namespace {
 
 const QString CLOSING = QStringLiteral("\n\nДействие можно отменить через Ctrl+Z.");
-
-xml::ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("fixture does not parse: %s", qPrintable(root.error()));
-    return (*root)->find(u"Body");
-}
 
 const QString LIB = QStringLiteral(R"(<Stg><Body Caption="Lib"><Items aType="0">
   <Item Guid="f1" Caption="Арматура"><Items>

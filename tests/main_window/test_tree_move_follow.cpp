@@ -2,10 +2,10 @@
 // be exactly what the rebuild shows. Two windows over the same libraries take the same step, one
 // the way the undo keys take it, the other through the full rebuild, and every row is compared.
 #include "app/roles.h"
-#include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "support/item_builder.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace kolmo;
+using kolmo::test::body_of;
 
 namespace {
 
@@ -44,13 +45,6 @@ const QString OTHER = QStringLiteral(R"(<Stg><Body><Items aType="0">
   </Items></Item>
   <Item Guid="g2" Caption="Вторая"><Items aType="0"/></Item>
 </Items></Body></Stg>)");
-
-xml::ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("fixture does not parse");
-    return (*root)->find(u"Body");
-}
 
 struct Window {
     XMLParamEditor w;

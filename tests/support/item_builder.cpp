@@ -1,5 +1,7 @@
 #include "support/item_builder.h"
 
+#include "library/xml_parse.h"
+
 namespace kolmo::test {
 
 xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop) {
@@ -32,6 +34,13 @@ xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optiona
 QList<xml::ElementPtr> properties_of(const xml::ElementPtr& item) {
     xml::ElementPtr props = item->find(u"Properties");
     return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
+}
+
+xml::ElementPtr body_of(const QString& xml) {
+    auto root = xml::parse_xml_bytes(xml.toUtf8());
+    if (!root)
+        qFatal("fixture does not parse: %s", qPrintable(root.error()));
+    return (*root)->find(u"Body");
 }
 
 QStringList guids_of(const QList<xml::ElementPtr>& elements) {

@@ -24,6 +24,9 @@ xml::ElementPtr make_item(const std::optional<QString>& guid, const std::optiona
 // Appends a <Property> to the item's first <Properties> (created when missing).
 xml::ElementPtr add_property(const xml::ElementPtr& item, const PropFields& prop);
 
+// The <Body> of a library document given as text; a fixture that does not parse stops the test.
+xml::ElementPtr body_of(const QString& xml);
+
 // The Guid attribute of each element, in order.
 QStringList guids_of(const QList<xml::ElementPtr>& elements);
 

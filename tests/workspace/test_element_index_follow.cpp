@@ -1,12 +1,15 @@
 // The element index following one move lists the elements exactly as a build over the moved
 // documents does, and says so when it cannot.
-#include "library/xml_parse.h"
 #include "library/xml_structure.h"
 #include "workspace/element_index.h"
+
+#include "support/item_builder.h"
 
 #include <QTest>
 
 using namespace kolmo;
+using kolmo::test::body_of;
+using kolmo::test::guids_of;
 using kolmo::xml::ElementPtr;
 
 namespace {
@@ -29,20 +32,6 @@ const QString FIRST = QStringLiteral(R"(<Stg><Body Caption="Первая"><Items
 const QString SECOND = QStringLiteral(R"(<Stg><Body Caption="Вторая"><Items aType="0">
   <Item Guid="E" Caption="E"><Items aType="0"><Item Guid="e1" Caption="e1" Content="e1.3ds"/></Items></Item>
 </Items></Body></Stg>)");
-
-ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("bad fixture");
-    return (*root)->find(u"Body");
-}
-
-QStringList guids(const QList<ElementPtr>& elements) {
-    QStringList out;
-    for (const ElementPtr& e : elements)
-        out << e->get(u"Guid");
-    return out;
-}
 
 struct Libraries {
     QList<BodyWithName> shown{{body_of(FIRST), QStringLiteral("1.libx")}, {body_of(SECOND), QStringLiteral("2.libx")}};
@@ -94,7 +83,7 @@ private slots:
             QVERIFY(libs.index.follow_move(libs.named(moved)));
             ElementIndex built;
             built.build(libs.shown);
-            QCOMPARE(guids(libs.index.all_items()), guids(built.all_items()));
+            QCOMPARE(guids_of(libs.index.all_items()), guids_of(built.all_items()));
             QCOMPARE(libs.index.parents(), built.parents());
         }
     }

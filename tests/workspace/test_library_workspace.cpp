@@ -1,5 +1,5 @@
 // The workspace's library set and its element index, over libraries read from disk.
-#include "library/xml_parse.h"
+#include "support/item_builder.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
 #include "support/workspace_fixture.h"
@@ -14,20 +14,6 @@ using namespace kolmo::test;
 using kolmo::xml::ElementPtr;
 
 namespace {
-
-ElementPtr body_of(const QString& xml) {
-    auto root = xml::parse_xml_bytes(xml.toUtf8());
-    if (!root)
-        qFatal("bad fixture");
-    return (*root)->find(u"Body");
-}
-
-QStringList guids(const QList<ElementPtr>& elements) {
-    QStringList out;
-    for (const ElementPtr& e : elements)
-        out << e->get(u"Guid");
-    return out;
-}
 
 void record_a_step(LibraryWorkspace& ws) {
     const ElementPtr e = ws.all_items().first();
@@ -54,7 +40,7 @@ private slots:
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, small("pipes.xml")));
         // Folders excluded, in tree order: a folder shows before the elements beside it.
-        QCOMPARE(guids(ws.all_items()), (QStringList{"e2", "e1", "e3"}));
+        QCOMPARE(guids_of(ws.all_items()), (QStringList{"e2", "e1", "e3"}));
         QCOMPARE(ws.guid_to_element().size(), 7);
         const ElementPtr body = ws.bodies().first();
         QCOMPARE(ws._xml_parent_by_id().value(ws.guid_to_element().value("f1")->id()), body);
