@@ -313,7 +313,7 @@ private:
         QString tag;
         std::optional<KolmoValueEditorSpec> spec;
         bool spec_known;
-        bool as_stored;   // the spec shows values as stored
+        bool as_stored;   // its editor shows values as they are stored
     };
     Collected out_;
     std::deque<Building> building_;   // stable addresses
