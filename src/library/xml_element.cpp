@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace kolmo::xml {
@@ -16,7 +17,41 @@ ElementPtr Element::create(const QString& tag) { return std::make_shared<Element
 
 ElementPtr Element::create(SharedText tag) { return std::make_shared<Element>(Tag{}, std::move(tag)); }
 
+namespace {
+// The releases of the subtree being destroyed on this thread, gathered by text (see TextCounts).
+thread_local TextCounts* t_dropping = nullptr;
+}
+
+void Element::drop_own_texts(TextCounts& counts) noexcept {
+    for (SharedText* t : {&tag_, &text_, &tail_}) {
+        counts.add(*t);
+        TextCounts::abandon(*t);
+    }
+    AttributeSlot* own = attributes_.data();
+    for (qsizetype i = 0; i < attributes_.size(); ++i) {
+        counts.add(own[i].name);
+        counts.add(own[i].value);
+        TextCounts::abandon(own[i].name);
+        TextCounts::abandon(own[i].value);
+    }
+}
+
 Element::~Element() {
+    TextCounts* const outer = t_dropping;
+    // A leaf lets its texts go at once, or into the subtree's tally; its empty list is not
+    // touched (iterating a list that never held anything would allocate one).
+    if (children_.isEmpty()) {
+        if (outer)
+            drop_own_texts(*outer);
+        return;
+    }
+    // The whole subtree's texts are released per distinct text when this destructor ends.
+    std::optional<TextCounts> own;
+    if (!outer) {
+        own.emplace(TextCounts::Count::Release);
+        t_dropping = &*own;
+    }
+    drop_own_texts(*t_dropping);
     // Unlink a deep subtree iteratively: the default recursive release could overflow the stack.
     // Children that others still hold lose their parent here.
     std::vector<ElementPtr> pending;
@@ -33,7 +68,12 @@ Element::~Element() {
     while (!pending.empty()) {
         ElementPtr e = std::move(pending.back());
         pending.pop_back();
-        let_go(e->children_);
+        if (!e->children_.isEmpty())
+            let_go(e->children_);
+    }
+    if (own) {
+        t_dropping = nullptr;
+        own->apply();
     }
 }
 

@@ -90,6 +90,8 @@ public:
     ~Element();
 
 private:
+    // Leaves this element's texts to the tally of the subtree being destroyed.
+    void drop_own_texts(TextCounts& counts) noexcept;
     static void put(SharedText& slot, const QString& text) {
         if (!slot.holds(text))
             slot = SharedText(text);

@@ -45,6 +45,7 @@ public:
 
 private:
     friend class BulkCopies;
+    friend class TextCounts;
     struct Node {
         std::atomic<int> refs;
         QString text;
@@ -100,6 +101,52 @@ private:
 
     SharedText text_;
     int copies_ = 0;
+};
+
+// The counts of many copies of texts changed at once (the undo history's frozen copies and the
+// subtrees made from them): the texts gathered are tallied per distinct text, their counts, far
+// away in memory, are fetched ahead and changed once each instead of once a copy, with no atomic
+// step between the reads of a walk. A tally that is not applied is applied when it goes.
+class TextCounts {
+public:
+    // Retain: each text gathered gets one more owner once apply() has run, and only then may its
+    // copies be made with adopt(). Release: each text gathered loses one owner at apply(); the
+    // copies themselves are left with abandon(), so they change no count as they go.
+    enum class Count { Retain, Release };
+    explicit TextCounts(Count count) noexcept : count_(count) {}
+    TextCounts(const TextCounts&) = delete;
+    TextCounts& operator=(const TextCounts&) = delete;
+    ~TextCounts() { apply(); }
+
+    void add(const SharedText& t) noexcept {
+        if (t.node_)
+            gather(t.node_);
+    }
+    // Changes every gathered text's count, freeing the texts nobody holds any more.
+    void apply() noexcept;
+
+    // A copy of t whose owner was counted already.
+    static SharedText adopt(const SharedText& t) noexcept {
+        SharedText out;
+        out.node_ = t.node_;
+        return out;
+    }
+    // Leaves t null without changing its count (its owner was gathered for a release).
+    static void abandon(SharedText& t) noexcept { t.node_ = nullptr; }
+
+private:
+    static constexpr unsigned SLOTS = 256;                // a power of two
+    static constexpr unsigned MOST_USED = SLOTS / 2;      // applied early past this
+    struct Slot {
+        SharedText::Node* node;
+        int count;
+    };
+    void gather(SharedText::Node* node) noexcept;
+
+    Count count_;
+    unsigned used_ = 0;
+    Slot slots_[SLOTS] = {};
+    unsigned order_[MOST_USED];    // the slots in use, in the order they were taken
 };
 
 // The one shared copy of a tag or attribute name. Names are few and the same across documents,

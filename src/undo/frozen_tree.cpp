@@ -4,14 +4,37 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
+#include <vector>
 
 namespace kolmo {
 
-// The nodes of a copy being made, gathered in blocks kept per thread (a batch makes thousands of
-// small copies) and then moved into blocks of the exact size.
+namespace {
+
+void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+} // namespace
+
+// The nodes of a copy being made, gathered as the places of their texts (in the subtree walked or
+// in the copy compared with) in blocks kept per thread (a batch makes thousands of small copies);
+// fill() then counts the texts once and copies them into a block of the exact size.
 struct FrozenTree::Walk {
-    std::vector<Node> nodes;
-    std::vector<Attribute> attributes;
+    struct Place {
+        const xml::SharedText *tag, *text, *tail;
+        uint32_t attributes_end;
+        uint32_t children;
+    };
+    struct AttributePlace {
+        const xml::SharedText *name, *value;
+    };
+    std::vector<Place> nodes;
+    std::vector<AttributePlace> attributes;
     std::vector<const xml::Element*> stack;
     std::vector<size_t> differing;
 
@@ -25,24 +48,128 @@ struct FrozenTree::Walk {
     }
     void push_children(const xml::Element& e) {
         const QList<xml::ElementPtr>& children = e.children();
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
+        for (qsizetype i = children.size() - 1; i >= 0; --i) {
+            // The children are far apart in memory: all of them are asked for at once.
+            const auto* child = reinterpret_cast<const char*>(children[i].get());
+            prefetch(child);
+            prefetch(child + 64);
+            prefetch(child + 128);
             stack.push_back(children[i].get());
+        }
     }
     void take(const xml::Element& e) {
         const xml::AttributeList list = e.attributes();
         for (auto it = list.begin(); it != list.end(); ++it)
-            attributes.push_back({it.slot()->name, it.slot()->value});
-        nodes.push_back({e.sharedTag(), e.sharedText(), e.sharedTail(), uint32_t(attributes.size()),
+            attributes.push_back({&it.slot()->name, &it.slot()->value});
+        nodes.push_back({&e.sharedTag(), &e.sharedText(), &e.sharedTail(), uint32_t(attributes.size()),
                          uint32_t(e.childCount())});
         push_children(e);
     }
-    void move_into(FrozenTree& out) {
-        out.nodes_.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
-        out.attributes_.assign(std::make_move_iterator(attributes.begin()), std::make_move_iterator(attributes.end()));
-        nodes.clear();
-        attributes.clear();
+    // The first `count` nodes of a copy, with their attributes.
+    void take_from(const FrozenTree& copy, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const Node& n = copy.nodes_[i];
+            nodes.push_back({&n.tag, &n.text, &n.tail, n.attributes_end, n.children});
+        }
+        const uint32_t end = count == 0 ? 0 : copy.nodes_[count - 1].attributes_end;
+        for (uint32_t a = 0; a < end; ++a)
+            attributes.push_back({&copy.attributes_[a].name, &copy.attributes_[a].value});
     }
 };
+
+void FrozenTree::fill(Walk& walk) {
+    const size_t node_count = walk.nodes.size();
+    const size_t attribute_count = walk.attributes.size();
+    // Allocated before any count changes: a failure leaves every text as it was.
+    void* block = ::operator new(node_count * sizeof(Node) + attribute_count * sizeof(Attribute));
+    xml::TextCounts counts(xml::TextCounts::Count::Retain);
+    for (const Walk::Place& p : walk.nodes) {
+        counts.add(*p.tag);
+        counts.add(*p.text);
+        counts.add(*p.tail);
+    }
+    for (const Walk::AttributePlace& a : walk.attributes) {
+        counts.add(*a.name);
+        counts.add(*a.value);
+    }
+    counts.apply();
+    using xml::TextCounts;
+    auto* nodes = static_cast<Node*>(block);
+    auto* attributes = reinterpret_cast<Attribute*>(nodes + node_count);
+    for (size_t i = 0; i < node_count; ++i) {
+        const Walk::Place& p = walk.nodes[i];
+        new (nodes + i) Node{TextCounts::adopt(*p.tag), TextCounts::adopt(*p.text), TextCounts::adopt(*p.tail),
+                             p.attributes_end, p.children};
+    }
+    for (size_t i = 0; i < attribute_count; ++i)
+        new (attributes + i) Attribute{TextCounts::adopt(*walk.attributes[i].name),
+                                       TextCounts::adopt(*walk.attributes[i].value)};
+    clear();
+    nodes_ = nodes;
+    attributes_ = attributes;
+    node_count_ = uint32_t(node_count);
+    attribute_count_ = uint32_t(attribute_count);
+    walk.nodes.clear();
+    walk.attributes.clear();
+}
+
+void FrozenTree::clear() noexcept {
+    if (!nodes_)
+        return;
+    xml::TextCounts counts(xml::TextCounts::Count::Release);
+    for (uint32_t i = 0; i < node_count_; ++i) {
+        Node& n = nodes_[i];
+        for (xml::SharedText* t : {&n.tag, &n.text, &n.tail}) {
+            counts.add(*t);
+            xml::TextCounts::abandon(*t);
+        }
+        n.~Node();
+    }
+    for (uint32_t i = 0; i < attribute_count_; ++i) {
+        Attribute& a = attributes_[i];
+        counts.add(a.name);
+        counts.add(a.value);
+        xml::TextCounts::abandon(a.name);
+        xml::TextCounts::abandon(a.value);
+        a.~Attribute();
+    }
+    counts.apply();
+    ::operator delete(nodes_);
+    nodes_ = nullptr;
+    attributes_ = nullptr;
+    node_count_ = attribute_count_ = 0;
+}
+
+FrozenTree::FrozenTree(FrozenTree&& o) noexcept
+    : nodes_(std::exchange(o.nodes_, nullptr)), attributes_(std::exchange(o.attributes_, nullptr)),
+      node_count_(std::exchange(o.node_count_, 0)), attribute_count_(std::exchange(o.attribute_count_, 0)),
+      byte_size_(std::exchange(o.byte_size_, 0)) {}
+
+FrozenTree& FrozenTree::operator=(FrozenTree&& o) noexcept {
+    if (this != &o) {
+        clear();
+        nodes_ = std::exchange(o.nodes_, nullptr);
+        attributes_ = std::exchange(o.attributes_, nullptr);
+        node_count_ = std::exchange(o.node_count_, 0);
+        attribute_count_ = std::exchange(o.attribute_count_, 0);
+        byte_size_ = std::exchange(o.byte_size_, 0);
+    }
+    return *this;
+}
+
+void FrozenTree::gather_texts(xml::TextCounts& counts, size_t node, bool with_root_tail) const {
+    for (size_t i = node; i < node_count_; ++i) {
+        const Node& n = nodes_[i];
+        counts.add(n.tag);
+        counts.add(n.text);
+        if (i > 0 || with_root_tail)
+            counts.add(n.tail);
+    }
+    for (uint32_t a = attributes_begin(node); a < attribute_count_; ++a) {
+        counts.add(attributes_[a].name);
+        counts.add(attributes_[a].value);
+    }
+}
 
 namespace {
 // For a copy made alone: it forgets the texts of the copy before.
@@ -63,7 +190,7 @@ FrozenTree::FrozenTree(const xml::Element& root, TextByteCounter& counter) {
         walk.stack.pop_back();
         walk.take(*e);
     }
-    walk.move_into(*this);
+    fill(walk);
     byte_size_ = all_bytes(counter);
 }
 
@@ -73,18 +200,17 @@ std::optional<FrozenTree> FrozenTree::changed(const xml::Element& root, TextByte
     size_t i = 0;
     while (!walk.stack.empty()) {
         const xml::Element* e = walk.stack.back();
-        if (i == nodes_.size() || !same_node(nodes_[i], attributes_begin(i), *e))
+        if (i == node_count_ || !same_node(nodes_[i], attributes_begin(i), *e))
             break;
         walk.stack.pop_back();
         walk.push_children(*e);
         ++i;
     }
-    if (walk.stack.empty() && i == nodes_.size())
+    if (walk.stack.empty() && i == node_count_)
         return std::nullopt;
 
     // The same up to node i: those nodes are taken from this copy, the rest from the subtree.
-    walk.nodes.assign(nodes_.begin(), nodes_.begin() + qsizetype(i));
-    walk.attributes.assign(attributes_.begin(), attributes_.begin() + attributes_begin(i));
+    walk.take_from(*this, i);
     // The count is the sum of every node's own bytes, so node j of the copy may stand against node
     // j here whatever the shapes: only the pairs whose own bytes differ, and the nodes past the
     // shorter of the two, change it.
@@ -92,24 +218,24 @@ std::optional<FrozenTree> FrozenTree::changed(const xml::Element& root, TextByte
         const xml::Element* e = walk.stack.back();
         walk.stack.pop_back();
         const size_t j = walk.nodes.size();
-        if (j < nodes_.size() && !same_own_bytes(nodes_[j], attributes_begin(j), *e))
+        if (j < node_count_ && !same_own_bytes(nodes_[j], attributes_begin(j), *e))
             walk.differing.push_back(j);
         walk.take(*e);
     }
     FrozenTree out;
-    walk.move_into(out);
-    const size_t paired = std::min(nodes_.size(), out.nodes_.size());
-    const size_t recount = 2 * walk.differing.size() + (out.nodes_.size() - paired) + (nodes_.size() - paired);
-    if (recount >= out.nodes_.size()) {
+    out.fill(walk);
+    const size_t paired = std::min(node_count_, out.node_count_);
+    const size_t recount = 2 * walk.differing.size() + (out.node_count_ - paired) + (node_count_ - paired);
+    if (recount >= out.node_count_) {
         out.byte_size_ = out.all_bytes(counter);
         return out;
     }
     out.byte_size_ = byte_size_;
     for (const size_t j : walk.differing)
         out.byte_size_ += out.node_bytes(j, counter) - node_bytes(j, counter);
-    for (size_t j = paired; j < out.nodes_.size(); ++j)
+    for (size_t j = paired; j < out.node_count_; ++j)
         out.byte_size_ += out.node_bytes(j, counter);
-    for (size_t j = paired; j < nodes_.size(); ++j)
+    for (size_t j = paired; j < node_count_; ++j)
         out.byte_size_ -= node_bytes(j, counter);
     return out;
 }
@@ -127,25 +253,15 @@ qsizetype FrozenTree::node_bytes(size_t node, TextByteCounter& counter) const {
     return total + counter.text(n.tail);
 }
 
-namespace {
-void prefetch(const QString& s) {
-#if defined(__GNUC__)
-    __builtin_prefetch(s.constData());
-#else
-    (void)s;
-#endif
-}
-} // namespace
-
 qsizetype FrozenTree::all_bytes(TextByteCounter& counter) const {
     // The values' characters are the cold part (names and indents are shared): they are asked for
     // a few nodes ahead of being counted.
     constexpr size_t AHEAD = 3;
     qsizetype total = 0;
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        if (i + AHEAD < nodes_.size())
+    for (size_t i = 0; i < node_count_; ++i) {
+        if (i + AHEAD < node_count_)
             for (uint32_t a = attributes_begin(i + AHEAD); a < nodes_[i + AHEAD].attributes_end; ++a)
-                prefetch(attributes_[a].value.str());
+                prefetch(attributes_[a].value.str().constData());
         total += node_bytes(i, counter);
     }
     return total;
@@ -157,29 +273,61 @@ xml::ElementPtr FrozenTree::thaw(bool with_root_tail) const {
         uint32_t left;
     };
     std::vector<Open> stack;
+    stack.reserve(node_count_);
     xml::ElementPtr root;
-    uint32_t attributes_begin = 0;
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        xml::ElementPtr e = xml::Element::create(n.tag);
-        e->setText(n.text);
-        if (i > 0 || with_root_tail)
-            e->setTail(n.tail);
-        e->reserveAttributes(n.attributes_end - attributes_begin);
-        for (; attributes_begin < n.attributes_end; ++attributes_begin)
-            e->addAttribute(attributes_[attributes_begin].name, attributes_[attributes_begin].value);
-        e->reserveChildren(n.children);
-        xml::Element* raw = e.get();
-        if (stack.empty()) {
-            root = std::move(e);
-        } else {
-            while (stack.back().left == 0)
-                stack.pop_back();
-            --stack.back().left;
-            stack.back().element->appendNew(std::move(e));
+    // Every copy the new nodes take is counted first, in one go; the nodes then adopt them.
+    xml::TextCounts counts(xml::TextCounts::Count::Retain);
+    gather_texts(counts, 0, with_root_tail);
+    counts.apply();
+    using xml::TextCounts;
+    size_t i = 0;
+    try {
+        uint32_t attributes_begin = 0;
+        for (; i < node_count_; ++i) {
+            const Node& n = nodes_[i];
+            // What can fail comes first (the tag is taken either way); what follows cannot.
+            xml::ElementPtr e = xml::Element::create(TextCounts::adopt(n.tag));
+            e->reserveAttributes(n.attributes_end - attributes_begin);
+            e->reserveChildren(n.children);
+            e->setText(TextCounts::adopt(n.text));
+            if (i > 0 || with_root_tail)
+                e->setTail(TextCounts::adopt(n.tail));
+            for (; attributes_begin < n.attributes_end; ++attributes_begin)
+                e->addAttribute(TextCounts::adopt(attributes_[attributes_begin].name),
+                                TextCounts::adopt(attributes_[attributes_begin].value));
+            xml::Element* raw = e.get();
+            if (stack.empty()) {
+                root = std::move(e);
+            } else {
+                while (stack.back().left == 0)
+                    stack.pop_back();
+                --stack.back().left;
+                stack.back().element->appendNew(std::move(e));
+            }
+            if (n.children > 0)
+                stack.push_back({raw, n.children});
         }
-        if (n.children > 0)
-            stack.push_back({raw, n.children});
+    } catch (...) {
+        // The copies counted for node i (but its tag) and the nodes after it were never made.
+        TextCounts unmade(TextCounts::Count::Release);
+        const Node& n = nodes_[i];
+        unmade.add(n.text);
+        if (i > 0 || with_root_tail)
+            unmade.add(n.tail);
+        for (uint32_t a = attributes_begin(i); a < n.attributes_end; ++a) {
+            unmade.add(attributes_[a].name);
+            unmade.add(attributes_[a].value);
+        }
+        for (size_t j = i + 1; j < node_count_; ++j) {
+            unmade.add(nodes_[j].tag);
+            unmade.add(nodes_[j].text);
+            unmade.add(nodes_[j].tail);
+        }
+        for (uint32_t a = n.attributes_end; a < attribute_count_; ++a) {
+            unmade.add(attributes_[a].name);
+            unmade.add(attributes_[a].value);
+        }
+        throw;
     }
     return root;
 }
@@ -214,16 +362,20 @@ bool FrozenTree::same_as(const xml::Element& root) const {
     while (!stack.empty()) {
         const xml::Element* e = stack.back();
         stack.pop_back();
-        if (i == nodes_.size() || !same_node(nodes_[i], attributes_begin, *e))
+        if (i == node_count_ || !same_node(nodes_[i], attributes_begin, *e))
             return false;
         attributes_begin = nodes_[i++].attributes_end;
         const QList<xml::ElementPtr>& children = e->children();
         for (qsizetype c = children.size() - 1; c >= 0; --c)
             stack.push_back(children[c].get());
     }
-    return i == nodes_.size();
+    return i == node_count_;
 }
 
-bool FrozenTree::operator==(const FrozenTree& o) const { return nodes_ == o.nodes_ && attributes_ == o.attributes_; }
+bool FrozenTree::operator==(const FrozenTree& o) const {
+    return node_count_ == o.node_count_ && attribute_count_ == o.attribute_count_ &&
+           std::equal(nodes_, nodes_ + node_count_, o.nodes_) &&
+           std::equal(attributes_, attributes_ + attribute_count_, o.attributes_);
+}
 
 } // namespace kolmo

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace kolmo {
 
 class TextByteCounter;
 
 // An immutable copy of a subtree: every node in document order with its texts, shared with the
-// tree it was taken from. Two blocks (nodes, attributes) instead of an element object per node, so
-// taking, comparing and dropping a copy cost little; thaw() makes elements again. The size of the
-// subtree's bytes is counted in the same walk that copies it.
+// tree it was taken from. One block (nodes, then attributes) instead of an element object per
+// node, and the texts' counts changed once per distinct text, so taking, comparing and dropping a
+// copy cost little; thaw() makes elements again. The size of the subtree's bytes is counted in the
+// same walk that copies it.
 class FrozenTree {
 public:
     explicit FrozenTree(const xml::Element& root);
@@ -49,6 +49,8 @@ private:
     };
     struct Walk;
     FrozenTree() = default;
+    // Moves what a walk gathered into this copy's block; the texts are counted in one go.
+    void fill(Walk& walk);
     bool same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
     // The node's own part of the bytes (tags, attributes, text, tail; not its children's) is the same.
     bool same_own_bytes(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
@@ -56,10 +58,23 @@ private:
     uint32_t attributes_begin(size_t node) const { return node == 0 ? 0 : nodes_[node - 1].attributes_end; }
     qsizetype node_bytes(size_t node, TextByteCounter& counter) const;
     qsizetype all_bytes(TextByteCounter& counter) const;
+    // Gathers the texts of the nodes from `node` on (the root's tail only when asked).
+    void gather_texts(xml::TextCounts& counts, size_t node, bool with_root_tail) const;
+    void clear() noexcept;
 
-    std::vector<Node> nodes_;
-    std::vector<Attribute> attributes_;
+    // One block: the nodes, then the attributes.
+    Node* nodes_ = nullptr;
+    Attribute* attributes_ = nullptr;
+    uint32_t node_count_ = 0;
+    uint32_t attribute_count_ = 0;
     qsizetype byte_size_ = 0;
+
+public:
+    FrozenTree(FrozenTree&& o) noexcept;
+    FrozenTree& operator=(FrozenTree&& o) noexcept;
+    FrozenTree(const FrozenTree&) = delete;
+    FrozenTree& operator=(const FrozenTree&) = delete;
+    ~FrozenTree() { clear(); }
 };
 
 } // namespace kolmo

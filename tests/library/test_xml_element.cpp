@@ -77,6 +77,47 @@ private slots:
         QCOMPARE(other->childCount(), 0);
     }
 
+    // A destroyed subtree lets go of its texts only: a held child and its own subtree, a copy
+    // sharing the texts and a held leaf keep theirs (more distinct texts than one release batch
+    // holds in the larger rows; the sanitizer build catches a count set wrong).
+    void destroyed_subtree_keeps_what_others_hold_data() {
+        QTest::addColumn<int>("leaves");
+        for (int n : {1, 300})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void destroyed_subtree_keeps_what_others_hold() {
+        QFETCH(int, leaves);
+        auto root = Element::create("Root");
+        root->set("a", QStringLiteral("корень"));
+        ElementPtr held = root->sub("Held");
+        ElementPtr gone = root->sub("Gone");
+        for (int i = 0; i < leaves; ++i) {
+            for (const ElementPtr& parent : {held, gone}) {
+                auto leaf = parent->sub("Leaf");
+                leaf->set("v", QString::number(i));
+                leaf->setTail(QStringLiteral("\n"));
+            }
+        }
+        held->sub("Inner")->sub("Deep")->setText(QStringLiteral("глубоко"));
+        ElementPtr held_leaf = gone->child(0);
+        ElementPtr copy = root->deepCopy();
+        gone.reset();
+        root.reset();
+        QVERIFY(!held->parent());
+        QVERIFY(!held_leaf->parent());
+        QCOMPARE(held_leaf->get(u"v"), QStringLiteral("0"));
+        QCOMPARE(held_leaf->tail(), QStringLiteral("\n"));
+        QCOMPARE(held->childCount(), leaves + 1);
+        QCOMPARE(held->child(leaves - 1)->get(u"v"), QString::number(leaves - 1));
+        QCOMPARE(held->child(leaves)->child(0)->child(0)->text(), QStringLiteral("глубоко"));
+        QCOMPARE(held->child(leaves)->child(0)->child(0)->tag(), QStringLiteral("Deep"));
+        QCOMPARE(copy->get(u"a"), QStringLiteral("корень"));
+        QCOMPARE(copy->child(1)->child(leaves - 1)->get(u"v"), QString::number(leaves - 1));
+        QCOMPARE(copy->child(1)->child(0)->tail(), QStringLiteral("\n"));
+        held.reset();
+        QCOMPARE(copy->child(0)->child(leaves)->child(0)->child(0)->text(), QStringLiteral("глубоко"));
+    }
+
     void identity_survives_detach() {
         auto body = Element::create("Body");
         auto items = body->sub("Items");

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace kolmo;
 using kolmo::xml::Element;
@@ -140,6 +141,40 @@ private slots:
         // The copy is the node as it was, whatever became of the node.
         edit(original);
         QCOMPARE(bytes_of(*frozen.thaw(true)), before);
+    }
+
+    // A copy holds its own texts: the tree it was taken from, the copies made from it and the
+    // nodes thawed from it may go in any order (more distinct texts than one count batch holds
+    // in the larger rows; the sanitizer build catches a count set wrong).
+    void copies_outlive_their_tree_data() {
+        QTest::addColumn<int>("properties");
+        for (int n : {1, 40, 400})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void copies_outlive_their_tree() {
+        QFETCH(int, properties);
+        ElementPtr tree = Element::create(QStringLiteral("Properties"));
+        for (int i = 0; i < properties; ++i) {
+            auto p = tree->sub(QStringLiteral("Property"));
+            p->set(QStringLiteral("Name"), QStringLiteral("Группа|П%1").arg(i));
+            p->set(QStringLiteral("Value"), QString::number(i * 7));
+            p->setTail(QStringLiteral("\n  "));
+        }
+        const QByteArray before = bytes_of(*tree);
+        std::optional<FrozenTree> frozen(std::in_place, *tree);
+        tree->child(0)->set(QStringLiteral("Value"), QStringLiteral("новое"));
+        const QByteArray edited = bytes_of(*tree);
+        TextByteCounter counter;
+        std::optional<FrozenTree> after = frozen->changed(*tree, counter);
+        QVERIFY(after.has_value());
+        ElementPtr thawed = frozen->thaw(true);
+        tree.reset();
+        QCOMPARE(bytes_of(*thawed), before);
+        frozen.reset();
+        QCOMPARE(bytes_of(*after->thaw(true)), edited);
+        QCOMPARE(bytes_of(*thawed), before);
+        thawed.reset();
+        QCOMPARE(bytes_of(*after->thaw(true)), edited);
     }
 
     void thawed_nodes_are_new_and_detached() {
