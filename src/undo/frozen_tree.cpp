@@ -288,7 +288,8 @@ xml::ElementPtr FrozenTree::thaw(bool with_root_tail) const {
             // What can fail comes first (the tag is taken either way); what follows cannot.
             xml::ElementPtr e = xml::Element::create(TextCounts::adopt(n.tag));
             e->reserveAttributes(n.attributes_end - attributes_begin);
-            e->reserveChildren(n.children);
+            if (n.children > 0)
+                e->reserveChildren(n.children);
             e->setText(TextCounts::adopt(n.text));
             if (i > 0 || with_root_tail)
                 e->setTail(TextCounts::adopt(n.tail));
