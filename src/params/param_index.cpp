@@ -411,7 +411,8 @@ struct ParamIndex::FilingCache {
     int groups = 0;                             // names met by the current filing
     std::vector<Pending> pending;               // the current element's occurrences, grouped
     std::vector<Occurrence> grouped;            // the same as the record keeps them
-    // An occurrence changed in place: where it is in the old record and what it files now.
+    // An occurrence changed in place: where it is in the walk and the old record, and what it
+    // files now (no name: the record's occurrence there is gone).
     struct Changed {
         size_t at;
         Name* name;
@@ -636,9 +637,13 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     bool fits = true;
     for_each_occurrence(cache, table_->guid(id), elem, elem.find(kProperties),
                         [&](FilingName& name, const QString& tag, const xml::SharedText*, const QString& raw) {
-        if (at == count || before[at].raw < 0)
-            return fits = false;
+        if (at >= count) {
+            changed.push_back({at++, &name, tag, texts.raw_id(raw), texts.tags.id_of(tag)});
+            return true;
+        }
         const Occurrence& o = before[at];
+        if (o.raw < 0)
+            return fits = false;
         const bool same_raw = same_text(texts.raws->guid(o.raw), raw);
         const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
         if (o.name != name.name_id || !same_raw || !same_tag)
@@ -647,26 +652,36 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         ++at;
         return true;
     });
-    if (!fits || at != count)
+    if (!fits)
         return false;
     // Most elements of a batch file as they did (an undo puts back what a step changed
     // elsewhere): their record and their sets stay as they are.
-    if (changed.empty()) {
+    const size_t kept = std::min(at, count);
+    if (changed.empty() && at == count) {
         std::swap(old, into);
         return true;
     }
-    // A name changed at one place must be at no other, before or after, so that trading the
-    // changed places alone leaves every set as filing the whole element again would, and the
-    // record keeps its runs in their order.
+    // The occurrences the record holds past the walk's end are gone.
+    for (size_t k = at; k < count; ++k) {
+        if (before[k].raw < 0)
+            return false;
+        changed.push_back({k, nullptr, QString(), -1, -1});
+    }
+    // A name changed at one place (or added at the end, or gone from it) must be at no other,
+    // before or after, so that trading the changed places alone leaves every set as filing the
+    // whole element again would, and the record keeps its runs in their order.
     const quint64 filing = ++cache.filing;
     for (const FilingCache::Changed& c : changed) {
-        if (c.name->arrives_in == filing)
-            return false;
-        c.name->arrives_in = filing;
-        c.name->traded_in = filing;
-        name_of(cache, before[c.at].name).traded_in = filing;
+        if (c.name) {
+            if (c.name->arrives_in == filing)
+                return false;
+            c.name->arrives_in = filing;
+            c.name->traded_in = filing;
+        }
+        if (c.at < count)
+            name_of(cache, before[c.at].name).traded_in = filing;
     }
-    for (size_t k = 0, next = 0; k < count; ++k) {
+    for (size_t k = 0, next = 0; k < kept; ++k) {
         if (next < changed.size() && changed[next].at == k)
             ++next;
         else if (name_of(cache, before[k].name).traded_in == filing)
@@ -674,16 +689,24 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     }
     const IndexTexts& filed = texts;
     Batch& batch = cache.batch;
-    cache.grouped.assign(before.begin(), before.end());
+    cache.grouped.assign(before.begin(), before.begin() + qsizetype(kept));
     for (const FilingCache::Changed& c : changed) {
-        const Occurrence& o = before[c.at];
-        take_out(cache, id, name_of(cache, o.name), &o, &o + 1);
+        if (c.at < count) {
+            const Occurrence& o = before[c.at];
+            take_out(cache, id, name_of(cache, o.name), &o, &o + 1);
+        }
+        if (!c.name)
+            continue;
         FilingName& name = *c.name;
         hold_buckets(name, c.tag);
         const int norm_id = filed.norm_of_raw[size_t(c.raw)];
         batch.put_in(batch.slot(name.last_tag_bucket), id, norm_id, c.raw);
         batch.put_in(batch.slot(name.any), id, norm_id, c.raw);
-        cache.grouped[c.at] = {name.name_id, c.raw, c.tag_id};
+        const Occurrence now{name.name_id, c.raw, c.tag_id};
+        if (c.at < kept)
+            cache.grouped[c.at] = now;
+        else
+            cache.grouped.push_back(now);
     }
     into.add_grouped(values_, cache.grouped);
     return true;

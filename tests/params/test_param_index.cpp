@@ -483,12 +483,19 @@ private slots:
         QTest::newRow("caption and a value changed") << 10;
         QTest::newRow("name changed to one another element holds") << 11;
         QTest::newRow("value blanked") << 12;
+        QTest::newRow("property added at the end") << 13;
+        QTest::newRow("property of a name it holds added at the end") << 14;
+        QTest::newRow("two properties of one new name added") << 15;
+        QTest::newRow("last property removed") << 16;
+        QTest::newRow("every property removed") << 17;
+        QTest::newRow("recurring name's last occurrence removed") << 18;
+        QTest::newRow("properties added to an element that had none") << 19;
     }
     void reindex_of_occurrences_changed_in_place() {
         QFETCH(int, edit);
         QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", {{"P", "A", "t1"}, {"Q", "x", {}}, {"R", "A", "t1"}}),
                                         make_item("g2", "Стол", {{"P", "A", "t1"}, {"P", "A", "t1"}}),
-                                        make_item("g3", "Стул", {{"P", "B", "t2"}})};
+                                        make_item("g3", "Стул", {{"P", "B", "t2"}}), make_item("g4", "Полка")};
         ParamIndex idx = built(items);
         const QList<xml::ElementPtr> p1 = properties_of(items[0]);
         const QList<xml::ElementPtr> p2 = properties_of(items[1]);
@@ -506,6 +513,13 @@ private slots:
         case 10: items[0]->set("Caption", "Шкаф 2"); p1[1]->set("Value", "y"); break;
         case 11: properties_of(items[2])[0]->set("Name", "Q"); break;
         case 12: p1[1]->set("Value", ""); break;
+        case 13: add_property(items[0], {"S", "A", "t1"}); break;
+        case 14: add_property(items[0], {"P", "C", "t1"}); break;
+        case 15: add_property(items[0], {"S", "1", {}}); add_property(items[0], {"S", "2", {}}); break;
+        case 16: items[0]->find(u"Properties")->remove(p1[2].get()); break;
+        case 17: items[0]->find(u"Properties")->clearChildren(); break;
+        case 18: items[1]->find(u"Properties")->remove(p2[1].get()); break;
+        case 19: add_property(items[3], {"P", "A", "t1"}); add_property(items[3], {"T", "", {}}); break;
         }
         idx._reindex_elements(items);
         const ParamIndex fresh = built(items);
