@@ -157,8 +157,9 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
 }
 
 void apply_rename_plans(const QList<RenamePlan>& plans) {
+    SharedTexts names;
     for (const RenamePlan& p : plans)
-        _apply_property_assignment_plan(p.props, p.plan);
+        _apply_property_assignment_plan(p.props, p.plan, &names);
 }
 
 namespace {
@@ -492,12 +493,13 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
 }
 
 void apply_group_rename_plans(const QList<GroupRenamePlan>& plans) {
+    SharedTexts names;
     for (const GroupRenamePlan& plan : plans) {
         for (const GroupRenamePlan::Update& u : plan.updates) {
             if (u.value)
                 u.prop->set(VALUE, *u.value);
             if (u.name)
-                u.prop->set(NAME, *u.name);
+                names.set(*u.prop, NAME, *u.name);
         }
         for (const xml::ElementPtr& r : plan.removals)
             if (r->parent() == plan.props_node)
