@@ -602,7 +602,10 @@ void TouchedRows::add_change(const xml::ElementPtr& prop, const QList<xml::Attri
 
 void TouchedRows::add_rename(const xml::ElementPtr& prop, const QString& new_name, RenameSlot& slot) {
     const QString& old_name = stored_attribute(*prop, u"Name");
-    if (slot.entry < 0 || old_name != slot.old_name || new_name != slot.new_name) {
+    const auto same = [](const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    if (slot.entry < 0 || !same(old_name, slot.old_name) || !same(new_name, slot.new_name)) {
         auto it = renamed_index_.constFind(old_name);
         if (it == renamed_index_.cend()) {
             it = renamed_index_.insert(old_name, qsizetype(renamed_.size()));

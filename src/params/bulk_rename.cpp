@@ -18,6 +18,11 @@ namespace {
 const QString NAME = QStringLiteral("Name");
 const QString VALUE = QStringLiteral("Value");
 
+// Whether two texts are equal, the same stored copy first.
+bool same_text(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // Whether a child is a <Property>: tags are interned, so this is mostly a pointer comparison.
 bool is_property(const xml::Element& e) {
     static const xml::SharedText property = xml::intern_name(QStringLiteral("Property"));
@@ -56,7 +61,7 @@ public:
         if (position >= qsizetype(memo_.size()))
             memo_.resize(size_t(position) + 1);
         Slot& s = memo_[size_t(position)];
-        if (!s.known || s.tag != tag) {
+        if (!s.known || !same_text(s.tag, tag)) {
             s.tag = tag;
             s.key = keys_.key(tag);
             s.known = true;
@@ -348,7 +353,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         for (size_t i = 0; i < n; ++i) {
             const QString& text = stored_attribute(prop_at(i), NAME);
             Memo& m = memo[i];
-            if (m.name.isNull() || m.name != text) {
+            if (m.name.isNull() || !same_text(m.name, text)) {
                 m.name = text;
                 m.name_number = numbers.name(text);
             }
@@ -371,7 +376,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         for (size_t i = 0; i < n; ++i) {
             const QString& tag = stored_attribute(prop_at(i), u"Tag");
             Memo& m = memo[i];
-            if (!m.tag_known || m.tag != tag) {
+            if (!m.tag_known || !same_text(m.tag, tag)) {
                 m.tag = tag;
                 m.tag_number = numbers.tag_key(tag);
                 m.tag_known = true;
@@ -399,10 +404,10 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
                 planned_order.push_back(i);
             planned_name[size_t(i)] = name;
         };
-        const auto plan_value = [&](int i, const QString& value) {
+        const auto plan_value = [&](int i, QString value) {
             if (planned_name[size_t(i)] < 0 && !planned_value[size_t(i)])
                 planned_order.push_back(i);
-            planned_value[size_t(i)] = value;
+            planned_value[size_t(i)] = std::move(value);
         };
         std::optional<QString> failure;
         for (const int head : heads) {
@@ -414,7 +419,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
             const xml::ElementPtr& first = *properties[size_t(head)];
             QString chosen;
             if (next[size_t(head)] < 0) {
-                chosen = strip(first->get(u"Value"));   // one member agrees with itself
+                chosen = strip(stored_attribute(*first, VALUE));   // one member agrees with itself
             } else {
                 QList<QPair<QString, xml::ElementPtr>> values;
                 for (int j = head; j >= 0; j = next[size_t(j)])
@@ -434,7 +439,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
                     survivor = j;
                     break;
                 }
-            plan_value(survivor, chosen);
+            plan_value(survivor, std::move(chosen));
             if (source_name[size_t(survivor)] >= 0)
                 plan_name(survivor, source_name[size_t(survivor)]);
             for (int j = head; j >= 0; j = next[size_t(j)])
