@@ -14,13 +14,13 @@ namespace kolmo {
 namespace {
 
 // Builds the row of one element below its parent's row.
-QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, const QSet<quint64>& new_elem_ids,
-                          const QFont& bold) {
+QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, bool folder,
+                          const QSet<quint64>& new_elem_ids, const QFont& bold) {
     const xml::Element& elem = *elem_ptr;
     const QString caption = elem.get(u"Caption");
     auto* row = new QTreeWidgetItem(QStringList{caption, elem.get(u"Guid")});
     row->setData(0, Qt::UserRole, element_variant(elem_ptr));
-    if (_is_folder_item(elem)) {
+    if (folder) {
         row->setFont(0, bold);
         row->setText(0, folder_row_text(caption, has_children));
         row->setData(1, Qt::UserRole, ROW_KIND_FOLDER);
@@ -106,7 +106,7 @@ QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, co
         rows[at++] = library_row;
         for (; at < elements->size() && (*elements)[at].parent >= 0; ++at) {
             const ShownElement& shown = (*elements)[at];
-            QTreeWidgetItem* row = make_row(shown.elem, shown.has_children, new_elem_ids, bold);
+            QTreeWidgetItem* row = make_row(shown.elem, shown.has_children, shown.folder, new_elem_ids, bold);
             rows[shown.parent]->addChild(row);
             rows[at] = row;
             maps.key_to_row.insert_element(shown.elem->id(), row);

@@ -42,11 +42,11 @@ xml::ElementPtr first_listed_item(const xml::ElementPtr& root, bool include_root
 } // namespace
 
 void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk) {
-    walk.append({body, -1, false});
+    walk.append({body, -1, false, false});
     const qsizetype body_at = walk.size() - 1;
     walk_library_elements(body, body_at, [&walk](const xml::ElementPtr& elem, const xml::ElementPtr&, qsizetype parent,
                                                  const QList<xml::ElementPtr>& children) {
-        walk.append({elem, parent, !children.isEmpty()});
+        walk.append({elem, parent, !children.isEmpty(), _is_folder_item(*elem)});
         return walk.size() - 1;
     });
 }
@@ -84,7 +84,7 @@ void ElementIndex::build(const QList<BodyWithName>& libraries) {
             const QString guid = elem->get(u"Guid");
             if (!guid.isEmpty())
                 guid_to_element_.insert(guid, elem);
-            if (is_listed_item(*elem))
+            if (!walk_[i].folder && elem->tag() == u"Item")
                 all_items_.append(elem);
         }
     }
