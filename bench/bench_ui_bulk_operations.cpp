@@ -187,8 +187,9 @@ BENCHMARK(BM_DedupeTwo)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_RenameOneParameter(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     XMLParamEditor& w = loaded_window();
+    // The dialog is modal: a rename starts from rows that show the elements as they are.
     run_with_undo(
-        state, w, [] {},
+        state, w, [&] { dlg.refresh_table(); },
         [&] {
             answered([&] {
                 dlg.rename_parameter_name(FIRST, QStringLiteral("Группа 1"), QStringLiteral("Параметр 1"),
@@ -203,7 +204,7 @@ void BM_RenameThirtyParameterGroup(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     static BulkEditDialog* dlg = new BulkEditDialog(w, one_group_elements());
     run_with_undo(
-        state, w, [] {},
+        state, w, [&] { dlg->refresh_table(); },
         [&] { answered([&] { dlg->rename_parameter_group_all(QStringLiteral("Группа"), QStringLiteral("Новая группа")); }); },
         [&] { plan_group_rename(one_group_elements(), QStringLiteral("Группа"), QStringLiteral("Новая группа")); });
     state.counters["rows"] = dlg->params_table->topLevelItemCount();

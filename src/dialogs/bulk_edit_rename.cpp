@@ -161,8 +161,6 @@ bool BulkEditDialog::_rename_parameter_full_name(const QString& old_full_name, c
         return false;
     }
     TouchedRows touched;
-    touched.add_name(old_full_name);
-    touched.add_name(new_full_name);
     add_touched_rows(touched, planning.plans);
     if (!_run_parameter_edit(planning.affected.nodes, QString(), [&] {
             apply_rename_plans(planning.plans);

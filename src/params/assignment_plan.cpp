@@ -5,6 +5,7 @@
 #include "params/value_conversion.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace kolmo {
 
@@ -103,8 +104,35 @@ std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     return plan;
 }
 
+void SharedTexts::set(xml::Element& e, const QString& name, const QString& value) {
+    xml::SharedText& text = texts_[{value.constData(), value.size()}];
+    if (!text.holds(value))
+        text = xml::SharedText(value);
+    // The attributes laid again in their order, from the texts they hold: no copy of a text.
+    QVarLengthArray<xml::AttributeSlot, 4> laid;
+    bool found = false;
+    for (auto it = e.attributes().begin(); it != e.attributes().end(); ++it) {
+        const xml::AttributeSlot& slot = *it.slot();
+        if (!found && slot.name.str() == name) {
+            if (slot.value.holds(value))
+                return;
+            laid.append({slot.name, text});
+            found = true;
+        } else {
+            laid.append(slot);
+        }
+    }
+    if (!found) {
+        e.addAttribute(xml::intern_name(name), text);
+        return;
+    }
+    e.clearAttributes();
+    for (xml::AttributeSlot& slot : laid)
+        e.addAttribute(std::move(slot.name), std::move(slot.value));
+}
+
 xml::ElementPtr _apply_property_assignment_plan(const xml::ElementPtr& props_node,
-                                                const PropertyAssignmentPlan& plan) {
+                                                const PropertyAssignmentPlan& plan, SharedTexts* names) {
     if (plan.create && props_node) {
         auto created = xml::Element::create(QStringLiteral("Property"));
         for (const auto& [name, value] : *plan.create)
@@ -117,8 +145,12 @@ xml::ElementPtr _apply_property_assignment_plan(const xml::ElementPtr& props_nod
         return nullptr;
     for (const auto& name : plan.remove_attrs)
         survivor->removeAttribute(name);
-    for (const auto& [name, value] : plan.updates)
-        survivor->set(name, value);
+    for (const auto& [name, value] : plan.updates) {
+        if (names && name == NAME)
+            names->set(*survivor, name, value);
+        else
+            survivor->set(name, value);
+    }
     for (const auto& p : plan.removals) {
         if (p == survivor || p->parent() != props_node)
             continue;

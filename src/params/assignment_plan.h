@@ -2,7 +2,9 @@
 #include "library/xml_element.h"
 #include "params/tag_key_cache.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +35,21 @@ std::expected<PropertyAssignmentPlan, QString> _plan_property_assignment(
     const QString& desired_tag, const xml::ElementPtr& source = nullptr,
     bool prefer_existing_tag_target = false, TagKeyCache* tag_keys = nullptr);
 
+// Texts written into many properties at once, each stored once: a rename gives thousands of
+// properties the same Name. `set` does what Element::set does (in place, else appended).
+class SharedTexts {
+public:
+    void set(xml::Element& e, const QString& name, const QString& value);
+
+private:
+    QHash<QPair<const QChar*, qsizetype>, xml::SharedText> texts_;   // by the characters written
+};
+
 // Carries a plan out on the node it was made for; never refuses. Returns the property that now
-// carries the assignment: the created one or the survivor.
+// carries the assignment: the created one or the survivor. A caller applying many plans that
+// write the same Name passes `names` to store it once.
 xml::ElementPtr _apply_property_assignment_plan(const xml::ElementPtr& props_node,
-                                                const PropertyAssignmentPlan& plan);
+                                                const PropertyAssignmentPlan& plan, SharedTexts* names = nullptr);
 
 struct CompatibleValue {
     bool compatible = true;    // at most one distinct semantic value

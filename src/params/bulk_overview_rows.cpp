@@ -585,6 +585,10 @@ QSet<ParamRowKey> TouchedRows::keys() const {
     QSet<ParamRowKey> keys;
     for (const QString& name : names_)
         keys.insert(param_row_key(name));
+    for (const Renamed& r : renamed_) {
+        keys.insert(param_row_key(r.old_name));
+        keys.insert(param_row_key(r.new_name));
+    }
     return keys;
 }
 
@@ -596,19 +600,111 @@ void TouchedRows::add_change(const xml::ElementPtr& prop, const QList<xml::Attri
             add_name(a.second);
 }
 
+void TouchedRows::add_rename(const xml::ElementPtr& prop, const QString& new_name, RenameSlot& slot) {
+    const QString& old_name = stored_attribute(*prop, u"Name");
+    const auto same = [](const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    if (slot.entry < 0 || !same(old_name, slot.old_name) || !same(new_name, slot.new_name)) {
+        auto it = renamed_index_.constFind(old_name);
+        if (it == renamed_index_.cend()) {
+            it = renamed_index_.insert(old_name, qsizetype(renamed_.size()));
+            renamed_.push_back({old_name, new_name, {}});
+        } else if (renamed_[size_t(*it)].new_name != new_name) {
+            add_name(old_name);   // renamed two ways: collected again
+            add_name(new_name);
+        }
+        slot = {old_name, new_name, *it};
+    }
+    renamed_[size_t(slot.entry)].properties.push_back(prop.get());
+}
+
+QHash<ParamRowKey, TouchedRows::RenamedRow> TouchedRows::renamed_rows() const {
+    // Rows touched otherwise, rows left under two Names or renamed onto themselves, and rows that
+    // are both left and joined are collected again.
+    QSet<ParamRowKey> blocked;
+    for (const QString& name : names_)
+        blocked.insert(param_row_key(name));
+    QHash<ParamRowKey, RenamedRow> out;
+    QHash<ParamRowKey, int> joined;
+    for (const Renamed& r : renamed_) {
+        const ParamRowKey from = param_row_key(r.old_name);
+        const ParamRowKey to = param_row_key(r.new_name);
+        if (from == to || out.contains(from))
+            blocked.insert(from);
+        out.insert(from, {r.new_name, &r.properties});
+        ++joined[to];
+    }
+    for (auto it = out.cbegin(); it != out.cend(); ++it) {
+        const ParamRowKey to = param_row_key(it->new_name);
+        if (joined.value(to) > 1 || out.contains(to))
+            blocked.insert(to);
+        if (joined.contains(it.key()))
+            blocked.insert(it.key());
+    }
+    out.removeIf([&](const auto& entry) {
+        return blocked.contains(entry.key()) || blocked.contains(param_row_key(entry.value().new_name));
+    });
+    return out;
+}
+
+namespace {
+
+// The row of `from` under the Name its properties were all renamed to, counts and texts as they
+// were; none unless exactly its occurrences, in order, were renamed and the row it goes to is not
+// there already.
+std::optional<OverviewRow> carried_row(const OverviewRow& from, const TouchedRows::RenamedRow& renamed,
+                                       const QHash<ParamRowKey, const OverviewRow*>& previous) {
+    ParamRowKey key = param_row_key(renamed.new_name);
+    if (previous.contains(key))
+        return std::nullopt;
+    const QList<BulkEntry>& entries = from.data->elements;
+    const std::vector<const xml::Element*>& props = *renamed.properties;
+    if (size_t(entries.size()) != props.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].property.get() != props[size_t(i)])
+            return std::nullopt;
+    auto data = std::make_shared<ParamRowData>(*from.data);
+    data->full_name = param_row_full_name(key);
+    data->group = std::move(key.group);
+    data->param_name = std::move(key.param_name);
+    OverviewRow row = from;
+    row.data = std::move(data);
+    return row;
+}
+
+} // namespace
+
 QList<OverviewRow> update_overview_rows(const QList<OverviewRow>& previous, const QList<xml::ElementPtr>& elements,
                                         const TouchedRows& touched) {
-    const QSet<ParamRowKey> keys = touched.keys();
+    QSet<ParamRowKey> keys = touched.keys();
     QList<OverviewRow> rows;
     rows.reserve(previous.size() + keys.size());
-    if (!keys.isEmpty()) {
+    QHash<ParamRowKey, const OverviewRow*> previous_by_key;
+    for (const OverviewRow& row : previous)
+        previous_by_key.insert({row.data->group, row.data->param_name}, &row);
+    // Renamed rows keep their occurrences and what they counted; only the rest is collected.
+    QSet<ParamRowKey> collected = keys;
+    const QHash<ParamRowKey, TouchedRows::RenamedRow> renamed = touched.renamed_rows();
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+        const OverviewRow* from = previous_by_key.value(it.key());
+        if (!from)
+            continue;
+        if (std::optional<OverviewRow> row = carried_row(*from, it.value(), previous_by_key)) {
+            collected.remove(it.key());
+            collected.remove({row->data->group, row->data->param_name});
+            rows.append(std::move(*row));
+        }
+    }
+    if (!collected.isEmpty()) {
         // Names repeat across elements: each distinct Name is looked up among the touched keys once.
         QHash<QString, bool> wanted_names;
         const Collected c = collect(elements, &previous, [&](const xml::Element& prop) {
             const QString* name = &stored_attribute(prop, u"Name");
             auto it = wanted_names.constFind(*name);
             if (it == wanted_names.cend())
-                it = wanted_names.insert(*name, keys.contains(param_row_key(*name)));
+                it = wanted_names.insert(*name, collected.contains(param_row_key(*name)));
             return *it;
         });
         for (const auto& data : c.rows)

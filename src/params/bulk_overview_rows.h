@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The rows of the bulk-edit overview: one per group and parameter name of a set of elements, with
 // what their occurrences hold. Built in one walk over the elements' properties.
@@ -146,19 +147,49 @@ struct OverviewRow {
 QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>& earlier = {});
 
 // The row keys a change may alter: those of the Names its properties carry before it and after
-// it, and of the Names it writes.
+// it, and of the Names it writes. A row whose properties were only renamed, all to one Name, is
+// carried over under that Name with what it counted instead of being collected again.
 class TouchedRows {
 public:
+    // A row that may have changed in any way.
     void add_name(const QString& name) { names_.insert(name); }
     // The Names the properties carry now.
     void add_properties(const QList<xml::ElementPtr>& props);
     // A property about to be changed or removed (null: one to be created) and the attributes it is
     // to be given: its Name now and the Name it gets.
     void add_change(const xml::ElementPtr& prop, const QList<xml::Attribute>& writes = {});
+    // A property about to get the Name `new_name` and nothing else that the overview reads: its
+    // Value at most trimmed, its Tag as it reads. A caller renaming many properties alike keeps a
+    // slot per kind of property: a rename like the one before through it is not looked up again.
+    struct RenameSlot {
+        QString old_name;
+        QString new_name;
+        qsizetype entry = -1;
+    };
+    void add_rename(const xml::ElementPtr& prop, const QString& new_name, RenameSlot& slot);
+    void add_rename(const xml::ElementPtr& prop, const QString& new_name) { add_rename(prop, new_name, last_); }
     QSet<ParamRowKey> keys() const;
 
+    // A row that may be carried over: the one Name all its properties were renamed to, and those
+    // properties in the order they were declared.
+    struct RenamedRow {
+        QString new_name;
+        const std::vector<const xml::Element*>* properties;
+    };
+    // The rows whose only changes are renames of their one Name to one new Name, when nothing
+    // else touched that row or the row it goes to; by row key.
+    QHash<ParamRowKey, RenamedRow> renamed_rows() const;
+
 private:
+    struct Renamed {
+        QString old_name;
+        QString new_name;
+        std::vector<const xml::Element*> properties;   // compared only, while the rows hold them
+    };
     QSet<QString> names_;   // a plan of many elements names the same few again and again
+    QHash<QString, qsizetype> renamed_index_;   // old Name -> its entry in renamed_
+    std::vector<Renamed> renamed_;
+    RenameSlot last_;
 };
 
 // The overview rows after a change of the touched rows only: `previous` was built over the same

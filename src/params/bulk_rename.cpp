@@ -18,67 +18,189 @@ namespace {
 const QString NAME = QStringLiteral("Name");
 const QString VALUE = QStringLiteral("Value");
 
-QString element_key(const xml::ElementPtr& elem) {
-    const QString guid = elem->get(u"Guid");
-    return guid.isEmpty() ? QStringLiteral("#%1").arg(elem->id()) : QStringLiteral("g:") + guid;
+// Whether two texts are equal, the same stored copy first.
+bool same_text(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-QList<xml::ElementPtr> properties_of(const xml::ElementPtr& props) {
-    return props ? props->findAll(u"Property") : QList<xml::ElementPtr>();
+// Whether a child is a <Property>: tags are interned, so this is mostly a pointer comparison.
+bool is_property(const xml::Element& e) {
+    static const xml::SharedText property = xml::intern_name(QStringLiteral("Property"));
+    return e.sharedTag() == property;
 }
 
 } // namespace
 
 void AffectedElements::add(const xml::ElementPtr& elem) {
     nodes.append(elem);
-    const QString key = element_key(elem);
-    if (!keys_.contains(key)) {
-        keys_.insert(key);
+    const QString& guid = stored_attribute(*elem, u"Guid");
+    const qsizetype before = guids_.size() + without_guid_.size();
+    if (guid.isEmpty())
+        without_guid_.insert(elem->id());
+    else
+        guids_.insert(guid);
+    if (guids_.size() + without_guid_.size() != before)
         ++count;
-    }
+}
+
+void AffectedElements::reserve(qsizetype elements) {
+    nodes.reserve(elements);
+    guids_.reserve(elements);
 }
 
 // ---- One parameter
 
+namespace {
+
+// The tag keys of the properties by their position: the elements of a library list their
+// parameters alike, so the tag at a position is mostly the one met there before and its key is
+// not looked up again.
+class TagKeysByPosition {
+public:
+    const QString& key(qsizetype position, const QString& tag) {
+        if (position >= qsizetype(memo_.size()))
+            memo_.resize(size_t(position) + 1);
+        Slot& s = memo_[size_t(position)];
+        if (!s.known || !same_text(s.tag, tag)) {
+            s.tag = tag;
+            s.key = keys_.key(tag);
+            s.known = true;
+        }
+        return s.key;
+    }
+    TagKeyCache& keys() { return keys_; }
+
+private:
+    struct Slot {
+        QString tag;
+        QString key;
+        bool known = false;
+    };
+    TagKeyCache keys_;
+    std::vector<Slot> memo_;
+};
+
+// The plan of the common case without the general planner: no other property carries the new Name
+// or, for a tagged source, a tag of the same key. Empty when another property may be involved.
+std::optional<PropertyAssignmentPlan> lone_rename_plan(const xml::Element& props, qsizetype source_at,
+                                                       const QString& new_full_name, TagKeysByPosition& tag_keys) {
+    const xml::ElementPtr& source = props.children()[source_at];
+    const QString& tag = stored_attribute(*source, u"Tag");
+    const QString key = tag_keys.key(source_at, tag);   // a copy: the memo may grow below
+    PropertyAssignmentPlan plan;
+    plan.survivor = source;
+    if (key.isEmpty()) {
+        // Without a tag key the Tag goes and the value stays as it is.
+        plan.updates = {{NAME, new_full_name}, {VALUE, source->get(VALUE)}};
+        plan.remove_attrs = {QStringLiteral("Tag")};
+        return plan;
+    }
+    const QList<xml::ElementPtr>& children = props.children();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const xml::Element& p = *children[i];
+        if (i != source_at && is_property(p) && tag_keys.key(i, stored_attribute(p, u"Tag")) == key)
+            return std::nullopt;
+    }
+    // A lone filled value agrees with itself: trimmed, or none when blank.
+    QString value = strip(stored_attribute(*source, VALUE));
+    plan.updates = {{NAME, new_full_name}, {VALUE, value.isEmpty() ? QString() : std::move(value)}, {QStringLiteral("Tag"), tag}};
+    return plan;
+}
+
+} // namespace
+
 RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, const QString& old_full_name,
                                      const QString& new_full_name) {
     RenamePlanning out;
-    TagKeyCache tag_keys;
+    out.affected.reserve(elements.size());
+    TagKeysByPosition tag_keys;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
         if (!props)
             continue;
-        QList<xml::ElementPtr> old_props;
-        for (const xml::ElementPtr& p : props->children())
-            if (p->tag() == u"Property" && stored_attribute(*p, NAME) == old_full_name)
-                old_props.append(p);
-        if (old_props.isEmpty())
+        // One pass: the source, whether it repeats, and whether another property has the new Name.
+        qsizetype source_at = -1;
+        int sources = 0;
+        bool name_taken = false;
+        const QList<xml::ElementPtr>& children = props->children();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const xml::Element& p = *children[i];
+            if (!is_property(p))
+                continue;
+            const QString& name = stored_attribute(p, NAME);
+            if (name == old_full_name) {
+                if (sources++ == 0)
+                    source_at = i;
+            } else if (name == new_full_name) {
+                name_taken = true;
+            }
+        }
+        if (sources == 0)
             continue;
         out.affected.add(elem);
-        if (old_props.size() > 1) {
+        if (sources > 1) {
             out.conflicts.append({elem, QStringLiteral("исходный параметр уже продублирован; сначала удалите дубли")});
             continue;
         }
-        const xml::ElementPtr& source = old_props.first();
-        auto plan = _plan_property_assignment(props, new_full_name, source->get(u"Value"), source->get(u"Tag"), source, true,
-                                              &tag_keys);
-        if (!plan) {
-            out.conflicts.append({elem, plan.error()});
-            continue;
+        std::optional<PropertyAssignmentPlan> lone;
+        if (!name_taken)
+            lone = lone_rename_plan(*props, source_at, new_full_name, tag_keys);
+        if (!lone) {
+            const xml::ElementPtr& source = children[source_at];
+            auto plan = _plan_property_assignment(props, new_full_name, source->get(u"Value"), source->get(u"Tag"), source,
+                                                  true, &tag_keys.keys());
+            if (!plan) {
+                out.conflicts.append({elem, plan.error()});
+                continue;
+            }
+            lone = std::move(*plan);
         }
-        out.merged_count += int(plan->removals.size());
-        out.plans.append({elem, props, std::move(*plan)});
+        out.merged_count += int(lone->removals.size());
+        out.plans.append({elem, props, std::move(*lone)});
     }
     return out;
 }
 
 void apply_rename_plans(const QList<RenamePlan>& plans) {
+    SharedTexts names;
     for (const RenamePlan& p : plans)
-        _apply_property_assignment_plan(p.props, p.plan);
+        _apply_property_assignment_plan(p.props, p.plan, &names);
 }
+
+namespace {
+
+// The Name a plan gives its survivor when that is all the overview sees change: nothing created or
+// merged, the Value at most trimmed, the Tag as it reads (a removed Tag was blank).
+std::optional<QString> plain_rename(const PropertyAssignmentPlan& plan) {
+    if (!plan.survivor || plan.create || !plan.removals.isEmpty())
+        return std::nullopt;
+    const xml::Element& survivor = *plan.survivor;
+    for (const QString& name : plan.remove_attrs) {
+        if (name != u"Tag")
+            return std::nullopt;
+        for (const auto& a : survivor.attributes())
+            if (a.first == u"Tag" && !a.second.isEmpty())
+                return std::nullopt;
+    }
+    std::optional<QString> new_name;
+    for (const auto& [name, value] : plan.updates) {
+        if (name == NAME)
+            new_name = value;
+        else if (name == VALUE ? strip(value) != strip(stored_attribute(survivor, VALUE))
+                               : name != u"Tag" || !plan.remove_attrs.isEmpty() || value != stored_attribute(survivor, u"Tag"))
+            return std::nullopt;
+    }
+    return new_name;
+}
+
+} // namespace
 
 void add_touched_rows(TouchedRows& touched, const QList<RenamePlan>& plans) {
     for (const RenamePlan& p : plans) {
+        if (const std::optional<QString> new_name = plain_rename(p.plan)) {
+            touched.add_rename(p.plan.survivor, *new_name);
+            continue;
+        }
         touched.add_change(p.plan.survivor, p.plan.updates);
         if (p.plan.create)
             touched.add_change(nullptr, *p.plan.create);
@@ -189,6 +311,7 @@ private:
 GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, const QString& old_group,
                                       const QString& new_group) {
     GroupRenamePlanning out;
+    out.affected.reserve(elements.size());
     GroupRenameNumbers numbers(old_group, new_group, out.affected_attributes);
     // Per element, by property position; kept from element to element so that they are not
     // allocated again. Marks by number carry the element's turn, so they need no clearing.
@@ -198,22 +321,45 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
     std::vector<int> planned_order, heads;
     std::vector<qsizetype> head_turn, head_at, name_turn;
     qsizetype turn = 0;
+    // The element's <Property> children, read in place (the walk changes nothing).
+    std::vector<const xml::ElementPtr*> properties;
+    const auto prop_at = [&](size_t i) -> const xml::Element& { return **properties[i]; };
+    // The Name and tag met last at each position, with their numbers: the elements of a library
+    // list their parameters alike, so most are not looked up again.
+    struct Memo {
+        QString name;
+        GroupRenameNumbers::Name name_number{-1, -1};
+        QString tag;
+        int tag_number = -1;
+        bool tag_known = false;
+    };
+    std::vector<Memo> memo;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props_node = elem ? elem->find(u"Properties") : nullptr;
         if (!props_node)
             continue;
         // Each element's properties by position: the new Name of a source, the planned Name and
         // Value, removal, and the same-tag groups as chains from their first member.
-        const QList<xml::ElementPtr> properties = properties_of(props_node);
-        const size_t n = size_t(properties.size());
+        properties.clear();
+        for (const xml::ElementPtr& child : props_node->children())
+            if (is_property(*child))
+                properties.push_back(&child);
+        const size_t n = properties.size();
+        if (memo.size() < n)
+            memo.resize(n);
         name_of.assign(n, -1);
         source_name.assign(n, -1);
         bool any_source = false;
         for (size_t i = 0; i < n; ++i) {
-            const GroupRenameNumbers::Name name = numbers.name(stored_attribute(*properties[qsizetype(i)], NAME));
-            name_of[i] = name.id;
-            source_name[i] = name.moved_to;
-            any_source = any_source || name.moved_to >= 0;
+            const QString& text = stored_attribute(prop_at(i), NAME);
+            Memo& m = memo[i];
+            if (m.name.isNull() || !same_text(m.name, text)) {
+                m.name = text;
+                m.name_number = numbers.name(text);
+            }
+            name_of[i] = m.name_number.id;
+            source_name[i] = m.name_number.moved_to;
+            any_source = any_source || m.name_number.moved_to >= 0;
         }
         if (!any_source)
             continue;
@@ -228,7 +374,14 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
         planned_order.clear();
         heads.clear();
         for (size_t i = 0; i < n; ++i) {
-            const int key = numbers.tag_key(stored_attribute(*properties[qsizetype(i)], u"Tag"));
+            const QString& tag = stored_attribute(prop_at(i), u"Tag");
+            Memo& m = memo[i];
+            if (!m.tag_known || !same_text(m.tag, tag)) {
+                m.tag = tag;
+                m.tag_number = numbers.tag_key(tag);
+                m.tag_known = true;
+            }
+            const int key = m.tag_number;
             if (key < 0)
                 continue;
             if (size_t(key) >= head_turn.size()) {
@@ -251,10 +404,10 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
                 planned_order.push_back(i);
             planned_name[size_t(i)] = name;
         };
-        const auto plan_value = [&](int i, const QString& value) {
+        const auto plan_value = [&](int i, QString value) {
             if (planned_name[size_t(i)] < 0 && !planned_value[size_t(i)])
                 planned_order.push_back(i);
-            planned_value[size_t(i)] = value;
+            planned_value[size_t(i)] = std::move(value);
         };
         std::optional<QString> failure;
         for (const int head : heads) {
@@ -263,14 +416,14 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
                 has_source = source_name[size_t(j)] >= 0;
             if (!has_source)
                 continue;
-            const xml::ElementPtr& first = properties[head];
+            const xml::ElementPtr& first = *properties[size_t(head)];
             QString chosen;
             if (next[size_t(head)] < 0) {
-                chosen = strip(first->get(u"Value"));   // one member agrees with itself
+                chosen = strip(stored_attribute(*first, VALUE));   // one member agrees with itself
             } else {
                 QList<QPair<QString, xml::ElementPtr>> values;
                 for (int j = head; j >= 0; j = next[size_t(j)])
-                    values.append({properties[j]->get(u"Value"), properties[j]});
+                    values.append({(*properties[size_t(j)])->get(u"Value"), *properties[size_t(j)]});
                 const QString first_tag = first->get(u"Tag");
                 const CompatibleValue merged = _resolve_compatible_property_value(first_tag, values);
                 if (!merged.compatible) {
@@ -286,7 +439,7 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
                     survivor = j;
                     break;
                 }
-            plan_value(survivor, chosen);
+            plan_value(survivor, std::move(chosen));
             if (source_name[size_t(survivor)] >= 0)
                 plan_name(survivor, source_name[size_t(survivor)]);
             for (int j = head; j >= 0; j = next[size_t(j)])
@@ -318,23 +471,24 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
             out.conflicts.append({elem, *failure});
             continue;
         }
-        // Only what differs from the current attributes, Value before Name, in the order planned.
+        // Only what differs from the current attributes, in the order planned.
         GroupRenamePlan group_plan{elem, props_node, {}, {}};
+        group_plan.updates.reserve(qsizetype(planned_order.size()));
         for (const int i : planned_order) {
-            const xml::ElementPtr& prop = properties[i];
-            QList<xml::Attribute> changed;
+            const xml::ElementPtr& prop = *properties[size_t(i)];
+            GroupRenamePlan::Update update{prop, std::nullopt, std::nullopt};
             if (const auto& v = planned_value[size_t(i)]; v && stored_attribute(*prop, VALUE) != *v)
-                changed.append({VALUE, *v});
+                update.value = *v;
             if (const int name = planned_name[size_t(i)]; name >= 0 && name != name_of[size_t(i)]) {
-                changed.append({NAME, numbers.text(name)});
+                update.name = numbers.text(name);
                 ++out.renamed_count;
             }
-            if (!changed.isEmpty())
-                group_plan.updates.append({prop, changed});
+            if (update.value || update.name)
+                group_plan.updates.append(std::move(update));
         }
         for (size_t i = 0; i < n; ++i)
             if (removed[i])
-                group_plan.removals.append(properties[qsizetype(i)]);
+                group_plan.removals.append(*properties[i]);
         if (group_plan.updates.isEmpty() && group_plan.removals.isEmpty())
             continue;
         out.merged_count += int(group_plan.removals.size());
@@ -344,10 +498,14 @@ GroupRenamePlanning plan_group_rename(const QList<xml::ElementPtr>& elements, co
 }
 
 void apply_group_rename_plans(const QList<GroupRenamePlan>& plans) {
+    SharedTexts names;
     for (const GroupRenamePlan& plan : plans) {
-        for (const auto& [prop, attrs] : plan.updates)
-            for (const xml::Attribute& a : attrs)
-                prop->set(a.first, a.second);
+        for (const GroupRenamePlan::Update& u : plan.updates) {
+            if (u.value)
+                u.prop->set(VALUE, *u.value);
+            if (u.name)
+                names.set(*u.prop, NAME, *u.name);
+        }
         for (const xml::ElementPtr& r : plan.removals)
             if (r->parent() == plan.props_node)
                 plan.props_node->remove(r.get());
@@ -355,9 +513,23 @@ void apply_group_rename_plans(const QList<GroupRenamePlan>& plans) {
 }
 
 void add_touched_rows(TouchedRows& touched, const QList<GroupRenamePlan>& plans) {
+    // The elements list their parameters alike: one rename slot per place in the plans.
+    std::vector<TouchedRows::RenameSlot> rename_slots;
     for (const GroupRenamePlan& plan : plans) {
-        for (const auto& [prop, attrs] : plan.updates)
-            touched.add_change(prop, attrs);
+        for (qsizetype j = 0; j < plan.updates.size(); ++j) {
+            const GroupRenamePlan::Update& u = plan.updates[j];
+            // A Value that is only trimmed changes nothing the overview reads.
+            if (!u.name || (u.value && strip(*u.value) != strip(stored_attribute(*u.prop, VALUE)))) {
+                QList<xml::Attribute> writes;
+                if (u.name)
+                    writes.append({NAME, *u.name});
+                touched.add_change(u.prop, writes);
+                continue;
+            }
+            if (size_t(j) >= rename_slots.size())
+                rename_slots.resize(size_t(j) + 1);
+            touched.add_rename(u.prop, *u.name, rename_slots[size_t(j)]);
+        }
         for (const xml::ElementPtr& r : plan.removals)
             touched.add_change(r);
     }

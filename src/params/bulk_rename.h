@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 // Renaming a parameter, or a whole group, across many elements without the library XML: every
 // element is planned first and the plans are applied inside one parameter edit.
 namespace kolmo {
@@ -17,9 +19,11 @@ struct AffectedElements {
     QList<xml::ElementPtr> nodes;
     int count = 0;
     void add(const xml::ElementPtr& elem);
+    void reserve(qsizetype elements);
 
 private:
-    QSet<QString> keys_;
+    QSet<QString> guids_;
+    QSet<quint64> without_guid_;   // by serial number
 };
 
 // ---- One parameter
@@ -54,7 +58,13 @@ QString rename_report_text(const RenamePlanning& planning);
 struct GroupRenamePlan {
     xml::ElementPtr elem;
     xml::ElementPtr props_node;
-    QList<QPair<xml::ElementPtr, QList<xml::Attribute>>> updates;   // changed attributes only
+    // What differs from a property's attributes; the Value is written before the Name.
+    struct Update {
+        xml::ElementPtr prop;
+        std::optional<QString> value;
+        std::optional<QString> name;
+    };
+    QList<Update> updates;
     QList<xml::ElementPtr> removals;
 };
 

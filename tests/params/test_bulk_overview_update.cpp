@@ -135,6 +135,56 @@ private slots:
             QVERIFY(fresh != described(before));
     }
 
+    // A row whose properties were only renamed, all to one Name, goes over to that Name with what
+    // it counted (the same lists); every other touched row is collected again. Either way the
+    // result is a fresh build's.
+    void renamed_rows_are_carried_over_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("carried");
+        QTest::newRow("rename") << "rename G|A -> G|Z" << QStringList{"G|A"};
+        QTest::newRow("rename into the default group") << "rename H|E -> E" << QStringList{"H|E"};
+        QTest::newRow("a tagged value trimmed") << "rename S|A -> S|Z" << QStringList{"S|A"};
+        QTest::newRow("an empty Tag dropped") << "rename S|C -> S|Z" << QStringList{"S|C"};
+        QTest::newRow("a blank Tag dropped") << "rename S|B -> S|Z" << QStringList{};
+        QTest::newRow("the row also holds Разное|X") << "rename X -> H|X" << QStringList{};
+        QTest::newRow("into an existing row") << "rename K|1 -> K|2" << QStringList{};
+        QTest::newRow("group, one row onto an existing one") << "group G -> H" << QStringList{"G|B", "G|C"};
+        QTest::newRow("group into the default group") << "group G -> Разное" << QStringList{"G|A", "G|B", "G|C"};
+        QTest::newRow("group with trimmed and blank tags") << "group S -> T" << QStringList{"S|A", "S|B", "S|C"};
+        QTest::newRow("group with a merge") << "group K -> G" << QStringList{"K|1"};
+        QTest::newRow("group, the other way") << "group H -> G" << QStringList{"H|E"};
+    }
+    void renamed_rows_are_carried_over() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, carried);
+        QList<xml::ElementPtr> elements = fixture();
+        elements.append(make_item("g7", "Пробелы", {{"S|A", " 5 ", "TS"}, {"S|B", "1", " "}, {"S|C", "2", ""}, {"H|A", "3"}}));
+        const QList<OverviewRow> before = build_overview_rows(elements);
+        TouchedRows touched;
+        const QStringList names = operation.section(QLatin1Char(' '), 1).split(QStringLiteral(" -> "));
+        if (operation.startsWith(u"rename ")) {
+            const RenamePlanning planning = plan_parameter_rename(elements, names[0], names[1]);
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            add_touched_rows(touched, planning.plans);
+            apply_rename_plans(planning.plans);
+        } else {
+            const GroupRenamePlanning planning = plan_group_rename(elements, names[0], names[1]);
+            QVERIFY2(planning.conflicts.isEmpty(), qPrintable(reasons(planning.conflicts)));
+            add_touched_rows(touched, planning.plans);
+            apply_group_rename_plans(planning.plans);
+        }
+        const QList<OverviewRow> updated = update_overview_rows(before, elements, touched);
+        QCOMPARE(described(updated), described(build_overview_rows(elements)));
+        QStringList shared;
+        for (const OverviewRow& old : before)
+            for (const OverviewRow& now : updated)
+                if (now.data->full_name != old.data->full_name &&
+                    now.data->values.items().constData() == old.data->values.items().constData())
+                    shared << old.data->full_name;
+        shared.sort();
+        QCOMPARE(shared, carried);
+    }
+
     void untouched_rows_keep_their_data() {
         // Their occurrences are not collected again: the rows themselves are kept.
         const QList<xml::ElementPtr> elements = fixture();

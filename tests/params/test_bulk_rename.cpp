@@ -142,6 +142,39 @@ private slots:
         QCOMPARE(render_properties(item), after);
     }
 
+    // Both renames store a new Name once for all the properties given it, and keep every
+    // property's attributes in their order wherever its Name stands.
+    void renamed_names_are_stored_once() {
+        const auto name_text = [](const xml::ElementPtr& prop) -> const void* {
+            for (auto it = prop->attributes().begin(); it != prop->attributes().end(); ++it)
+                if (it->first == u"Name")
+                    return it.slot()->value.identity();
+            return nullptr;
+        };
+        const xml::ElementPtr a = make_item("a", "A", {prop("G|A", "1", "t")});
+        const xml::ElementPtr b = make_item("b", "B", {prop("Q", "0")});
+        const xml::ElementPtr late = b->find(u"Properties")->sub(QStringLiteral("Property"));
+        late->set(QStringLiteral("Value"), QStringLiteral("2"));
+        late->set(QStringLiteral("Extra"), QStringLiteral("x"));
+        late->set(QStringLiteral("Name"), QStringLiteral("G|A"));
+        late->set(QStringLiteral("Tag"), QStringLiteral("u"));
+        const xml::ElementPtr first = properties_of(a).first();
+
+        const RenamePlanning renamed = plan_parameter_rename({a, b}, QStringLiteral("G|A"), QStringLiteral("G|B"));
+        QVERIFY(renamed.conflicts.isEmpty());
+        apply_rename_plans(renamed.plans);
+        QCOMPARE(render_properties(a), QStringLiteral("Name=G|B,Value=1,Tag=t"));
+        QCOMPARE(render_properties(b), QStringLiteral("Name=Q,Value=0 | Value=2,Extra=x,Name=G|B,Tag=u"));
+        QCOMPARE(name_text(first), name_text(late));
+
+        const GroupRenamePlanning moved = plan_group_rename({a, b}, QStringLiteral("G"), QStringLiteral("H"));
+        QVERIFY(moved.conflicts.isEmpty());
+        apply_group_rename_plans(moved.plans);
+        QCOMPARE(render_properties(b), QStringLiteral("Name=Q,Value=0 | Value=2,Extra=x,Name=H|B,Tag=u"));
+        QCOMPARE(name_text(first), name_text(late));
+        QCOMPARE(first->get(u"Name"), QStringLiteral("H|B"));
+    }
+
     void group_texts() {
         const xml::ElementPtr a = make_item("a", "A", {prop("G|X", "1"), prop("G|Y", "2", "t")});
         const xml::ElementPtr b = make_item("b", "B", {prop("G|X", "1"), prop("H|Z", "2", "T")});
