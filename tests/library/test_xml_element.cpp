@@ -109,13 +109,13 @@ private slots:
         QCOMPARE(held_leaf->tail(), QStringLiteral("\n"));
         QCOMPARE(held->childCount(), leaves + 1);
         QCOMPARE(held->child(leaves - 1)->get(u"v"), QString::number(leaves - 1));
-        QCOMPARE(held->child(leaves)->child(0)->child(0)->text(), QStringLiteral("глубоко"));
-        QCOMPARE(held->child(leaves)->child(0)->child(0)->tag(), QStringLiteral("Deep"));
+        QCOMPARE(held->child(leaves)->child(0)->text(), QStringLiteral("глубоко"));
+        QCOMPARE(held->child(leaves)->child(0)->tag(), QStringLiteral("Deep"));
         QCOMPARE(copy->get(u"a"), QStringLiteral("корень"));
         QCOMPARE(copy->child(1)->child(leaves - 1)->get(u"v"), QString::number(leaves - 1));
         QCOMPARE(copy->child(1)->child(0)->tail(), QStringLiteral("\n"));
         held.reset();
-        QCOMPARE(copy->child(0)->child(leaves)->child(0)->child(0)->text(), QStringLiteral("глубоко"));
+        QCOMPARE(copy->child(0)->child(leaves)->child(0)->text(), QStringLiteral("глубоко"));
     }
 
     void identity_survives_detach() {
