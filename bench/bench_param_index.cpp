@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace kolmo;
@@ -69,6 +73,81 @@ void BM_ReindexAll(benchmark::State& state) {
         index._reindex_elements(items);
 }
 BENCHMARK(BM_ReindexAll)->Unit(benchmark::kMillisecond);
+
+// Every element re-indexed after the Names of its first k properties changed, as a rename of one
+// parameter (k = 1) or of a whole group does; the rounds rename there and back.
+void BM_ReindexRenamed(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    const qsizetype renamed = state.range(0);
+    ParamIndex index = built_index(items);
+    // Each renamed property with its first Name and the new one, one text per distinct name as
+    // a rename plans them.
+    std::vector<std::pair<xml::ElementPtr, std::pair<QString, QString>>> names;
+    QHash<QString, QString> new_names;
+    for (const xml::ElementPtr& item : items) {
+        const xml::ElementPtr props = item->find(u"Properties");
+        for (qsizetype p = 0; props && p < std::min(renamed, props->childCount()); ++p) {
+            const QString name = props->child(p)->get(u"Name");
+            auto it = new_names.find(name);
+            if (it == new_names.end())
+                it = new_names.insert(name, QStringLiteral("Новая группа|") + name);
+            names.push_back({props->child(p), {name, *it}});
+        }
+    }
+    bool there = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        there = !there;
+        for (const auto& [prop, name] : names)
+            prop->set(QStringLiteral("Name"), there ? name.second : name.first);
+        state.ResumeTiming();
+        index._reindex_elements(items);
+    }
+    if (there) {
+        for (const auto& [prop, name] : names)
+            prop->set(QStringLiteral("Name"), name.first);
+    }
+}
+BENCHMARK(BM_ReindexRenamed)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Every element re-indexed after a group of 30 new parameters was appended to it, as a paste
+// does, and after they are gone again, as its undo does; the rounds alternate.
+void BM_ReindexAppended(benchmark::State& state) {
+    const auto& items = library_items(20000, 30);
+    ParamIndex index = built_index(items);
+    std::vector<std::pair<xml::ElementPtr, QList<xml::ElementPtr>>> added;   // Properties, its new children
+    QList<QString> names;
+    for (int p = 0; p < 30; ++p)
+        names.append(QStringLiteral("Вставленная группа|Параметр %1").arg(p + 1));
+    for (const xml::ElementPtr& item : items) {
+        const xml::ElementPtr props = item->find(u"Properties");
+        QList<xml::ElementPtr> children;
+        for (int p = 0; props && p < 30; ++p) {
+            const xml::ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
+            prop->set(QStringLiteral("Name"), names[p]);
+            prop->set(QStringLiteral("Value"), QString::number(p));
+            children.append(prop);
+        }
+        if (props)
+            added.push_back({props, children});
+    }
+    bool there = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        there = !there;
+        for (const auto& [props, children] : added)
+            for (const xml::ElementPtr& child : children)
+                there ? props->append(child) : void(props->remove(child.get()));
+        state.ResumeTiming();
+        index._reindex_elements(items);
+    }
+    if (there) {
+        for (const auto& [props, children] : added)
+            for (const xml::ElementPtr& child : children)
+                props->remove(child.get());
+    }
+}
+BENCHMARK(BM_ReindexAppended)->Unit(benchmark::kMillisecond);
 
 void BM_Conditions(benchmark::State& state) {
     const auto& items = library_items(20000, 30);

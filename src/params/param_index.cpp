@@ -130,6 +130,11 @@ public:
         ++count_;
         return true;
     }
+    // Knows none again, its room kept.
+    void reset() {
+        std::fill(slots_.begin(), slots_.end(), -1);
+        count_ = 0;
+    }
 
 private:
     static size_t home(int id, size_t mask) { return size_t(quint32(id) * 0x9E3779B1u) & mask; }
@@ -165,7 +170,7 @@ struct ParamIndex::Batch {
     struct Change {
         IndexBucket* bucket = nullptr;
         std::vector<int> out_present, in_present, out_empty, in_empty, in_raws;
-        std::vector<std::pair<int, int>> out_values, in_values;   // (normalised value id, GUID id)
+        std::vector<quint64> out_values, in_values;   // value_pair(normalised value id, GUID id)
     };
     // A bucket as a filing cache holds it: its slot here is good for one round (until apply).
     struct Held {
@@ -179,6 +184,8 @@ struct ParamIndex::Batch {
     // What a build gave each bucket's values_raw, so a value met again is not gathered again.
     std::unordered_map<const IndexBucket*, KnownIds> raws_given;
     std::vector<int> leaving, arriving;         // scratch of change()
+    KnownIds distinct;                          // scratch of add_raws()
+    std::vector<quint64> pairs;                 // scratch of sort_distinct_pairs()
     quint64 round = 1;
 
     int slot(Held& held) {
@@ -192,14 +199,19 @@ struct ParamIndex::Batch {
         return held.slot;
     }
 
+    // A value's id above a GUID's, so that sorting the pairs groups them by value, GUIDs rising.
+    static quint64 value_pair(int norm_id, int id) { return (quint64(quint32(norm_id)) << 32) | quint32(id); }
+    static int value_of(quint64 pair) { return int(pair >> 32); }
+    static int guid_of(quint64 pair) { return int(quint32(pair)); }
+
     // The sets one occurrence is in; they hold exactly what the records say. norm_id -1: blank.
-    static void note(std::vector<int>& present, std::vector<int>& empty, std::vector<std::pair<int, int>>& values,
-                     int id, int norm_id) {
+    static void note(std::vector<int>& present, std::vector<int>& empty, std::vector<quint64>& values, int id,
+                     int norm_id) {
         present.push_back(id);
         if (norm_id < 0)
             empty.push_back(id);
         else
-            values.emplace_back(norm_id, id);
+            values.push_back(value_pair(norm_id, id));
     }
     void take_out(int slot, int id, int norm_id) {
         Change& c = changes[size_t(slot)];
@@ -218,10 +230,27 @@ struct ParamIndex::Batch {
             std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     }
-    template <typename T>
-    static void sort_distinct_pairs(std::vector<T>& v) {
-        if (!std::is_sorted(v.begin(), v.end()))
-            std::sort(v.begin(), v.end());
+    void sort_distinct_pairs(std::vector<quint64>& v) {
+        if (!std::is_sorted(v.begin(), v.end())) {
+            // GUIDs mostly come rising already, so ordering by value alone, keeping the order
+            // within each value, mostly sorts: a byte of the value at a time.
+            if (v.size() > 256) {
+                const quint64 values = *std::max_element(v.begin(), v.end()) >> 32;
+                for (int shift = 32; shift < 64 && (values >> (shift - 32)) != 0; shift += 8) {
+                    size_t at[257] = {};
+                    for (const quint64 pair : v)
+                        ++at[((pair >> shift) & 0xFF) + 1];
+                    for (size_t d = 1; d < 257; ++d)
+                        at[d] += at[d - 1];
+                    pairs.resize(v.size());
+                    for (const quint64 pair : v)
+                        pairs[at[(pair >> shift) & 0xFF]++] = pair;
+                    v.swap(pairs);
+                }
+            }
+            if (!std::is_sorted(v.begin(), v.end()))
+                std::sort(v.begin(), v.end());
+        }
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
     // Puts ids of the table into the set; a set that holds another table's texts takes the texts.
@@ -257,6 +286,12 @@ struct ParamIndex::Batch {
     }
 
     void add_raws(GuidSet& raws, const GuidTablePtr& table, std::vector<int>& ids) {
+        // A re-index names a value once per occurrence: most are repeats, left out before the
+        // sort. A build's come distinct already (raws_given).
+        if (ids.size() > 64 && raws_given.empty()) {
+            distinct.reset();
+            ids.erase(std::remove_if(ids.begin(), ids.end(), [&](int id) { return !distinct.add(id); }), ids.end());
+        }
         sort_distinct(ids);
         if (raws.table() == table)
             ids.erase(std::remove_if(ids.begin(), ids.end(), [&](int id) { return raws.contains_id(id); }), ids.end());
@@ -285,8 +320,9 @@ struct ParamIndex::Batch {
             if (own && c.out_values.empty()) {
                 // Nothing leaves (a build): each GUID joins its value's set, in rising order
                 // within a set, as the batch gathered them.
-                for (const auto& [norm_id, id] : c.in_values) {
-                    GuidSet& set = map.at_id(norm_id);
+                for (const quint64 pair : c.in_values) {
+                    const int id = guid_of(pair);
+                    GuidSet& set = map.at_id(value_of(pair));
                     if (set.adopt(guids))
                         set.insert_id(id);
                     else
@@ -299,13 +335,15 @@ struct ParamIndex::Batch {
             auto o = c.out_values.cbegin(), oe = c.out_values.cend();
             auto i = c.in_values.cbegin(), ie = c.in_values.cend();
             while (o != oe || i != ie) {
-                const int norm_id = o == oe ? i->first : i == ie ? o->first : std::min(o->first, i->first);
+                const int norm_id = o == oe   ? value_of(*i)
+                                    : i == ie ? value_of(*o)
+                                              : std::min(value_of(*o), value_of(*i));
                 out.clear();
                 in.clear();
-                for (; o != oe && o->first == norm_id; ++o)
-                    out.push_back(o->second);
-                for (; i != ie && i->first == norm_id; ++i)
-                    in.push_back(i->second);
+                for (; o != oe && value_of(*o) == norm_id; ++o)
+                    out.push_back(guid_of(*o));
+                for (; i != ie && value_of(*i) == norm_id; ++i)
+                    in.push_back(guid_of(*i));
                 const QString& norm = values.norms->guid(norm_id);
                 GuidSet* filed = own ? map.find_id(norm_id) : map.contains(norm) ? &map[norm] : nullptr;
                 if (filed)
@@ -337,6 +375,8 @@ struct ParamIndex::FilingName {
     quint64 consumed_in = 0;                    // the re-filing that compared that run
     int out_tag_id = -1;                        // the tag taken out last, and its bucket if any
     Batch::Held out_tag_bucket;
+    quint64 traded_in = 0;                      // the re-filing that trades an occurrence of it in place,
+    quint64 arrives_in = 0;                     // and the one it arrives in at a changed place
 };
 
 // What one filing looks up again and again: each full name finds its buckets once (bucket
@@ -371,6 +411,15 @@ struct ParamIndex::FilingCache {
     int groups = 0;                             // names met by the current filing
     std::vector<Pending> pending;               // the current element's occurrences, grouped
     std::vector<Occurrence> grouped;            // the same as the record keeps them
+    // An occurrence changed in place: where it is in the walk and the old record, and what it
+    // files now (no name: the record's occurrence there is gone).
+    struct Changed {
+        size_t at;
+        Name* name;
+        QString tag;
+        int raw, tag_id;
+    };
+    std::vector<Changed> changed;
     Batch batch;
 
     Name& full_name(const QString& full) {
@@ -488,6 +537,8 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
     cache.pending.clear();
     bool in_order = true;
     const Occurrence* before = old ? old->occurrences().data() : nullptr;
+    const size_t before_size = old ? old->occurrences().size() : 0;
+    size_t walked = 0;   // occurrences met so far
     const xml::ElementPtr props = elem.find(kProperties);
     for_each_occurrence(cache, guid, elem, props, [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
         hold_buckets(name, tag);
@@ -505,6 +556,14 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
             if (o.tag == name.last_tag_id && same_text(texts.raws->guid(o.raw), raw))
                 raw_id = o.raw;
         }
+        // A name the record does not hold (a renamed parameter): the occurrence filed at the same
+        // place in the walk mostly kept its value. Each text has one id, so an equal text lends it.
+        if (raw_id < 0 && walked < before_size) {
+            const Occurrence& o = before[walked];
+            if (o.raw >= 0 && same_text(texts.raws->guid(o.raw), raw))
+                raw_id = o.raw;
+        }
+        ++walked;
         ++name.met;
         if (raw_id < 0)
             raw_id = shared && !old ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw);
@@ -567,31 +626,97 @@ int ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml:
     return id;
 }
 
-bool ParamIndex::files_as_before(FilingCache& cache, const QString& guid, const xml::Element& elem,
-                                 const ItemRecord& old) {
-    const IndexTexts& texts = *values_;
-    const Occurrence* at = old.occurrences().data();
-    const Occurrence* const end = at + old.occurrences().size();
-    bool same = true;
-    for_each_occurrence(cache, guid, elem, elem.find(kProperties),
+bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
+                                 ItemRecord& into) {
+    IndexTexts& texts = *values_;
+    const std::vector<Occurrence>& before = old.occurrences();
+    const size_t count = before.size();
+    std::vector<FilingCache::Changed>& changed = cache.changed;
+    changed.clear();
+    size_t at = 0;
+    bool fits = true;
+    for_each_occurrence(cache, table_->guid(id), elem, elem.find(kProperties),
                         [&](FilingName& name, const QString& tag, const xml::SharedText*, const QString& raw) {
-        same = at != end && at->name == name.name_id && at->raw >= 0 &&
-               same_text(texts.raws->guid(at->raw), raw) && same_text(texts.tags.guid(at->tag), tag);
+        if (at >= count) {
+            changed.push_back({at++, &name, tag, texts.raw_id(raw), texts.tags.id_of(tag)});
+            return true;
+        }
+        const Occurrence& o = before[at];
+        if (o.raw < 0)
+            return fits = false;
+        const bool same_raw = same_text(texts.raws->guid(o.raw), raw);
+        const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
+        if (o.name != name.name_id || !same_raw || !same_tag)
+            changed.push_back({at, &name, tag, same_raw ? o.raw : texts.raw_id(raw),
+                               same_tag ? o.tag : texts.tags.id_of(tag)});
         ++at;
-        return same;
+        return true;
     });
-    return same && at == end;
+    if (!fits)
+        return false;
+    // Most elements of a batch file as they did (an undo puts back what a step changed
+    // elsewhere): their record and their sets stay as they are.
+    const size_t kept = std::min(at, count);
+    if (changed.empty() && at == count) {
+        std::swap(old, into);
+        return true;
+    }
+    // The occurrences the record holds past the walk's end are gone.
+    for (size_t k = at; k < count; ++k) {
+        if (before[k].raw < 0)
+            return false;
+        changed.push_back({k, nullptr, QString(), -1, -1});
+    }
+    // A name changed at one place (or added at the end, or gone from it) must be at no other,
+    // before or after, so that trading the changed places alone leaves every set as filing the
+    // whole element again would, and the record keeps its runs in their order.
+    const quint64 filing = ++cache.filing;
+    for (const FilingCache::Changed& c : changed) {
+        if (c.name) {
+            if (c.name->arrives_in == filing)
+                return false;
+            c.name->arrives_in = filing;
+            c.name->traded_in = filing;
+        }
+        if (c.at < count)
+            name_of(cache, before[c.at].name).traded_in = filing;
+    }
+    for (size_t k = 0, next = 0; k < kept; ++k) {
+        if (next < changed.size() && changed[next].at == k)
+            ++next;
+        else if (name_of(cache, before[k].name).traded_in == filing)
+            return false;
+    }
+    const IndexTexts& filed = texts;
+    Batch& batch = cache.batch;
+    cache.grouped.assign(before.begin(), before.begin() + qsizetype(kept));
+    for (const FilingCache::Changed& c : changed) {
+        if (c.at < count) {
+            const Occurrence& o = before[c.at];
+            take_out(cache, id, name_of(cache, o.name), &o, &o + 1);
+        }
+        if (!c.name)
+            continue;
+        FilingName& name = *c.name;
+        hold_buckets(name, c.tag);
+        const int norm_id = filed.norm_of_raw[size_t(c.raw)];
+        batch.put_in(batch.slot(name.last_tag_bucket), id, norm_id, c.raw);
+        batch.put_in(batch.slot(name.any), id, norm_id, c.raw);
+        const Occurrence now{name.name_id, c.raw, c.tag_id};
+        if (c.at < kept)
+            cache.grouped[c.at] = now;
+        else
+            cache.grouped.push_back(now);
+    }
+    into.add_grouped(values_, cache.grouped);
+    return true;
 }
 
 void ParamIndex::refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
                                 ItemRecord& into) {
-    const QString& guid = table_->guid(id);
-    // Most elements of a batch file as they did (an undo puts back what a step changed
-    // elsewhere): their record and their sets stay as they are.
-    if (files_as_before(cache, guid, elem, old)) {
-        std::swap(old, into);
+    if (refile_in_place(cache, id, elem, old, into))
         return;
-    }
+    const QString& guid = table_->guid(id);
     const quint64 filing = ++cache.filing;
     const std::vector<Occurrence>& before = old.occurrences();
     for (const Occurrence* at = before.data(), *e = at + before.size(); at != e;) {

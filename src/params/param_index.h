@@ -78,8 +78,10 @@ private:
     // Files the element of the GUID's id into an empty record, against the record it had before
     // (which it may take over).
     void refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into);
-    // Whether the element's occurrences are the record's, in its order.
-    bool files_as_before(FilingCache& cache, const QString& guid, const xml::Element& elem, const ItemRecord& old);
+    // Files the element as its old record says but for occurrences changed in place, added at
+    // the end or gone from it, each of a name met nowhere else in the element; false, having
+    // changed nothing, for any other change.
+    bool refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into);
     void hold_buckets(FilingName& name, const QString& tag);
     FilingName& name_of(FilingCache& cache, int name_id);
     // Notes for the cache's batch what these occurrences of the GUID's id filed.

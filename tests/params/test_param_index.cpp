@@ -465,6 +465,68 @@ private slots:
         QCOMPARE(triples(idx, "g1", "Разное|P"), QList<ValueTriple>({{"a", "A", "t1"}, {"b", "B", "t2"}}));
     }
 
+    // Occurrences changed where they stand (a Name, a value, a tag): what a rename or a value edit
+    // leaves. Whether only the changed places are traded or the element is filed again, the sets
+    // and the records are a fresh build's, record order and runs of a recurring name included.
+    void reindex_of_occurrences_changed_in_place_data() {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("one name changed") << 0;
+        QTest::newRow("name and tag changed, value kept") << 1;
+        QTest::newRow("names swapped") << 2;
+        QTest::newRow("name changed to the next one's") << 3;
+        QTest::newRow("name changed to one further on") << 4;
+        QTest::newRow("two names changed to one new name") << 5;
+        QTest::newRow("every name changed") << 6;
+        QTest::newRow("value changed, its name recurring with that value") << 7;
+        QTest::newRow("tag changed, its name recurring") << 8;
+        QTest::newRow("recurring name changed at one place") << 9;
+        QTest::newRow("caption and a value changed") << 10;
+        QTest::newRow("name changed to one another element holds") << 11;
+        QTest::newRow("value blanked") << 12;
+        QTest::newRow("property added at the end") << 13;
+        QTest::newRow("property of a name it holds added at the end") << 14;
+        QTest::newRow("two properties of one new name added") << 15;
+        QTest::newRow("last property removed") << 16;
+        QTest::newRow("every property removed") << 17;
+        QTest::newRow("recurring name's last occurrence removed") << 18;
+        QTest::newRow("properties added to an element that had none") << 19;
+    }
+    void reindex_of_occurrences_changed_in_place() {
+        QFETCH(int, edit);
+        QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", {{"P", "A", "t1"}, {"Q", "x", {}}, {"R", "A", "t1"}}),
+                                        make_item("g2", "Стол", {{"P", "A", "t1"}, {"P", "A", "t1"}}),
+                                        make_item("g3", "Стул", {{"P", "B", "t2"}}), make_item("g4", "Полка")};
+        ParamIndex idx = built(items);
+        const QList<xml::ElementPtr> p1 = properties_of(items[0]);
+        const QList<xml::ElementPtr> p2 = properties_of(items[1]);
+        switch (edit) {
+        case 0: p1[0]->set("Name", "Группа|S"); break;
+        case 1: p1[0]->set("Name", "S"); p1[0]->set("Tag", "t9"); break;
+        case 2: p1[0]->set("Name", "Q"); p1[1]->set("Name", "P"); break;
+        case 3: p1[0]->set("Name", "Q"); break;
+        case 4: p1[0]->set("Name", "R"); break;
+        case 5: p1[0]->set("Name", "S"); p1[1]->set("Name", "S"); break;
+        case 6: p1[0]->set("Name", "S1"); p1[1]->set("Name", "S2"); p1[2]->set("Name", "S3"); break;
+        case 7: p2[1]->set("Value", "B"); break;
+        case 8: p2[1]->set("Tag", "t2"); break;
+        case 9: p2[1]->set("Name", "S"); break;
+        case 10: items[0]->set("Caption", "Шкаф 2"); p1[1]->set("Value", "y"); break;
+        case 11: properties_of(items[2])[0]->set("Name", "Q"); break;
+        case 12: p1[1]->set("Value", ""); break;
+        case 13: add_property(items[0], {"S", "A", "t1"}); break;
+        case 14: add_property(items[0], {"P", "C", "t1"}); break;
+        case 15: add_property(items[0], {"S", "1", {}}); add_property(items[0], {"S", "2", {}}); break;
+        case 16: items[0]->find(u"Properties")->remove(p1[2].get()); break;
+        case 17: items[0]->find(u"Properties")->clearChildren(); break;
+        case 18: items[1]->find(u"Properties")->remove(p2[1].get()); break;
+        case 19: add_property(items[3], {"P", "A", "t1"}); add_property(items[3], {"T", "", {}}); break;
+        }
+        idx._reindex_elements(items);
+        const ParamIndex fresh = built(items);
+        compare_live(idx, fresh);
+        QCOMPARE(idx.item_props.keys(), fresh.item_props.keys());
+    }
+
     void reindex_leftovers_stay() {
         QList<xml::ElementPtr> items = {make_item("g1", "c", {{"P", "A", "t1"}})};
         ParamIndex idx = built(items);
