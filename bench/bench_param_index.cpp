@@ -111,23 +111,24 @@ void BM_ReindexRenamed(benchmark::State& state) {
 BENCHMARK(BM_ReindexRenamed)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // Every element re-indexed after a group of 30 new parameters was appended to it, as a paste
-// does, and after they are gone again, as its undo does; the rounds alternate.
+// does (copies of the copied properties), and after they are gone again, as its undo does; the
+// rounds alternate.
 void BM_ReindexAppended(benchmark::State& state) {
     const auto& items = library_items(20000, 30);
     ParamIndex index = built_index(items);
     std::vector<std::pair<xml::ElementPtr, QList<xml::ElementPtr>>> added;   // Properties, its new children
-    QList<QString> names;
-    for (int p = 0; p < 30; ++p)
-        names.append(QStringLiteral("Вставленная группа|Параметр %1").arg(p + 1));
+    QList<xml::ElementPtr> copied;
+    for (int p = 0; p < 30; ++p) {
+        const xml::ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
+        prop->set(QStringLiteral("Name"), QStringLiteral("Вставленная группа|Параметр %1").arg(p + 1));
+        prop->set(QStringLiteral("Value"), QString::number(p));
+        copied.append(prop);
+    }
     for (const xml::ElementPtr& item : items) {
         const xml::ElementPtr props = item->find(u"Properties");
         QList<xml::ElementPtr> children;
-        for (int p = 0; props && p < 30; ++p) {
-            const xml::ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
-            prop->set(QStringLiteral("Name"), names[p]);
-            prop->set(QStringLiteral("Value"), QString::number(p));
-            children.append(prop);
-        }
+        for (int p = 0; props && p < 30; ++p)
+            children.append(copied[p]->deepCopy());
         if (props)
             added.push_back({props, children});
     }

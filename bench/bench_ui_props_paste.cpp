@@ -66,7 +66,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
-        const QList<xml::ElementPtr> items = make_elements();
+        QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
         w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         state.ResumeTiming();
@@ -74,6 +74,8 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
             state.SkipWithError("nothing recorded");
         state.PauseTiming();
         w.reset();
+        // The fixture's own elements go untimed as well (they outlive the window).
+        items.clear();
         state.ResumeTiming();
     }
 }
@@ -84,7 +86,7 @@ void BM_UndoThePaste(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
-        const QList<xml::ElementPtr> items = make_elements();
+        QList<xml::ElementPtr> items = make_elements();
         w->workspace().params()._build_indexes(items, [] {});
         w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
@@ -93,6 +95,8 @@ void BM_UndoThePaste(benchmark::State& state) {
             state.SkipWithError("undo failed");
         state.PauseTiming();
         w.reset();
+        // The fixture's own elements go untimed as well (they outlive the window).
+        items.clear();
         state.ResumeTiming();
     }
 }

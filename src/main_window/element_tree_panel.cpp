@@ -21,17 +21,14 @@ namespace kolmo {
 
 namespace {
 
-struct FilterState {
-    bool visible = false;
-    bool descendant_match = false;
-};
-
 bool direct_match(const QTreeWidgetItem* row, const QString& query) {
     return query.isEmpty() || lower(row->text(0)).contains(query) || lower(row->text(1)).contains(query);
 }
 
-// The collect pass: every row judged, children before their parent's own verdict.
-void collect_filter_state(QTreeWidgetItem* top, const QString& query, QHash<QTreeWidgetItem*, FilterState>& state) {
+// Every row below `top` and `top` itself judged, children before their parent's own verdict: a row
+// stays shown when it or a row below it matches; with a query, a parent row is expanded exactly when
+// a row below it matches.
+void apply_filter(QTreeWidgetItem* top, const QString& query) {
     struct Frame {
         QTreeWidgetItem* row;
         int next_child = 0;
@@ -45,10 +42,15 @@ void collect_filter_state(QTreeWidgetItem* top, const QString& query, QHash<QTre
             stack.append({child});
             continue;
         }
-        const FilterState own{direct_match(f.row, query) || f.descendant_match, f.descendant_match};
-        state.insert(f.row, own);
+        QTreeWidgetItem* const row = f.row;
+        const bool descendant_match = f.descendant_match;
+        const bool visible = descendant_match || direct_match(row, query);
+        if (row->isHidden() == visible)
+            row->setHidden(!visible);
+        if (!query.isEmpty() && row->childCount() > 0 && row->isExpanded() != descendant_match)
+            row->setExpanded(descendant_match);
         stack.removeLast();
-        if (!stack.isEmpty() && own.visible)
+        if (!stack.isEmpty() && visible)
             stack.last().descendant_match = true;
     }
 }
@@ -127,11 +129,12 @@ void ElementTreePanel::_rebuild_rows() {
     _tree->setUpdatesEnabled(false);
     const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
     // The element index was just built over the same libraries: it tells how many rows come.
-    _rows.key_to_row.reserve(_workspace._xml_parent_by_id().size() + 2 * _workspace.libraries_to_show().size());
+    _rows.key_to_row.reserve(_workspace._xml_parent_by_id().size() + _workspace.libraries_to_show().size(),
+                             _workspace.libraries_to_show().size());
     _rows.guid_to_row.reserve(_workspace.guid_to_element().size());
     // Each library's rows are built before its row joins the tree, which inserts the whole subtree at once.
     for (QTreeWidgetItem* library_row :
-         build_tree_rows(_workspace.libraries_to_show(), _workspace._new_elem_ids(), _rows))
+         build_tree_rows(_workspace.libraries_to_show(), _workspace.element_walk(), _workspace._new_elem_ids(), _rows))
         _tree->addTopLevelItem(library_row);
 
     if (state)
@@ -177,9 +180,12 @@ void ElementTreePanel::restore_tree_state(const QSet<QString>& expanded, const Q
     for (const QString& key : expanded)
         if (QTreeWidgetItem* row = _rows.key_to_row.value(key))
             row->setExpanded(true);
+    QList<QTreeWidgetItem*> selected_rows;
+    selected_rows.reserve(selected.size());
     for (const QString& key : selected)
         if (QTreeWidgetItem* row = _rows.key_to_row.value(key))
-            row->setSelected(true);
+            selected_rows.append(row);
+    select_tree_rows(_tree, selected_rows);
     // The current row comes back without touching the selection just restored: a plain
     // setCurrentItem would replace a multiple selection by the current row alone.
     if (current_key)
@@ -264,16 +270,8 @@ void ElementTreePanel::apply_search_text(const QString& text) {
     _tree->setUpdatesEnabled(false);
     const auto updates_back = qScopeGuard([this] { _tree->setUpdatesEnabled(true); });
 
-    QHash<QTreeWidgetItem*, FilterState> filter_state;
     for (int i = 0; i < _tree->topLevelItemCount(); ++i)
-        collect_filter_state(_tree->topLevelItem(i), query, filter_state);
-    walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
-        const FilterState s = filter_state.value(row);
-        if (row->isHidden() == s.visible)
-            row->setHidden(!s.visible);
-        if (!query.isEmpty() && row->childCount() > 0 && row->isExpanded() != s.descendant_match)
-            row->setExpanded(s.descendant_match);
-    });
+        apply_filter(_tree->topLevelItem(i), query);
 
     if (query.isEmpty() && was_active) {
         walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {

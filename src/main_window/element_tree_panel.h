@@ -33,7 +33,7 @@ public:
     QLineEdit* search_le() const { return _search_le; }
     MainElementsTreeWidget* tree_elems() const { return _tree; }
     const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const { return _rows.guid_to_row; }
-    const QHash<QString, QTreeWidgetItem*>& tree_key_to_itemwidget() const { return _rows.key_to_row; }
+    const TreeKeyRows& tree_key_to_itemwidget() const { return _rows.key_to_row; }
     // Rows shown in the highlight colour; every rebuild empties the list with the rows.
     QList<QTreeWidgetItem*>& highlighted_items() { return _highlighted_items; }
     const QList<QTreeWidgetItem*>& highlighted_items() const { return _highlighted_items; }

@@ -3,7 +3,6 @@
 #include "main_window/element_tree_panel.h"
 
 #include "library/item_children.h"
-#include "library/tree_key.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "workspace/library_workspace.h"
@@ -53,9 +52,9 @@ void ElementTreePanel::_follow_element_move(const ElementMove& move) {
 bool ElementTreePanel::_move_row(const ElementMove& move) {
     if (_rows_cleared || !move.element || !move.from || !move.to)
         return false;
-    QTreeWidgetItem* const row = _rows.key_to_row.value(xml_tree_key(*move.element));
-    QTreeWidgetItem* const from_row = _rows.key_to_row.value(xml_tree_key(*move.from));
-    QTreeWidgetItem* const to_row = _rows.key_to_row.value(xml_tree_key(*move.to));
+    QTreeWidgetItem* const row = _rows.key_to_row.value(move.element->id());
+    QTreeWidgetItem* const from_row = _rows.key_to_row.value(move.from->id());
+    QTreeWidgetItem* const to_row = _rows.key_to_row.value(move.to->id());
     if (!row || !from_row || !to_row || from_row == to_row || row->parent() != from_row ||
         tree_row_element(to_row) != move.to || tree_row_element(from_row) != move.from)
         return false;
@@ -93,8 +92,7 @@ bool ElementTreePanel::_move_row(const ElementMove& move) {
     to_row->insertChild(int(at), row);
     for (QTreeWidgetItem* r : std::as_const(expanded))
         r->setExpanded(true);
-    for (QTreeWidgetItem* r : std::as_const(selected))
-        r->setSelected(true);
+    select_tree_rows(_tree, selected);
     if (current_moved)
         _tree->selectionModel()->setCurrentIndex(_tree->indexFromItem(current), QItemSelectionModel::NoUpdate);
     renew_parent_row_texts(from_row, move.from);

@@ -4,7 +4,6 @@
 #include "app/constants.h"
 #include "app/error.h"
 #include "app/text.h"
-#include "library/tree_key.h"
 #include "library/xml_structure.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
@@ -42,10 +41,10 @@ std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64>
         if (!panel)
             return;
         panel->workspace().rebuild_indexes(ParamIndexUpdate::keep(), [&] { panel->refresh(true); });
-        QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(xml_tree_key(target_id));
+        QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
         ElementTreePanel::expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =
-            moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(xml_tree_key(moved_ids.last()));
+            moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(moved_ids.last());
         if (moved_widget)
             ElementTreePanel::expand_item_and_parents(moved_widget);
         if (QTreeWidgetItem* shown = moved_widget ? moved_widget : target_widget) {

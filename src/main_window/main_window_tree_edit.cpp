@@ -78,7 +78,7 @@ void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         _workspace->_set_xml_parent(folder, target);
 
         _rebuild_tree_and_indexes_preserve_filter(true);
-        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(xml_tree_key(*folder)))
+        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(folder->id()))
             reveal_row(*this, row);
     });
 }
@@ -117,7 +117,7 @@ void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
                 std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_ITEM)))
             _refresh_tree_and_collect(true);
         // Also when the step was refused: the element's row is put in front of the user.
-        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(xml_tree_key(*elem)))
+        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(elem->id()))
             reveal_row(*this, row);
     });
 }

@@ -5,7 +5,6 @@
 #include "library/item_children.h"
 #include "library/tree_key.h"
 #include "main_window/tree_rows.h"
-#include "workspace/element_walk.h"
 
 #include <QFont>
 #include <QTreeWidgetItem>
@@ -15,13 +14,13 @@ namespace kolmo {
 namespace {
 
 // Builds the row of one element below its parent's row.
-QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, const QSet<quint64>& new_elem_ids,
-                          const QFont& bold) {
+QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, bool folder,
+                          const QSet<quint64>& new_elem_ids, const QFont& bold) {
     const xml::Element& elem = *elem_ptr;
     const QString caption = elem.get(u"Caption");
     auto* row = new QTreeWidgetItem(QStringList{caption, elem.get(u"Guid")});
     row->setData(0, Qt::UserRole, element_variant(elem_ptr));
-    if (_is_folder_item(elem)) {
+    if (folder) {
         row->setFont(0, bold);
         row->setText(0, folder_row_text(caption, has_children));
         row->setData(1, Qt::UserRole, ROW_KIND_FOLDER);
@@ -48,6 +47,23 @@ QTreeWidgetItem* make_library_row(const xml::ElementPtr& body, const QString& fi
 
 } // namespace
 
+QTreeWidgetItem* TreeKeyRows::value(const QString& key) const {
+    if (key.startsWith(FILE_TREE_KEY_PREFIX))
+        return by_file_.value(key.sliced(FILE_TREE_KEY_PREFIX.size()));
+    if (!key.startsWith(XML_TREE_KEY_PREFIX))
+        return nullptr;
+    // Only the key text xml_tree_key makes names the element ("xml::007" or "xml::+7" do not).
+    const QStringView digits = QStringView(key).sliced(XML_TREE_KEY_PREFIX.size());
+    bool ok = false;
+    const quint64 id = digits.toULongLong(&ok);
+    return ok && digits == QString::number(id) ? by_element_.value(id) : nullptr;
+}
+
+void TreeKeyRows::reserve(qsizetype elements, qsizetype libraries) {
+    by_element_.reserve(elements);
+    by_file_.reserve(libraries);
+}
+
 QString folder_row_text(const QString& caption, bool has_children) {
     return (has_children ? FOLDER_WITH_CHILDREN_PREFIX : EMPTY_FOLDER_PREFIX) + caption;
 }
@@ -61,31 +77,44 @@ void set_library_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& body, co
     row->setToolTip(1, tip);
 }
 
-QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, const QSet<quint64>& new_elem_ids,
-                                        TreeRowMaps& maps) {
+QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, const QList<ShownElement>& walk,
+                                        const QSet<quint64>& new_elem_ids, TreeRowMaps& maps) {
     QList<QTreeWidgetItem*> library_rows;
     library_rows.reserve(libraries.size());
     // One font for all bold rows (fonts are implicitly shared): the default font, bold.
     QFont bold;
     bold.setBold(true);
+    QList<ShownElement> own_walk;
+    QList<QTreeWidgetItem*> rows;   // the row of each walked element, by its place in its walk
+    qsizetype next = 0;             // where the next library starts in `walk`
     for (const auto& [body, file_name] : libraries) {
         QTreeWidgetItem* library_row = make_library_row(body, file_name, bold);
-        maps.key_to_row.insert(file_tree_key(file_name), library_row);
-        if (body) {
-            maps.key_to_row.insert(xml_tree_key(*body), library_row);
-            walk_library_elements(body, library_row,
-                                  [&](const xml::ElementPtr& elem, const xml::ElementPtr&, QTreeWidgetItem* parent_row,
-                                      const QList<xml::ElementPtr>& children) {
-                                      QTreeWidgetItem* row = make_row(elem, !children.isEmpty(), new_elem_ids, bold);
-                                      parent_row->addChild(row);
-                                      maps.key_to_row.insert(xml_tree_key(*elem), row);
-                                      const QString guid = elem->get(u"Guid");
-                                      if (!guid.isEmpty())
-                                          maps.guid_to_row.insert(guid, row);
-                                      return row;
-                                  });
-        }
+        maps.key_to_row.insert_file(file_name, library_row);
         library_rows.append(library_row);
+        if (!body)
+            continue;
+        maps.key_to_row.insert_element(body->id(), library_row);
+        const QList<ShownElement>* elements = &walk;
+        qsizetype at = next;
+        if (at >= walk.size() || walk[at].elem != body) {
+            own_walk.clear();
+            append_library_walk(body, own_walk);
+            elements = &own_walk;
+            at = 0;
+        }
+        rows.resize(elements->size());
+        rows[at++] = library_row;
+        for (; at < elements->size() && (*elements)[at].parent >= 0; ++at) {
+            const ShownElement& shown = (*elements)[at];
+            QTreeWidgetItem* row = make_row(shown.elem, shown.has_children, shown.folder, new_elem_ids, bold);
+            rows[shown.parent]->addChild(row);
+            rows[at] = row;
+            maps.key_to_row.insert_element(shown.elem->id(), row);
+            if (const QString guid = row->text(1); !guid.isEmpty())
+                maps.guid_to_row.insert(guid, row);
+        }
+        if (elements == &walk)
+            next = at;
     }
     return library_rows;
 }

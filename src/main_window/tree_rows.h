@@ -1,6 +1,8 @@
 #pragma once
 #include "library/element_variant.h"
 
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QList>
 #include <QString>
 #include <QTreeWidget>
@@ -35,6 +37,19 @@ void walk_tree_rows(const QTreeWidget* tree, Visit&& visit) {
         for (int i = row->childCount() - 1; i >= 0; --i)
             stack.append(row->child(i));
     }
+}
+
+// Adds the rows to the selection in one step, as setSelected on each would, but with one
+// selection change (one signal to the views and the properties panel, not one per row).
+inline void select_tree_rows(QTreeWidget* tree, const QList<QTreeWidgetItem*>& rows) {
+    if (rows.isEmpty() || !tree->selectionModel())
+        return;
+    QItemSelection selection;
+    selection.reserve(rows.size());
+    for (QTreeWidgetItem* row : rows)
+        if (const QModelIndex index = tree->indexFromItem(row); index.isValid())
+            selection.append(QItemSelectionRange(index));
+    tree->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 } // namespace kolmo

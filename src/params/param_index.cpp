@@ -384,11 +384,11 @@ struct ParamIndex::FilingName {
 struct ParamIndex::FilingCache {
     using Name = FilingName;
     // Sized by the number of elements to file: one element's re-index wants no large tables.
-    // A build looks its values up by the tree's texts; a re-index has the old record's ids.
-    FilingCache(qsizetype elements, IndexTexts& index_texts, bool build)
+    // Values are looked up by the tree's texts; a re-index has the old record's ids first.
+    FilingCache(qsizetype elements, IndexTexts& index_texts)
         : texts(index_texts), full_names(std::min<qsizetype>(1024, 64 + elements * 8)),
           names(std::min<qsizetype>(1024, 64 + elements * 8)),
-          value_ids(build ? std::max<qsizetype>(1, elements * 8) : 0) {}
+          value_ids(std::max<qsizetype>(1, elements * 8)) {}
 
     // One element's occurrence with its buckets: a build files straight into them, a re-index
     // through their batch slots.
@@ -566,7 +566,7 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
         ++walked;
         ++name.met;
         if (raw_id < 0)
-            raw_id = shared && !old ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw);
+            raw_id = shared ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw);
         cache.pending.push_back({{name.name_id, raw_id, name.last_tag_id}, name.group,
                                  name.last_tag_bucket.bucket, name.any.bucket,
                                  batch.slot(name.last_tag_bucket), batch.slot(name.any),
@@ -636,9 +636,11 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     size_t at = 0;
     bool fits = true;
     for_each_occurrence(cache, table_->guid(id), elem, elem.find(kProperties),
-                        [&](FilingName& name, const QString& tag, const xml::SharedText*, const QString& raw) {
+                        [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
+        // Pasted or edited values are mostly copies of a few texts.
+        auto raw_id = [&] { return shared ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw); };
         if (at >= count) {
-            changed.push_back({at++, &name, tag, texts.raw_id(raw), texts.tags.id_of(tag)});
+            changed.push_back({at++, &name, tag, raw_id(), texts.tags.id_of(tag)});
             return true;
         }
         const Occurrence& o = before[at];
@@ -647,7 +649,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         const bool same_raw = same_text(texts.raws->guid(o.raw), raw);
         const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
         if (o.name != name.name_id || !same_raw || !same_tag)
-            changed.push_back({at, &name, tag, same_raw ? o.raw : texts.raw_id(raw),
+            changed.push_back({at, &name, tag, same_raw ? o.raw : raw_id(),
                                same_tag ? o.tag : texts.tags.id_of(tag)});
         ++at;
         return true;
@@ -792,7 +794,7 @@ void ParamIndex::process_events_without_user_input() {
 }
 
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
-    auto cache = std::make_unique<FilingCache>(all_items.size(), *values_, true);
+    auto cache = std::make_unique<FilingCache>(all_items.size(), *values_);
     quint64 generation = generation_;
     std::vector<int> seen;
     seen.reserve(size_t(all_items.size()));
@@ -803,7 +805,7 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
             process_events();
             // Whatever ran may have emptied the maps under the cached bucket pointers.
             if (generation != generation_) {
-                cache = std::make_unique<FilingCache>(all_items.size(), *values_, true);
+                cache = std::make_unique<FilingCache>(all_items.size(), *values_);
                 generation = generation_;
             }
         }
@@ -827,7 +829,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
-    auto cache = std::make_unique<FilingCache>(targets.size(), *values_, false);
+    auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
     // The record taken out last: its room holds the next one's new occurrences.
     ItemRecord old;

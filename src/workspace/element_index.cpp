@@ -41,7 +41,18 @@ xml::ElementPtr first_listed_item(const xml::ElementPtr& root, bool include_root
 
 } // namespace
 
+void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk) {
+    walk.append({body, -1, false, false});
+    const qsizetype body_at = walk.size() - 1;
+    walk_library_elements(body, body_at, [&walk](const xml::ElementPtr& elem, const xml::ElementPtr&, qsizetype parent,
+                                                 const QList<xml::ElementPtr>& children) {
+        walk.append({elem, parent, !children.isEmpty(), _is_folder_item(*elem)});
+        return walk.size() - 1;
+    });
+}
+
 void ElementIndex::clear() {
+    walk_.clear();
     all_items_.clear();
     guid_to_element_.clear();
     parents_.clear();
@@ -54,25 +65,28 @@ void ElementIndex::build(const QList<BodyWithName>& libraries) {
     const qsizetype elements = parents_.size();
     const qsizetype guids = guid_to_element_.size();
     const qsizetype items = all_items_.size();
+    const qsizetype walked = walk_.size();
     clear();
     parents_.reserve(elements);
     guid_to_element_.reserve(guids);
     all_items_.reserve(items);
+    walk_.reserve(walked);
     for (const auto& [body, file_name] : libraries) {
         if (!body)
             continue;
         library_names_.insert(body->id(), file_name);
         bodies_.append(body);
-        walk_library_elements(body, 0, [this](const xml::ElementPtr& elem, const xml::ElementPtr& parent_xml, int,
-                                              const QList<xml::ElementPtr>&) {
-            parents_.insert(elem->id(), parent_xml);
+        const qsizetype body_at = walk_.size();
+        append_library_walk(body, walk_);
+        for (qsizetype i = body_at + 1; i < walk_.size(); ++i) {
+            const xml::ElementPtr& elem = walk_[i].elem;
+            parents_.insert(elem->id(), walk_[walk_[i].parent].elem);
             const QString guid = elem->get(u"Guid");
             if (!guid.isEmpty())
                 guid_to_element_.insert(guid, elem);
-            if (is_listed_item(*elem))
+            if (!walk_[i].folder && elem->tag() == u"Item")
                 all_items_.append(elem);
-            return 0;
-        });
+        }
     }
 }
 
@@ -115,8 +129,10 @@ bool ElementIndex::follow_move(const xml::ElementPtr& moved) {
             next = first_listed_item(bodies_[i], false);
         found_end = true;
     }
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        walk_.clear();
         return true;
+    }
 
     // In a build's list the subtree's items stand together, in tree order, and the one after them
     // in the new order stands outside them.
@@ -132,6 +148,7 @@ bool ElementIndex::follow_move(const xml::ElementPtr& moved) {
         to -= items.size();
     all_items_.insert(to, items.size(), nullptr);
     std::copy(items.cbegin(), items.cend(), all_items_.begin() + to);
+    walk_.clear();   // the build's walk no longer shows the tree order
     return true;
 }
 

@@ -9,6 +9,18 @@
 
 namespace kolmo {
 
+// One element of a shown library in tree order: the library's <Body> first, then every element
+// the tree shows below it, each before its descendants, siblings in display order.
+struct ShownElement {
+    xml::ElementPtr elem;
+    qsizetype parent = -1;       // the parent's place in the same list; -1 for the <Body>
+    bool has_children = false;   // it has child elements
+    bool folder = false;         // _is_folder_item (false for the <Body>)
+};
+
+// Appends body and the elements below it (walk_library_elements' order and parents).
+void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk);
+
 // The document's look-ups over the shown libraries, built from the XML alone.
 // Paths are kept as parent links; the path text is built when asked, so memory stays linear
 // however deep the folders nest.
@@ -23,6 +35,9 @@ public:
     // together, the new place in no shown library); then build again.
     bool follow_move(const xml::ElementPtr& moved);
 
+    // The shown libraries as the last build walked them (libraries without a <Body> left out), so a
+    // view builds its rows without sorting every parent's children again; empty after a followed move.
+    const QList<ShownElement>& walk() const { return walk_; }
     const QList<xml::ElementPtr>& all_items() const { return all_items_; }   // every <Item>, folders excluded
     const QHash<QString, xml::ElementPtr>& guid_to_element() const { return guid_to_element_; }
     const XmlParentMap& parents() const { return parents_; }
@@ -32,6 +47,7 @@ public:
     QString guid_to_path(const QString& guid) const;
 
 private:
+    QList<ShownElement> walk_;
     QList<xml::ElementPtr> all_items_;
     QHash<QString, xml::ElementPtr> guid_to_element_;
     XmlParentMap parents_;                       // <Item> id -> its <Body> or parent <Item>

@@ -84,6 +84,9 @@ public:
     // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
     void follow_element_move(const ElementMove& move);
     const QList<xml::ElementPtr>& all_items() const { return index_.all_items(); }
+    // The shown elements in tree order as the last rebuild_element_index walked them: while
+    // structure_changed is delivered, the rows to build.
+    const QList<ShownElement>& element_walk() const { return index_.walk(); }
     const QHash<QString, xml::ElementPtr>& guid_to_element() const { return index_.guid_to_element(); }
     const XmlParentMap& _xml_parent_by_id() const { return index_.parents(); }
     QString guid_to_path(const QString& guid) const { return index_.guid_to_path(guid); }

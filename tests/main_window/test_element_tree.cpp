@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/tree_row_builder.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
@@ -31,6 +32,18 @@ QStringList outline(const QTreeWidget* tree) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         outline(tree->topLevelItem(i), 0, out);
     return out;
+}
+
+// Everything a row shows or carries, with its rows below, one line each.
+void describe(const QTreeWidgetItem* row, int depth, QStringList& out) {
+    const xml::ElementPtr elem = tree_row_element(row);
+    out << QStringLiteral("%1%2 | %3 | %4 | %5 | %6 | %7 | %8 | %9")
+               .arg(QString(depth * 2, QLatin1Char(' ')), row->text(0), row->text(1), tree_row_kind(row),
+                    QString::number(int(row->flags())), row->font(0).bold() ? QStringLiteral("bold") : QString(),
+                    row->toolTip(0), elem ? QString::number(elem->id()) : QString(),
+                    row->data(0, NEW_ELEMENT_ROLE).toBool() ? QStringLiteral("new") : QString());
+    for (int i = 0; i < row->childCount(); ++i)
+        describe(row->child(i), depth + 1, out);
 }
 
 QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.guid_to_itemwidget().value(guid); }
@@ -67,6 +80,9 @@ private slots:
     void selection_is_reduced_to_outermost_rows_in_tree_order();
     void very_deep_nesting_builds_and_searches();
     void new_elements_are_marked_in_both_columns();
+    void tree_key_texts_find_exactly_their_rows();
+    void a_restored_selection_is_one_change();
+    void rows_walked_alone_equal_rows_from_the_index_walk();
 };
 
 void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
@@ -317,6 +333,89 @@ void TestElementTree::new_elements_are_marked_in_both_columns() {
     QVERIFY(!row_of(w, "e2")->data(0, NEW_ELEMENT_ROLE).isValid());
     QVERIFY(!w.tree_elems()->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
     QVERIFY(w.tree_panel().highlighted_items().isEmpty());
+}
+
+void TestElementTree::tree_key_texts_find_exactly_their_rows() {
+    XMLParamEditor w;
+    test::adopt_libraries(w.workspace(), {body_of(PIPES)}, QStringLiteral("pipes.libx"));
+    w._refresh_tree_and_collect(false);
+    const TreeKeyRows& keys = w.tree_panel().tree_key_to_itemwidget();
+    // Every row is found by the key it gives.
+    walk_tree_rows(w.tree_elems(), [&](QTreeWidgetItem* row) {
+        const std::optional<QString> key = w._make_tree_key(row);
+        QVERIFY(key);
+        QCOMPARE(keys.value(*key), row);
+    });
+    const xml::ElementPtr e3 = w.workspace().guid_to_element().value("e3");
+    QCOMPARE(keys.value(e3->id()), row_of(w, "e3"));
+    // Only the exact key texts name a row.
+    const QString id = QString::number(e3->id());
+    const QStringList unknown{"xml::0" + id, "xml::+" + id, "xml:: " + id, "xml::" + id + " ", "xml::", "xml::-1",
+                              "xml::18446744073709551616", "XML::" + id, id, "file::", "file::PIPES.libx",
+                              "file:: pipes.libx", "pipes.libx", "", "xml::" + id + "x"};
+    for (const QString& key : unknown)
+        QVERIFY2(!keys.value(key), qPrintable(key));
+    QVERIFY(!keys.value(quint64(0)));
+}
+
+void TestElementTree::a_restored_selection_is_one_change() {
+    XMLParamEditor w;
+    test::adopt_libraries(w.workspace(), {body_of(PIPES)});
+    w._refresh_tree_and_collect(false);
+    QSignalSpy changes(w.tree_elems(), &QTreeWidget::itemSelectionChanged);
+    // However many rows are selected, the rebuild changes the selection as often (the views and
+    // the properties panel follow each change).
+    QList<qsizetype> counts;
+    for (const QStringList& chosen : {QStringList{"e1"}, QStringList{"e1", "e2", "e3", "e4", "f2", "f3"}}) {
+        w.tree_elems()->clearSelection();
+        for (const QString& guid : chosen)
+            row_of(w, guid)->setSelected(true);
+        changes.clear();
+        w._refresh_tree_and_collect(true);
+        counts << changes.size();
+        QStringList selected;
+        for (QTreeWidgetItem* r : w.tree_elems()->selectedItems()) {
+            QVERIFY(r->isSelected());
+            selected << r->text(1);
+        }
+        selected.sort();
+        QStringList expected = chosen;
+        expected.sort();
+        QCOMPARE(selected, expected);
+    }
+    QCOMPARE(counts[1], counts[0]);
+}
+
+void TestElementTree::rows_walked_alone_equal_rows_from_the_index_walk() {
+    XMLParamEditor w;
+    test::adopt_libraries(w.workspace(), {body_of(PIPES), body_of(PIPES)});
+    w._refresh_tree_and_collect(false);
+    w.workspace()._new_elem_ids() = {w.workspace().guid_to_element().value("e4")->id()};
+    const QList<BodyWithName> libraries = w.workspace().libraries_to_show();
+    const QList<ShownElement>& walk = w.workspace().element_walk();
+    QCOMPARE(libraries.size(), 2);
+    QList<ShownElement> second_only;
+    append_library_walk(libraries[1].first, second_only);
+    const auto rows_of = [&](const QList<ShownElement>& given, TreeRowMaps& maps) {
+        const QList<QTreeWidgetItem*> rows = build_tree_rows(libraries, given, w.workspace()._new_elem_ids(), maps);
+        QStringList out;
+        for (QTreeWidgetItem* row : rows) {
+            describe(row, 0, out);
+            delete row;
+        }
+        return out;
+    };
+    TreeRowMaps from_walk;
+    const QStringList expected = rows_of(walk, from_walk);
+    QVERIFY(expected.join('\n').contains(QStringLiteral("new")));
+    // The index's walk, none at all, or one that holds only the second library: the same rows.
+    const QList<ShownElement> none;
+    for (const QList<ShownElement>* given : std::initializer_list<const QList<ShownElement>*>{&walk, &second_only, &none}) {
+        TreeRowMaps maps;
+        QCOMPARE(rows_of(*given, maps), expected);
+        QCOMPARE(maps.key_to_row.size(), from_walk.key_to_row.size());
+        QCOMPARE(maps.guid_to_row.keys().size(), from_walk.guid_to_row.keys().size());
+    }
 }
 
 QTEST_MAIN(TestElementTree)

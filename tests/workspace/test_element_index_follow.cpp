@@ -1,5 +1,6 @@
 // The element index following one move lists the elements exactly as a build over the moved
 // documents does, and says so when it cannot.
+#include "library/item_children.h"
 #include "library/xml_structure.h"
 #include "workspace/element_index.h"
 
@@ -49,6 +50,26 @@ struct Libraries {
     }
 };
 
+void check_walk(const ElementIndex& index, const QList<BodyWithName>& shown) {
+    const QList<ShownElement>& walk = index.walk();
+    QList<ElementPtr> listed;
+    qsizetype library = 0;
+    for (qsizetype i = 0; i < walk.size(); ++i) {
+        if (walk[i].parent < 0) {
+            QCOMPARE(walk[i].elem, shown[library++].first);
+            continue;
+        }
+        QVERIFY(walk[i].parent < i);
+        QCOMPARE(index.parents().value(walk[i].elem->id()), walk[walk[i].parent].elem);
+        QCOMPARE(walk[i].folder, _is_folder_item(*walk[i].elem));
+        QCOMPARE(walk[i].has_children, _has_item_children(*walk[i].elem));
+        if (!walk[i].folder)
+            listed.append(walk[i].elem);
+    }
+    QCOMPARE(library, shown.size());
+    QCOMPARE(guids_of(listed), guids_of(index.all_items()));
+}
+
 } // namespace
 
 class TestElementIndexFollow : public QObject {
@@ -85,7 +106,24 @@ private slots:
             built.build(libs.shown);
             QCOMPARE(guids_of(libs.index.all_items()), guids_of(built.all_items()));
             QCOMPARE(libs.index.parents(), built.parents());
+            // The build's walk is the tree order no more; the new build's is.
+            QVERIFY(libs.index.walk().isEmpty());
+            check_walk(built, libs.shown);
         }
+    }
+
+    // A build's walk: each library's <Body>, then its elements in tree order, each with its parent's
+    // place; the elements it lists are those all_items lists, in the same order.
+    void a_build_walks_the_libraries_in_tree_order() {
+        Libraries libs;
+        check_walk(libs.index, libs.shown);
+        QStringList order;
+        for (const ShownElement& shown : libs.index.walk())
+            order << (shown.parent < 0 ? QStringLiteral("|") : QString()) + shown.elem->get(u"Guid") +
+                         (shown.has_children ? QStringLiteral("+") : QString());
+        QCOMPARE(order, (QStringList{"|", "A+", "a1", "a2", "B+", "b1", "b2", "C", "D", "x1", "z", "|", "E+", "e1"}));
+        libs.index.clear();
+        QVERIFY(libs.index.walk().isEmpty());
     }
 
     // Elements the index never listed (put in behind its back) or a parent outside the shown
