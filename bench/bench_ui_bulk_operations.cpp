@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +74,11 @@ void select_rows(BulkEditDialog& dlg, const QStringList& full_names) {
         if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && full_names.contains(d->full_name))
             item->setSelected(true);
     }
+}
+
+// The entries models a selection replaced: the last ones to hold what the benchmark's undo put back.
+void free_deferred() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Every question is answered Yes, every report closed; `on_dialog` answers an option dialog.
@@ -138,7 +145,7 @@ void BM_Delete(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     XMLParamEditor& w = loaded_window();
     run_with_undo(
-        state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST}); },
+        state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST}); free_deferred(); },
         [&] { answered([&] { dlg.request_selected_parameter_delete(); }); }, [] {});   // no planning: one question
     dlg.refresh_table();
 }
@@ -200,6 +207,24 @@ void BM_RenameOneParameter(benchmark::State& state) {
 }
 BENCHMARK(BM_RenameOneParameter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same rename from "✎ Параметры" with its row selected: the selection follows the renamed row
+// and the entries side shows its 20,000 occurrences again.
+void BM_RenameSelectedParameter(benchmark::State& state) {
+    BulkEditDialog& dlg = dialog();
+    XMLParamEditor& w = loaded_window();
+    run_with_undo(
+        state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST}); free_deferred(); },
+        [&] {
+            answered([&] {
+                dlg.rename_parameter_name(FIRST, QStringLiteral("Группа 1"), QStringLiteral("Параметр 1"),
+                                          QStringLiteral("Переименован"));
+            });
+        },
+        [] {});
+    dlg.refresh_table();
+}
+BENCHMARK(BM_RenameSelectedParameter)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_RenameThirtyParameterGroup(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     static BulkEditDialog* dlg = new BulkEditDialog(w, one_group_elements());
@@ -210,5 +235,20 @@ void BM_RenameThirtyParameterGroup(benchmark::State& state) {
     state.counters["rows"] = dlg->params_table->topLevelItemCount();
 }
 BENCHMARK(BM_RenameThirtyParameterGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same from "✎ Группа параметров" with all 30 rows selected: the selection follows them.
+void BM_RenameSelectedGroup(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    static BulkEditDialog* dlg = new BulkEditDialog(w, one_group_elements());
+    QStringList all;
+    for (int j = 0; j < 30; ++j)
+        all << QStringLiteral("Группа|Параметр %1").arg(j);
+    run_with_undo(
+        state, w, [&] { dlg->refresh_table(); select_rows(*dlg, all); free_deferred(); },
+        [&] { answered([&] { dlg->rename_parameter_group_all(QStringLiteral("Группа"), QStringLiteral("Новая группа")); }); },
+        [] {});
+    state.counters["selected"] = int(dlg->params_table->selectedItems().size());
+}
+BENCHMARK(BM_RenameSelectedGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

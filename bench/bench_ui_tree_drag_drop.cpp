@@ -85,6 +85,8 @@ void BM_DropRows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<Loaded>(int(state.range(0)));
+        // As opening the library builds it: the drop's refresh then brings the index along.
+        loaded->w.workspace().rebuild_parameter_index([] {});
         MainElementsTreeWidget* tree = loaded->w.tree_elems();
         QDropEvent drop(QPointF(loaded->target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QTreeWidgetItem* before = tree->topLevelItem(0);

@@ -38,6 +38,12 @@ public:
     }
 };
 
+// Whether two rows hold one copy of their occurrences, values and tags.
+bool holds_same_lists(const ParamRowData& a, const ParamRowData& b) {
+    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
+    return same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items());
+}
+
 QTreeWidgetItem* make_row(const OverviewRow& row) {
     const ParamRowData& d = *row.data;
     auto* item = new OverviewItem(
@@ -185,6 +191,11 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
                 row.tags = sorted_text_counts(d->tags);
             if (*row.tags != wanted_tags)
                 continue;
+            // A row carried over from this one holds the very same lists: the same signature.
+            if (holds_same_lists(*d, data)) {
+                same.append(row.item);
+                continue;
+            }
             if (!wanted)
                 wanted = _params_row_signature(data);
             if (!row.signature)

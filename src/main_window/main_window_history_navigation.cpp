@@ -6,6 +6,7 @@
 #include "app/error.h"
 #include "dialogs/change_history_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/tree_rows.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -57,10 +58,9 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
     tree_elems()->clearSelection();
     QList<QTreeWidgetItem*> restored;
     for (const QString& key : anchor.selected)
-        if (QTreeWidgetItem* row = visible_row(*this, key)) {
-            row->setSelected(true);
+        if (QTreeWidgetItem* row = visible_row(*this, key))
             restored.append(row);
-        }
+    select_tree_rows(tree_elems(), restored);
     // A vanished or hidden current row gives way to its nearest visible ancestor.
     QTreeWidgetItem* chosen = nullptr;
     for (const QString& key : anchor.current_chain)

@@ -110,6 +110,9 @@ private slots:
                  QStringLiteral("Переименование параметра: Размеры|Длина → Размеры|Глубина (2 элементов)"));
         QVERIFY(overview_row(dlg, "Размеры|Глубина"));
         QVERIFY(!overview_row(dlg, "Размеры|Длина"));
+        // The selection follows the renamed row, and the entries show its occurrences.
+        QCOMPARE(dlg.params_table->selectedItems(), QList<QTreeWidgetItem*>{overview_row(dlg, "Размеры|Глубина")});
+        QCOMPARE(dlg.current_entries.size(), 3);
         QCOMPARE(all_names().count(QStringLiteral("Размеры|Глубина")), 3);
         // Both elements of the shared Guid come back with one undo.
         QVERIFY(win->workspace().undo_manager().undo());
@@ -178,6 +181,8 @@ private slots:
                  QStringLiteral("Группа переименована. Атрибутов: 2, элементов: 2.\nОбъединено записей с одинаковым тегом: 0."));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Переименование группы: Размеры → Габариты (2 элементов)"));
         QCOMPARE(all_names(), (QStringList{"Габариты|Длина", "Габариты|Длина", "Габариты|Длина", "Габариты|Ширина", "Цвет"}));
+        QCOMPARE(dlg.params_table->selectedItems().size(), 2);
+        QVERIFY(overview_row(dlg, "Габариты|Длина")->isSelected() && overview_row(dlg, "Габариты|Ширина")->isSelected());
         QVERIFY(win->workspace().undo_manager().undo());
         QCOMPARE(all_bytes(), before);
 

@@ -191,6 +191,8 @@ private slots:
                                                                 << "" << "e2" << QStringList{"e2", "e1"};
         QTest::newRow("nothing survives") << QStringList{"gone"} << QStringList{"gone"} << "" << ""
                                           << QStringList{};
+        QTest::newRow("every row selected") << QStringList{"f1", "e1", "e2", "e3"} << QStringList{"e2", "f1"} << ""
+                                            << "e2" << QStringList{"f1", "e1", "e2", "e3"};
     }
     void restore_choice() {
         QFETCH(QStringList, selected);
@@ -209,7 +211,11 @@ private slots:
         };
         if (!hidden.isEmpty())
             t.row(hidden)->setHidden(true);
+        QSignalSpy changes(t.w.tree_elems(), &QTreeWidget::itemSelectionChanged);
         QTreeWidgetItem* chosen = t.w._restore_history_selection(Anchor{keys(selected), keys(chain)});
+        // Cleared, the rows chosen at once, the current row: however many rows come back, the views
+        // and the properties panel follow no more changes than that.
+        QVERIFY2(changes.size() <= 3, qPrintable(QString::number(changes.size())));
         QStringList now = selected_guids(t.w);
         if (current.isEmpty()) {
             QVERIFY(!chosen);
