@@ -1,5 +1,7 @@
 #include "library/xml_bytes.h"
 
+#include "library/prefetch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -359,14 +361,6 @@ void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& c
 // A large library's texts are far apart in memory: each is reached element -> text node ->
 // characters, three waits in a row. The writer asks for them a few siblings ahead, one level a
 // sibling, so that they have arrived when it gets there.
-void prefetch(const void* p) {
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 void prefetch_ahead(const QList<xml::ElementPtr>& children, qsizetype next) {
     const qsizetype n = children.size();
     if (next + 6 < n) {

@@ -1,5 +1,6 @@
 #include "library/xml_parse.h"
 
+#include "library/prefetch.h"
 #include "library/xml_transcode.h"
 
 #include <QFile>
@@ -50,9 +51,7 @@ public:
         if (len == 0 || len > longest_)
             return {s, len, 0};
         const quint64 h = hash(s, len);
-#if defined(__GNUC__)
-        __builtin_prefetch(&slots_[home(h)]);
-#endif
+        prefetch(&slots_[home(h)]);
         return {s, len, h};
     }
 

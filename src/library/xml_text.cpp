@@ -1,5 +1,7 @@
 #include "library/xml_text.h"
 
+#include "library/prefetch.h"
+
 #include <QHash>
 
 #include <mutex>
@@ -25,9 +27,7 @@ void TextCounts::gather(SharedText::Node* node) noexcept {
         return;
     }
     // The count is written to at apply(): ask for its line now, ready to be changed.
-#if defined(__GNUC__)
-    __builtin_prefetch(node, 1);
-#endif
+    prefetch_for_write(node);
     slot = {node, 1};
     order_[used_++] = at;
     if (used_ == MOST_USED)

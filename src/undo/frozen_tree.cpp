@@ -1,5 +1,6 @@
 #include "undo/frozen_tree.h"
 
+#include "library/prefetch.h"
 #include "library/xml_bytes.h"
 
 #include <algorithm>
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace kolmo {
-
-namespace {
-
-void prefetch(const void* p) {
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-} // namespace
 
 // The nodes of a copy being made, gathered as the places of their texts (in the subtree walked or
 // in the copy compared with) in blocks kept per thread (a batch makes thousands of small copies);
