@@ -111,6 +111,16 @@ void Element::set(const QString& name, const QString& value) {
     attributes_.append(intern_name(name), SharedText(value));
 }
 
+void Element::set(const QString& name, SharedText value) {
+    AttributeSlot* s = attributes_.data();
+    for (qsizetype i = 0; i < attributes_.size(); ++i)
+        if (s[i].name.str() == name) {
+            s[i].value = std::move(value);
+            return;
+        }
+    attributes_.append(intern_name(name), std::move(value));
+}
+
 bool Element::removeAttribute(QStringView name) {
     const AttributeSlot* s = attributes_.data();
     for (qsizetype i = 0; i < attributes_.size(); ++i)

@@ -50,6 +50,7 @@ public:
     std::optional<QString> attr(QStringView name) const;
     QString get(QStringView name, const QString& fallback = QString()) const;
     void set(const QString& name, const QString& value);   // replaces in place or appends
+    void set(const QString& name, SharedText value);       // the same with a text already made
     bool removeAttribute(QStringView name);
     void clearAttributes() { attributes_.clear(); }
     // For builders that already know the name is new (the parser checks duplicates itself).

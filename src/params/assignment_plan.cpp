@@ -5,7 +5,6 @@
 #include "params/value_conversion.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 
 namespace kolmo {
 
@@ -108,27 +107,7 @@ void SharedTexts::set(xml::Element& e, const QString& name, const QString& value
     xml::SharedText& text = texts_[{value.constData(), value.size()}];
     if (!text.holds(value))
         text = xml::SharedText(value);
-    // The attributes laid again in their order, from the texts they hold: no copy of a text.
-    QVarLengthArray<xml::AttributeSlot, 4> laid;
-    bool found = false;
-    for (auto it = e.attributes().begin(); it != e.attributes().end(); ++it) {
-        const xml::AttributeSlot& slot = *it.slot();
-        if (!found && slot.name.str() == name) {
-            if (slot.value.holds(value))
-                return;
-            laid.append({slot.name, text});
-            found = true;
-        } else {
-            laid.append(slot);
-        }
-    }
-    if (!found) {
-        e.addAttribute(xml::intern_name(name), text);
-        return;
-    }
-    e.clearAttributes();
-    for (xml::AttributeSlot& slot : laid)
-        e.addAttribute(std::move(slot.name), std::move(slot.value));
+    e.set(name, text);
 }
 
 xml::ElementPtr _apply_property_assignment_plan(const xml::ElementPtr& props_node,
