@@ -159,17 +159,40 @@ FrozenTree::FrozenTree(const xml::Element& root) {
     byte_size_ = all_bytes();
 }
 
-qsizetype FrozenTree::node_bytes(size_t node) const {
-    // As the writer puts it: <tag name="value"…>text</tag> or <tag … />, then the tail.
-    const Node& n = nodes_[node];
-    qsizetype total = 1 + written_name_size(n.tag);
-    for (uint32_t a = attributes_begin(node); a < n.attributes_end; ++a)
-        total += 4 + written_name_size(attributes_[a].name) + written_value_size(attributes_[a].value);
-    if (n.children == 0 && n.text.isEmpty())
+namespace {
+
+// A node's own part of the bytes, as the writer puts it: <tag name="value"…>text</tag> or
+// <tag … />, then the tail; `each_attribute` hands every name and value to its argument.
+template <typename EachAttribute>
+qsizetype own_bytes(const xml::SharedText& tag, const xml::SharedText& text, const xml::SharedText& tail,
+                    bool has_children, EachAttribute&& each_attribute) {
+    qsizetype total = 1 + written_name_size(tag);
+    each_attribute([&total](const xml::SharedText& name, const xml::SharedText& value) {
+        total += 4 + written_name_size(name) + written_value_size(value);
+    });
+    if (!has_children && text.isEmpty())
         total += 3;
     else
-        total += 1 + written_text_size(n.text) + 3 + written_name_size(n.tag);
-    return total + written_text_size(n.tail);
+        total += 1 + written_text_size(text) + 3 + written_name_size(tag);
+    return total + written_text_size(tail);
+}
+
+qsizetype own_bytes(const xml::Element& e) {
+    return own_bytes(e.sharedTag(), e.sharedText(), e.sharedTail(), e.childCount() > 0, [&e](auto&& add) {
+        const xml::AttributeList list = e.attributes();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            add(it.slot()->name, it.slot()->value);
+    });
+}
+
+} // namespace
+
+qsizetype FrozenTree::node_bytes(size_t node) const {
+    const Node& n = nodes_[node];
+    return own_bytes(n.tag, n.text, n.tail, n.children > 0, [&](auto&& add) {
+        for (uint32_t a = attributes_begin(node); a < n.attributes_end; ++a)
+            add(attributes_[a].name, attributes_[a].value);
+    });
 }
 
 qsizetype FrozenTree::all_bytes() const {
@@ -278,6 +301,38 @@ bool FrozenTree::same_as(const xml::Element& root) const {
             stack.push_back(children[c].get());
     }
     return i == node_count_;
+}
+
+std::optional<qsizetype> FrozenTree::size_if_changed(const xml::Element& root) const {
+    // The size is the sum of every node's own bytes, so node i here may stand against node i of
+    // the subtree whatever the shapes: only the pairs that differ, and the nodes past the shorter
+    // of the two, change it.
+    std::vector<const xml::Element*>& stack = Walk::scratch().stack;
+    stack.push_back(&root);
+    qsizetype size = byte_size_;
+    bool changed = false;
+    size_t i = 0;
+    for (; !stack.empty(); ++i) {
+        const xml::Element* e = stack.back();
+        stack.pop_back();
+        if (i >= node_count_) {
+            size += own_bytes(*e);
+            changed = true;
+        } else if (!same_node(nodes_[i], attributes_begin(i), *e)) {
+            size += own_bytes(*e) - node_bytes(i);
+            changed = true;
+        }
+        const QList<xml::ElementPtr>& children = e->children();
+        for (qsizetype c = children.size() - 1; c >= 0; --c)
+            stack.push_back(children[c].get());
+    }
+    for (; i < node_count_; ++i) {
+        size -= node_bytes(i);
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    return size;
 }
 
 bool FrozenTree::operator==(const FrozenTree& o) const {

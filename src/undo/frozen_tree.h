@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace kolmo {
@@ -22,6 +23,9 @@ public:
     // Whether the subtree holds the same tags, attributes in the same order, texts and tails (the
     // root's tail included), so that its bytes are the same.
     bool same_as(const xml::Element& root) const;
+    // The byte size of `root` (see byte_size) when it is not the same as this copy, else nothing:
+    // compared in one walk, counting only the nodes that differ from this copy's.
+    std::optional<qsizetype> size_if_changed(const xml::Element& root) const;
     bool operator==(const FrozenTree& o) const;
     // element_byte_size of the subtree it was taken from (with the root's tail).
     qsizetype byte_size() const { return byte_size_; }

@@ -76,6 +76,12 @@ bool PropertiesSnapshot::same_as(const xml::Element* properties, int child_index
 
 std::optional<PropertiesSnapshot> PropertiesSnapshot::changed(const xml::ElementPtr& properties,
                                                               int child_index) const {
+    if (copy_ && properties && child_index == child_index_) {
+        const std::optional<qsizetype> size = copy_->tree.size_if_changed(*properties);
+        if (!size)
+            return std::nullopt;
+        return held(properties, child_index, *size);
+    }
     if (same_as(properties.get(), child_index))
         return std::nullopt;
     if (!properties)

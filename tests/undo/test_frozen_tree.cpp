@@ -132,6 +132,11 @@ private slots:
         QCOMPARE(frozen.byte_size(), before.size());
         QCOMPARE(FrozenTree(*edited).byte_size(), bytes_of(*edited).size());
         QCOMPARE(element_byte_size(*edited), bytes_of(*edited).size());
+        // Compared and counted in one walk, from this copy's size and the nodes that differ.
+        const std::optional<qsizetype> size = frozen.size_if_changed(*edited);
+        QCOMPARE(!size.has_value(), same);
+        if (size)
+            QCOMPARE(*size, bytes_of(*edited).size());
 
         // Counted again, the texts' kept sizes give the same size.
         const FrozenTree after(*edited);
