@@ -1,0 +1,347 @@
+#include "library/xml_scan.h"
+
+#include "library/xml_text_table.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace kolmo::xml {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// ASCII names only; the general parser takes the rest.
+bool is_name_start(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return unsigned((u | 0x20) - 'a') < 26u || u == '_' || u == ':';
+}
+bool is_name_char(char c) { return is_name_start(c) || unsigned(c - '0') < 10u || c == '-' || c == '.'; }
+
+// A run of decoded bytes inside the document's buffer.
+struct Span {
+    const char* s;
+    size_t length;
+};
+
+class Scanner {
+public:
+    Scanner(char* begin, char* end)
+        : p_(begin), end_(end), names_(64, std::numeric_limits<size_t>::max()),
+          values_(size_t(end - begin) / 512, 256) {}
+
+    std::optional<ElementPtr> run();
+
+private:
+    struct Frame {
+        Element* element;
+        Span tag;
+        size_t first_child;   // in children_
+    };
+
+    bool skip_space() {
+        const char* from = p_;
+        while (p_ < end_ && is_space(*p_))
+            ++p_;
+        return p_ != from;
+    }
+    bool name(Span& out) {
+        if (p_ == end_ || !is_name_start(*p_))
+            return false;
+        const char* s = p_;
+        while (++p_ < end_ && is_name_char(*p_)) {
+        }
+        out = {s, size_t(p_ - s)};
+        return true;
+    }
+    bool reference(char*& w);
+    bool attribute_value(char quote, Span& out);
+    bool text(Span& out);
+    bool start_tag(ElementPtr& element, Span& tag, bool& empty);
+    SharedText value_text(Span v) { return values_.get(values_.key(v.s, v.length), made_text); }
+
+    char* p_;
+    char* const end_;
+    TextTable names_;
+    TextTable values_;
+    std::vector<ElementPtr> children_;   // of every open element, each list closed at its end tag
+};
+
+// p_ at '&'; writes the character at w. Only references the general parser reads the same way.
+bool Scanner::reference(char*& w) {
+    const char* r = p_ + 1;
+    const size_t left = size_t(end_ - r);
+    auto named = [&](const char* rest, size_t n, char c) {
+        if (left < n || std::memcmp(r, rest, n) != 0)
+            return false;
+        *w++ = c;
+        p_ = const_cast<char*>(r + n);
+        return true;
+    };
+    if (left == 0)
+        return false;
+    switch (*r) {
+    case 'l': return named("lt;", 3, '<');
+    case 'g': return named("gt;", 3, '>');
+    case 'q': return named("quot;", 5, '"');
+    case 'a': return named("amp;", 4, '&') || named("apos;", 5, '\'');
+    case '#': break;
+    default: return false;
+    }
+    ++r;
+    const bool hex = r < end_ && *r == 'x';
+    r += hex;
+    quint32 cp = 0;
+    int digits = 0;
+    for (; r < end_ && digits <= 8; ++r, ++digits) {
+        const auto c = static_cast<unsigned char>(*r);
+        unsigned d;
+        if (unsigned(c - '0') < 10u)
+            d = c - '0';
+        else if (hex && unsigned((c | 0x20) - 'a') < 6u)
+            d = (c | 0x20) - 'a' + 10;
+        else
+            break;
+        cp = cp * (hex ? 16 : 10) + d;
+    }
+    if (digits == 0 || digits > 8 || r == end_ || *r != ';' || cp == 0 || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    // The shortest reference ("&#1;") is longer than its character's bytes, so w never passes p_.
+    if (cp < 0x80) {
+        *w++ = char(cp);
+    } else if (cp < 0x800) {
+        *w++ = char(0xC0 | (cp >> 6));
+        *w++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *w++ = char(0xE0 | (cp >> 12));
+        *w++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *w++ = char(0xF0 | (cp >> 18));
+        *w++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = char(0x80 | (cp & 0x3F));
+    }
+    p_ = const_cast<char*>(r + 1);
+    return true;
+}
+
+// Bytes that end a plain run: in a value (either quote; the other one is then copied), in a text.
+struct Stops {
+    bool value[256] = {};
+    bool text[256] = {};
+    constexpr Stops() {
+        for (unsigned char c : {'"', '\'', '&', '<', '\0', '\t', '\n', '\r'})
+            value[c] = true;
+        for (unsigned char c : {'<', '&', '\0', '\r'})
+            text[c] = true;
+    }
+};
+constexpr Stops STOPS;
+
+// Moves the plain run at p down to w (nothing to move until something was decoded).
+inline void plain_run(char*& p, char* end, char*& w, const bool* stop) {
+    char* q = p;
+    while (q < end && !stop[static_cast<unsigned char>(*q)])
+        ++q;
+    if (w != p)
+        std::memmove(w, p, size_t(q - p));
+    w += q - p;
+    p = q;
+}
+
+// p_ just after the opening quote. White space becomes a space each (CR LF one space).
+bool Scanner::attribute_value(char quote, Span& out) {
+    char* w = p_;
+    const char* s = p_;
+    for (;;) {
+        plain_run(p_, end_, w, STOPS.value);
+        if (p_ == end_)
+            return false;
+        const char c = *p_;
+        if (c == quote)
+            break;
+        switch (c) {
+        case '&':
+            if (!reference(w))
+                return false;
+            continue;
+        case '<':
+        case '\0': return false;
+        case '\r':
+            *w++ = ' ';
+            if (++p_ < end_ && *p_ == '\n')
+                ++p_;
+            continue;
+        case '\t':
+        case '\n': *w++ = ' '; break;
+        default: *w++ = c; break;   // the other quote
+        }
+        ++p_;
+    }
+    ++p_;
+    out = {s, size_t(w - s)};
+    return true;
+}
+
+// Text up to the next markup, line ends as LF; p_ left at '<'.
+bool Scanner::text(Span& out) {
+    char* w = p_;
+    const char* s = p_;
+    for (;;) {
+        plain_run(p_, end_, w, STOPS.text);
+        if (p_ == end_)
+            return false;   // an element left open
+        switch (*p_) {
+        case '<': out = {s, size_t(w - s)}; return true;
+        case '&':
+            if (!reference(w))
+                return false;
+            break;
+        case '\r':
+            *w++ = '\n';
+            if (++p_ < end_ && *p_ == '\n')
+                ++p_;
+            break;
+        default: return false;   // NUL
+        }
+    }
+}
+
+// p_ just after '<'; empty tells "<a/>".
+bool Scanner::start_tag(ElementPtr& element, Span& tag, bool& empty) {
+    if (!name(tag))
+        return false;
+    struct Pending {
+        TextTable::Key name, value;
+    };
+    // Every attribute is keyed first, so that the waits for the tables' slots overlap.
+    QVarLengthArray<Pending, 8> pending;
+    for (;;) {
+        const bool spaced = skip_space();
+        if (p_ == end_)
+            return false;
+        if (*p_ == '>') {
+            ++p_;
+            empty = false;
+            break;
+        }
+        if (*p_ == '/') {
+            if (end_ - p_ < 2 || p_[1] != '>')
+                return false;
+            p_ += 2;
+            empty = true;
+            break;
+        }
+        Span n, v;
+        if (!spaced || !name(n))
+            return false;
+        skip_space();
+        if (p_ == end_ || *p_ != '=')
+            return false;
+        ++p_;
+        skip_space();
+        if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+            return false;
+        const char quote = *p_++;
+        if (!attribute_value(quote, v))
+            return false;
+        pending.append({names_.key(n.s, n.length), values_.key(v.s, v.length)});
+    }
+    element = Element::create(names_.get(names_.key(tag.s, tag.length), made_name));
+    if (pending.isEmpty())
+        return true;
+    element->reserveAttributes(pending.size());
+    for (const Pending& a : pending)
+        element->addAttribute(names_.get(a.name, made_name), values_.get(a.value, made_text));
+    // A repeated name is an error the general parser words.
+    return pending.size() == 1 || !repeated_name(element->attributes());
+}
+
+std::optional<ElementPtr> Scanner::run() {
+    // The declaration, then nothing but white space before the root.
+    if (end_ - p_ > 5 && std::memcmp(p_, "<?xml", 5) == 0 && is_space(p_[5])) {
+        const char* close = nullptr;
+        for (const char* q = p_ + 6; q + 1 < end_; ++q)
+            if (q[0] == '?' && q[1] == '>') {
+                close = q;
+                break;
+            }
+        if (!close)
+            return std::nullopt;
+        p_ = const_cast<char*>(close + 2);
+    }
+    skip_space();
+    if (p_ == end_ || *p_ != '<')
+        return std::nullopt;
+    ++p_;
+    ElementPtr root;
+    Span tag;
+    bool empty = false;
+    if (!start_tag(root, tag, empty))
+        return std::nullopt;
+    std::vector<Frame> open;
+    if (!empty)
+        open.push_back({root.get(), tag, 0});
+    while (!open.empty()) {
+        Span t;
+        if (!text(t))
+            return std::nullopt;
+        if (t.length > 0) {
+            Frame& f = open.back();
+            if (children_.size() > f.first_child)
+                children_.back()->setTail(value_text(t));
+            else
+                f.element->setText(value_text(t));
+        }
+        ++p_;   // past '<'
+        if (p_ < end_ && *p_ == '/') {
+            ++p_;
+            const Frame& f = open.back();
+            const size_t n = f.tag.length;
+            if (size_t(end_ - p_) < n || std::memcmp(p_, f.tag.s, n) != 0)
+                return std::nullopt;
+            p_ += n;
+            if (p_ < end_ && is_name_char(*p_))
+                return std::nullopt;
+            skip_space();
+            if (p_ == end_ || *p_ != '>')
+                return std::nullopt;
+            ++p_;
+            // The children list is made once at its size.
+            if (children_.size() > f.first_child) {
+                f.element->reserveChildren(qsizetype(children_.size() - f.first_child));
+                for (size_t i = f.first_child; i < children_.size(); ++i)
+                    f.element->appendNew(std::move(children_[i]));
+                children_.resize(f.first_child);
+            }
+            open.pop_back();
+            continue;
+        }
+        ElementPtr child;
+        if (!start_tag(child, tag, empty))
+            return std::nullopt;
+        Element* const made = child.get();
+        children_.push_back(std::move(child));
+        if (!empty)
+            open.push_back({made, tag, children_.size()});
+    }
+    // Nothing but white space after the root.
+    skip_space();
+    if (p_ != end_)
+        return std::nullopt;
+    return root;
+}
+
+} // namespace
+
+std::optional<ElementPtr> scan_plain_document(QByteArray& utf8) {
+    char* begin = utf8.data();   // detaches: the caller's own bytes stay as they are
+    return Scanner(begin, begin + utf8.size()).run();
+}
+
+} // namespace kolmo::xml
