@@ -4,7 +4,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <vector>
 
@@ -21,7 +23,33 @@ bool is_name_start(char c) {
 }
 bool is_name_char(char c) { return is_name_start(c) || unsigned(c - '0') < 10u || c == '-' || c == '.'; }
 
-// A run of decoded bytes inside the document's buffer.
+// The texts whose bytes had to be decoded (references, line ends), in blocks that stay where they
+// are while the document's table points into them.
+class DecodedTexts {
+public:
+    // Room for n bytes, kept by keep(the bytes used).
+    char* room(size_t n) {
+        if (size_t(end_ - at_) < n) {
+            // Small documents (an undo step's properties) take small blocks; a library, larger ones.
+            block_ = std::min(block_ * 2, LARGEST_BLOCK);
+            const size_t size = std::max(n, block_);
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+            at_ = blocks_.back().get();
+            end_ = at_ + size;
+        }
+        return at_;
+    }
+    void keep(size_t n) { at_ += n; }
+
+private:
+    static constexpr size_t LARGEST_BLOCK = 1 << 20;
+    size_t block_ = 2048;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// A run of bytes, in the document or among its decoded texts.
 struct Span {
     const char* s;
     size_t length;
@@ -29,7 +57,7 @@ struct Span {
 
 class Scanner {
 public:
-    Scanner(char* begin, char* end)
+    Scanner(const char* begin, const char* end)
         : p_(begin), end_(end), names_(64, std::numeric_limits<size_t>::max()),
           values_(size_t(end - begin) / 512, 256) {}
 
@@ -63,14 +91,16 @@ private:
     bool start_tag(ElementPtr& element, Span& tag, bool& empty);
     SharedText value_text(Span v) { return values_.get(values_.key(v.s, v.length), made_text); }
 
-    char* p_;
-    char* const end_;
+    const char* p_;
+    const char* const end_;
+    DecodedTexts decoded_;
     TextTable names_;
     TextTable values_;
     std::vector<ElementPtr> children_;   // of every open element, each list closed at its end tag
 };
 
 // p_ at '&'; writes the character at w. Only references the general parser reads the same way.
+// A reference runs to its ';' at most, so it never reads past the end of its value or text.
 bool Scanner::reference(char*& w) {
     const char* r = p_ + 1;
     const size_t left = size_t(end_ - r);
@@ -78,7 +108,7 @@ bool Scanner::reference(char*& w) {
         if (left < n || std::memcmp(r, rest, n) != 0)
             return false;
         *w++ = c;
-        p_ = const_cast<char*>(r + n);
+        p_ = r + n;
         return true;
     };
     if (left == 0)
@@ -110,7 +140,8 @@ bool Scanner::reference(char*& w) {
     if (digits == 0 || digits > 8 || r == end_ || *r != ';' || cp == 0 || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF))
         return false;
-    // The shortest reference ("&#1;") is longer than its character's bytes, so w never passes p_.
+    // The shortest reference ("&#1;") is longer than its character's bytes: the decoded text is
+    // never longer than its source.
     if (cp < 0x80) {
         *w++ = char(cp);
     } else if (cp < 0x800) {
@@ -126,90 +157,101 @@ bool Scanner::reference(char*& w) {
         *w++ = char(0x80 | ((cp >> 6) & 0x3F));
         *w++ = char(0x80 | (cp & 0x3F));
     }
-    p_ = const_cast<char*>(r + 1);
+    p_ = r + 1;
     return true;
 }
 
-// Bytes that end a plain run: in a value (either quote; the other one is then copied), in a text.
+// Bytes that need decoding: in a value (besides its closing quote), in a text.
 struct Stops {
     bool value[256] = {};
     bool text[256] = {};
     constexpr Stops() {
-        for (unsigned char c : {'"', '\'', '&', '<', '\0', '\t', '\n', '\r'})
+        for (unsigned char c : {'&', '<', '\0', '\t', '\n', '\r'})
             value[c] = true;
-        for (unsigned char c : {'<', '&', '\0', '\r'})
+        for (unsigned char c : {'&', '\0', '\r'})
             text[c] = true;
     }
 };
 constexpr Stops STOPS;
 
-// Moves the plain run at p down to w (nothing to move until something was decoded).
-inline void plain_run(char*& p, char* end, char*& w, const bool* stop) {
-    char* q = p;
-    while (q < end && !stop[static_cast<unsigned char>(*q)])
-        ++q;
-    if (w != p)
-        std::memmove(w, p, size_t(q - p));
-    w += q - p;
-    p = q;
+const char* first_stop(const char* p, const char* end, const bool* stop) {
+    while (p < end && !stop[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
 }
 
 // p_ just after the opening quote. White space becomes a space each (CR LF one space).
 bool Scanner::attribute_value(char quote, Span& out) {
-    char* w = p_;
-    const char* s = p_;
-    for (;;) {
-        plain_run(p_, end_, w, STOPS.value);
-        if (p_ == end_)
-            return false;
-        const char c = *p_;
-        if (c == quote)
-            break;
-        switch (c) {
+    const auto* close = static_cast<const char*>(std::memchr(p_, quote, size_t(end_ - p_)));
+    if (!close)
+        return false;
+    const char* stop = first_stop(p_, close, STOPS.value);
+    if (stop == close) {   // nothing to decode: the bytes are read where they are
+        out = {p_, size_t(close - p_)};
+        p_ = close + 1;
+        return true;
+    }
+    char* const s = decoded_.room(size_t(close - p_));
+    char* w = std::copy(p_, stop, s);
+    p_ = stop;
+    while (p_ < close) {
+        switch (*p_) {
         case '&':
-            if (!reference(w))
+            if (!reference(w) || p_ > close)
                 return false;
             continue;
         case '<':
         case '\0': return false;
         case '\r':
             *w++ = ' ';
-            if (++p_ < end_ && *p_ == '\n')
+            if (++p_ < close && *p_ == '\n')
                 ++p_;
             continue;
         case '\t':
         case '\n': *w++ = ' '; break;
-        default: *w++ = c; break;   // the other quote
+        default: *w++ = *p_; break;
         }
         ++p_;
     }
     ++p_;
+    decoded_.keep(size_t(w - s));
     out = {s, size_t(w - s)};
     return true;
 }
 
 // Text up to the next markup, line ends as LF; p_ left at '<'.
 bool Scanner::text(Span& out) {
-    char* w = p_;
-    const char* s = p_;
-    for (;;) {
-        plain_run(p_, end_, w, STOPS.text);
-        if (p_ == end_)
-            return false;   // an element left open
+    const auto* close = static_cast<const char*>(std::memchr(p_, '<', size_t(end_ - p_)));
+    if (!close)
+        return false;   // an element left open
+    const char* stop = first_stop(p_, close, STOPS.text);
+    if (stop == close) {
+        out = {p_, size_t(close - p_)};
+        p_ = close;
+        return true;
+    }
+    char* const s = decoded_.room(size_t(close - p_));
+    char* w = std::copy(p_, stop, s);
+    p_ = stop;
+    while (p_ < close) {
         switch (*p_) {
-        case '<': out = {s, size_t(w - s)}; return true;
         case '&':
-            if (!reference(w))
+            if (!reference(w) || p_ > close)
                 return false;
-            break;
+            continue;
+        case '\0': return false;
         case '\r':
             *w++ = '\n';
-            if (++p_ < end_ && *p_ == '\n')
+            if (++p_ < close && *p_ == '\n')
                 ++p_;
-            break;
-        default: return false;   // NUL
+            continue;
+        default: *w++ = *p_; break;
         }
+        ++p_;
     }
+    decoded_.keep(size_t(w - s));
+    out = {s, size_t(w - s)};
+    return true;
 }
 
 // p_ just after '<'; empty tells "<a/>".
@@ -273,7 +315,7 @@ std::optional<ElementPtr> Scanner::run() {
             }
         if (!close)
             return std::nullopt;
-        p_ = const_cast<char*>(close + 2);
+        p_ = close + 2;
     }
     skip_space();
     if (p_ == end_ || *p_ != '<')
@@ -339,9 +381,8 @@ std::optional<ElementPtr> Scanner::run() {
 
 } // namespace
 
-std::optional<ElementPtr> scan_plain_document(QByteArray& utf8) {
-    char* begin = utf8.data();   // detaches: the caller's own bytes stay as they are
-    return Scanner(begin, begin + utf8.size()).run();
+std::optional<ElementPtr> scan_plain_document(const QByteArray& utf8) {
+    return Scanner(utf8.constData(), utf8.constData() + utf8.size()).run();
 }
 
 } // namespace kolmo::xml

@@ -12,7 +12,8 @@ namespace kolmo::xml {
 // references. Everything else (comments, CDATA, processing instructions, a document type, other
 // references, names beyond ASCII) and every error is left to the general parser: then this gives
 // nothing and the caller reads the document that way, which also words the error. utf8 is the
-// document's checked UTF-8 text; decoding references and line ends overwrites its bytes.
-std::optional<ElementPtr> scan_plain_document(QByteArray& utf8);
+// document's checked UTF-8 text, read where it is: only texts with references or line ends to
+// decode are copied.
+std::optional<ElementPtr> scan_plain_document(const QByteArray& utf8);
 
 } // namespace kolmo::xml

@@ -19,6 +19,14 @@ namespace kolmo::xml {
 // values thousands of times. A full table, keyed by the bytes in the parser's buffer, which lives
 // as long as the table.
 class TextTable {
+    // The first HEAD bytes of a text, zero past its end.
+    static constexpr size_t HEAD = 12;
+    struct Head {
+        quint64 first = 0;
+        quint32 rest = 0;
+        bool operator==(const Head&) const = default;
+    };
+
 public:
     // Texts longer than longest are made each time (rarely repeated, and hashing them would not pay).
     TextTable(size_t expected, size_t longest) : longest_(longest) {
@@ -37,14 +45,15 @@ public:
         const char* s;
         size_t length;
         quint64 hash;   // the slot is found at get(): the table may grow in between
+        Head head;
     };
     Key key(const char* s) const { return key(s, std::strlen(s)); }
     Key key(const char* s, size_t len) const {
         if (len == 0 || len > longest_)
-            return {s, len, 0};
+            return {s, len, 0, {}};
         const quint64 h = hash(s, len);
         prefetch(&slots_[home(h)]);
-        return {s, len, h};
+        return {s, len, h, head_of(s, len)};
     }
 
     // The text for the bytes s; make turns bytes the table has not seen into one.
@@ -61,20 +70,20 @@ public:
         if (len > longest_)
             return make(s, len);
         // Most texts are short: their bytes are compared in the slot, not in the buffer far behind.
-        const size_t head = std::min(len, HEAD);
         size_t i = home(k.hash);
         for (;; i = (i + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[i];
             if (!slot.key)
                 break;
-            if (slot.length == len && std::memcmp(slot.head, s, head) == 0 &&
-                (len == head || std::memcmp(slot.key + head, s + head, len - head) == 0))
+            if (slot.length == len && slot.head() == k.head &&
+                (len <= HEAD || std::memcmp(slot.key + HEAD, s + HEAD, len - HEAD) == 0))
                 return slot.text.copy();
         }
         Slot& slot = slots_[i];
         slot.key = s;
         slot.length = quint32(len);
-        std::memcpy(slot.head, s, head);
+        slot.head_first = k.head.first;
+        slot.head_rest = k.head.rest;
         slot.text = BulkCopies(make(s, len));
         SharedText made = slot.text.copy();
         if (++used_ * 2 > slots_.size())
@@ -83,6 +92,33 @@ public:
     }
 
 private:
+    // The n < 8 bytes at s as the low bytes of a word, the rest zero (two loads, no call to copy).
+    static quint64 load_short(const char* s, size_t n) {
+        if (n >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            return quint64(a) | (quint64(b) << ((n - 4) * 8));
+        }
+        if (n >= 2) {
+            quint16 a, b;
+            std::memcpy(&a, s, 2);
+            std::memcpy(&b, s + n - 2, 2);
+            return quint64(a) | (quint64(b) << ((n - 2) * 8));
+        }
+        return n ? quint64(static_cast<unsigned char>(*s)) : 0;
+    }
+    static Head head_of(const char* s, size_t len) {
+        Head h;
+        if (len >= 8) {
+            std::memcpy(&h.first, s, 8);
+            h.rest = len >= HEAD ? [&] { quint32 r; std::memcpy(&r, s + 8, 4); return r; }() : quint32(load_short(s + 8, len - 8));
+        } else {
+            h.first = load_short(s, len);
+        }
+        return h;
+    }
+
     // Eight bytes per step; only needs to spread well over the slots.
     static quint64 hash(const char* s, size_t len) {
         quint64 h = 0x9E3779B97F4A7C15ull ^ len;
@@ -93,9 +129,7 @@ private:
             h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
             h ^= h >> 31;
         }
-        quint64 w = 0;
-        std::memcpy(&w, s + i, len - i);
-        h = (h ^ w) * 0x94D049BB133111EBull;
+        h = (h ^ load_short(s + i, len - i)) * 0x94D049BB133111EBull;
         return h ^ (h >> 29);
     }
     // The hash's high bits are its best mixed.
@@ -115,17 +149,19 @@ private:
         }
     }
 
-    static constexpr size_t HEAD = 12;
     struct Slot {
         const char* key = nullptr;   // into the parser's buffer
         BulkCopies text;             // counted once, when the table goes
+        quint64 head_first = 0;      // the Head, laid out so that the slot takes 40 bytes
+        quint32 head_rest = 0;
         quint32 length = 0;
-        char head[HEAD];
+        Head head() const { return {head_first, head_rest}; }
     };
     size_t longest_;
     std::vector<Slot> slots_;
     int shift_;
     size_t used_ = 0;
+    static_assert(sizeof(Slot) == 40);
 };
 
 inline SharedText made_text(const char* s, size_t len) { return SharedText(QString::fromUtf8(s, qsizetype(len))); }
