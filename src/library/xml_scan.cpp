@@ -86,8 +86,7 @@ private:
         return true;
     }
     bool reference(char*& w);
-    bool attribute_value(char quote, Span& out);
-    bool text(Span& out);
+    bool run_to(char close, bool value, Span& out);
     bool start_tag(ElementPtr& element, Span& tag, bool& empty);
     SharedText value_text(Span v) { return values_.get(values_.key(v.s, v.length), made_text); }
 
@@ -180,51 +179,14 @@ const char* first_stop(const char* p, const char* end, const bool* stop) {
     return p;
 }
 
-// p_ just after the opening quote. White space becomes a space each (CR LF one space).
-bool Scanner::attribute_value(char quote, Span& out) {
-    const auto* close = static_cast<const char*>(std::memchr(p_, quote, size_t(end_ - p_)));
+// The run from p_ to the next close, p_ left there. Read where it is when nothing in it needs
+// decoding. In a value each white-space character becomes a space (CR LF one space); in a text
+// line ends become LF.
+bool Scanner::run_to(char close_char, bool value, Span& out) {
+    const auto* close = static_cast<const char*>(std::memchr(p_, close_char, size_t(end_ - p_)));
     if (!close)
-        return false;
-    const char* stop = first_stop(p_, close, STOPS.value);
-    if (stop == close) {   // nothing to decode: the bytes are read where they are
-        out = {p_, size_t(close - p_)};
-        p_ = close + 1;
-        return true;
-    }
-    char* const s = decoded_.room(size_t(close - p_));
-    char* w = std::copy(p_, stop, s);
-    p_ = stop;
-    while (p_ < close) {
-        switch (*p_) {
-        case '&':
-            if (!reference(w) || p_ > close)
-                return false;
-            continue;
-        case '<':
-        case '\0': return false;
-        case '\r':
-            *w++ = ' ';
-            if (++p_ < close && *p_ == '\n')
-                ++p_;
-            continue;
-        case '\t':
-        case '\n': *w++ = ' '; break;
-        default: *w++ = *p_; break;
-        }
-        ++p_;
-    }
-    ++p_;
-    decoded_.keep(size_t(w - s));
-    out = {s, size_t(w - s)};
-    return true;
-}
-
-// Text up to the next markup, line ends as LF; p_ left at '<'.
-bool Scanner::text(Span& out) {
-    const auto* close = static_cast<const char*>(std::memchr(p_, '<', size_t(end_ - p_)));
-    if (!close)
-        return false;   // an element left open
-    const char* stop = first_stop(p_, close, STOPS.text);
+        return false;   // a value or an element left open
+    const char* stop = first_stop(p_, close, value ? STOPS.value : STOPS.text);
     if (stop == close) {
         out = {p_, size_t(close - p_)};
         p_ = close;
@@ -234,19 +196,21 @@ bool Scanner::text(Span& out) {
     char* w = std::copy(p_, stop, s);
     p_ = stop;
     while (p_ < close) {
-        switch (*p_) {
-        case '&':
+        const char c = *p_;
+        if (c == '&') {
             if (!reference(w) || p_ > close)
                 return false;
             continue;
-        case '\0': return false;
-        case '\r':
-            *w++ = '\n';
+        }
+        if (c == '<' || c == '\0')   // '<' in a value, NUL anywhere: the general parser's to judge
+            return false;
+        if (c == '\r') {
+            *w++ = value ? ' ' : '\n';
             if (++p_ < close && *p_ == '\n')
                 ++p_;
             continue;
-        default: *w++ = *p_; break;
         }
+        *w++ = value && (c == '\t' || c == '\n') ? ' ' : c;
         ++p_;
     }
     decoded_.keep(size_t(w - s));
@@ -290,8 +254,9 @@ bool Scanner::start_tag(ElementPtr& element, Span& tag, bool& empty) {
         if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
             return false;
         const char quote = *p_++;
-        if (!attribute_value(quote, v))
+        if (!run_to(quote, true, v))
             return false;
+        ++p_;
         pending.append({names_.key(n.s, n.length), values_.key(v.s, v.length)});
     }
     element = Element::create(names_.get(names_.key(tag.s, tag.length), made_name));
@@ -331,7 +296,7 @@ std::optional<ElementPtr> Scanner::run() {
         open.push_back({root.get(), tag, 0});
     while (!open.empty()) {
         Span t;
-        if (!text(t))
+        if (!run_to('<', false, t))
             return std::nullopt;
         if (t.length > 0) {
             Frame& f = open.back();
