@@ -218,38 +218,10 @@ qsizetype counted(QStringView s, Escape mode) {
     return total;
 }
 
-// The counts of recent texts, kept by the identity of their characters for one walk at a time: a
-// new walk forgets the last one's without clearing the table.
-class ByteCounter {
-public:
-    void begin_walk() {
-        if (++walk_ == 0) {
-            slots_.fill({});
-            walk_ = 1;
-        }
-    }
-    qsizetype count(QStringView s, Escape mode) {
-        if (s.isEmpty())
-            return 0;
-        const auto p = reinterpret_cast<quintptr>(s.utf16());
-        Slot& slot = slots_[((p >> 4) ^ (p >> 15) ^ size_t(s.size()) ^ size_t(mode)) & (slots_.size() - 1)];
-        if (slot.walk == walk_ && slot.data == s.utf16() && slot.size == s.size() && slot.mode == mode)
-            return slot.bytes;
-        slot = {walk_, s.utf16(), s.size(), mode, counted(s, mode)};
-        return slot.bytes;
-    }
-
-private:
-    struct Slot {
-        quint32 walk = 0;
-        const char16_t* data = nullptr;
-        qsizetype size = 0;
-        Escape mode = Escape::Text;
-        qsizetype bytes = 0;
-    };
-    std::array<Slot, 1024> slots_{};
-    quint32 walk_ = 0;
-};
+// What append_escaped writes for the text, kept with it after the first count.
+qsizetype kept_counted(const xml::SharedText& t, Escape mode) {
+    return t.kept_count(unsigned(mode), [mode](QStringView s) { return counted(s, mode); });
+}
 
 // The escaped bytes of texts that many elements share (interned names and values, indents): each
 // is escaped once per write and copied after that. Only texts with more than one owner are kept,
@@ -440,66 +412,30 @@ void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_t
 }
 
 qsizetype element_byte_size(const xml::Element& elem) {
-    // The walk of write_element, adding up instead of writing. What the counter keeps counts only
-    // during the walk, while every text it saw is held by the subtree, so no address it keeps can
-    // be reused. One table per thread: a history step counts thousands of small subtrees.
-    thread_local std::unique_ptr<ByteCounter> table = std::make_unique<ByteCounter>();
-    ByteCounter* counter = table.get();
-    counter->begin_walk();
+    // The walk of write_element, adding up instead of writing.
     qsizetype total = 0;
     auto open = [&](const xml::Element& e) -> bool {
-        total += 1 + counter->count(e.tag(), Escape::Name);
-        for (const auto& a : e.attributes())
-            total += 1 + counter->count(a.first, Escape::Name) + 2 + counter->count(a.second, Escape::Attribute) + 1;
+        total += 1 + kept_counted(e.sharedTag(), Escape::Name);
+        const xml::AttributeList list = e.attributes();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            total += 1 + kept_counted(it.slot()->name, Escape::Name) + 2 +
+                     kept_counted(it.slot()->value, Escape::Attribute) + 1;
         if (e.childCount() == 0 && e.text().isEmpty()) {
             total += 3;
             return false;
         }
-        total += 1 + counter->count(e.text(), Escape::Text);
+        total += 1 + kept_counted(e.sharedText(), Escape::Text);
         return true;
     };
-    auto close = [&](const xml::Element& e) { total += 2 + counter->count(e.tag(), Escape::Name) + 1; };
-    auto tail = [&](const xml::Element& e) { total += counter->count(e.tail(), Escape::Text); };
+    auto close = [&](const xml::Element& e) { total += 2 + kept_counted(e.sharedTag(), Escape::Name) + 1; };
+    auto tail = [&](const xml::Element& e) { total += kept_counted(e.sharedTail(), Escape::Text); };
     walk_bytes(elem, true, open, close, tail, [] {}, [](const QList<xml::ElementPtr>&, qsizetype) {});
     return total;
 }
 
-namespace {
-constexpr size_t TEXT_SLOTS = 4096;
-// Shorter texts are counted again each time: quicker than a slot, and they would crowd out the
-// long shared names.
-constexpr qsizetype TEXT_KEPT_FROM = 8;
-} // namespace
-
-struct TextByteCounter::Slot {
-    const void* identity = nullptr;
-    quint32 batch = 0;
-    int place = 0;
-    qsizetype bytes = 0;
-};
-
-TextByteCounter::TextByteCounter() : slots_(std::make_unique<Slot[]>(TEXT_SLOTS)) {}
-
-TextByteCounter::~TextByteCounter() = default;
-
-void TextByteCounter::forget() {
-    if (++batch_ == 0) {
-        std::fill(slots_.get(), slots_.get() + TEXT_SLOTS, Slot{});
-        batch_ = 1;
-    }
-}
-
-qsizetype TextByteCounter::count(const xml::SharedText& t, int place) {
-    static constexpr Escape MODES[] = {Escape::Name, Escape::Attribute, Escape::Text};
-    const QString& s = t.str();
-    if (s.size() < TEXT_KEPT_FROM)
-        return s.isEmpty() ? 0 : counted(s, MODES[place]);
-    const auto p = reinterpret_cast<quintptr>(t.identity());
-    Slot& slot = slots_[((p >> 4) ^ (p >> 16) ^ size_t(place)) & (TEXT_SLOTS - 1)];
-    if (slot.batch != batch_ || slot.identity != t.identity() || slot.place != place)
-        slot = {t.identity(), batch_, place, counted(s, MODES[place])};
-    return slot.bytes;
-}
+qsizetype written_name_size(const xml::SharedText& t) { return kept_counted(t, Escape::Name); }
+qsizetype written_value_size(const xml::SharedText& t) { return kept_counted(t, Escape::Attribute); }
+qsizetype written_text_size(const xml::SharedText& t) { return kept_counted(t, Escape::Text); }
 
 QByteArray element_bytes(const xml::Element& elem) {
     QByteArray out;

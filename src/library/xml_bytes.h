@@ -37,28 +37,11 @@ QByteArray element_bytes(const xml::Element& elem);
 // element_bytes(elem).size(), counted without writing.
 qsizetype element_byte_size(const xml::Element& elem);
 
-// The bytes element_byte_size gives one text by where it stands, for code that adds up a subtree
-// from copies of its texts. Counts are kept by the text's identity, so a batch of subtrees sharing
-// names, values and indents counts each of them once. An identity is only unique while its text
-// lives: every text counted must stay held (by the copies being made, say) while the counter is
-// used, or forget() must be called before counting again.
-class TextByteCounter {
-public:
-    TextByteCounter();
-    ~TextByteCounter();
-    TextByteCounter(const TextByteCounter&) = delete;
-    TextByteCounter& operator=(const TextByteCounter&) = delete;
-
-    qsizetype name(const xml::SharedText& t) { return count(t, 0); }        // a tag or attribute name
-    qsizetype value(const xml::SharedText& t) { return count(t, 1); }       // an attribute value
-    qsizetype text(const xml::SharedText& t) { return count(t, 2); }        // a text or tail
-    void forget();
-
-private:
-    struct Slot;
-    qsizetype count(const xml::SharedText& t, int place);
-    std::unique_ptr<Slot[]> slots_;
-    quint32 batch_ = 1;
-};
+// The bytes element_byte_size gives one text by where it stands (a tag or attribute name, an
+// attribute value, a text or tail), for code that adds up a subtree from copies of its texts. Each
+// text's characters are counted once; the count is kept with the text.
+qsizetype written_name_size(const xml::SharedText& t);
+qsizetype written_value_size(const xml::SharedText& t);
+qsizetype written_text_size(const xml::SharedText& t);
 
 } // namespace kolmo

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <utility>
@@ -13,7 +14,7 @@ namespace kolmo::xml {
 class SharedText {
 public:
     SharedText() noexcept = default;
-    explicit SharedText(QString s) : node_(s.isNull() ? nullptr : new Node{{1}, std::move(s)}) {}
+    explicit SharedText(QString s) : node_(s.isNull() ? nullptr : new Node{{1}, {0}, std::move(s)}) {}
     SharedText(const SharedText& o) noexcept : node_(o.node_) { retain(); }
     SharedText(SharedText&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
     SharedText& operator=(const SharedText& o) noexcept {
@@ -39,6 +40,23 @@ public:
     // Whether anything else holds this text too (an interned name, a value many elements share).
     bool isShared() const noexcept { return node_ && node_->refs.load(std::memory_order_relaxed) > 1; }
 
+    // A count worked out from the characters (the bytes the text takes written one way) and kept
+    // with the text: a text nearly always stands in one kind of place, so one kept count serves the
+    // walks that would otherwise read every text's characters again. `way` (0-2) tells the ways of
+    // counting apart; a count of 2^30 or more is not kept.
+    template <typename Count>
+    qsizetype kept_count(unsigned way, Count&& count) const {
+        if (!node_)
+            return count(QStringView());
+        const quint32 kept = node_->kept.load(std::memory_order_relaxed);
+        if ((kept & 3) == way + 1)
+            return qsizetype(kept >> 2);
+        const qsizetype n = count(QStringView(node_->text));
+        if (n < (qsizetype(1) << 30))
+            node_->kept.store(quint32(n) << 2 | (way + 1), std::memory_order_relaxed);
+        return n;
+    }
+
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
         return a.node_ == b.node_ || a.str() == b.str();
     }
@@ -48,6 +66,7 @@ private:
     friend class TextCounts;
     struct Node {
         std::atomic<int> refs;
+        std::atomic<quint32> kept;   // see kept_count; 0 while none is kept
         QString text;
     };
     static const QString& null_text() noexcept;

@@ -4,7 +4,6 @@
 #include "library/xml_bytes.h"
 
 #include <algorithm>
-#include <iterator>
 #include <new>
 #include <vector>
 
@@ -25,14 +24,12 @@ struct FrozenTree::Walk {
     std::vector<Place> nodes;
     std::vector<AttributePlace> attributes;
     std::vector<const xml::Element*> stack;
-    std::vector<size_t> differing;
 
     static Walk& scratch() {
         static thread_local Walk walk;
         walk.nodes.clear();
         walk.attributes.clear();
         walk.stack.clear();
-        walk.differing.clear();
         return walk;
     }
     void push_children(const xml::Element& e) {
@@ -53,16 +50,6 @@ struct FrozenTree::Walk {
         nodes.push_back({&e.sharedTag(), &e.sharedText(), &e.sharedTail(), uint32_t(attributes.size()),
                          uint32_t(e.childCount())});
         push_children(e);
-    }
-    // The first `count` nodes of a copy, with their attributes.
-    void take_from(const FrozenTree& copy, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const Node& n = copy.nodes_[i];
-            nodes.push_back({&n.tag, &n.text, &n.tail, n.attributes_end, n.children});
-        }
-        const uint32_t end = count == 0 ? 0 : copy.nodes_[count - 1].attributes_end;
-        for (uint32_t a = 0; a < end; ++a)
-            attributes.push_back({&copy.attributes_[a].name, &copy.attributes_[a].value});
     }
 };
 
@@ -160,18 +147,7 @@ void FrozenTree::gather_texts(xml::TextCounts& counts, size_t node, bool with_ro
     }
 }
 
-namespace {
-// For a copy made alone: it forgets the texts of the copy before.
-TextByteCounter& lone_counter() {
-    static thread_local TextByteCounter counter;
-    counter.forget();
-    return counter;
-}
-} // namespace
-
-FrozenTree::FrozenTree(const xml::Element& root) : FrozenTree(root, lone_counter()) {}
-
-FrozenTree::FrozenTree(const xml::Element& root, TextByteCounter& counter) {
+FrozenTree::FrozenTree(const xml::Element& root) {
     Walk& walk = Walk::scratch();
     walk.stack.push_back(&root);
     while (!walk.stack.empty()) {
@@ -180,79 +156,26 @@ FrozenTree::FrozenTree(const xml::Element& root, TextByteCounter& counter) {
         walk.take(*e);
     }
     fill(walk);
-    byte_size_ = all_bytes(counter);
+    byte_size_ = all_bytes();
 }
 
-std::optional<FrozenTree> FrozenTree::changed(const xml::Element& root, TextByteCounter& counter) const {
-    Walk& walk = Walk::scratch();
-    walk.stack.push_back(&root);
-    size_t i = 0;
-    while (!walk.stack.empty()) {
-        const xml::Element* e = walk.stack.back();
-        if (i == node_count_ || !same_node(nodes_[i], attributes_begin(i), *e))
-            break;
-        walk.stack.pop_back();
-        walk.push_children(*e);
-        ++i;
-    }
-    if (walk.stack.empty() && i == node_count_)
-        return std::nullopt;
-
-    // The same up to node i: those nodes are taken from this copy, the rest from the subtree.
-    walk.take_from(*this, i);
-    // The count is the sum of every node's own bytes, so node j of the copy may stand against node
-    // j here whatever the shapes: only the pairs whose own bytes differ, and the nodes past the
-    // shorter of the two, change it.
-    while (!walk.stack.empty()) {
-        const xml::Element* e = walk.stack.back();
-        walk.stack.pop_back();
-        const size_t j = walk.nodes.size();
-        if (j < node_count_ && !same_own_bytes(nodes_[j], attributes_begin(j), *e))
-            walk.differing.push_back(j);
-        walk.take(*e);
-    }
-    FrozenTree out;
-    out.fill(walk);
-    const size_t paired = std::min(node_count_, out.node_count_);
-    const size_t recount = 2 * walk.differing.size() + (out.node_count_ - paired) + (node_count_ - paired);
-    if (recount >= out.node_count_) {
-        out.byte_size_ = out.all_bytes(counter);
-        return out;
-    }
-    out.byte_size_ = byte_size_;
-    for (const size_t j : walk.differing)
-        out.byte_size_ += out.node_bytes(j, counter) - node_bytes(j, counter);
-    for (size_t j = paired; j < out.node_count_; ++j)
-        out.byte_size_ += out.node_bytes(j, counter);
-    for (size_t j = paired; j < node_count_; ++j)
-        out.byte_size_ -= node_bytes(j, counter);
-    return out;
-}
-
-qsizetype FrozenTree::node_bytes(size_t node, TextByteCounter& counter) const {
+qsizetype FrozenTree::node_bytes(size_t node) const {
     // As the writer puts it: <tag name="value"…>text</tag> or <tag … />, then the tail.
     const Node& n = nodes_[node];
-    qsizetype total = 1 + counter.name(n.tag);
+    qsizetype total = 1 + written_name_size(n.tag);
     for (uint32_t a = attributes_begin(node); a < n.attributes_end; ++a)
-        total += 4 + counter.name(attributes_[a].name) + counter.value(attributes_[a].value);
+        total += 4 + written_name_size(attributes_[a].name) + written_value_size(attributes_[a].value);
     if (n.children == 0 && n.text.isEmpty())
         total += 3;
     else
-        total += 1 + counter.text(n.text) + 3 + counter.name(n.tag);
-    return total + counter.text(n.tail);
+        total += 1 + written_text_size(n.text) + 3 + written_name_size(n.tag);
+    return total + written_text_size(n.tail);
 }
 
-qsizetype FrozenTree::all_bytes(TextByteCounter& counter) const {
-    // The values' characters are the cold part (names and indents are shared): they are asked for
-    // a few nodes ahead of being counted.
-    constexpr size_t AHEAD = 3;
+qsizetype FrozenTree::all_bytes() const {
     qsizetype total = 0;
-    for (size_t i = 0; i < node_count_; ++i) {
-        if (i + AHEAD < node_count_)
-            for (uint32_t a = attributes_begin(i + AHEAD); a < nodes_[i + AHEAD].attributes_end; ++a)
-                prefetch(attributes_[a].value.str().constData());
-        total += node_bytes(i, counter);
-    }
+    for (size_t i = 0; i < node_count_; ++i)
+        total += node_bytes(i);
     return total;
 }
 
@@ -324,11 +247,6 @@ xml::ElementPtr FrozenTree::thaw(bool with_root_tail) const {
 
 bool FrozenTree::same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {
     return n.children == uint32_t(e.childCount()) && same_texts(n, attributes_begin, e);
-}
-
-bool FrozenTree::same_own_bytes(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {
-    // With the same text, only having children or not changes how the node itself is written.
-    return (n.children == 0) == (e.childCount() == 0) && same_texts(n, attributes_begin, e);
 }
 
 bool FrozenTree::same_texts(const Node& n, uint32_t attributes_begin, const xml::Element& e) const {

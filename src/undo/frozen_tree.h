@@ -4,28 +4,18 @@
 #include <QtGlobal>
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 namespace kolmo {
 
-class TextByteCounter;
-
 // An immutable copy of a subtree: every node in document order with its texts, shared with the
 // tree it was taken from. One block (nodes, then attributes) instead of an element object per
 // node, and the texts' counts changed once per distinct text, so taking, comparing and dropping a
-// copy cost little; thaw() makes elements again. The size of the subtree's bytes is counted in the
-// same walk that copies it.
+// copy cost little; thaw() makes elements again. The size of the subtree's bytes is counted from
+// the sizes its texts keep.
 class FrozenTree {
 public:
     explicit FrozenTree(const xml::Element& root);
-    // A batch of copies counts the texts they share once (see TextByteCounter).
-    FrozenTree(const xml::Element& root, TextByteCounter& counter);
-
-    // A copy of `root` when it is not the same as this one (see same_as), else nothing. Made in the
-    // walk that compares: the nodes before the first difference are this copy's, and the byte
-    // count is this one's changed by the nodes that differ (counted afresh when most do).
-    std::optional<FrozenTree> changed(const xml::Element& root, TextByteCounter& counter) const;
 
     // A new detached subtree holding what was taken; the root without its tail.
     xml::ElementPtr thaw(bool with_root_tail = false) const;
@@ -48,16 +38,13 @@ private:
         bool operator==(const Attribute&) const = default;
     };
     struct Walk;
-    FrozenTree() = default;
     // Moves what a walk gathered into this copy's block; the texts are counted in one go.
     void fill(Walk& walk);
     bool same_node(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
-    // The node's own part of the bytes (tags, attributes, text, tail; not its children's) is the same.
-    bool same_own_bytes(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
     bool same_texts(const Node& n, uint32_t attributes_begin, const xml::Element& e) const;
     uint32_t attributes_begin(size_t node) const { return node == 0 ? 0 : nodes_[node - 1].attributes_end; }
-    qsizetype node_bytes(size_t node, TextByteCounter& counter) const;
-    qsizetype all_bytes(TextByteCounter& counter) const;
+    qsizetype node_bytes(size_t node) const;
+    qsizetype all_bytes() const;
     // Gathers the texts of the nodes from `node` on (the root's tail only when asked).
     void gather_texts(xml::TextCounts& counts, size_t node, bool with_root_tail) const;
     void clear() noexcept;

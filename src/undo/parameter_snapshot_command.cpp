@@ -35,18 +35,10 @@ PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element
     return PropertiesSnapshot::of_node(*element.children()[at], int(at));
 }
 
-PropertiesSnapshot ParameterSnapshotCommand::capture(const xml::Element& element, TextByteCounter& counter) {
+std::optional<PropertiesSnapshot> ParameterSnapshotCommand::hold_if_changed(const xml::Element& element,
+                                                                            const PropertiesSnapshot& snapshot) {
     const qsizetype at = first_properties_index(element);
-    if (at < 0)
-        return PropertiesSnapshot(std::nullopt, -1);
-    return PropertiesSnapshot::of_node(*element.children()[at], int(at), counter);
-}
-
-std::optional<PropertiesSnapshot> ParameterSnapshotCommand::capture_if_changed(const xml::Element& element,
-                                                                               const PropertiesSnapshot& snapshot,
-                                                                               TextByteCounter& counter) {
-    const qsizetype at = first_properties_index(element);
-    return snapshot.changed(at < 0 ? nullptr : element.children()[at].get(), int(at), counter);
+    return snapshot.changed(at < 0 ? nullptr : element.children()[at], int(at));
 }
 
 bool ParameterSnapshotCommand::holds(const xml::Element& element, const PropertiesSnapshot& snapshot) {
@@ -86,7 +78,10 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         for (const auto& change : std::as_const(changes_)) {
             if (!change.element)
                 return refuse(STEP_RELEASED);
-            parsed.push_back(target_of(change).make_node());
+            // A held after state is the node the undo took out: it goes back itself.
+            const PropertiesSnapshot& target = target_of(change);
+            xml::ElementPtr held = state_name == State::After ? target.held_node() : nullptr;
+            parsed.push_back(held ? std::move(held) : target.make_node());
         }
     } catch (...) {
         return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
@@ -108,6 +103,13 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         for (qsizetype i = 0; i < changes_.size(); ++i)
             _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
         main_window_->_reindex_elements(elements());
+        if (state_name == State::Before)
+            for (qsizetype i = 0; i < changes_.size(); ++i) {
+                // What the undo took out is the state the step left: kept whole for the redo.
+                PropertiesSnapshot& after = changes_[i].after;
+                if (const Held& taken = rollback[size_t(i)]; after.held_node() && taken.node)
+                    after = PropertiesSnapshot::held(taken.node, after.child_index(), after.byte_size());
+            }
         return true;
     } catch (const std::exception& e) {
         refuse(QStringLiteral("Параметры не применены: ") + exception_text(e));

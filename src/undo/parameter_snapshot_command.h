@@ -20,21 +20,21 @@ struct ParameterSnapshotChange {
 };
 
 // The undo step of every parameter edit: puts the before or after <Properties> of all its elements in
-// place, all or nothing, and re-indexes them.
+// place, all or nothing, and re-indexes them. An after state held rather than copied (see
+// PropertiesSnapshot::held) is the node in the tree: the undo keeps the very node it takes out, and
+// the redo puts that node back.
 class ParameterSnapshotCommand : public Command {
 public:
     ParameterSnapshotCommand(UndoContext* main_window, QList<ParameterSnapshotChange> changes,
                              const QString& description = QString());
 
     static PropertiesSnapshot capture(const xml::Element& element);
-    // One of a batch of captures that count the texts they share once.
-    static PropertiesSnapshot capture(const xml::Element& element, TextByteCounter& counter);
     // Whether capture(element) would give `snapshot`, without copying anything.
     static bool holds(const xml::Element& element, const PropertiesSnapshot& snapshot);
-    // capture(element) unless it would give `snapshot`; compared and copied in one walk.
-    static std::optional<PropertiesSnapshot> capture_if_changed(const xml::Element& element,
-                                                                const PropertiesSnapshot& snapshot,
-                                                                TextByteCounter& counter);
+    // A held snapshot of the element's properties unless capture(element) would give `snapshot`;
+    // nothing is copied.
+    static std::optional<PropertiesSnapshot> hold_if_changed(const xml::Element& element,
+                                                             const PropertiesSnapshot& snapshot);
     // Puts the snapshot in place of the element's first <Properties>; any later <Properties> stay.
     // The snapshot is parsed first, so a damaged one throws with the element unchanged.
     static void _replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot);

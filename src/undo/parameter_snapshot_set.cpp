@@ -46,23 +46,19 @@ bool ParameterSnapshotSet::add_captured(const xml::ElementPtr& element, Properti
 }
 
 ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) {
-    // Every text counted is held by the set's snapshots until it is returned.
-    TextByteCounter counter;
     ParameterSnapshotSet set;
     for (const auto& element : elements)
         if (element && !set.contains(*element))
-            set.add_captured(element, ParameterSnapshotCommand::capture(*element, counter));
+            set.add_captured(element, ParameterSnapshotCommand::capture(*element));
     return set;
 }
 
 QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before) {
-    // The texts counted are held by the before snapshots and by the changes made here.
-    TextByteCounter counter;
     QList<ParameterSnapshotChange> changes;
     for (const auto& entry : before.entries()) {
-        // Compared in place: only a changed element's properties are copied.
+        // Compared in place; a changed element's properties are held, not copied.
         std::optional<PropertiesSnapshot> after =
-            ParameterSnapshotCommand::capture_if_changed(*entry.element, entry.snapshot, counter);
+            ParameterSnapshotCommand::hold_if_changed(*entry.element, entry.snapshot);
         if (after)
             changes.append({entry.element, entry.snapshot, std::move(*after)});
     }

@@ -38,7 +38,8 @@ private:
 ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& elements);
 
 // The elements whose first <Properties> now differs from the captured one (bytes or position),
-// in the set's order, with their before and after snapshots.
+// in the set's order, with their before snapshots and their after state held (the nodes as they
+// stand: a step made of them is to be recorded now).
 QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before);
 
 // Puts every captured element back (all its <Properties> children give way to the captured one),

@@ -90,6 +90,14 @@ private slots:
         QTest::newRow("a value needing escapes") << Edit([](const ElementPtr& p) {
             p->child(2)->set(QStringLiteral("Value"), QStringLiteral("a<b & \"c\"\n\tд"));
         }) << false;
+        // A text's written size is kept with it: one text in three kinds of place is written three ways.
+        QTest::newRow("one text as a value, a text and a tail") << Edit([](const ElementPtr& p) {
+            const xml::SharedText t(QStringLiteral("a\"<\n\tб"));
+            p->child(0)->set(QStringLiteral("Value"), t);
+            p->child(1)->child(0)->setText(t);
+            p->child(1)->child(0)->child(0)->setTail(t);
+            p->child(2)->set(QStringLiteral("Name"), t);
+        }) << false;
         QTest::newRow("a leaf given a text") << Edit([](const ElementPtr& p) {
             p->child(1)->child(0)->child(0)->setText(QStringLiteral("x"));
         }) << false;
@@ -125,18 +133,12 @@ private slots:
         QCOMPARE(FrozenTree(*edited).byte_size(), bytes_of(*edited).size());
         QCOMPARE(element_byte_size(*edited), bytes_of(*edited).size());
 
-        // Compared and copied in one walk, with a counter shared by a batch of copies.
-        TextByteCounter counter;
-        const FrozenTree batch_frozen(*original, counter);
-        QCOMPARE(batch_frozen.byte_size(), before.size());
-        const std::optional<FrozenTree> after = batch_frozen.changed(*edited, counter);
-        QCOMPARE(!after.has_value(), same);
-        if (after) {
-            QVERIFY(*after == FrozenTree(*edited));
-            QCOMPARE(after->byte_size(), bytes_of(*edited).size());
-            QCOMPARE(bytes_of(*after->thaw(true)), bytes_of(*edited));
-            QVERIFY(!after->changed(*edited, counter).has_value());
-        }
+        // Counted again, the texts' kept sizes give the same size.
+        const FrozenTree after(*edited);
+        QCOMPARE(after.byte_size(), bytes_of(*edited).size());
+        QCOMPARE(element_byte_size(*edited), bytes_of(*edited).size());
+        QCOMPARE(bytes_of(*after.thaw(true)), bytes_of(*edited));
+        QVERIFY(after.same_as(*edited));
 
         // The copy is the node as it was, whatever became of the node.
         edit(original);
@@ -164,9 +166,7 @@ private slots:
         std::optional<FrozenTree> frozen(std::in_place, *tree);
         tree->child(0)->set(QStringLiteral("Value"), QStringLiteral("новое"));
         const QByteArray edited = bytes_of(*tree);
-        TextByteCounter counter;
-        std::optional<FrozenTree> after = frozen->changed(*tree, counter);
-        QVERIFY(after.has_value());
+        std::optional<FrozenTree> after(std::in_place, *tree);
         ElementPtr thawed = frozen->thaw(true);
         tree.reset();
         QCOMPARE(bytes_of(*thawed), before);

@@ -4,6 +4,7 @@
 #include "support/item_builder.h"
 #include "undo/parameter_snapshot_set.h"
 #include "undo/properties_xml_codec.h"
+#include "undo/undo_manager.h"
 
 #include <QTest>
 
@@ -111,6 +112,70 @@ private slots:
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes[0].element, c);
         QCOMPARE(changes[1].element, a);
+    }
+
+    // A recorded step holds the state it left rather than a copy: its undo keeps the node it takes
+    // out and its redo puts that node back, so steps over one node stay exact in any order.
+    void held_after_states_follow_the_history() {
+        const ElementPtr item = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        RecordingWorkspace context;
+        UndoManager manager;
+        auto step = [&](const QString& value) {
+            const ParameterSnapshotSet before = capture_parameter_snapshots({item});
+            properties_of(item).first()->set(QStringLiteral("Value"), value);
+            QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before);
+            QCOMPARE(changes.size(), 1);
+            QVERIFY(changes[0].after.held_node() == item->find(u"Properties"));
+            QCOMPARE(changes[0].after.byte_size(), props_bytes(item).size());
+            auto command = std::make_shared<ParameterSnapshotCommand>(&context, std::move(changes));
+            QVERIFY(manager.record_executed_command(command));
+        };
+        const QByteArray one = props_bytes(item);
+        step(QStringLiteral("2"));
+        const QByteArray two = props_bytes(item);
+        step(QStringLiteral("значение 3"));
+        const QByteArray three = props_bytes(item);
+
+        QVERIFY(manager.undo());
+        QCOMPARE(props_bytes(item), two);
+        const ElementPtr taken_by_undo = item->find(u"Properties");
+        QVERIFY(manager.undo());
+        QCOMPARE(props_bytes(item), one);
+        QVERIFY(manager.redo());
+        QCOMPARE(props_bytes(item), two);
+        QVERIFY(item->find(u"Properties") == taken_by_undo);
+        QVERIFY(manager.redo());
+        QCOMPARE(props_bytes(item), three);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(manager.undo());
+            QVERIFY(manager.undo());
+            QCOMPARE(props_bytes(item), one);
+            QVERIFY(manager.redo());
+            QCOMPARE(props_bytes(item), two);
+            QVERIFY(manager.redo());
+            QCOMPARE(props_bytes(item), three);
+        }
+        QCOMPARE(item->findAll(u"Properties").size(), 1);
+    }
+
+    // A container the edit made, tail and all, comes back by redo exactly as the edit left it.
+    void redo_puts_back_a_created_container_as_it_was() {
+        const ElementPtr item = Element::create(QStringLiteral("Item"));
+        item->set(QStringLiteral("Guid"), QStringLiteral("g"));
+        item->sub(QStringLiteral("Content"));
+        const ParameterSnapshotSet before = capture_parameter_snapshots({item});
+        const ElementPtr made = Element::create(QStringLiteral("Properties"));
+        made->setTail(QStringLiteral("\n  "));
+        made->sub(QStringLiteral("Property"))->set(QStringLiteral("Name"), QStringLiteral("Г|П"));
+        item->insert(0, made);
+        const QByteArray after = serialize_xml_fragment(*item);
+        RecordingWorkspace context;
+        ParameterSnapshotCommand command(&context, changed_parameter_snapshots(before));
+        QVERIFY(command.undo());
+        QVERIFY(item->find(u"Properties") == nullptr);
+        QVERIFY(command.execute());
+        QCOMPARE(serialize_xml_fragment(*item), after);
+        QCOMPARE(command.get_memory_size(), props_bytes(item).size());
     }
 
     void restore_puts_every_element_back_then_reindexes() {
