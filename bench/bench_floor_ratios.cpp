@@ -311,8 +311,11 @@ void BM_FloorRatios(benchmark::State& state) {
                 for (const PropsPasteTarget& target : plan.plan)
                     affected.append(target.element);
                 ParameterEdit edit(context, affected, QStringLiteral("Вставка группы"));
-                for (const PropsPasteTarget& target : plan.plan)
-                    _apply_props_paste_operations(*target.element->find(u"Properties"), target.operations);
+                {
+                    PropsPasteApplier applier;
+                    for (const PropsPasteTarget& target : plan.plan)
+                        applier.apply(*target.element->find(u"Properties"), target.operations);
+                }
                 if (!edit.commit())
                     state.SkipWithError("nothing recorded");
             });

@@ -76,8 +76,9 @@ void BM_PasteGroupUndoRedo(benchmark::State& state) {
             edit.emplace(context, affected, QStringLiteral("Вставка группы"));
         });
         state.counters["apply_ms"] = ms_of([&] {
+            PropsPasteApplier applier;
             for (const PropsPasteTarget& target : plan->plan)
-                _apply_props_paste_operations(*target.element->find(u"Properties"), target.operations);
+                applier.apply(*target.element->find(u"Properties"), target.operations);
         });
         state.counters["commit_ms"] = ms_of([&] { edit->commit(); });
         state.counters["undo_ms"] = ms_of([&] { context.undo_manager().undo(); });

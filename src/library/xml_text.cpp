@@ -50,13 +50,15 @@ SharedText intern_name(const QString& name) {
     if (name.isNull())
         return SharedText();
     static std::mutex lock;
-    static QHash<QString, SharedText> table;
+    // Never destroyed: the names it keeps are never freed and stay reachable to the end.
+    static auto* const table = new QHash<QString, SharedText>();
     const std::lock_guard<std::mutex> guard(lock);
-    if (auto it = table.constFind(name); it != table.constEnd())
+    if (auto it = table->constFind(name); it != table->constEnd())
         return it.value();
-    SharedText made(name);
-    if (table.size() < MOST_KEPT_NAMES)
-        table.insert(name, made);
+    if (table->size() >= MOST_KEPT_NAMES)
+        return SharedText(name);
+    SharedText made = SharedText::lasting(name);
+    table->insert(name, made);
     return made;
 }
 

@@ -14,9 +14,9 @@ namespace kolmo::xml {
 class SharedText {
 public:
     SharedText() noexcept = default;
-    explicit SharedText(QString s) : node_(s.isNull() ? nullptr : new Node{{1}, {0}, std::move(s)}) {}
-    SharedText(const SharedText& o) noexcept : node_(o.node_) { retain(); }
-    SharedText(SharedText&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
+    explicit SharedText(QString s) : bits_(s.isNull() ? 0 : made(std::move(s))) {}
+    SharedText(const SharedText& o) noexcept : bits_(o.bits_) { retain(); }
+    SharedText(SharedText&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
     SharedText& operator=(const SharedText& o) noexcept {
         SharedText(o).swap(*this);
         return *this;
@@ -26,19 +26,21 @@ public:
         return *this;
     }
     ~SharedText() { release(); }
-    void swap(SharedText& o) noexcept { std::swap(node_, o.node_); }
+    void swap(SharedText& o) noexcept { std::swap(bits_, o.bits_); }
 
-    const QString& str() const noexcept { return node_ ? node_->text : null_text(); }
-    bool isEmpty() const noexcept { return !node_ || node_->text.isEmpty(); }
+    const QString& str() const noexcept { return bits_ ? node()->text : null_text(); }
+    bool isEmpty() const noexcept { return !bits_ || node()->text.isEmpty(); }
     // Whether s is this very text (the same characters), so that setting it changes nothing.
     bool holds(const QString& s) const noexcept {
-        return node_ ? !s.isNull() && node_->text.constData() == s.constData() && node_->text.size() == s.size()
+        return bits_ ? !s.isNull() && node()->text.constData() == s.constData() && node()->text.size() == s.size()
                      : s.isNull();
     }
     // The node's address: equal for copies of one text, never reused while a copy lives.
-    const void* identity() const noexcept { return node_; }
+    const void* identity() const noexcept { return node(); }
     // Whether anything else holds this text too (an interned name, a value many elements share).
-    bool isShared() const noexcept { return node_ && node_->refs.load(std::memory_order_relaxed) > 1; }
+    bool isShared() const noexcept {
+        return bits_ && (!counted() || node()->refs.load(std::memory_order_relaxed) > 1);
+    }
 
     // A count worked out from the characters (the bytes the text takes written one way) and kept
     // with the text: a text nearly always stands in one kind of place, so one kept count serves the
@@ -46,40 +48,53 @@ public:
     // counting apart; a count of 2^30 or more is not kept.
     template <typename Count>
     qsizetype kept_count(unsigned way, Count&& count) const {
-        if (!node_)
+        if (!bits_)
             return count(QStringView());
-        const quint32 kept = node_->kept.load(std::memory_order_relaxed);
+        Node* n = node();
+        const quint32 kept = n->kept.load(std::memory_order_relaxed);
         if ((kept & 3) == way + 1)
             return qsizetype(kept >> 2);
-        const qsizetype n = count(QStringView(node_->text));
-        if (n < (qsizetype(1) << 30))
-            node_->kept.store(quint32(n) << 2 | (way + 1), std::memory_order_relaxed);
-        return n;
+        const qsizetype c = count(QStringView(n->text));
+        if (c < (qsizetype(1) << 30))
+            n->kept.store(quint32(c) << 2 | (way + 1), std::memory_order_relaxed);
+        return c;
     }
 
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
-        return a.node_ == b.node_ || a.str() == b.str();
+        return a.bits_ == b.bits_ || a.str() == b.str();
     }
 
 private:
     friend class BulkCopies;
     friend class TextCounts;
+    friend SharedText intern_name(const QString& name);
     struct Node {
         std::atomic<int> refs;
         std::atomic<quint32> kept;   // see kept_count; 0 while none is kept
         QString text;
     };
+    // The low bit of the address marks a text kept for the whole process (an interned name): it is
+    // never freed, so its copies change no count and need not touch it.
+    static constexpr quintptr LASTING = 1;
+    static quintptr made(QString s) { return reinterpret_cast<quintptr>(new Node{{1}, {0}, std::move(s)}); }
+    static SharedText lasting(QString s) {
+        SharedText t;
+        t.bits_ = made(std::move(s)) | LASTING;
+        return t;
+    }
+    Node* node() const noexcept { return reinterpret_cast<Node*>(bits_ & ~LASTING); }
+    bool counted() const noexcept { return bits_ != 0 && (bits_ & LASTING) == 0; }
     static const QString& null_text() noexcept;
     void retain() const noexcept {
-        if (node_)
-            node_->refs.fetch_add(1, std::memory_order_relaxed);
+        if (counted())
+            node()->refs.fetch_add(1, std::memory_order_relaxed);
     }
     void release() noexcept {
-        if (node_ && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete node_;
+        if (counted() && node()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete node();
     }
 
-    Node* node_ = nullptr;
+    quintptr bits_ = 0;
 };
 
 // Copies of one text handed out in bulk: a document's reader gives a few thousand texts millions of
@@ -89,8 +104,8 @@ class BulkCopies {
 public:
     BulkCopies() noexcept = default;
     explicit BulkCopies(SharedText text) noexcept : text_(std::move(text)) {
-        if (text_.node_)
-            text_.node_->refs.fetch_add(HELD, std::memory_order_relaxed);
+        if (text_.counted())
+            text_.node()->refs.fetch_add(HELD, std::memory_order_relaxed);
     }
     BulkCopies(BulkCopies&& o) noexcept : text_(std::move(o.text_)), copies_(std::exchange(o.copies_, 0)) {}
     BulkCopies& operator=(BulkCopies&& o) noexcept {
@@ -105,16 +120,16 @@ public:
 
     SharedText copy() noexcept {
         SharedText out;
-        out.node_ = text_.node_;
-        copies_ += out.node_ != nullptr;
+        out.bits_ = text_.bits_;
+        copies_ += text_.counted();
         return out;
     }
 
 private:
     static constexpr int HELD = 1 << 28;   // more than any one document hands out
     void settle() noexcept {
-        if (text_.node_)
-            text_.node_->refs.fetch_add(copies_ - HELD, std::memory_order_acq_rel);
+        if (text_.counted())
+            text_.node()->refs.fetch_add(copies_ - HELD, std::memory_order_acq_rel);
         copies_ = 0;
     }
 
@@ -138,8 +153,8 @@ public:
     ~TextCounts() { apply(); }
 
     void add(const SharedText& t) noexcept {
-        if (t.node_)
-            gather(t.node_);
+        if (t.counted())
+            gather(t.node());
     }
     // Changes every gathered text's count, freeing the texts nobody holds any more.
     void apply() noexcept;
@@ -147,11 +162,11 @@ public:
     // A copy of t whose owner was counted already.
     static SharedText adopt(const SharedText& t) noexcept {
         SharedText out;
-        out.node_ = t.node_;
+        out.bits_ = t.bits_;
         return out;
     }
     // Leaves t null without changing its count (its owner was gathered for a release).
-    static void abandon(SharedText& t) noexcept { t.node_ = nullptr; }
+    static void abandon(SharedText& t) noexcept { t.bits_ = 0; }
 
 private:
     static constexpr unsigned SLOTS = 256;                // a power of two
@@ -169,8 +184,8 @@ private:
 };
 
 // The one shared copy of a tag or attribute name. Names are few and the same across documents,
-// undo steps and clipboards, so the table keeps them for the process; past a few thousand (a
-// damaged or hostile file) new names are no longer kept and each gets its own copy.
+// undo steps and clipboards, so the table keeps them for the process, uncounted; past a few
+// thousand (a damaged or hostile file) new names are no longer kept and each gets its own copy.
 SharedText intern_name(const QString& name);
 
 } // namespace kolmo::xml

@@ -98,8 +98,9 @@ bool XMLParamEditor::_paste_props_to_elements(const QList<xml::ElementPtr>& elem
     // Captured before a missing <Properties> is created, so the step covers the new node too.
     ParameterEdit edit(*_workspace, affected, _props_paste_description(buf, affected.size()));
     try {
+        PropsPasteApplier applier;
         for (const PropsPasteTarget& target : plan.plan)
-            _apply_props_paste_operations(*_ensure_properties_node(target.element), target.operations);
+            applier.apply(*_ensure_properties_node(target.element), target.operations);
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
         _abandon_parameter_edit(edit, e);

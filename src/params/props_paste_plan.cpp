@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "params/ordered_map.h"
+#include "params/props_paste_reading.h"
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"
 
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,122 @@ QList<PropsPasteOperation> operations_for(const std::vector<NamedSources>& names
     return operations;
 }
 
+// What one target's properties make of the plan: the Name of each <Property> in order, the Tag
+// of those whose tag key could conflict (the others' tags do not matter), and the outcome.
+struct Layout {
+    std::vector<QString> names;
+    std::vector<std::optional<QString>> outside_tags;
+    QList<PropsPasteOperation> operations;
+    PropsPasteStats counts;   // this target's share of the statistics
+
+    // Whether the target's properties are listed the same way.
+    bool matches(const xml::Element* props_node, const PropertyReader& reader) const {
+        size_t j = 0;
+        if (props_node) {
+            for (const xml::ElementPtr& prop : props_node->children()) {
+                if (!reader.is_property(*prop))
+                    continue;
+                if (j == names.size() || reader.name(*prop) != names[j])
+                    return false;
+                if (outside_tags[j] && reader.tag(*prop) != *outside_tags[j])
+                    return false;
+                ++j;
+            }
+        }
+        return j == names.size();
+    }
+};
+
+// Works out the layouts of the targets one after the other. Targets that list the same property
+// names in the same order (and, where tags can conflict, the same tags beside them) come to the
+// same operations and counts, so each is compared with the layout worked out last and only a
+// different one is worked out anew.
+class LayoutPlanner {
+public:
+    LayoutPlanner(const std::vector<NamedSources>& names, const QSet<QString>& source_keys, const QString& group)
+        : names_(names), source_keys_(source_keys), group_(group), name_counts_(names.size()) {
+        for (size_t i = 0; i < names.size(); ++i)
+            name_at_.insert(names[i].first, i);
+        shared_ = operations_for(names, {}, shared_conflicts_, shared_names_);
+    }
+
+    const Layout& layout_of(const xml::Element* props_node) {
+        if (!have_ || !layout_.matches(props_node, reader_))
+            work_out(props_node);
+        have_ = true;
+        return layout_;
+    }
+
+private:
+    void work_out(const xml::Element* props_node) {
+        layout_.names.clear();
+        layout_.outside_tags.clear();
+        std::fill(name_counts_.begin(), name_counts_.end(), 0);
+        bool holds_group = false;
+        QSet<QString> outside_tags;   // only the keys a record holds matter
+        if (props_node) {
+            for (const xml::ElementPtr& prop : props_node->children()) {
+                if (!reader_.is_property(*prop))
+                    continue;
+                const QString& name = reader_.name(*prop);
+                layout_.names.push_back(name);
+                if (!group_.isEmpty() && !holds_group && in_group(name, group_))
+                    holds_group = true;
+                std::optional<QString> tag;
+                if (auto at = name_at_.constFind(name); at != name_at_.cend()) {
+                    ++name_counts_[*at];
+                } else if (!source_keys_.isEmpty()) {
+                    tag = reader_.tag(*prop);
+                    if (QString key = tag_keys_.key(*tag); !key.isEmpty() && source_keys_.contains(key))
+                        outside_tags.insert(std::move(key));
+                }
+                layout_.outside_tags.push_back(std::move(tag));
+            }
+        }
+
+        PropsPasteStats& counts = layout_.counts;
+        counts = {};
+        // A target whose other properties hold none of the records' tag keys gets the same
+        // operations as every such target: only the buffer's own records can then conflict.
+        const std::vector<size_t>* name_of_operation = &shared_names_;
+        if (outside_tags.isEmpty()) {
+            layout_.operations = shared_;
+            counts.tag_conflicts = shared_conflicts_;
+        } else {
+            layout_.operations = operations_for(names_, outside_tags, counts.tag_conflicts, own_names_);
+            name_of_operation = &own_names_;
+        }
+        bool replaces = false;
+        for (qsizetype i = 0; i < layout_.operations.size(); ++i) {
+            const qsizetype records = layout_.operations.at(i).sources.size();
+            const qsizetype existing = name_counts_[(*name_of_operation)[size_t(i)]];
+            if (existing > 0) {
+                replaces = true;
+                counts.replaced_records += existing;
+            } else {
+                counts.added_records += records;
+            }
+            counts.inserted_records += records;
+        }
+        counts.existing_elements = replaces ? 1 : 0;
+        counts.existing_group_elements = holds_group ? 1 : 0;
+    }
+
+    const std::vector<NamedSources>& names_;
+    const QSet<QString>& source_keys_;
+    const QString group_;
+    QHash<QString, size_t> name_at_;
+    qsizetype shared_conflicts_ = 0;
+    std::vector<size_t> shared_names_;
+    QList<PropsPasteOperation> shared_;
+    const PropertyReader reader_;
+    TagKeyCache tag_keys_;
+    std::vector<qsizetype> name_counts_;
+    std::vector<size_t> own_names_;
+    Layout layout_;
+    bool have_ = false;
+};
+
 } // namespace
 
 PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, const PropsCopyBuffer& buf) {
@@ -123,74 +241,23 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
         source_by_name[name].append({std::move(record), std::move(key), std::move(node)});
     }
     std::vector<NamedSources> names;
-    QHash<QString, size_t> name_at;
-    for (const auto& [name, sources] : source_by_name) {
-        name_at.insert(name, names.size());
+    for (const auto& [name, sources] : source_by_name)
         names.emplace_back(name, sources);
-    }
 
     PropsPasteStats& stats = result.stats;
     stats.targets = result.targets.size();
-    const QString buffer_group = buf.is_group() ? buf.group_name.value_or(QString()) : QString();
-
-    // A target whose other properties hold none of the records' tag keys gets the same operations
-    // as every such target: only the buffer's own records can then conflict.
-    qsizetype shared_conflicts = 0;
-    std::vector<size_t> shared_names;
-    const QList<PropsPasteOperation> shared = operations_for(names, {}, shared_conflicts, shared_names);
-
-    TagKeyCache tag_keys;
-    std::vector<qsizetype> name_counts(names.size());
-    std::vector<size_t> own_names;
+    LayoutPlanner planner(names, source_keys, buf.is_group() ? buf.group_name.value_or(QString()) : QString());
+    result.plan.reserve(result.targets.size());
     for (const xml::ElementPtr& target : result.targets) {
-        std::fill(name_counts.begin(), name_counts.end(), 0);
-        bool holds_group = false;
-        QSet<QString> outside_tags;   // only the keys a record holds matter
-        if (const xml::ElementPtr props_node = target->find(u"Properties")) {
-            for (const xml::ElementPtr& prop : props_node->children()) {
-                if (prop->tag() != u"Property")
-                    continue;
-                const QString name = prop->get(u"Name");
-                if (!buffer_group.isEmpty() && !holds_group && in_group(name, buffer_group))
-                    holds_group = true;
-                if (auto at = name_at.constFind(name); at != name_at.cend()) {
-                    ++name_counts[*at];
-                    continue;
-                }
-                if (source_keys.isEmpty())
-                    continue;
-                if (QString key = tag_keys.key(prop->get(u"Tag")); !key.isEmpty() && source_keys.contains(key))
-                    outside_tags.insert(std::move(key));
-            }
-        }
-        if (holds_group)
-            ++stats.existing_group_elements;
-
-        PropsPasteTarget planned{target, {}};
-        const std::vector<size_t>* name_of_operation = &shared_names;
-        if (outside_tags.isEmpty()) {
-            planned.operations = shared;
-            stats.tag_conflicts += shared_conflicts;
-        } else {
-            planned.operations = operations_for(names, outside_tags, stats.tag_conflicts, own_names);
-            name_of_operation = &own_names;
-        }
-        bool replaces = false;
-        for (qsizetype i = 0; i < planned.operations.size(); ++i) {
-            const PropsPasteOperation& op = planned.operations[i];
-            const qsizetype existing = name_counts[(*name_of_operation)[size_t(i)]];
-            if (existing > 0) {
-                replaces = true;
-                stats.replaced_records += existing;
-            } else {
-                stats.added_records += op.sources.size();
-            }
-            stats.inserted_records += op.sources.size();
-        }
-        if (replaces)
-            ++stats.existing_elements;
-        if (!planned.operations.isEmpty())
-            result.plan.append(std::move(planned));
+        const Layout& layout = planner.layout_of(target->find(u"Properties").get());
+        stats.existing_elements += layout.counts.existing_elements;
+        stats.existing_group_elements += layout.counts.existing_group_elements;
+        stats.replaced_records += layout.counts.replaced_records;
+        stats.added_records += layout.counts.added_records;
+        stats.inserted_records += layout.counts.inserted_records;
+        stats.tag_conflicts += layout.counts.tag_conflicts;
+        if (!layout.operations.isEmpty())
+            result.plan.append({target, layout.operations});
     }
     return result;
 }

@@ -177,6 +177,26 @@ private slots:
         root.reset();
         copy.reset();
     }
+
+    // Interned names are kept for the process and counted by no one; past the table's room each
+    // new name is an ordinary text that goes with its last owner (the sanitizer build catches a
+    // kept name freed or a passing one leaked). Last: it fills the process's table.
+    void interned_names_last_and_others_go() {
+        const void* const first = intern_name(QStringLiteral("Имя")).identity();
+        {
+            auto e = Element::create(QStringLiteral("Имя"));
+            e->set(QStringLiteral("Имя"), QStringLiteral("v"));
+            QCOMPARE(e->sharedTag().identity(), first);
+            QVERIFY(e->sharedTag().isShared());
+        }
+        QCOMPARE(intern_name(QStringLiteral("Имя")).identity(), first);
+        for (int i = 0; i < 5000; ++i)
+            intern_name(QStringLiteral("name%1").arg(i));
+        const SharedText passing = intern_name(QStringLiteral("past the room"));
+        QVERIFY(passing.identity() != intern_name(QStringLiteral("past the room")).identity());
+        QVERIFY(!passing.isShared());
+        QCOMPARE(intern_name(QStringLiteral("Имя")).identity(), first);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXmlElement)
