@@ -29,7 +29,8 @@ const QString& library_path(int elements, int parameters) {
         o.parameters = parameters;
         o.folders = 20;
         o.krvt_types = 40;
-        o.model_bytes = 32;
+        // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
+        o.model_bytes = elements > 60000 ? 0 : 32;
         const QString p = dir.filePath(QStringLiteral("lib_%1_%2.libx").arg(elements).arg(parameters));
         if (!test::write_synthetic_libx(p, o))
             qFatal("could not write the synthetic library");
@@ -102,8 +103,9 @@ void BM_NameRepair(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadLibrary)->Args({1000, 30})->Args({20000, 30})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UnzipAndPugixmlAlone)->Args({1000, 30})->Args({20000, 30})->Unit(benchmark::kMillisecond)->Iterations(3);
+// 100,000 elements for the growth figure: --benchmark_filter=/100000.
+BENCHMARK(BM_ReadLibrary)->Args({1000, 30})->Args({20000, 30})->Args({100000, 30})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnzipAndPugixmlAlone)->Args({1000, 30})->Args({20000, 30})->Args({100000, 30})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NameRepair)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "library/xml_parse.h"
 
-#include "library/prefetch.h"
+#include "library/xml_scan.h"
+#include "library/xml_text_table.h"
 #include "library/xml_transcode.h"
 
 #include <QFile>
@@ -21,124 +22,6 @@
 namespace kolmo::xml {
 
 namespace {
-
-// Every text of a document (names, values, texts and tails) is made once per distinct run of
-// bytes and shared by all the elements that hold it: a library repeats its names, indents and most
-// values thousands of times. A full table, keyed by the bytes in the parser's buffer, which lives
-// as long as the table.
-class TextTable {
-public:
-    // Texts longer than longest are made each time (rarely repeated, and hashing them would not pay).
-    TextTable(size_t expected, size_t longest) : longest_(longest) {
-        size_t n = 16;
-        shift_ = 60;
-        while (n < expected * 2) {
-            n *= 2;
-            --shift_;
-        }
-        slots_.resize(n);
-    }
-
-    // The bytes s measured and hashed, and their slot asked for ahead: an element's attributes
-    // are all keyed first, so that the waits for their slots overlap.
-    struct Key {
-        const char* s;
-        size_t length;
-        quint64 hash;   // the slot is found at get(): the table may grow in between
-    };
-    Key key(const char* s) const {
-        const size_t len = std::strlen(s);
-        if (len == 0 || len > longest_)
-            return {s, len, 0};
-        const quint64 h = hash(s, len);
-        prefetch(&slots_[home(h)]);
-        return {s, len, h};
-    }
-
-    // The text for the bytes s; make turns bytes the table has not seen into one.
-    template <typename Make>
-    SharedText get(const char* s, Make&& make) {
-        return get(key(s), make);
-    }
-    template <typename Make>
-    SharedText get(const Key& k, Make&& make) {
-        const char* s = k.s;
-        const size_t len = k.length;
-        if (len == 0)
-            return SharedText();
-        if (len > longest_)
-            return make(s, len);
-        // Most texts are short: their bytes are compared in the slot, not in the buffer far behind.
-        const size_t head = std::min(len, HEAD);
-        size_t i = home(k.hash);
-        for (;; i = (i + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[i];
-            if (!slot.key)
-                break;
-            if (slot.length == len && std::memcmp(slot.head, s, head) == 0 &&
-                (len == head || std::memcmp(slot.key + head, s + head, len - head) == 0))
-                return slot.text.copy();
-        }
-        Slot& slot = slots_[i];
-        slot.key = s;
-        slot.length = quint32(len);
-        std::memcpy(slot.head, s, head);
-        slot.text = BulkCopies(make(s, len));
-        SharedText made = slot.text.copy();
-        if (++used_ * 2 > slots_.size())
-            grow();
-        return made;
-    }
-
-private:
-    // Eight bytes per step; only needs to spread well over the slots.
-    static quint64 hash(const char* s, size_t len) {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ len;
-        size_t i = 0;
-        for (; i + 8 <= len; i += 8) {
-            quint64 w;
-            std::memcpy(&w, s + i, 8);
-            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 31;
-        }
-        quint64 w = 0;
-        std::memcpy(&w, s + i, len - i);
-        h = (h ^ w) * 0x94D049BB133111EBull;
-        return h ^ (h >> 29);
-    }
-    // The hash's high bits are its best mixed.
-    size_t home(quint64 h) const { return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_); }
-
-    void grow() {
-        --shift_;
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (Slot& slot : old) {
-            if (!slot.key)
-                continue;
-            size_t i = home(hash(slot.key, slot.length));
-            while (slots_[i].key)
-                i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = std::move(slot);
-        }
-    }
-
-    static constexpr size_t HEAD = 12;
-    struct Slot {
-        const char* key = nullptr;   // into the parser's buffer
-        BulkCopies text;             // counted once, when the table goes
-        quint32 length = 0;
-        char head[HEAD];
-    };
-    size_t longest_;
-    std::vector<Slot> slots_;
-    int shift_;
-    size_t used_ = 0;
-};
-
-SharedText made_text(const char* s, size_t len) { return SharedText(QString::fromUtf8(s, qsizetype(len))); }
-
-SharedText made_name(const char* s, size_t len) { return intern_name(QString::fromUtf8(s, qsizetype(len))); }
 
 QString status_text(pugi::xml_parse_status s) {
     switch (s) {
@@ -240,24 +123,6 @@ std::expected<pugi::xml_node, QString> root_of(const pugi::xml_document& doc, qs
 
 QString repeated_attribute_text(const QString& name) { return QStringLiteral("повторяющийся атрибут %1").arg(name); }
 QString repeated_attribute_text(const char* name) { return repeated_attribute_text(QString::fromUtf8(name)); }
-
-// The parse gives one name one text, so a repeated name is a repeated identity.
-const SharedText* repeated_name(const AttributeList& attributes) {
-    const AttributeSlot* a = attributes.data();
-    const qsizetype n = attributes.size();
-    if (n <= 16) {
-        for (qsizetype i = 0; i < n; ++i)
-            for (qsizetype j = i + 1; j < n; ++j)
-                if (a[i].name.identity() == a[j].name.identity())
-                    return &a[i].name;
-        return nullptr;
-    }
-    std::unordered_set<const void*> seen;
-    for (qsizetype i = 0; i < n; ++i)
-        if (!seen.insert(a[i].name.identity()).second)
-            return &a[i].name;
-    return nullptr;
-}
 
 std::expected<ElementPtr, QString> build(const pugi::xml_node& root_node, qsizetype document_bytes,
                                          const Located& located) {
@@ -381,6 +246,15 @@ std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArra
 } // namespace
 
 std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes) {
+    auto utf8 = xml_to_utf8(bytes);
+    if (!utf8)
+        return std::unexpected(utf8.error());
+    if (auto tree = scan_plain_document(*utf8))
+        return std::move(*tree);
+    return parse_xml_bytes_general(bytes);
+}
+
+std::expected<ElementPtr, QString> parse_xml_bytes_general(const QByteArray& bytes) {
     auto parsed = pugi_parse(bytes);
     if (!parsed)
         return std::unexpected(parsed.error());

@@ -15,6 +15,10 @@ namespace kolmo::xml {
 std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes);
 std::expected<ElementPtr, QString> parse_xml_file(const QString& path);
 
+// The general parser alone, which parse_xml_bytes falls back to for whatever its fast reader leaves
+// (see xml_scan.h); the same answers, tree for tree.
+std::expected<ElementPtr, QString> parse_xml_bytes_general(const QByteArray& bytes);
+
 // A file's whole bytes, or the Russian text of why it could not be read.
 std::expected<QByteArray, QString> read_xml_file_bytes(const QString& path);
 
