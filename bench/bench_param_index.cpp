@@ -52,7 +52,7 @@ void BM_BuildIndex(benchmark::State& state) {
         benchmark::DoNotOptimize(index.all_guids.size());
     }
 }
-BENCHMARK(BM_BuildIndex)->Args({1000, 30})->Args({20000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->Args({1000, 30})->Args({20000, 30})->Args({100000, 30})->Unit(benchmark::kMillisecond);
 
 void BM_ReindexOne(benchmark::State& state) {
     const auto& items = library_items(20000, 30);

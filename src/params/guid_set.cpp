@@ -131,12 +131,6 @@ bool IdSet::contains(int id) const {
     return at != e && *at == id;
 }
 
-void IdSet::append_rising(int id) {
-    if (size_ == cap_)
-        grow(size_ + 1);
-    data()[size_++] = id;
-}
-
 void IdSet::insert_sorted(const int32_t* b, const int32_t* e) {
     const qsizetype n = e - b;
     if (n == 0)
@@ -161,7 +155,7 @@ void IdSet::insert_sorted(const int32_t* b, const int32_t* e) {
     size_ = int32_t(head + tail);
 }
 
-bool IdSet::insert(int id) {
+bool IdSet::insert_elsewhere(int id) {
     int32_t* b = data();
     if (size_ == 0 || id > b[size_ - 1]) {
         append_rising(id);

@@ -48,12 +48,23 @@ public:
     const int32_t* begin() const { return data(); }
     const int32_t* end() const { return data() + size_; }
     bool contains(int id) const;
-    bool insert(int id);    // fast when ids come in rising order
+    // Fast when ids come in rising order, as a build files them: that case stays inline.
+    bool insert(int id) {
+        if (size_ < cap_ && (size_ == 0 || id > data()[size_ - 1])) {
+            data()[size_++] = id;
+            return true;
+        }
+        return insert_elsewhere(id);
+    }
     bool remove(int id);
     void clear() { size_ = 0; }
     void reserve(qsizetype n);
     // Rising ids known to be new and above every id held.
-    void append_rising(int id);
+    void append_rising(int id) {
+        if (size_ == cap_)
+            grow(size_ + 1);
+        data()[size_++] = id;
+    }
     // Sorted distinct ids, merged in place from the back: no new block while there is room, and
     // the ids below the smallest new one stay where they are.
     void insert_sorted(const int32_t* b, const int32_t* e);
@@ -64,6 +75,7 @@ private:
     int32_t* data() { return cap_ <= 1 ? &one_ : heap_; }
     const int32_t* data() const { return cap_ <= 1 ? &one_ : heap_; }
     void grow(qsizetype at_least);
+    bool insert_elsewhere(int id);
 
     int32_t size_ = 0;
     int32_t cap_ = 1;   // 1: the inline slot

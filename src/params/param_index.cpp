@@ -167,22 +167,32 @@ bool same_text(const QString& a, const QString& b) {
 // carried as ids of the index's value tables; a bucket's map is looked up once per value and batch,
 // however many elements carry it.
 struct ParamIndex::Batch {
+    // What a build gave one bucket's values_raw. Values first met under another parameter come
+    // with ids below the set's highest; merging a few of them at every flush moved the whole set
+    // each time (quadratic in the values a bucket holds), so they wait in `late` until they are
+    // an eighth of a large set, or the build ends.
+    struct Given {
+        IndexBucket* bucket = nullptr;
+        KnownIds met;
+        std::vector<int> late;
+    };
     struct Change {
         IndexBucket* bucket = nullptr;
         std::vector<int> out_present, in_present, out_empty, in_empty, in_raws;
         std::vector<quint64> out_values, in_values;   // value_pair(normalised value id, GUID id)
+        Given* given = nullptr;                       // a build's stored values for the bucket
     };
     // A bucket as a filing cache holds it: its slot here is good for one round (until apply).
     struct Held {
         IndexBucket* bucket = nullptr;
         int slot = -1;
         quint64 round = 0;
-        KnownIds* raws = nullptr;   // a build's: stored values it gave the bucket
+        Given* raws = nullptr;   // a build's: the stored values it gave the bucket
     };
     std::vector<Change> changes;
     std::unordered_map<const IndexBucket*, int> slot_of_bucket;
     // What a build gave each bucket's values_raw, so a value met again is not gathered again.
-    std::unordered_map<const IndexBucket*, KnownIds> raws_given;
+    std::unordered_map<const IndexBucket*, Given> raws_given;
     std::vector<int> leaving, arriving;         // scratch of change()
     KnownIds distinct;                          // scratch of add_raws()
     std::vector<quint64> pairs;                 // scratch of sort_distinct_pairs()
@@ -192,7 +202,7 @@ struct ParamIndex::Batch {
         if (held.round != round) {
             auto [it, added] = slot_of_bucket.try_emplace(held.bucket, int(changes.size()));
             if (added)
-                changes.push_back(Change{held.bucket, {}, {}, {}, {}, {}, {}, {}});
+                changes.push_back(Change{held.bucket, {}, {}, {}, {}, {}, {}, {}, nullptr});
             held.slot = it->second;
             held.round = round;
         }
@@ -298,14 +308,47 @@ struct ParamIndex::Batch {
         add(raws, table, ids);
     }
     // A build files its values straight into the sets and only gathers these.
-    KnownIds* raws_of(Held& held) {
-        if (!held.raws)
+    Given* raws_of(Held& held) {
+        if (!held.raws) {
             held.raws = &raws_given[held.bucket];
+            held.raws->bucket = held.bucket;
+        }
         return held.raws;
     }
-    void put_raw(int slot, KnownIds* given, int raw_id) {
-        if (given->add(raw_id))
-            changes[size_t(slot)].in_raws.push_back(raw_id);
+    void put_raw(int slot, Given* given, int raw_id) {
+        if (given->met.add(raw_id)) {
+            Change& c = changes[size_t(slot)];
+            c.in_raws.push_back(raw_id);
+            c.given = given;
+        }
+    }
+    // A build's values, distinct already: those above the set's highest id join its end, the
+    // others wait (a small set takes them at once, so it is whole at every flush).
+    static void add_given(GuidSet& raws, const GuidTablePtr& table, std::vector<int>& ids, Given& given) {
+        if (!raws.adopt(table)) {
+            for (const int id : ids)
+                raws.insert(table->guid(id));
+            return;
+        }
+        std::sort(ids.begin(), ids.end());
+        const auto rising = raws.isEmpty() ? ids.begin() : std::upper_bound(ids.begin(), ids.end(), *(raws.ids().end() - 1));
+        given.late.insert(given.late.end(), ids.begin(), rising);
+        ids.erase(ids.begin(), rising);
+        raws.insert_ids(ids);
+        constexpr qsizetype kSmall = 4096;
+        if (!given.late.empty() && (raws.size() < kSmall || qsizetype(given.late.size()) * 8 >= raws.size()))
+            merge_late(given, table);
+    }
+    // Ids the set holds meanwhile (a re-index run from an event) are left out.
+    static void merge_late(Given& given, const GuidTablePtr& table) {
+        add(given.bucket->values_raw, table, given.late);
+        given.late.clear();
+    }
+    // The end of a build: every bucket's values_raw whole.
+    void finish_build(const GuidTablePtr& raws) {
+        for (auto& [bucket, given] : raws_given)
+            if (!given.late.empty())
+                merge_late(given, raws);
     }
 
     void apply(const GuidTablePtr& guids, const IndexTexts& values) {
@@ -314,7 +357,10 @@ struct ParamIndex::Batch {
             IndexBucket& b = *c.bucket;
             change(b.present, guids, c.out_present, c.in_present);
             change(b.empty, guids, c.out_empty, c.in_empty);
-            add_raws(b.values_raw, values.raws, c.in_raws);
+            if (c.given)
+                add_given(b.values_raw, values.raws, c.in_raws, *c.given);
+            else
+                add_raws(b.values_raw, values.raws, c.in_raws);
             ValueGuidMap& map = b.value_to_guids;
             const bool own = map.adopt(values.norms);
             if (own && c.out_values.empty()) {
@@ -398,8 +444,8 @@ struct ParamIndex::FilingCache {
         IndexBucket* tag_bucket;
         IndexBucket* any_bucket;
         int tag_slot, any_slot;
-        KnownIds* tag_raws;   // a build's
-        KnownIds* any_raws;
+        Batch::Given* tag_raws;   // a build's
+        Batch::Given* any_raws;
     };
 
     IndexTexts& texts;
@@ -816,6 +862,7 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
             seen.push_back(id);
     }
     cache->batch.apply(table_, *values_);
+    cache->batch.finish_build(values_->raws);
     GuidSet guids(table_);
     guids.insert_ids(seen);
     all_guids = std::move(guids);

@@ -42,7 +42,8 @@ public:
     // process_events runs before every 200th element (0, 200, ...); by default pending events are
     // processed without user input, so no command can change the tree or the index under the
     // running build. Elements are filed straight into the sets, so whatever runs meanwhile sees a
-    // consistent, partly built index and may clear or re-index it.
+    // consistent, partly built index and may clear or re-index it; only a large bucket's
+    // values_raw may lack some values first met under another parameter until the build ends.
     void _build_indexes(QList<xml::ElementPtr> all_items,
                         const std::function<void()>& process_events = process_events_without_user_input);
 

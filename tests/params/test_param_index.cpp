@@ -302,6 +302,34 @@ private slots:
         QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("5").contains("5"));
     }
 
+    // B's values are in part A's of a thousand elements before, so they reach B's large sets below
+    // its highest id; one of them is also filed into B by a re-index run from an event. After the
+    // build B's sets hold each stored value once, in id order.
+    void values_met_first_under_another_parameter_reach_large_sets() {
+        QList<xml::ElementPtr> items;
+        QSet<QString> in_b;
+        for (int i = 0; i < 6000; ++i) {
+            const QString b = i % 2 == 1 && i > 1000 ? "v" + QString::number(i - 1001) : "b" + QString::number(i);
+            in_b.insert(b);
+            items.append(make_item(QString::number(i), "c", {{"A", "v" + QString::number(i), "t"}, {"B", b, "t"}}));
+        }
+        ParamIndex idx;
+        int calls = 0;
+        idx._build_indexes(items, [&] {
+            if (++calls == 25) {   // before element 4800; element 5001 files "v4000" under B later
+                properties_of(items[11])[1]->set("Value", "v4000");
+                idx._reindex_single_element(items[11]);
+            }
+        });
+        for (const IndexBucket* b : {idx.find_any_bucket("Разное|B"), idx.find_tag_bucket("Разное|B", "t")}) {
+            QVERIFY(b);
+            QVERIFY(b->values_raw == in_b);   // "b11" stays: values_raw never loses a text
+            const IdSet& ids = b->values_raw.ids();
+            QVERIFY(std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<int>()) == ids.end());
+        }
+        compare_live(idx, built(items));
+    }
+
     void default_build_processes_pending_events() {
         QList<xml::ElementPtr> items = {make_item("g", "c")};
         bool ran = false;
