@@ -2,7 +2,10 @@
 // library archive (directory, name repair, candidate choice, unpacking, raw copies) and as a
 // library XML document (encoding, parsing, tree building).
 #include "library/library_reader.h"
+#include "library/xml_bytes.h"
 #include "library/xml_parse.h"
+#include "library/xml_scan.h"
+#include "library/xml_transcode.h"
 #include "library/zip_reader.h"
 
 #include <QFile>
@@ -18,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     (void)kolmo::xml::parse_xml_bytes(bytes);
+    // Whatever the fast reader takes, the general parser must read to the same bytes.
+    if (auto utf8 = kolmo::xml::xml_to_utf8(bytes))
+        if (auto fast = kolmo::xml::scan_plain_document(*utf8)) {
+            const auto general = kolmo::xml::parse_xml_bytes_general(bytes);
+            if (!general || kolmo::element_bytes(**fast) != kolmo::element_bytes(**general))
+                __builtin_trap();
+        }
 
     for (const QString& path : {archive, folder_xml}) {
         QFile f(path);

@@ -4,7 +4,6 @@
 #include <QByteArray>
 
 #include <functional>
-#include <memory>
 
 namespace kolmo {
 

@@ -9,9 +9,9 @@
 
 namespace kolmo {
 
-// The nodes of a copy being made, gathered as the places of their texts (in the subtree walked or
-// in the copy compared with) in blocks kept per thread (a batch makes thousands of small copies);
-// fill() then counts the texts once and copies them into a block of the exact size.
+// The nodes of a copy being made, gathered as the places of their texts in blocks kept per thread
+// (a batch makes thousands of small copies); fill() then counts the texts once and copies them
+// into a block of the exact size.
 struct FrozenTree::Walk {
     struct Place {
         const xml::SharedText *tag, *text, *tail;
