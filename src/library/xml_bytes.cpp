@@ -226,20 +226,34 @@ void EscapedTexts::append(Sink& sink, const xml::SharedText& text, Escape mode, 
     }
     const auto p = reinterpret_cast<quintptr>(text.identity());
     Slot& slot = slots_[((p >> 4) ^ (p >> 18) ^ size_t(s.size()) ^ (size_t(mode) << 3)) & (kSlots - 1)];
-    if (slot.data == text.identity() && slot.mode == mode && slot.line_ends == line_ends) {
-        char* o = sink.room(slot.length);
-        std::memcpy(o, store_.constData() + slot.offset, size_t(slot.length));
-        sink.advance(o + slot.length);
+    const quint32 way = quint32(mode) << 1 | quint32(line_ends);
+    if (slot.data == text.identity() && (slot.length_and_way & 7) == way) {
+        const qsizetype length = qsizetype(slot.length_and_way >> 3);
+        const char* from = store_.constData() + slot.offset;
+        if (length <= kShortCopy) {
+            char* o = sink.room(kShortCopy);
+            std::memcpy(o, from, size_t(kShortCopy));
+            sink.advance(o + length);
+        } else {
+            char* o = sink.room(length);
+            std::memcpy(o, from, size_t(length));
+            sink.advance(o + length);
+        }
         return;
     }
     const char* const from = append_escaped(sink, s, mode, line_ends);
     const qsizetype length = sink.cursor() - from;
-    if (store_.size() + length > kMostStored) {
+    if (length > kMostStored)
+        return;
+    if (stored_ + length > kMostStored) {
         std::fill(slots_.begin(), slots_.end(), Slot{});
-        store_.clear();
+        stored_ = 0;
     }
-    slot = {text.identity(), mode, line_ends, store_.size(), length};
-    store_.append(from, length);
+    if (store_.size() < stored_ + length + kShortCopy)
+        store_.resize(std::max(stored_ + length + kShortCopy, 2 * store_.size()));
+    std::memcpy(store_.data() + stored_, from, size_t(length));
+    slot = {text.identity(), quint32(stored_), quint32(length) << 3 | way};
+    stored_ += length;
 }
 
 ElementWriter::ElementWriter(Sink& sink, LineEnds line_ends, const MissingAttribute* repair, const xml::Element* root)

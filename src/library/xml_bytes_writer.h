@@ -70,16 +70,19 @@ private:
     static constexpr size_t kSlots = size_t(1) << 12;
     static constexpr qsizetype kMostStored = qsizetype(1) << 22;
     static constexpr int kSharedBeforeSlots = 256;
+    // Copies of at most this many bytes are made as one fixed-size move; the store keeps that
+    // much room past its end.
+    static constexpr qsizetype kShortCopy = 16;
     int shared_seen_ = 0;
+    // 16 bytes, so that the table of a large library's texts stays in the nearer caches.
     struct Slot {
         const void* data = nullptr;
-        Escape mode = Escape::Text;
-        LineEnds line_ends = LineEnds::Lf;
-        qsizetype offset = 0;
-        qsizetype length = 0;
+        quint32 offset = 0;
+        quint32 length_and_way = 0;   // the length, then three bits of mode and line ends
     };
     std::vector<Slot> slots_;
     QByteArray store_;
+    qsizetype stored_ = 0;
 };
 
 // Writes elements' parts into one sink. Below `root`, an element the repair rule names and that
