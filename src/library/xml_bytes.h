@@ -29,7 +29,7 @@ struct MissingAttribute {
 };
 
 // How a large subtree is shared out: its top levels are cut into about `pieces` runs of siblings,
-// written by `threads` threads (0: what the machine offers, at most 8) into their own buffers and
+// written by `threads` threads (0: what the machine offers, at most 4) into their own buffers and
 // joined in order, the same bytes as one thread writes. Below `least_elements` one thread writes.
 struct WriteSplit {
     int threads = 0;

@@ -5,14 +5,13 @@
 // and the tree is only read until every byte is in place.
 #include "library/xml_bytes.h"
 
+#include "app/parallel_ranges.h"
 #include "library/xml_bytes_writer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,7 +21,7 @@ using namespace xml_write;
 
 namespace {
 
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = 4;   // as many as the shared ranges run on
 // Deep chains are cut no further: the levels above a large library's elements are few.
 constexpr int kMostLevels = 12;
 
@@ -151,34 +150,14 @@ void write_segment(ElementWriter& w, const Segment& s) {
     }
 }
 
-// Runs job(k) for k in [0, threads), job(0) on the calling thread; the first failure is thrown
-// once all have finished.
+// Runs job(k) for every k in [0, threads) over the shared threads; each job takes segments (or
+// spans) from a counter until none are left, so a thread that could not start costs only time.
 template <typename Job>
-void run_on_threads(int threads, Job&& job) {
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
-    auto guarded = [&](int k) {
-        try {
+void run_jobs(int threads, Job&& job) {
+    for_each_range(size_t(threads), 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
             job(k);
-        } catch (...) {
-            errors[size_t(k)] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        others.reserve(size_t(threads - 1));
-        for (int k = 1; k < threads; ++k) {
-            // The work is handed out as it goes: with fewer threads than asked it is still all done.
-            try {
-                others.emplace_back(guarded, k);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        guarded(0);
-    }
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    });
 }
 
 struct Worker {
@@ -191,8 +170,8 @@ void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds 
     const std::vector<Segment> segments = plan_segments(elem, with_tail, pieces);
     std::vector<Worker> workers(static_cast<size_t>(threads));
     std::atomic<size_t> next{0};
-    run_on_threads(threads, [&](int k) {
-        Worker& worker = workers[size_t(k)];
+    run_jobs(threads, [&](size_t k) {
+        Worker& worker = workers[k];
         ElementWriter w(worker.sink, line_ends, repair, &elem);
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < segments.size();) {
             worker.sink.begin(i);
@@ -226,7 +205,7 @@ void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds 
     out.resize(at.back());
     char* const base = out.data();
     next = 0;
-    run_on_threads(threads, [&](int) {
+    run_jobs(threads, [&](size_t) {
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < spans.size();)
             std::memcpy(base + spans[i]->to, spans[i]->data, size_t(spans[i]->size));
     });
