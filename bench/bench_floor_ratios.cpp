@@ -1,7 +1,8 @@
 // Every large-library step as a ratio to the floor: unzip + pugixml alone on the same library,
 // timed in the same run (processor time of the thread), the rounds of each step interleaved with
 // the floor's so that a busy machine slows both alike. Peaks are measured in a forked child, one step at a time.
-//   read_x       _extract_body_with_meta / floor
+//   read_x       _extract_body_with_meta / floor (read_wall_x: the same in wall time, which
+//                counts the unpacking thread's work where it is not hidden behind the scan)
 //   index_x      _build_indexes / floor
 //   open_x       read + index / floor (the window's rows not included)
 //   serialise_x  our library XML writer / pugixml's own save of the same document (both also
@@ -122,12 +123,12 @@ double peak_mb(const std::function<void()>& step) {
 
 using bench::ms_of;
 
-// Runs the steps round by round, keeps each one's fastest round.
-std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {
+// Runs the steps round by round, keeps each one's fastest round (thread time, or wall time).
+std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps, bool wall = false) {
     std::vector<double> best(steps.size(), 1e300);
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < steps.size(); ++i)
-            best[i] = std::min(best[i], ms_of(steps[i]));
+            best[i] = std::min(best[i], wall ? bench::wall_ms_of(steps[i]) : ms_of(steps[i]));
     return best;
 }
 
@@ -222,6 +223,9 @@ void BM_FloorRatios(benchmark::State& state) {
         state.counters["read_x"] = t[1] / floor;
         state.counters["index_x"] = t[2] / floor;
         state.counters["open_x"] = (t[1] + t[2]) / floor;
+        const auto w = fastest(3, {[&] { floor_read(path); }, [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }},
+                               true);
+        state.counters["read_wall_x"] = w[1] / w[0];
 
         // Memory: what the tree and the index keep, and the peaks while reading.
         {

@@ -14,4 +14,13 @@ inline double ms_of(const std::function<void()>& step) {
     return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
+// The same step's wall time, for steps that hand work to other threads.
+inline double wall_ms_of(const std::function<void()>& step) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    step();
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+}
+
 } // namespace kolmo::bench
