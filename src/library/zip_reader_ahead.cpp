@@ -9,6 +9,7 @@ std::unique_ptr<EntryAhead> EntryAhead::start(ZipReader& reader, qsizetype index
         return nullptr;
     std::unique_ptr<EntryAhead> ahead(new EntryAhead);
     ahead->bytes_.resize(qsizetype(reader.entries()[index].uncompressed_size));
+    ahead->buffer_ = ahead->bytes_.data();
     ahead->inspect_ = std::move(inspect);
     try {
         ahead->thread_ = std::thread([a = ahead.get(), &reader, index, max_size] { a->run(reader, index, max_size); });
@@ -19,7 +20,7 @@ std::unique_ptr<EntryAhead> EntryAhead::start(ZipReader& reader, qsizetype index
 }
 
 void EntryAhead::run(ZipReader& reader, qsizetype index, quint64 max_size) {
-    char* const buffer = bytes_.data();
+    char* const buffer = buffer_;
     auto arrived = [&](size_t n) {
         {
             const std::lock_guard lock(mutex_);

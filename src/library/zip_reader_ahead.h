@@ -45,6 +45,7 @@ private:
     void run(ZipReader& reader, qsizetype index, quint64 max_size);
 
     QByteArray bytes_;
+    char* buffer_ = nullptr;   // bytes_'s, taken before the thread starts
     Inspect inspect_;
     std::mutex mutex_;
     std::condition_variable changed_;
