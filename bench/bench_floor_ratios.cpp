@@ -18,6 +18,7 @@
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
 #include "library/library_reader.h"
+#include "library/xml_element_pool.h"
 #include "library/library_xml_bytes.h"
 #include "library/model_reference.h"
 #include "library/zip_reader.h"
@@ -76,9 +77,10 @@ QString library_path(int elements) {
     return p;
 }
 
+// Heap bytes in use (glibc), less the element pool's free slots.
 qint64 heap_in_use() {
     const struct mallinfo2 mi = mallinfo2();
-    return qint64(mi.uordblks + mi.hblkhd);
+    return qint64(mi.uordblks + mi.hblkhd) - qint64(xml::free_element_slot_bytes());
 }
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM).
