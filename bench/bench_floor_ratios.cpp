@@ -130,7 +130,7 @@ std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>
     std::vector<double> best(steps.size(), 1e300);
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < steps.size(); ++i)
-            best[i] = std::min(best[i], wall ? bench::wall_ms_of(steps[i]) : ms_of(steps[i]));
+            best[i] = std::min(best[i], ms_of(steps[i], wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID));
     return best;
 }
 

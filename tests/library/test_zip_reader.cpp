@@ -30,6 +30,23 @@ QByteArray inflate_raw(const QByteArray& in, qsizetype out_size) {
     return out;
 }
 
+// The stored entry holding payload no longer agrees with its CRC, and the deflate stream of the
+// entry "d.txt" after it is broken.
+bool break_crc_and_deflate(const QString& path, const QByteArray& payload) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(payload);
+    const qsizetype second = bytes.indexOf("d.txt", at) + 5;
+    if (at <= 0 || second < 5)
+        return false;
+    bytes[at] = 'J';
+    for (int i = 0; i < 8; ++i)
+        bytes[second + i] = char(0xFF);
+    return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(kolmo::test::ZipEndForm)
@@ -181,19 +198,7 @@ private slots:
         const QString p = path("crc.libx");
         const QByteArray payload = "hello hello hello";
         QVERIFY(write_zip(p, {{QByteArray("plain.txt"), payload, false, false}, ascii_entry("d.txt", QByteArray(5000, 'q'))}));
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        const qsizetype at = bytes.indexOf(payload);
-        QVERIFY(at > 0);
-        bytes[at] = 'J';
-        // Break the deflate stream of the second entry too.
-        const qsizetype second = bytes.indexOf("d.txt", at) + 5;
-        for (int i = 0; i < 8; ++i)
-            bytes[second + i] = char(0xFF);
-        f.seek(0);
-        f.write(bytes);
-        f.close();
+        QVERIFY(break_crc_and_deflate(p, payload));
         auto zr = zip::ZipReader::open(p);
         QVERIFY(zr);
         auto r = (*zr)->read(0);
@@ -216,19 +221,7 @@ private slots:
                               ascii_entry("empty.xml", {}),
                               {QByteArray("plain.txt"), payload, false, false},
                               ascii_entry("d.txt", QByteArray(5000, 'q'))}));
-        {
-            // A stored entry whose CRC no longer agrees, a deflated one whose stream is broken.
-            QFile f(p);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QByteArray bytes = f.readAll();
-            const qsizetype at = bytes.indexOf(payload);
-            bytes[at] = 'J';
-            const qsizetype second = bytes.indexOf("d.txt", at) + 5;
-            for (int i = 0; i < 8; ++i)
-                bytes[second + i] = char(0xFF);
-            f.seek(0);
-            f.write(bytes);
-        }
+        QVERIFY(break_crc_and_deflate(p, payload));
         auto reader = zip::ZipReader::open(p);
         QVERIFY(reader);
         for (qsizetype i = 0; i < (*reader)->entries().size(); ++i) {
