@@ -3,6 +3,7 @@
 #include "app/text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -13,16 +14,44 @@ bool is_drive(const QString& component) {
     return component.size() >= 2 && component[1] == QLatin1Char(':') && component[0].isLetter();
 }
 
-// The entry of `folder` spelled `name` apart from letter case: the exact one when it exists.
+bool is_ascii(QStringView s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether `entry` folds to `folded` (the case folding of a name that is ASCII when `ascii`). ASCII
+// folds to its lower case, so two ASCII names compare without the Unicode folding; a non-ASCII
+// entry may still fold to ASCII (the Kelvin sign to "k").
+bool folds_to(const QString& entry, const QString& folded, bool ascii) {
+    if (ascii && is_ascii(entry))
+        return entry.compare(folded, Qt::CaseInsensitive) == 0;
+    return casefold(entry) == folded;
+}
+
+// The entry of `folder` spelled `name` apart from letter case: the exact one when it exists. The
+// folder is read once in its own order, without sorting or a status per entry (a Content folder may
+// hold tens of thousands of files and this runs on every look-up of a model); only when several
+// spellings are there is the first in name order taken from a sorted listing.
 std::optional<QString> entry_ignoring_case(const QString& folder, const QString& name) {
     const QDir dir(folder);
     if (dir.exists(name))
         return name;
     const QString folded = casefold(name);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
-    for (const QString& entry : entries)
-        if (casefold(entry) == folded)
+    const bool ascii = is_ascii(folded);
+    constexpr auto kinds = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList matches;
+    for (QDirIterator it(folder, kinds); it.hasNext();) {
+        it.next();
+        const QString entry = it.fileName();
+        if (folds_to(entry, folded, ascii))
+            matches.append(entry);
+    }
+    if (matches.size() <= 1)
+        return matches.isEmpty() ? std::nullopt : std::optional<QString>(matches.front());
+    for (const QString& entry : dir.entryList(kinds, QDir::Name))
+        if (matches.contains(entry))
             return entry;
     return std::nullopt;
 }

@@ -27,6 +27,11 @@ private slots:
         touch(QStringLiteral("Content/Модели/Болт.3ds"));
         touch(QStringLiteral("Content/Модели/Болт/текстура.png"));
         touch(QStringLiteral("Content/gaika.3DS"));
+        // Names whose folding crosses between ASCII and the rest, and two spellings of one name.
+        touch(QStringLiteral("Content/strasse.3ds"));
+        touch(QString::fromUtf8("Content/\u212Aey.3ds"));   // Kelvin sign, folds to "k"
+        touch(QStringLiteral("Content/dup.3DS"));
+        touch(QStringLiteral("Content/Dup.3ds"));
         // Outside the library: a reference must never reach it.
         QFile outside(outer_.path() + QStringLiteral("/secret.3ds"));
         QVERIFY(outside.open(QIODevice::WriteOnly));
@@ -41,6 +46,9 @@ private slots:
         QTest::newRow("letter case") << "CONTENT\\модели\\БОЛТ.3DS" << "Content/Модели/Болт.3ds";
         QTest::newRow("folder") << "content/модели/болт" << "Content/Модели/Болт";
         QTest::newRow("dots and doubled slashes") << "./Content//Модели/../gaika.3ds" << "Content/gaika.3DS";
+        QTest::newRow("folds to ASCII") << "Content/Straße.3DS" << "Content/strasse.3ds";
+        QTest::newRow("non-ASCII entry folds to ASCII") << "Content/KEY.3ds" << QString::fromUtf8("Content/\u212Aey.3ds");
+        QTest::newRow("two spellings: first in name order") << "Content/DUP.3DS" << "Content/Dup.3ds";
         QTest::newRow("missing") << "Content/нет.3ds" << "";
         QTest::newRow("parent of root") << "../secret.3ds" << "";
         QTest::newRow("climbs out and back") << "Content/../../Библиотека/Content/gaika.3ds" << "";
