@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -198,6 +199,7 @@ struct Range {
     std::vector<QString> guids;     // by element
     std::vector<qsizetype> ends;    // by element: where its occurrences end in occ
     std::vector<Occurrence> occ;    // each element's occurrences, grouped by name
+    std::vector<ItemRecord> records;   // of the elements that file anything, in the index's ids
 
     // The merge's: the index's ids and buckets for the range's own.
     std::vector<int> guid_ids, raw_ids, norm_ids, name_ids, tag_ids;
@@ -329,13 +331,12 @@ int ParamIndex::build_ranges(qsizetype elements) {
 void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
                                  const std::function<void()>& process_events) {
     const qsizetype total = items.size();
-    std::vector<Range> ranges;
+    std::vector<std::unique_ptr<Range>> ranges;
     std::vector<qsizetype> starts;
-    ranges.reserve(size_t(count));
     for (int k = 0; k <= count; ++k)
         starts.push_back(total * k / count);
     for (int k = 0; k < count; ++k)
-        ranges.emplace_back(starts[size_t(k) + 1] - starts[size_t(k)]);
+        ranges.push_back(std::make_unique<Range>(starts[size_t(k) + 1] - starts[size_t(k)]));
 
     // The walk: the tree is only read, each range files into its own tables.
     QList<xml::ElementPtr> deferred;
@@ -349,7 +350,7 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         const xml::ElementPtr* elements = items.constData();
         on_threads(
             count, progress,
-            [&](int k) { ranges[size_t(k)].walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress); },
+            [&](int k) { ranges[size_t(k)]->walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress); },
             [&] {
                 if (process_events)
                     process_events();
@@ -363,7 +364,8 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
     IndexTexts& texts = *values_;
     std::vector<int> seen;
     seen.reserve(size_t(total));
-    for (Range& r : ranges) {
+    for (const std::unique_ptr<Range>& range : ranges) {
+        Range& r = *range;
         const size_t names = r.by_id.size();
         std::vector<TagBuckets*> tags_of(names);
         r.name_ids.resize(names);
@@ -400,22 +402,49 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         }
     }
 
-    // The element records, in walk order.
-    std::vector<Occurrence> grouped;
-    for (const Range& r : ranges) {
-        qsizetype at = 0;
-        for (size_t e = 0; e < r.guids.size(); ++e) {
-            const qsizetype end = r.ends[e];
-            if (end == at)
-                continue;
-            grouped.clear();
-            for (; at < end; ++at) {
-                const Occurrence& o = r.occ[size_t(at)];
-                grouped.push_back({r.name_ids[size_t(o.name)], r.raw_ids[size_t(o.raw)], r.tag_ids[size_t(o.tag)]});
+    // The element records, made by each range's thread, entered in walk order.
+    Progress records_made;
+    on_threads(
+        count, records_made,
+        [&](int k) {
+            Range& r = *ranges[size_t(k)];
+            std::vector<Occurrence> grouped;
+            r.records.reserve(r.guids.size());
+            qsizetype at = 0;
+            for (size_t e = 0; e < r.guids.size(); ++e) {
+                const qsizetype end = r.ends[e];
+                if (end == at)
+                    continue;
+                grouped.clear();
+                for (; at < end; ++at) {
+                    const Occurrence& o = r.occ[size_t(at)];
+                    grouped.push_back({r.name_ids[size_t(o.name)], r.raw_ids[size_t(o.raw)], r.tag_ids[size_t(o.tag)]});
+                }
+                r.records.emplace_back().add_grouped(values_, grouped);
             }
-            item_props[r.guids[e]].add_grouped(values_, grouped);
+        },
+        [&] { records_made.run_events(0, count, {}); });
+    auto enter_records = [&] {
+        for (const std::unique_ptr<Range>& range : ranges) {
+            Range& r = *range;
+            auto record = r.records.begin();
+            for (size_t e = 0; e < r.guids.size(); ++e) {
+                if (r.ends[e] == (e ? r.ends[e - 1] : 0))
+                    continue;
+                ItemRecord& into = item_props[r.guids[e]];
+                if (into.isEmpty() && !into.texts())
+                    into = std::move(*record);
+                else
+                    into.add_grouped(values_, record->occurrences());
+                ++record;
+            }
         }
-    }
+    };
+    // Records already in the index may draw on other tables, which entering them changes: the
+    // buckets, which read those tables, are filled after them then.
+    const bool enter_meanwhile = item_props.isEmpty();
+    if (!enter_meanwhile)
+        enter_records();
 
     // The buckets: each filled by one thread, from the ranges in order.
     std::vector<Fill> fills;
@@ -428,7 +457,8 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
             fills[it->second].parts.push_back(p);
             fills[it->second].size += size;
         };
-        for (const Range& r : ranges) {
+        for (const std::unique_ptr<Range>& range : ranges) {
+            const Range& r = *range;
             for (size_t n = 0; n < r.by_id.size(); ++n)
                 part(r.any_buckets[n], {&r, int(n), -1}, qsizetype(r.entries[n].size()));
             for (size_t b = 0; b < r.buckets.size(); ++b)
@@ -448,8 +478,16 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
                 for (size_t f = next++; f < fills.size() && !progress.stopped(); f = next++)
                     fill_bucket(fills[f], table_, texts, raws);
             },
-            [&] { progress.run_events(0, threads, {}); });
+            [&] {
+                if (enter_meanwhile)
+                    enter_records();
+                progress.run_events(0, threads, {});
+            });
     }
+    // Each range's tables freed by a thread of their own.
+    fills.clear();
+    Progress freed;
+    on_threads(count, freed, [&](int k) { ranges[size_t(k)].reset(); }, [&] { freed.run_events(0, count, {}); });
 
     GuidSet guids(table_);
     guids.insert_ids(seen);
