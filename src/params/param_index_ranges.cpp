@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -97,23 +98,30 @@ private:
     std::exception_ptr error_;
 };
 
-// Runs work(k) for k = 0 .. count - 1 on that many threads while this thread runs wait, and joins
-// them all, also when wait throws; then throws the first failure of a worker, if any.
+// Runs work(k) for k = 0 .. count - 1, each on a thread of its own, while this thread runs
+// wait(started threads); joins them all, also when wait throws; then throws the first failure of
+// a worker, if any. Work for which no thread can be started is done on this thread first.
 template <typename Work, typename Wait>
 void on_threads(int count, Progress& progress, Work&& work, Wait&& wait) {
     std::vector<std::jthread> threads;
     threads.reserve(size_t(count));
     try {
-        for (int k = 0; k < count; ++k)
-            threads.emplace_back([&, k] {
-                try {
-                    work(k);
-                } catch (...) {
-                    progress.fail(std::current_exception());
-                }
-                progress.finish_one();
-            });
-        wait();
+        int started = 0;
+        try {
+            for (; started < count; ++started)
+                threads.emplace_back([&, started] {
+                    try {
+                        work(started);
+                    } catch (...) {
+                        progress.fail(std::current_exception());
+                    }
+                    progress.finish_one();
+                });
+        } catch (const std::system_error&) {
+            for (int k = started; k < count; ++k)
+                work(k);
+        }
+        wait(started);
     } catch (...) {
         progress.stop();
         threads.clear();   // joins
@@ -351,10 +359,10 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         on_threads(
             count, progress,
             [&](int k) { ranges[size_t(k)]->walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress); },
-            [&] {
+            [&](int started) {
                 if (process_events)
                     process_events();
-                progress.run_events(total, count, process_events);
+                progress.run_events(total, started, process_events);
             });
     }
 
@@ -423,7 +431,7 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
                 r.records.emplace_back().add_grouped(values_, grouped);
             }
         },
-        [&] { records_made.run_events(0, count, {}); });
+        [&](int started) { records_made.run_events(0, started, {}); });
     auto enter_records = [&] {
         for (const std::unique_ptr<Range>& range : ranges) {
             Range& r = *range;
@@ -478,16 +486,16 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
                 for (size_t f = next++; f < fills.size() && !progress.stopped(); f = next++)
                     fill_bucket(fills[f], table_, texts, raws);
             },
-            [&] {
+            [&](int started) {
                 if (enter_meanwhile)
                     enter_records();
-                progress.run_events(0, threads, {});
+                progress.run_events(0, started, {});
             });
     }
     // Each range's tables freed by a thread of their own.
     fills.clear();
     Progress freed;
-    on_threads(count, freed, [&](int k) { ranges[size_t(k)].reset(); }, [&] { freed.run_events(0, count, {}); });
+    on_threads(count, freed, [&](int k) { ranges[size_t(k)].reset(); }, [&](int started) { freed.run_events(0, started, {}); });
 
     GuidSet guids(table_);
     guids.insert_ids(seen);
