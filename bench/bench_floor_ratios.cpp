@@ -30,6 +30,7 @@
 #include "workspace/library_workspace.h"
 #include "undo/undo_manager.h"
 #include "workspace/parameter_edit.h"
+#include "floor_read.h"
 #include "props_group_buffer.h"
 #include "thread_time.h"
 
@@ -132,14 +133,7 @@ std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>
     return best;
 }
 
-void floor_read(const QString& path) {
-    auto zr = zip::ZipReader::open(path);
-    auto bytes = (*zr)->read((*zr)->index_of(QStringLiteral("Library.xml")));
-    pugi::xml_document doc;
-    auto res = doc.load_buffer(bytes->constData(), size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata,
-                               pugi::encoding_utf8);
-    benchmark::DoNotOptimize(res);
-}
+using bench::floor_read;
 
 QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
     QList<xml::ElementPtr> items;

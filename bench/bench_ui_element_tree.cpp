@@ -1,12 +1,20 @@
 // The element tree over a large library in the real window: opening with tree and indexes, the
 // rebuild that keeps search and filter, one quick-search keystroke, and ordering a big selection.
+// Opening and the rebuild also give x_floor: their wall time over that of unzip + pugixml alone of
+// the same library (BM_UnzipAndPugixmlAlone), measured between their own rounds.
+#include "floor_read.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
+#include "undo/param_index_update.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -35,24 +43,62 @@ XMLParamEditor& loaded_window() {
     return *w;
 }
 
+double wall_ms(const std::function<void()>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the step once per round with the floor between rounds, untimed; x_floor is the step's
+// fastest round over the floor's fastest.
+void time_against_floor(benchmark::State& state, const std::function<void()>& step) {
+    double fastest_step = 1e300;
+    double fastest_floor = 1e300;
+    for (auto _ : state) {
+        fastest_step = std::min(fastest_step, wall_ms(step));
+        state.PauseTiming();
+        fastest_floor = std::min(fastest_floor, wall_ms([] { bench::floor_read(library_path()); }));
+        state.ResumeTiming();
+    }
+    state.counters["floor_ms"] = fastest_floor;
+    state.counters["x_floor"] = fastest_step / fastest_floor;
+}
+
+void BM_UnzipAndPugixmlAlone(benchmark::State& state) {
+    library_path();
+    for (auto _ : state)
+        bench::floor_read(library_path());
+}
+BENCHMARK(BM_UnzipAndPugixmlAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenTreeAndIndexes(benchmark::State& state) {
     XMLParamEditor w;
-    for (auto _ : state)
-        w._load_xml_path(library_path());
+    time_against_floor(state, [&] { w._load_xml_path(library_path()); });
     state.counters["rows"] = double(w.guid_to_itemwidget().size());
 }
 BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
+// A search and a filter of 2,000 elements kept over a rebuild of everything (`update`: the
+// parameter index built again, or followed as after a structural step that changed no parameter).
+void rebuild_keeping_search_and_filter(benchmark::State& state, const ParamIndexUpdate& update) {
     XMLParamEditor& w = loaded_window();
     w.workspace().filtered_elements() = w.workspace().all_items().mid(0, 2000);
     w.search_le()->setText(QStringLiteral("Элемент_0001"));
-    for (auto _ : state)
-        w._rebuild_tree_and_indexes_preserve_filter(true);
+    time_against_floor(state, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
     w.search_le()->clear();
     w.workspace().filtered_elements().clear();
 }
+
+void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
+    rebuild_keeping_search_and_filter(state, ParamIndexUpdate::rebuild());
+}
 BENCHMARK(BM_RebuildKeepingSearchAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RebuildKeepingSearchAndFilterIndexFollowed(benchmark::State& state) {
+    rebuild_keeping_search_and_filter(state, ParamIndexUpdate::keep());
+}
+BENCHMARK(BM_RebuildKeepingSearchAndFilterIndexFollowed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The rows and element indexes alone, without the parameter index.
 void BM_TreeRowsAndElementIndexes(benchmark::State& state) {

@@ -21,8 +21,25 @@ namespace kolmo {
 
 namespace {
 
-bool direct_match(const QTreeWidgetItem* row, const QString& query) {
-    return query.isEmpty() || lower(row->text(0)).contains(query) || lower(row->text(1)).contains(query);
+// Whether the text, lower-cased, holds the lower-cased query. A plain ASCII text (every GUID) is
+// lowered into `buffer` without ICU: root-locale lowering of ASCII is A-Z to a-z.
+bool lowered_contains(const QString& text, const QString& query, QString& buffer) {
+    const qsizetype n = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    buffer.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i];
+        if (u >= 0x80)
+            return lower(text).contains(query);
+        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return QStringView(buffer).contains(query);
+}
+
+bool direct_match(const QTreeWidgetItem* row, const QString& query, QString& buffer) {
+    return query.isEmpty() || lowered_contains(row->text(0), query, buffer) ||
+           lowered_contains(row->text(1), query, buffer);
 }
 
 // Every row below `top` and `top` itself judged, children before their parent's own verdict: a row
@@ -35,6 +52,7 @@ void apply_filter(QTreeWidgetItem* top, const QString& query) {
         bool descendant_match = false;
     };
     QList<Frame> stack{{top}};
+    QString buffer;
     while (!stack.isEmpty()) {
         Frame& f = stack.last();
         if (f.next_child < f.row->childCount()) {
@@ -44,7 +62,7 @@ void apply_filter(QTreeWidgetItem* top, const QString& query) {
         }
         QTreeWidgetItem* const row = f.row;
         const bool descendant_match = f.descendant_match;
-        const bool visible = descendant_match || direct_match(row, query);
+        const bool visible = descendant_match || direct_match(row, query, buffer);
         if (row->isHidden() == visible)
             row->setHidden(!visible);
         if (!query.isEmpty() && row->childCount() > 0 && row->isExpanded() != descendant_match)

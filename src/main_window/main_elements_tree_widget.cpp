@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/xml_structure.h"
+#include "main_window/element_tree_row.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/guarded_slot.h"
@@ -72,6 +73,8 @@ QMimeData* MainElementsTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items
     for (QTreeWidgetItem* item : items) {
         const QModelIndex index = indexFromItem(item, 0);
         QMap<int, QVariant> roles = model()->itemData(index);
+        if (item->type() == ElementTreeRow::RowType)
+            static_cast<const ElementTreeRow*>(item)->add_own_roles(0, roles);
         roles.removeIf([](const auto& role) { return !role.value().metaType().hasRegisteredDataStreamOperators(); });
         stream << index.row() << index.column() << roles;
     }

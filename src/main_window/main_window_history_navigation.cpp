@@ -9,6 +9,7 @@
 #include "main_window/tree_rows.h"
 
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
@@ -84,8 +85,17 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
                                                 const std::optional<ElementMove>& move) {
     QTreeWidgetItem* restored = nullptr;
     if (rebuild_tree) {
-        _rebuild_tree_and_indexes_preserve_filter(true, update, move);
-        restored = _restore_history_selection(anchor);
+        // The properties panel and the preview follow the selection once, below, not at each of the
+        // selection changes the rebuild and the restore go through (each resolves the model file).
+        QSignalBlocker quiet(tree_elems());
+        try {
+            _rebuild_tree_and_indexes_preserve_filter(true, update, move);
+            restored = _restore_history_selection(anchor);
+        } catch (...) {
+            quiet.unblock();
+            on_elem_selected();
+            throw;
+        }
     } else {
         restored = tree_elems()->currentItem();
     }

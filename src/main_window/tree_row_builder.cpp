@@ -4,6 +4,7 @@
 #include "app/roles.h"
 #include "library/item_children.h"
 #include "library/tree_key.h"
+#include "main_window/element_tree_row.h"
 #include "main_window/tree_rows.h"
 
 #include <QFont>
@@ -14,32 +15,27 @@ namespace kolmo {
 namespace {
 
 // Builds the row of one element below its parent's row.
-QTreeWidgetItem* make_row(const xml::ElementPtr& elem_ptr, bool has_children, bool folder,
-                          const QSet<quint64>& new_elem_ids, const QFont& bold) {
+ElementTreeRow* make_row(const xml::ElementPtr& elem_ptr, bool has_children, bool folder,
+                         const QSet<quint64>& new_elem_ids, const QFont& bold) {
     const xml::Element& elem = *elem_ptr;
     const QString caption = elem.get(u"Caption");
-    auto* row = new QTreeWidgetItem(QStringList{caption, elem.get(u"Guid")});
-    row->setData(0, Qt::UserRole, element_variant(elem_ptr));
+    auto* row = new ElementTreeRow(elem_ptr, folder ? ElementTreeRow::Kind::Folder : ElementTreeRow::Kind::Item,
+                                   folder ? folder_row_text(caption, has_children) : caption, elem.get(u"Guid"),
+                                   new_elem_ids.contains(elem.id()));
     if (folder) {
         row->setFont(0, bold);
-        row->setText(0, folder_row_text(caption, has_children));
-        row->setData(1, Qt::UserRole, ROW_KIND_FOLDER);
         row->setFlags(row->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
     } else {
-        row->setData(1, Qt::UserRole, ROW_KIND_ITEM);
         row->setFlags((row->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
     }
-    if (new_elem_ids.contains(elem.id()))
-        for (int c = 0; c < 2; ++c)
-            row->setData(c, NEW_ELEMENT_ROLE, true);
     return row;
 }
 
-QTreeWidgetItem* make_library_row(const xml::ElementPtr& body, const QString& file_name, const QFont& bold) {
-    auto* row = new QTreeWidgetItem(QStringList{QString(), file_name});
-    set_library_row_texts(row, body, file_name);
-    row->setData(0, Qt::UserRole, element_variant(body));
-    row->setData(1, Qt::UserRole, ROW_KIND_FILE);
+ElementTreeRow* make_library_row(const xml::ElementPtr& body, const QString& file_name, const QFont& bold) {
+    const LibraryRowTexts texts = library_row_texts(body, file_name);
+    auto* row = new ElementTreeRow(body, ElementTreeRow::Kind::File, texts.text, file_name, false);
+    row->setToolTip(0, texts.tooltip);
+    row->setToolTip(1, texts.tooltip);
     row->setFlags((row->flags() | Qt::ItemIsDropEnabled) & ~Qt::ItemIsDragEnabled);
     row->setFont(0, bold);
     return row;
@@ -68,13 +64,18 @@ QString folder_row_text(const QString& caption, bool has_children) {
     return (has_children ? FOLDER_WITH_CHILDREN_PREFIX : EMPTY_FOLDER_PREFIX) + caption;
 }
 
-void set_library_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& body, const QString& file_name) {
+LibraryRowTexts library_row_texts(const xml::ElementPtr& body, const QString& file_name) {
     const QString caption = _library_caption_from_body(body);
-    row->setText(0, caption.isEmpty() ? LIBRARY_ROW_PREFIX + file_name
-                                      : LIBRARY_ROW_PREFIX + caption + QStringLiteral(" (") + file_name + QLatin1Char(')'));
-    const QString tip = caption.isEmpty() ? file_name : file_name + QLatin1Char('\n') + caption;
-    row->setToolTip(0, tip);
-    row->setToolTip(1, tip);
+    return {caption.isEmpty() ? LIBRARY_ROW_PREFIX + file_name
+                              : LIBRARY_ROW_PREFIX + caption + QStringLiteral(" (") + file_name + QLatin1Char(')'),
+            caption.isEmpty() ? file_name : file_name + QLatin1Char('\n') + caption};
+}
+
+void set_library_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& body, const QString& file_name) {
+    const LibraryRowTexts texts = library_row_texts(body, file_name);
+    row->setText(0, texts.text);
+    row->setToolTip(0, texts.tooltip);
+    row->setToolTip(1, texts.tooltip);
 }
 
 QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, const QList<ShownElement>& walk,

@@ -44,6 +44,12 @@ QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, co
 
 // Column 0 of a folder's row: its caption behind the mark of a folder with or without children.
 QString folder_row_text(const QString& caption, bool has_children);
+// Column 0 and the tooltip of a library's row, which name the library by its caption and file.
+struct LibraryRowTexts {
+    QString text;
+    QString tooltip;
+};
+LibraryRowTexts library_row_texts(const xml::ElementPtr& body, const QString& file_name);
 // Column 0 and the tooltips of a library's row, which name the library by its caption and file.
 void set_library_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& body, const QString& file_name);
 

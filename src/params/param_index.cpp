@@ -96,7 +96,8 @@ struct ParamIndex::Batch {
     void put_in(int slot, int id, int norm_id, int raw_id) {
         Change& c = changes[size_t(slot)];
         note(c.in_present, c.in_empty, c.in_values, id, norm_id);
-        if (norm_id >= 0)
+        // A pasted value comes in every element: its repeats are left out at once.
+        if (norm_id >= 0 && (c.in_raws.empty() || c.in_raws.back() != raw_id))
             c.in_raws.push_back(raw_id);
     }
 
@@ -327,7 +328,7 @@ struct ParamIndex::FilingCache {
     struct Changed {
         size_t at;
         Name* name;
-        QString tag;
+        const QString* tag;   // the tree's, which outlives the re-filing
         int raw, tag_id;
     };
     std::vector<Changed> changed;
@@ -470,6 +471,29 @@ int ParamIndex::file_element(FilingCache& cache, const QString& guid, const xml:
     return id;
 }
 
+namespace {
+
+// The cache's names for a walk over an element filed before: the name its old record holds at the
+// place the walk is at is mostly the one the element still holds there. Told apart by its
+// characters, it spares the look-up (and the element's own copy of the name, when it is not the
+// copy the look-up knows, is never taken into the cache). A full name always holds "|", so a
+// stored Name equal to one files under it.
+template <typename Cache>
+struct NamesAsBefore {
+    using Name = typename Cache::Name;
+    Cache& cache;
+    Name* expected = nullptr;
+
+    Name& full_name(const QString& full) { return cache.full_name(full); }
+    Name& stored_name(const QString& stored) {
+        if (expected && same_text(expected->full_name, stored))
+            return *expected;
+        return cache.stored_name(stored);
+    }
+};
+
+} // namespace
+
 bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
                                  ItemRecord& into) {
     IndexTexts& texts = *values_;
@@ -479,12 +503,23 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     changed.clear();
     size_t at = 0;
     bool fits = true;
-    for_each_occurrence(cache, table_->guid(id), elem, elem.find(kProperties),
+    NamesAsBefore<FilingCache> names{cache};
+    auto expect_at = [&](size_t k) {
+        names.expected = k < count && before[k].name >= 0 ? &name_of(cache, before[k].name) : nullptr;
+        if (names.expected && names.expected->full_name.isEmpty())
+            names.expected = nullptr;
+    };
+    expect_at(0);
+    for_each_occurrence(names, table_->guid(id), elem, elem.find(kProperties),
                         [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
         // Pasted or edited values are mostly copies of a few texts.
         auto raw_id = [&] { return shared ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw); };
+        expect_at(at + 1);
+        // The Caption's tag is a temporary; every empty tag files alike.
+        static const QString no_tag;
+        const QString* tag_text = tag.isEmpty() ? &no_tag : &tag;
         if (at >= count) {
-            changed.push_back({at++, &name, tag, raw_id(), texts.tags.id_of(tag)});
+            changed.push_back({at++, &name, tag_text, raw_id(), texts.tags.id_of(tag)});
             return true;
         }
         const Occurrence& o = before[at];
@@ -493,7 +528,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         const bool same_raw = same_text(texts.raws->guid(o.raw), raw);
         const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
         if (o.name != name.name_id || !same_raw || !same_tag)
-            changed.push_back({at, &name, tag, same_raw ? o.raw : raw_id(),
+            changed.push_back({at, &name, tag_text, same_raw ? o.raw : raw_id(),
                                same_tag ? o.tag : texts.tags.id_of(tag)});
         ++at;
         return true;
@@ -511,7 +546,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     for (size_t k = at; k < count; ++k) {
         if (before[k].raw < 0)
             return false;
-        changed.push_back({k, nullptr, QString(), -1, -1});
+        changed.push_back({k, nullptr, nullptr, -1, -1});
     }
     // A name changed at one place (or added at the end, or gone from it) must be at no other,
     // before or after, so that trading the changed places alone leaves every set as filing the
@@ -544,7 +579,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         if (!c.name)
             continue;
         FilingName& name = *c.name;
-        hold_buckets(name, c.tag);
+        hold_buckets(name, *c.tag);
         const int norm_id = filed.norm_of_raw[size_t(c.raw)];
         batch.put_in(batch.slot(name.last_tag_bucket), id, norm_id, c.raw);
         batch.put_in(batch.slot(name.any), id, norm_id, c.raw);

@@ -1,5 +1,6 @@
 #include "undo/parameter_snapshot_set.h"
 
+#include "app/parallel_ranges.h"
 #include "library/xml_bytes.h"
 #include "undo/undo_context.h"
 
@@ -11,6 +12,9 @@ namespace kolmo {
 namespace {
 
 const QString PROPERTIES_TAG = QStringLiteral("Properties");
+
+// Fewer are compared faster on one thread than a thread is started.
+constexpr size_t kElementsPerThread = 2048;
 
 // Made before anything is removed, so a damaged snapshot leaves the element as it is.
 void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
@@ -46,22 +50,44 @@ bool ParameterSnapshotSet::add_captured(const xml::ElementPtr& element, Properti
 }
 
 ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) {
-    ParameterSnapshotSet set;
+    // Each element listed once, in list order; their copies are made over threads (each reads its
+    // own element and writes its own slot).
+    std::vector<const xml::ElementPtr*> listed;
+    listed.reserve(size_t(elements.size()));
+    QSet<quint64> ids;
+    ids.reserve(elements.size());
     for (const auto& element : elements)
-        if (element && !set.contains(*element))
-            set.add_captured(element, ParameterSnapshotCommand::capture(*element));
+        if (element && !ids.contains(element->id())) {
+            ids.insert(element->id());
+            listed.push_back(&element);
+        }
+    std::vector<std::optional<PropertiesSnapshot>> copies(listed.size());
+    for_each_range(listed.size(), kElementsPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            copies[i] = ParameterSnapshotCommand::capture(**listed[i]);
+    });
+    ParameterSnapshotSet set;
+    for (size_t i = 0; i < listed.size(); ++i)
+        set.add_captured(*listed[i], std::move(*copies[i]));
     return set;
 }
 
 QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapshotSet& before) {
+    const QList<ParameterSnapshotEntry>& entries = before.entries();
+    // Compared in place, each element against its own copy (reading the tree, writing its own
+    // slot), so the elements are split over threads; a changed element's properties are held, not
+    // copied.
+    std::vector<std::optional<PropertiesSnapshot>> after(size_t(entries.size()));
+    for_each_range(after.size(), kElementsPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ParameterSnapshotEntry& entry = entries[qsizetype(i)];
+            after[i] = ParameterSnapshotCommand::hold_if_changed(*entry.element, entry.snapshot);
+        }
+    });
     QList<ParameterSnapshotChange> changes;
-    for (const auto& entry : before.entries()) {
-        // Compared in place; a changed element's properties are held, not copied.
-        std::optional<PropertiesSnapshot> after =
-            ParameterSnapshotCommand::hold_if_changed(*entry.element, entry.snapshot);
-        if (after)
-            changes.append({entry.element, entry.snapshot, std::move(*after)});
-    }
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i])
+            changes.append({entries[qsizetype(i)].element, entries[qsizetype(i)].snapshot, std::move(*after[i])});
     return changes;
 }
 

@@ -1,6 +1,7 @@
 // The element tree as the window builds it from loaded libraries: rows, display order, element
 // indexes, tree keys and the state kept across rebuilds, and the order of a selection.
 #include "app/roles.h"
+#include "main_window/element_tree_row.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/element_tree_panel.h"
@@ -83,6 +84,8 @@ private slots:
     void tree_key_texts_find_exactly_their_rows();
     void a_restored_selection_is_one_change();
     void rows_walked_alone_equal_rows_from_the_index_walk();
+    void element_rows_answer_and_change_as_plain_rows_data();
+    void element_rows_answer_and_change_as_plain_rows();
 };
 
 void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
@@ -416,6 +419,123 @@ void TestElementTree::rows_walked_alone_equal_rows_from_the_index_walk() {
         QCOMPARE(maps.key_to_row.size(), from_walk.key_to_row.size());
         QCOMPARE(maps.guid_to_row.keys().size(), from_walk.guid_to_row.keys().size());
     }
+}
+
+namespace {
+
+// One edit the UI may make to a row, applied alike to any QTreeWidgetItem.
+void apply_edit(QTreeWidgetItem* row, const QString& edit, const xml::ElementPtr& other) {
+    if (edit == "text0")
+        row->setText(0, QStringLiteral("Новое имя"));
+    else if (edit == "same text0")
+        row->setText(0, row->text(0));
+    else if (edit == "text1")
+        row->setText(1, QStringLiteral("g9"));
+    else if (edit == "edit role")
+        row->setData(0, Qt::EditRole, QStringLiteral("Правка"));
+    else if (edit == "text and back") {
+        const QString was = row->text(0);
+        row->setText(0, QStringLiteral("Другое"));
+        row->setText(0, was);
+    } else if (edit == "element")
+        row->setData(0, Qt::UserRole, element_variant(other));
+    else if (edit == "kind")
+        row->setData(1, Qt::UserRole, ROW_KIND_ITEM);
+    else if (edit == "new mark cleared")
+        row->setData(0, NEW_ELEMENT_ROLE, QVariant());
+    else if (edit == "new mark false")
+        row->setData(1, NEW_ELEMENT_ROLE, false);
+    else if (edit == "highlight") {
+        row->setData(0, HIGHLIGHT_COLOR_ROLE, QColor(Qt::yellow));
+        row->setData(1, HIGHLIGHT_COLOR_ROLE, QVariant());
+    } else if (edit == "check state")
+        row->setCheckState(0, Qt::Checked);
+    else if (edit == "font and tooltip") {
+        row->setFont(1, QFont(QStringLiteral("Serif")));
+        row->setToolTip(0, QStringLiteral("подсказка"));
+    } else if (edit == "column 2")
+        row->setText(2, QStringLiteral("третий"));
+}
+
+// Everything a model reader gets from the row, role by role and column by column.
+QStringList answers(const QTreeWidget& tree, const QTreeWidgetItem* row) {
+    QStringList out;
+    for (int column = 0; column < 3; ++column) {
+        const QModelIndex index = tree.model()->index(tree.indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row)), column);
+        for (const int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::UserRole), NEW_ELEMENT_ROLE,
+                               HIGHLIGHT_COLOR_ROLE, int(Qt::CheckStateRole), int(Qt::FontRole), int(Qt::ToolTipRole),
+                               int(Qt::DecorationRole)}) {
+            const QVariant value = row->data(column, role);
+            const QVariant by_model = index.isValid() ? index.data(role) : value;
+            const xml::ElementPtr elem = element_from_variant(value);
+            out << QStringLiteral("%1/%2: %3 %4 %5 %6")
+                       .arg(column)
+                       .arg(role)
+                       .arg(value.metaType().name() ? value.metaType().name() : "-",
+                            elem ? QString::number(elem->id()) : value.toString(),
+                            value == by_model || elem == element_from_variant(by_model) ? QStringLiteral("=") : QStringLiteral("model differs"))
+                       .arg(role == int(Qt::FontRole) ? value.value<QFont>().toString() : QString());
+        }
+        out << QStringLiteral("%1: %2 | %3").arg(column).arg(row->text(column), row->toolTip(column));
+    }
+    QMap<int, QVariant> roles = tree.model()->itemData(tree.model()->index(tree.indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row)), 0));
+    if (row->type() == ElementTreeRow::RowType)
+        static_cast<const ElementTreeRow*>(row)->add_own_roles(0, roles);
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        out << QStringLiteral("item data %1: %2").arg(it.key()).arg(QString::fromLatin1(it.value().metaType().name()));
+    return out;
+}
+
+} // namespace
+
+void TestElementTree::element_rows_answer_and_change_as_plain_rows_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("folder");
+    for (const bool folder : {false, true})
+        for (const char* edit : {"", "text0", "same text0", "text1", "edit role", "text and back", "element", "kind",
+                                 "new mark cleared", "new mark false", "highlight", "check state", "font and tooltip",
+                                 "column 2"})
+            QTest::addRow("%s %s", folder ? "folder" : "item", *edit ? edit : "unchanged") << QString(edit) << folder;
+}
+
+// A row that answers from its members must read, change and signal exactly as a QTreeWidgetItem
+// holding the same values does, before and after the UI sets anything.
+void TestElementTree::element_rows_answer_and_change_as_plain_rows() {
+    QFETCH(QString, edit);
+    QFETCH(bool, folder);
+    const xml::ElementPtr elem = body_of(PIPES)->find(u"Items")->find(u"Item");
+    const xml::ElementPtr other = xml::Element::create(QStringLiteral("Item"));
+    QTreeWidget own_tree;
+    QTreeWidget plain_tree;
+    for (QTreeWidget* tree : {&own_tree, &plain_tree})
+        tree->setColumnCount(3);
+    const QString text0 = folder ? folder_row_text(QStringLiteral("Арматура"), true) : QStringLiteral("Арматура");
+    auto* own = new ElementTreeRow(elem, folder ? ElementTreeRow::Kind::Folder : ElementTreeRow::Kind::Item, text0,
+                                   QStringLiteral("f1"), true);
+    auto* plain = new QTreeWidgetItem(QStringList{text0, QStringLiteral("f1")});
+    plain->setData(0, Qt::UserRole, element_variant(elem));
+    plain->setData(1, Qt::UserRole, folder ? ROW_KIND_FOLDER : ROW_KIND_ITEM);
+    for (int c = 0; c < 2; ++c)
+        plain->setData(c, NEW_ELEMENT_ROLE, true);
+    if (folder) {
+        QFont bold;
+        bold.setBold(true);
+        own->setFont(0, bold);
+        plain->setFont(0, bold);
+    }
+    own_tree.addTopLevelItem(own);
+    plain_tree.addTopLevelItem(plain);
+    QCOMPARE(answers(own_tree, own), answers(plain_tree, plain));
+
+    QSignalSpy own_changes(own_tree.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy plain_changes(plain_tree.model(), &QAbstractItemModel::dataChanged);
+    apply_edit(own, edit, other);
+    apply_edit(plain, edit, other);
+    QCOMPARE(answers(own_tree, own), answers(plain_tree, plain));
+    QCOMPARE(own_changes.size(), plain_changes.size());
+    // Sorting reads the same texts.
+    QTreeWidgetItem own_probe(QStringList{QStringLiteral("Б")});
+    QCOMPARE(*own < own_probe, *plain < own_probe);
 }
 
 QTEST_MAIN(TestElementTree)

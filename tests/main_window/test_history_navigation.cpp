@@ -9,7 +9,9 @@
 #include "support/widgets/modal_driver.h"
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <memory>
@@ -106,6 +108,19 @@ QStringList selected_guids(XMLParamEditor& w) {
     return out;
 }
 
+// Every row of the properties panel, texts of all columns.
+QStringList panel_rows(XMLParamEditor& w) {
+    QStringList out;
+    QTreeWidget* props = w.tree_props();
+    for (QTreeWidgetItemIterator it(props); *it; ++it) {
+        QStringList texts;
+        for (int c = 0; c < props->columnCount(); ++c)
+            texts << (*it)->text(c);
+        out << texts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 } // namespace
 
 class HistoryNavigationTest : public QObject {
@@ -157,6 +172,29 @@ private slots:
         QCOMPARE(frames[0]->geometry(),
                  t.w.tree_elems()->visualItemRect(t.row(QStringLiteral("e1"))).adjusted(0, 0, -1, -1));
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Отменено: Удаление элемента"));
+    }
+
+    // However many selection changes the rebuild and the restore go through, the properties panel
+    // ends on the restored selection.
+    void structural_undo_leaves_the_panel_on_the_restored_row() {
+        Window t;
+        t.detach(QStringLiteral("e2"));
+        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        t.make_current(QStringLiteral("e1"));
+        const QStringList e1_panel = panel_rows(t.w);
+        QVERIFY(!e1_panel.isEmpty());
+        {
+            // The panel stays on e1 while the selection goes to e3, which has no parameters.
+            const QSignalBlocker quiet(t.w.tree_elems());
+            t.make_current(QStringLiteral("e3"));
+        }
+        t.w.undo_action();
+        QVERIFY(t.row(QStringLiteral("e2")));
+        QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e3")));
+        const QStringList after = panel_rows(t.w);
+        QVERIFY(after != e1_panel);
+        t.w.on_elem_selected();
+        QCOMPARE(after, panel_rows(t.w));
     }
 
     void vanished_current_row_gives_way_to_its_ancestor() {

@@ -70,6 +70,8 @@ void TestQuickSearch::matching_rows_and_their_ancestors_data() {
         << "  КРАН  ШАР" << QStringList{"lib+", "AB12-f1+", "cd34-e1"};
     QTest::newRow("one space does not match two") << "кран шар" << QStringList{};
     QTest::newRow("part of a GUID in either case") << "CD34" << QStringList{"lib+", "AB12-f1+", "cd34-e1"};
+    QTest::newRow("upper-case GUID by its lower case") << "ab12-F1" << QStringList{"lib+", "AB12-f1"};
+    QTest::newRow("a GUID's dash and digits alone") << "2-f" << QStringList{"lib+", "AB12-f1"};
     QTest::newRow("deep match expands the way down") << "вентиль" << QStringList{"lib+", "AB12-f1+", "f2+", "e2"};
     QTest::newRow("library file name alone") << "pipes" << QStringList{"lib"};
     QTest::newRow("folder matching alone is collapsed") << "фланцы" << QStringList{"lib+", "f3"};

@@ -518,6 +518,11 @@ private slots:
         QTest::newRow("every property removed") << 17;
         QTest::newRow("recurring name's last occurrence removed") << 18;
         QTest::newRow("properties added to an element that had none") << 19;
+        QTest::newRow("names as new copies of their texts, a value changed") << 20;
+        QTest::newRow("name written with the default group, value changed") << 21;
+        QTest::newRow("name differing from the full name in case") << 22;
+        QTest::newRow("property of a new name inserted first") << 23;
+        QTest::newRow("name changed to the next one's full name") << 24;
     }
     void reindex_of_occurrences_changed_in_place() {
         QFETCH(int, edit);
@@ -548,6 +553,21 @@ private slots:
         case 17: items[0]->find(u"Properties")->clearChildren(); break;
         case 18: items[1]->find(u"Properties")->remove(p2[1].get()); break;
         case 19: add_property(items[3], {"P", "A", "t1"}); add_property(items[3], {"T", "", {}}); break;
+        case 20:
+            for (const xml::ElementPtr& p : p1)
+                p->set("Name", QString::fromUtf8(p->get(u"Name").toUtf8()));
+            p1[1]->set("Value", "y");
+            break;
+        case 21: p1[0]->set("Name", "Разное|P"); p1[0]->set("Value", "Z"); break;
+        case 22: p1[0]->set("Name", "разное|P"); break;
+        case 23: {
+            const xml::ElementPtr p = xml::Element::create(QStringLiteral("Property"));
+            p->set("Name", "S");
+            p->set("Value", "A");
+            items[0]->find(u"Properties")->insert(0, p);
+            break;
+        }
+        case 24: p1[0]->set("Name", "Разное|Q"); break;
         }
         idx._reindex_elements(items);
         const ParamIndex fresh = built(items);

@@ -41,6 +41,47 @@ private slots:
         QVERIFY(capture_parameter_snapshots({}).isEmpty());
     }
 
+    // Lists long enough to be split over threads give what one element at a time gives: one
+    // entry per element in list order, and the changed ones in that order with their states.
+    void long_lists_give_what_one_element_at_a_time_gives() {
+        QList<ElementPtr> items;
+        for (int i = 0; i < 5000; ++i) {
+            items.append(item_with_value(QString::number(i), QString::number(i % 13)));
+            if (i % 7 == 0)
+                items.last()->remove(items.last()->find(u"Properties").get());
+        }
+        QList<ElementPtr> listed = items;
+        listed.insert(100, items[3]);    // listed again
+        listed.insert(4000, nullptr);
+        const ParameterSnapshotSet before = capture_parameter_snapshots(listed);
+        QCOMPARE(before.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(before.entries()[i].element, items[i]);
+            QCOMPARE(before.entries()[i].snapshot, ParameterSnapshotCommand::capture(*items[i]));
+        }
+        QList<int> expected;   // indexes of the elements changed
+        for (int i = 0; i < items.size(); ++i) {
+            if (i % 7 == 0 && i % 2 == 0) {
+                add_property(items[i], {QStringLiteral("Г|Н"), QStringLiteral("x"), {}});
+                expected.append(i);
+            } else if (i % 7 != 0 && i % 3 == 0) {
+                properties_of(items[i]).first()->set(QStringLiteral("Value"), QStringLiteral("new"));
+                expected.append(i);
+            } else if (i % 7 != 0 && i % 5 == 0) {
+                items[i]->remove(items[i]->find(u"Properties").get());
+                expected.append(i);
+            }
+        }
+        const QList<ParameterSnapshotChange> changes = changed_parameter_snapshots(before);
+        QCOMPARE(changes.size(), expected.size());
+        for (qsizetype k = 0; k < changes.size(); ++k) {
+            const int i = expected[k];
+            QCOMPARE(changes[k].element, items[i]);
+            QCOMPARE(changes[k].before, before.entries()[i].snapshot);
+            QCOMPARE(changes[k].after, ParameterSnapshotCommand::capture(*items[i]));
+        }
+    }
+
     void changes_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("changed");

@@ -1,0 +1,55 @@
+#pragma once
+// Passes over many independent items (elements compared or copied on their own) split over a few
+// threads by ranges of items.
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace kolmo {
+
+// Calls work(begin, end) over ranges covering [0, count) in order, each of at least `least` items,
+// on up to four threads (the calling one among them), and returns once every range is done. Work
+// may only read what the ranges share and write what its own range owns. The first exception a
+// range threw (in range order) is thrown again here; a thread that cannot be started leaves its
+// range to the calling thread.
+template <typename Work>
+void for_each_range(size_t count, size_t least, Work&& work) {
+    constexpr size_t kMostThreads = 4;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min({kMostThreads, cores, count / std::max<size_t>(1, least)});
+    if (parts <= 1) {
+        work(size_t(0), count);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](size_t k) {
+        try {
+            work(count * k / parts, count * (k + 1) / parts);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    size_t started = 1;
+    for (; started < parts; ++started) {
+        try {
+            threads.emplace_back(run, started);
+        } catch (...) {
+            break;
+        }
+    }
+    run(0);
+    for (size_t k = started; k < parts; ++k)
+        run(k);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+} // namespace kolmo
