@@ -5,9 +5,12 @@
 //   index_x      _build_indexes / floor, both by the wall clock (the build runs on index_threads
 //                threads); index_cpu_x its processor time over all threads / the floor's
 //   open_x       read + index / floor (the window's rows not included)
-//   serialise_x  our library XML writer / pugixml's own save of the same document (both also
-//                given in ms: serialise_ms, pugixml_save_ms)
-//   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly:
+//   serialise_x  our library XML writer / pugixml's own save of the same document, wall time
+//                (ours runs on serialise_threads threads); serialise_cpu_x the same in processor
+//                time of all threads; also in ms (serialise_ms, serialise_cpu_ms, pugixml_save_ms,
+//                pugixml_save_cpu_ms) and the page faults of a round (serialise_faults, pugixml_save_faults)
+//   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly
+//                (processor time of all threads; save_wall_x in wall time):
 //                pugixml save, one deflate of the XML, the other entries copied raw, the archive
 //                read back and parsed once, the old file copied aside, the new one renamed in
 //   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
@@ -19,6 +22,7 @@
 #include "library/library_backups.h"
 #include "library/library_reader.h"
 #include "library/library_xml_bytes.h"
+#include "library/xml_bytes.h"
 #include "library/model_reference.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
@@ -42,10 +46,12 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -181,6 +187,87 @@ void plain_save(const QString& path, const pugi::xml_document& doc) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+// One step's wall time, processor time of every thread of the process, and minor page faults.
+struct Timed {
+    double wall_ms = 1e300;
+    double cpu_ms = 1e300;
+    long faults = 0;
+};
+
+Timed timed(const std::function<void()>& step) {
+    rusage before{}, after{};
+    timespec cpu_start{}, cpu_end{};
+    getrusage(RUSAGE_SELF, &before);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_start);
+    const auto wall_start = std::chrono::steady_clock::now();
+    step();
+    const auto wall_end = std::chrono::steady_clock::now();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_end);
+    getrusage(RUSAGE_SELF, &after);
+    return {std::chrono::duration<double, std::milli>(wall_end - wall_start).count(),
+            double(cpu_end.tv_sec - cpu_start.tv_sec) * 1e3 + double(cpu_end.tv_nsec - cpu_start.tv_nsec) / 1e6,
+            after.ru_minflt - before.ru_minflt};
+}
+
+// Round by round in turn; each step's fastest wall and processor times, and the faults of its last round.
+std::vector<Timed> fastest_timed(int rounds, const std::vector<std::function<void()>>& steps) {
+    std::vector<Timed> best(steps.size());
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Timed t = timed(steps[i]);
+            best[i].wall_ms = std::min(best[i].wall_ms, t.wall_ms);
+            best[i].cpu_ms = std::min(best[i].cpu_ms, t.cpu_ms);
+            best[i].faults = t.faults;
+        }
+    return best;
+}
+
+// pugixml's save into a buffer made ready beforehand.
+struct BufferWriter : pugi::xml_writer {
+    explicit BufferWriter(QByteArray& out) : out(out) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+    QByteArray& out;
+};
+
+// Room for a whole document with its pages touched; emptied, it keeps them.
+QByteArray ready_buffer(qsizetype size) {
+    QByteArray b(size, '\0');
+    b.resize(0);
+    return b;
+}
+
+struct SerialiseFigures {
+    Timed pugixml;
+    Timed ours;
+};
+
+SerialiseFigures serialise_figures(const pugi::xml_document& doc, const xml::ElementPtr& body,
+                                   const xml::ElementPtr& stg_context) {
+    const qsizetype size = _build_xml_bytes_for(body, stg_context).size();
+    QByteArray theirs = ready_buffer(size + size / 8);
+    QByteArray ours = ready_buffer(size + size / 8);
+    const char* const theirs_at = theirs.constData();
+    const char* const ours_at = ours.constData();
+    const std::vector<std::function<void()>> steps{
+        [&] {
+            theirs.resize(0);
+            BufferWriter w(theirs);
+            doc.save(w, "  ", pugi::format_raw, pugi::encoding_utf8);
+            benchmark::DoNotOptimize(theirs.size());
+        },
+        [&] {
+            ours.resize(0);
+            _append_xml_bytes_for(ours, body, stg_context);
+            benchmark::DoNotOptimize(ours.size());
+        },
+    };
+    fastest_timed(1, steps);   // the warm-up round
+    const std::vector<Timed> t = fastest_timed(5, steps);
+    if (theirs.constData() != theirs_at || ours.constData() != ours_at)
+        qFatal("an output buffer was allocated anew");
+    return {t[0], t[1]};
+}
+
 QList<FilterCondition> five_conditions(const QString& mode) {
     return {
         {"Группа 2|Параметр 1", "not_empty", {}, "P1 ", mode},
@@ -269,17 +356,21 @@ void BM_FloorRatios(benchmark::State& state) {
             const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context);
             doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
         }
-        const auto s = fastest(3, {
-            [&] {
-                BytesWriter w;
-                doc.save(w, "  ", pugi::format_raw, pugi::encoding_utf8);
-                benchmark::DoNotOptimize(w.out.size());
-            },
-            [&] { benchmark::DoNotOptimize(_build_xml_bytes_for(meta->body, meta->stg_context).size()); },
-        });
-        state.counters["serialise_x"] = s[1] / s[0];
-        state.counters["serialise_ms"] = s[1];
-        state.counters["pugixml_save_ms"] = s[0];
+        // Both sides write into an output buffer of the final size whose pages are already in
+        // memory, start from the same heap (one round of each before the measured ones, so that
+        // our threads' blocks come from memory already used) and are timed round by round in
+        // turn: the figures are the writing work, not page faults or the heap's growth. The
+        // faults per round are given too, to show there are none (or how many).
+        const SerialiseFigures f = serialise_figures(doc, meta->body, meta->stg_context);
+        state.counters["serialise_x"] = f.ours.wall_ms / f.pugixml.wall_ms;
+        state.counters["serialise_cpu_x"] = f.ours.cpu_ms / f.pugixml.cpu_ms;
+        state.counters["serialise_ms"] = f.ours.wall_ms;
+        state.counters["serialise_cpu_ms"] = f.ours.cpu_ms;
+        state.counters["serialise_faults"] = double(f.ours.faults);
+        state.counters["serialise_threads"] = write_threads({});
+        state.counters["pugixml_save_ms"] = f.pugixml.wall_ms;
+        state.counters["pugixml_save_cpu_ms"] = f.pugixml.cpu_ms;
+        state.counters["pugixml_save_faults"] = double(f.pugixml.faults);
         const QString copy = work_dir().filePath(QStringLiteral("save_%1.libx").arg(elements));
         QFile::remove(copy);
         QFile::copy(path, copy);
@@ -290,15 +381,17 @@ void BM_FloorRatios(benchmark::State& state) {
         PendingArchiveFiles pending;
         QSet<quint64> new_ids;
         LibraryWindowState window{sources, pending, new_ids, {}};
-        const auto v = fastest(2, {
+        // Our save's serialise runs on several threads: processor time of the whole process.
+        const auto v = fastest_timed(2, {
             [&] { plain_save(copy, doc); },
             [&] {
                 _update_xml_in_libx_with_meta(saved, _build_xml_bytes_for(meta->body, meta->stg_context), {}, window);
                 QDir(_library_backup_directory(copy)).removeRecursively();
             },
         });
-        state.counters["save_x"] = v[1] / v[0];
-        state.counters["save_ms"] = v[1];
+        state.counters["save_x"] = v[1].cpu_ms / v[0].cpu_ms;
+        state.counters["save_wall_x"] = v[1].wall_ms / v[0].wall_ms;
+        state.counters["save_ms"] = v[1].cpu_ms;
 
         // The group pasted into every element as the window's paste does it (plan, the elements
         // captured, the paste, one re-index, the step recorded), then its undo and redo.

@@ -129,9 +129,16 @@ void print_duplicate_warning(const QList<DuplicateGuid>& dups) {
                      QStringLiteral("' и '") + dups[i].first_caption + QStringLiteral("'"));
 }
 
+// An <Items> without aType gets aType="0" as its last attribute.
+const MissingAttribute& items_atype() {
+    static const MissingAttribute rule{QStringLiteral("Items"), QStringLiteral("aType"), QStringLiteral("0")};
+    return rule;
+}
+
 void give_items_atype(xml::Element& e) {
-    if (e.tag() == u"Items" && !e.hasAttribute(u"aType"))
-        e.set(QStringLiteral("aType"), QStringLiteral("0"));
+    const MissingAttribute& rule = items_atype();
+    if (e.tag() == rule.tag && !e.hasAttribute(rule.name))
+        e.set(rule.name, rule.value);
 }
 
 } // namespace
@@ -197,22 +204,28 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
     }
     out.append("<Stg>\r\n  ");
     for (const auto& t : top)
-        append_element_bytes(out, *t, true, LineEnds::CrLf);
+        append_element_bytes(out, *t, true, LineEnds::CrLf, nullptr);
     out.append("</Stg>");
     out.squeeze();
     return out;
 }
 
-QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
+void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
     require_body(body);
     const bool with_context = stg_context && !has_direct_stg_context(*body);
-    QByteArray out = document_start();
+    out.append(XML_DECLARATION);
     out.append("<Stg>");
     // aType is repaired as the body is written: one pass over a large library, not two.
-    append_element_bytes(out, *body, true, LineEnds::CrLf, give_items_atype);
+    append_element_bytes(out, *body, true, LineEnds::CrLf, &items_atype());
     if (with_context)
-        append_element_bytes(out, *stg_context, true, LineEnds::CrLf);
+        append_element_bytes(out, *stg_context, true, LineEnds::CrLf, nullptr);
     out.append("</Stg>");
+}
+
+QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
+    QByteArray out;
+    out.reserve(XML_DECLARATION.size() + 4096);
+    _append_xml_bytes_for(out, body, stg_context);
     out.squeeze();
     return out;
 }

@@ -31,5 +31,7 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
 
 // Per-library form: one body with its StgContext, whitespace as the document holds it.
 QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context);
+// The same document appended to out (a large one is written by several threads).
+void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context);
 
 } // namespace kolmo

@@ -1,11 +1,10 @@
 #include "library/xml_bytes.h"
 
-#include "library/prefetch.h"
+#include "library/xml_bytes_writer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,43 +12,23 @@
 
 namespace kolmo {
 
+namespace xml_write {
+
+void ArraySink::restart() {
+    cur_ = out_.data() + out_.size();
+    end_ = cur_;
+}
+
+void ArraySink::refill(qsizetype n) {
+    const qsizetype len = size();
+    const qsizetype need = len + n;
+    // Room the array already has is used before it grows.
+    out_.resize(need <= out_.capacity() ? out_.capacity() : std::max(need, len + len / 2 + 256));
+    cur_ = out_.data() + len;
+    end_ = out_.data() + out_.size();
+}
+
 namespace {
-
-enum class Escape { Text, Attribute, Name };
-
-// Writes straight into the caller's array: room() hands out space past the written length, the
-// array grows by half at a time, and finish() cuts it to what was written.
-class Sink {
-public:
-    explicit Sink(QByteArray& out) : out_(out), len_(out.size()) {}
-
-    char* room(qsizetype n) {
-        if (out_.size() - len_ < n)
-            grow(n);
-        return out_.data() + len_;
-    }
-    void advance(const char* end) { len_ = end - out_.constData(); }
-    template <qsizetype N>
-    void literal(const char (&s)[N]) {
-        char* o = room(N - 1);
-        std::copy(s, s + N - 1, o);
-        len_ += N - 1;
-    }
-    qsizetype size() const { return len_; }
-    const char* written(qsizetype at) const { return out_.constData() + at; }
-    void finish() { out_.resize(len_); }
-    void restart() { len_ = out_.size(); }
-
-private:
-    void grow(qsizetype n) {
-        const qsizetype need = len_ + n;
-        qsizetype want = std::max(out_.capacity(), out_.size() + out_.size() / 2 + 256);
-        out_.resize(std::max(want, need));
-    }
-
-    QByteArray& out_;
-    qsizetype len_;
-};
 
 // Units written as they are, per mode: everything from the space up except what is markup there.
 constexpr std::array<bool, 128> plain_table(Escape mode) {
@@ -121,17 +100,20 @@ qsizetype copy_plain_run(const char16_t* p, qsizetype i, qsizetype n, char*& o, 
     return i;
 }
 
-void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) {
+} // namespace
+
+const char* append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
     if (n == 0)
-        return;
+        return sink.cursor();
     const std::array<bool, 128>& plain =
         mode == Escape::Text ? PLAIN_TEXT : mode == Escape::Attribute ? PLAIN_ATTRIBUTE : PLAIN_NAME;
     const bool markup = mode != Escape::Name;
     const bool attr = mode == Escape::Attribute;
     // At most 6 bytes ("&quot;") per UTF-16 unit.
-    char* o = sink.room(n * 6);
+    char* const start = sink.room(n * 6);
+    char* o = start;
     for (qsizetype i = 0; i < n; ++i) {
         i = copy_plain_run(p, i, n, o, mode);
         if (i == n)
@@ -141,7 +123,7 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
             *o++ = char(p[i]);
             if (++i == n) {
                 sink.advance(o);
-                return;
+                return start;
             }
         }
         char32_t c = p[i];
@@ -175,7 +157,10 @@ void append_escaped(Sink& sink, QStringView s, Escape mode, LineEnds line_ends) 
         o = put_utf8(o, c);
     }
     sink.advance(o);
+    return start;
 }
+
+namespace {
 
 // What append_escaped writes for s (line ends as LF), counted without writing.
 qsizetype counted(QStringView s, Escape mode) {
@@ -223,196 +208,156 @@ qsizetype kept_counted(const xml::SharedText& t, Escape mode) {
     return t.kept_count(unsigned(mode), [mode](QStringView s) { return counted(s, mode); });
 }
 
-// The escaped bytes of texts that many elements share (interned names and values, indents): each
-// is escaped once per write and copied after that. Only texts with more than one owner are kept,
-// so unique ones (GUIDs, captions) do not fill the store; the tree holds every text while it is
-// written, so no address a slot keeps can be reused by another text meanwhile.
-class EscapedTexts {
-public:
-    void append(Sink& sink, const xml::SharedText& text, Escape mode, LineEnds line_ends) {
-        const QString& s = text.str();
-        if (s.size() < kShortest || !text.isShared()) {
+} // namespace
+
+void EscapedTexts::append(Sink& sink, const xml::SharedText& text, Escape mode, LineEnds line_ends) {
+    const QString& s = text.str();
+    if (s.size() < kShortest || !text.isShared()) {
+        append_escaped(sink, s, mode, line_ends);
+        return;
+    }
+    // A small subtree is written before the slots would pay for themselves.
+    if (slots_.empty()) {
+        if (++shared_seen_ < kSharedBeforeSlots) {
             append_escaped(sink, s, mode, line_ends);
             return;
         }
-        // A small subtree is written before the slots would pay for themselves.
-        if (slots_.empty()) {
-            if (++shared_seen_ < kSharedBeforeSlots) {
-                append_escaped(sink, s, mode, line_ends);
-                return;
-            }
-            slots_.resize(kSlots);
-        }
-        const auto p = reinterpret_cast<quintptr>(text.identity());
-        Slot& slot = slots_[((p >> 4) ^ (p >> 18) ^ size_t(s.size()) ^ (size_t(mode) << 3)) & (kSlots - 1)];
-        if (slot.data == text.identity() && slot.mode == mode && slot.line_ends == line_ends) {
-            char* o = sink.room(slot.length);
-            std::memcpy(o, store_.constData() + slot.offset, size_t(slot.length));
-            sink.advance(o + slot.length);
-            return;
-        }
-        const qsizetype at = sink.size();
-        append_escaped(sink, s, mode, line_ends);
-        const qsizetype length = sink.size() - at;
-        if (store_.size() + length > kMostStored) {
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            store_.clear();
-        }
-        slot = {text.identity(), mode, line_ends, store_.size(), length};
-        store_.append(sink.written(at), length);
+        slots_.resize(kSlots);
     }
+    const auto p = reinterpret_cast<quintptr>(text.identity());
+    Slot& slot = slots_[((p >> 4) ^ (p >> 18) ^ size_t(s.size()) ^ (size_t(mode) << 3)) & (kSlots - 1)];
+    const quint32 way = quint32(mode) << 1 | quint32(line_ends);
+    if (slot.data == text.identity() && (slot.length_and_way & 7) == way) {
+        const qsizetype length = qsizetype(slot.length_and_way >> 3);
+        const char* from = store_.constData() + slot.offset;
+        if (length <= kShortCopy) {
+            char* o = sink.room(kShortCopy);
+            std::memcpy(o, from, size_t(kShortCopy));
+            sink.advance(o + length);
+        } else {
+            char* o = sink.room(length);
+            std::memcpy(o, from, size_t(length));
+            sink.advance(o + length);
+        }
+        return;
+    }
+    const char* const from = append_escaped(sink, s, mode, line_ends);
+    const qsizetype length = sink.cursor() - from;
+    if (length > kMostStored)
+        return;
+    if (stored_ + length > kMostStored) {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        stored_ = 0;
+    }
+    if (store_.size() < stored_ + length + kShortCopy)
+        store_.resize(std::max(stored_ + length + kShortCopy, 2 * store_.size()));
+    std::memcpy(store_.data() + stored_, from, size_t(length));
+    slot = {text.identity(), quint32(stored_), quint32(length) << 3 | way};
+    stored_ += length;
+}
 
-private:
-    static constexpr qsizetype kShortest = 6;
-    static constexpr size_t kSlots = size_t(1) << 12;
-    static constexpr qsizetype kMostStored = qsizetype(1) << 22;
-    static constexpr int kSharedBeforeSlots = 256;
-    int shared_seen_ = 0;
-    struct Slot {
-        const void* data = nullptr;
-        Escape mode = Escape::Text;
-        LineEnds line_ends = LineEnds::Lf;
-        qsizetype offset = 0;
-        qsizetype length = 0;
-    };
-    std::vector<Slot> slots_;
-    QByteArray store_;
-};
+ElementWriter::ElementWriter(Sink& sink, LineEnds line_ends, const MissingAttribute* repair, const xml::Element* root)
+    : sink_(sink), line_ends_(line_ends), repair_(repair), root_(root) {
+    if (repair_) {
+        repair_name_ = xml::intern_name(repair_->name);
+        repair_value_ = xml::SharedText(repair_->value);
+    }
+}
 
-void append_start_tag(Sink& sink, EscapedTexts& texts, const xml::Element& e) {
-    sink.literal("<");
-    texts.append(sink, e.sharedTag(), Escape::Name, LineEnds::Lf);
+void ElementWriter::start_tag(const xml::Element& e) {
+    sink_.literal("<");
+    texts_.append(sink_, e.sharedTag(), Escape::Name, LineEnds::Lf);
     const xml::AttributeList attributes = e.attributes();
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const xml::AttributeSlot& a = attributes.data()[i];
-        sink.literal(" ");
-        texts.append(sink, a.name, Escape::Name, LineEnds::Lf);
-        sink.literal("=\"");
-        texts.append(sink, a.value, Escape::Attribute, LineEnds::Lf);
-        sink.literal("\"");
+        sink_.literal(" ");
+        texts_.append(sink_, a.name, Escape::Name, LineEnds::Lf);
+        sink_.literal("=\"");
+        texts_.append(sink_, a.value, Escape::Attribute, LineEnds::Lf);
+        sink_.literal("\"");
+    }
+    if (repair_ && &e != root_ && e.tag() == repair_->tag && !e.hasAttribute(repair_->name)) {
+        sink_.literal(" ");
+        texts_.append(sink_, repair_name_, Escape::Name, LineEnds::Lf);
+        sink_.literal("=\"");
+        texts_.append(sink_, repair_value_, Escape::Attribute, LineEnds::Lf);
+        sink_.literal("\"");
+        // The caller handed the tree over to be changed; only the change waits for the bytes.
+        repaired.push_back(const_cast<xml::Element*>(&e));
     }
 }
 
-// The order a subtree's bytes come in: open(e) writes e's start tag and text and says whether an
-// end tag is to come, close(e) writes it, tail(e) writes e's tail, step() runs before every move,
-// ahead(children, i) before children[i] is opened. Iterative, so deep nesting never overflows the stack.
-template <typename Open, typename Close, typename Tail, typename Step, typename Ahead>
-void walk_bytes(const xml::Element& elem, bool with_tail, Open&& open, Close&& close, Tail&& tail, Step&& step,
-                Ahead&& ahead) {
-    if (!open(elem)) {
-        if (with_tail)
-            tail(elem);
-        return;
+bool ElementWriter::open(const xml::Element& e) {
+    start_tag(e);
+    if (e.childCount() == 0 && e.text().isEmpty()) {
+        sink_.literal(" />");
+        return false;
     }
-    // A frame is an element and the index of its next child.
-    struct Frame {
-        const xml::Element* e;
-        qsizetype next;
-    };
-    std::vector<Frame> stack{{&elem, 0}};
-    while (!stack.empty()) {
-        step();
-        Frame& top = stack.back();
-        if (top.next < top.e->childCount()) {
-            ahead(top.e->children(), top.next);
-            const xml::Element& c = *top.e->children()[top.next++];
-            if (open(c))
-                stack.push_back({&c, 0});
-            else
-                tail(c);
-            continue;
-        }
-        const xml::Element* done = top.e;
-        stack.pop_back();
-        close(*done);
-        if (!stack.empty() || with_tail)
-            tail(*done);
-    }
+    sink_.literal(">");
+    texts_.append(sink_, e.sharedText(), Escape::Text, line_ends_);
+    return true;
 }
 
-// A large library's texts are far apart in memory: each is reached element -> text node ->
-// characters, three waits in a row. The writer asks for them a few siblings ahead, one level a
-// sibling, so that they have arrived when it gets there.
-void prefetch_ahead(const QList<xml::ElementPtr>& children, qsizetype next) {
-    const qsizetype n = children.size();
-    if (next + 6 < n) {
-        const auto* e = reinterpret_cast<const char*>(children[next + 6].get());
-        for (size_t at = 0; at < sizeof(xml::Element); at += 64)
-            prefetch(e + at);
-    }
-    if (next + 4 < n) {
-        const xml::Element& e = *children[next + 4];
-        const xml::AttributeList attributes = e.attributes();
-        for (qsizetype i = 0; i < attributes.size(); ++i)
-            prefetch(attributes.data()[i].value.identity());
-        prefetch(e.sharedText().identity());
-        prefetch(e.sharedTail().identity());
-    }
-    if (next + 2 < n) {
-        const xml::Element& e = *children[next + 2];
-        const xml::AttributeList attributes = e.attributes();
-        for (qsizetype i = 0; i < attributes.size(); ++i)
-            prefetch(attributes.data()[i].value.str().constData());
-        prefetch(e.text().constData());
-        prefetch(e.tail().constData());
-    }
+void ElementWriter::close(const xml::Element& e) {
+    sink_.literal("</");
+    texts_.append(sink_, e.sharedTag(), Escape::Name, line_ends_);
+    sink_.literal(">");
 }
 
-void write_element(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends,
-                   const std::function<void(QByteArray&)>* drain, ElementFixup fixup = nullptr) {
-    Sink sink(out);
-    EscapedTexts texts;
-    auto open = [&](const xml::Element& e) -> bool {
-        append_start_tag(sink, texts, e);
-        if (e.childCount() == 0 && e.text().isEmpty()) {
-            sink.literal(" />");
-            return false;
-        }
-        sink.literal(">");
-        texts.append(sink, e.sharedText(), Escape::Text, line_ends);
-        return true;
-    };
-    auto close = [&](const xml::Element& e) {
-        sink.literal("</");
-        texts.append(sink, e.sharedTag(), Escape::Name, line_ends);
-        sink.literal(">");
-    };
-    auto tail = [&](const xml::Element& e) { texts.append(sink, e.sharedTail(), Escape::Text, line_ends); };
-    constexpr qsizetype DRAIN_AT = 1 << 20;
-    auto step = [&] {
-        if (drain && sink.size() >= DRAIN_AT) {
-            sink.finish();
-            (*drain)(out);
-            sink.restart();
-        }
-    };
-    auto ahead = [fixup](const QList<xml::ElementPtr>& children, qsizetype next) {
-        if (fixup)
-            fixup(*children[next]);
-        prefetch_ahead(children, next);
-    };
-    walk_bytes(elem, with_tail, open, close, tail, step, ahead);
+void ElementWriter::tail(const xml::Element& e) { texts_.append(sink_, e.sharedTail(), Escape::Text, line_ends_); }
+
+void write_subtree(ElementWriter& w, const xml::Element& elem, bool with_tail) {
+    walk_bytes(
+        elem, with_tail, [&](const xml::Element& e) { return w.open(e); }, [&](const xml::Element& e) { w.close(e); },
+        [&](const xml::Element& e) { w.tail(e); }, [] {}, prefetch_ahead);
+}
+
+void apply_repair(const std::vector<xml::Element*>& repaired, const MissingAttribute& repair) {
+    for (xml::Element* e : repaired)
+        e->set(repair.name, repair.value);
+}
+
+void append_one_thread(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
+                       const MissingAttribute* repair) {
+    ArraySink sink(out);
+    ElementWriter w(sink, line_ends, repair, &elem);
+    write_subtree(w, elem, with_tail);
     sink.finish();
+    if (repair)
+        apply_repair(w.repaired, *repair);
 }
 
-} // namespace
+} // namespace xml_write
+
+using namespace xml_write;
 
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail, LineEnds line_ends) {
-    write_element(out, elem, with_tail, line_ends, nullptr);
-}
-
-void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
-                          ElementFixup fixup) {
-    write_element(out, elem, with_tail, line_ends, nullptr, fixup);
+    ArraySink sink(out);
+    ElementWriter w(sink, line_ends, nullptr, &elem);
+    write_subtree(w, elem, with_tail);
+    sink.finish();
 }
 
 void stream_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail,
                           const std::function<void(QByteArray&)>& drain) {
-    write_element(out, elem, with_tail, LineEnds::Lf, drain ? &drain : nullptr);
+    ArraySink sink(out);
+    ElementWriter w(sink, LineEnds::Lf, nullptr, &elem);
+    constexpr qsizetype DRAIN_AT = 1 << 20;
+    auto step = [&] {
+        if (drain && sink.size() >= DRAIN_AT) {
+            sink.finish();
+            drain(out);
+            sink.restart();
+        }
+    };
+    walk_bytes(
+        elem, with_tail, [&](const xml::Element& e) { return w.open(e); }, [&](const xml::Element& e) { w.close(e); },
+        [&](const xml::Element& e) { w.tail(e); }, step, prefetch_ahead);
+    sink.finish();
 }
 
 qsizetype element_byte_size(const xml::Element& elem) {
-    // The walk of write_element, adding up instead of writing.
+    // The writer's walk, adding up instead of writing.
     qsizetype total = 0;
     auto open = [&](const xml::Element& e) -> bool {
         total += 1 + kept_counted(e.sharedTag(), Escape::Name);

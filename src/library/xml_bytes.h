@@ -2,6 +2,7 @@
 #include "library/xml_element.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 
@@ -18,13 +19,31 @@ enum class LineEnds { Lf, CrLf };
 void append_element_bytes(QByteArray& out, const xml::Element& elem, bool with_tail = true,
                           LineEnds line_ends = LineEnds::Lf);
 
-// Runs on every element below the one written (not on that one), just before it is written, and
-// may change it: a repair folded into the write instead of a separate pass over a large tree.
-using ElementFixup = void (*)(xml::Element&);
+// An attribute the write gives every element below the one written that has the tag and lacks
+// it: written as its last attribute, then set in the tree once the bytes are done. A repair folded
+// into the write instead of a separate pass over a large tree.
+struct MissingAttribute {
+    QString tag;
+    QString name;
+    QString value;
+};
 
-// append_element_bytes, each element below elem given to fixup first.
+// How a large subtree is shared out: its top levels are cut into about `pieces` runs of siblings,
+// written by `threads` threads (0: what the machine offers, at most 4) into their own buffers and
+// joined in order, the same bytes as one thread writes. Below `least_elements` one thread writes.
+struct WriteSplit {
+    int threads = 0;
+    int pieces = 64;
+    qsizetype least_elements = 4096;
+};
+
+// append_element_bytes with the repair (may be null), a large subtree written as `split` says.
+// Nothing may change the tree meanwhile; the threads only read it.
 void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
-                          ElementFixup fixup);
+                          const MissingAttribute* repair, const WriteSplit& split = {});
+
+// The thread count `split` gives on this machine.
+int write_threads(const WriteSplit& split);
 
 // The same bytes in pieces: whenever about a megabyte has gathered, drain takes what is in out
 // and must leave it empty. What remains at the end is left in out.

@@ -1,6 +1,7 @@
 #include "params/props_paste_plan.h"
 
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "params/ordered_map.h"
 #include "params/props_paste_reading.h"
 #include "params/tag_grammar.h"
@@ -54,6 +55,9 @@ QString _property_group_name(const QString& full_name) {
 }
 
 namespace {
+
+// Fewer are planned faster on one thread than a thread is started.
+constexpr size_t kTargetsPerThread = 2048;
 
 // The records of one name in buffer order, each with its tag key (worked out once for all
 // targets) and its node.
@@ -246,18 +250,28 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
 
     PropsPasteStats& stats = result.stats;
     stats.targets = result.targets.size();
-    LayoutPlanner planner(names, source_keys, buf.is_group() ? buf.group_name.value_or(QString()) : QString());
+    const QString group = buf.is_group() ? buf.group_name.value_or(QString()) : QString();
+    // The targets are planned over threads by ranges, a planner each (its layout memory is a cache
+    // of its own; the sources and the targets are only read), each target's outcome in its slot.
+    std::vector<std::pair<QList<PropsPasteOperation>, PropsPasteStats>> outcomes(size_t(result.targets.size()));
+    for_each_range(outcomes.size(), kTargetsPerThread, [&](size_t begin, size_t end) {
+        LayoutPlanner planner(names, source_keys, group);
+        for (size_t i = begin; i < end; ++i) {
+            const Layout& layout = planner.layout_of(result.targets[qsizetype(i)]->find(u"Properties").get());
+            outcomes[i] = {layout.operations, layout.counts};
+        }
+    });
     result.plan.reserve(result.targets.size());
-    for (const xml::ElementPtr& target : result.targets) {
-        const Layout& layout = planner.layout_of(target->find(u"Properties").get());
-        stats.existing_elements += layout.counts.existing_elements;
-        stats.existing_group_elements += layout.counts.existing_group_elements;
-        stats.replaced_records += layout.counts.replaced_records;
-        stats.added_records += layout.counts.added_records;
-        stats.inserted_records += layout.counts.inserted_records;
-        stats.tag_conflicts += layout.counts.tag_conflicts;
-        if (!layout.operations.isEmpty())
-            result.plan.append({target, layout.operations});
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const auto& [operations, counts] = outcomes[i];
+        stats.existing_elements += counts.existing_elements;
+        stats.existing_group_elements += counts.existing_group_elements;
+        stats.replaced_records += counts.replaced_records;
+        stats.added_records += counts.added_records;
+        stats.inserted_records += counts.inserted_records;
+        stats.tag_conflicts += counts.tag_conflicts;
+        if (!operations.isEmpty())
+            result.plan.append({result.targets[qsizetype(i)], operations});
     }
     return result;
 }

@@ -145,6 +145,14 @@ private slots:
         QTest::newRow("the group without a bar")
             << TargetSpec{"A=1"} << NO_GROUP_TITLE
             << QList<TargetSpec>{{"=v"}, {"B=x"}, {"Г|B=x"}, {"=v"}};
+        // Enough targets to be planned over threads: layouts and conflicts meet range bounds.
+        QList<TargetSpec> many;
+        for (int k = 0; k < 600; ++k)
+            many << TargetSpec{"O|X=x [TK]"} << TargetSpec{"Г|A=x", "O|X=x [other]"} << TargetSpec{"!"}
+                 << TargetSpec{"O|X=x [tk]", "Г|B=y"} << TargetSpec{} << TargetSpec{"O|X=x [TB]"}
+                 << TargetSpec{"Г|A=x", "Г|B=y", "Г|A=z"};
+        QTest::newRow("thousands of targets")
+            << TargetSpec{"Г|A=1 [TK]", "Г|B=2 [TB]"} << G << many;
     }
     void batch_equals_one_by_one() {
         QFETCH(TargetSpec, records);
