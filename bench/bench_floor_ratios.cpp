@@ -291,12 +291,12 @@ void BM_FloorRatios(benchmark::State& state) {
         }
         const QList<xml::ElementPtr> items = elements_of(read->body);
         double floor = 1e300, floor_wall = 1e300, read_ms = 1e300;
-        bench::StepTimes index_times{1e300, 1e300};
+        Timed index_times;
         for (int round = 0; round < 3; ++round) {
-            const bench::StepTimes f = bench::times_of([&] { floor = std::min(floor, ms_of([&] { floor_read(path); })); });
+            const Timed f = timed([&] { floor = std::min(floor, ms_of([&] { floor_read(path); })); });
             floor_wall = std::min(floor_wall, f.wall_ms);
             read_ms = std::min(read_ms, ms_of([&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }));
-            const bench::StepTimes i = bench::times_of([&] {
+            const Timed i = timed([&] {
                 ParamIndex index;
                 index._build_indexes(items, [] {});
                 benchmark::DoNotOptimize(index.all_guids.size());
