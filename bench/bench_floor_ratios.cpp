@@ -1,7 +1,8 @@
 // Every large-library step as a ratio to the floor: unzip + pugixml alone on the same library,
 // timed in the same run (processor time of the thread), the rounds of each step interleaved with
 // the floor's so that a busy machine slows both alike. Peaks are measured in a forked child, one step at a time.
-//   read_x       _extract_body_with_meta / floor
+//   read_x       _extract_body_with_meta / floor (read_wall_x: the same in wall time, which
+//                counts the unpacking thread's work where it is not hidden behind the scan)
 //   index_x      _build_indexes / floor, both by the wall clock (the build runs on index_threads
 //                threads); index_cpu_x its processor time over all threads / the floor's
 //   open_x       read + index / floor (the window's rows not included)
@@ -21,6 +22,7 @@
 #include "library/library_archive_rewrite.h"
 #include "library/library_backups.h"
 #include "library/library_reader.h"
+#include "library/xml_element_pool.h"
 #include "library/library_xml_bytes.h"
 #include "library/xml_bytes.h"
 #include "library/model_reference.h"
@@ -83,9 +85,10 @@ QString library_path(int elements) {
     return p;
 }
 
+// Heap bytes in use (glibc), less the element pool's free slots.
 qint64 heap_in_use() {
     const struct mallinfo2 mi = mallinfo2();
-    return qint64(mi.uordblks + mi.hblkhd);
+    return qint64(mi.uordblks + mi.hblkhd) - qint64(xml::free_element_slot_bytes());
 }
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM).
@@ -130,12 +133,12 @@ double peak_mb(const std::function<void()>& step) {
 
 using bench::ms_of;
 
-// Runs the steps round by round, keeps each one's fastest round.
-std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {
+// Runs the steps round by round, keeps each one's fastest round (thread time, or wall time).
+std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps, bool wall = false) {
     std::vector<double> best(steps.size(), 1e300);
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < steps.size(); ++i)
-            best[i] = std::min(best[i], ms_of(steps[i]));
+            best[i] = std::min(best[i], ms_of(steps[i], wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID));
     return best;
 }
 
@@ -311,6 +314,9 @@ void BM_FloorRatios(benchmark::State& state) {
         state.counters["index_ms"] = index_times.wall_ms;
         state.counters["index_threads"] = ParamIndex::build_ranges(items.size());
         state.counters["open_x"] = read_ms / floor + index_times.wall_ms / floor_wall;
+        const auto w = fastest(3, {[&] { floor_read(path); }, [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }},
+                               true);
+        state.counters["read_wall_x"] = w[1] / w[0];
 
         // Memory: what the tree and the index keep, and the peaks while reading.
         {

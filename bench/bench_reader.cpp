@@ -3,6 +3,7 @@
 #include "library/code_pages.h"
 #include "library/entry_name_repair.h"
 #include "library/library_reader.h"
+#include "library/xml_element_pool.h"
 #include "library/zip_reader.h"
 #include "support/synthetic_library.h"
 
@@ -39,11 +40,12 @@ const QString& library_path(int elements, int parameters) {
     return *it;
 }
 
-// Heap bytes in use (glibc); what a read leaves allocated is the memory its tree holds.
+// Heap bytes in use (glibc), less the element pool's free slots; what a read leaves allocated is
+// the memory its tree holds.
 qint64 heap_in_use() {
 #ifdef __GLIBC__
     const struct mallinfo2 mi = mallinfo2();
-    return qint64(mi.uordblks + mi.hblkhd);
+    return qint64(mi.uordblks + mi.hblkhd) - qint64(xml::free_element_slot_bytes());
 #else
     return 0;
 #endif

@@ -6,11 +6,12 @@
 
 namespace kolmo::bench {
 
-inline double ms_of(const std::function<void()>& step) {
+// clock: CLOCK_MONOTONIC for the wall time of steps that hand work to other threads.
+inline double ms_of(const std::function<void()>& step, clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    clock_gettime(clock, &start);
     step();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    clock_gettime(clock, &end);
     return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,13 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     (void)kolmo::xml::parse_xml_bytes(bytes);
-    // Whatever the fast reader takes, the general parser must read to the same bytes.
-    if (auto utf8 = kolmo::xml::xml_to_utf8(bytes))
-        if (auto fast = kolmo::xml::scan_plain_document(*utf8)) {
+    // Whatever the fast reader takes, the general parser must read to the same bytes; read as the
+    // bytes arrive, in blocks of any size, the fast reader gives what it gives for the whole text.
+    if (auto utf8 = kolmo::xml::xml_to_utf8(bytes)) {
+        auto fast = kolmo::xml::scan_plain_document(*utf8);
+        if (fast) {
             const auto general = kolmo::xml::parse_xml_bytes_general(bytes);
             if (!general || kolmo::element_bytes(**fast) != kolmo::element_bytes(**general))
                 __builtin_trap();
         }
+        size_t there = 0;
+        const size_t block = 1 + size % 13;
+        const auto arriving = kolmo::xml::scan_plain_document(kolmo::xml::ArrivingText{
+            utf8->constData(), size_t(utf8->size()), [&](size_t want) {
+                while (there < want && there < size_t(utf8->size()))
+                    there = std::min(size_t(utf8->size()), there + block);
+                return there;
+            }});
+        if (bool(fast) != bool(arriving) || (fast && kolmo::element_bytes(**fast) != kolmo::element_bytes(**arriving)))
+            __builtin_trap();
+    }
 
     for (const QString& path : {archive, folder_xml}) {
         QFile f(path);

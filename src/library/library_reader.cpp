@@ -4,12 +4,16 @@
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "library/xml_parse.h"
+#include "library/xml_scan.h"
+#include "library/xml_transcode.h"
 #include "library/zip_directory_cache.h"
+#include "library/zip_reader_ahead.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace kolmo {
 
@@ -86,6 +90,44 @@ std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
     return library_read(path, *root, body, false, QString());
 }
 
+// An archive entry unpacked (its size) and parsed (the parse's answer).
+struct ParsedEntry {
+    quint64 size;
+    std::expected<xml::ElementPtr, QString> root;
+};
+
+// The usual document is read while it unpacks, and checked as UTF-8 as it arrives, on the
+// unpacking thread; anything else is parsed from the whole bytes, as parse_xml_bytes would. Nothing
+// when the entry cannot be unpacked.
+std::optional<ParsedEntry> parse_entry(zip::ZipReader& zr, qsizetype index, quint64 max_size) {
+    std::optional<xml::Utf8Check> check;
+    auto ahead = zip::EntryAhead::start(zr, index, max_size, [&check](const char* bytes, size_t arrived, bool last) {
+        if (!check)
+            check.emplace(bytes);
+        check->arrived(arrived, last);
+    });
+    if (!ahead) {
+        auto bytes = zr.read(index, max_size);
+        if (!bytes)
+            return std::nullopt;
+        return ParsedEntry{quint64(bytes->size()), xml::parse_xml_bytes(*bytes)};
+    }
+    std::optional<xml::ElementPtr> scanned = xml::scan_plain_document(
+        xml::ArrivingText{ahead->data(), ahead->size(), [&ahead](size_t want) { return ahead->wait_for(want); }});
+    auto bytes = ahead->finish();
+    if (!bytes)
+        return std::nullopt;
+    const quint64 size = quint64(bytes->size());
+    if (check && check->passed() && xml::read_as_utf8(*bytes)) {
+        // The text as it stands: what the scan took or left is what parse_xml_bytes would.
+        if (scanned)
+            return ParsedEntry{size, std::move(*scanned)};
+        return ParsedEntry{size, xml::parse_xml_bytes_general(*bytes)};
+    }
+    scanned.reset();
+    return ParsedEntry{size, xml::parse_xml_bytes(*bytes)};
+}
+
 std::expected<LibraryRead, QString> read_archive(const QString& path) {
     auto opened = zip::open_archive(path);
     if (!opened)
@@ -134,12 +176,11 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         }
         if (zr.entries()[index].uncompressed_size > budget)
             continue;
-        auto bytes = zr.read(index, std::min(budget, MAX_LIBRARY_XML_SIZE));
-        if (!bytes)
+        auto parsed = parse_entry(zr, index, std::min(budget, MAX_LIBRARY_XML_SIZE));
+        if (!parsed)
             continue;
-        budget -= quint64(bytes->size());
-        auto root = xml::parse_xml_bytes(*bytes);
-        bytes->clear();   // the tree holds the text now
+        budget -= parsed->size;
+        const auto& root = parsed->root;
         if (!root)
             continue;
         xml::ElementPtr body = _find_body_in_root(*root);

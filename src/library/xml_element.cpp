@@ -1,5 +1,7 @@
 #include "library/xml_element.h"
 
+#include "library/xml_element_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <optional>
@@ -13,9 +15,12 @@ std::atomic<quint64> g_next_id{1};
 
 Element::Element(Tag, SharedText tag) : id_(g_next_id.fetch_add(1, std::memory_order_relaxed)), tag_(std::move(tag)) {}
 
-ElementPtr Element::create(const QString& tag) { return std::make_shared<Element>(Tag{}, intern_name(tag)); }
+ElementPtr Element::create(const QString& tag) { return create(intern_name(tag)); }
 
-ElementPtr Element::create(SharedText tag) { return std::make_shared<Element>(Tag{}, std::move(tag)); }
+// Elements come from the pool's slots: made in document order, freed in bulk.
+ElementPtr Element::create(SharedText tag) {
+    return std::allocate_shared<Element>(ElementSlotAllocator<Element>(), Tag{}, std::move(tag));
+}
 
 namespace {
 // The releases of the subtree being destroyed on this thread, gathered by text (see TextCounts).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <limits>
 #include <vector>
@@ -57,9 +58,11 @@ struct Span {
 
 class Scanner {
 public:
-    Scanner(const char* begin, const char* end)
-        : p_(begin), end_(end), names_(64, std::numeric_limits<size_t>::max()),
-          values_(size_t(end - begin) / 512, 256) {}
+    // The text runs from begin to last; the bytes up to end are there, the rest arrive through
+    // wait_for (see ArrivingText).
+    Scanner(const char* begin, const char* end, const char* last, const std::function<size_t(size_t)>* wait_for)
+        : begin_(begin), p_(begin), end_(end), last_(last), wait_for_(wait_for),
+          names_(64, std::numeric_limits<size_t>::max()), values_(size_t(last - begin) / 512, 256) {}
 
     std::optional<ElementPtr> run();
 
@@ -89,9 +92,17 @@ private:
     bool run_to(char close, bool value, Span& out);
     bool start_tag(ElementPtr& element, Span& tag, bool& empty);
     SharedText value_text(Span v) { return values_.get(values_.key(v.s, v.length), made_text); }
+    bool prologue();
+    bool end_tag(const Frame& f);
+    bool more(const char* from);
+    template <typename Step>
+    bool attempt(Step&& step);
 
+    const char* const begin_;
     const char* p_;
-    const char* const end_;
+    const char* end_;           // the bytes there to read
+    const char* const last_;    // the end of the whole text
+    const std::function<size_t(size_t)>* const wait_for_;
     DecodedTexts decoded_;
     TextTable names_;
     TextTable values_;
@@ -269,8 +280,36 @@ bool Scanner::start_tag(ElementPtr& element, Span& tag, bool& empty) {
     return pending.size() == 1 || !repeated_name(element->attributes());
 }
 
-std::optional<ElementPtr> Scanner::run() {
-    // The declaration, then nothing but white space before the root.
+// More bytes for the step that began at from and stopped at the end of those there: at least as
+// many again as the step has seen, so that a long step is tried again only a few times.
+bool Scanner::more(const char* from) {
+    if (end_ == last_ || !wait_for_)
+        return false;
+    const size_t there = size_t(end_ - begin_);
+    const size_t want = std::min(size_t(last_ - begin_), there + std::max<size_t>(size_t(end_ - from), 1));
+    const size_t got = (*wait_for_)(want);
+    if (got <= there)
+        return false;   // no more will come
+    end_ = begin_ + got;
+    return true;
+}
+
+// A step reads from p_ and changes nothing else until it has succeeded: one that stops short of
+// its end, or fails on bytes that may not all be there yet, is taken again from its start with more.
+template <typename Step>
+bool Scanner::attempt(Step&& step) {
+    const char* const from = p_;
+    for (;;) {
+        if (step())
+            return true;
+        p_ = from;
+        if (!more(from))
+            return false;
+    }
+}
+
+// The declaration, then nothing but white space before the root's '<'.
+bool Scanner::prologue() {
     if (end_ - p_ > 5 && std::memcmp(p_, "<?xml", 5) == 0 && is_space(p_[5])) {
         const char* close = nullptr;
         for (const char* q = p_ + 6; q + 1 < end_; ++q)
@@ -279,24 +318,59 @@ std::optional<ElementPtr> Scanner::run() {
                 break;
             }
         if (!close)
-            return std::nullopt;
+            return false;
         p_ = close + 2;
+    } else if (end_ - p_ <= 5 && end_ != last_) {
+        return false;   // a declaration's start may be all that is there
     }
     skip_space();
     if (p_ == end_ || *p_ != '<')
-        return std::nullopt;
+        return false;
     ++p_;
+    return true;
+}
+
+// p_ just after "</".
+bool Scanner::end_tag(const Frame& f) {
+    const size_t n = f.tag.length;
+    if (size_t(end_ - p_) < n || std::memcmp(p_, f.tag.s, n) != 0)
+        return false;
+    p_ += n;
+    if (p_ < end_ && is_name_char(*p_))
+        return false;
+    skip_space();
+    if (p_ == end_ || *p_ != '>')
+        return false;
+    ++p_;
+    return true;
+}
+
+std::optional<ElementPtr> Scanner::run() {
     ElementPtr root;
     Span tag;
     bool empty = false;
-    if (!start_tag(root, tag, empty))
+    if (!attempt([&] { return prologue() && start_tag(root, tag, empty); }))
         return std::nullopt;
     std::vector<Frame> open;
     if (!empty)
         open.push_back({root.get(), tag, 0});
     while (!open.empty()) {
+        // A text and the tag after it, one step.
         Span t;
-        if (!run_to('<', false, t))
+        bool closing = false;
+        ElementPtr child;
+        const bool read = attempt([&] {
+            if (!run_to('<', false, t))
+                return false;
+            ++p_;   // past '<'
+            closing = p_ < end_ && *p_ == '/';
+            if (closing) {
+                ++p_;
+                return end_tag(open.back());
+            }
+            return start_tag(child, tag, empty);
+        });
+        if (!read)
             return std::nullopt;
         if (t.length > 0) {
             Frame& f = open.back();
@@ -305,20 +379,8 @@ std::optional<ElementPtr> Scanner::run() {
             else
                 f.element->setText(value_text(t));
         }
-        ++p_;   // past '<'
-        if (p_ < end_ && *p_ == '/') {
-            ++p_;
+        if (closing) {
             const Frame& f = open.back();
-            const size_t n = f.tag.length;
-            if (size_t(end_ - p_) < n || std::memcmp(p_, f.tag.s, n) != 0)
-                return std::nullopt;
-            p_ += n;
-            if (p_ < end_ && is_name_char(*p_))
-                return std::nullopt;
-            skip_space();
-            if (p_ == end_ || *p_ != '>')
-                return std::nullopt;
-            ++p_;
             // The children list is made once at its size.
             if (children_.size() > f.first_child) {
                 f.element->reserveChildren(qsizetype(children_.size() - f.first_child));
@@ -329,17 +391,16 @@ std::optional<ElementPtr> Scanner::run() {
             open.pop_back();
             continue;
         }
-        ElementPtr child;
-        if (!start_tag(child, tag, empty))
-            return std::nullopt;
         Element* const made = child.get();
         children_.push_back(std::move(child));
         if (!empty)
             open.push_back({made, tag, children_.size()});
     }
     // Nothing but white space after the root.
-    skip_space();
-    if (p_ != end_)
+    if (!attempt([&] {
+            skip_space();
+            return p_ == last_;
+        }))
         return std::nullopt;
     return root;
 }
@@ -347,7 +408,13 @@ std::optional<ElementPtr> Scanner::run() {
 } // namespace
 
 std::optional<ElementPtr> scan_plain_document(const QByteArray& utf8) {
-    return Scanner(utf8.constData(), utf8.constData() + utf8.size()).run();
+    const char* const end = utf8.constData() + utf8.size();
+    return Scanner(utf8.constData(), end, end, nullptr).run();
+}
+
+std::optional<ElementPtr> scan_plain_document(const ArrivingText& text) {
+    const char* const last = text.data + text.size;
+    return Scanner(text.data, text.data, last, &text.wait_for).run();
 }
 
 } // namespace kolmo::xml

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace kolmo::xml {
@@ -15,5 +17,19 @@ namespace kolmo::xml {
 // document's checked UTF-8 text, read where it is: only texts with references or line ends to
 // decode are copied.
 std::optional<ElementPtr> scan_plain_document(const QByteArray& utf8);
+
+// A document's bytes arriving in order into one buffer that stays put (an archive entry being
+// unpacked): `wait_for(n)` waits until at least n bytes (no more than size) are there, or until
+// no more will come, and gives the number there.
+struct ArrivingText {
+    const char* data;
+    size_t size;
+    std::function<size_t(size_t)> wait_for;
+};
+
+// As above, reading the bytes as they arrive: the answer is the one scan_plain_document would give
+// for the whole text once it is all there; nothing when it stopped short. The bytes are taken as
+// they are: whether they are the UTF-8 text the document means is the caller's to check.
+std::optional<ElementPtr> scan_plain_document(const ArrivingText& text);
 
 } // namespace kolmo::xml

@@ -29,9 +29,8 @@ struct BadByte {
 
 bool allowed_control(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-std::optional<BadByte> first_bad_byte(const QByteArray& b) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = b.size();
+std::optional<BadByte> first_bad_byte(const char* text, qsizetype n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
@@ -111,7 +110,7 @@ std::optional<BadByte> first_bad_byte(const QByteArray& b) {
 }
 
 std::expected<QByteArray, QString> checked(QByteArray utf8) {
-    if (const auto bad = first_bad_byte(utf8)) {
+    if (const auto bad = first_bad_byte(utf8.constData(), utf8.size())) {
         if (bad->control)
             return std::unexpected(QStringLiteral("Недопустимый управляющий символ в XML (байт %1)").arg(bad->at));
         return std::unexpected(QStringLiteral("Текст XML не в кодировке UTF-8 (байт %1)").arg(bad->at));
@@ -163,7 +162,41 @@ std::expected<QByteArray, QString> checked_conversion(const QByteArray& bytes, c
     return checked(std::move(*converted));
 }
 
+bool has_utf16_or_32_mark(const QByteArray& bytes) {
+    return starts_with(bytes, "\xFF\xFE", 2) || starts_with(bytes, "\xFE\xFF", 2) ||
+           starts_with(bytes, "\x00\x00\xFE\xFF", 4);
+}
+
 } // namespace
+
+bool read_as_utf8(const QByteArray& bytes) {
+    if (has_utf16_or_32_mark(bytes) || starts_with(bytes, "\xEF\xBB\xBF", 3))
+        return false;
+    const QByteArray lower = declared_encoding(bytes).toLower();
+    return lower.isEmpty() || is_utf8_name(lower) || is_ascii_name(lower);
+}
+
+void Utf8Check::arrived(size_t n, bool last) {
+    if (bad_ || n <= checked_)
+        return;
+    size_t cut = n;
+    if (!last) {
+        // A letter whose lead is among the last three bytes may go on in the next block.
+        const auto* p = reinterpret_cast<const unsigned char*>(text_);
+        for (size_t back = 1; back <= 3 && back <= n - checked_; ++back) {
+            const unsigned char c = p[n - back];
+            if ((c & 0xC0) == 0x80)
+                continue;
+            if (c >= 0xC0)
+                cut = n - back;
+            break;
+        }
+    }
+    if (cut == checked_)
+        return;
+    bad_ = first_bad_byte(text_ + checked_, qsizetype(cut - checked_)).has_value();
+    checked_ = cut;
+}
 
 QByteArray declared_encoding(const QByteArray& bytes) {
     qsizetype start = starts_with(bytes, "\xEF\xBB\xBF", 3) ? 3 : 0;

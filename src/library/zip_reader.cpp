@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace kolmo::zip {
@@ -209,7 +210,13 @@ std::expected<void, QString> ZipReader::go_to(qsizetype index) {
     return {};
 }
 
-std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_size, QByteArray* out) {
+// Deflate packs at most about 1:1032 and no entry is larger than the file, so a larger claim is not
+// trusted for a buffer.
+quint64 ZipReader::packed_bound(const EntryInfo& e) const {
+    return std::min(e.compressed_size, quint64(QFileInfo(path_).size())) * 1100 + 4096;
+}
+
+std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_size, Target target) {
     if (auto ok = go_to(index); !ok)
         return std::unexpected(ok.error());
     const EntryInfo& e = dir_->entries[index];
@@ -224,17 +231,30 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
     unzFile uf = as_unz(handle_);
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
-    if (out) {
-        // Deflate packs at most about 1:1032 and no entry is larger than the file, so a larger claim
-        // is not trusted for the reservation.
-        const quint64 packed = std::min(e.compressed_size, quint64(QFileInfo(path_).size()));
-        out->clear();
-        out->reserve(qsizetype(std::min({e.uncompressed_size, max_size, packed * 1100 + 4096})));
+    if (target.grows) {
+        target.grows->clear();
+        target.grows->resize(qsizetype(std::min({e.uncompressed_size, max_size, packed_bound(e)})));
     }
-    char buf[1 << 16];
+    // Bytes past a fixed buffer (the entry is larger than it says) are only counted.
+    char scratch[1 << 16];
+    constexpr quint64 BLOCK = 1 << 18;
     quint64 total = 0;
     for (;;) {
-        const int n = unzReadCurrentFile(uf, buf, sizeof buf);
+        char* to = scratch;
+        quint64 room = sizeof scratch;
+        if (target.grows) {
+            QByteArray& out = *target.grows;
+            if (total == quint64(out.size())) {
+                const quint64 most = max_size < std::numeric_limits<quint64>::max() ? max_size + 1 : max_size;
+                out.resize(qsizetype(std::min(most, std::max<quint64>(total * 2, sizeof scratch))));
+            }
+            to = out.data() + total;
+            room = quint64(out.size()) - total;
+        } else if (target.fixed && total < e.uncompressed_size) {
+            to = target.fixed + total;
+            room = e.uncompressed_size - total;
+        }
+        const int n = unzReadCurrentFile(uf, to, unsigned(std::min(room, BLOCK)));
         if (n < 0) {
             unzCloseCurrentFile(uf);
             return std::unexpected(QStringLiteral("Запись архива %1 повреждена (ошибка распаковки %2)").arg(label).arg(n));
@@ -246,9 +266,13 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
             unzCloseCurrentFile(uf);
             return std::unexpected(too_big);
         }
-        if (out)
-            out->append(buf, n);
+        if (to != scratch && target.arrived && !(*target.arrived)(size_t(total))) {
+            unzCloseCurrentFile(uf);
+            return std::unexpected(QStringLiteral("Распаковка записи архива %1 прервана").arg(label));
+        }
     }
+    if (target.grows)
+        target.grows->resize(qsizetype(std::min<quint64>(total, quint64(target.grows->size()))));
     const int rc = unzCloseCurrentFile(uf);
     if (rc == UNZ_CRCERROR)
         return std::unexpected(QStringLiteral("Контрольная сумма записи архива %1 не совпадает").arg(label));
@@ -261,9 +285,24 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
 
 std::expected<QByteArray, QString> ZipReader::read(qsizetype index, quint64 max_size) {
     QByteArray out;
-    if (auto r = unpack(index, max_size, &out); !r)
+    if (auto r = unpack(index, max_size, {.grows = &out}); !r)
         return std::unexpected(r.error());
     return out;
+}
+
+bool ZipReader::can_read_into(qsizetype index, quint64 max_size) const {
+    if (index < 0 || index >= dir_->entries.size())
+        return false;
+    const EntryInfo& e = dir_->entries[index];
+    return e.uncompressed_size <= max_size && e.uncompressed_size <= packed_bound(e) &&
+           e.uncompressed_size <= quint64(std::numeric_limits<qsizetype>::max());
+}
+
+std::expected<void, QString> ZipReader::read_into(qsizetype index, quint64 max_size, char* buffer,
+                                                  const std::function<bool(size_t)>& arrived) {
+    if (auto r = unpack(index, max_size, {.fixed = buffer, .arrived = &arrived}); !r)
+        return std::unexpected(r.error());
+    return {};
 }
 
 std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
@@ -306,7 +345,7 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
 std::expected<void, QString> ZipReader::test(quint64 max_total) {
     quint64 budget = max_total;
     for (qsizetype i = 0; i < dir_->entries.size(); ++i) {
-        auto n = unpack(i, budget, nullptr);
+        auto n = unpack(i, budget, {});
         if (!n)
             return std::unexpected(n.error());
         budget -= *n;

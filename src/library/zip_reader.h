@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <utility>
@@ -94,6 +95,14 @@ public:
 
     // The entry's unpacked bytes, CRC checked; refused when it unpacks to more than max_size.
     std::expected<QByteArray, QString> read(qsizetype index, quint64 max_size = DEFAULT_MAX_ENTRY_SIZE);
+    // As read, into `buffer` of exactly the entry's size as the directory gives it, which stays put
+    // while the bytes arrive: after each block, arrived(the count so far) is called on this thread;
+    // when it answers false the unpacking stops. The same checks and errors as read.
+    std::expected<void, QString> read_into(qsizetype index, quint64 max_size, char* buffer,
+                                           const std::function<bool(size_t)>& arrived);
+    // Whether read_into can take this entry: its size as given is within max_size and one that its
+    // packed size can make (a larger claim is not trusted for a buffer of that size).
+    bool can_read_into(qsizetype index, quint64 max_size) const;
     // The entry's data exactly as stored (compressed, encryption header included), for copying it
     // into another archive without recompressing.
     std::expected<QByteArray, QString> read_raw(qsizetype index);
@@ -103,7 +112,15 @@ public:
 private:
     ZipReader() = default;
     std::expected<void, QString> go_to(qsizetype index);
-    std::expected<quint64, QString> unpack(qsizetype index, quint64 max_size, QByteArray* out);
+    // Where unpacked bytes go: a buffer that grows (read), one that stays put (read_into), or
+    // nowhere (test).
+    struct Target {
+        QByteArray* grows = nullptr;
+        char* fixed = nullptr;
+        const std::function<bool(size_t)>* arrived = nullptr;
+    };
+    std::expected<quint64, QString> unpack(qsizetype index, quint64 max_size, Target target);
+    quint64 packed_bound(const EntryInfo& e) const;
 
     std::expected<void, QString> read_directory(ZipDirectory& dir, quint64 entry_count);
 

@@ -7,6 +7,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/tree_rows.h"
+#include "main_window/tree_search_text.h"
 #include "workspace/library_workspace.h"
 
 #include <QHeaderView>
@@ -21,25 +22,9 @@ namespace kolmo {
 
 namespace {
 
-// Whether the text, lower-cased, holds the lower-cased query. A plain ASCII text (every GUID) is
-// lowered into `buffer` without ICU: root-locale lowering of ASCII is A-Z to a-z.
-bool lowered_contains(const QString& text, const QString& query, QString& buffer) {
-    const qsizetype n = text.size();
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
-    buffer.resize(n);
-    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = in[i];
-        if (u >= 0x80)
-            return lower(text).contains(query);
-        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-    }
-    return QStringView(buffer).contains(query);
-}
-
 bool direct_match(const QTreeWidgetItem* row, const QString& query, QString& buffer) {
-    return query.isEmpty() || lowered_contains(row->text(0), query, buffer) ||
-           lowered_contains(row->text(1), query, buffer);
+    return query.isEmpty() || search_lower(row->text(0), buffer).contains(query) ||
+           search_lower(row->text(1), buffer).contains(query);
 }
 
 // Every row below `top` and `top` itself judged, children before their parent's own verdict: a row

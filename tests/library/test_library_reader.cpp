@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "library/code_pages.h"
 #include "library/library_reader.h"
+#include "library/xml_parse.h"
 #include "support/verify_expected.h"
 #include "support/zip_fixture.h"
 #include "support/file_bytes.h"
@@ -326,6 +327,53 @@ private slots:
         auto read = _extract_body_with_meta(beside);
         KOLMO_VERIFY_OK(read);
         QCOMPARE(read->meta->original_xml_name, QStringLiteral("lib.xml"));
+    }
+
+    // Read while it unpacks or read whole, an archive's library gives what parse_xml_bytes gives
+    // for the entry's bytes: the usual document, one the fast reader leaves, other encodings, a
+    // byte-order mark, bytes that are not UTF-8, an entry that holds more or fewer bytes than it says.
+    void every_kind_of_library_xml_reads_as_parse_xml_bytes_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("claim");   // the size the entry's headers give, when not its own
+        QByteArray items;
+        for (int i = 0; i < 20000; ++i)
+            items += "<Item Guid=\"g" + QByteArray::number(i) + "\" Caption=\"Шкаф №" + QByteArray::number(i) + "\"/>\r\n";
+        const QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Stg><Body Caption=\"L\">" + items + "</Body></Stg>";
+        QTest::newRow("usual, many blocks") << big << 0;
+        QTest::newRow("usual, small") << LIB << 0;
+        QTest::newRow("comment at the end") << big + "<!-- end -->" << 0;
+        QTest::newRow("windows-1251")
+            << ("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Stg><Body Caption=\"" +
+                cp(CodePage::Cp1251, QStringLiteral("Шкафы")) + "\"/></Stg>")
+            << 0;
+        QTest::newRow("ASCII content declared windows-1251")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Stg><Body Caption=\"A\"/></Stg>") << 0;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + LIB << 0;
+        QTest::newRow("not UTF-8 late in the text") << big.left(big.size() - 20) + "\xC0\x80" + big.right(20) << 0;
+        QTest::newRow("control character") << QByteArray("<Stg><Body Caption=\"\x01\"/></Stg>") << 0;
+        QTest::newRow("holds more than it says") << big << int(big.size() - 1000);
+        QTest::newRow("holds less than it says") << big << int(big.size() + 1000);
+    }
+    void every_kind_of_library_xml_reads_as_parse_xml_bytes() {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, claim);
+        const QString p = path(QStringLiteral("kind_%1.libx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(write_zip(p, {ascii_entry("lib.xml", xml)}));
+        if (claim)
+            claim_size(p, "lib.xml", quint32(claim));
+        auto read = _extract_body_with_meta(p);
+        auto parsed = xml::parse_xml_bytes(xml);
+        const bool usable = !claim && parsed && _find_body_in_root(*parsed);
+        QCOMPARE(bool(read), usable);
+        if (!read) {
+            QCOMPARE(read.error(), QStringLiteral("В .libx не найден подходящий XML с <Body>"));
+            return;
+        }
+        const xml::ElementPtr body = _find_body_in_root(*parsed);
+        QCOMPARE(read->body->get(u"Caption"), body->get(u"Caption"));
+        QCOMPARE(read->body->childCount(), body->childCount());
+        const auto last = [](const xml::ElementPtr& b) { return b->childCount() ? b->children().back()->get(u"Caption") : QString(); };
+        QCOMPARE(last(read->body), last(body));
     }
 
     void truncated_archive() {

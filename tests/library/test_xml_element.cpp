@@ -1,6 +1,11 @@
 #include "library/xml_element.h"
+#include "library/xml_element_pool.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <thread>
+#include <vector>
 
 using namespace kolmo::xml;
 
@@ -116,6 +121,34 @@ private slots:
         QCOMPARE(copy->child(1)->child(0)->tail(), QStringLiteral("\n"));
         held.reset();
         QCOMPARE(copy->child(0)->child(leaves)->child(0)->text(), QStringLiteral("глубоко"));
+    }
+
+    // Elements come from the pool and go back to it wherever they are freed: on another thread, or
+    // after a weak link kept the slot; every slot given back is counted free again, identities are
+    // never reused, and the slots are used again.
+    void pooled_slots_go_back_from_any_thread() {
+        constexpr int n = 5000;   // more than the slots a thread keeps
+        std::vector<ElementPtr> made;
+        QSet<quint64> ids;
+        for (int i = 0; i < n; ++i) {
+            made.push_back(Element::create(QStringLiteral("E")));
+            made.back()->set(QStringLiteral("v"), QString::number(i));
+            ids.insert(made.back()->id());
+        }
+        std::weak_ptr<Element> watcher = made.front();
+        const size_t held = free_element_slot_bytes();
+        std::thread([&made] { made.clear(); }).join();
+        // The watched element is gone but its slot stays until its weak link goes.
+        QVERIFY(watcher.expired());
+        QCOMPARE(free_element_slot_bytes(), held + (n - 1) * ELEMENT_SLOT_SIZE);
+        watcher.reset();
+        QCOMPARE(free_element_slot_bytes(), held + n * ELEMENT_SLOT_SIZE);
+        for (int i = 0; i < n; ++i) {
+            made.push_back(Element::create(QStringLiteral("F")));
+            QVERIFY(!ids.contains(made.back()->id()));
+        }
+        QCOMPARE(free_element_slot_bytes(), held);
+        QCOMPARE(made.back()->tag(), QStringLiteral("F"));
     }
 
     void identity_survives_detach() {

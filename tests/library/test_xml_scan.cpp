@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace kolmo::xml;
@@ -76,6 +78,27 @@ bool check_against_general(const QByteArray& doc) {
         return false;
     }
     return true;
+}
+
+// The fast reader over doc's bytes arriving `block` at a time, the arrival ending for good at stop.
+std::optional<ElementPtr> scan_arriving(const QByteArray& doc, size_t block,
+                                        size_t stop = std::numeric_limits<size_t>::max()) {
+    size_t there = 0;
+    const size_t most = std::min(size_t(doc.size()), stop);
+    return scan_plain_document(ArrivingText{doc.constData(), size_t(doc.size()), [&](size_t want) {
+                                                while (there < want && there < most)
+                                                    there = std::min(most, there + block);
+                                                return there;
+                                            }});
+}
+
+// Read as the bytes arrive, the same answer as read whole: taken or left, and the same tree.
+QString arriving_differs(const QByteArray& doc, size_t block) {
+    const auto whole = scan_plain_document(doc);
+    const auto arriving = scan_arriving(doc, block);
+    if (bool(whole) != bool(arriving))
+        return QStringLiteral("taken %1 whole, %2 arriving by %3").arg(bool(whole)).arg(bool(arriving)).arg(block);
+    return whole ? first_difference(*whole, *arriving) : QString();
 }
 
 } // namespace
@@ -188,6 +211,9 @@ private slots:
             auto utf8 = xml_to_utf8(doc);
             if (!utf8)
                 continue;
+            const QString arriving = arriving_differs(*utf8, 1 + rng.bounded(12u));
+            if (!arriving.isNull())
+                QFAIL(qPrintable(arriving + QStringLiteral(": ") + QString::fromUtf8(doc)));
             QByteArray copy = *utf8;
             if (!scan_plain_document(copy))
                 continue;
@@ -197,6 +223,72 @@ private slots:
         }
         // Most single edits keep the document readable.
         QVERIFY2(taken > 2000, qPrintable(QString::number(taken)));
+    }
+
+    // Bytes that arrive while they are read (an archive entry unpacking): every block size puts a
+    // block's end inside a tag, a name, a value, a reference, a letter of two to four bytes, the
+    // declaration and the white space after the root.
+    void arriving_in_blocks_reads_as_the_whole_text_data() {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::newRow("library shape")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Stg>\r\n  <Body Caption=\"Шкафы &amp; полки\">"
+                          "\r\n    <Item Guid=\"g-1\" v='€😀'>t&#x41;&#1080;x</Item><P/>\r\n  </Body>\r\n</Stg>\r\n  ");
+        QTest::newRow("references and line ends") << QByteArray("<a v=\"&lt;&gt;\r\n&quot;\">&amp;\r\n&#x1F600;</a>");
+        QTest::newRow("long text") << (QByteArray("<r>") + QByteArray(5000, 't') + "<a v=\"" + QByteArray(3000, 'v') + "\"/></r>");
+        QTest::newRow("a synthetic library") << kolmo::test::synthetic_library_xml({.elements = 5, .parameters = 4});
+        // Left, arriving or not.
+        QTest::newRow("comment near the end") << QByteArray("<r><a>x</a><!-- c --></r>");
+        QTest::newRow("unclosed") << QByteArray("<r><a v=\"1\">x</a>");
+        QTest::newRow("text after the root") << QByteArray("<r/>  x");
+        QTest::newRow("declaration not closed") << QByteArray("<?xml version=\"1.0\"<r/>");
+        QTest::newRow("declaration alone") << QByteArray("<?xml");
+        QTest::newRow("repeated attribute") << QByteArray("<r><a b=\"1\" b=\"2\"/></r>");
+        QTest::newRow("mismatched end") << QByteArray("<r><ab></a></r>");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void arriving_in_blocks_reads_as_the_whole_text() {
+        QFETCH(QByteArray, doc);
+        for (size_t block : {1, 2, 3, 4, 5, 7, 11, 16, 64, 1000, 1 << 20})
+            QCOMPARE(arriving_differs(doc, block), QString());
+    }
+
+    // An arrival that ends before the whole text (an entry that fails to unpack) gives nothing.
+    void arrival_ending_short_gives_nothing() {
+        const QByteArray doc = "<?xml version=\"1.0\"?>\r\n<r a=\"1\">x<b>&amp;</b>Шкаф</r>\r\n";
+        for (size_t stop = 0; stop < size_t(doc.size()); ++stop)
+            for (size_t block : {1, 5})
+                QVERIFY2(!scan_arriving(doc, block, stop), qPrintable(QString::number(stop)));
+        QVERIFY(scan_arriving(doc, 5, size_t(doc.size())));
+    }
+
+    // The UTF-8 check block by block: a letter cut by a block's end is checked with the next, and
+    // the verdict is the whole text's at every cut.
+    void utf8_check_in_blocks_agrees_with_the_whole_check_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray("<r a=\"1\">text\t\r\n</r>");
+        QTest::newRow("letters of 2, 3 and 4 bytes") << QByteArray("Шкаф € 😀 x");
+        QTest::newRow("overlong") << QByteArray("ab\xC0\x80" "cd");
+        QTest::newRow("lone continuation") << QByteArray("ab\x80" "cd");
+        QTest::newRow("letter cut off by the end") << QByteArray("ab\xE2\x82");
+        QTest::newRow("lead before plain") << QByteArray("a\xD0" "b");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("surrogate") << QByteArray("x\xED\xA0\x80");
+        QTest::newRow("control") << QByteArray("ab\x01");
+        QTest::newRow("bad lead F8") << QByteArray("ab\xF8\x80\x80\x80\x80");
+    }
+    void utf8_check_in_blocks_agrees_with_the_whole_check() {
+        QFETCH(QByteArray, text);
+        const bool whole = xml_to_utf8(text).has_value();
+        for (size_t cut = 0; cut <= size_t(text.size()); ++cut) {
+            Utf8Check check(text.constData());
+            check.arrived(cut, false);
+            check.arrived(size_t(text.size()), true);
+            QVERIFY2(check.passed() == whole, qPrintable(QString::number(cut)));
+        }
+        Utf8Check bytewise(text.constData());
+        for (size_t n = 1; n <= size_t(text.size()); ++n)
+            bytewise.arrived(n, n == size_t(text.size()));
+        QCOMPARE(bytewise.passed(), whole);
     }
 
     // The caller's bytes stay as they were: decoding writes into the reader's own copy.

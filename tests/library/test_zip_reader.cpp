@@ -1,4 +1,5 @@
 #include "library/zip_reader.h"
+#include "library/zip_reader_ahead.h"
 #include "support/zip_fixture.h"
 
 #include <QFile>
@@ -7,6 +8,9 @@
 #include "support/verify_expected.h"
 
 #include <zlib.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -24,6 +28,23 @@ QByteArray inflate_raw(const QByteArray& in, qsizetype out_size) {
     inflate(&zs, Z_FINISH);
     inflateEnd(&zs);
     return out;
+}
+
+// The stored entry holding payload no longer agrees with its CRC, and the deflate stream of the
+// entry "d.txt" after it is broken.
+bool break_crc_and_deflate(const QString& path, const QByteArray& payload) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(payload);
+    const qsizetype second = bytes.indexOf("d.txt", at) + 5;
+    if (at <= 0 || second < 5)
+        return false;
+    bytes[at] = 'J';
+    for (int i = 0; i < 8; ++i)
+        bytes[second + i] = char(0xFF);
+    return f.seek(0) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -177,19 +198,7 @@ private slots:
         const QString p = path("crc.libx");
         const QByteArray payload = "hello hello hello";
         QVERIFY(write_zip(p, {{QByteArray("plain.txt"), payload, false, false}, ascii_entry("d.txt", QByteArray(5000, 'q'))}));
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        const qsizetype at = bytes.indexOf(payload);
-        QVERIFY(at > 0);
-        bytes[at] = 'J';
-        // Break the deflate stream of the second entry too.
-        const qsizetype second = bytes.indexOf("d.txt", at) + 5;
-        for (int i = 0; i < 8; ++i)
-            bytes[second + i] = char(0xFF);
-        f.seek(0);
-        f.write(bytes);
-        f.close();
+        QVERIFY(break_crc_and_deflate(p, payload));
         auto zr = zip::ZipReader::open(p);
         QVERIFY(zr);
         auto r = (*zr)->read(0);
@@ -197,6 +206,71 @@ private slots:
         QVERIFY(r.error().contains(QStringLiteral("Контрольная сумма")));
         QVERIFY(!(*zr)->read(1));
         QVERIFY(!(*zr)->test());
+    }
+
+    // Unpacked ahead on a thread of its own: the bytes or the error read() gives, arriving in order
+    // up to the whole entry.
+    void read_ahead_gives_what_read_gives() {
+        const QString p = path("ahead.libx");
+        QByteArray big;
+        for (int i = 0; i < 150000; ++i)
+            big += "<Item Guid=\"" + QByteArray::number(i * 7919) + "\"/>\r\n";
+        const QByteArray payload = "hello hello hello";
+        QVERIFY(write_zip(p, {ascii_entry("big.xml", big),
+                              {QByteArray("stored.xml"), big.left(700000), false, false},
+                              ascii_entry("empty.xml", {}),
+                              {QByteArray("plain.txt"), payload, false, false},
+                              ascii_entry("d.txt", QByteArray(5000, 'q'))}));
+        QVERIFY(break_crc_and_deflate(p, payload));
+        auto reader = zip::ZipReader::open(p);
+        QVERIFY(reader);
+        for (qsizetype i = 0; i < (*reader)->entries().size(); ++i) {
+            const auto expected = (*reader)->read(i);
+            auto zr = zip::ZipReader::open(p);
+            std::vector<size_t> seen;
+            bool last = false;
+            auto ahead = zip::EntryAhead::start(**zr, i, zip::DEFAULT_MAX_ENTRY_SIZE,
+                                                [&](const char*, size_t n, bool is_last) {
+                                                    seen.push_back(n);
+                                                    last = last || is_last;
+                                                });
+            QVERIFY(ahead);
+            const size_t size = ahead->size();
+            const size_t there = ahead->wait_for(size);
+            auto bytes = ahead->finish();
+            QCOMPARE(bool(bytes), bool(expected));
+            if (!expected) {
+                QCOMPARE(bytes.error(), expected.error());
+                QVERIFY(!last);
+                continue;
+            }
+            QCOMPARE(*bytes, *expected);
+            QCOMPARE(there, size);
+            QVERIFY(last);
+            QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+            QCOMPARE(seen.back(), size);
+        }
+        QVERIFY((*reader)->entries()[0].uncompressed_size > quint64(3) << 20);   // many blocks
+    }
+
+    // Not read ahead: a size beyond the bound (read() refuses it), an entry that is not there. An
+    // owner that goes before the end stops the unpacking.
+    void read_ahead_refusals_and_early_end() {
+        const QString p = path("ahead_bomb.libx");
+        QVERIFY(write_zip(p, {ascii_entry("zeros.xml", QByteArray(4 << 20, '\0'))}));
+        auto zr = zip::ZipReader::open(p);
+        QVERIFY(zr);
+        QVERIFY(!zip::EntryAhead::start(**zr, 0, 1 << 20));
+        QVERIFY(!zip::EntryAhead::start(**zr, 5, 1 << 20));
+        {
+            auto ahead = zip::EntryAhead::start(**zr, 0, zip::DEFAULT_MAX_ENTRY_SIZE);
+            QVERIFY(ahead);
+            QVERIFY(ahead->wait_for(1) >= 1);
+        }
+        // The reader is free again.
+        auto again = (*zr)->read(0);
+        QVERIFY(again);
+        QCOMPARE(again->size(), qsizetype(4 << 20));
     }
 };
 
