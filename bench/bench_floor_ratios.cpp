@@ -3,7 +3,8 @@
 // the floor's so that a busy machine slows both alike. Peaks are measured in a forked child, one step at a time.
 //   read_x       _extract_body_with_meta / floor (read_wall_x: the same in wall time, which
 //                counts the unpacking thread's work where it is not hidden behind the scan)
-//   index_x      _build_indexes / floor
+//   index_x      _build_indexes / floor, both by the wall clock (the build runs on index_threads
+//                threads); index_cpu_x its processor time over all threads / the floor's
 //   open_x       read + index / floor (the window's rows not included)
 //   serialise_x  our library XML writer / pugixml's own save of the same document, wall time
 //                (ours runs on serialise_threads threads); serialise_cpu_x the same in processor
@@ -292,20 +293,27 @@ void BM_FloorRatios(benchmark::State& state) {
             return;
         }
         const QList<xml::ElementPtr> items = elements_of(read->body);
-        const auto t = fastest(3, {
-            [&] { floor_read(path); },
-            [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); },
-            [&] {
+        double floor = 1e300, floor_wall = 1e300, read_ms = 1e300;
+        Timed index_times;
+        for (int round = 0; round < 3; ++round) {
+            const Timed f = timed([&] { floor = std::min(floor, ms_of([&] { floor_read(path); })); });
+            floor_wall = std::min(floor_wall, f.wall_ms);
+            read_ms = std::min(read_ms, ms_of([&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }));
+            const Timed i = timed([&] {
                 ParamIndex index;
                 index._build_indexes(items, [] {});
                 benchmark::DoNotOptimize(index.all_guids.size());
-            },
-        });
-        const double floor = t[0];
+            });
+            index_times.wall_ms = std::min(index_times.wall_ms, i.wall_ms);
+            index_times.cpu_ms = std::min(index_times.cpu_ms, i.cpu_ms);
+        }
         state.counters["floor_ms"] = floor;
-        state.counters["read_x"] = t[1] / floor;
-        state.counters["index_x"] = t[2] / floor;
-        state.counters["open_x"] = (t[1] + t[2]) / floor;
+        state.counters["read_x"] = read_ms / floor;
+        state.counters["index_x"] = index_times.wall_ms / floor_wall;
+        state.counters["index_cpu_x"] = index_times.cpu_ms / floor;
+        state.counters["index_ms"] = index_times.wall_ms;
+        state.counters["index_threads"] = ParamIndex::build_ranges(items.size());
+        state.counters["open_x"] = read_ms / floor + index_times.wall_ms / floor_wall;
         const auto w = fastest(3, {[&] { floor_read(path); }, [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }},
                                true);
         state.counters["read_wall_x"] = w[1] / w[0];

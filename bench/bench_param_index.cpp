@@ -44,6 +44,7 @@ ParamIndex built_index(const QList<xml::ElementPtr>& items) {
     return index;
 }
 
+// Time is the wall clock, CPU the processor time of all threads: a large build runs on several.
 void BM_BuildIndex(benchmark::State& state) {
     const auto& items = library_items(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
@@ -51,8 +52,15 @@ void BM_BuildIndex(benchmark::State& state) {
         index._build_indexes(items, [] {});
         benchmark::DoNotOptimize(index.all_guids.size());
     }
+    state.counters["threads"] = ParamIndex::build_ranges(items.size());
 }
-BENCHMARK(BM_BuildIndex)->Args({1000, 30})->Args({20000, 30})->Args({100000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)
+    ->Args({1000, 30})
+    ->Args({20000, 30})
+    ->Args({100000, 30})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReindexOne(benchmark::State& state) {
     const auto& items = library_items(20000, 30);

@@ -16,6 +16,14 @@ int IndexTexts::raw_id(const QString& raw) {
     return id;
 }
 
+int IndexTexts::raw_id(const QString& raw, const QString& norm) {
+    const qsizetype known = raws->size();
+    const int id = raws->id_of(raw);
+    if (id == known)
+        norm_of_raw.push_back(norm.isEmpty() ? -1 : norms->id_of(norm == raw ? raw : norm));
+    return id;
+}
+
 ValueTriple IndexTexts::triple(int raw, int tag) const {
     const int norm = norm_of_raw[size_t(raw)];
     return ValueTriple{norm < 0 ? QString() : norms->guid(norm), raws->guid(raw), tags.guid(tag)};

@@ -26,6 +26,8 @@ struct IndexTexts {
     GuidTable tags;                                       // tag texts as stored
 
     int raw_id(const QString& raw);   // files a new stored value and its normalised form
+    // The same with the normalised form worked out already (empty: a blank value).
+    int raw_id(const QString& raw, const QString& norm);
     ValueTriple triple(int raw_id, int tag_id) const;
 };
 using IndexTextsPtr = std::shared_ptr<IndexTexts>;

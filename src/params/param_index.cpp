@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/text.h"
+#include "params/param_index_walk.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,16 +17,7 @@
 
 namespace kolmo {
 
-namespace {
-
-const QString kGuid = QStringLiteral("Guid");
-const QString kName = QStringLiteral("Name");
-const QString kValue = QStringLiteral("Value");
-const QString kTag = QStringLiteral("Tag");
-const QString kProperties = QStringLiteral("Properties");
-const QString kProperty = QStringLiteral("Property");
-
-} // namespace
+using namespace index_walk;
 
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
@@ -34,133 +26,6 @@ QString _normalized_param_key(const QString& full_name) {
         return full_name;
     return NO_GROUP_TITLE + QLatin1Char('|') + full_name;
 }
-
-namespace {
-
-// A power of two of slots for about this many texts, within the bounds.
-size_t slot_count(qsizetype expected, size_t least, size_t most) {
-    size_t n = least;
-    while (n < size_t(expected) && n < most)
-        n *= 2;
-    return n;
-}
-
-// Entries looked up by a text: first by the identity of its characters (the texts of one library,
-// one paste or one index record share them, so a hit compares two pointers), then by value. Each
-// slot keeps its text, so the characters it points at cannot be freed and reused by another text.
-template <typename V>
-class TextTable {
-public:
-    // Room for about this many distinct texts in the identity slots.
-    explicit TextTable(qsizetype expected) : slots_(slot_count(expected, 64, kMostSlots)) {}
-
-    template <typename Make>
-    V& get(const QString& text, Make&& make) {
-        Slot& s = slots_[slot_of(text)];
-        if (s.value && s.key.isSharedWith(text) && s.key.constData() == text.constData() && s.key.size() == text.size())
-            return *s.value;
-        V* v;
-        if (auto it = index_.constFind(text); it != index_.cend()) {
-            v = *it;
-        } else {
-            values_.push_back(make(text));
-            v = &values_.back();
-            index_.insert(text, v);
-        }
-        s.key = text;
-        s.value = v;
-        return *v;
-    }
-
-private:
-    static constexpr size_t kMostSlots = size_t(1) << 16;
-    size_t slot_of(const QString& t) const {
-        const auto p = reinterpret_cast<quintptr>(t.constData());
-        return ((p >> 4) ^ (p >> 20) ^ size_t(t.size())) & (slots_.size() - 1);
-    }
-    struct Slot {
-        QString key;
-        V* value = nullptr;
-    };
-    std::vector<Slot> slots_;
-    std::deque<V> values_;   // stable addresses
-    QHash<QString, V*> index_;
-};
-
-// Stored values by the identity of the tree's text that holds them: most values are shared by
-// many elements, so a hit finds the value's id without reading its characters. One slot per
-// position (a newer text takes it over); each slot holds its text, so the address it keys on
-// cannot be reused.
-class ValueIds {
-public:
-    // None expected: no slots, for a filing that never asks.
-    explicit ValueIds(qsizetype expected) : slots_(expected > 0 ? slot_count(expected, 256, kMostSlots) : 0) {}
-    int id_of(IndexTexts& texts, const xml::SharedText& value) {
-        const auto p = reinterpret_cast<quintptr>(value.identity());
-        Slot& s = slots_[((p >> 4) ^ (p >> 21)) & (slots_.size() - 1)];
-        if (s.text.identity() != value.identity() || !p) {
-            s.id = texts.raw_id(value.str());
-            s.text = value;
-        }
-        return s.id;
-    }
-
-private:
-    static constexpr size_t kMostSlots = size_t(1) << 17;
-    struct Slot {
-        xml::SharedText text;
-        int id = -1;
-    };
-    std::vector<Slot> slots_;
-};
-
-// Ids known to be in a set, for a cheap first test: an open-addressing table of ids, -1 free.
-class KnownIds {
-public:
-    // False when the id was known already.
-    bool add(int id) {
-        if (size_t(count_ + 1) * 2 > slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        size_t at = home(id, mask);
-        for (; slots_[at] >= 0; at = (at + 1) & mask)
-            if (slots_[at] == id)
-                return false;
-        slots_[at] = id;
-        ++count_;
-        return true;
-    }
-    // Knows none again, its room kept.
-    void reset() {
-        std::fill(slots_.begin(), slots_.end(), -1);
-        count_ = 0;
-    }
-
-private:
-    static size_t home(int id, size_t mask) { return size_t(quint32(id) * 0x9E3779B1u) & mask; }
-    void grow() {
-        std::vector<int32_t> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(16, old.size() * 2), -1);
-        const size_t mask = slots_.size() - 1;
-        for (const int32_t id : old) {
-            if (id < 0)
-                continue;
-            size_t at = home(id, mask);
-            while (slots_[at] >= 0)
-                at = (at + 1) & mask;
-            slots_[at] = id;
-        }
-    }
-    std::vector<int32_t> slots_;
-    qsizetype count_ = 0;
-};
-
-bool same_text(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() ||
-                                    std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
-}
-
-} // namespace
 
 // Set changes gathered per bucket, so that each touched set is rewritten once, and only by what
 // really changes: an element filed again where it was leaves its sets as they are. Values are
@@ -497,6 +362,9 @@ void ParamIndex::clear() {
     item_props.clear();
     values_ = std::make_shared<IndexTexts>();
     ++generation_;
+    // What a walking build's events re-indexed is gone with the rest.
+    if (deferred_.reindex)
+        deferred_.reindex->clear();
 }
 
 ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {
@@ -504,64 +372,6 @@ ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {
         return *cache.by_id[size_t(name_id)];
     return cache.full_name(values_->names.guid(name_id));
 }
-
-namespace {
-
-// Calls file(name, tag, value, raw) for the element's Caption (when it has a GUID; value null) and for each of its
-// first Properties' Property children, with the full name record of the filing cache, while file returns true.
-template <typename Cache, typename File>
-void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
-                         File&& file) {
-    if (!guid.isEmpty() && !file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG)))
-        return;
-    if (!props)
-        return;
-    static const QString none;
-    static const xml::SharedText no_value;
-    // The reader and the editors share one copy of each name, so most names are told apart by
-    // that copy's identity without reading them.
-    static const xml::SharedText property = xml::intern_name(kProperty);
-    static const xml::SharedText name_attr = xml::intern_name(kName);
-    static const xml::SharedText value_attr = xml::intern_name(kValue);
-    static const xml::SharedText tag_attr = xml::intern_name(kTag);
-    for (const xml::ElementPtr& child : props->children()) {
-        const xml::Element* prop = child.get();
-        if (prop->sharedTag().identity() != property.identity() && prop->tag() != kProperty)
-            continue;
-        const QString* name = &none;
-        const xml::SharedText* value = &no_value;
-        const QString* tag = &none;
-        // The first of each attribute counts, as a look-up by name would find it.
-        bool seen_name = false, seen_value = false, seen_tag = false;
-        const xml::AttributeList attributes = prop->attributes();
-        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-            const xml::AttributeSlot& a = *it.slot();
-            const void* known = a.name.identity();
-            const bool is_name = known == name_attr.identity();
-            const bool is_value = !is_name && known == value_attr.identity();
-            const bool is_tag = !is_name && !is_value && known == tag_attr.identity();
-            const bool other = !is_name && !is_value && !is_tag;
-            if (!seen_name && (is_name || (other && same_text(a.name.str(), kName)))) {
-                name = &a.value.str();
-                seen_name = true;
-            } else if (!seen_value && (is_value || (other && same_text(a.name.str(), kValue)))) {
-                value = &a.value;
-                seen_value = true;
-            } else if (!seen_tag && (is_tag || (other && same_text(a.name.str(), kTag)))) {
-                tag = &a.value.str();
-                seen_tag = true;
-            }
-        }
-        auto& slot = cache.stored_name(*name);
-        if (slot.full_name.isEmpty())
-            continue;
-        if (!file(slot, *tag, value, value->str()))
-            return;
-    }
-}
-
-} // namespace
-
 
 void ParamIndex::hold_buckets(FilingName& name, const QString& tag) {
     if (!name.tags || !name.any.bucket) {
@@ -628,18 +438,6 @@ void ParamIndex::gather(FilingCache& cache, const QString& guid, const xml::Elem
     for (const FilingCache::Pending& p : cache.pending)
         cache.grouped.push_back(p.occ);
 }
-
-namespace {
-
-// Puts the GUID's id into a set of the index's table; a set that holds another table takes the text.
-void file_id(GuidSet& set, const GuidTablePtr& table, int id) {
-    if (set.adopt(table))
-        set.insert_id(id);
-    else
-        set.insert(table->guid(id));
-}
-
-} // namespace
 
 void ParamIndex::file_into(IndexBucket& b, int id, int norm_id) {
     const IndexTexts& texts = *values_;
@@ -875,6 +673,8 @@ void ParamIndex::process_events_without_user_input() {
 }
 
 void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
+    if (const int ranges = build_ranges(all_items.size()); ranges > 1)
+        return build_in_ranges(all_items, ranges, process_events);
     auto cache = std::make_unique<FilingCache>(all_items.size(), *values_);
     quint64 generation = generation_;
     std::vector<int> seen;
@@ -906,6 +706,10 @@ void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::fun
 void ParamIndex::_reindex_single_element(const xml::ElementPtr& elem) { _reindex_elements({elem}); }
 
 void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
+    if (deferred_.reindex) {
+        deferred_.reindex->append(elements);
+        return;
+    }
     QList<std::pair<QString, const xml::Element*>> targets;
     targets.reserve(elements.size());
     for (const xml::ElementPtr& elem : elements)

@@ -41,13 +41,23 @@ public:
     // The list is taken by value, so edits of the caller's list during the build do not reach it.
     // process_events runs before every 200th element (0, 200, ...); by default pending events are
     // processed without user input, so no command can change the tree or the index under the
-    // running build. Elements are filed straight into the sets, so whatever runs meanwhile sees a
-    // consistent, partly built index and may clear or re-index it; only a large bucket's
-    // values_raw may lack some values first met under another parameter until the build ends.
+    // running build. A small list is filed on this thread, straight into the sets, so whatever
+    // runs meanwhile sees a consistent, partly built index and may clear or re-index it; only a
+    // large bucket's values_raw may lack some values first met under another parameter until the
+    // build ends. A large one is walked by several threads in contiguous ranges while this thread
+    // runs the events as the ranges pass each 200 elements: nothing they run may change the tree
+    // the threads read. Nothing is filed until every range is walked, so the events see the index
+    // as it was; a clear empties it at once, a re-index is run once the build has filed its
+    // elements. Either way the index comes out the same: ids, texts, orders and sets.
     void _build_indexes(QList<xml::ElementPtr> all_items,
                         const std::function<void()>& process_events = process_events_without_user_input);
 
     static void process_events_without_user_input();
+
+    // How many ranges a build of this many elements is split into: one for a small library, else
+    // one per thread the machine offers, within a cap. KOLMO_INDEX_BUILD_RANGES=n forces n (at
+    // most one per element), so that small test libraries take the split path too.
+    static int build_ranges(qsizetype elements);
 
     // Takes out what was filed for the element's GUID and files its current XML again.
     // Elements without a GUID are left alone. Emptied sets and buckets stay until a rebuild.
@@ -68,6 +78,9 @@ public:
 
 private:
     struct FilingCache;
+    // The build over several ranges, each walked by a thread of its own into range-local tables,
+    // then merged in range order.
+    void build_in_ranges(const QList<xml::ElementPtr>& items, int ranges, const std::function<void()>& process_events);
     struct FilingName;
     struct Batch;
     // Gathers the element's occurrences into the cache, grouped by name; the old record, when
@@ -94,6 +107,14 @@ private:
     IndexTextsPtr values_;
     // Changes whenever the maps lose entries, so a running build forgets its bucket pointers.
     quint64 generation_ = 0;
+    // While a build's ranges are walked: the re-indexes asked for meanwhile, run once the build
+    // has filed its elements (filing them now would file them twice). Not copied with the index.
+    struct Deferred {
+        QList<xml::ElementPtr>* reindex = nullptr;
+        Deferred() = default;
+        Deferred(const Deferred&) {}
+        Deferred& operator=(const Deferred&) { return *this; }
+    } deferred_;
 };
 
 } // namespace kolmo
