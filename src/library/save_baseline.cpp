@@ -32,16 +32,14 @@ BodyState _body_state(const xml::ElementPtr& body) {
         return s;
     s.caption = strip(body->get(u"Caption"));
     s.items = _count_items(*body);
-    // OpenSSL's SHA-256 uses the processor's SHA instructions; the whole Body is hashed on every
-    // close test and save, so this is most of their time.
+    // OpenSSL's SHA-256 uses the processor's SHA instructions; the Body is hashed at every open, close
+    // test and save, and writing it is most of that time, so a large Body is written by the split
+    // writer's threads into one buffer (the bytes one thread writes) and then hashed at once.
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
         throw std::bad_alloc();
     QByteArray buffer;
-    stream_element_bytes(buffer, *body, true, [&](QByteArray& b) {
-        EVP_DigestUpdate(hash.get(), b.constData(), size_t(b.size()));
-        b.truncate(0);
-    });
+    append_element_bytes(buffer, *body, true, LineEnds::Lf, nullptr);
     EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(buffer.size()));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

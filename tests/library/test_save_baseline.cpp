@@ -1,6 +1,8 @@
 #include "library/save_baseline.h"
+#include "library/xml_bytes.h"
 #include "support/file_bytes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,6 +165,13 @@ private slots:
         const BodyState s = _body_state(body);
         qInfo("body state of 20,000 elements with 20 parameters each: %lld ms", t.elapsed());
         QCOMPARE(s.items, 20000);
+        // A Body this large is written on several threads: the signature is still that of the bytes
+        // one thread writes, and it sees a change in the last element as in the first.
+        const QByteArray one_thread = element_bytes(*body);
+        QCOMPARE(s.signature,
+                 QString::fromLatin1(QCryptographicHash::hash(one_thread, QCryptographicHash::Sha256).toHex()));
+        items->child(19999)->find(u"Properties")->child(19)->set("Value", "changed");
+        QVERIFY(_body_state(body).signature != s.signature);
     }
 };
 
