@@ -264,12 +264,7 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
     result.plan.reserve(result.targets.size());
     for (size_t i = 0; i < outcomes.size(); ++i) {
         const auto& [operations, counts] = outcomes[i];
-        stats.existing_elements += counts.existing_elements;
-        stats.existing_group_elements += counts.existing_group_elements;
-        stats.replaced_records += counts.replaced_records;
-        stats.added_records += counts.added_records;
-        stats.inserted_records += counts.inserted_records;
-        stats.tag_conflicts += counts.tag_conflicts;
+        stats += counts;   // a layout's counts hold no targets of their own
         if (!operations.isEmpty())
             result.plan.append({result.targets[qsizetype(i)], operations});
     }

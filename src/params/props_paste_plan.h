@@ -36,6 +36,16 @@ struct PropsPasteStats {
     qsizetype inserted_records = 0;          // all new properties
     qsizetype tag_conflicts = 0;             // records left out for their tag key, per target
     bool operator==(const PropsPasteStats&) const = default;
+    PropsPasteStats& operator+=(const PropsPasteStats& o) {
+        targets += o.targets;
+        existing_elements += o.existing_elements;
+        existing_group_elements += o.existing_group_elements;
+        replaced_records += o.replaced_records;
+        added_records += o.added_records;
+        inserted_records += o.inserted_records;
+        tag_conflicts += o.tag_conflicts;
+        return *this;
+    }
 };
 
 struct PropsPastePlan {

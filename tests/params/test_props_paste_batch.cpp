@@ -92,16 +92,7 @@ PropsCopyBuffer buffer(const TargetSpec& records, const QString& kind, const std
     return buf;
 }
 
-PropsPasteStats operator+(PropsPasteStats a, const PropsPasteStats& b) {
-    a.targets += b.targets;
-    a.existing_elements += b.existing_elements;
-    a.existing_group_elements += b.existing_group_elements;
-    a.replaced_records += b.replaced_records;
-    a.added_records += b.added_records;
-    a.inserted_records += b.inserted_records;
-    a.tag_conflicts += b.tag_conflicts;
-    return a;
-}
+PropsPasteStats operator+(PropsPasteStats a, const PropsPasteStats& b) { return a += b; }
 
 } // namespace
 
