@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include <memory>
-
+#include <system_error>
 #include <vector>
 
 namespace kolmo {
@@ -55,12 +55,61 @@ std::optional<DiskSignature> _disk_signature(const QString& path) {
     return DiskSignature{st->size, st->mtime_ns, st->ctime_ns};
 }
 
-void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body) {
-    const BodyState s = _body_state(body);
+namespace {
+
+void keep_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyState& s, quint64 changes) {
     meta._saved_caption = s.caption;
     meta._saved_item_count = s.items;
     meta._saved_body_signature = s.signature;
+    if (body)
+        meta._worked_out_signature = SourceMeta::WorkedOutSignature{changes, body->id(), s.signature};
+}
+
+// Opening another library asks first whether this one has changed: with nothing changed since the
+// last signature, the answer needs no second pass over the whole body.
+const QString& current_body_signature(const SourceMeta& meta) {
+    const quint64 changes = xml::Element::changes();
+    auto& known = meta._worked_out_signature;
+    if (!known || known->changes != changes || known->body_id != meta.body->id())
+        known = SourceMeta::WorkedOutSignature{changes, meta.body->id(), _body_state(meta.body).signature};
+    return known->signature;
+}
+
+} // namespace
+
+void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body) {
+    const quint64 changes = xml::Element::changes();
+    keep_baseline(meta, body, _body_state(body), changes);
     meta._disk_signature = _disk_signature(meta.path);
+}
+
+PendingSourceBaseline::PendingSourceBaseline(SourceMetaPtr meta)
+    : meta_(std::move(meta)), changes_(xml::Element::changes()) {
+    meta_->_disk_signature = _disk_signature(meta_->path);
+    try {
+        state_ = std::async(std::launch::async, [body = meta_->body] { return _body_state(body); });
+    } catch (const std::system_error&) {
+        // No thread to be had: finish() takes it.
+    }
+}
+
+PendingSourceBaseline::~PendingSourceBaseline() {
+    if (state_.valid())
+        state_.wait();
+}
+
+void PendingSourceBaseline::finish() {
+    std::optional<BodyState> s;
+    if (state_.valid()) {
+        try {
+            s = state_.get();
+        } catch (const std::exception&) {
+        }
+    }
+    // A thread that could not start or finish (memory, most likely): the baseline is taken here after all.
+    if (!s)
+        s = _body_state(meta_->body);
+    keep_baseline(*meta_, meta_->body, *s, changes_);
 }
 
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path) {
@@ -81,7 +130,7 @@ void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, cons
 bool _source_has_unsaved_changes(const SourceMeta& meta) {
     if (!meta.body || !meta._saved_body_signature || meta._saved_body_signature->isEmpty())
         return false;
-    return _body_state(meta.body).signature != *meta._saved_body_signature;
+    return current_body_signature(meta) != *meta._saved_body_signature;
 }
 
 bool _has_unsaved_library_changes(const QList<SourceMetaPtr>& sources, const PendingArchiveFiles& pending) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 namespace kolmo {
@@ -28,6 +29,23 @@ std::optional<DiskSignature> _disk_signature(const QString& path);
 
 // Takes the whole baseline of meta from body and the disk signature of meta.path.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body);
+
+// Takes the baseline of meta from meta->body on a thread of its own, while the caller goes on only
+// reading the tree; the disk signature is taken at once. The baseline is in the record once finish()
+// has returned; gone unfinished (the caller failed), it waits for the thread and leaves the rest.
+class PendingSourceBaseline {
+public:
+    explicit PendingSourceBaseline(SourceMetaPtr meta);
+    PendingSourceBaseline(const PendingSourceBaseline&) = delete;
+    PendingSourceBaseline& operator=(const PendingSourceBaseline&) = delete;
+    ~PendingSourceBaseline();
+    void finish();
+
+private:
+    SourceMetaPtr meta_;
+    quint64 changes_;
+    std::future<BodyState> state_;
+};
 
 // After a rewrite of the file in place: the new disk signature for every meta of that file.
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path);

@@ -34,6 +34,15 @@ struct SourceMeta {
     std::optional<qsizetype> _saved_item_count;
     std::optional<QString> _saved_body_signature;
     std::optional<DiskSignature> _disk_signature;
+
+    // The body's signature as last worked out, with the element change count read before: while that
+    // count has not moved, the signature still holds and need not be worked out again.
+    struct WorkedOutSignature {
+        quint64 changes = 0;
+        quint64 body_id = 0;
+        QString signature;
+    };
+    mutable std::optional<WorkedOutSignature> _worked_out_signature;
 };
 
 // Records are shared, so a lookup can hand one out and the caller may keep it while `sources` changes.

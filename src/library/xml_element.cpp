@@ -11,6 +11,22 @@ namespace kolmo::xml {
 
 namespace {
 std::atomic<quint64> g_next_id{1};
+// Twice the number of readings that saw a change, plus one while a change has not been read yet.
+std::atomic<quint64> g_changes{0};
+}
+
+// Mutations are many and readings few: a change only writes the shared word when its mark is not set.
+void Element::note_change() noexcept {
+    if (!(g_changes.load(std::memory_order_relaxed) & 1))
+        g_changes.fetch_or(1, std::memory_order_relaxed);
+}
+
+quint64 Element::changes() noexcept {
+    quint64 v = g_changes.load(std::memory_order_acquire);
+    while (v & 1)
+        if (g_changes.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel))
+            return v + 1;
+    return v;
 }
 
 Element::Element(Tag, SharedText tag) : id_(g_next_id.fetch_add(1, std::memory_order_relaxed)), tag_(std::move(tag)) {}
@@ -107,6 +123,7 @@ QString Element::get(QStringView name, const QString& fallback) const {
 }
 
 void Element::set(const QString& name, const QString& value) {
+    note_change();
     AttributeSlot* s = attributes_.data();
     for (qsizetype i = 0; i < attributes_.size(); ++i)
         if (s[i].name.str() == name) {
@@ -117,6 +134,7 @@ void Element::set(const QString& name, const QString& value) {
 }
 
 void Element::set(const QString& name, SharedText value) {
+    note_change();
     AttributeSlot* s = attributes_.data();
     for (qsizetype i = 0; i < attributes_.size(); ++i)
         if (s[i].name.str() == name) {
@@ -130,6 +148,7 @@ bool Element::removeAttribute(QStringView name) {
     const AttributeSlot* s = attributes_.data();
     for (qsizetype i = 0; i < attributes_.size(); ++i)
         if (s[i].name.str() == name) {
+            note_change();
             attributes_.removeAt(i);
             return true;
         }
@@ -162,6 +181,7 @@ void Element::append(const ElementPtr& child) { insert(children_.size(), child);
 
 void Element::insert(qsizetype index, const ElementPtr& child) {
     Q_ASSERT(child && child.get() != this);
+    note_change();
     ElementPtr keep = child;
     if (Element* old = keep->parent_) {
         const qsizetype at = old->indexOf(keep.get());
@@ -178,6 +198,7 @@ void Element::insert(qsizetype index, const ElementPtr& child) {
 
 void Element::appendNew(ElementPtr child) {
     Q_ASSERT(child && !child->parent_ && child.get() != this);
+    note_change();
     child->parent_ = this;
     children_.append(std::move(child));
 }
@@ -185,6 +206,7 @@ void Element::appendNew(ElementPtr child) {
 ElementPtr Element::takeAt(qsizetype index) {
     if (index < 0 || index >= children_.size())
         return nullptr;
+    note_change();
     ElementPtr c = children_.takeAt(index);
     c->parent_ = nullptr;
     return c;
@@ -199,6 +221,7 @@ bool Element::remove(const Element* child) {
 }
 
 void Element::clearChildren() {
+    note_change();
     for (auto& c : children_)
         c->parent_ = nullptr;
     children_.clear();

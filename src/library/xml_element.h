@@ -32,16 +32,16 @@ public:
     quint64 id() const { return id_; }
 
     const QString& tag() const { return tag_.str(); }
-    void setTag(const QString& tag) { tag_ = intern_name(tag); }
+    void setTag(const QString& tag) { note_change(); tag_ = intern_name(tag); }
     const SharedText& sharedTag() const { return tag_; }
 
     const QString& text() const { return text_.str(); }
-    void setText(const QString& text) { put(text_, text); }
-    void setText(SharedText text) { text_ = std::move(text); }
+    void setText(const QString& text) { note_change(); put(text_, text); }
+    void setText(SharedText text) { note_change(); text_ = std::move(text); }
     const SharedText& sharedText() const { return text_; }
     const QString& tail() const { return tail_.str(); }
-    void setTail(const QString& tail) { put(tail_, tail); }
-    void setTail(SharedText tail) { tail_ = std::move(tail); }
+    void setTail(const QString& tail) { note_change(); put(tail_, tail); }
+    void setTail(SharedText tail) { note_change(); tail_ = std::move(tail); }
     const SharedText& sharedTail() const { return tail_; }
 
     // Attributes in stored order.
@@ -52,10 +52,16 @@ public:
     void set(const QString& name, const QString& value);   // replaces in place or appends
     void set(const QString& name, SharedText value);       // the same with a text already made
     bool removeAttribute(QStringView name);
-    void clearAttributes() { attributes_.clear(); }
+    void clearAttributes() { note_change(); attributes_.clear(); }
     // For builders that already know the name is new (the parser checks duplicates itself).
-    void addAttribute(const QString& name, const QString& value) { attributes_.append(intern_name(name), SharedText(value)); }
-    void addAttribute(SharedText name, SharedText value) { attributes_.append(std::move(name), std::move(value)); }
+    void addAttribute(const QString& name, const QString& value) {
+        note_change();
+        attributes_.append(intern_name(name), SharedText(value));
+    }
+    void addAttribute(SharedText name, SharedText value) {
+        note_change();
+        attributes_.append(std::move(name), std::move(value));
+    }
     void reserveAttributes(qsizetype n) { attributes_.reserve(n); }
 
     // Children in document order.
@@ -88,9 +94,14 @@ public:
     QList<ElementPtr> iter();
     QList<ElementPtr> iter(QStringView tag);
 
+    // A count that moves once any element of the process has changed since it was last read: a result
+    // worked out from a tree still holds while the count read before working it out has not moved.
+    static quint64 changes() noexcept;
+
     ~Element();
 
 private:
+    static void note_change() noexcept;
     // Leaves this element's texts to the tally of the subtree being destroyed.
     void drop_own_texts(TextCounts& counts) noexcept;
     static void put(SharedText& slot, const QString& text) {

@@ -4,6 +4,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/save_baseline.h"
 #include "library/windows_name.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/load_progress.h"
@@ -78,10 +79,13 @@ void XMLParamEditor::_load_xml_path(const QString& path) {
     run_guarded_or([&] {
         load_progress_step(*progress, QString(), 10);
         load_progress_step(*progress, QStringLiteral("Извлечение данных из файла..."), 30);
-        LibraryRead read = LibraryWorkspace::read_library(path);
+        LibraryRead read = LibraryWorkspace::read_library(path, LibraryWorkspace::Baseline::Later);
+        // The rows and indexes only read the new tree: its baseline is taken meanwhile.
+        PendingSourceBaseline baseline(read.meta);
         load_progress_step(*progress, QStringLiteral("Обработка структуры..."), 60);
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
         _replace_loaded_set({{read.meta}, false, path}, QStringLiteral("Загружена другая библиотека"));
+        baseline.finish();
         progress->setValue(100);
         progress->close();
     }, [&](const std::exception& e) {

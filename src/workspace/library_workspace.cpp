@@ -19,13 +19,14 @@ LibraryWorkspace::LibraryWorkspace(QObject* parent) : QObject(parent) {
     undo_manager_.set_on_change([this] { emit history_changed(); });
 }
 
-LibraryRead LibraryWorkspace::read_library(const QString& path) {
+LibraryRead LibraryWorkspace::read_library(const QString& path, Baseline baseline) {
     std::expected<LibraryRead, QString> read = _extract_body_with_meta(path);
     if (!read)
         throw Error(read.error());
     // The body is in the record before the baseline is taken.
     read->meta->body = read->body;
-    _set_source_baseline(*read->meta, read->body);
+    if (baseline == Baseline::Now)
+        _set_source_baseline(*read->meta, read->body);
     return std::move(*read);
 }
 

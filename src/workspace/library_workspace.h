@@ -51,7 +51,9 @@ public:
 
     // ---- Loaded libraries
     // Reads one library file and takes its save baseline; throws with the reader's Russian text.
-    static LibraryRead read_library(const QString& path);
+    // `Later`: the caller takes the baseline (PendingSourceBaseline) before anything can change the tree.
+    enum class Baseline { Now, Later };
+    static LibraryRead read_library(const QString& path, Baseline baseline = Baseline::Now);
     const QList<SourceMetaPtr>& sources() const { return set_.sources; }
     const QString& loaded_file_path() const { return set_.loaded_file_path; }
     const LibrarySet& library_set() const { return set_; }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 using namespace kolmo;
 using kolmo::test::read_file;
@@ -143,6 +144,83 @@ private slots:
         _set_source_baseline(*meta, nullptr);
         QCOMPARE(*meta->_saved_item_count, 0);
         QVERIFY(!_source_has_unsaved_changes(*meta));
+    }
+
+    // The check after a baseline works the signature out again only once some element has changed:
+    // every way of changing one must be seen, and a change brought back must read as nothing unsaved.
+    void every_change_is_seen_after_a_baseline() {
+        using Change = std::function<void(const xml::ElementPtr& item)>;
+        const QList<std::pair<const char*, Change>> changes{
+            {"setTag", [](const auto& e) { e->setTag("Other"); }},
+            {"setText", [](const auto& e) { e->setText("t"); }},
+            {"setText shared", [](const auto& e) { e->setText(xml::SharedText(QStringLiteral("t"))); }},
+            {"setTail", [](const auto& e) { e->setTail(" "); }},
+            {"setTail shared", [](const auto& e) { e->setTail(xml::SharedText(QStringLiteral(" "))); }},
+            {"set existing", [](const auto& e) { e->set("Value", "2"); }},
+            {"set new", [](const auto& e) { e->set("New", "2"); }},
+            {"set shared", [](const auto& e) { e->set("Value", xml::SharedText(QStringLiteral("2"))); }},
+            {"removeAttribute", [](const auto& e) { e->removeAttribute(u"Tag"); }},
+            {"clearAttributes", [](const auto& e) { e->clearAttributes(); }},
+            {"addAttribute", [](const auto& e) { e->addAttribute(QStringLiteral("A"), QStringLiteral("1")); }},
+            {"addAttribute shared", [](const auto& e) {
+                 e->addAttribute(xml::intern_name(QStringLiteral("A")), xml::SharedText(QStringLiteral("1")));
+             }},
+            {"append", [](const auto& e) { e->append(Element::create("X")); }},
+            {"insert", [](const auto& e) { e->insert(0, Element::create("X")); }},
+            {"appendNew", [](const auto& e) { e->appendNew(Element::create("X")); }},
+            {"sub", [](const auto& e) { e->sub("X"); }},
+            {"takeAt", [](const auto& e) { e->parent()->takeAt(0); }},
+            {"remove", [](const auto& e) { e->parent()->remove(e.get()); }},
+            {"detach", [](const auto& e) { e->detach(); }},
+            {"clearChildren", [](const auto& e) { e->parent()->clearChildren(); }},
+        };
+        for (const auto& [name, change] : changes) {
+            auto body = library_body();
+            auto meta = meta_for("x.libx", body);
+            _set_source_baseline(*meta, body);
+            QVERIFY(!_source_has_unsaved_changes(*meta));
+            change(body->find(u"Items")->child(1)->find(u"Items")->child(0));
+            QVERIFY2(_source_has_unsaved_changes(*meta), name);
+        }
+
+        auto body = library_body();
+        auto meta = meta_for("x.libx", body);
+        _set_source_baseline(*meta, body);
+        auto item = body->find(u"Items")->child(0);
+        item->set("Caption", "G");
+        QVERIFY(_source_has_unsaved_changes(*meta));
+        QVERIFY(_source_has_unsaved_changes(*meta));   // asked twice with no change between
+        item->set("Caption", "F");
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        meta->body = library_body();   // another body of the same bytes
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        meta->body->setTail("\n");
+        QVERIFY(_source_has_unsaved_changes(*meta));
+    }
+
+    void baseline_taken_on_a_thread() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Lib.libx");
+        write_file(path, "v1");
+        auto now = meta_for(path, library_body());
+        _set_source_baseline(*now, now->body);
+        auto later = meta_for(path, library_body());
+        {
+            PendingSourceBaseline pending(later);
+            QCOMPARE(later->_disk_signature, now->_disk_signature);   // taken at once
+            pending.finish();
+        }
+        QCOMPARE(later->_saved_caption, now->_saved_caption);
+        QCOMPARE(later->_saved_item_count, now->_saved_item_count);
+        QCOMPARE(later->_saved_body_signature, now->_saved_body_signature);
+        QVERIFY(!_source_has_unsaved_changes(*later));
+        later->body->set("Caption", "Renamed");
+        QVERIFY(_source_has_unsaved_changes(*later));
+
+        // Left unfinished (the open failed): the record gets no baseline, and nothing is left running.
+        auto failed = meta_for(path, library_body());
+        { PendingSourceBaseline pending(failed); }
+        QVERIFY(!failed->_saved_body_signature);
     }
 
     void signature_of_a_large_library() {

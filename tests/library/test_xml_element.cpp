@@ -12,6 +12,22 @@ using namespace kolmo::xml;
 class TestXmlElement : public QObject {
     Q_OBJECT
 private slots:
+    // Results worked out from a tree are kept while this count stands still.
+    void change_count_moves_only_after_a_change() {
+        auto e = Element::create("E");
+        const quint64 first = Element::changes();
+        QCOMPARE(Element::changes(), first);
+        auto copy = e->deepCopy();
+        QCOMPARE(Element::changes(), first);   // a copy changes nothing that was there
+        e->set("A", "1");
+        e->set("B", "2");
+        const quint64 second = Element::changes();
+        QVERIFY(second > first);
+        QCOMPARE(Element::changes(), second);
+        copy->setText("t");
+        QVERIFY(Element::changes() > second);
+    }
+
     void attributes_keep_order() {
         auto e = Element::create("Item");
         e->set("Guid", "g");
