@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kolmo::xml {
@@ -95,6 +96,38 @@ Element::~Element() {
     if (own) {
         t_dropping = nullptr;
         own->apply();
+    }
+}
+
+void Element::releaseHeldDescendants() {
+    std::vector<Element*> stack{this};
+    while (!stack.empty()) {
+        Element* const e = stack.back();
+        stack.pop_back();
+        QList<ElementPtr>& children = e->children_;
+        if (children.isEmpty())
+            continue;
+        if (!children.isDetached()) {
+            // A copy of the list still holds every child.
+            for (const ElementPtr& c : std::as_const(children))
+                c->parent_ = nullptr;
+            children.clear();
+            continue;
+        }
+        auto kept = children.begin();
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (it->use_count() > 1) {
+                (*it)->parent_ = nullptr;
+                it->reset();
+                continue;
+            }
+            if (!(*it)->children_.isEmpty())
+                stack.push_back(it->get());
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
+        children.erase(kept, children.end());
     }
 }
 

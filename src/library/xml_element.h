@@ -98,6 +98,11 @@ public:
     // worked out from a tree still holds while the count read before working it out has not moved.
     static quint64 changes() noexcept;
 
+    // Before this tree is freed on another thread: each element below it that something else
+    // still holds is let go of as destruction lets go of it (it loses its parent and keeps its
+    // subtree) and is not descended into, so that what stays below is held by this tree alone.
+    void releaseHeldDescendants();
+
     ~Element();
 
 private:

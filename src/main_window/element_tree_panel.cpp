@@ -118,7 +118,11 @@ void ElementTreePanel::_clear_rows() {
     _tree->clear();
     // The rows are gone, so no list may keep pointing at them.
     _highlighted_items.clear();
-    _rows = {};
+    // 20,000 GUID texts let go of one by one: not on this thread.
+    if (_rows.guid_to_row.isEmpty() && _rows.key_to_row.isEmpty())
+        _rows = {};
+    else
+        _row_maps_release.release(std::exchange(_rows, {}));
 }
 
 void ElementTreePanel::_rebuild_rows() {

@@ -200,10 +200,12 @@ void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear
     }
     // The replaced libraries are gone: so are their undo steps, staged files and new-element marks.
     _workspace->finish_replacement(before, clear_reason);
+    // No row, index or step shows them any more: their trees are freed without the window waiting.
+    _workspace->release_replaced(std::move(before));
 }
 
 void XMLParamEditor::_rebuild_everything() {
-    _workspace->params().clear();
+    _workspace->clear_parameter_index();
     _workspace->filtered_elements() = {};
     _workspace->last_filter_conditions().reset();
 

@@ -356,15 +356,16 @@ struct ParamIndex::FilingCache {
 
 ParamIndex::ParamIndex() : values_(std::make_shared<IndexTexts>()) {}
 
-void ParamIndex::clear() {
-    param_index.clear();
-    param_any_index.clear();
-    item_props.clear();
-    values_ = std::make_shared<IndexTexts>();
+void ParamIndex::clear() { (void)take_contents(); }
+
+ParamIndex::Contents ParamIndex::take_contents() {
+    Contents out{std::exchange(param_index, {}), std::exchange(param_any_index, {}), std::exchange(item_props, {}),
+                 std::exchange(values_, std::make_shared<IndexTexts>())};
     ++generation_;
     // What a walking build's events re-indexed is gone with the rest.
     if (deferred_.reindex)
         deferred_.reindex->clear();
+    return out;
 }
 
 ParamIndex::FilingName& ParamIndex::name_of(FilingCache& cache, int name_id) {

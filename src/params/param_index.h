@@ -36,6 +36,16 @@ public:
 
     // Empties the three maps before a full rebuild; all_guids is replaced by the next build.
     void clear();
+    // What clear() lets go of, for a caller that frees a large index elsewhere: texts, ids and
+    // their tables, no elements.
+    struct Contents {
+        OrderedMap<QString, TagBuckets> param_index;
+        OrderedMap<QString, IndexBucket> param_any_index;
+        OrderedMap<QString, ItemRecord> item_props;
+        IndexTextsPtr values;
+    };
+    // clear(), handing over what the maps held.
+    Contents take_contents();
 
     // Files every element of the list, adding to what the maps hold, then replaces all_guids.
     // The list is taken by value, so edits of the caller's list during the build do not reach it.

@@ -125,7 +125,7 @@ void LibraryWorkspace::follow_element_move(const ElementMove& move) {
 }
 
 void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& process_events) {
-    params_.clear();
+    clear_parameter_index();
     // A re-index run by the events the build lets through takes this back.
     params_as_built_ = true;
     try {

@@ -5,6 +5,7 @@
 // the pending archive files, the new-element marks, the filtered elements and the active filter.
 // Views (the main window and its panels) own their widgets only; they read the workspace and
 // refresh when it signals. Undo commands reach the documents through its UndoContext services.
+#include "app/background_release.h"
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
 #include "library/library_reader.h"
@@ -72,6 +73,11 @@ public:
     // After a successful replacement: the replaced libraries' undo steps, staged files and
     // new-element marks go.
     ReplacementReport finish_replacement(const LibrarySet& previous, const QString& clear_reason);
+    // Once finish_replacement has run and no view shows the replaced libraries any more: the
+    // records and trees of them that nothing else holds are freed on the release thread. Elements
+    // that something else still holds are let go of first and stay here without their parent, as
+    // destruction would leave them; a record held elsewhere stays whole.
+    void release_replaced(LibrarySet previous);
     // One more library at the end of the set; the set becomes named.
     void append_library(const SourceMetaPtr& meta);
     // Unloads the library of that body with its staged files and new-element marks, and clears the
@@ -96,6 +102,8 @@ public:
     // ---- Parameter index, history and the rest of the document state
     ParamIndex& params() { return params_; }
     const ParamIndex& params() const { return params_; }
+    // ParamIndex::clear() with the old contents freed on the release thread.
+    void clear_parameter_index();
     // Files every element of all_items afresh, the maps cleared first.
     void rebuild_parameter_index(
         const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
@@ -193,6 +201,8 @@ private:
     std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
     bool last_filter_use_and_logic_ = true;
     QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
+    // Last, so that it is destroyed first: what it frees is waited for before the rest goes.
+    BackgroundRelease release_;
 };
 
 } // namespace kolmo

@@ -139,6 +139,50 @@ private slots:
         QCOMPARE(copy->child(0)->child(leaves)->child(0)->text(), QStringLiteral("глубоко"));
     }
 
+    // Before a tree is freed on another thread, what others hold leaves it as its destruction would
+    // leave it: without a parent, its own subtree whole and usable. Held below an unheld element,
+    // held as a leaf, held by a copy of a child list, and the held element's own held child (left
+    // in place: nothing descends into what is held).
+    void held_elements_are_let_go_before_the_tree_goes() {
+        auto root = Element::create("Root");
+        ElementPtr held = root->sub("Held");
+        ElementPtr held_inner = held->sub("Inner");
+        held_inner->sub("Deep")->setText(QStringLiteral("глубоко"));
+        ElementPtr unheld = root->sub("Unheld");
+        ElementPtr deep_held = unheld->sub("A")->sub("DeepHeld");
+        deep_held->sub("Leaf")->set("v", QStringLiteral("1"));
+        unheld->sub("B");
+        ElementPtr held_leaf = unheld->sub("HeldLeaf");
+        ElementPtr listed = root->sub("Listed");
+        listed->sub("X");
+        listed->sub("Y");
+        const QList<ElementPtr> list_copy = listed->children();
+        listed.reset();
+        unheld.reset();
+
+        root->releaseHeldDescendants();
+        QCOMPARE(root->childCount(), 2);   // Unheld and Listed stay, held by the tree alone
+        QCOMPARE(root->child(0)->tag(), QStringLiteral("Unheld"));
+        QCOMPARE(root->child(0)->childCount(), 2);   // A and B; A has lost DeepHeld
+        QCOMPARE(root->child(0)->child(0)->childCount(), 0);
+        QCOMPARE(root->child(1)->childCount(), 0);
+        for (const ElementPtr& e : {held, deep_held, held_leaf, list_copy[0], list_copy[1]})
+            QVERIFY(!e->parent());
+        QCOMPARE(held_inner->parent(), held);
+
+        std::thread([gone = std::move(root)]() mutable { gone.reset(); }).join();
+        QCOMPARE(held->childCount(), 1);
+        QCOMPARE(held->child(0)->child(0)->text(), QStringLiteral("глубоко"));
+        QCOMPARE(deep_held->child(0)->get(u"v"), QStringLiteral("1"));
+        QCOMPARE(list_copy[1]->tag(), QStringLiteral("Y"));
+        auto other = Element::create("Other");
+        other->append(held);
+        other->append(deep_held);
+        QCOMPARE(held->parent(), other);
+        QCOMPARE(other->iter().size(), 6);
+        QCOMPARE(other->deepCopy()->child(1)->child(0)->get(u"v"), QStringLiteral("1"));
+    }
+
     // Elements come from the pool and go back to it wherever they are freed: on another thread, or
     // after a weak link kept the slot; every slot given back is counted free again, identities are
     // never reused, and the slots are used again.

@@ -244,6 +244,32 @@ private slots:
         QCOMPARE(history.undo_stack().size(), 2);
     }
 
+    // Opening another library keeps the copy buffer and its source record whole, leaves an element
+    // of the replaced tree that is still held without its parent, and the buffer pastes into the
+    // library just opened.
+    void clipboard_and_held_element_across_an_open() {
+        load();
+        copy({"a", "f"});
+        const CopyBuffer* buffer = win->_copy_buffer().get();
+        const SourceMetaPtr source = buffer->entries[0].source_meta;
+        const xml::ElementPtr held = win->workspace().guid_to_element().value("g");
+        QVERIFY(held->parent());
+        answering([&] { win->_load_xml_path(target_path); });
+        QCOMPARE(win->workspace().sources().size(), 1);
+        QCOMPARE(win->_copy_buffer().get(), buffer);
+        QCOMPARE(source->body->iter(u"Item").size(), 3);
+        QCOMPARE(buffer->entries[1].xml_element->iter(u"Item").size(), 2);
+        QVERIFY(!held->parent());
+        QCOMPARE(held->get(u"Caption"), QStringLiteral("G"));
+
+        QList<Seen> seen;
+        menu_on("src", {}, "Вставить", {{"GUID", "Нет"}}, &seen);   // the first library row: the one opened
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().title, QStringLiteral("Готово"));
+        QVERIFY(seen.last().text.startsWith(QStringLiteral("Вставлено элементов: 2")));
+        QCOMPARE(win->workspace().sources().first()->body->find(u"Items")->childCount(), 4);
+    }
+
     // Escape on the duplicates box skips the clashing entries.
     void escape_on_duplicates_skips() {
         load();

@@ -1,8 +1,10 @@
 // The workspace's library set and its element index, over libraries read from disk.
+#include "library/xml_element_pool.h"
 #include "support/item_builder.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
 #include "support/workspace_fixture.h"
+#include "undo/param_index_update.h"
 #include "undo/rename_element_command.h"
 
 #include <QSignalSpy>
@@ -106,6 +108,42 @@ private slots:
         QCOMPARE(ws.pending_libx_files().size(), 1);
         QVERIFY(!ws.undo_manager().can_undo());
         QVERIFY(ws._new_elem_ids().isEmpty());
+    }
+
+    // After a replacement the libraries nobody else holds are freed on the release thread, done by
+    // the time the workspace is gone even when it goes at once. An element held across it is left
+    // without its parent, its subtree whole; a record held elsewhere (a clipboard's) stays whole.
+    void replaced_libraries_are_released_off_the_main_thread() {
+        SyntheticLibraryOptions big;
+        big.elements = 2000;
+        big.model_bytes = 0;
+        const QString big_path = dir.filePath("big.libx");
+        QVERIFY(write_synthetic_libx(big_path, big));
+        auto ws = std::make_unique<LibraryWorkspace>();
+        QVERIFY(load_library_file(*ws, small("a.xml")));
+        const LibraryRead kept = LibraryWorkspace::read_library(small("kept.xml"));
+        ws->append_library(kept.meta);
+        ws->append_library(LibraryWorkspace::read_library(big_path).meta);
+        ws->rebuild_parameter_index();
+        const ElementPtr held = ws->guid_to_element().value("f2");
+        const qsizetype kept_elements = kept.body->iter().size();
+        const qsizetype released_elements = ws->sources()[0]->body->iter().size() - held->iter().size() +
+                                            ws->sources()[2]->body->iter().size();
+
+        const LibraryRead next = LibraryWorkspace::read_library(small("next.xml"));
+        LibrarySet previous = ws->swap_library_set({{next.meta}, false, next.meta->path});
+        ws->rebuild_indexes(ParamIndexUpdate::rebuild());
+        ws->finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+        const size_t free_before = xml::free_element_slot_bytes();
+        ws->release_replaced(std::move(previous));
+        QVERIFY(!held->parent());
+        QCOMPARE(held->find(u"Items")->child(0)->get(u"Guid"), QStringLiteral("e2"));
+        QCOMPARE(held->find(u"Items")->parent(), held);
+        ws.reset();
+        QVERIFY(xml::free_element_slot_bytes() >= free_before + size_t(released_elements) * xml::ELEMENT_SLOT_SIZE);
+        QCOMPARE(kept.body->iter().size(), kept_elements);
+        QCOMPARE(kept.meta->body, kept.body);
+        QCOMPARE(held->iter(u"Item").size(), 2);
     }
 
     void disconnect_takes_its_files_and_marks() {

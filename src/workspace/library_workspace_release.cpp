@@ -1,0 +1,42 @@
+// Freeing what a load replaced, and a cleared parameter index, off the main thread.
+#include "workspace/library_workspace.h"
+
+namespace kolmo {
+
+namespace {
+
+// Keeps the tree in `root` for the release thread when nothing else holds it, its elements held
+// elsewhere let go of first; else only this reference goes, here.
+void prepare_tree(xml::ElementPtr& root) {
+    if (!root)
+        return;
+    if (root.use_count() > 1)
+        root.reset();
+    else
+        root->releaseHeldDescendants();
+}
+
+} // namespace
+
+void LibraryWorkspace::release_replaced(LibrarySet previous) {
+    QList<SourceMetaPtr> alone;
+    for (SourceMetaPtr& meta : previous.sources) {
+        if (meta.use_count() > 1)
+            continue;
+        prepare_tree(meta->body);
+        prepare_tree(meta->stg_context);
+        alone.append(std::move(meta));
+    }
+    if (!alone.isEmpty())
+        release_.release(std::move(alone));
+}
+
+void LibraryWorkspace::clear_parameter_index() {
+    // An index emptied already (a rebuild right after a clear) is not worth a thread.
+    if (params_.param_index.isEmpty() && params_.param_any_index.isEmpty() && params_.item_props.isEmpty())
+        params_.clear();
+    else
+        release_.release(params_.take_contents());
+}
+
+} // namespace kolmo
