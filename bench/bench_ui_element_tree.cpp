@@ -51,13 +51,15 @@ double wall_ms(const std::function<void()>& step) {
 }
 
 // Runs the step once per round with the floor between rounds, untimed; x_floor is the step's
-// fastest round over the floor's fastest.
-void time_against_floor(benchmark::State& state, const std::function<void()>& step) {
+// fastest round over the floor's fastest. What the window frees on its release thread after a step
+// is waited for before the floor, so that the floor runs alone.
+void time_against_floor(benchmark::State& state, XMLParamEditor& w, const std::function<void()>& step) {
     double fastest_step = 1e300;
     double fastest_floor = 1e300;
     for (auto _ : state) {
         fastest_step = std::min(fastest_step, wall_ms(step));
         state.PauseTiming();
+        w.workspace().wait_for_releases();
         fastest_floor = std::min(fastest_floor, wall_ms([] { bench::floor_read(library_path()); }));
         state.ResumeTiming();
     }
@@ -74,7 +76,7 @@ BENCHMARK(BM_UnzipAndPugixmlAlone)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_OpenTreeAndIndexes(benchmark::State& state) {
     XMLParamEditor w;
-    time_against_floor(state, [&] { w._load_xml_path(library_path()); });
+    time_against_floor(state, w, [&] { w._load_xml_path(library_path()); });
     state.counters["rows"] = double(w.guid_to_itemwidget().size());
 }
 BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -85,7 +87,7 @@ void rebuild_keeping_search_and_filter(benchmark::State& state, const ParamIndex
     XMLParamEditor& w = loaded_window();
     w.workspace().filtered_elements() = w.workspace().all_items().mid(0, 2000);
     w.search_le()->setText(QStringLiteral("Элемент_0001"));
-    time_against_floor(state, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
+    time_against_floor(state, w, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
     w.search_le()->clear();
     w.workspace().filtered_elements().clear();
 }

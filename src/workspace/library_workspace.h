@@ -78,6 +78,8 @@ public:
     // that something else still holds are let go of first and stay here without their parent, as
     // destruction would leave them; a record held elsewhere stays whole.
     void release_replaced(LibrarySet previous);
+    // Returns once everything handed to the release thread so far is freed.
+    void wait_for_releases() { release_.wait(); }
     // One more library at the end of the set; the set becomes named.
     void append_library(const SourceMetaPtr& meta);
     // Unloads the library of that body with its staged files and new-element marks, and clears the
