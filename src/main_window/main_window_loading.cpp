@@ -209,9 +209,9 @@ void XMLParamEditor::_rebuild_everything() {
     _workspace->filtered_elements() = {};
     _workspace->last_filter_conditions().reset();
 
-    _refresh_tree_and_collect(true);
-    QCoreApplication::processEvents();
-    _workspace->rebuild_parameter_index();
+    // The parameter index's walk runs while the rows are built; events run without user input
+    // until both are done.
+    _workspace->rebuild_indexes(ParamIndexUpdate::rebuild(), [this] { _refresh_tree_and_collect(true); });
     QCoreApplication::processEvents();
     search_le()->clear();
     on_search_text_changed(QString());

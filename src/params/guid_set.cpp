@@ -60,6 +60,12 @@ void GuidTable::grow() {
     }
 }
 
+void GuidTable::reserve(qsizetype n) {
+    guids_.reserve(n);
+    while (size_t(n + 1) * 2 > slots_.size())
+        grow();
+}
+
 int GuidTable::id_of(const QString& guid) {
     if (size_t(guids_.size() + 1) * 2 > slots_.size())
         grow();

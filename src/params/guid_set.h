@@ -21,6 +21,8 @@ public:
     int find(const QString& guid) const;       // -1 when the GUID has none
     const QString& guid(int id) const { return guids_[id]; }
     qsizetype size() const { return guids_.size(); }
+    // Room for n texts in all, so that filing that many never grows the table.
+    void reserve(qsizetype n);
 
 private:
     // Open addressing over the texts: each slot holds a text's hash (high half) and id + 1 (low

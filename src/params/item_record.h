@@ -29,6 +29,7 @@ struct IndexTexts {
     // The same with the normalised form worked out already (empty: a blank value).
     int raw_id(const QString& raw, const QString& norm);
     ValueTriple triple(int raw_id, int tag_id) const;
+    bool empty() const { return raws->size() == 0 && norms->size() == 0 && names.size() == 0 && tags.size() == 0; }
 };
 using IndexTextsPtr = std::shared_ptr<IndexTexts>;
 

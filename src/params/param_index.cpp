@@ -673,9 +673,13 @@ void ParamIndex::process_events_without_user_input() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events) {
+void ParamIndex::_build_indexes(QList<xml::ElementPtr> all_items, const std::function<void()>& process_events,
+                                const std::function<void()>& meanwhile) {
     if (const int ranges = build_ranges(all_items.size()); ranges > 1)
-        return build_in_ranges(all_items, ranges, process_events);
+        return build_in_ranges(all_items, ranges, process_events, meanwhile);
+    // The texts the filing draws on are looked up after it: it may clear the index.
+    if (meanwhile)
+        meanwhile();
     auto cache = std::make_unique<FilingCache>(all_items.size(), *values_);
     quint64 generation = generation_;
     std::vector<int> seen;

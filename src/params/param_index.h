@@ -59,8 +59,15 @@ public:
     // the threads read. Nothing is filed until every range is walked, so the events see the index
     // as it was; a clear empties it at once, a re-index is run once the build has filed its
     // elements. Either way the index comes out the same: ids, texts, orders and sets.
+    // `meanwhile` runs on this thread once the walk is under way (a small list: before the build),
+    // so that other work that only reads the tree (a view's rows, a clear of the maps) overlaps
+    // the walk, and a thread gives the texts their ids for an index cleared meanwhile. No events
+    // run while it runs; the first turn comes after it, standing for every step of 200 the walk
+    // passed meanwhile. Should it throw, the threads are joined, nothing is filed and the
+    // exception goes on.
     void _build_indexes(QList<xml::ElementPtr> all_items,
-                        const std::function<void()>& process_events = process_events_without_user_input);
+                        const std::function<void()>& process_events = process_events_without_user_input,
+                        const std::function<void()>& meanwhile = {});
 
     static void process_events_without_user_input();
 
@@ -90,7 +97,8 @@ private:
     struct FilingCache;
     // The build over several ranges, each walked by a thread of its own into range-local tables,
     // then merged in range order.
-    void build_in_ranges(const QList<xml::ElementPtr>& items, int ranges, const std::function<void()>& process_events);
+    void build_in_ranges(const QList<xml::ElementPtr>& items, int ranges, const std::function<void()>& process_events,
+                         const std::function<void()>& meanwhile);
     struct FilingName;
     struct Batch;
     // Gathers the element's occurrences into the cache, grouped by name; the old record, when

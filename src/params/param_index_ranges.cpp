@@ -9,6 +9,7 @@
 #include "app/text.h"
 #include "params/param_index_walk.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -43,6 +44,18 @@ public:
         if (before / kEventStep != (before + n) / kEventStep)
             wake();
     }
+    // Walks, unlike workers, are counted wherever they run.
+    void walked_one() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ++walked_;
+        }
+        all_walked_.notify_all();
+    }
+    void wait_walked(int walks) {
+        std::unique_lock<std::mutex> hold(lock_);
+        all_walked_.wait(hold, [&] { return walked_ == walks; });
+    }
     void finish_one() {
         {
             const std::lock_guard<std::mutex> hold(lock_);
@@ -61,10 +74,13 @@ public:
     void stop() { stopped_.store(true, std::memory_order_relaxed); }
     bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
-    // Runs process_events once for each further step of 200 of the total the ranges pass (the
-    // step at 0 ran before), and at the end for the steps not run yet, until every worker is done.
-    void run_events(qsizetype total, int workers, const std::function<void()>& process_events) {
-        qsizetype next = kEventStep;
+    qsizetype done() const { return done_.load(std::memory_order_relaxed); }
+
+    // Runs process_events once for each further step of 200 of the total the ranges pass after
+    // `from` (the turn for the steps up to it ran before), and at the end for the steps not run
+    // yet, until every worker is done.
+    void run_events(qsizetype total, int workers, const std::function<void()>& process_events, qsizetype from = 0) {
+        qsizetype next = (from / kEventStep + 1) * kEventStep;
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(lock_);
@@ -94,7 +110,9 @@ private:
     std::atomic<bool> stopped_{false};
     std::mutex lock_;
     std::condition_variable woken_;
+    std::condition_variable all_walked_;
     int finished_ = 0;
+    int walked_ = 0;
     std::exception_ptr error_;
 };
 
@@ -277,6 +295,35 @@ void Range::walk(const xml::ElementPtr* items, qsizetype count, Progress& progre
     progress.add(unreported);
 }
 
+// Gives the ranges' names, tags and stored values ids of the texts range by range, each range's
+// in the order it met them: the order one walk of the whole list gives them.
+void give_text_ids(IndexTexts& texts, const std::vector<std::unique_ptr<Range>>& ranges) {
+    // At most every range's values are new.
+    qsizetype raws = texts.raws->size();
+    for (const std::unique_ptr<Range>& range : ranges)
+        raws += range->texts.raws.size();
+    texts.raws->reserve(raws);
+    texts.norms->reserve(raws);
+    texts.norm_of_raw.reserve(size_t(raws));
+    for (const std::unique_ptr<Range>& range : ranges) {
+        Range& r = *range;
+        r.name_ids.resize(r.by_id.size());
+        for (size_t n = 0; n < r.by_id.size(); ++n)
+            r.name_ids[n] = texts.names.id_of(r.by_id[n]->full_name);
+        r.tag_ids.resize(size_t(r.texts.tags.size()));
+        for (qsizetype t = 0; t < r.texts.tags.size(); ++t)
+            r.tag_ids[size_t(t)] = texts.tags.id_of(r.texts.tags.guid(int(t)));
+        const qsizetype raws = r.texts.raws.size();
+        r.raw_ids.resize(size_t(raws));
+        r.norm_ids.resize(size_t(raws));
+        for (qsizetype v = 0; v < raws; ++v) {
+            const int id = texts.raw_id(r.texts.raws.guid(int(v)), r.texts.norms[size_t(v)]);
+            r.raw_ids[size_t(v)] = id;
+            r.norm_ids[size_t(v)] = texts.norm_of_raw[size_t(id)];
+        }
+    }
+}
+
 // One bucket's share of a range: the occurrences of a name, all of them (the bucket over every
 // tag) or those of one tag bucket.
 struct Part {
@@ -337,7 +384,7 @@ int ParamIndex::build_ranges(qsizetype elements) {
 }
 
 void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
-                                 const std::function<void()>& process_events) {
+                                 const std::function<void()>& process_events, const std::function<void()>& meanwhile) {
     const qsizetype total = items.size();
     std::vector<std::unique_ptr<Range>> ranges;
     std::vector<qsizetype> starts;
@@ -346,8 +393,12 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
     for (int k = 0; k < count; ++k)
         ranges.push_back(std::make_unique<Range>(starts[size_t(k) + 1] - starts[size_t(k)]));
 
-    // The walk: the tree is only read, each range files into its own tables.
+    // The walk: the tree is only read, each range files into its own tables. While the calling
+    // thread has other work, one more thread gives the texts their ids once the walk is done, in
+    // tables of their own, for an index that is cleared meanwhile.
     QList<xml::ElementPtr> deferred;
+    std::shared_ptr<IndexTexts> prepared = meanwhile ? std::make_shared<IndexTexts>() : nullptr;
+    bool prepared_made = false;
     {
         struct Deferring {
             QList<xml::ElementPtr>*& to;
@@ -357,47 +408,55 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         Progress progress;
         const xml::ElementPtr* elements = items.constData();
         on_threads(
-            count, progress,
-            [&](int k) { ranges[size_t(k)]->walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress); },
+            count + (prepared ? 1 : 0), progress,
+            [&](int k) {
+                if (k == count) {
+                    progress.wait_walked(count);
+                    if (!progress.stopped()) {
+                        give_text_ids(*prepared, ranges);
+                        prepared_made = true;
+                    }
+                    return;
+                }
+                const auto walked = qScopeGuard([&] { progress.walked_one(); });
+                ranges[size_t(k)]->walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress);
+            },
             [&](int started) {
+                // Whatever runs meanwhile is left to finish before any event is let through: one
+                // turn then stands for the steps passed until then.
+                if (meanwhile)
+                    meanwhile();
+                const qsizetype passed = meanwhile ? progress.done() : 0;
                 if (process_events)
                     process_events();
-                progress.run_events(total, started, process_events);
+                progress.run_events(total, started, process_events, passed);
             });
     }
 
-    // Texts, names, tags, buckets and GUIDs get the index's ids range by range, each range's in
-    // the order it met them: the order one walk of the whole list gives them. The events may
-    // have cleared the index meanwhile, so its tables are looked up only now.
+    // The index's texts: those the thread made, when it made them for an index cleared since and
+    // still empty, else given now. The events may have cleared the index meanwhile, so its tables
+    // are looked up only now.
+    if (prepared_made && values_->empty() && item_props.isEmpty() && param_index.isEmpty() && param_any_index.isEmpty())
+        values_ = std::move(prepared);
+    else
+        give_text_ids(*values_, ranges);
     IndexTexts& texts = *values_;
+    // Names, tags, buckets and GUIDs the same way.
     std::vector<int> seen;
     seen.reserve(size_t(total));
     for (const std::unique_ptr<Range>& range : ranges) {
         Range& r = *range;
         const size_t names = r.by_id.size();
         std::vector<TagBuckets*> tags_of(names);
-        r.name_ids.resize(names);
         r.any_buckets.resize(names);
         for (size_t n = 0; n < names; ++n) {
             const QString& full = r.by_id[n]->full_name;
-            r.name_ids[n] = texts.names.id_of(full);
             tags_of[n] = &param_index[full];
             r.any_buckets[n] = &param_any_index[full];
         }
-        r.tag_ids.resize(size_t(r.texts.tags.size()));
-        for (qsizetype t = 0; t < r.texts.tags.size(); ++t)
-            r.tag_ids[size_t(t)] = texts.tags.id_of(r.texts.tags.guid(int(t)));
         r.tag_buckets.reserve(r.buckets.size());
         for (const Range::Bucket& b : r.buckets)
             r.tag_buckets.push_back(&(*tags_of[size_t(b.name)])[r.texts.tags.guid(b.tag)]);
-        const qsizetype raws = r.texts.raws.size();
-        r.raw_ids.resize(size_t(raws));
-        r.norm_ids.resize(size_t(raws));
-        for (qsizetype v = 0; v < raws; ++v) {
-            const int id = texts.raw_id(r.texts.raws.guid(int(v)), r.texts.norms[size_t(v)]);
-            r.raw_ids[size_t(v)] = id;
-            r.norm_ids[size_t(v)] = texts.norm_of_raw[size_t(id)];
-        }
         r.guid_ids.assign(r.guids.size(), -1);
         for (size_t e = 0; e < r.guids.size(); ++e) {
             // An element that files nothing (no GUID, no named property) gets no id, as on one thread.

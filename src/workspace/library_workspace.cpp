@@ -7,6 +7,10 @@
 #include "library/xml_structure.h"
 #include "workspace/param_index_follow.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 namespace kolmo {
 
 namespace {
@@ -112,6 +116,9 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 void LibraryWorkspace::rebuild_element_index() {
     params_as_built_ = false;
     index_.build(libraries_to_show());
+    // rebuild_indexes builds the parameter index afresh: its walk runs while the views build their rows.
+    if (std::exchange(params_with_elements_, false))
+        return build_parameter_index(ParamIndex::process_events_without_user_input, [this] { emit structure_changed(); });
     emit structure_changed();
 }
 
@@ -125,11 +132,21 @@ void LibraryWorkspace::follow_element_move(const ElementMove& move) {
 }
 
 void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& process_events) {
-    clear_parameter_index();
-    // A re-index run by the events the build lets through takes this back.
-    params_as_built_ = true;
+    build_parameter_index(process_events, {});
+}
+
+void LibraryWorkspace::build_parameter_index(const std::function<void()>& process_events,
+                                             const std::function<void()>& before_clear) {
+    // The old maps are emptied while a large list is walked; a small one is filed after.
+    auto meanwhile = [&] {
+        if (before_clear)
+            before_clear();
+        clear_parameter_index();
+        // A re-index run by the events the build lets through takes this back.
+        params_as_built_ = true;
+    };
     try {
-        params_._build_indexes(all_items(), process_events);
+        params_._build_indexes(all_items(), process_events, meanwhile);
     } catch (...) {
         params_as_built_ = false;
         throw;
@@ -138,10 +155,17 @@ void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& proc
 
 bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements) {
     const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
-    if (rebuild_elements)
-        rebuild_elements();
-    else
-        rebuild_element_index();
+    params_with_elements_ = !followable;
+    {
+        const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
+        if (rebuild_elements)
+            rebuild_elements();
+        else
+            rebuild_element_index();
+        // Built with the element index, which nothing rebuilt since.
+        if (!followable && !params_with_elements_ && params_as_built_)
+            return false;
+    }
     // Not a build's while it is being brought along, should that fail half-way.
     params_as_built_ = false;
     if (followable && _follow_document_changes(params_, all_items(), update.added, update.removed)) {

@@ -114,6 +114,8 @@ public:
     // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
     // a build's over the documents before the change, else built afresh; either way it then holds
     // what a build would. True when it was kept.
+    // A parameter index built afresh is built by the first rebuild_element_index that
+    // rebuild_elements runs, its walk running while structure_changed builds the views' rows.
     bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
@@ -190,6 +192,9 @@ signals:
     void model_asset_applied(const xml::ElementPtr& element);
 
 private:
+    // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
+    void build_parameter_index(const std::function<void()>& process_events, const std::function<void()>& before_clear);
+
     LibrarySet set_;
     ElementIndex index_;
     UndoManager undo_manager_{50, 128};
@@ -197,6 +202,9 @@ private:
     // The parameter index holds exactly what a build over the documents gives: nothing was
     // re-indexed and no element index rebuilt since (either may leave what a build would drop).
     bool params_as_built_ = false;
+    // While rebuild_indexes rebuilds the element index and means to build the parameter index
+    // afresh: the element index's rebuild builds it, its walk running while the views build rows.
+    bool params_with_elements_ = false;
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     QList<xml::ElementPtr> filtered_elements_;

@@ -2,35 +2,19 @@
 // same ids for GUIDs and texts, the same orders of names, tags, buckets and records, the same sets.
 #include "app/constants.h"
 #include "params/param_index.h"
+#include "support/forced_index_ranges.h"
 #include "support/item_builder.h"
 
 #include <QTest>
 
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 using namespace kolmo;
+using kolmo::test::ForcedRanges;
 
 namespace {
-
-// The range count for the builds made while it lives (0: by the library's size).
-class ForcedRanges {
-public:
-    explicit ForcedRanges(int ranges) : before_(qgetenv(kVariable)), had_(qEnvironmentVariableIsSet(kVariable)) {
-        qputenv(kVariable, QByteArray::number(ranges));
-    }
-    ~ForcedRanges() {
-        if (had_)
-            qputenv(kVariable, before_);
-        else
-            qunsetenv(kVariable);
-    }
-
-private:
-    static constexpr const char* kVariable = "KOLMO_INDEX_BUILD_RANGES";
-    QByteArray before_;
-    bool had_;
-};
 
 QString attr(const char* name, const QString& value) {
     return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), value);
@@ -266,6 +250,102 @@ private slots:
         });
         QCOMPARE(calls, 3);
         QCOMPARE(indexes_differ(index, expected), QString());
+    }
+
+    // Work run on this thread while the walk runs (the clear a rebuild makes, after the rows)
+    // sees the index as it was and leaves it what the work and a plain build after it give; no
+    // event runs meanwhile, and a re-index an event asks for afterwards is run once, as without
+    // the work. The texts a split build has made meanwhile serve only an index left empty.
+    void work_meanwhile_data() {
+        QTest::addColumn<int>("ranges");
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("one thread") << 1 << true;
+        QTest::newRow("3 ranges") << 3 << true;
+        QTest::newRow("8 ranges") << 8 << true;
+        QTest::newRow("one thread, not cleared") << 1 << false;
+        QTest::newRow("3 ranges, not cleared") << 3 << false;
+    }
+    void work_meanwhile() {
+        QFETCH(int, ranges);
+        QFETCH(bool, clear);
+        const QList<xml::ElementPtr> items = library_items(450);
+        const QList<xml::ElementPtr> reversed(items.rbegin(), items.rend());
+        ParamIndex untouched = built(items, 1);   // what the events may see of a split build
+        ParamIndex expected = built(items, 1);
+        if (clear) {
+            untouched.clear();
+            expected.clear();
+        }
+        expected._build_indexes(reversed, {});
+        // Asked for by the split build's first turn, which comes after the work.
+        const xml::ElementPtr edited = items[445];
+        const bool reindex = clear && ranges > 1;
+        if (reindex)
+            expected._reindex_single_element(edited);
+
+        const ForcedRanges forced(ranges);
+        ParamIndex index;
+        index._build_indexes(items, {});
+        const ParamIndex earlier = index;
+        QString seen_meanwhile = "not run";
+        QString seen_by_events;
+        bool done = false;
+        int events = 0;
+        int early_events = 0;   // run before the work was done
+        index._build_indexes(
+            reversed,
+            [&] {
+                early_events += !done;
+                if (ranges > 1 && seen_by_events.isEmpty())
+                    seen_by_events = indexes_differ(index, untouched);
+                if (reindex && events == 0)
+                    index._reindex_single_element(edited);
+                ++events;
+            },
+            [&] {
+                seen_meanwhile = indexes_differ(index, earlier);
+                if (clear)
+                    index.clear();
+                done = true;
+            });
+        QCOMPARE(seen_meanwhile, QString());
+        QCOMPARE(early_events, 0);
+        QCOMPARE(indexes_differ(index, expected), QString());
+        // The split build filed nothing before its walk was done, and the re-index waited for it.
+        QCOMPARE(seen_by_events, QString());
+        if (ranges == 1)
+            QCOMPARE(events, 3);   // elements 0, 200 and 400, filed straight into the sets
+        else
+            QVERIFY(events >= 1 && events <= 3);   // one for the steps passed meanwhile, one per 200 after
+    }
+
+    // Work that fails ends the build: the threads are joined, nothing is filed, no event runs, the
+    // failure goes on; the index re-indexes and builds as ever afterwards.
+    void failing_work_meanwhile_data() {
+        QTest::addColumn<int>("ranges");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("4 ranges") << 4;
+    }
+    void failing_work_meanwhile() {
+        QFETCH(int, ranges);
+        const QList<xml::ElementPtr> items = library_items(450);
+        const ForcedRanges forced(ranges);
+        ParamIndex index;
+        index._build_indexes(items.mid(0, 100), {});
+        const ParamIndex earlier = index;
+        int events = 0;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 index._build_indexes(items, [&] { ++events; }, [] { throw std::runtime_error("rows"); }));
+        QCOMPARE(events, 0);
+        QCOMPARE(indexes_differ(index, earlier), QString());
+
+        ParamIndex expected = built(items.mid(0, 100), 1);
+        expected._reindex_single_element(items[5]);
+        index._reindex_single_element(items[5]);
+        QCOMPARE(indexes_differ(index, expected), QString());
+        index.clear();
+        index._build_indexes(items, {});
+        QCOMPARE(indexes_differ(index, built(items, 1)), QString());
     }
 
     void ranges_by_size() {

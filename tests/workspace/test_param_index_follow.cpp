@@ -4,6 +4,7 @@
 #include "library/xml_parse.h"
 #include "params/param_index.h"
 #include "support/index_comparison.h"
+#include "support/forced_index_ranges.h"
 #include "support/item_builder.h"
 #include "support/paste_batch_fixture.h"
 #include "support/workspace_fixture.h"
@@ -11,6 +12,8 @@
 #include "workspace/folder_layout.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace kolmo;
 using kolmo::test::by_guid;
@@ -247,6 +250,45 @@ private slots:
         }
 
         QCOMPARE(workspace.rebuild_indexes(update), kept);
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+    }
+
+    // Built afresh, the index is built while the views build their rows on structure_changed:
+    // they see it as it was, and it comes out a build's. Rows that fail leave it to be built again.
+    void index_built_while_the_rows_are_built_data() {
+        QTest::addColumn<int>("ranges");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("3 ranges") << 3;
+    }
+    void index_built_while_the_rows_are_built() {
+        QFETCH(int, ranges);
+        const test::ForcedRanges forced(ranges);
+        Library first(QStringLiteral("a"));
+        Library second(QStringLiteral("b"));
+        LibraryWorkspace workspace;
+        test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
+                                                {second.body, QStringLiteral("Вторая.xml")}});
+        workspace.rebuild_parameter_index([] {});
+        // Changed behind the index's back: only the rebuild files it.
+        ElementPtr value = first.at("ae1")->find(u"Properties")->child(0);
+        value->set("Value", "11");
+        const ParamIndex before = workspace.params();
+        QString seen_by_rows = QStringLiteral("no rows built");
+        QMetaObject::Connection rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed, [&] {
+            seen_by_rows = test::index_difference(workspace.params(), before);
+        });
+        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QCOMPARE(seen_by_rows, QString());
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+        QObject::disconnect(rows);
+
+        value->set("Value", "12");
+        rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed,
+                                [] { throw std::runtime_error("rows"); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QObject::disconnect(rows);
+        // No longer a build's: not kept, but built again.
+        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::keep()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 
