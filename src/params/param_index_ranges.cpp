@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -324,6 +325,92 @@ void give_text_ids(IndexTexts& texts, const std::vector<std::unique_ptr<Range>>&
     }
 }
 
+// The texts of a build, given their ids on two threads while the calling thread has other work:
+// one gives names, tags and stored values theirs as give_text_ids does, the other the normalised
+// values of the new stored values, in the order they come. The tables start empty, so a new stored
+// value's id is its place among them.
+class PreparedTexts {
+public:
+    std::shared_ptr<IndexTexts> texts = std::make_shared<IndexTexts>();
+    bool made = false;   // every id given, every range's norm_ids too
+
+    // Gives nothing once the walk has failed.
+    void give_raws(const std::vector<std::unique_ptr<Range>>& ranges, const Progress& progress) {
+        // Told done however this ends, so that the other never waits for ever.
+        const auto done = qScopeGuard([&] {
+            published_.store(published_.load(std::memory_order_relaxed) | kDone, std::memory_order_release);
+            published_.notify_all();
+        });
+        if (progress.stopped())
+            return;
+        qsizetype most = 0;
+        for (const std::unique_ptr<Range>& range : ranges)
+            most += range->texts.raws.size();
+        fresh_.resize(size_t(most));
+        IndexTexts& t = *texts;
+        t.raws->reserve(most);
+        for (const std::unique_ptr<Range>& range : ranges) {
+            Range& r = *range;
+            r.name_ids.resize(r.by_id.size());
+            for (size_t n = 0; n < r.by_id.size(); ++n)
+                r.name_ids[n] = t.names.id_of(r.by_id[n]->full_name);
+            r.tag_ids.resize(size_t(r.texts.tags.size()));
+            for (qsizetype g = 0; g < r.texts.tags.size(); ++g)
+                r.tag_ids[size_t(g)] = t.tags.id_of(r.texts.tags.guid(int(g)));
+            const qsizetype raws = r.texts.raws.size();
+            r.raw_ids.resize(size_t(raws));
+            for (qsizetype v = 0; v < raws; ++v) {
+                const QString& raw = r.texts.raws.guid(int(v));
+                const qsizetype known = t.raws->size();
+                const int id = t.raws->id_of(raw);
+                r.raw_ids[size_t(v)] = id;
+                if (id != known)
+                    continue;
+                fresh_[size_t(id)] = {&raw, &r.texts.norms[size_t(v)]};
+                published_.store(quint64(id) + 1, std::memory_order_release);
+                if ((id & 255) == 0)
+                    published_.notify_one();
+            }
+        }
+        raws_given_ = true;
+    }
+
+    // Gives the norm_ids only when the other thread gave every stored value its id and nothing failed.
+    void give_norms(const std::vector<std::unique_ptr<Range>>& ranges, const Progress& progress) {
+        IndexTexts& t = *texts;
+        size_t given = 0;
+        for (;;) {
+            const quint64 seen = published_.load(std::memory_order_acquire);
+            if (given == 0 && seen != 0) {
+                t.norms->reserve(qsizetype(fresh_.size()));
+                t.norm_of_raw.reserve(fresh_.size());
+            }
+            for (const size_t n = size_t(seen & ~kDone); given < n; ++given) {
+                const auto [raw, norm] = fresh_[given];
+                t.norm_of_raw.push_back(norm->isEmpty() ? -1 : t.norms->id_of(*norm == *raw ? *raw : *norm));
+            }
+            if (seen & kDone)
+                break;
+            published_.wait(seen, std::memory_order_acquire);
+        }
+        if (!raws_given_ || progress.stopped())
+            return;
+        for (const std::unique_ptr<Range>& range : ranges) {
+            Range& r = *range;
+            r.norm_ids.resize(r.raw_ids.size());
+            for (size_t v = 0; v < r.raw_ids.size(); ++v)
+                r.norm_ids[v] = t.norm_of_raw[size_t(r.raw_ids[v])];
+        }
+        made = true;
+    }
+
+private:
+    static constexpr quint64 kDone = quint64(1) << 63;
+    std::vector<std::pair<const QString*, const QString*>> fresh_;   // (stored, normalised) by id
+    std::atomic<quint64> published_{0};   // how many fresh_ holds, with kDone once no more come
+    bool raws_given_ = false;             // read after kDone
+};
+
 // One bucket's share of a range: the occurrences of a name, all of them (the bucket over every
 // tag) or those of one tag bucket.
 struct Part {
@@ -394,11 +481,12 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         ranges.push_back(std::make_unique<Range>(starts[size_t(k) + 1] - starts[size_t(k)]));
 
     // The walk: the tree is only read, each range files into its own tables. While the calling
-    // thread has other work, one more thread gives the texts their ids once the walk is done, in
+    // thread has other work, two more threads give the texts their ids once the walk is done, in
     // tables of their own, for an index that is cleared meanwhile.
     QList<xml::ElementPtr> deferred;
-    std::shared_ptr<IndexTexts> prepared = meanwhile ? std::make_shared<IndexTexts>() : nullptr;
-    bool prepared_made = false;
+    std::optional<PreparedTexts> prepared;
+    if (meanwhile)
+        prepared.emplace();
     {
         struct Deferring {
             QList<xml::ElementPtr>*& to;
@@ -408,15 +496,13 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
         Progress progress;
         const xml::ElementPtr* elements = items.constData();
         on_threads(
-            count + (prepared ? 1 : 0), progress,
+            count + (prepared ? 2 : 0), progress,
             [&](int k) {
-                if (k == count) {
+                if (k >= count) {
                     progress.wait_walked(count);
-                    if (!progress.stopped()) {
-                        give_text_ids(*prepared, ranges);
-                        prepared_made = true;
-                    }
-                    return;
+                    if (k == count)
+                        return prepared->give_raws(ranges, progress);
+                    return prepared->give_norms(ranges, progress);
                 }
                 const auto walked = qScopeGuard([&] { progress.walked_one(); });
                 ranges[size_t(k)]->walk(elements + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)], progress);
@@ -433,11 +519,12 @@ void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,
             });
     }
 
-    // The index's texts: those the thread made, when it made them for an index cleared since and
+    // The index's texts: those the threads made, when it made them for an index cleared since and
     // still empty, else given now. The events may have cleared the index meanwhile, so its tables
     // are looked up only now.
-    if (prepared_made && values_->empty() && item_props.isEmpty() && param_index.isEmpty() && param_any_index.isEmpty())
-        values_ = std::move(prepared);
+    if (prepared && prepared->made && values_->empty() && item_props.isEmpty() && param_index.isEmpty() &&
+        param_any_index.isEmpty())
+        values_ = std::move(prepared->texts);
     else
         give_text_ids(*values_, ranges);
     IndexTexts& texts = *values_;
