@@ -296,13 +296,19 @@ void Range::walk(const xml::ElementPtr* items, qsizetype count, Progress& progre
     progress.add(unreported);
 }
 
+qsizetype largest_range_raws(const std::vector<std::unique_ptr<Range>>& ranges) {
+    qsizetype most = 0;
+    for (const std::unique_ptr<Range>& range : ranges)
+        most = std::max(most, range->texts.raws.size());
+    return most;
+}
+
 // Gives the ranges' names, tags and stored values ids of the texts range by range, each range's
 // in the order it met them: the order one walk of the whole list gives them.
 void give_text_ids(IndexTexts& texts, const std::vector<std::unique_ptr<Range>>& ranges) {
-    // At most every range's values are new.
-    qsizetype raws = texts.raws->size();
-    for (const std::unique_ptr<Range>& range : ranges)
-        raws += range->texts.raws.size();
+    // At least the largest range's values are new, so reserving that much never overshoots; the
+    // sum over all ranges would, by the values they share, and the tables keep what they reserve.
+    const qsizetype raws = texts.raws->size() + largest_range_raws(ranges);
     texts.raws->reserve(raws);
     texts.norms->reserve(raws);
     texts.norm_of_raw.reserve(size_t(raws));
@@ -343,12 +349,12 @@ public:
         });
         if (progress.stopped())
             return;
-        qsizetype most = 0;
+        qsizetype all = 0;
         for (const std::unique_ptr<Range>& range : ranges)
-            most += range->texts.raws.size();
-        fresh_.resize(size_t(most));
+            all += range->texts.raws.size();
+        fresh_.resize(size_t(all));
         IndexTexts& t = *texts;
-        t.raws->reserve(most);
+        t.raws->reserve(largest_range_raws(ranges));
         for (const std::unique_ptr<Range>& range : ranges) {
             Range& r = *range;
             r.name_ids.resize(r.by_id.size());
@@ -382,8 +388,9 @@ public:
         for (;;) {
             const quint64 seen = published_.load(std::memory_order_acquire);
             if (given == 0 && seen != 0) {
-                t.norms->reserve(qsizetype(fresh_.size()));
-                t.norm_of_raw.reserve(fresh_.size());
+                const qsizetype most = largest_range_raws(ranges);
+                t.norms->reserve(most);
+                t.norm_of_raw.reserve(size_t(most));
             }
             for (const size_t n = size_t(seen & ~kDone); given < n; ++given) {
                 const auto [raw, norm] = fresh_[given];
