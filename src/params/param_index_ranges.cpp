@@ -303,6 +303,15 @@ qsizetype largest_range_raws(const std::vector<std::unique_ptr<Range>>& ranges) 
     return most;
 }
 
+void give_name_and_tag_ids(IndexTexts& texts, Range& r) {
+    r.name_ids.resize(r.by_id.size());
+    for (size_t n = 0; n < r.by_id.size(); ++n)
+        r.name_ids[n] = texts.names.id_of(r.by_id[n]->full_name);
+    r.tag_ids.resize(size_t(r.texts.tags.size()));
+    for (qsizetype t = 0; t < r.texts.tags.size(); ++t)
+        r.tag_ids[size_t(t)] = texts.tags.id_of(r.texts.tags.guid(int(t)));
+}
+
 // Gives the ranges' names, tags and stored values ids of the texts range by range, each range's
 // in the order it met them: the order one walk of the whole list gives them.
 void give_text_ids(IndexTexts& texts, const std::vector<std::unique_ptr<Range>>& ranges) {
@@ -314,12 +323,7 @@ void give_text_ids(IndexTexts& texts, const std::vector<std::unique_ptr<Range>>&
     texts.norm_of_raw.reserve(size_t(raws));
     for (const std::unique_ptr<Range>& range : ranges) {
         Range& r = *range;
-        r.name_ids.resize(r.by_id.size());
-        for (size_t n = 0; n < r.by_id.size(); ++n)
-            r.name_ids[n] = texts.names.id_of(r.by_id[n]->full_name);
-        r.tag_ids.resize(size_t(r.texts.tags.size()));
-        for (qsizetype t = 0; t < r.texts.tags.size(); ++t)
-            r.tag_ids[size_t(t)] = texts.tags.id_of(r.texts.tags.guid(int(t)));
+        give_name_and_tag_ids(texts, r);
         const qsizetype raws = r.texts.raws.size();
         r.raw_ids.resize(size_t(raws));
         r.norm_ids.resize(size_t(raws));
@@ -357,12 +361,7 @@ public:
         t.raws->reserve(largest_range_raws(ranges));
         for (const std::unique_ptr<Range>& range : ranges) {
             Range& r = *range;
-            r.name_ids.resize(r.by_id.size());
-            for (size_t n = 0; n < r.by_id.size(); ++n)
-                r.name_ids[n] = t.names.id_of(r.by_id[n]->full_name);
-            r.tag_ids.resize(size_t(r.texts.tags.size()));
-            for (qsizetype g = 0; g < r.texts.tags.size(); ++g)
-                r.tag_ids[size_t(g)] = t.tags.id_of(r.texts.tags.guid(int(g)));
+            give_name_and_tag_ids(t, r);
             const qsizetype raws = r.texts.raws.size();
             r.raw_ids.resize(size_t(raws));
             for (qsizetype v = 0; v < raws; ++v) {
