@@ -105,10 +105,9 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
 
 void ElementTreePanel::refresh(bool preserve_state) {
     _pending_state = preserve_state ? std::optional<TreeState>(capture_tree_state()) : std::optional<TreeState>();
-    _clear_rows();
-    _rows_cleared = true;
-    // The index rebuild signals structure_changed, which builds the rows.
-    const auto done = qScopeGuard([this] { _rows_cleared = false; });
+    _refreshing = true;
+    // The index rebuild signals structure_changed, which clears and builds the rows.
+    const auto done = qScopeGuard([this] { _refreshing = false; });
     _workspace.rebuild_element_index();
 }
 
@@ -127,10 +126,9 @@ void ElementTreePanel::_clear_rows() {
 
 void ElementTreePanel::_rebuild_rows() {
     // A rebuild of the index that refresh did not start keeps the rows' state.
-    if (!_rows_cleared) {
+    if (!_refreshing)
         _pending_state = capture_tree_state();
-        _clear_rows();
-    }
+    _clear_rows();
     const std::optional<TreeState> state = std::exchange(_pending_state, std::nullopt);
 
     _tree->setUpdatesEnabled(false);

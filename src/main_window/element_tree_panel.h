@@ -72,7 +72,7 @@ private:
     TreeRowMaps _rows;
     BackgroundRelease _row_maps_release;         // the maps of rows gone: texts and row addresses only
     QList<QTreeWidgetItem*> _highlighted_items;
-    bool _rows_cleared = false;                  // while refresh waits for the index rebuild
+    bool _refreshing = false;                    // while refresh waits for the index rebuild
     std::optional<TreeState> _pending_state;     // what the next rows restore; none: expand all
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;  // row tokens expanded when the search began

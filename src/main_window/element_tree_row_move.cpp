@@ -50,7 +50,7 @@ void ElementTreePanel::_follow_element_move(const ElementMove& move) {
 }
 
 bool ElementTreePanel::_move_row(const ElementMove& move) {
-    if (_rows_cleared || !move.element || !move.from || !move.to)
+    if (_refreshing || !move.element || !move.from || !move.to)
         return false;
     QTreeWidgetItem* const row = _rows.key_to_row.value(move.element->id());
     QTreeWidgetItem* const from_row = _rows.key_to_row.value(move.from->id());

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace kolmo {
 
@@ -41,16 +42,6 @@ xml::ElementPtr first_listed_item(const xml::ElementPtr& root, bool include_root
 
 } // namespace
 
-void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk) {
-    walk.append({body, -1, false, false});
-    const qsizetype body_at = walk.size() - 1;
-    walk_library_elements(body, body_at, [&walk](const xml::ElementPtr& elem, const xml::ElementPtr&, qsizetype parent,
-                                                 const QList<xml::ElementPtr>& children) {
-        walk.append({elem, parent, !children.isEmpty(), _is_folder_item(*elem)});
-        return walk.size() - 1;
-    });
-}
-
 void ElementIndex::clear() {
     walk_.clear();
     all_items_.clear();
@@ -58,17 +49,22 @@ void ElementIndex::clear() {
     parents_.clear();
     library_names_.clear();
     bodies_.clear();
+    linked_ = true;
 }
 
 void ElementIndex::build(const QList<BodyWithName>& libraries) {
+    walk(libraries);
+    link();
+}
+
+void ElementIndex::walk(const QList<BodyWithName>& libraries) {
     // A rebuild meets about as many elements as the build before it.
-    const qsizetype elements = parents_.size();
-    const qsizetype guids = guid_to_element_.size();
     const qsizetype items = all_items_.size();
     const qsizetype walked = walk_.size();
-    clear();
-    parents_.reserve(elements);
-    guid_to_element_.reserve(guids);
+    walk_.clear();
+    all_items_.clear();
+    library_names_.clear();
+    bodies_.clear();
     all_items_.reserve(items);
     walk_.reserve(walked);
     for (const auto& [body, file_name] : libraries) {
@@ -78,16 +74,28 @@ void ElementIndex::build(const QList<BodyWithName>& libraries) {
         bodies_.append(body);
         const qsizetype body_at = walk_.size();
         append_library_walk(body, walk_);
-        for (qsizetype i = body_at + 1; i < walk_.size(); ++i) {
-            const xml::ElementPtr& elem = walk_[i].elem;
-            parents_.insert(elem->id(), walk_[walk_[i].parent].elem);
-            const QString guid = elem->get(u"Guid");
-            if (!guid.isEmpty())
-                guid_to_element_.insert(guid, elem);
-            if (!walk_[i].folder && elem->tag() == u"Item")
-                all_items_.append(elem);
-        }
+        for (qsizetype i = body_at + 1; i < walk_.size(); ++i)
+            if (!walk_[i].folder && walk_[i].elem->tag() == u"Item")
+                all_items_.append(walk_[i].elem);
     }
+    linked_ = false;
+}
+
+void ElementIndex::link() {
+    const qsizetype elements = parents_.size();
+    const qsizetype guids = guid_to_element_.size();
+    parents_.clear();
+    guid_to_element_.clear();
+    parents_.reserve(elements);
+    guid_to_element_.reserve(guids);
+    for (const ShownElement& shown : std::as_const(walk_)) {
+        if (shown.parent < 0)
+            continue;   // a library's <Body>
+        parents_.insert(shown.elem->id(), walk_[shown.parent].elem);
+        if (const QString guid = shown.elem->get(u"Guid"); !guid.isEmpty())
+            guid_to_element_.insert(guid, shown.elem);
+    }
+    linked_ = true;
 }
 
 bool ElementIndex::follow_move(const xml::ElementPtr& moved) {

@@ -27,8 +27,13 @@ void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk)
 class ElementIndex {
 public:
     void clear();
-    // One walk over every shown library, in tree order.
+    // One walk over every shown library, in tree order: walk, then link.
     void build(const QList<BodyWithName>& libraries);
+    // The walk, the items and the libraries, leaving the look-ups by parent and Guid as they were
+    // until link() fills them from the walk; linked() is false in between.
+    void walk(const QList<BodyWithName>& libraries);
+    void link();
+    bool linked() const { return linked_; }
     // After `moved` went to another parent (the parent links already say where), the index being a
     // build's from before the move: puts the items of its subtree where a build would list them now.
     // False, changing nothing, when what it holds shows otherwise (the subtree's items not listed
@@ -53,6 +58,7 @@ private:
     XmlParentMap parents_;                       // <Item> id -> its <Body> or parent <Item>
     QHash<quint64, QString> library_names_;      // library <Body> id -> the name its row shows
     QList<xml::ElementPtr> bodies_;              // the shown libraries' <Body>s, in their order
+    bool linked_ = true;
 };
 
 } // namespace kolmo

@@ -115,10 +115,23 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 
 void LibraryWorkspace::rebuild_element_index() {
     params_as_built_ = false;
+    // rebuild_indexes builds the parameter index afresh: its walk, which needs only the items, runs
+    // while the look-ups are filled and the views build their rows.
+    if (std::exchange(params_with_elements_, false)) {
+        index_.walk(libraries_to_show());
+        try {
+            return build_parameter_index(ParamIndex::process_events_without_user_input, [this] {
+                index_.link();
+                emit structure_changed();
+            });
+        } catch (...) {
+            // Failed before the look-ups were filled: none may be left from the walk before.
+            if (!index_.linked())
+                index_.link();
+            throw;
+        }
+    }
     index_.build(libraries_to_show());
-    // rebuild_indexes builds the parameter index afresh: its walk runs while the views build their rows.
-    if (std::exchange(params_with_elements_, false))
-        return build_parameter_index(ParamIndex::process_events_without_user_input, [this] { emit structure_changed(); });
     emit structure_changed();
 }
 
