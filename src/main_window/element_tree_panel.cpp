@@ -121,7 +121,7 @@ void ElementTreePanel::_clear_rows() {
     if (_rows.guid_to_row.isEmpty() && _rows.key_to_row.isEmpty())
         _rows = {};
     else
-        _row_maps_release.release(std::exchange(_rows, {}));
+        _workspace.release_later(std::exchange(_rows, {}));
 }
 
 void ElementTreePanel::_rebuild_rows() {

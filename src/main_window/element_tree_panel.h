@@ -1,5 +1,4 @@
 #pragma once
-#include "app/background_release.h"
 #include "library/tree_key.h"
 #include "main_window/tree_row_builder.h"
 #include "undo/element_move.h"
@@ -70,7 +69,6 @@ private:
     QLineEdit* const _search_le;
     MainElementsTreeWidget* const _tree;
     TreeRowMaps _rows;
-    BackgroundRelease _row_maps_release;         // the maps of rows gone: texts and row addresses only
     QList<QTreeWidgetItem*> _highlighted_items;
     bool _refreshing = false;                    // while refresh waits for the index rebuild
     std::optional<TreeState> _pending_state;     // what the next rows restore; none: expand all

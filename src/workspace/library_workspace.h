@@ -28,6 +28,8 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace kolmo {
 
@@ -78,6 +80,13 @@ public:
     // that something else still holds are let go of first and stay here without their parent, as
     // destruction would leave them; a record held elsewhere stays whole.
     void release_replaced(LibrarySet previous);
+    // Frees `what` on the release thread: it must be held by nothing else and free nothing that
+    // another thread may still read (a view's maps of texts and row addresses, say).
+    template <typename T>
+        requires(!std::is_lvalue_reference_v<T>)
+    void release_later(T&& what) noexcept {
+        release_.release(std::move(what));
+    }
     // Returns once everything handed to the release thread so far is freed.
     void wait_for_releases() { release_.wait(); }
     // One more library at the end of the set; the set becomes named.
