@@ -21,7 +21,6 @@ constexpr int kMostOpenedLevels = 3;
 // everything below it. Pieces stand in tree order; an element's parent is the <Body> or a piece alone.
 struct WalkPiece {
     xml::ElementPtr elem;
-    xml::ElementPtr parent_xml;
     qsizetype parent_piece = -1;       // -1: the library's <Body>
     bool alone = false;
     QList<xml::ElementPtr> children;   // of an element alone
@@ -36,7 +35,7 @@ ShownElement shown(const xml::ElementPtr& elem, qsizetype parent, const QList<xm
 QList<WalkPiece> walk_pieces(const xml::ElementPtr& body) {
     QList<WalkPiece> pieces;
     for (const xml::ElementPtr& top : _iter_item_children(body))
-        pieces.append({top, body, -1, false, {}});
+        pieces.append({top, -1, false, {}});
     for (int level = 0; level < kMostOpenedLevels && pieces.size() < kParallelPieces; ++level) {
         QList<WalkPiece> opened;
         std::vector<qsizetype> moved_to(size_t(pieces.size()));
@@ -53,10 +52,9 @@ QList<WalkPiece> walk_pieces(const xml::ElementPtr& body) {
                 continue;
             }
             const qsizetype alone_at = opened.size();
-            const xml::ElementPtr parent = piece.elem;
-            opened.append({std::move(piece.elem), std::move(piece.parent_xml), piece.parent_piece, true, children});
+            opened.append({std::move(piece.elem), piece.parent_piece, true, children});
             for (const xml::ElementPtr& child : children)
-                opened.append({child, parent, alone_at, false, {}});
+                opened.append({child, alone_at, false, {}});
         }
         const bool none_opened = opened.size() == pieces.size();
         pieces = std::move(opened);
@@ -79,7 +77,7 @@ void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk)
         QList<ShownElement>& out = walked[p];
         if (piece.alone)
             return out.append(shown(piece.elem, -1, piece.children));
-        walk_item_subtrees({piece.elem}, piece.parent_xml, qsizetype(-1),
+        walk_item_subtrees({piece.elem}, nullptr, qsizetype(-1),
                            [&out](const xml::ElementPtr& elem, const xml::ElementPtr&, qsizetype parent,
                                   const QList<xml::ElementPtr>& children) {
                                out.append(shown(elem, parent, children));
