@@ -11,7 +11,8 @@ namespace kolmo {
 
 namespace {
 
-// Subtrees for the threads to share: enough that ranges of them come out about even.
+// Pieces for the threads to share, enough that ranges of them come out about even; a library with
+// fewer is walked on the calling thread.
 constexpr qsizetype kParallelPieces = 64;
 constexpr size_t kLeastPiecesPerThread = 16;
 // How deep below the <Body> a library with few top folders is opened up into pieces.
