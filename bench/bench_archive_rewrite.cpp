@@ -80,7 +80,7 @@ void BM_ArchiveRewrite(benchmark::State& state) {
     QSet<quint64> new_ids;
     LibraryWindowState window{sources, pending, new_ids, {}};
     for (auto _ : state) {  // each rewrite prints its backup line
-        const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context);
+        const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
         _update_xml_in_libx_with_meta(*meta, xml, {}, window);
         state.PauseTiming();
         QDir(_library_backup_directory(path)).removeRecursively();

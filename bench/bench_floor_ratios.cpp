@@ -391,7 +391,9 @@ void BM_FloorRatios(benchmark::State& state) {
         const auto v = fastest_timed(2, {
             [&] { plain_save(copy, doc); },
             [&] {
-                _update_xml_in_libx_with_meta(saved, _build_xml_bytes_for(meta->body, meta->stg_context), {}, window);
+                // Given the room the window's save gives it: the size the library was read with.
+                const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
+                _update_xml_in_libx_with_meta(saved, xml, {}, window);
                 QDir(_library_backup_directory(copy)).removeRecursively();
             },
         });

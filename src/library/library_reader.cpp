@@ -34,7 +34,7 @@ bool size_is_plausible(const zip::EntryInfo& e, quint64 archive_size) {
 
 // The read of one library whose document root and Body were found; the caller adds what its kind keeps.
 LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const xml::ElementPtr& body, bool is_libx,
-                         const QString& xml_name) {
+                         const QString& xml_name, qsizetype xml_size) {
     LibraryRead out;
     out.body = body;
     out.meta = std::make_shared<SourceMeta>();
@@ -44,6 +44,7 @@ LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const
     m.is_libx = is_libx;
     m.stg_context = stg_context_copy(root, body);
     m.original_xml_name = xml_name.isNull() ? m.filename : xml_name;
+    m.xml_size = xml_size;
     out.window.stg_context = m.stg_context;
     return out;
 }
@@ -87,7 +88,7 @@ std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
     xml::ElementPtr body = _find_body_in_root(*root);
     if (!body)
         return std::unexpected(QStringLiteral("В XML нет узла <Body>"));
-    return library_read(path, *root, body, false, QString());
+    return library_read(path, *root, body, false, QString(), bytes->size());
 }
 
 // An archive entry unpacked (its size) and parsed (the parse's answer).
@@ -186,7 +187,7 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         xml::ElementPtr body = _find_body_in_root(*root);
         if (!body)
             continue;
-        LibraryRead out = library_read(path, *root, body, true, c.name);
+        LibraryRead out = library_read(path, *root, body, true, c.name, qsizetype(parsed->size));
         SourceMeta& m = *out.meta;
         m.zip_comment = zr.comment().isEmpty() ? DEFAULT_LIBX_COMMENT : zr.comment();
         m.filename_corrections = corrections;

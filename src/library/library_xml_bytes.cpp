@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace kolmo {
@@ -222,9 +223,11 @@ void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const x
     out.append("</Stg>");
 }
 
-QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
+QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context,
+                                qsizetype expected_size) {
     QByteArray out;
-    out.reserve(XML_DECLARATION.size() + 4096);
+    // Room for what the library held last: a large body's parts then go straight into it.
+    out.reserve(std::max(XML_DECLARATION.size() + 4096, expected_size + expected_size / 64 + 4096));
     _append_xml_bytes_for(out, body, stg_context);
     out.squeeze();
     return out;

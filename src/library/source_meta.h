@@ -28,6 +28,7 @@ struct SourceMeta {
     std::optional<QByteArray> zip_comment;         // archive only; its own comment or the default one
     FilenameCorrections filename_corrections;      // archive only; empty for a folder library
     xml::ElementPtr body;                          // set by the caller of the reader
+    qsizetype xml_size = 0;                        // bytes of its XML as last read or saved: the next save's room
 
     // Save baseline; empty until it is first taken.
     std::optional<QString> _saved_caption;

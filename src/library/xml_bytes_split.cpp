@@ -1,6 +1,7 @@
 // A large subtree written by several threads: its top levels are cut into segments in document
-// order, the threads take them one at a time and write each into blocks of their own, and the
-// blocks are then copied into the output in order. Every segment is written by the same code a
+// order, the threads take them one at a time and write each into blocks of their own, and each
+// segment is copied into the output once it and every one before it are done, so that the blocks
+// are written again rather than the whole document held twice. Every segment is written by the same code a
 // single thread runs, so the bytes are the same; each thread has its own cache of shared texts,
 // and the tree is only read until every byte is in place.
 #include "library/xml_bytes.h"
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kolmo {
@@ -88,44 +92,110 @@ bool has_at_least(const xml::Element& root, qsizetype least) {
     return false;
 }
 
-// A thread's output: blocks written in turn, and the spans of them each segment took.
+// A run of one segment's bytes in one of a thread's blocks.
+struct Span {
+    const char* data;
+    qsizetype size;
+};
+
+// A thread's output: blocks written in turn, each segment's bytes as the spans of them it took. A
+// block that holds only segments already copied into the output is written again.
 class BlockSink final : public Sink {
 public:
-    struct Span {
-        size_t segment;
-        const char* data;
-        qsizetype size;
-        qsizetype to = 0;   // where it goes in the output, once every size is known
-    };
+    explicit BlockSink(const std::atomic<size_t>& copied) : copied_(copied) {}
 
     void begin(size_t segment) {
         segment_ = segment;
         start_ = cur_;
+        if (!blocks_.empty())
+            blocks_.back().last_segment = segment;
     }
-    void end() { close_span(); }
-    std::vector<Span>& spans() { return spans_; }
+    // The spans of the segment begun last.
+    std::vector<Span> end() {
+        close_span();
+        return std::exchange(spans_, {});
+    }
 
 private:
     // Small enough to come from the thread's heap and be used again by the next write.
     static constexpr qsizetype kBlock = qsizetype(64) << 10;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        qsizetype size;
+        size_t last_segment;   // the last segment with bytes in it
+    };
 
     void refill(qsizetype n) override {
         close_span();
-        const qsizetype size = std::max(kBlock, n);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-        cur_ = start_ = blocks_.back().get();
-        end_ = cur_ + size;
+        // The oldest block holds the earliest segments: once they are all in the output, it is free.
+        if (blocks_.size() > 1 && blocks_.front().last_segment < copied_.load(std::memory_order_acquire) &&
+            blocks_.front().size >= n) {
+            blocks_.push_back(std::move(blocks_.front()));
+            blocks_.pop_front();
+        } else {
+            const qsizetype size = std::max(kBlock, n);
+            blocks_.push_back({std::make_unique_for_overwrite<char[]>(size_t(size)), size, 0});
+        }
+        Block& block = blocks_.back();
+        block.last_segment = segment_;
+        cur_ = start_ = block.data.get();
+        end_ = cur_ + block.size;
     }
     void close_span() {
         if (cur_ != start_)
-            spans_.push_back({segment_, start_, cur_ - start_});
+            spans_.push_back({start_, cur_ - start_});
         start_ = cur_;
     }
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    const std::atomic<size_t>& copied_;
+    std::deque<Block> blocks_;
     std::vector<Span> spans_;
     size_t segment_ = 0;
     char* start_ = nullptr;
+};
+
+// The segments' bytes copied into the output in order as they are done, while it has room for
+// them; the threads' blocks those took are then free. What does not fit waits for the end.
+class SegmentCopier {
+public:
+    SegmentCopier(QByteArray& out, size_t segments) : out_(out), spans_(segments), done_(segments, false) {}
+
+    const std::atomic<size_t>& copied() const { return copied_; }
+    // Called by the thread that wrote the segment, once.
+    void done(size_t segment, std::vector<Span> spans) {
+        const std::lock_guard lock(mutex_);
+        spans_[segment] = std::move(spans);
+        done_[segment] = true;
+        size_t next = copied_.load(std::memory_order_relaxed);
+        for (; !full_ && next < done_.size() && done_[next]; ++next) {
+            qsizetype size = 0;
+            for (const Span& span : spans_[next])
+                size += span.size;
+            if (out_.capacity() - out_.size() < size) {
+                full_ = true;
+                break;
+            }
+            for (const Span& span : spans_[next])
+                out_.append(span.data, span.size);
+            spans_[next] = {};
+        }
+        copied_.store(next, std::memory_order_release);
+    }
+    // Once every segment is done: the spans of those not copied, in order.
+    std::vector<Span> rest() {
+        std::vector<Span> rest;
+        for (size_t i = copied_.load(); i < spans_.size(); ++i)
+            rest.insert(rest.end(), spans_[i].begin(), spans_[i].end());
+        return rest;
+    }
+
+private:
+    QByteArray& out_;
+    std::mutex mutex_;
+    std::vector<std::vector<Span>> spans_;
+    std::vector<bool> done_;
+    bool full_ = false;
+    std::atomic<size_t> copied_{0};   // every segment before it is in the output
 };
 
 void write_segment(ElementWriter& w, const Segment& s) {
@@ -160,44 +230,38 @@ void run_jobs(int threads, Job&& job) {
     });
 }
 
-struct Worker {
-    BlockSink sink;
-    std::vector<xml::Element*> repaired;
-};
-
 void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
                   const MissingAttribute* repair, int threads, qsizetype pieces) {
     const std::vector<Segment> segments = plan_segments(elem, with_tail, pieces);
-    std::vector<Worker> workers(static_cast<size_t>(threads));
+    SegmentCopier copier(out, segments.size());
+    // The blocks hold what did not fit until the end.
+    std::deque<BlockSink> sinks;
+    for (int k = 0; k < threads; ++k)
+        sinks.emplace_back(copier.copied());
+    std::vector<std::vector<xml::Element*>> repaired(static_cast<size_t>(threads));
     std::atomic<size_t> next{0};
-    run_jobs(threads, [&](size_t k) {
-        Worker& worker = workers[k];
-        ElementWriter w(worker.sink, line_ends, repair, &elem);
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < segments.size();) {
-            worker.sink.begin(i);
-            write_segment(w, segments[i]);
-            worker.sink.end();
-        }
-        worker.repaired = std::move(w.repaired);
-    });
-
-    // Each segment's place in the output, then each span's: a segment's spans are one thread's,
-    // in the order it wrote them.
-    std::vector<qsizetype> at(segments.size() + 1, 0);
-    for (Worker& worker : workers)
-        for (const BlockSink::Span& span : worker.sink.spans())
-            at[span.segment + 1] += span.size;
     const qsizetype start = out.size();
-    at[0] = start;
-    for (size_t i = 1; i < at.size(); ++i)
-        at[i] += at[i - 1];
-    std::vector<BlockSink::Span*> spans;
-    for (Worker& worker : workers)
-        for (BlockSink::Span& span : worker.sink.spans()) {
-            span.to = at[span.segment];
-            at[span.segment] += span.size;
-            spans.push_back(&span);
-        }
+    try {
+        run_jobs(threads, [&](size_t k) {
+            BlockSink& sink = sinks[k];
+            ElementWriter w(sink, line_ends, repair, &elem);
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < segments.size();) {
+                sink.begin(i);
+                write_segment(w, segments[i]);
+                copier.done(i, sink.end());
+            }
+            repaired[k] = std::move(w.repaired);
+        });
+    } catch (...) {
+        out.truncate(start);   // as before the write: nothing of it is kept
+        throw;
+    }
+
+    // What did not fit: the output sized once for all of it, then copied span by span.
+    const std::vector<Span> rest = copier.rest();
+    std::vector<qsizetype> at(rest.size() + 1, out.size());
+    for (size_t i = 0; i < rest.size(); ++i)
+        at[i + 1] = at[i] + rest[i].size;
     // A little room past the end: what the caller appends next (a document's last element, its
     // end tag) then needs no new buffer.
     if (out.capacity() < at.back())
@@ -206,13 +270,13 @@ void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds 
     char* const base = out.data();
     next = 0;
     run_jobs(threads, [&](size_t) {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < spans.size();)
-            std::memcpy(base + spans[i]->to, spans[i]->data, size_t(spans[i]->size));
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < rest.size();)
+            std::memcpy(base + at[i], rest[i].data, size_t(rest[i].size));
     });
 
     if (repair)
-        for (const Worker& worker : workers)
-            apply_repair(worker.repaired, *repair);
+        for (const std::vector<xml::Element*>& elements : repaired)
+            apply_repair(elements, *repair);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         QApplication::processEvents();
 
         progress_stage(*progress, QStringLiteral("Сборка библиотеки…"), 30);
-        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context);
+        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
         QStringList unwritten;
         if (meta->is_libx) {
             progress_stage(*progress, QStringLiteral("Запись в библиотеку…"), 60);
@@ -126,6 +126,7 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         progress->setValue(100);
         progress->close();
         _set_source_baseline(*meta, meta->body);
+        meta->xml_size = bytes.size();
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
         plain_box::information(this, QStringLiteral("Успешно"),
                                  QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));

@@ -123,12 +123,13 @@ void XMLParamEditor::_save_all_back_to_sources() {
             continue;
         }
         try {
-            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context);
+            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size);
             if (meta.is_libx)
                 unwritten_pending << _update_xml_in_libx_with_meta(meta, bytes).unwritten_pending;
             else
                 _atomic_write_library_bytes(meta.path, bytes);
             ::kolmo::_set_source_baseline(*metas[i - 1], meta.body);
+            metas[i - 1]->xml_size = bytes.size();
             ++saved;
             saved_bodies.append(meta.body);
         } catch (const std::exception& e) {

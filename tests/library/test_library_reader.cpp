@@ -173,6 +173,7 @@ private slots:
         QCOMPARE(m.zip_comment, std::optional<QByteArray>(DEFAULT_LIBX_COMMENT));
         QCOMPARE(read->window.zip_comment, std::optional<QByteArray>(QByteArray()));
         QVERIFY(m.filename_corrections.isEmpty());
+        QCOMPARE(m.xml_size, doc.size());   // the room the next save's bytes get
         // The copy is of the StgContext beside the Body, detached, without the text after it.
         QVERIFY(m.stg_context);
         QVERIFY(m.stg_context->hasAttribute(u"outer"));
@@ -204,6 +205,7 @@ private slots:
         QCOMPARE(read->body->get(u"Caption"), QStringLiteral("Шкафы"));
         QVERIFY(!m.is_libx);
         QCOMPARE(m.original_xml_name, QStringLiteral("folder.stg"));
+        QCOMPARE(m.xml_size, doc.size());
         QVERIFY(!m.zip_comment);
         QVERIFY(m.stg_context && m.stg_context->hasAttribute(u"only"));
         QVERIFY(!read->window.zip_comment && !read->window.filename_corrections && !read->window.original_xml_name);

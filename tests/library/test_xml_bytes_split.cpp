@@ -118,12 +118,45 @@ private slots:
         const ElementPtr context = (*parsed)->find(u"StgContext");
         QVERIFY(body && context);
         const QByteArray document = _build_xml_bytes_for(body, context);
+        // Room made for the bytes, too little or plenty, changes none of them.
+        QCOMPARE(_build_xml_bytes_for(body, context, document.size() / 2), document);
+        QCOMPARE(_build_xml_bytes_for(body, context, document.size()), document);
         QByteArray one = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg>";
         append_element_bytes(one, *body, true, LineEnds::CrLf, &ITEMS_ATYPE, {1});
         append_element_bytes(one, *context, true, LineEnds::CrLf, nullptr, {1});
         one += "</Stg>";
         QCOMPARE(document, one);
         QVERIFY(write_threads({}) >= 1);
+    }
+
+    // Segments go straight into an output with room for them, the threads writing their blocks
+    // again once those are in it, and the rest at the end: the bytes are the same either way.
+    void write_into_room_equals_one_thread_data() {
+        QTest::addColumn<int>("room_percent");
+        QTest::newRow("room for all") << 110;
+        QTest::newRow("room for half") << 50;
+        QTest::newRow("no room") << 0;
+    }
+    void write_into_room_equals_one_thread() {
+        QFETCH(int, room_percent);
+        test::SyntheticLibraryOptions o;
+        o.elements = 6000;
+        o.parameters = 6;
+        auto parsed = xml::parse_xml_bytes(test::synthetic_library_xml(o));
+        QVERIFY(parsed);
+        const ElementPtr body = (*parsed)->find(u"Body");
+        QByteArray expected = "<prefix>";
+        append_element_bytes(expected, *body, true, LineEnds::CrLf, nullptr, {1});
+        QVERIFY(expected.size() > 40 * 64 * 1024);   // each thread fills many blocks
+
+        QByteArray out = "<prefix>";
+        out.reserve(expected.size() * room_percent / 100);
+        const char* const buffer = out.constData();
+        append_element_bytes(out, *body, true, LineEnds::CrLf, nullptr, {4, 64, 1});
+        QCOMPARE(out.size(), expected.size());
+        QVERIFY(out == expected);
+        if (room_percent > 100)
+            QCOMPARE(out.constData(), buffer);   // written where it was, never moved
     }
 
     // Nothing to cut: written whole, the element itself not repaired, its children repaired.
