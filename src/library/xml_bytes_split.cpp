@@ -1,9 +1,9 @@
 // A large subtree written by several threads: its top levels are cut into segments in document
 // order, the threads take them one at a time and write each into blocks of their own, and each
 // segment is copied into the output once it and every one before it are done, so that the blocks
-// are written again rather than the whole document held twice. Every segment is written by the same code a
-// single thread runs, so the bytes are the same; each thread has its own cache of shared texts,
-// and the tree is only read until every byte is in place.
+// are written again rather than the whole document held twice. Every segment is written by the
+// same code a single thread runs, so the bytes are the same; each thread has its own cache of
+// shared texts, and the tree is only read until every byte is in place.
 #include "library/xml_bytes.h"
 
 #include "app/parallel_ranges.h"

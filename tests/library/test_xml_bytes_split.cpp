@@ -64,6 +64,15 @@ ElementPtr awkward_body() {
     return body;
 }
 
+// The document of a synthetic library of 6,000 elements, 6 parameters each.
+ElementPtr large_library() {
+    test::SyntheticLibraryOptions o;
+    o.elements = 6000;
+    o.parameters = 6;
+    auto parsed = xml::parse_xml_bytes(test::synthetic_library_xml(o));
+    return parsed ? *parsed : nullptr;
+}
+
 QByteArray written(const ElementPtr& body, const WriteSplit& split, LineEnds line_ends) {
     QByteArray out = "<prefix>";
     append_element_bytes(out, *body, true, line_ends, &ITEMS_ATYPE, split);
@@ -109,13 +118,10 @@ private slots:
 
     // A library past the size where the document's writer shares the work out by itself.
     void large_library_document_equals_one_thread() {
-        test::SyntheticLibraryOptions o;
-        o.elements = 6000;
-        o.parameters = 6;
-        auto parsed = xml::parse_xml_bytes(test::synthetic_library_xml(o));
-        QVERIFY(parsed);
-        const ElementPtr body = (*parsed)->find(u"Body");
-        const ElementPtr context = (*parsed)->find(u"StgContext");
+        const ElementPtr document_root = large_library();
+        QVERIFY(document_root);
+        const ElementPtr body = document_root->find(u"Body");
+        const ElementPtr context = document_root->find(u"StgContext");
         QVERIFY(body && context);
         const QByteArray document = _build_xml_bytes_for(body, context);
         // Room made for the bytes, too little or plenty, changes none of them.
@@ -139,12 +145,10 @@ private slots:
     }
     void write_into_room_equals_one_thread() {
         QFETCH(int, room_percent);
-        test::SyntheticLibraryOptions o;
-        o.elements = 6000;
-        o.parameters = 6;
-        auto parsed = xml::parse_xml_bytes(test::synthetic_library_xml(o));
-        QVERIFY(parsed);
-        const ElementPtr body = (*parsed)->find(u"Body");
+        const ElementPtr document_root = large_library();
+        QVERIFY(document_root);
+        const ElementPtr body = document_root->find(u"Body");
+        QVERIFY(body);
         QByteArray expected = "<prefix>";
         append_element_bytes(expected, *body, true, LineEnds::CrLf, nullptr, {1});
         QVERIFY(expected.size() > 40 * 64 * 1024);   // each thread fills many blocks
