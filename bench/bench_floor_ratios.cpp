@@ -272,11 +272,13 @@ SerialiseFigures serialise_figures(const pugi::xml_document& doc, const xml::Ele
 }
 
 QList<FilterCondition> five_conditions(const QString& mode) {
+    // Parameters the synthetic library holds: the n-th is "Группа (n-1)%4+1|Параметр n", tagged
+    // "Pn " and a unit unless n is a multiple of 5.
     return {
-        {"Группа 2|Параметр 1", "not_empty", {}, "P1 ", mode},
-        {"Группа 3|Параметр 2", "equals", "серый", "P2 мм", mode},
-        {"Группа 4|Параметр 3", "param_exists", {}, "P3 шт", mode},
-        {"Группа 1|Параметр 4", "not_equals", "0", "P4 кг", mode},
+        {"Группа 2|Параметр 2", "not_empty", {}, "P2 шт", mode},
+        {"Группа 2|Параметр 2", "equals", "серый", "P2 шт", mode},
+        {"Группа 3|Параметр 3", "param_exists", {}, "P3 кг", mode},
+        {"Группа 4|Параметр 4", "not_equals", "0", "P4 м2", mode},
         {"Группа 1|Параметр 5", "empty", {}, {}, mode},
     };
 }

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace kolmo {
@@ -35,7 +38,36 @@ Op op_of(const QString& op) {
     return ops.value(op, Op::Unknown);
 }
 
-bool has(const GuidSet* s, int id) { return s && s->contains_id(id); }
+// Membership in one id set, for ids asked mostly in rising order as the filter walks them: each
+// look-up goes on from where the one before stopped, so a pass over a set costs about its length
+// rather than a search per id. An id lower than the last one asked starts again from the front.
+class RisingProbe {
+public:
+    explicit RisingProbe(const GuidSet* s = nullptr)
+        : begin_(s ? s->ids().begin() : nullptr), end_(s ? s->ids().end() : nullptr), at_(begin_) {}
+
+    bool contains(int id) {
+        if (id < last_)
+            at_ = begin_;
+        last_ = id;
+        if (at_ != end_ && *at_ < id) {
+            // Gallop while the place `step` ahead is still below id, then search what is left.
+            ptrdiff_t step = 1;
+            while (step < end_ - at_ && at_[step] < id) {
+                at_ += step;
+                step *= 2;
+            }
+            at_ = std::lower_bound(at_ + 1, at_ + std::min(step + 1, ptrdiff_t(end_ - at_)), id);
+        }
+        return at_ != end_ && *at_ == id;
+    }
+
+private:
+    const int32_t* begin_;
+    const int32_t* end_;
+    const int32_t* at_;
+    int last_ = std::numeric_limits<int>::min();
+};
 
 // One condition against the index. Each operator is a membership test on one element id; the sets
 // a match can come from bound the walk under OR, the running set bounds it under AND. Lookups
@@ -57,6 +89,11 @@ public:
             value_guids_ = base_value_guids_ ? &*base_value_guids_ : nullptr;
         else if (op_ == Op::Equals || op_ == Op::NotEquals)
             value_guids_ = target_ ? target_->guids_for(value_) : nullptr;
+        present_ = RisingProbe(target_ ? &target_->present : nullptr);
+        empty_ = RisingProbe(target_ ? &target_->empty : nullptr);
+        any_present_ = RisingProbe(any_ ? &any_->present : nullptr);
+        all_ = RisingProbe(&index_.all_guids);
+        value_ids_ = RisingProbe(value_guids_);
     }
 
     // Sets whose union holds every GUID that can match.
@@ -83,30 +120,29 @@ public:
     }
 
     bool matches(int g) const {
-        const GuidSet* present = target_ ? &target_->present : nullptr;
         switch (op_) {
         case Op::Exists:
-            return has(present, g);
+            return present_.contains(g);
         case Op::Missing:
-            return index_.all_guids.contains_id(g) && !has(present, g);
+            return all_.contains(g) && !present_.contains(g);
         case Op::Empty:
             // Blank occurrences, plus elements lacking the parameter (under the tag, when one is set).
-            if (target_ && target_->empty.contains_id(g))
+            if (empty_.contains(g))
                 return true;
             if (!any_)
                 return false;
-            if (any_->present.contains_id(g))
-                return tag_ && !has(present, g);
-            return index_.all_guids.contains_id(g);
+            if (any_present_.contains(g))
+                return tag_ && !present_.contains(g);
+            return all_.contains(g);
         case Op::NotEmpty:
-            return has(present, g) && !target_->empty.contains_id(g);
+            return present_.contains(g) && !empty_.contains(g);
         case Op::Equals:
-            return has(value_guids_, g);
+            return value_ids_.contains(g);
         case Op::NotEquals:
-            return has(present, g) && !has(value_guids_, g);
+            return present_.contains(g) && !value_ids_.contains(g);
         case Op::Contains:
         case Op::NotContains:
-            return has(present, g) && scan(g);
+            return present_.contains(g) && scan(g);
         case Op::Unknown:
             break;
         }
@@ -199,6 +235,8 @@ private:
     const GuidSet* value_guids_ = nullptr;
     std::optional<IndexBucket> merged_;
     std::optional<GuidSet> base_value_guids_;
+    // The sets matches reads, each probed from where it last stopped.
+    mutable RisingProbe present_, empty_, any_present_, all_, value_ids_;
     mutable QHash<QString, bool> key_match_;                          // tag text -> same key
     mutable QHash<std::pair<QString, QString>, QString> shown_;       // (stored, tag) -> normalised label
 };

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kolmo;
 using kolmo::test::make_item;
@@ -196,6 +197,56 @@ private slots:
         QCOMPARE(sorted(filter_guids_by_conditions(idx, {FilterCondition(P, "contains", "abc", "", "any"),
                                                          FilterCondition(P, "not_contains", "def", "", "any")})),
                  QStringList({"g6"}));
+    }
+
+    // 3,000 elements, in sets far apart and close together: every operator and combination
+    // answers what the elements were made with, however far apart the ids it asks for lie.
+    void operators_over_many_elements() {
+        constexpr int n = 3000;
+        const auto has_p = [](int i) { return i % 3 != 0; };
+        const auto blank = [](int i) { return i % 7 == 0; };
+        const auto is_v2 = [&](int i) { return !blank(i) && i % 5 == 2; };
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < n; ++i) {
+            QList<test::PropFields> props{{"Q", "1", {}}};
+            if (has_p(i))
+                props.append({"P", blank(i) ? QStringLiteral(" ") : QStringLiteral("v%1").arg(i % 5), "T"});
+            items.append(make_item(QStringLiteral("e%1").arg(i), "Элемент", props));
+        }
+        ParamIndex many;
+        many._build_indexes(items);
+        const auto matching = [&](const std::function<bool(int)>& rule) {
+            QStringList out;
+            for (int i = 0; i < n; ++i)
+                if (rule(i))
+                    out.append(QStringLiteral("e%1").arg(i));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const FilterCondition exists(P, "param_exists", "", "T", "exact");
+        const FilterCondition missing(P, "param_missing", "", "T", "exact");
+        const FilterCondition empty(P, "empty", "", "T", "exact");
+        const FilterCondition not_empty(P, "not_empty", "", "T", "exact");
+        const FilterCondition equals(P, "equals", "v2", "T", "exact");
+        const FilterCondition not_equals(P, "not_equals", "v2", "T", "exact");
+        const struct {
+            QList<FilterCondition> conditions;
+            bool use_and;
+            std::function<bool(int)> rule;
+        } cases[] = {
+            {{exists}, false, has_p},
+            {{missing}, false, [&](int i) { return !has_p(i); }},
+            {{empty}, false, [&](int i) { return !has_p(i) || blank(i); }},
+            {{not_empty}, true, [&](int i) { return has_p(i) && !blank(i); }},
+            {{equals}, false, [&](int i) { return has_p(i) && is_v2(i); }},
+            {{not_equals}, true, [&](int i) { return has_p(i) && !is_v2(i); }},
+            {{equals, not_empty}, true, [&](int i) { return has_p(i) && is_v2(i); }},
+            {{not_empty, equals}, true, [&](int i) { return has_p(i) && is_v2(i); }},
+            {{empty, equals}, false, [&](int i) { return !has_p(i) || blank(i) || is_v2(i); }},
+            {{not_equals, empty}, true, [&](int i) { return has_p(i) && blank(i); }},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(sorted(filter_guids_by_conditions(many, c.conditions, c.use_and)), matching(c.rule));
     }
 
     void parameter_that_no_element_carries_any_more() {
