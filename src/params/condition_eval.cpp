@@ -95,6 +95,9 @@ public:
         all_ = RisingProbe(&index_.all_guids);
         value_ids_ = RisingProbe(value_guids_);
     }
+    // The bucket, the value set and the probes may point into this object's own members.
+    ConditionEval(const ConditionEval&) = delete;
+    ConditionEval& operator=(const ConditionEval&) = delete;
 
     // Sets whose union holds every GUID that can match.
     QList<const GuidSet*> sources() const {
