@@ -15,7 +15,8 @@
 //                pugixml save, one deflate of the XML, the other entries copied raw, the archive
 //                read back and parsed once, the old file copied aside, the new one renamed in
 //   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
-//                step, re-indexed) and its undo; redo_ms its redo
+//                step, re-indexed) and its undo; redo_ms its redo (undo and redo: the fastest of
+//                three rounds)
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
@@ -54,6 +55,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -424,9 +426,18 @@ void BM_FloorRatios(benchmark::State& state) {
                 if (!edit.commit())
                     state.SkipWithError("nothing recorded");
             });
+            // The fastest of three rounds each: one alone varied by half between runs at 100,000.
+            // Each round starts once what the one before let go of is freed.
             UndoManager& history = context.undo_manager();
-            state.counters["undo_ms"] = ms_of([&] { history.undo(); });
-            state.counters["redo_ms"] = ms_of([&] { history.redo(); });
+            double undo_ms = HUGE_VAL, redo_ms = HUGE_VAL;
+            for (int round = 0; round < 3; ++round) {
+                context.wait_for_releases();
+                undo_ms = std::min(undo_ms, ms_of([&] { history.undo(); }));
+                context.wait_for_releases();
+                redo_ms = std::min(redo_ms, ms_of([&] { history.redo(); }));
+            }
+            state.counters["undo_ms"] = undo_ms;
+            state.counters["redo_ms"] = redo_ms;
         }
     }
 }

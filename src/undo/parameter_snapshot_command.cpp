@@ -88,15 +88,14 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     }
 
     // The nodes the elements hold now, kept whole: a failure puts these very nodes back.
-    struct Held {
-        xml::ElementPtr node;
-        qsizetype index;
-    };
-    std::vector<Held> rollback;
-    rollback.reserve(size_t(changes_.size()));
+    std::vector<xml::ElementPtr> held;
+    std::vector<qsizetype> held_at;
+    held.reserve(size_t(changes_.size()));
+    held_at.reserve(size_t(changes_.size()));
     for (const auto& change : std::as_const(changes_)) {
         const qsizetype at = first_properties_index(*change.element);
-        rollback.push_back({at >= 0 ? change.element->child(at) : nullptr, at});
+        held.push_back(at >= 0 ? change.element->child(at) : nullptr);
+        held_at.push_back(at);
     }
 
     try {
@@ -107,9 +106,11 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
             for (qsizetype i = 0; i < changes_.size(); ++i) {
                 // What the undo took out is the state the step left: kept whole for the redo.
                 PropertiesSnapshot& after = changes_[i].after;
-                if (const Held& taken = rollback[size_t(i)]; after.held_node() && taken.node)
-                    after = PropertiesSnapshot::held(taken.node, after.child_index(), after.byte_size());
+                if (const xml::ElementPtr& taken = held[size_t(i)]; after.held_node() && taken)
+                    after = PropertiesSnapshot::held(taken, after.child_index(), after.byte_size());
             }
+        // A large step's old nodes are many subtrees: freeing them is left to the context.
+        main_window_->_release_taken_nodes(std::move(held));
         return true;
     } catch (const std::exception& e) {
         refuse(QStringLiteral("Параметры не применены: ") + exception_text(e));
@@ -119,11 +120,10 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
 
     for (qsizetype i = 0; i < changes_.size(); ++i) {
         const xml::ElementPtr& element = changes_[i].element;
-        const Held& held = rollback[size_t(i)];
         if (const auto& inserted = parsed[size_t(i)]; inserted && inserted->parent() == element)
             element->remove(inserted.get());
-        if (held.node && held.node->parent() != element)
-            element->insert(held.index, held.node);
+        if (const xml::ElementPtr& node = held[size_t(i)]; node && node->parent() != element)
+            element->insert(held_at[size_t(i)], node);
     }
     try {
         main_window_->_reindex_elements(elements());

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace kolmo {
 
@@ -37,6 +38,10 @@ public:
         if (first_error)
             std::rethrow_exception(first_error);
     }
+
+    // Lets go of the subtrees a step took out of the document and keeps no more (null entries
+    // stand for none); a context with a release thread frees many of them there. Here they go at once.
+    virtual void _release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept { taken.clear(); }
 
     // Moves an element (or a folder) under another parent of the same library, appending it last in
     // the parent's container and updating the parent map. False, with nothing changed, when refused.

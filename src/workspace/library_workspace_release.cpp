@@ -1,4 +1,5 @@
-// Freeing what a load replaced, and a cleared parameter index, off the main thread.
+// Freeing what a load replaced, a cleared parameter index and the nodes a large step took out, off
+// the main thread.
 #include "workspace/library_workspace.h"
 
 namespace kolmo {
@@ -16,7 +17,25 @@ void prepare_tree(xml::ElementPtr& root) {
         root->releaseHeldDescendants();
 }
 
+// Fewer are freed here sooner than a thread is started for them.
+constexpr size_t kTakenReleasedOnThread = 256;
+
 } // namespace
+
+void LibraryWorkspace::_release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept {
+    if (taken.size() < kTakenReleasedOnThread)
+        return;
+    try {
+        for (xml::ElementPtr& node : taken)
+            prepare_tree(node);
+    } catch (const std::bad_alloc&) {
+        return;   // a subtree let go of part-way is freed here, as destruction would leave it
+    }
+    // Nodes still held elsewhere (the step keeps them for its redo) were only let go of.
+    std::erase(taken, nullptr);
+    if (taken.size() >= kTakenReleasedOnThread)
+        release_.release(std::move(taken));
+}
 
 void LibraryWorkspace::release_replaced(LibrarySet previous) {
     QList<SourceMetaPtr> alone;

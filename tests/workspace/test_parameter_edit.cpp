@@ -167,6 +167,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, again.rollback());
         QCOMPARE(value_of(f.e1), QStringLiteral("1"));
     }
+    void large_step_lets_go_of_the_nodes_it_replaced() {
+        // Enough elements for the replaced nodes to be freed on the release thread.
+        const auto body = xml::Element::create(QStringLiteral("Body"));
+        const auto items = body->sub(QStringLiteral("Items"));
+        QList<ElementPtr> elements;
+        for (int i = 0; i < 600; ++i) {
+            elements << make_item(QStringLiteral("g%1").arg(i), QStringLiteral("Элемент %1").arg(i),
+                                  {{QStringLiteral("Г|Длина"), QStringLiteral("1"), QString()}});
+            items->append(elements.last());
+        }
+        RecordingWorkspace ws;
+        adopt_libraries(ws, {body});
+        ws.params()._build_indexes(elements, [] {});
+        {
+            ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
+            for (const ElementPtr& e : elements)
+                set_value(e, QStringLiteral("2"));
+            QVERIFY(edit.commit());
+        }
+        UndoManager& history = ws.undo_manager();
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(history.undo());
+            // A parameter of the undone state that a view still holds, and one whole node.
+            const ElementPtr held_property = properties_of(elements[7]).first();
+            const ElementPtr held_node = elements[8]->find(u"Properties");
+            QVERIFY(history.redo());
+            ws.wait_for_releases();
+            QCOMPARE(held_property->parent(), nullptr);
+            QCOMPARE(held_property->get(u"Value"), QStringLiteral("1"));
+            QCOMPARE(held_node->childCount(), 1);
+            QCOMPARE(held_node->child(0)->get(u"Value"), QStringLiteral("1"));
+            for (const ElementPtr& e : {elements.first(), elements[7], elements.last()})
+                QCOMPARE(value_of(e), QStringLiteral("2"));
+            QCOMPARE(ws.params().find_triples(QStringLiteral("g7"), QStringLiteral("Г|Длина"))->first().raw,
+                     QStringLiteral("2"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParameterEdit)
