@@ -2,6 +2,8 @@
 
 #include "app/constants.h"
 #include "app/text.h"
+#include "app/parallel_ranges.h"
+#include "params/filed_prefix.h"
 #include "params/param_index_walk.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,11 @@
 namespace kolmo {
 
 using namespace index_walk;
+
+namespace {
+// Fewer elements are compared faster on one thread than a thread is started.
+constexpr size_t kPrefixesPerThread = 2048;
+} // namespace
 
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
@@ -496,13 +503,14 @@ struct NamesAsBefore {
 } // namespace
 
 bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
-                                 ItemRecord& into) {
+                                 ItemRecord& into, const FiledPrefix& prefix) {
     IndexTexts& texts = *values_;
     const std::vector<Occurrence>& before = old.occurrences();
     const size_t count = before.size();
     std::vector<FilingCache::Changed>& changed = cache.changed;
     changed.clear();
-    size_t at = 0;
+    // The prefix files as the record says: no change there.
+    size_t at = prefix.occurrences;
     bool fits = true;
     NamesAsBefore<FilingCache> names{cache};
     auto expect_at = [&](size_t k) {
@@ -510,7 +518,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         if (names.expected && names.expected->full_name.isEmpty())
             names.expected = nullptr;
     };
-    expect_at(0);
+    expect_at(at);
     for_each_occurrence(names, table_->guid(id), elem, elem.find(kProperties),
                         [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
         // Pasted or edited values are mostly copies of a few texts.
@@ -533,7 +541,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
                                same_tag ? o.tag : texts.tags.id_of(tag)});
         ++at;
         return true;
-    });
+    }, prefix.start);
     if (!fits)
         return false;
     // Most elements of a batch file as they did (an undo puts back what a step changed
@@ -595,8 +603,8 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
 }
 
 void ParamIndex::refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old,
-                                ItemRecord& into) {
-    if (refile_in_place(cache, id, elem, old, into))
+                                ItemRecord& into, const FiledPrefix& prefix) {
+    if (refile_in_place(cache, id, elem, old, into, prefix))
         return;
     const QString& guid = table_->guid(id);
     const quint64 filing = ++cache.filing;
@@ -720,17 +728,27 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
+    // How far each element still files as its record says, read on several threads before
+    // anything is filed: filing then walks the rest of each element alone.
+    std::vector<FiledPrefix> prefixes(size_t(targets.size()));
+    for_each_range(prefixes.size(), kPrefixesPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (const ItemRecord* record = std::as_const(item_props).find(targets[qsizetype(i)].first))
+                prefixes[i] = filed_prefix(values_, *record, *targets[qsizetype(i)].second);
+    });
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
     // The record taken out last: its room holds the next one's new occurrences.
     ItemRecord old;
-    for (const auto& [guid, elem] : targets) {
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const auto& [guid, elem] = targets[i];
         const int id = table_->id_of(guid);
         if (size_t(id) >= seen.size())
             seen.resize(size_t(id) + 1, 0);
         // A GUID listed twice: the later element replaces what the earlier one filed, which the
-        // sets must hold first.
-        if (seen[size_t(id)])
+        // sets must hold first; its prefix was read against the record before that.
+        const bool again = seen[size_t(id)];
+        if (again)
             cache->batch.apply(table_, *values_);
         seen[size_t(id)] = 1;
         // Each record goes to the end of item_props as it is filed again, as one element at a
@@ -739,7 +757,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         std::swap(old, record);
         record.clear();
         old.adopt(values_);
-        refile_element(*cache, id, *elem, old, record);
+        refile_element(*cache, id, *elem, old, record, again ? FiledPrefix{} : prefixes[size_t(i)]);
     }
     cache->batch.apply(table_, *values_);
 }

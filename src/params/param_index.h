@@ -14,6 +14,8 @@
 
 namespace kolmo {
 
+struct FiledPrefix;
+
 using TagBuckets = OrderedMap<QString, IndexBucket>;          // tag text -> bucket
 
 // Full name of a parameter: the Name itself when it holds "|", else NO_GROUP_TITLE + "|" + Name.
@@ -108,12 +110,14 @@ private:
     int file_element(FilingCache& cache, const QString& guid, const xml::Element& elem);
     void file_into(IndexBucket& bucket, int id, int norm_id);
     // Files the element of the GUID's id into an empty record, against the record it had before
-    // (which it may take over).
-    void refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into);
+    // (which it may take over); the prefix is where it still files as that record says.
+    void refile_element(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into,
+                        const FiledPrefix& prefix);
     // Files the element as its old record says but for occurrences changed in place, added at
     // the end or gone from it, each of a name met nowhere else in the element; false, having
     // changed nothing, for any other change.
-    bool refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into);
+    bool refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into,
+                         const FiledPrefix& prefix);
     void hold_buckets(FilingName& name, const QString& tag);
     FilingName& name_of(FilingCache& cache, int name_id);
     // Notes for the cache's batch what these occurrences of the GUID's id filed.

@@ -157,55 +157,84 @@ inline void file_id(GuidSet& set, const GuidTablePtr& table, int id) {
         set.insert(table->guid(id));
 }
 
+// The attributes of a <Property> child that filing reads.
+struct PropertyFields {
+    const QString* name;
+    const xml::SharedText* value;
+    const QString* tag;
+};
+
+// The reader and the editors share one copy of each name, so most names are told apart by that
+// copy's identity without reading them.
+struct PropertyNames {
+    xml::SharedText property = xml::intern_name(kProperty);
+    xml::SharedText name = xml::intern_name(kName);
+    xml::SharedText value = xml::intern_name(kValue);
+    xml::SharedText tag = xml::intern_name(kTag);
+    QString none;
+    xml::SharedText no_value;
+    static const PropertyNames& get() {
+        static const PropertyNames names;
+        return names;
+    }
+};
+
+// The fields of a <Property> child, the first of each attribute counting as a look-up by name
+// would find it; false for any other child.
+inline bool property_fields(const PropertyNames& known, const xml::Element& prop, PropertyFields& out) {
+    if (prop.sharedTag().identity() != known.property.identity() && prop.tag() != kProperty)
+        return false;
+    out = {&known.none, &known.no_value, &known.none};
+    bool seen_name = false, seen_value = false, seen_tag = false;
+    const xml::AttributeList attributes = prop.attributes();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        const xml::AttributeSlot& a = *it.slot();
+        const void* id = a.name.identity();
+        const bool is_name = id == known.name.identity();
+        const bool is_value = !is_name && id == known.value.identity();
+        const bool is_tag = !is_name && !is_value && id == known.tag.identity();
+        const bool other = !is_name && !is_value && !is_tag;
+        if (!seen_name && (is_name || (other && same_text(a.name.str(), kName)))) {
+            out.name = &a.value.str();
+            seen_name = true;
+        } else if (!seen_value && (is_value || (other && same_text(a.name.str(), kValue)))) {
+            out.value = &a.value;
+            seen_value = true;
+        } else if (!seen_tag && (is_tag || (other && same_text(a.name.str(), kTag)))) {
+            out.tag = &a.value.str();
+            seen_tag = true;
+        }
+    }
+    return true;
+}
+
+// Where a walk over an element's occurrences starts: past its Caption (when it has a GUID) or
+// not, and at this child of its first Properties.
+struct WalkStart {
+    bool caption = true;
+    qsizetype child = 0;
+};
+
 // Calls file(name, tag, value, raw) for the element's Caption (when it has a GUID; value null) and for each of its
 // first Properties' Property children, with the full name record of the filing cache, while file returns true.
 template <typename Cache, typename File>
 void for_each_occurrence(Cache& cache, const QString& guid, const xml::Element& elem, const xml::ElementPtr& props,
-                         File&& file) {
-    if (!guid.isEmpty() && !file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG)))
+                         File&& file, WalkStart start = {}) {
+    if (start.caption && !guid.isEmpty() &&
+        !file(cache.full_name(CAPTION_PARAM_NAME), QString(), nullptr, elem.get(CAPTION_TAG)))
         return;
     if (!props)
         return;
-    static const QString none;
-    static const xml::SharedText no_value;
-    // The reader and the editors share one copy of each name, so most names are told apart by
-    // that copy's identity without reading them.
-    static const xml::SharedText property = xml::intern_name(kProperty);
-    static const xml::SharedText name_attr = xml::intern_name(kName);
-    static const xml::SharedText value_attr = xml::intern_name(kValue);
-    static const xml::SharedText tag_attr = xml::intern_name(kTag);
-    for (const xml::ElementPtr& child : props->children()) {
-        const xml::Element* prop = child.get();
-        if (prop->sharedTag().identity() != property.identity() && prop->tag() != kProperty)
+    const PropertyNames& known = PropertyNames::get();
+    const auto& children = props->children();
+    for (qsizetype c = start.child; c < children.size(); ++c) {
+        PropertyFields f;
+        if (!property_fields(known, *children[c], f))
             continue;
-        const QString* name = &none;
-        const xml::SharedText* value = &no_value;
-        const QString* tag = &none;
-        // The first of each attribute counts, as a look-up by name would find it.
-        bool seen_name = false, seen_value = false, seen_tag = false;
-        const xml::AttributeList attributes = prop->attributes();
-        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-            const xml::AttributeSlot& a = *it.slot();
-            const void* known = a.name.identity();
-            const bool is_name = known == name_attr.identity();
-            const bool is_value = !is_name && known == value_attr.identity();
-            const bool is_tag = !is_name && !is_value && known == tag_attr.identity();
-            const bool other = !is_name && !is_value && !is_tag;
-            if (!seen_name && (is_name || (other && same_text(a.name.str(), kName)))) {
-                name = &a.value.str();
-                seen_name = true;
-            } else if (!seen_value && (is_value || (other && same_text(a.name.str(), kValue)))) {
-                value = &a.value;
-                seen_value = true;
-            } else if (!seen_tag && (is_tag || (other && same_text(a.name.str(), kTag)))) {
-                tag = &a.value.str();
-                seen_tag = true;
-            }
-        }
-        auto& slot = cache.stored_name(*name);
+        auto& slot = cache.stored_name(*f.name);
         if (slot.full_name.isEmpty())
             continue;
-        if (!file(slot, *tag, value, value->str()))
+        if (!file(slot, *f.tag, f.value, f.value->str()))
             return;
     }
 }

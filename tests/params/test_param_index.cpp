@@ -712,6 +712,52 @@ private slots:
         QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("changed").contains("300"));
         QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("6").contains("300"));
     }
+    void batch_reindex_over_threads_matches_a_fresh_build() {
+        // Enough elements for their comparison with their records to be split over threads, each
+        // kind of change spread over every part.
+        auto item_of = [](int i) {
+            return make_item(QString::number(i), "c" + QString::number(i % 5),
+                             {{"G|A", QString::number(i % 11), {"t"}},
+                              {"G|A", "second", {"t"}},
+                              {"G|B", QString::number(i % 13), {"u"}},
+                              {"G|C", QString::number(i), {}}});
+        };
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < 9000; ++i)
+            items.append(item_of(i));
+        ParamIndex idx = built(items);
+        for (int i = 0; i < items.size(); ++i) {
+            const xml::ElementPtr& item = items[i];
+            const QList<xml::ElementPtr> props = properties_of(item);
+            switch (i % 9) {
+            case 0: break;   // unchanged
+            case 1: props[2]->set("Value", "changed"); break;
+            case 2: add_property(item, {"G|D", "new", {"t"}}); break;
+            case 3: item->find(u"Properties")->remove(props[3].get()); break;
+            case 4: props[0]->set("Name", "G|Z"); break;
+            case 5: item->set("Caption", "другая"); break;
+            case 6: props[1]->set("Tag", "v"); break;
+            case 7: {
+                // A new first property: every later one is at another place now.
+                auto first = xml::Element::create(QStringLiteral("Property"));
+                first->set("Name", "G|C");
+                first->set("Value", "first");
+                item->find(u"Properties")->insert(0, first);
+                break;
+            }
+            case 8: item->find(u"Properties")->insert(1, xml::Element::create(QStringLiteral("Note"))); break;
+            }
+        }
+        // Listed twice, and another element of a GUID met before (as it was before the change):
+        // the last one listed files.
+        QList<xml::ElementPtr> listed = items;
+        const xml::ElementPtr twin = item_of(10);
+        listed << items[4000] << twin;
+        idx._reindex_elements(listed);
+        QList<xml::ElementPtr> filed = items;
+        filed[10] = twin;
+        compare_live(idx, built(filed));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParamIndex)

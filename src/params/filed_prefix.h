@@ -1,0 +1,20 @@
+#pragma once
+// How far an element still files as its record says, worked out by reading alone so that the
+// elements of a large re-index can be compared on several threads before any is filed.
+#include "params/item_record.h"
+#include "params/param_index_walk.h"
+
+namespace kolmo {
+
+// The element's first `occurrences` (its Caption first, when the record holds occurrences) are
+// the record's first ones, name, stored value and tag alike; the walk goes on from `start`.
+struct FiledPrefix {
+    size_t occurrences = 0;
+    index_walk::WalkStart start;
+};
+
+// The prefix of an element with a GUID against its record in `texts`; none for a record in other
+// texts. Reads the element, the record and the texts only.
+FiledPrefix filed_prefix(const IndexTextsPtr& texts, const ItemRecord& record, const xml::Element& elem);
+
+} // namespace kolmo
