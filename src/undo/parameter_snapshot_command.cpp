@@ -1,6 +1,7 @@
 #include "undo/parameter_snapshot_command.h"
 
 #include "app/error.h"
+#include "app/parallel_ranges.h"
 #include "undo/undo_context.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace kolmo {
 namespace {
 
 const QString PROPERTIES_TAG = QStringLiteral("Properties");
+
+// Fewer targets are made faster on one thread than a thread is started.
+constexpr size_t kTargetsPerThread = 2048;
 
 qsizetype first_properties_index(const xml::Element& element) {
     const auto& children = element.children();
@@ -71,18 +75,22 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         return state_name == State::Before ? c.before : c.after;
     };
 
+    const QList<ParameterSnapshotChange>& changes = changes_;
+    for (const auto& change : changes)
+        if (!change.element)
+            return refuse(STEP_RELEASED);
     // Every target is made before any element is touched: a damaged snapshot changes nothing.
-    std::vector<xml::ElementPtr> parsed;
-    parsed.reserve(size_t(changes_.size()));
+    // Each is made from its own snapshot into its own slot, so they are made over threads.
+    std::vector<xml::ElementPtr> parsed(size_t(changes.size()));
     try {
-        for (const auto& change : std::as_const(changes_)) {
-            if (!change.element)
-                return refuse(STEP_RELEASED);
-            // A held after state is the node the undo took out: it goes back itself.
-            const PropertiesSnapshot& target = target_of(change);
-            xml::ElementPtr held = state_name == State::After ? target.held_node() : nullptr;
-            parsed.push_back(held ? std::move(held) : target.make_node());
-        }
+        for_each_range(parsed.size(), kTargetsPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                // A held after state is the node the undo took out: it goes back itself.
+                const PropertiesSnapshot& target = target_of(changes[qsizetype(i)]);
+                xml::ElementPtr held = state_name == State::After ? target.held_node() : nullptr;
+                parsed[i] = held ? std::move(held) : target.make_node();
+            }
+        });
     } catch (...) {
         return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }

@@ -262,15 +262,24 @@ private slots:
         QCOMPARE(child_tags(*item), QStringList({"Content", "Properties", "Items"}));
     }
 
+    void damaged_target_changes_nothing_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("three elements") << 3 << 1;
+        // Targets made over threads, the damaged one in a later thread's part.
+        QTest::newRow("enough for threads") << 5000 << 3900;
+    }
     void damaged_target_changes_nothing() {
+        QFETCH(int, count);
+        QFETCH(int, damaged);
         test::RecordingWorkspace window;
         QList<ElementPtr> items;
         QList<ParameterSnapshotChange> changes;
-        for (const QString name : {"A", "B", "C"}) {
-            items << item_with_properties(name, "1");
+        for (int i = 0; i < count; ++i) {
+            items << item_with_properties(QString::number(i), "1");
             changes << edit(items.last(), [&] { set_first_value(items.last(), "2"); });
         }
-        changes[1].before = PropertiesSnapshot(QByteArray("<Properties><broken"), 1);
+        changes[damaged].before = PropertiesSnapshot(QByteArray("<Properties><broken"), 1);
         QList<ElementPtr> held;
         for (const auto& i : items)
             held << i->child(1);
