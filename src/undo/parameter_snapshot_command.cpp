@@ -98,9 +98,9 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     // The nodes the elements hold now, kept whole: a failure puts these very nodes back.
     std::vector<xml::ElementPtr> held;
     std::vector<qsizetype> held_at;
-    held.reserve(size_t(changes_.size()));
-    held_at.reserve(size_t(changes_.size()));
-    for (const auto& change : std::as_const(changes_)) {
+    held.reserve(size_t(changes.size()));
+    held_at.reserve(size_t(changes.size()));
+    for (const auto& change : changes) {
         const qsizetype at = first_properties_index(*change.element);
         held.push_back(at >= 0 ? change.element->child(at) : nullptr);
         held_at.push_back(at);
