@@ -712,6 +712,7 @@ private slots:
         QVERIFY(idx.find_any_bucket("Разное|P")->value_to_guids.value("changed").contains("300"));
         QVERIFY(!idx.find_any_bucket("Разное|P")->value_to_guids.value("6").contains("300"));
     }
+
     void batch_reindex_over_threads_matches_a_fresh_build() {
         // Enough elements for their comparison with their records to be split over threads, each
         // kind of change spread over every part.

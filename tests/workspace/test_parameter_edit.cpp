@@ -167,6 +167,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, again.rollback());
         QCOMPARE(value_of(f.e1), QStringLiteral("1"));
     }
+
     void large_step_lets_go_of_the_nodes_it_replaced() {
         // Enough elements for the replaced nodes to be freed on the release thread.
         const auto body = xml::Element::create(QStringLiteral("Body"));
