@@ -23,7 +23,6 @@ FiledPrefix filed_prefix(const IndexTextsPtr& texts, const ItemRecord& record, c
     };
     if (!same(before[0], CAPTION_PARAM_NAME, elem.get(CAPTION_TAG), QString()))
         return prefix;
-    prefix.start.caption = false;
     size_t k = 1;
     const xml::ElementPtr props = elem.find(index_walk::kProperties);
     if (props) {
@@ -38,7 +37,7 @@ FiledPrefix filed_prefix(const IndexTextsPtr& texts, const ItemRecord& record, c
                 break;
             ++k;
         }
-        prefix.start.child = c;
+        prefix.child = c;
     }
     prefix.occurrences = k;
     return prefix;

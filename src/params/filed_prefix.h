@@ -7,10 +7,12 @@
 namespace kolmo {
 
 // The element's first `occurrences` (its Caption first, when the record holds occurrences) are
-// the record's first ones, name, stored value and tag alike; the walk goes on from `start`.
+// the record's first ones, name, stored value and tag alike; the walk goes on from `start()`.
 struct FiledPrefix {
     size_t occurrences = 0;
-    index_walk::WalkStart start;
+    qsizetype child = 0;   // of the first Properties
+    // Past the Caption once it is among the occurrences.
+    index_walk::WalkStart start() const { return {occurrences == 0, child}; }
 };
 
 // The prefix of an element with a GUID against its record in `texts`; none for a record in other

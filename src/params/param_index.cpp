@@ -541,7 +541,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
                                same_tag ? o.tag : texts.tags.id_of(tag)});
         ++at;
         return true;
-    }, prefix.start);
+    }, prefix.start());
     if (!fits)
         return false;
     // Most elements of a batch file as they did (an undo puts back what a step changed
