@@ -339,6 +339,9 @@ struct ParamIndex::FilingCache {
         int raw, tag_id;
     };
     std::vector<Changed> changed;
+    // The name the last re-filing met at each place of its walk: past its old record an element
+    // mostly holds what the one before it gained there (a group pasted into each).
+    std::vector<Name*> met_at;
     Batch batch;
 
     Name& full_name(const QString& full) {
@@ -513,8 +516,12 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     size_t at = prefix.occurrences;
     bool fits = true;
     NamesAsBefore<FilingCache> names{cache};
+    std::vector<FilingName*>& met_at = cache.met_at;
     auto expect_at = [&](size_t k) {
-        names.expected = k < count && before[k].name >= 0 ? &name_of(cache, before[k].name) : nullptr;
+        if (k < count)
+            names.expected = before[k].name >= 0 ? &name_of(cache, before[k].name) : nullptr;
+        else
+            names.expected = k < met_at.size() ? met_at[k] : nullptr;
         if (names.expected && names.expected->full_name.isEmpty())
             names.expected = nullptr;
     };
@@ -523,12 +530,19 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
                         [&](FilingName& name, const QString& tag, const xml::SharedText* shared, const QString& raw) {
         // Pasted or edited values are mostly copies of a few texts.
         auto raw_id = [&] { return shared ? cache.value_ids.id_of(texts, *shared) : texts.raw_id(raw); };
+        // The name's tag is mostly the one it was filed with last.
+        auto tag_id = [&] {
+            return name.last_tag_id >= 0 && same_text(name.last_tag, tag) ? name.last_tag_id : texts.tags.id_of(tag);
+        };
+        if (at >= met_at.size())
+            met_at.resize(at + 1, nullptr);
+        met_at[at] = &name;
         expect_at(at + 1);
         // The Caption's tag is a temporary; every empty tag files alike.
         static const QString no_tag;
         const QString* tag_text = tag.isEmpty() ? &no_tag : &tag;
         if (at >= count) {
-            changed.push_back({at++, &name, tag_text, raw_id(), texts.tags.id_of(tag)});
+            changed.push_back({at++, &name, tag_text, raw_id(), tag_id()});
             return true;
         }
         const Occurrence& o = before[at];
@@ -538,7 +552,7 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
         if (o.name != name.name_id || !same_raw || !same_tag)
             changed.push_back({at, &name, tag_text, same_raw ? o.raw : raw_id(),
-                               same_tag ? o.tag : texts.tags.id_of(tag)});
+                               same_tag ? o.tag : tag_id()});
         ++at;
         return true;
     }, prefix.start());
@@ -730,11 +744,17 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
             targets.append({std::move(guid), elem.get()});
     // How far each element still files as its record says, read on several threads before
     // anything is filed: filing then walks the rest of each element alone.
+    // The GUIDs' ids are looked up there too; one met for the first time gets its id below.
     std::vector<FiledPrefix> prefixes(size_t(targets.size()));
+    std::vector<int> ids(size_t(targets.size()));
     for_each_range(prefixes.size(), kPrefixesPerThread, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            if (const ItemRecord* record = std::as_const(item_props).find(targets[qsizetype(i)].first))
-                prefixes[i] = filed_prefix(values_, *record, *targets[qsizetype(i)].second);
+        const GuidTable& table = *table_;
+        for (size_t i = begin; i < end; ++i) {
+            const auto& [guid, elem] = targets[qsizetype(i)];
+            ids[i] = table.find(guid);
+            if (const ItemRecord* record = std::as_const(item_props).find(guid))
+                prefixes[i] = filed_prefix(values_, *record, *elem);
+        }
     });
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
@@ -742,7 +762,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     ItemRecord old;
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const auto& [guid, elem] = targets[i];
-        const int id = table_->id_of(guid);
+        const int id = ids[size_t(i)] >= 0 ? ids[size_t(i)] : table_->id_of(guid);
         if (size_t(id) >= seen.size())
             seen.resize(size_t(id) + 1, 0);
         // A GUID listed twice: the later element replaces what the earlier one filed, which the

@@ -50,9 +50,8 @@ bool ParameterSnapshotCommand::holds(const xml::Element& element, const Properti
     return snapshot.same_as(at < 0 ? nullptr : element.children()[at].get(), int(at));
 }
 
-void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml::ElementPtr& parsed,
+void ParameterSnapshotCommand::_put_properties(xml::Element& element, qsizetype at, const xml::ElementPtr& parsed,
                                                int child_index) {
-    const qsizetype at = first_properties_index(element);
     const xml::ElementPtr taken = at >= 0 ? element.takeAt(at) : nullptr;
     if (!parsed)
         return;
@@ -64,7 +63,7 @@ void ParameterSnapshotCommand::_put_properties(xml::Element& element, const xml:
 }
 
 void ParameterSnapshotCommand::_replace_properties(xml::Element& element, const PropertiesSnapshot& snapshot) {
-    _put_properties(element, snapshot.make_node(), snapshot.child_index());
+    _put_properties(element, first_properties_index(element), snapshot.make_node(), snapshot.child_index());
 }
 
 bool ParameterSnapshotCommand::_apply(State state_name) {
@@ -80,35 +79,33 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         if (!change.element)
             return refuse(STEP_RELEASED);
     // Every target is made before any element is touched: a damaged snapshot changes nothing.
-    // Each is made from its own snapshot into its own slot, so they are made over threads.
-    std::vector<xml::ElementPtr> parsed(size_t(changes.size()));
+    // Each is made from its own snapshot into its own slot, so they are made over threads, and
+    // the nodes the elements hold now are found there too (kept whole: a failure puts these very
+    // nodes back).
+    const size_t count = size_t(changes.size());
+    std::vector<xml::ElementPtr> parsed(count), held(count);
+    std::vector<qsizetype> held_at(count);
     try {
-        for_each_range(parsed.size(), kTargetsPerThread, [&](size_t begin, size_t end) {
+        for_each_range(count, kTargetsPerThread, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
+                const ParameterSnapshotChange& change = changes[qsizetype(i)];
                 // A held after state is the node the undo took out: it goes back itself.
-                const PropertiesSnapshot& target = target_of(changes[qsizetype(i)]);
-                xml::ElementPtr held = state_name == State::After ? target.held_node() : nullptr;
-                parsed[i] = held ? std::move(held) : target.make_node();
+                const PropertiesSnapshot& target = target_of(change);
+                xml::ElementPtr node = state_name == State::After ? target.held_node() : nullptr;
+                parsed[i] = node ? std::move(node) : target.make_node();
+                held_at[i] = first_properties_index(*change.element);
+                if (held_at[i] >= 0)
+                    held[i] = change.element->child(held_at[i]);
             }
         });
     } catch (...) {
         return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }
 
-    // The nodes the elements hold now, kept whole: a failure puts these very nodes back.
-    std::vector<xml::ElementPtr> held;
-    std::vector<qsizetype> held_at;
-    held.reserve(size_t(changes.size()));
-    held_at.reserve(size_t(changes.size()));
-    for (const auto& change : changes) {
-        const qsizetype at = first_properties_index(*change.element);
-        held.push_back(at >= 0 ? change.element->child(at) : nullptr);
-        held_at.push_back(at);
-    }
-
     try {
         for (qsizetype i = 0; i < changes_.size(); ++i)
-            _put_properties(*changes_[i].element, parsed[size_t(i)], target_of(changes_[i]).child_index());
+            _put_properties(*changes_[i].element, held_at[size_t(i)], parsed[size_t(i)],
+                            target_of(changes_[i]).child_index());
         main_window_->_reindex_elements(elements());
         if (state_name == State::Before)
             for (qsizetype i = 0; i < changes_.size(); ++i) {

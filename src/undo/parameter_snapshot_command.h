@@ -53,7 +53,8 @@ public:
 private:
     enum class State { Before, After };
     bool _apply(State state_name);
-    static void _put_properties(xml::Element& element, const xml::ElementPtr& parsed, int child_index);
+    // `at`: where the element's first Properties is now (-1: it has none).
+    static void _put_properties(xml::Element& element, qsizetype at, const xml::ElementPtr& parsed, int child_index);
     QList<xml::ElementPtr> elements() const;
 
     UndoContext* main_window_;

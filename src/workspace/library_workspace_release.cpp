@@ -2,6 +2,8 @@
 // the main thread.
 #include "workspace/library_workspace.h"
 
+#include "app/parallel_ranges.h"
+
 namespace kolmo {
 
 namespace {
@@ -19,6 +21,8 @@ void prepare_tree(xml::ElementPtr& root) {
 
 // Fewer are freed here sooner than a thread is started for them.
 constexpr size_t kTakenReleasedOnThread = 256;
+// Fewer are let go of faster on one thread than a thread is started.
+constexpr size_t kTakenPreparedPerThread = 2048;
 
 } // namespace
 
@@ -26,8 +30,12 @@ void LibraryWorkspace::_release_taken_nodes(std::vector<xml::ElementPtr> taken) 
     if (taken.size() < kTakenReleasedOnThread)
         return;
     try {
-        for (xml::ElementPtr& node : taken)
-            prepare_tree(node);
+        // Each node heads a subtree of its own (a step takes each from another element), so
+        // they are let go of over threads.
+        for_each_range(taken.size(), kTakenPreparedPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                prepare_tree(taken[i]);
+        });
     } catch (const std::bad_alloc&) {
         return;   // a subtree let go of part-way is freed here, as destruction would leave it
     }

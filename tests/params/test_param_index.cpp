@@ -733,7 +733,10 @@ private slots:
             switch (i % 9) {
             case 0: break;   // unchanged
             case 1: props[2]->set("Value", "changed"); break;
-            case 2: add_property(item, {"G|D", "new", {"t"}}); break;
+            case 2:
+                // Past the record, elements in turn gain other names and tags at the same place.
+                add_property(item, {i % 2 ? "G|D" : "G|E", "new", {i % 4 < 2 ? "t" : "u"}});
+                break;
             case 3: item->find(u"Properties")->remove(props[3].get()); break;
             case 4: props[0]->set("Name", "G|Z"); break;
             case 5: item->set("Caption", "другая"); break;
@@ -750,13 +753,15 @@ private slots:
             }
         }
         // Listed twice, and another element of a GUID met before (as it was before the change):
-        // the last one listed files.
+        // the last one listed files. One more is of a GUID the index never met.
         QList<xml::ElementPtr> listed = items;
         const xml::ElementPtr twin = item_of(10);
-        listed << items[4000] << twin;
+        const xml::ElementPtr unseen = item_of(9000);
+        listed << items[4000] << twin << unseen;
         idx._reindex_elements(listed);
         QList<xml::ElementPtr> filed = items;
         filed[10] = twin;
+        filed << unseen;
         compare_live(idx, built(filed));
     }
 };
