@@ -15,8 +15,8 @@
 //                pugixml save, one deflate of the XML, the other entries copied raw, the archive
 //                read back and parsed once, the old file copied aside, the new one renamed in
 //   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
-//                step, re-indexed) and its undo; redo_ms its redo (wall time; undo and redo: the
-//                fastest of three rounds)
+//                step, re-indexed) and its undo; redo_ms its redo (wall time; the fastest of three
+//                pastes and of five undos and redos)
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
@@ -411,8 +411,12 @@ void BM_FloorRatios(benchmark::State& state) {
             LibraryWorkspace context;
             context.params()._build_indexes(items, [] {});
             const PropsCopyBuffer buf = bench::group_buffer();
-            // Wall time: the paste's capture and every re-index compare on several threads.
-            state.counters["paste_ms"] = ms_of([&] {
+            // Wall time: the paste's capture and every re-index compare on several threads. Each
+            // is timed as the fastest of several rounds (one alone varied by a third between runs
+            // at 100,000); each paste goes into the library as it was, the one before undone
+            // untimed, and each round starts once what the one before let go of is freed.
+            UndoManager& history = context.undo_manager();
+            auto paste = [&] {
                 const PropsPastePlan plan = _build_props_paste_plan(items, buf);
                 QList<xml::ElementPtr> affected;
                 affected.reserve(plan.plan.size());
@@ -426,17 +430,21 @@ void BM_FloorRatios(benchmark::State& state) {
                 }
                 if (!edit.commit())
                     state.SkipWithError("nothing recorded");
-            }, CLOCK_MONOTONIC);
-            // The fastest of three rounds each: one alone varied by half between runs at 100,000.
-            // Each round starts once what the one before let go of is freed.
-            UndoManager& history = context.undo_manager();
-            double undo_ms = HUGE_VAL, redo_ms = HUGE_VAL;
+            };
+            double paste_ms = HUGE_VAL, undo_ms = HUGE_VAL, redo_ms = HUGE_VAL;
             for (int round = 0; round < 3; ++round) {
+                if (round > 0)
+                    history.undo();
+                context.wait_for_releases();
+                paste_ms = std::min(paste_ms, ms_of(paste, CLOCK_MONOTONIC));
+            }
+            for (int round = 0; round < 5; ++round) {
                 context.wait_for_releases();
                 undo_ms = std::min(undo_ms, ms_of([&] { history.undo(); }, CLOCK_MONOTONIC));
                 context.wait_for_releases();
                 redo_ms = std::min(redo_ms, ms_of([&] { history.redo(); }, CLOCK_MONOTONIC));
             }
+            state.counters["paste_ms"] = paste_ms;
             state.counters["undo_ms"] = undo_ms;
             state.counters["redo_ms"] = redo_ms;
         }

@@ -10,16 +10,19 @@
 
 namespace kolmo {
 
+// Passes that mostly wait on memory (making, copying or comparing the nodes of many elements)
+// gain from more threads than the usual four, as far as the index's build goes.
+constexpr size_t kMostMemoryBoundThreads = 8;
+
 // Calls work(begin, end) over ranges covering [0, count) in order, each of at least `least` items,
-// on up to four threads (the calling one among them), and returns once every range is done. Work
-// may only read what the ranges share and write what its own range owns. The first exception a
-// range threw (in range order) is thrown again here; a thread that cannot be started leaves its
-// range to the calling thread.
+// on up to `most_threads` threads (the calling one among them), and returns once every range is
+// done. Work may only read what the ranges share and write what its own range owns. The first
+// exception a range threw (in range order) is thrown again here; a thread that cannot be started
+// leaves its range to the calling thread.
 template <typename Work>
-void for_each_range(size_t count, size_t least, Work&& work) {
-    constexpr size_t kMostThreads = 4;
+void for_each_range(size_t count, size_t least, Work&& work, size_t most_threads = 4) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({kMostThreads, cores, count / std::max<size_t>(1, least)});
+    const size_t parts = std::min({most_threads, cores, count / std::max<size_t>(1, least)});
     if (parts <= 1) {
         work(size_t(0), count);
         return;

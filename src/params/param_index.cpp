@@ -755,7 +755,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
             if (const ItemRecord* record = std::as_const(item_props).find(guid))
                 prefixes[i] = filed_prefix(values_, *record, *elem);
         }
-    });
+    }, kMostMemoryBoundThreads);
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
     // The record taken out last: its room holds the next one's new occurrences.

@@ -97,7 +97,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
                 if (held_at[i] >= 0)
                     held[i] = change.element->child(held_at[i]);
             }
-        });
+        }, kMostMemoryBoundThreads);
     } catch (...) {
         return refuse(QStringLiteral("Снимок параметров повреждён; элементы не изменены"));
     }

@@ -65,7 +65,7 @@ ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& e
     for_each_range(listed.size(), kElementsPerThread, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             copies[i] = ParameterSnapshotCommand::capture(**listed[i]);
-    });
+    }, kMostMemoryBoundThreads);
     ParameterSnapshotSet set;
     for (size_t i = 0; i < listed.size(); ++i)
         set.add_captured(*listed[i], std::move(*copies[i]));
@@ -83,7 +83,7 @@ QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapsh
             const ParameterSnapshotEntry& entry = entries[qsizetype(i)];
             after[i] = ParameterSnapshotCommand::hold_if_changed(*entry.element, entry.snapshot);
         }
-    });
+    }, kMostMemoryBoundThreads);
     QList<ParameterSnapshotChange> changes;
     for (size_t i = 0; i < after.size(); ++i)
         if (after[i])

@@ -72,6 +72,20 @@ private slots:
         QVERIFY(thrown);
         QCOMPARE(hits, std::vector<int>(hits.size(), 1));
     }
+
+    void a_wider_cap_splits_into_as_many_ranges_as_cores_allow() {
+        std::vector<int> hits(8000, 0);
+        std::mutex lock;
+        size_t ranges = 0;
+        for_each_range(hits.size(), 100, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ++hits[i];
+            const std::lock_guard<std::mutex> guard(lock);
+            ++ranges;
+        }, kMostMemoryBoundThreads);
+        QCOMPARE(hits, std::vector<int>(hits.size(), 1));
+        QCOMPARE(ranges, std::min<size_t>(kMostMemoryBoundThreads, std::max(1u, std::thread::hardware_concurrency())));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParallelRanges)
