@@ -742,9 +742,9 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
-    // How far each element still files as its record says, read on several threads before
-    // anything is filed: filing then walks the rest of each element alone.
-    // The GUIDs' ids are looked up there too; one met for the first time gets its id below.
+    // How far each element still files as its record says, and its GUID's id, read on several
+    // threads before anything is filed: filing then walks the rest of each element alone, and a
+    // GUID met for the first time gets its id there.
     std::vector<FiledPrefix> prefixes(size_t(targets.size()));
     std::vector<int> ids(size_t(targets.size()));
     for_each_range(prefixes.size(), kPrefixesPerThread, [&](size_t begin, size_t end) {
