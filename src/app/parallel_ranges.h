@@ -10,6 +10,10 @@
 
 namespace kolmo {
 
+// Fewer elements are handled faster on one thread than a thread is started, in passes that
+// copy, make or compare each element's nodes on its own.
+constexpr size_t kLeastElementsPerThread = 2048;
+
 // Passes that mostly wait on memory (making, copying or comparing the nodes of many elements)
 // gain from more threads than the usual four, as far as the index's build goes.
 constexpr size_t kMostMemoryBoundThreads = 8;

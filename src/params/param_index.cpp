@@ -21,11 +21,6 @@ namespace kolmo {
 
 using namespace index_walk;
 
-namespace {
-// Fewer elements are compared faster on one thread than a thread is started.
-constexpr size_t kPrefixesPerThread = 2048;
-} // namespace
-
 QString _normalized_param_key(const QString& full_name) {
     if (full_name.isEmpty())
         return QString();
@@ -747,7 +742,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     // GUID met for the first time gets its id there.
     std::vector<FiledPrefix> prefixes(size_t(targets.size()));
     std::vector<int> ids(size_t(targets.size()));
-    for_each_range(prefixes.size(), kPrefixesPerThread, [&](size_t begin, size_t end) {
+    for_each_range(prefixes.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         const GuidTable& table = *table_;
         for (size_t i = begin; i < end; ++i) {
             const auto& [guid, elem] = targets[qsizetype(i)];

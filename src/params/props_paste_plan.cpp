@@ -56,9 +56,6 @@ QString _property_group_name(const QString& full_name) {
 
 namespace {
 
-// Fewer are planned faster on one thread than a thread is started.
-constexpr size_t kTargetsPerThread = 2048;
-
 // The records of one name in buffer order, each with its tag key (worked out once for all
 // targets) and its node.
 struct Source {
@@ -254,7 +251,7 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
     // The targets are planned over threads by ranges, a planner each (its layout memory is a cache
     // of its own; the sources and the targets are only read), each target's outcome in its slot.
     std::vector<std::pair<QList<PropsPasteOperation>, PropsPasteStats>> outcomes(size_t(result.targets.size()));
-    for_each_range(outcomes.size(), kTargetsPerThread, [&](size_t begin, size_t end) {
+    for_each_range(outcomes.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         LayoutPlanner planner(names, source_keys, group);
         for (size_t i = begin; i < end; ++i) {
             const Layout& layout = planner.layout_of(result.targets[qsizetype(i)]->find(u"Properties").get());

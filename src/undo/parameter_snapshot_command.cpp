@@ -13,9 +13,6 @@ namespace {
 
 const QString PROPERTIES_TAG = QStringLiteral("Properties");
 
-// Fewer targets are made faster on one thread than a thread is started.
-constexpr size_t kTargetsPerThread = 2048;
-
 qsizetype first_properties_index(const xml::Element& element) {
     const auto& children = element.children();
     for (qsizetype i = 0; i < children.size(); ++i)
@@ -86,7 +83,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
     std::vector<xml::ElementPtr> parsed(count), held(count);
     std::vector<qsizetype> held_at(count);
     try {
-        for_each_range(count, kTargetsPerThread, [&](size_t begin, size_t end) {
+        for_each_range(count, kLeastElementsPerThread, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const ParameterSnapshotChange& change = changes[qsizetype(i)];
                 // A held after state is the node the undo took out: it goes back itself.

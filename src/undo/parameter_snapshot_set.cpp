@@ -13,9 +13,6 @@ namespace {
 
 const QString PROPERTIES_TAG = QStringLiteral("Properties");
 
-// Fewer are compared faster on one thread than a thread is started.
-constexpr size_t kElementsPerThread = 2048;
-
 // Made before anything is removed, so a damaged snapshot leaves the element as it is.
 void put_back(xml::Element& element, const PropertiesSnapshot& snapshot) {
     const xml::ElementPtr parsed = snapshot.make_node();
@@ -62,7 +59,7 @@ ParameterSnapshotSet capture_parameter_snapshots(const QList<xml::ElementPtr>& e
             listed.push_back(&element);
         }
     std::vector<std::optional<PropertiesSnapshot>> copies(listed.size());
-    for_each_range(listed.size(), kElementsPerThread, [&](size_t begin, size_t end) {
+    for_each_range(listed.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             copies[i] = ParameterSnapshotCommand::capture(**listed[i]);
     }, kMostMemoryBoundThreads);
@@ -78,7 +75,7 @@ QList<ParameterSnapshotChange> changed_parameter_snapshots(const ParameterSnapsh
     // slot), so the elements are split over threads; a changed element's properties are held, not
     // copied.
     std::vector<std::optional<PropertiesSnapshot>> after(size_t(entries.size()));
-    for_each_range(after.size(), kElementsPerThread, [&](size_t begin, size_t end) {
+    for_each_range(after.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const ParameterSnapshotEntry& entry = entries[qsizetype(i)];
             after[i] = ParameterSnapshotCommand::hold_if_changed(*entry.element, entry.snapshot);

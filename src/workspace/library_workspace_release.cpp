@@ -21,8 +21,6 @@ void prepare_tree(xml::ElementPtr& root) {
 
 // Fewer are freed here sooner than a thread is started for them.
 constexpr size_t kTakenReleasedOnThread = 256;
-// Fewer are let go of faster on one thread than a thread is started.
-constexpr size_t kTakenPreparedPerThread = 2048;
 
 } // namespace
 
@@ -32,7 +30,7 @@ void LibraryWorkspace::_release_taken_nodes(std::vector<xml::ElementPtr> taken) 
     try {
         // Each node heads a subtree of its own (a step takes each from another element), so
         // they are let go of over threads.
-        for_each_range(taken.size(), kTakenPreparedPerThread, [&](size_t begin, size_t end) {
+        for_each_range(taken.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 prepare_tree(taken[i]);
         });
