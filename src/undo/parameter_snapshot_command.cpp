@@ -163,6 +163,22 @@ qint64 ParameterSnapshotCommand::get_memory_size() const {
 }
 
 void ParameterSnapshotCommand::release_cache() {
+    if (main_window_ && !changes_.isEmpty()) {
+        // A dropped large step holds many subtrees and copies: the context frees them. The live
+        // elements are let go of here.
+        std::vector<PropertiesSnapshot> snapshots;
+        try {
+            snapshots.reserve(2 * size_t(changes_.size()));
+            for (ParameterSnapshotChange& change : changes_) {
+                snapshots.push_back(std::move(change.before));
+                snapshots.push_back(std::move(change.after));
+            }
+        } catch (const std::bad_alloc&) {
+            // Whatever was not moved goes with the list, here.
+        }
+        changes_.clear();
+        main_window_->_release_snapshots(std::move(snapshots));
+    }
     changes_.clear();
     main_window_ = nullptr;
     memory_size_ = 0;

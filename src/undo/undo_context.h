@@ -1,5 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
+#include "undo/properties_snapshot.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,6 +43,8 @@ public:
     // Lets go of the subtrees a step took out of the document and keeps no more (null entries
     // stand for none); a context with a release thread frees many of them there. Here they go at once.
     virtual void _release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept { taken.clear(); }
+    // Lets go of the snapshots of a step the history dropped; the same as for taken nodes.
+    virtual void _release_snapshots(std::vector<PropertiesSnapshot> snapshots) noexcept { snapshots.clear(); }
 
     // Moves an element (or a folder) under another parent of the same library, appending it last in
     // the parent's container and updating the parent map. False, with nothing changed, when refused.

@@ -178,6 +178,7 @@ public:
     void _reindex_single_element(const xml::ElementPtr& element) override;
     void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
     void _release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept override;
+    void _release_snapshots(std::vector<PropertiesSnapshot> snapshots) noexcept override;
     bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
     bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
     bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;

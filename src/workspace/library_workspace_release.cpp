@@ -1,5 +1,5 @@
-// Freeing what a load replaced, a cleared parameter index and the nodes a large step took out, off
-// the main thread.
+// Freeing what a load replaced, a cleared parameter index, the nodes a large step took out and the
+// snapshots of a dropped step, off the main thread.
 #include "workspace/library_workspace.h"
 
 #include "app/parallel_ranges.h"
@@ -41,6 +41,26 @@ void LibraryWorkspace::_release_taken_nodes(std::vector<xml::ElementPtr> taken) 
     std::erase(taken, nullptr);
     if (taken.size() >= kTakenReleasedOnThread)
         release_.release(std::move(taken));
+}
+
+void LibraryWorkspace::_release_snapshots(std::vector<PropertiesSnapshot> snapshots) noexcept {
+    if (snapshots.size() < kTakenReleasedOnThread)
+        return;
+    // A held snapshot's node goes the way of a taken one, so that what a view still holds of it is
+    // let go of here; the copies hold only texts and go to the release thread as they are.
+    std::vector<xml::ElementPtr> held;
+    try {
+        held.reserve(snapshots.size());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (PropertiesSnapshot& snapshot : snapshots)
+        if (xml::ElementPtr node = snapshot.held_node()) {
+            snapshot = PropertiesSnapshot(std::nullopt, -1);
+            held.push_back(std::move(node));
+        }
+    _release_taken_nodes(std::move(held));
+    release_.release(std::move(snapshots));
 }
 
 void LibraryWorkspace::release_replaced(LibrarySet previous) {

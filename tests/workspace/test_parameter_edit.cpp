@@ -21,6 +21,27 @@ void set_value(const ElementPtr& item, const QString& value) {
     properties_of(item).first()->set(QStringLiteral("Value"), value);
 }
 
+// Enough elements for what a step replaces to be freed on the release thread, each with one
+// parameter, indexed; then one step sets every value from 1 to 2.
+QList<ElementPtr> large_step(RecordingWorkspace& ws) {
+    const auto body = xml::Element::create(QStringLiteral("Body"));
+    const auto items = body->sub(QStringLiteral("Items"));
+    QList<ElementPtr> elements;
+    for (int i = 0; i < 600; ++i) {
+        elements << make_item(QStringLiteral("g%1").arg(i), QStringLiteral("Элемент %1").arg(i),
+                              {{QStringLiteral("Г|Длина"), QStringLiteral("1"), QString()}});
+        items->append(elements.last());
+    }
+    adopt_libraries(ws, {body});
+    ws.params()._build_indexes(elements, [] {});
+    ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
+    for (const ElementPtr& e : elements)
+        set_value(e, QStringLiteral("2"));
+    if (!edit.commit())
+        qFatal("the large step was not recorded");
+    return elements;
+}
+
 // The small tree library read from disk, with one parameter added to e1, e2 and e3 (indexed).
 struct Fixture {
     QTemporaryDir dir;
@@ -169,24 +190,8 @@ private slots:
     }
 
     void large_step_lets_go_of_the_nodes_it_replaced() {
-        // Enough elements for the replaced nodes to be freed on the release thread.
-        const auto body = xml::Element::create(QStringLiteral("Body"));
-        const auto items = body->sub(QStringLiteral("Items"));
-        QList<ElementPtr> elements;
-        for (int i = 0; i < 600; ++i) {
-            elements << make_item(QStringLiteral("g%1").arg(i), QStringLiteral("Элемент %1").arg(i),
-                                  {{QStringLiteral("Г|Длина"), QStringLiteral("1"), QString()}});
-            items->append(elements.last());
-        }
         RecordingWorkspace ws;
-        adopt_libraries(ws, {body});
-        ws.params()._build_indexes(elements, [] {});
-        {
-            ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
-            for (const ElementPtr& e : elements)
-                set_value(e, QStringLiteral("2"));
-            QVERIFY(edit.commit());
-        }
+        const QList<ElementPtr> elements = large_step(ws);
         UndoManager& history = ws.undo_manager();
         for (int round = 0; round < 2; ++round) {
             QVERIFY(history.undo());
@@ -204,6 +209,33 @@ private slots:
             QCOMPARE(ws.params().find_triples(QStringLiteral("g7"), QStringLiteral("Г|Длина"))->first().raw,
                      QStringLiteral("2"));
         }
+    }
+    void dropped_large_step_lets_go_of_its_snapshots() {
+        RecordingWorkspace ws;
+        const QList<ElementPtr> elements = large_step(ws);
+        UndoManager& history = ws.undo_manager();
+        // A parameter of the step's state that a view still holds, and a node only the step keeps.
+        const ElementPtr held_property = properties_of(elements[7]).first();
+        const std::weak_ptr<xml::Element> step_node = elements[8]->find(u"Properties");
+        QVERIFY(history.undo());
+        {
+            // A new step drops the undone one.
+            ParameterEdit edit(ws, {elements[0]}, QStringLiteral("Изменение значения"));
+            set_value(elements[0], QStringLiteral("3"));
+            QVERIFY(edit.commit());
+        }
+        QVERIFY(!history.can_redo());
+        ws.wait_for_releases();
+        QVERIFY(step_node.expired());
+        QCOMPARE(held_property->parent(), nullptr);
+        QCOMPARE(held_property->get(u"Value"), QStringLiteral("2"));
+        QCOMPARE(value_of(elements[0]), QStringLiteral("3"));
+        QCOMPARE(value_of(elements[7]), QStringLiteral("1"));
+        QCOMPARE(ws.params().find_triples(QStringLiteral("g7"), QStringLiteral("Г|Длина"))->first().raw,
+                 QStringLiteral("1"));
+        // The kept step still goes back and forth.
+        QVERIFY(history.undo());
+        QCOMPARE(value_of(elements[0]), QStringLiteral("1"));
     }
 };
 
