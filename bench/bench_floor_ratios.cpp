@@ -16,7 +16,7 @@
 //                read back and parsed once, the old file copied aside, the new one renamed in
 //   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
 //                step, re-indexed) and its undo; redo_ms its redo (wall time; the fastest of three
-//                pastes and of five undos and redos)
+//                pastes and of five undos and redos; bench_paste_growth times their growth)
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
@@ -31,20 +31,14 @@
 #include "library/zip_writer.h"
 #include "params/condition_eval.h"
 #include "params/param_index.h"
-#include "params/props_paste_apply.h"
-#include "params/props_paste_plan.h"
-#include "support/synthetic_library.h"
-#include "workspace/library_workspace.h"
-#include "undo/undo_manager.h"
-#include "workspace/parameter_edit.h"
+#include "floor_library.h"
 #include "floor_read.h"
-#include "props_group_buffer.h"
+#include "paste_rounds.h"
 #include "thread_time.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -63,29 +57,9 @@ namespace {
 
 using namespace kolmo;
 
-QTemporaryDir& work_dir() {
-    static QTemporaryDir dir;
-    static const bool backups_inside = [] {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        return true;
-    }();
-    (void)backups_inside;
-    return dir;
-}
-
-QString library_path(int elements) {
-    test::SyntheticLibraryOptions o;
-    o.elements = elements;
-    o.parameters = 30;
-    o.folders = 20;
-    o.krvt_types = 40;
-    // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
-    o.model_bytes = elements > 60000 ? 0 : 32;
-    const QString p = work_dir().filePath(QStringLiteral("lib_%1.libx").arg(elements));
-    if (!QFile::exists(p) && !test::write_synthetic_libx(p, o))
-        qFatal("could not write the synthetic library");
-    return p;
-}
+using bench::elements_of;
+using bench::library_path;
+using bench::work_dir;
 
 // Heap bytes in use (glibc), less the element pool's free slots.
 qint64 heap_in_use() {
@@ -134,6 +108,7 @@ double peak_mb(const std::function<void()>& step) {
 }
 
 using bench::ms_of;
+using bench::PasteRounds;
 
 // Runs the steps round by round, keeps each one's fastest round (thread time, or wall time).
 std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps, bool wall = false) {
@@ -145,14 +120,6 @@ std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>
 }
 
 using bench::floor_read;
-
-QList<xml::ElementPtr> elements_of(const xml::ElementPtr& body) {
-    QList<xml::ElementPtr> items;
-    for (const auto& e : body->iter(u"Item"))
-        if (!is_folder_item(e))
-            items.append(e);
-    return items;
-}
 
 // pugixml's save into memory, the plain serialiser the floor uses.
 struct BytesWriter : pugi::xml_writer {
@@ -405,44 +372,22 @@ void BM_FloorRatios(benchmark::State& state) {
         state.counters["save_wall_x"] = v[1].wall_ms / v[0].wall_ms;
         state.counters["save_ms"] = v[1].cpu_ms;
 
-        // The group pasted into every element as the window's paste does it (plan, the elements
-        // captured, the paste, one re-index, the step recorded), then its undo and redo.
+        // The group pasted into every element, its undo and its redo: each the fastest of several
+        // rounds (one alone varied by a third between runs at 100,000).
         {
-            LibraryWorkspace context;
-            context.params()._build_indexes(items, [] {});
-            const PropsCopyBuffer buf = bench::group_buffer();
-            // Wall time: the paste's capture and every re-index compare on several threads. Each
-            // is timed as the fastest of several rounds (one alone varied by a third between runs
-            // at 100,000); each paste goes into the library as it was, the one before undone
-            // untimed, and each round starts once what the one before let go of is freed.
-            UndoManager& history = context.undo_manager();
-            auto paste = [&] {
-                const PropsPastePlan plan = _build_props_paste_plan(items, buf);
-                QList<xml::ElementPtr> affected;
-                affected.reserve(plan.plan.size());
-                for (const PropsPasteTarget& target : plan.plan)
-                    affected.append(target.element);
-                ParameterEdit edit(context, affected, QStringLiteral("Вставка группы"));
-                {
-                    PropsPasteApplier applier;
-                    for (const PropsPasteTarget& target : plan.plan)
-                        applier.apply(*target.element->find(u"Properties"), target.operations);
-                }
-                if (!edit.commit())
-                    state.SkipWithError("nothing recorded");
-            };
+            PasteRounds rounds(items);
             double paste_ms = HUGE_VAL, undo_ms = HUGE_VAL, redo_ms = HUGE_VAL;
             for (int round = 0; round < 3; ++round) {
-                if (round > 0)
-                    history.undo();
-                context.wait_for_releases();
-                paste_ms = std::min(paste_ms, ms_of(paste, CLOCK_MONOTONIC));
+                const std::optional<double> ms = rounds.paste();
+                if (!ms) {
+                    state.SkipWithError("nothing recorded");
+                    return;
+                }
+                paste_ms = std::min(paste_ms, *ms);
             }
             for (int round = 0; round < 5; ++round) {
-                context.wait_for_releases();
-                undo_ms = std::min(undo_ms, ms_of([&] { history.undo(); }, CLOCK_MONOTONIC));
-                context.wait_for_releases();
-                redo_ms = std::min(redo_ms, ms_of([&] { history.redo(); }, CLOCK_MONOTONIC));
+                undo_ms = std::min(undo_ms, rounds.undo());
+                redo_ms = std::min(redo_ms, rounds.redo());
             }
             state.counters["paste_ms"] = paste_ms;
             state.counters["undo_ms"] = undo_ms;

@@ -1,0 +1,66 @@
+#pragma once
+// The window's paste of a 30-parameter group into every element of a library (plan, the elements
+// captured, the paste, one re-index, the step recorded), its undo and its redo, each timed by the
+// wall clock: the capture and every re-index compare on several threads.
+#include "params/param_index.h"
+#include "params/props_paste_apply.h"
+#include "params/props_paste_plan.h"
+#include "undo/undo_manager.h"
+#include "workspace/library_workspace.h"
+#include "workspace/parameter_edit.h"
+#include "props_group_buffer.h"
+#include "thread_time.h"
+
+#include <optional>
+
+namespace kolmo::bench {
+
+class PasteRounds {
+public:
+    explicit PasteRounds(QList<xml::ElementPtr> items) : items_(std::move(items)) {
+        context_.params()._build_indexes(items_, [] {});
+    }
+
+    // Into the library as it was: a paste before is undone first, untimed. Nothing when no step
+    // was recorded. Each step returns once what it let go of is freed (untimed), so that nothing
+    // of it runs into the next step, or into another process's.
+    std::optional<double> paste() {
+        if (pasted_)
+            context_.undo_manager().undo();
+        context_.wait_for_releases();
+        bool recorded = false;
+        const double ms = ms_of([&] {
+            const PropsPastePlan plan = _build_props_paste_plan(items_, buffer_);
+            QList<xml::ElementPtr> affected;
+            affected.reserve(plan.plan.size());
+            for (const PropsPasteTarget& target : plan.plan)
+                affected.append(target.element);
+            ParameterEdit edit(context_, affected, QStringLiteral("Вставка группы"));
+            {
+                PropsPasteApplier applier;
+                for (const PropsPasteTarget& target : plan.plan)
+                    applier.apply(*target.element->find(u"Properties"), target.operations);
+            }
+            recorded = edit.commit();
+        }, CLOCK_MONOTONIC);
+        context_.wait_for_releases();
+        pasted_ = pasted_ || recorded;
+        return recorded ? std::optional(ms) : std::nullopt;
+    }
+    double undo() { return timed_step([this] { context_.undo_manager().undo(); }); }
+    double redo() { return timed_step([this] { context_.undo_manager().redo(); }); }
+
+private:
+    double timed_step(const std::function<void()>& step) {
+        const double ms = ms_of(step, CLOCK_MONOTONIC);
+        context_.wait_for_releases();
+        return ms;
+    }
+
+    LibraryWorkspace context_;
+    QList<xml::ElementPtr> items_;
+    const PropsCopyBuffer buffer_ = group_buffer();
+    bool pasted_ = false;
+};
+
+} // namespace kolmo::bench
