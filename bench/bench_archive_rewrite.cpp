@@ -6,11 +6,11 @@
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
 #include "support/synthetic_library.h"
+#include "floor_library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +20,7 @@ namespace {
 
 using namespace kolmo;
 
-QTemporaryDir& work_dir() {
-    static QTemporaryDir dir;
-    static const bool service_folder_inside = [] {
-        // Backups of the rewrites go below the benchmark's own folder.
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        return true;
-    }();
-    (void)service_folder_inside;
-    return dir;
-}
+using bench::work_dir;
 
 // One archive per size: `elements` models of `model_bytes` each.
 const QString& archive_path(int elements, int model_bytes) {
