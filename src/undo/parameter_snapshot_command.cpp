@@ -176,7 +176,6 @@ void ParameterSnapshotCommand::release_cache() {
         } catch (const std::bad_alloc&) {
             // Whatever was not moved goes with the list, here.
         }
-        changes_.clear();
         main_window_->_release_snapshots(std::move(snapshots));
     }
     changes_.clear();
