@@ -2,8 +2,10 @@
 // 20,000 to 100,000 elements: each library lives in a child process of its own, and the two take
 // their rounds in turn, so that a spell of a busy machine slows both alike rather than whichever
 // size ran then (between separate runs the 100,000 figures moved by a third).
-//   paste_x, undo_x, redo_x   the fastest round at 100,000 / the fastest at 20,000
-//   paste_ms_20k ... redo_ms_100k   those fastest rounds (wall time)
+//   paste_x, undo_x, redo_x   the median round at 100,000 / the median at 20,000
+//   paste_ms_20k ... redo_ms_100k   those median rounds (wall time)
+//   paste_x_fastest ...   the same of the fastest rounds: one lucky round at 20,000 (a fifth
+//                         faster than its others was seen) moves it by as much
 #include "library/library_reader.h"
 #include "floor_library.h"
 #include "paste_rounds.h"
@@ -13,7 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -94,10 +96,9 @@ void BM_PasteGrowth(benchmark::State& state) {
             state.SkipWithError("a library was not read");
             return;
         }
-        // The fastest of five pastes and of seven undos and redos at each size (a few rounds more
-        // than bench_floor_ratios takes), the sizes in turn and the one to go first changing every round.
-        double best[2][3];
-        std::fill(&best[0][0], &best[0][0] + 6, HUGE_VAL);
+        // Seven pastes and nine undos and redos at each size, the sizes in turn and the one to go
+        // first changing every round.
+        std::vector<double> rounds[2][3];
         RoundsChild* const children[2] = {&small, &large};
         auto round = [&](int r, int kind, char step) {
             for (int k = 0; k < 2; ++k) {
@@ -105,25 +106,33 @@ void BM_PasteGrowth(benchmark::State& state) {
                 const double ms = children[size]->ask(step);
                 if (ms < 0)
                     return false;
-                best[size][kind] = std::min(best[size][kind], ms);
+                rounds[size][kind].push_back(ms);
             }
             return true;
         };
         bool ok = true;
-        for (int r = 0; r < 5 && ok; ++r)
-            ok = round(r, 0, 'p');
         for (int r = 0; r < 7 && ok; ++r)
+            ok = round(r, 0, 'p');
+        for (int r = 0; r < 9 && ok; ++r)
             ok = round(r, 1, 'u') && round(r, 2, 'r');
         if (!ok) {
             state.SkipWithError("a step failed");
             return;
         }
+        auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
         const char* const names[3] = {"paste", "undo", "redo"};
         for (int kind = 0; kind < 3; ++kind) {
             const std::string name = names[kind];
-            state.counters[name + "_x"] = best[1][kind] / best[0][kind];
-            state.counters[name + "_ms_20k"] = best[0][kind];
-            state.counters[name + "_ms_100k"] = best[1][kind];
+            const std::vector<double>& at_20k = rounds[0][kind];
+            const std::vector<double>& at_100k = rounds[1][kind];
+            state.counters[name + "_x"] = median(at_100k) / median(at_20k);
+            state.counters[name + "_ms_20k"] = median(at_20k);
+            state.counters[name + "_ms_100k"] = median(at_100k);
+            state.counters[name + "_x_fastest"] = fastest(at_100k) / fastest(at_20k);
         }
     }
 }

@@ -9,21 +9,23 @@
 namespace kolmo {
 
 // Map that keeps its keys in order of first insertion (an erased key inserted again goes to the
-// end). operator[] creates a missing entry; find() and contains() never do. References stay valid
-// while entries are only added; erase() may move entries.
+// end). operator[] creates a missing entry; find() and contains() never do. An entry stays where
+// it is until its key is erased: references to it, and its place, stay good meanwhile. The order
+// is a list through the entries, so moving one to the end moves nothing.
 template <typename K, typename V>
 class OrderedMap {
     using Entry = std::pair<K, V>;
+    static constexpr size_t kNone = size_t(-1);
+    struct Node {
+        Entry entry;
+        size_t prev = kNone, next = kNone;
+    };
 
     template <bool Const>
     class Iter {
         using Owner = std::conditional_t<Const, const OrderedMap, OrderedMap>;
         Owner* map_;
-        size_t pos_;
-        void skip() {
-            while (pos_ < map_->entries_.size() && !map_->alive_[pos_])
-                ++pos_;
-        }
+        size_t at_;
 
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -32,13 +34,12 @@ class OrderedMap {
         using reference = std::conditional_t<Const, const Entry&, Entry&>;
         using pointer = std::conditional_t<Const, const Entry*, Entry*>;
 
-        Iter() : map_(nullptr), pos_(0) {}
-        Iter(Owner* map, size_t pos) : map_(map), pos_(pos) { skip(); }
-        reference operator*() const { return map_->entries_[pos_]; }
-        pointer operator->() const { return &map_->entries_[pos_]; }
+        Iter() : map_(nullptr), at_(kNone) {}
+        Iter(Owner* map, size_t at) : map_(map), at_(at) {}
+        reference operator*() const { return map_->nodes_[at_].entry; }
+        pointer operator->() const { return &map_->nodes_[at_].entry; }
         Iter& operator++() {
-            ++pos_;
-            skip();
+            at_ = map_->nodes_[at_].next;
             return *this;
         }
         Iter operator++(int) {
@@ -46,80 +47,90 @@ class OrderedMap {
             ++*this;
             return old;
         }
-        bool operator==(const Iter& o) const { return pos_ == o.pos_; }
+        bool operator==(const Iter& o) const { return at_ == o.at_; }
     };
 
 public:
     using iterator = Iter<false>;
     using const_iterator = Iter<true>;
+    // Where a key's entry is, good until the key is erased. Looked up once (by several threads at
+    // a time if need be: the look-up only reads), it spares to_back_at() a look-up of its own.
+    using Place = size_t;
+    static constexpr Place kNoPlace = kNone;
 
     V& operator[](const K& key) {
         if (auto it = slot_.constFind(key); it != slot_.cend())
-            return entries_[*it].second;
-        slot_.insert(key, entries_.size());
-        entries_.emplace_back(key, V{});
-        alive_.push_back(1);
-        return entries_.back().second;
+            return nodes_[*it].entry.second;
+        size_t at;
+        if (free_.empty()) {
+            at = nodes_.size();
+            nodes_.push_back(Node{Entry(key, V{})});
+        } else {
+            at = free_.back();
+            free_.pop_back();
+            nodes_[at].entry.first = key;
+        }
+        slot_.insert(key, at);
+        link_last(at);
+        return nodes_[at].entry.second;
     }
 
     const V* find(const K& key) const {
         auto it = slot_.constFind(key);
-        return it == slot_.cend() ? nullptr : &entries_[*it].second;
+        return it == slot_.cend() ? nullptr : &nodes_[*it].entry.second;
     }
     V* find(const K& key) {
         auto it = slot_.constFind(key);
-        return it == slot_.cend() ? nullptr : &entries_[*it].second;
+        return it == slot_.cend() ? nullptr : &nodes_[*it].entry.second;
     }
     bool contains(const K& key) const { return slot_.contains(key); }
 
+    Place place_of(const K& key) const {
+        auto it = slot_.constFind(key);
+        return it == slot_.cend() ? kNoPlace : *it;
+    }
+    const V& at(Place place) const { return nodes_[place].entry.second; }
+
     // The key's entry moved to the end, as erase() and operator[] would leave it but with its
-    // value kept and one look-up; a missing key is entered at the end.
+    // value kept; a missing key is entered at the end.
     V& to_back(const K& key) {
-        auto it = slot_.find(key);
-        if (it == slot_.end())
-            return (*this)[key];
-        const size_t pos = *it;
-        if (pos + 1 == entries_.size())
-            return entries_.back().second;
-        *it = entries_.size();
-        entries_.push_back(std::move(entries_[pos]));
-        alive_.push_back(1);
-        alive_[pos] = 0;
-        entries_[pos] = Entry{};
-        ++dead_;
-        if (dead_ > 64 && dead_ * 2 > entries_.size())
-            compact();
-        return entries_.back().second;
+        const Place place = place_of(key);
+        return place == kNoPlace ? (*this)[key] : to_back_at(place);
+    }
+    V& to_back_at(Place place) {
+        if (place != last_) {
+            unlink(place);
+            link_last(place);
+        }
+        return nodes_[place].entry.second;
     }
 
     bool erase(const K& key) {
         auto it = slot_.find(key);
         if (it == slot_.end())
             return false;
-        const size_t pos = *it;
+        const size_t at = *it;
         slot_.erase(it);
-        alive_[pos] = 0;
-        entries_[pos] = Entry{};
-        ++dead_;
-        if (dead_ > 64 && dead_ * 2 > entries_.size())
-            compact();
+        unlink(at);
+        nodes_[at].entry = Entry{};
+        free_.push_back(at);
         return true;
     }
 
     void clear() {
-        entries_.clear();
-        alive_.clear();
+        nodes_.clear();
+        free_.clear();
         slot_.clear();
-        dead_ = 0;
+        first_ = last_ = kNone;
     }
 
     qsizetype size() const { return slot_.size(); }
     bool isEmpty() const { return slot_.isEmpty(); }
 
-    iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(this, entries_.size()); }
-    const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, entries_.size()); }
+    iterator begin() { return iterator(this, first_); }
+    iterator end() { return iterator(this, kNone); }
+    const_iterator begin() const { return const_iterator(this, first_); }
+    const_iterator end() const { return const_iterator(this, kNone); }
 
     // Keys in map order.
     std::vector<K> keys() const {
@@ -142,27 +153,22 @@ public:
     }
 
 private:
-    // The live entries closed up; the hash keeps its keys and only learns their new places.
-    void compact() {
-        std::deque<Entry> kept;
-        std::vector<size_t> moved_to(entries_.size());
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            if (!alive_[i])
-                continue;
-            moved_to[i] = kept.size();
-            kept.push_back(std::move(entries_[i]));
-        }
-        for (auto it = slot_.begin(); it != slot_.end(); ++it)
-            *it = moved_to[*it];
-        entries_ = std::move(kept);
-        alive_.assign(entries_.size(), 1);
-        dead_ = 0;
+    void unlink(size_t at) {
+        Node& n = nodes_[at];
+        (n.prev == kNone ? first_ : nodes_[n.prev].next) = n.next;
+        (n.next == kNone ? last_ : nodes_[n.next].prev) = n.prev;
+        n.prev = n.next = kNone;
+    }
+    void link_last(size_t at) {
+        nodes_[at].prev = last_;
+        (last_ == kNone ? first_ : nodes_[last_].next) = at;
+        last_ = at;
     }
 
-    std::deque<Entry> entries_;
-    std::vector<char> alive_;
+    std::deque<Node> nodes_;        // stable: an entry never moves
+    std::vector<size_t> free_;      // nodes of erased keys, for the next keys
     QHash<K, size_t> slot_;
-    size_t dead_ = 0;
+    size_t first_ = kNone, last_ = kNone;
 };
 
 } // namespace kolmo

@@ -737,18 +737,21 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     for (const xml::ElementPtr& elem : elements)
         if (QString guid = elem->get(kGuid); !guid.isEmpty())
             targets.append({std::move(guid), elem.get()});
-    // How far each element still files as its record says, and its GUID's id, read on several
-    // threads before anything is filed: filing then walks the rest of each element alone, and a
-    // GUID met for the first time gets its id there.
+    // How far each element still files as its record says, its GUID's id and its record's place,
+    // read on several threads before anything is filed: filing then walks the rest of each element
+    // alone, a GUID met for the first time gets its id there, and no GUID is looked up twice.
     std::vector<FiledPrefix> prefixes(size_t(targets.size()));
     std::vector<int> ids(size_t(targets.size()));
+    using Records = decltype(item_props);
+    std::vector<Records::Place> places(size_t(targets.size()));
     for_each_range(prefixes.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         const GuidTable& table = *table_;
         for (size_t i = begin; i < end; ++i) {
             const auto& [guid, elem] = targets[qsizetype(i)];
             ids[i] = table.find(guid);
-            if (const ItemRecord* record = std::as_const(item_props).find(guid))
-                prefixes[i] = filed_prefix(values_, *record, *elem);
+            places[i] = item_props.place_of(guid);
+            if (places[i] != Records::kNoPlace)
+                prefixes[i] = filed_prefix(values_, item_props.at(places[i]), *elem);
         }
     }, kMostMemoryBoundThreads);
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
@@ -768,7 +771,8 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         seen[size_t(id)] = 1;
         // Each record goes to the end of item_props as it is filed again, as one element at a
         // time would leave them.
-        ItemRecord& record = item_props.to_back(guid);
+        ItemRecord& record = places[size_t(i)] == Records::kNoPlace ? item_props.to_back(guid)
+                                                                     : item_props.to_back_at(places[size_t(i)]);
         std::swap(old, record);
         record.clear();
         old.adopt(values_);
