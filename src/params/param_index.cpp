@@ -739,44 +739,54 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
             targets.append({std::move(guid), elem.get()});
     // How far each element still files as its record says, its GUID's id and its record's place,
     // read on several threads before anything is filed: filing then walks the rest of each element
-    // alone, a GUID met for the first time gets its id there, and no GUID is looked up twice.
-    std::vector<FiledPrefix> prefixes(size_t(targets.size()));
-    std::vector<int> ids(size_t(targets.size()));
+    // alone, a GUID met for the first time gets its id there, and no GUID is looked up twice. A
+    // large batch goes by blocks, each read and then filed while what its reading touched is still
+    // in the caches, so that the filing costs each element as much in a large library as in a
+    // small one.
+    constexpr qsizetype kBlock = qsizetype(kMostMemoryBoundThreads * kLeastElementsPerThread);
     using Records = decltype(item_props);
-    std::vector<Records::Place> places(size_t(targets.size()));
-    for_each_range(prefixes.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
-        const GuidTable& table = *table_;
-        for (size_t i = begin; i < end; ++i) {
-            const auto& [guid, elem] = targets[qsizetype(i)];
-            ids[i] = table.find(guid);
-            places[i] = item_props.place_of(guid);
-            if (places[i] != Records::kNoPlace)
-                prefixes[i] = filed_prefix(values_, item_props.at(places[i]), *elem);
-        }
-    }, kMostMemoryBoundThreads);
+    std::vector<FiledPrefix> prefixes;
+    std::vector<int> ids;
+    std::vector<Records::Place> places;
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
     // The record taken out last: its room holds the next one's new occurrences.
     ItemRecord old;
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        const auto& [guid, elem] = targets[i];
-        const int id = ids[size_t(i)] >= 0 ? ids[size_t(i)] : table_->id_of(guid);
-        if (size_t(id) >= seen.size())
-            seen.resize(size_t(id) + 1, 0);
-        // A GUID listed twice: the later element replaces what the earlier one filed, which the
-        // sets must hold first; its prefix was read against the record before that.
-        const bool again = seen[size_t(id)];
-        if (again)
-            cache->batch.apply(table_, *values_);
-        seen[size_t(id)] = 1;
-        // Each record goes to the end of item_props as it is filed again, as one element at a
-        // time would leave them.
-        ItemRecord& record = places[size_t(i)] == Records::kNoPlace ? item_props.to_back(guid)
-                                                                     : item_props.to_back_at(places[size_t(i)]);
-        std::swap(old, record);
-        record.clear();
-        old.adopt(values_);
-        refile_element(*cache, id, *elem, old, record, again ? FiledPrefix{} : prefixes[size_t(i)]);
+    for (qsizetype first = 0; first < targets.size(); first += kBlock) {
+        const qsizetype block = std::min(kBlock, targets.size() - first);
+        prefixes.assign(size_t(block), FiledPrefix{});
+        ids.resize(size_t(block));
+        places.resize(size_t(block));
+        for_each_range(size_t(block), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+            const GuidTable& table = *table_;
+            for (size_t i = begin; i < end; ++i) {
+                const auto& [guid, elem] = targets[first + qsizetype(i)];
+                ids[i] = table.find(guid);
+                places[i] = item_props.place_of(guid);
+                if (places[i] != Records::kNoPlace)
+                    prefixes[i] = filed_prefix(values_, item_props.at(places[i]), *elem);
+            }
+        }, kMostMemoryBoundThreads);
+        for (qsizetype k = 0; k < block; ++k) {
+            const auto& [guid, elem] = targets[first + k];
+            const int id = ids[size_t(k)] >= 0 ? ids[size_t(k)] : table_->id_of(guid);
+            if (size_t(id) >= seen.size())
+                seen.resize(size_t(id) + 1, 0);
+            // A GUID listed twice: the later element replaces what the earlier one filed, which
+            // the sets must hold first; its prefix may have been read against the record before that.
+            const bool again = seen[size_t(id)];
+            if (again)
+                cache->batch.apply(table_, *values_);
+            seen[size_t(id)] = 1;
+            // Each record goes to the end of item_props as it is filed again, as one element at a
+            // time would leave them.
+            const Records::Place place = places[size_t(k)];
+            ItemRecord& record = place == Records::kNoPlace ? item_props.to_back(guid) : item_props.to_back_at(place);
+            std::swap(old, record);
+            record.clear();
+            old.adopt(values_);
+            refile_element(*cache, id, *elem, old, record, again ? FiledPrefix{} : prefixes[size_t(k)]);
+        }
     }
     cache->batch.apply(table_, *values_);
 }

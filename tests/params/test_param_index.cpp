@@ -714,8 +714,8 @@ private slots:
     }
 
     void batch_reindex_over_threads_matches_a_fresh_build() {
-        // Enough elements for their comparison with their records to be split over threads, each
-        // kind of change spread over every part.
+        // Enough elements for their comparison with their records to be split over threads, and
+        // for more than one block, each kind of change spread over every part.
         auto item_of = [](int i) {
             return make_item(QString::number(i), "c" + QString::number(i % 5),
                              {{"G|A", QString::number(i % 11), {"t"}},
@@ -724,7 +724,8 @@ private slots:
                               {"G|C", QString::number(i), {}}});
         };
         QList<xml::ElementPtr> items;
-        for (int i = 0; i < 9000; ++i)
+        constexpr int count = 17000;
+        for (int i = 0; i < count; ++i)
             items.append(item_of(i));
         ParamIndex idx = built(items);
         for (int i = 0; i < items.size(); ++i) {
@@ -753,10 +754,12 @@ private slots:
             }
         }
         // Listed twice, and another element of a GUID met before (as it was before the change):
-        // the last one listed files. One more is of a GUID the index never met.
+        // the last one listed files. One more is of a GUID the index never met, listed in the
+        // first block and again at the end.
         QList<xml::ElementPtr> listed = items;
         const xml::ElementPtr twin = item_of(10);
-        const xml::ElementPtr unseen = item_of(9000);
+        const xml::ElementPtr unseen = item_of(count);
+        listed.insert(100, unseen);
         listed << items[4000] << twin << unseen;
         idx._reindex_elements(listed);
         QList<xml::ElementPtr> filed = items;
