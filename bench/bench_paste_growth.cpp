@@ -4,8 +4,8 @@
 // size ran then (between separate runs the 100,000 figures moved by a third).
 //   paste_x, undo_x, redo_x   the median round at 100,000 / the median at 20,000
 //   paste_ms_20k ... redo_ms_100k   those median rounds (wall time)
-//   paste_x_fastest ...   the same of the fastest rounds: one lucky round at 20,000 (a fifth
-//                         faster than its others was seen) moves it by as much
+//   paste_x_fastest ...   the same of the fastest rounds, which one lucky round moves (at 20,000
+//                         one undo a sixth faster than the others' median moved it by a tenth)
 #include "library/library_reader.h"
 #include "floor_library.h"
 #include "paste_rounds.h"
