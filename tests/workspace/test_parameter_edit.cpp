@@ -210,6 +210,7 @@ private slots:
                      QStringLiteral("2"));
         }
     }
+
     void dropped_large_step_lets_go_of_its_snapshots() {
         RecordingWorkspace ws;
         const QList<ElementPtr> elements = large_step(ws);
