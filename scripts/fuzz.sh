@@ -62,6 +62,8 @@ esac
 
 corpus="$out/corpus-$target"
 mkdir -p "$corpus"
+# The symbolizer of the compiler's own version, so a finding prints file names and lines.
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,12 +4,12 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libpugixml-dev libminizip-dev zlib1g-dev libxlsxwriter-dev libicu-dev libssl-dev libboost-dev
-  unzip python3
+  unzip python3 xdg-utils
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-dejavu-core fonts-noto-color-emoji
-  clang-16 libclang-rt-16-dev libbenchmark-dev
+  clang-16 libclang-rt-16-dev llvm-16 libbenchmark-dev
 )
 if [ "${1:-}" = "--with-test-tools" ]; then
   packages+=(libreoffice-calc-nogui)

@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what is missing, then builds and runs every test twice: with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and in the optimised build that users run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-test-tools
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON -DKOLMO_WERROR=ON -DKOLMO_SHARED_LIBS=ON
+common=(-G Ninja -DKOLMO_WERROR=ON -DKOLMO_SHARED_LIBS=ON)
+cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DKOLMO_SANITIZE=ON
 cmake --build build-asan
-# Short bounded runs of the fuzz targets, then every test (its summary closes the output).
+cmake -S . -B build-release "${common[@]}" -DCMAKE_BUILD_TYPE=Release
+cmake --build build-release
+# Short bounded runs of the fuzz targets.
 bash scripts/fuzz.sh reader 30
 bash scripts/fuzz.sh 3ds 30
 bash scripts/fuzz.sh xlsx 30
 bash scripts/fuzz.sh mesh 30
 bash scripts/fuzz.sh formula 30
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# Every test in both builds; afterwards nothing under the real home may have changed.
+stamp=$(mktemp)
+status=0
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir build-release --output-on-failure -j "$(nproc)" || status=1
+touched=$(find "$HOME" -xdev -newer "$stamp" 2>/dev/null | head -n 20)
+rm -f "$stamp"
+if [ -n "$touched" ]; then
+  echo "The tests changed files under the real home ($HOME):" >&2
+  echo "$touched" >&2
+  status=1
+fi
+exit "$status"

@@ -2,8 +2,11 @@
 
 #include "models3d/preview_gl_version.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +20,14 @@ QString version_text(int major, int minor) { return QStringLiteral("%1.%2").arg(
 std::expected<void, QString> try_preview_context() {
     const QSurfaceFormat wanted = preview_gl_format();
     const QString wanted_text = version_text(wanted.majorVersion(), wanted.minorVersion());
+
+    // A platform such as "offscreen" may hand out a GL context (through GLX when a display is near)
+    // while it cannot compose an OpenGL widget into a window: the preview would crash on its first flush.
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    if (!platform || !platform->hasCapability(QPlatformIntegration::OpenGL)
+        || !platform->hasCapability(QPlatformIntegration::RhiBasedRendering))
+        return std::unexpected(QStringLiteral("платформа «%1» не показывает OpenGL в окнах")
+                                   .arg(QGuiApplication::platformName()));
 
     QOffscreenSurface surface;
     surface.setFormat(wanted);

@@ -157,7 +157,12 @@ void ThreeDsParse::parse_object(qint64 pos, qint64 end) {
         }
         rows += qint64(mesh.size());
     }
-    auto mean = [&](int c) { return double(float(double(sum[c]) / double(rows))); };
+    // The narrowing goes through a volatile float: GCC 12's vectoriser at -O2 and above merges the x and y
+    // means into one vector and drops a plain double(float(...)) as if it were the identity.
+    auto mean = [&](int c) {
+        const volatile float rounded = float(double(sum[c]) / double(rows));
+        return double(rounded);
+    };
     connection_points.append(ConnectionPoint{name.text, mean(0), mean(1), mean(2)});
 }
 

@@ -126,7 +126,7 @@ QString FormulaCalculator::_quote_text(const std::optional<QString>& s) {
 
 QString FormulaCalculator::_format_number(const formula::Value& x) {
     if (formula::is_integral(x))
-        return QString::fromStdString(formula::integer_of(x).str());
+        return formula::decimal_text(formula::integer_of(x));
     const double v = std::get<double>(x);
     if (std::isnan(v))
         return QStringLiteral("nan");

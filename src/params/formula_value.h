@@ -23,6 +23,9 @@ inline bool is_integral(const Value& v) { return std::holds_alternative<bool>(v)
 // The integer of an integer or truth value.
 BigInt integer_of(const Value& v);
 
+// An integer's decimal digits, with "-" before a negative one.
+QString decimal_text(const BigInt& i);
+
 // False, 0, 0.0, -0.0 and the empty text are false; everything else (NaN included) is true.
 bool truthy(const Value& v);
 

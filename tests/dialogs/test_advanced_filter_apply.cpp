@@ -33,6 +33,18 @@ struct DialogAnswer {
     bool accept = true;
 };
 
+// Presses "Отмена" as soon as the progress dialog shows: an optimised build may finish the filter
+// before the modal driver's next look.
+class CancelProgressOnShow : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* progress = qobject_cast<QProgressDialog*>(watched))
+                QMetaObject::invokeMethod(progress, &QProgressDialog::cancel, Qt::QueuedConnection);
+        return false;
+    }
+};
+
 } // namespace
 
 class TestAdvancedFilterApply : public QObject {
@@ -175,7 +187,10 @@ private slots:
         load(tmp.filePath("lib.xml"));
         give_previous_filter();
         cancel_progress = true;
+        CancelProgressOnShow canceller;
+        qApp->installEventFilter(&canceller);
         QCOMPARE(run_filter({"Прочее|Цвет", "равно", "белый"}), QList<ShownBox>{});
+        qApp->removeEventFilter(&canceller);
         expect_previous_filter();
     }
 

@@ -158,10 +158,12 @@ private slots:
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
         t.make_current(QStringLiteral("e1"));
         t.row(QStringLiteral("e2"))->setSelected(true);
-        QTreeWidgetItem* old_e1 = t.row(QStringLiteral("e1"));
+        // A rebuilt row may be allocated where the old one was: the mark tells them apart.
+        constexpr int kOldRowMark = Qt::UserRole + 900;
+        t.row(QStringLiteral("e1"))->setData(0, kOldRowMark, true);
         t.w.undo_action();
         QVERIFY(t.row(QStringLiteral("e3")));   // back in the rebuilt tree
-        QVERIFY(t.row(QStringLiteral("e1")) != old_e1);
+        QVERIFY(!t.row(QStringLiteral("e1"))->data(0, kOldRowMark).isValid());
         QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e1")));
         QStringList selected = selected_guids(t.w);
         selected.sort();
@@ -342,6 +344,9 @@ private slots:
         t.edit_values({QStringLiteral("e1")}, QStringLiteral("2"));
         t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
         QTreeWidgetItem* old_row = t.row(QStringLiteral("e1"));
+        // A rebuilt row may be allocated where the old one was: the mark tells them apart.
+        constexpr int kOldRowMark = Qt::UserRole + 900;
+        old_row->setData(0, kOldRowMark, true);
 
         // To the current state: nothing at all.
         QList<ShownBox> boxes;
@@ -350,13 +355,14 @@ private slots:
         QVERIFY(ok && boxes.isEmpty());
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("прежнее"));
         QCOMPARE(t.row(QStringLiteral("e1")), old_row);
+        QVERIFY(old_row->data(0, kOldRowMark).toBool());
 
         // To the start: both steps undone, the tree rebuilt.
         boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(std::nullopt); });
         QVERIFY(ok && boxes.isEmpty());
         QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 0);
         QVERIFY(t.row(QStringLiteral("e3")));
-        QVERIFY(t.row(QStringLiteral("e1")) != old_row);
+        QVERIFY(!t.row(QStringLiteral("e1"))->data(0, kOldRowMark).isValid());
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
 
         // To a line that left the cache: the warning only.

@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("power to the right") << "2 ** 3 ** 2" << "real:512.0";
         QTest::newRow("integer power") << "int(2) ** int(10)" << "int:1024";
         QTest::newRow("big exact power") << "int(2) ** int(100)" << "int:1267650600228229401496703205376";
+        QTest::newRow("digits across 18-digit chunks") << "int(10) ** int(36) + int(7)"
+                                                       << "int:1000000000000000000000000000000000007";
+        QTest::newRow("negative, chunks of zeros") << "-(int(10) ** int(18))" << "int:-1000000000000000000";
         QTest::newRow("integer to negative power") << "int(2) ** int(-2)" << "real:0.25";
         QTest::newRow("zero to zero") << "0 ** 0" << "real:1.0";
         QTest::newRow("integer zero to zero") << "int(0) ** int(0)" << "int:1";

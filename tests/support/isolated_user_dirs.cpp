@@ -20,7 +20,10 @@ QString IsolatedUserDirs::settings_file() const {
 
 QProcessEnvironment IsolatedUserDirs::process_environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Offscreen whatever the caller has: a display or compositor nearby must not change the child.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), data_home());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_home());
     env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
