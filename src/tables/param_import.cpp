@@ -178,9 +178,14 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
         const QString caption = elem->get(u"Caption");
         for (qsizetype c = 0; c < analysis.param_headers.size(); ++c) {
             const HeaderParts& h = columns[c];
-            const QString value = clean_import_cell(row.value(analysis.param_headers[c].first));
+            const QString cell = row.value(analysis.param_headers[c].first);
             const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
+            // The export writes every value verbatim: a cell that still holds it is no change, also
+            // where the clean-up below would alter it ('007, ="12", a stored [[None]]).
+            if (existing && cell == cur)
+                continue;
+            const QString value = clean_import_cell(cell);
             ImportOp op{ImportOp::Kind::Create, elem, existing, h.group, h.param, h.tag, cur, value, report_keys[c], caption, false};
             if (value == NONE_MARKER) {
                 if (!existing)
