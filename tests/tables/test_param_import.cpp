@@ -323,6 +323,10 @@ private slots:
                                            {QStringLiteral("Г|Пусто"), QString(), {}}}),
             lib.add(QStringLiteral("r2"), {{QStringLiteral("Размеры|Длина"), QStringLiteral("1/2"), QStringLiteral("L info float|мм|false")},
                                            {QStringLiteral("Г|Апостроф"), QStringLiteral("x'"), {}}}),
+            // One key twice: the template shows the later value, the import matches the earlier.
+            lib.add(QStringLiteral("r3"), {{QStringLiteral("Дубль"), QStringLiteral("1"), {}},
+                                           {QStringLiteral("Разное|Дубль"), QStringLiteral("2"), {}},
+                                           {QStringLiteral("|Дубль"), QStringLiteral("3"), {}}}),
         };
         const QString path = dir.filePath(QStringLiteral("round.xlsx"));
         ExportProgress quiet;
