@@ -54,6 +54,7 @@ void plan_entry_files(PasteFilePlan& plan, PasteNames& names, qsizetype index, c
     const auto plan_file = [&](QList<PasteFile>& list, const QString& archive_path, const QByteArray& bytes) {
         if (!writable_path(archive_path)) {
             console_line(QStringLiteral("[Paste] Пропущен файл с недопустимым путём: ") + archive_path);
+            ++plan.files_unsafe;
             return false;
         }
         const QString key = lower(archive_path);
@@ -84,19 +85,26 @@ void plan_entry_files(PasteFilePlan& plan, PasteNames& names, qsizetype index, c
                      QString::number(entry.content_folders.size()) + QStringLiteral(" папок с вложениями"));
     for (const CopiedFolder& folder : entry.content_folders) {
         const QString new_folder_name = mapping.value(folder.reference, folder.reference);
-        console_line(QStringLiteral("[Paste] Папка: ") + folder.reference + QStringLiteral(" -> ") + new_folder_name +
-                     QStringLiteral(", файлов: ") + QString::number(folder.files.size()));
         // The folder's files begin with its name, in any letter case (the copy matched them so): the
         // leading component is replaced, never a deeper occurrence.
         const QString prefix = folder.reference + QLatin1Char('/');
+        QStringList archive_paths;
+        qsizetype unsafe = 0;
         for (const CopiedFile& file : folder.files) {
             QString relative = file.first;
             if (lower(QStringView(relative).left(prefix.size())) == lower(prefix))
                 relative = new_folder_name + QLatin1Char('/') + relative.mid(prefix.size());
-            const QString archive_path = QStringLiteral("Content/") + relative;
-            if (plan_file(plan.folders_to_write, archive_path, file.second)) {
+            archive_paths.append(QStringLiteral("Content/") + relative);
+            unsafe += writable_path(archive_paths.last()) ? 0 : 1;
+        }
+        // A folder of which nothing may be written is not announced; its files are told as left out.
+        if (folder.files.isEmpty() || unsafe < folder.files.size())
+            console_line(QStringLiteral("[Paste] Папка: ") + folder.reference + QStringLiteral(" -> ") + new_folder_name +
+                         QStringLiteral(", файлов: ") + QString::number(folder.files.size()));
+        for (qsizetype i = 0; i < folder.files.size(); ++i) {
+            if (plan_file(plan.folders_to_write, archive_paths[i], folder.files[i].second)) {
                 plan.folder_of_file.append(plan.folders_copied);
-                console_line(QStringLiteral("[Paste] Добавлен файл: ") + archive_path);
+                console_line(QStringLiteral("[Paste] Добавлен файл: ") + archive_paths[i]);
             }
         }
         ++plan.folders_copied;

@@ -27,11 +27,13 @@ struct PasteFilePlan {
     int files_copied = 0;
     int files_renamed = 0;
     int folders_copied = 0;
+    int files_unsafe = 0;   // model and folder files left out because their path could leave Content/
 };
 
 // Plans one entry: free names for its model references (a clashing one gets a numbered name and its
 // related folder follows it), its model files and related-folder files. A file whose path could leave
-// the target's Content folder is left out with a "[Paste] " console line.
+// the target's Content folder is left out with a "[Paste] " console line and counted; a related
+// folder none of whose files may be written gets no "[Paste] Папка: " line.
 void plan_entry_files(PasteFilePlan& plan, PasteNames& names, qsizetype index, const ClipboardEntry& entry);
 
 // Rewrites the Content, ModelFileName and <Content> references of el's subtree through the mapping.

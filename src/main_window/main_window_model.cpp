@@ -37,14 +37,19 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
         _model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
         return;
     }
-    const QString path = _workspace->_resolve_model_path(elem);
+    const ResolvedModel model = _workspace->_resolve_model(elem);
     console_line(QStringLiteral("[3D Viewer] Content элемента: ") + elem->get(u"Content") +
                  QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
-    console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + path);
-    if (path.isEmpty())
+    console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + model.path);
+    if (model.path.isEmpty()) {
         _model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
-    else
-        _model_viewer->load_model(path);
+        return;
+    }
+    // The file found may be a staged or extracted copy with a name of its own: the caption names
+    // the element's model.
+    QString reference = model.reference;
+    reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    _model_viewer->load_model(model.path, reference.mid(reference.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 void XMLParamEditor::_add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item) {

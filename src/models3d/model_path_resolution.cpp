@@ -84,9 +84,14 @@ QString _model_archive_path(const QString& model_reference) {
 
 QString _resolve_model_path(const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& root,
                             const PendingArchiveFiles& pending) {
+    return _resolve_model(elem, meta, root, pending).path;
+}
+
+ResolvedModel _resolve_model(const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& root,
+                             const PendingArchiveFiles& pending) {
     const QStringList names = _model_candidate_names(elem);
     if (names.isEmpty())
-        return QString();
+        return {};
     const QString folder = root.isEmpty() ? QDir::currentPath() : root;
     console_line(QStringLiteral("[3D Viewer] Кандидаты для поиска: ") + console_quoted_list(names));
     for (const QString& name : names) {
@@ -98,15 +103,17 @@ QString _resolve_model_path(const xml::ElementPtr& elem, const SourceMetaPtr& me
                                            : QStringLiteral("Content/") + content_path;
             bool stop = false;
             const QString found = resolve_in_archive(inner_path, *meta, pending, stop);
-            if (stop || !found.isEmpty())
-                return found;
+            if (stop)
+                return {};
+            if (!found.isEmpty())
+                return {found, name};
             continue;
         }
         const QString found = resolve_on_disk(content_path, folder);
         if (!found.isEmpty())
-            return found;
+            return {found, name};
     }
-    return QString();
+    return {};
 }
 
 } // namespace kolmo

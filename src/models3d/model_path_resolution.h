@@ -25,4 +25,13 @@ QString _model_archive_path(const QString& model_reference);
 QString _resolve_model_path(const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& root,
                             const PendingArchiveFiles& pending);
 
+// The same, with the candidate name that found the file: a pending or extracted copy goes by a name
+// of its own, the element's model by this one. Both empty when nothing is found.
+struct ResolvedModel {
+    QString path;
+    QString reference;
+};
+ResolvedModel _resolve_model(const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& root,
+                             const PendingArchiveFiles& pending);
+
 } // namespace kolmo

@@ -5,9 +5,11 @@
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "tables/cancelled.h"
+#include "tables/param_template.h"
 #include "undo/parameter_snapshot_set.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kolmo::tables {
 
@@ -176,11 +178,25 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
             continue;
         const xml::ElementPtr props = elem->find(u"Properties");
         const QString caption = elem->get(u"Caption");
+        std::optional<QHash<QString, QString>> exported;   // by header, worked out when first needed
         for (qsizetype c = 0; c < analysis.param_headers.size(); ++c) {
             const HeaderParts& h = columns[c];
-            const QString value = clean_import_cell(row.value(analysis.param_headers[c].first));
+            const auto& [col, header] = analysis.param_headers[c];
+            const QString cell = row.value(col);
             const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
+            // The export writes every value verbatim: a cell that still holds it is no change, also
+            // where the clean-up below would alter it ('007, ="12", a stored [[None]]), and where it
+            // is the value of a later property of the same key, which the export shows.
+            if (existing && cell == cur)
+                continue;
+            if (existing) {
+                if (!exported)
+                    exported = template_values(props);
+                if (const auto it = exported->constFind(header); it != exported->cend() && *it == cell)
+                    continue;
+            }
+            const QString value = clean_import_cell(cell);
             ImportOp op{ImportOp::Kind::Create, elem, existing, h.group, h.param, h.tag, cur, value, report_keys[c], caption, false};
             if (value == NONE_MARKER) {
                 if (!existing)

@@ -80,7 +80,8 @@ QString clean_import_cell(const QString& text);
 bool is_folder_item(const xml::Element& item);
 
 // Plans the operations: first the deletes of parameters the sheet lacks (when agreed), GUID by GUID
-// in code-point order, then row by row, column by column. tick as _tick of the planning: after each
+// in code-point order, then row by row, column by column. A cell holding exactly the stored value
+// plans nothing; any other is cleaned up and compared. tick as _tick of the planning: after each
 // progress update a false answer throws Cancelled(OPERATION_CANCELLED_TEXT).
 ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis, bool delete_missing,
                        const GuidLookup& guid_to_element, const ImportTick& tick);

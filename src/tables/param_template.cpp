@@ -25,22 +25,24 @@ QString template_param_key(const xml::Element& prop) {
     return key;
 }
 
+QHash<QString, QString> template_values(const xml::ElementPtr& properties) {
+    QHash<QString, QString> values;
+    if (!properties)
+        return values;
+    for (const xml::ElementPtr& child : properties->children())
+        if (child->tag() == u"Property")
+            values.insert(template_param_key(*child), child->get(u"Value"));
+    return values;
+}
+
 ParamTemplate collect_param_template(const QList<xml::ElementPtr>& elements) {
     ParamTemplate t;
     QSet<QString> all_params;
     for (const xml::ElementPtr& element : elements) {
         QHash<QString, QString>& params = t.element_params[element->get(u"Guid")];
-        params.clear();
-        const xml::ElementPtr props = element->find(u"Properties");
-        if (!props)
-            continue;
-        for (const xml::ElementPtr& child : props->children()) {
-            if (child->tag() != u"Property")
-                continue;
-            QString key = template_param_key(*child);
-            all_params.insert(key);
-            params.insert(std::move(key), child->get(u"Value"));
-        }
+        params = template_values(element->find(u"Properties"));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            all_params.insert(it.key());
     }
     t.sorted_params = QStringList(all_params.begin(), all_params.end());
     std::sort(t.sorted_params.begin(), t.sorted_params.end(),

@@ -15,6 +15,10 @@ namespace kolmo::tables {
 // not empty. Nothing is trimmed.
 QString template_param_key(const xml::Element& prop);
 
+// The value the template writes under each key for one element's <Properties> (none: no value): of
+// several properties with one key the last.
+QHash<QString, QString> template_values(const xml::ElementPtr& properties);
+
 // The parameters of the filtered elements, keyed by GUID: of several elements with one GUID the
 // last in the list fills the entry.
 struct ParamTemplate {

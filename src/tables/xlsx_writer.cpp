@@ -1,6 +1,7 @@
 #include "tables/xlsx_writer.h"
 
 #include "app/error.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/safe_replace.h"
 #include "tables/excel_protect.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -33,6 +35,36 @@ QString writer_error_text(lxw_error e) {
     default:
         return QStringLiteral("Ошибка записи книги XLSX (код %1)").arg(int(e));
     }
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+// Why no file can be made in the workbook's folder, told once and in Russian. A "folder" that is
+// really a file (or lies below one) is named as such: the system only says it is not a folder.
+QString workbook_create_failure(const QString& target, int code) {
+    const QString folder = QFileInfo(target).absolutePath();
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QFileInfo nearest(existing);
+    const QString cause = nearest.exists() && !nearest.isDir()
+                              ? QStringLiteral("«%1» — это файл, а не папка").arg(native(existing))
+                              : _file_failure_cause(code, folder);
+    return QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(target), cause);
+}
+
+// The temporary file the workbook is written to, beside the target, so that the finished workbook
+// replaces the target in one rename. A write-protected target is refused: the user protected it.
+std::unique_ptr<QTemporaryFile> create_workbook_temp_file(const QString& target) {
+    if (is_write_protected(target))
+        throw Error(QStringLiteral("Файл книги XLSX защищён от записи: ") + native(target));
+    const QFileInfo info(target);
+    auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                                 XLSX_TEMP_INFIX + QStringLiteral("XXXXXX.tmp"));
+    file->setAutoRemove(false);
+    if (!file->open())
+        throw Error(workbook_create_failure(target, os_error_of(*file).code()));
+    return file;
 }
 
 QString cell_name(int row, int col) {   // both from 0
@@ -99,8 +131,8 @@ struct XlsxSheetWriter::Impl {
 
 XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& sheet_title) : d(std::make_unique<Impl>()) {
     d->target = QFileInfo(target_path).absoluteFilePath();
-    try {
-        auto temp = _create_library_temp_file(d->target, XLSX_TEMP_INFIX);
+    {
+        auto temp = create_workbook_temp_file(d->target);
         d->temp_path = temp->fileName();
         // The temporary file is private to its creator; the finished workbook gets the old file's
         // permissions, or the usual ones of a new document.
@@ -109,9 +141,6 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther);
         temp->close();
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("Не удалось создать файл в папке «%1»: %2")
-                        .arg(QDir::toNativeSeparators(QFileInfo(d->target).absolutePath()), e.message()));
     }
     d->temp_native = QFile::encodeName(d->temp_path);
     lxw_workbook_options options{};

@@ -310,6 +310,7 @@ private:
         summary.first_caption = entries_.first().xml_element ? entries_.first().xml_element->get(u"Caption") : QString();
         count_written(summary);
         summary.files_renamed = plan_.files_renamed;
+        summary.files_unsafe = plan_.files_unsafe;
         summary.missing_models = missing_models_;
         summary.krvt_types_added = merge_.krvt_types_added;
         ui_.information(QStringLiteral("Готово"), paste_summary_text(summary));
@@ -369,6 +370,8 @@ QString paste_summary_text(const PasteSummary& s) {
                 QStringLiteral(" (имена безопасно проиндексированы)");
     if (s.folders_copied > 0)
         text += QStringLiteral("\nСкопировано вложенных папок: ") + QString::number(s.folders_copied);
+    if (s.files_unsafe > 0)
+        text += QStringLiteral("\nПропущено файлов с недопустимым путём: ") + QString::number(s.files_unsafe);
     if (s.krvt_types_added > 0)
         text += QStringLiteral("\nДобавлено KRVT типов: ") + QString::number(s.krvt_types_added);
     return text;

@@ -63,6 +63,7 @@ struct PasteSummary {
     int files_renamed = 0;
     qsizetype missing_models = 0;
     int folders_copied = 0;
+    int files_unsafe = 0;   // left out: their path could leave the target's Content folder
     int krvt_types_added = 0;
 };
 

@@ -27,9 +27,14 @@ QString sanitize_folder_name(const QString& name) {
     for (QChar& c : out)
         if (QStringView(u"\\/:*?\"<>|").contains(c))
             c = QLatin1Char('_');
-    out = strip(out);
-    while (out.endsWith(QLatin1Char('.')))
-        out.chop(1);
+    // Trimmed and stripped of trailing dots until neither changes anything: ". ." must not leave
+    // ". ", a name Windows cannot hold.
+    for (qsizetype before = -1; before != out.size();) {
+        before = out.size();
+        out = strip(out);
+        while (out.endsWith(QLatin1Char('.')))
+            out.chop(1);
+    }
     return out.isEmpty() ? QStringLiteral("unnamed") : out;
 }
 
@@ -70,6 +75,8 @@ xml::ElementPtr FolderLookup::get_or_create_folder(const xml::ElementPtr& parent
 
 QString folder_layout_report_text(const FolderLayoutReport& report) {
     QString text = QStringLiteral("Перемещено элементов: %1").arg(report.moved);
+    if (report.already_in_place > 0)
+        text += QStringLiteral("\nУже на месте: %1").arg(report.already_in_place);
     if (report.skipped > 0)
         text += QStringLiteral("\nПропущено (папка не найдена): %1").arg(report.skipped);
     if (report.left_without_param > 0)
@@ -99,6 +106,9 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
     FolderLookup folders(workspace, data.case_insensitive, data.create_folders);
     auto cancelled = [&] { return progress.cancelled && progress.cancelled(); };
     auto move = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) { return workspace._move_item_xml(elem, into); };
+    auto in_place = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) {
+        return workspace._xml_parent_by_id().value(elem->id()) == into;
+    };
 
     for (qsizetype i = 0; i < data.elements.size(); ++i) {
         if (cancelled())
@@ -129,7 +139,9 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
                     break;
             }
         }
-        if (destination && move(elem, destination))
+        if (destination && in_place(elem, destination))
+            ++report.already_in_place;
+        else if (destination && move(elem, destination))
             ++report.moved;
         else
             ++report.skipped;
@@ -152,7 +164,9 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
             for (const xml::ElementPtr& elem : without_param) {
                 if (cancelled())
                     break;
-                if (move(elem, destination))
+                if (in_place(elem, destination))
+                    ++report.already_in_place;
+                else if (move(elem, destination))
                     ++report.moved;
             }
     }

@@ -16,8 +16,8 @@ class UndoContext;
 
 inline const QString NO_TARGET_FOLDER = QStringLiteral("Не выбрана целевая папка");
 
-// A folder name from a value: \ / : * ? " < > | each become "_", white space trimmed, trailing dots
-// removed; "unnamed" when nothing is left.
+// A folder name from a value: \ / : * ? " < > | each become "_", then white space trimmed and
+// trailing dots removed until neither changes the name; "unnamed" when nothing is left.
 QString sanitize_folder_name(const QString& name);
 
 // Finds or makes folders under a parent for one layout run. Every folder found or made is cached by
@@ -49,11 +49,12 @@ xml::ElementPtr new_folder_item(const QString& caption);
 // What a layout run did, for its closing report.
 struct FolderLayoutReport {
     int moved = 0;
-    int skipped = 0;
+    int already_in_place = 0;           // already directly in their destination: not moved
+    int skipped = 0;                    // taken for folders, folder missing, or the move refused
     qsizetype left_without_param = 0;   // elements without a value left in place (action 0)
 };
 
-// "Перемещено элементов: N", then the skipped and left-in-place lines when not zero.
+// "Перемещено элементов: N", then the already-in-place, skipped and left-in-place lines when not zero.
 QString folder_layout_report_text(const FolderLayoutReport& report);
 
 // The run's progress: step(i) before the i-th element of the first pass, cancelled() before every

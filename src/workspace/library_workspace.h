@@ -12,6 +12,7 @@
 #include "library/pending_archive_files.h"
 #include "library/shown_libraries.h"
 #include "library/source_meta.h"
+#include "models3d/model_path_resolution.h"
 #include "params/param_index.h"
 #include "undo/model_asset_command.h"
 #include "undo/element_move.h"
@@ -163,6 +164,8 @@ public:
     // The local file holding the element's current model, or the empty text; see _resolve_model_path
     // of models3d. Archived models are extracted into the model temporary folder.
     QString _resolve_model_path(const xml::ElementPtr& elem) const;
+    // The same with the model reference that found the file.
+    ResolvedModel _resolve_model(const xml::ElementPtr& elem) const;
     // One undoable change of the element's model file; touches no file until it is executed.
     std::shared_ptr<ModelAssetCommand> _make_model_asset_command(const xml::ElementPtr& elem, const SourceMetaPtr& meta,
                                                                  const QString& model_reference,

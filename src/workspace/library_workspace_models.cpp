@@ -60,11 +60,13 @@ SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr&
     return ::kolmo::_get_source_meta_for_elem(elem, _xml_parent_by_id(), sources());
 }
 
-QString LibraryWorkspace::_resolve_model_path(const xml::ElementPtr& elem) const {
+QString LibraryWorkspace::_resolve_model_path(const xml::ElementPtr& elem) const { return _resolve_model(elem).path; }
+
+ResolvedModel LibraryWorkspace::_resolve_model(const xml::ElementPtr& elem) const {
     if (!elem)
-        return QString();
-    return ::kolmo::_resolve_model_path(elem, _get_source_meta_for_elem(elem),
-                                        _source_root_for_elem(elem, _xml_parent_by_id(), sources()), pending_);
+        return {};
+    return ::kolmo::_resolve_model(elem, _get_source_meta_for_elem(elem),
+                                   _source_root_for_elem(elem, _xml_parent_by_id(), sources()), pending_);
 }
 
 std::shared_ptr<ModelAssetCommand> LibraryWorkspace::_make_model_asset_command(

@@ -254,28 +254,40 @@ private slots:
         }
     }
 
+    // Left out and counted; the related folder is announced only when one of its files may be written.
     void file_plan_refuses_escaping_paths_data() {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<QString>("folder_file");
-        QTest::newRow("dot dot model") << "../../evil.3ds" << "x.3ds/a.png";
-        QTest::newRow("drive model") << "C:/evil.3ds" << "x.3ds/a.png";
-        QTest::newRow("dot dot in folder file") << "x.3ds" << "x.3ds/../../evil.png";
-        QTest::newRow("empty component") << "x.3ds" << "x.3ds//a.png";
-        QTest::newRow("dot component") << "x.3ds" << "x.3ds/./a.png";
+        QTest::addColumn<QStringList>("folder_files");
+        QTest::addColumn<int>("unsafe");
+        QTest::addColumn<bool>("folder_line");
+        QTest::newRow("dot dot model") << "../../evil.3ds" << QStringList{"x.3ds/a.png"} << 1 << true;
+        QTest::newRow("drive model") << "C:/evil.3ds" << QStringList{"x.3ds/a.png"} << 1 << true;
+        QTest::newRow("dot dot in folder file") << "x.3ds" << QStringList{"x.3ds/../../evil.png"} << 1 << false;
+        QTest::newRow("empty component") << "x.3ds" << QStringList{"x.3ds//a.png"} << 1 << false;
+        QTest::newRow("dot component") << "x.3ds" << QStringList{"x.3ds/./a.png"} << 1 << false;
+        QTest::newRow("one of two folder files") << "x.3ds" << QStringList{"x.3ds/../a.png", "x.3ds/b.png"} << 1 << true;
+        QTest::newRow("both folder files") << "x.3ds" << QStringList{"x.3ds/../a.png", "x.3ds/./b.png"} << 2 << false;
     }
     void file_plan_refuses_escaping_paths() {
         QFETCH(QString, model);
-        QFETCH(QString, folder_file);
+        QFETCH(QStringList, folder_files);
+        QFETCH(int, unsafe);
+        QFETCH(bool, folder_line);
         PasteNames names;
         PasteFilePlan plan;
         StdoutCapture out;
-        plan_entry_files(plan, names, 0, entry_of("<Item/>", {{model, "m"}}, {{model, {{folder_file, "f"}}}}, {model}));
+        CopiedFiles files;
+        for (const QString& f : folder_files)
+            files.append({f, "f"});
+        plan_entry_files(plan, names, 0, entry_of("<Item/>", {{model, "m"}}, {{model, files}}, {model}));
         const QStringList lines = out.finish();
         QStringList planned = paths_of(plan.files_to_write + plan.folders_to_write);
         for (const QString& p : planned)
             QVERIFY2(!p.contains("..") && !p.contains(':') && !p.contains("//") && !p.contains("/./"), qPrintable(p));
-        QVERIFY(planned.size() < 2);
-        QVERIFY(lines.join('\n').contains(QStringLiteral("[Paste] Пропущен файл с недопустимым путём")));
+        QCOMPARE(planned.size(), 1 + folder_files.size() - unsafe);
+        QCOMPARE(plan.files_unsafe, unsafe);
+        QCOMPARE(lines.filter(QStringLiteral("[Paste] Пропущен файл с недопустимым путём")).size(), unsafe);
+        QCOMPARE(lines.filter(QStringLiteral("[Paste] Папка: ")).size(), folder_line ? 1 : 0);
     }
 
     void reference_rewrite() {

@@ -1,5 +1,6 @@
 // The real window's preview follows a model step: the changed file is loaded again even though its
-// path is the same, in a folder library and from an archive library's pending file.
+// path is the same, in a folder library and from an archive library's pending file, and its caption
+// keeps naming the element's model, not the copy it was read from.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
@@ -14,6 +15,7 @@
 #include "support/widgets/element_tree_rows.h"
 #include "support/zip_fixture.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +54,7 @@ class GlModelFilesPreviewTest : public QObject {
         QVERIFY(viewer->mesh_item());
         const QString shown = viewer->last_path();
         QVERIFY(!shown.isEmpty());
+        QCOMPARE(viewer->info_label()->text(), QStringLiteral("m.3ds"));
         const auto first_mesh = viewer->mesh_item();
 
         const QString path = w._resolve_model_path(elem);
@@ -63,9 +66,11 @@ class GlModelFilesPreviewTest : public QObject {
         QVERIFY(viewer->face_colors());
         QCOMPARE(viewer->face_colors()->front()[0], 1.0f);
         QCOMPARE(viewer->face_colors()->front()[1], 0.0f);
+        QCOMPARE(viewer->info_label()->text(), QStringLiteral("m.3ds"));
         QVERIFY(w.undo_manager().undo());
         QVERIFY(viewer->face_colors());
         QVERIFY(viewer->face_colors()->front()[1] > 0.4f);
+        QCOMPARE(viewer->info_label()->text(), QStringLiteral("m.3ds"));
     }
 
 private slots:

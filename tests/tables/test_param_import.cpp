@@ -2,6 +2,7 @@
 #include "library/xml_bytes.h"
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
+#include "support/template_values.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
 #include "tables/param_template.h"
@@ -204,6 +205,35 @@ private slots:
         QCOMPARE(clean_import_cell(cell), value);
     }
 
+    // What the cell holds against the stored value: the value as exported is no change, whatever
+    // the clean-up would make of it; anything else typed is cleaned up first.
+    void cell_against_the_stored_value_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("planned");
+        QTest::newRow("apostrophe as exported") << "'007" << "'007" << "";
+        QTest::newRow("quoted formula as exported") << "=\"12\"" << "=\"12\"" << "";
+        QTest::newRow("stored marker as exported") << "[[None]]" << "[[None]]" << "";
+        QTest::newRow("apostrophe typed") << "007" << "'007" << "";
+        QTest::newRow("quoted formula typed") << "12" << "=\"12\"" << "";
+        QTest::newRow("apostrophe removed") << "'007" << "007" << "update r Г|П ['007→007]";
+        QTest::newRow("apostrophe doubled") << "'x" << "''x" << "";
+        QTest::newRow("apostrophe added") << "x" << "''x" << "update r Г|П [x→'x]";
+        QTest::newRow("quoted formula edited") << "=\"12\"" << "=\"13\"" << "update r Г|П [=\"12\"→13]";
+        QTest::newRow("marker") << "5" << "[[None]]" << "delete r Г|П [5→]";
+        QTest::newRow("marker behind apostrophe") << "[[None]]" << "'[[None]]" << "delete r Г|П [[[None]]→]";
+    }
+    void cell_against_the_stored_value() {
+        QFETCH(QString, stored);
+        QFETCH(QString, cell);
+        QFETCH(QString, planned);
+        Library lib;
+        lib.add(QStringLiteral("r"), {{QStringLiteral("Г|П"), stored, {}}});
+        const ImportTable t = table_of({{QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Г|П")},
+                                        {QStringLiteral("r"), QString(), cell}});
+        QCOMPARE(plan_texts(plan_import(t, analyse_headers(t, lib.lookup()), true, lib.lookup(), {})).join(u'\n'), planned);
+    }
+
     void application_records_and_property_forms() {
         Library lib;
         auto b = lib.add(QStringLiteral("b"), {{QStringLiteral("Г|Есть"), QStringLiteral("5"), QString()}, {QStringLiteral("Лишний"), QStringLiteral("x"), {}}});
@@ -293,6 +323,10 @@ private slots:
                                            {QStringLiteral("Г|Пусто"), QString(), {}}}),
             lib.add(QStringLiteral("r2"), {{QStringLiteral("Размеры|Длина"), QStringLiteral("1/2"), QStringLiteral("L info float|мм|false")},
                                            {QStringLiteral("Г|Апостроф"), QStringLiteral("x'"), {}}}),
+            // One key twice: the template shows the later value, the import matches the earlier.
+            lib.add(QStringLiteral("r3"), {{QStringLiteral("Дубль"), QStringLiteral("1"), {}},
+                                           {QStringLiteral("Разное|Дубль"), QStringLiteral("2"), {}},
+                                           {QStringLiteral("|Дубль"), QStringLiteral("3"), {}}}),
         };
         const QString path = dir.filePath(QStringLiteral("round.xlsx"));
         ExportProgress quiet;
@@ -302,6 +336,33 @@ private slots:
         QVERIFY(a.params_to_delete.isEmpty());
         const auto again = plan_texts(plan_import(t, a, true, lib.lookup(), {}));
         QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
+    }
+
+    // Each value in a grouped column, in a tagged column without a group, and as the absent marker
+    // of an element that lacks it: written by our writer, read back and planned, nothing changes.
+    void an_unedited_template_imports_as_no_change_data() {
+        QTest::addColumn<QString>("value");
+        for (const auto& [name, value] : tricky_template_values())
+            QTest::newRow(qPrintable(name)) << value;
+        // Kept by our writer and reader, though not by LibreOffice, which reads it as _x0041_.
+        QTest::newRow("escaped underscore") << QStringLiteral("_x005F_x0041_");
+    }
+    void an_unedited_template_imports_as_no_change() {
+        QFETCH(QString, value);
+        Library lib;
+        const QList<xml::ElementPtr> elements{
+            lib.add(QStringLiteral("r1"), {{QStringLiteral("Г|П"), value, {}}, {QStringLiteral("П"), value, QStringLiteral("T")}}),
+            lib.add(QStringLiteral("r2"), {{QStringLiteral("П"), value, QStringLiteral("T")}}),
+        };
+        const QString path = dir.filePath(QStringLiteral("tricky.xlsx"));
+        ExportProgress quiet;
+        write_param_template(path, elements, quiet);
+        const ImportTable t = table_of(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")));
+        QCOMPARE(t.rows.value(0).value(2), value);
+        const HeaderAnalysis a = analyse_headers(t, lib.lookup());
+        QVERIFY(a.params_to_delete.isEmpty());
+        const auto again = plan_texts(plan_import(t, a, true, lib.lookup(), {}));
+        QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n').left(400)));
     }
 };
 

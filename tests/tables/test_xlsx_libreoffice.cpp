@@ -2,6 +2,7 @@
 // change log headless, and the converted files must still hold protected sheets of text cells with
 // the very texts we wrote, which the import then reads back as no change.
 #include "support/item_builder.h"
+#include "support/template_values.h"
 #include "support/xlsx_fixture.h"
 #include "tables/change_log_workbook.h"
 #include "tables/param_import.h"
@@ -151,6 +152,42 @@ private slots:
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
         QVERIFY(analysis.params_to_delete.isEmpty());
         QVERIFY(plan_import(table, analysis, true, lookup, {}).ops.isEmpty());
+    }
+
+    // Values the import's clean-up would change, and others a spreadsheet likes to convert, re-saved
+    // by LibreOffice: the import plans nothing but for the one change LibreOffice makes itself, a
+    // CR LF inside a cell saved as LF.
+    void tricky_values_survive_a_libreoffice_round_trip() {
+        QList<PropFields> props;
+        QStringList expected;
+        for (const auto& [name, value] : tricky_template_values()) {
+            props.append({QStringLiteral("Г|") + name, value, {}});
+            if (value.contains(QLatin1String("\r\n")))
+                expected << QStringLiteral("update Г|%1 → %2").arg(name, QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        }
+        const xml::ElementPtr with = make_item(QStringLiteral("{t-1}"), QStringLiteral("Все"), props);
+        const xml::ElementPtr without = make_item(QStringLiteral("{t-2}"), QStringLiteral("Без"), {});
+        QHash<QString, xml::ElementPtr> by_guid;
+        for (const auto& e : {with, without}) {
+            e->set(QStringLiteral("ModelFileName"), QStringLiteral("m.3ds"));
+            by_guid.insert(e->get(u"Guid"), e);
+        }
+        const QString template_path = dir.filePath(QStringLiteral("tricky.xlsx"));
+        ExportProgress quiet;
+        write_param_template(template_path, {with, without}, quiet);
+        const QString out = dir.filePath(QStringLiteral("tricky-converted"));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(convert({template_path}, out));
+
+        const GuidLookup lookup = [&](const QString& g) { return by_guid.value(g); };
+        const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(out + QStringLiteral("/tricky.xlsx"), QStringLiteral("шаблон")), {});
+        const HeaderAnalysis analysis = analyse_headers(table, lookup);
+        QVERIFY(analysis.params_to_delete.isEmpty());
+        QStringList planned;
+        for (const ImportOp& op : plan_import(table, analysis, true, lookup, {}).ops)
+            planned << QStringLiteral("%1 %2 → %3").arg(op.op == ImportOp::Kind::Update ? QStringLiteral("update") : QStringLiteral("other"),
+                                                       op.param_key, op.new_value.left(80));
+        QCOMPARE(planned, expected);
     }
 };
 

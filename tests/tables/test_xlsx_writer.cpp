@@ -147,6 +147,46 @@ private slots:
         QVERIFY(leftovers(locked).isEmpty());
     }
 
+    // The workbook is named, not a library, and its cause is told once, in Russian.
+    void a_workbook_that_cannot_be_made_names_itself_data() {
+        QTest::addColumn<QString>("target");   // below the test's folder
+        QTest::addColumn<QString>("cause");    // %1: the test's folder
+        QTest::newRow("folder is a file") << "файл/r.xlsx" << "«%1/файл» — это файл, а не папка";
+        QTest::newRow("below a file") << "файл/папка/r.xlsx" << "«%1/файл» — это файл, а не папка";
+        QTest::newRow("missing folder") << "нет/r.xlsx" << "папка не найдена: %1/нет";
+    }
+    void a_workbook_that_cannot_be_made_names_itself() {
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        QTemporaryDir here;
+        QVERIFY(write_file(here.filePath(QStringLiteral("файл")), "not a folder"));
+        const QString path = here.filePath(target);
+        try {
+            write_sheet(path, {{QStringLiteral("a")}});
+            QFAIL("the workbook was written");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("Не удалось создать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(path)) +
+                                      cause.arg(QDir::toNativeSeparators(here.path())));
+        }
+        QCOMPARE(leftovers(here.path()), QStringList{QStringLiteral("файл")});
+    }
+
+    void a_write_protected_workbook_is_refused() {
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("old.xlsx"));
+        QVERIFY(write_file(path, "old bytes"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        try {
+            write_sheet(path, {{QStringLiteral("a")}});
+            QFAIL("the workbook was written");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("Файл книги XLSX защищён от записи: ") + QDir::toNativeSeparators(path));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(read_file(path), QByteArray("old bytes"));
+        QCOMPARE(leftovers(here.path()), QStringList{QStringLiteral("old.xlsx")});
+    }
+
     void a_failed_rename_keeps_the_target_and_removes_the_temporary_file() {
         QTemporaryDir here;
         // A folder standing at the target's name cannot be replaced by a file.

@@ -343,6 +343,25 @@ private slots:
         QCOMPARE(files_under(libs.dir.filePath("tgt")).filter(".tmp").size(), 0);
     }
 
+    // A related folder whose files would all land outside Content is neither announced nor written;
+    // the closing box counts what was left out.
+    void files_with_unsafe_paths_are_told_in_the_summary() {
+        Libraries libs(true);
+        CopyBuffer buffer = libs.copy({"A-1"});
+        buffer.entries[0].content_folders.append({"evil.3ds", {{"evil.3ds/../../evil.txt", "x"}}});
+        const QStringList old_entries = entry_names(libs.target_path);
+        ScriptedUi ui;
+        test::StdoutCapture out;
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        const QStringList lines = out.finish();
+        QCOMPARE(ui.log.last(), QStringLiteral("info:Готово|Вставлено: A\nСкопировано файлов моделей: 1\n"
+                                               "Переименовано (конфликт имён): 1\nСкопировано вложенных папок: 1\n"
+                                               "Пропущено файлов с недопустимым путём: 1"));
+        QVERIFY(lines.contains("[Paste] Пропущен файл с недопустимым путём: Content/evil.3ds/../../evil.txt"));
+        QCOMPARE(lines.filter("[Paste] Папка: ").size(), 1);
+        QCOMPARE(entry_names(libs.target_path), old_entries + QStringList({"Content/pump_1.3ds", "Content/pump_1.3ds/readme.txt"}));
+    }
+
     // Into a folder library: the files appear under Content, the old model is left alone.
     void paste_into_folder_library_read_back() {
         Libraries libs(false);
@@ -615,21 +634,27 @@ private slots:
         QTest::addColumn<int>("inserted");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("missing");
+        QTest::addColumn<int>("unsafe");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 0 << "A" << 0 << "Вставлено элементов: 0";
-        QTest::newRow("one blank") << 1 << "  " << 0 << "Вставлено: (без имени)";
-        QTest::newRow("one, missing models") << 1 << " A " << 2
+        QTest::newRow("none") << 0 << "A" << 0 << 0 << "Вставлено элементов: 0";
+        QTest::newRow("one blank") << 1 << "  " << 0 << 0 << "Вставлено: (без имени)";
+        QTest::newRow("one, missing models") << 1 << " A " << 2 << 0
                                             << "Вставлено: A\nСсылок без физического файла модели: 2 (имена безопасно проиндексированы)";
+        QTest::newRow("unsafe paths") << 2 << "A" << 1 << 3
+                                      << "Вставлено элементов: 2\nСсылок без физического файла модели: 1 (имена безопасно проиндексированы)\n"
+                                         "Пропущено файлов с недопустимым путём: 3";
     }
     void summary_lines() {
         QFETCH(int, inserted);
         QFETCH(QString, caption);
         QFETCH(int, missing);
+        QFETCH(int, unsafe);
         QFETCH(QString, text);
         PasteSummary s;
         s.items_inserted = inserted;
         s.first_caption = caption;
         s.missing_models = missing;
+        s.files_unsafe = unsafe;
         QCOMPARE(paste_summary_text(s), text);
     }
 };

@@ -96,7 +96,10 @@ private slots:
         QTest::newRow("dots and blanks") << " ... " << "unnamed";
         QTest::newRow("trailing dots") << "name..." << "name";
         QTest::newRow("leading dot") << ".name" << ".name";
-        QTest::newRow("dot blank dot") << "a. ." << "a. ";
+        QTest::newRow("dot blank dot") << "a. ." << "a";
+        QTest::newRow("dot blank dot alone") << ". ." << "unnamed";
+        QTest::newRow("dots and blanks mixed") << " . .. . " << "unnamed";
+        QTest::newRow("inner dots stay") << "a. .b . ." << "a. .b";
         QTest::newRow("device name") << "CON" << "CON";
     }
     void sanitize() {
@@ -175,17 +178,27 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("runs");   // the report is the last run's
         const QString placed = "ПЭ[SDR 11[e1],SDR 17[e2]]";
         QTest::newRow("left") << 0 << "target" << true << placed << "Цель[" + placed + "],Входящие[e3,e4]"
-                              << "Перемещено элементов: 2\nОставлено на месте (без параметров): 2";
+                              << "Перемещено элементов: 2\nОставлено на месте (без параметров): 2" << 1;
         QTest::newRow("folder in target") << 1 << "target" << true << placed + ",Без значения[e3,e4]"
-                                          << "Цель[" + placed + ",Без значения[e3,e4]],Входящие[]" << "Перемещено элементов: 4";
+                                          << "Цель[" + placed + ",Без значения[e3,e4]],Входящие[]" << "Перемещено элементов: 4" << 1;
         QTest::newRow("folder at root") << 1 << "root" << true << placed
-                                        << "Цель[" + placed + "],Входящие[],Без значения[e3,e4]" << "Перемещено элементов: 4";
+                                        << "Цель[" + placed + "],Входящие[],Без значения[e3,e4]" << "Перемещено элементов: 4" << 1;
         QTest::newRow("no folder may be made") << 1 << "target" << false << "" << "Цель,Входящие[e1,e2,e3,e4]"
-                                               << "Перемещено элементов: 0\nПропущено (папка не найдена): 2";
+                                               << "Перемещено элементов: 0\nПропущено (папка не найдена): 2" << 1;
         QTest::newRow("into the target") << 2 << "target" << true << placed + ",e3,e4" << "Цель[" + placed + ",e3,e4],Входящие[]"
-                                         << "Перемещено элементов: 4";
+                                         << "Перемещено элементов: 4" << 1;
+        // Run again, every element already lies where the plan puts it: nothing is moved, and
+        // nothing is said to miss a folder.
+        QTest::newRow("left, again") << 0 << "target" << true << placed << "Цель[" + placed + "],Входящие[e3,e4]"
+                                     << "Перемещено элементов: 0\nУже на месте: 2\nОставлено на месте (без параметров): 2" << 2;
+        QTest::newRow("folder in target, again") << 1 << "target" << true << placed + ",Без значения[e3,e4]"
+                                                 << "Цель[" + placed + ",Без значения[e3,e4]],Входящие[]"
+                                                 << "Перемещено элементов: 0\nУже на месте: 4" << 2;
+        QTest::newRow("no folder may be made, again") << 1 << "target" << false << "" << "Цель,Входящие[e1,e2,e3,e4]"
+                                                      << "Перемещено элементов: 0\nПропущено (папка не найдена): 2" << 2;
     }
     void elements_without_a_value() {
         QFETCH(int, action);
@@ -194,11 +207,14 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, body);
         QFETCH(QString, report);
+        QFETCH(int, runs);
         Library lib;
         OrganizationData d = lib.plan();
         d.no_param_action = action;
         d.no_value_folder_location = location;
         d.create_folders = create;
+        for (int i = 1; i < runs; ++i)
+            lib.run(d);
         QCOMPARE(folder_layout_report_text(lib.run(d)), report);
         QCOMPARE(shape(lib.target), target);
         QCOMPARE(shape(lib.body), body);
@@ -222,8 +238,8 @@ private slots:
         QCOMPARE(shape(lib.target), QString("Новая_ папка[e1],Новая_ папка[e2],e3"));
     }
 
-    // Folders, an element already in its destination, and an element that holds the target are all
-    // skipped, and the library stays a tree.
+    // Folders and an element that holds the target are skipped, an element already in its
+    // destination is counted apart, and the library stays a tree.
     void refused_moves_are_skipped() {
         Library lib;
         ElementPtr holder = add_element(lib.inbox, "holder", "ПЭ", "11");
@@ -239,7 +255,9 @@ private slots:
         d.elements = {holder, sub_folder, lib.elements[0], lib.elements[0]};
         const FolderLayoutReport r = lib.run(d);
         QCOMPARE(r.moved, 1);
-        QCOMPARE(r.skipped, 3);
+        QCOMPARE(r.already_in_place, 1);
+        QCOMPARE(r.skipped, 2);
+        QCOMPARE(folder_layout_report_text(r), QString("Перемещено элементов: 1\nУже на месте: 1\nПропущено (папка не найдена): 2"));
         QCOMPARE(holder->parent(), lib.inbox->find(u"Items"));
         QCOMPARE(shape(target), QString("e1"));
     }

@@ -64,7 +64,7 @@ MeshArrays ModelViewerWidget::_parse_3ds_file(const QString& path) {
     return std::move(model.mesh);
 }
 
-void ModelViewerWidget::load_model(const QString& path) {
+void ModelViewerWidget::load_model(const QString& path, const QString& caption) {
     if (!_viewer_ready)
         return;
     if (path.isEmpty()) {
@@ -125,7 +125,7 @@ void ModelViewerWidget::load_model(const QString& path) {
     try {
         _fit_camera_and_axes(mesh.vertices);
         _last_path = normalised;
-        info_label_->setText(file_name);
+        info_label_->setText(caption.isEmpty() ? file_name : caption);
         _render_connection_points();
     } catch (const std::exception& e) {
         report_build_failure(e);

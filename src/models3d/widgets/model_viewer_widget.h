@@ -61,9 +61,9 @@ public:
     void _create_colored_axes(double size = 2.0);
 
     void clear_view(const QString& message = QString());
-    // Shows a 3DS file, fitting the camera; every failure ends in the message line or a console
-    // line, never in an exception.
-    void load_model(const QString& path);
+    // Shows a 3DS file, fitting the camera, and caption in the message line (the file's name when
+    // empty); every failure ends in the message line or a console line, never in an exception.
+    void load_model(const QString& path, const QString& caption = QString());
     // Replaces the shown mesh by a file's, in one colour, leaving camera, axes and message alone;
     // reports nothing.
     void load_model_keep_camera(const QString& path);
