@@ -46,7 +46,7 @@ double scaled_to_real(const BigInt& q, bool sticky, long long exp2) {
     return r;
 }
 
-bool fits_exactly(const BigInt& a) { return a.is_zero() || mp::msb(mp::abs(a)) < 53; }
+bool fits_exactly(const BigInt& a) { return a.is_zero() || magnitude_msb(a) < 53; }
 
 // A digit of any script as its ASCII digit, so "٣" reads as "3".
 QString ascii_digits(QStringView s) {
@@ -134,8 +134,18 @@ double divide_integers(const BigInt& a, const BigInt& b) {
     return negative ? -v : v;
 }
 
+// A negated copy rather than msb(abs(i)): GCC 12 at -O2 reports the latter's temporary as maybe
+// uninitialised inside Boost.
+unsigned long long magnitude_msb(const BigInt& i) {
+    if (i.sign() > 0)
+        return mp::msb(i);
+    BigInt magnitude = i;
+    magnitude.backend().negate();
+    return mp::msb(magnitude);
+}
+
 void check_integer_bound(const BigInt& v) {
-    if (v.is_zero() || mp::msb(mp::abs(v)) < 33'200)
+    if (v.is_zero() || magnitude_msb(v) < 33'200)
         return;
     if (mp::abs(v) >= integer_limit())
         throw FormulaFault(too_big_number_message());

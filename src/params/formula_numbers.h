@@ -22,6 +22,9 @@ int compare_integer_real(const BigInt& i, double d);
 // a / b correctly rounded to the nearest real; b is not zero.
 double divide_integers(const BigInt& a, const BigInt& b);
 
+// The index of the highest set bit of |i|; i is not zero.
+unsigned long long magnitude_msb(const BigInt& i);
+
 // An integer of more than the bound's decimal digits fails with "Слишком большое число в формуле".
 void check_integer_bound(const BigInt& v);
 
