@@ -5,6 +5,7 @@
 #include "library/file_platform.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kolmo {
 
@@ -19,7 +20,9 @@ std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path)
             return std::move(*read);
         if (read.error() == RegularReadRefusal::TooLarge)
             return std::unexpected(ModelReadFailure{model_too_large_text(path), true});
-        return std::unexpected(ModelReadFailure{QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(path)});
+        const QString shown = QDir::toNativeSeparators(path);
+        return std::unexpected(ModelReadFailure{QFileInfo::exists(path) ? QStringLiteral("Это не файл: ") + shown
+                                                                        : QStringLiteral("Файл не найден: ") + shown});
     } catch (const OsError& e) {
         return std::unexpected(ModelReadFailure{e.message()});
     }

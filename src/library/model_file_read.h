@@ -21,8 +21,9 @@ struct ModelReadFailure {
     bool too_large = false;
 };
 
-// The whole model or document file at path. Refused: a path that is missing or no regular file (a
-// folder, FIFO, device or socket, or a link to one), never waited on; a file over
+// The whole model or document file at path. Refused: a path that is missing ("Файл не найден: …") or
+// no regular file ("Это не файл: …": a folder, FIFO, device or socket, or a link to one), never
+// waited on; a file over
 // MODEL_FILE_SIZE_LIMIT before it is read, with the too-large text; a failed read with the system's
 // reason.
 std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path);

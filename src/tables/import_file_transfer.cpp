@@ -106,7 +106,8 @@ QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, 
                 const std::optional<FileStatus> status = file_status(file.source);
                 if (!status || !status->regular) {
                     console_line(QStringLiteral("[Import] Файл не найден: ") + file.source);
-                    not_copied.append({file.name, QStringLiteral("файл не найден: ") + QDir::toNativeSeparators(file.source)});
+                    not_copied.append({file.name, (status ? QStringLiteral("это не файл: ") : QStringLiteral("файл не найден: ")) +
+                                                      QDir::toNativeSeparators(file.source)});
                     continue;
                 }
                 if (status->size > MODEL_FILE_SIZE_LIMIT)

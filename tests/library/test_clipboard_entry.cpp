@@ -355,9 +355,7 @@ private slots:
 
     // A copy reads what the library names; nothing it reads may block or be larger than the bound.
     void hostile_model_files_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString& kind : hostile_file_kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
+        add_hostile_file_rows();
     }
     void hostile_model_files() {
         QFETCH(QString, kind);

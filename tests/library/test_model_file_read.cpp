@@ -24,9 +24,7 @@ class TestModelFileRead : public QObject {
 
 private slots:
     void hostile_paths_are_refused_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString& kind : hostile_file_kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
+        add_hostile_file_rows();
         QTest::newRow("missing") << QStringLiteral("missing");
     }
     void hostile_paths_are_refused() {
@@ -38,7 +36,8 @@ private slots:
         QVERIFY(!read);
         QCOMPARE(read.error().too_large, hostile_is_oversized(kind));
         QCOMPARE(read.error().text, hostile_is_oversized(kind) ? QStringLiteral("Файл модели слишком велик: ") + path
-                                                               : QStringLiteral("Файл не найден: ") + path);
+                                                               : kind == u"missing" ? QStringLiteral("Файл не найден: ") + path
+                                                                                    : QStringLiteral("Это не файл: ") + path);
         QVERIFY_THROWS_EXCEPTION(Error, model_file_bytes(path));
     }
 

@@ -130,9 +130,7 @@ private slots:
 
     // What a library may name instead of a model: refused at once, the GUI thread never held.
     void hostile_files_are_not_read_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString& kind : hostile_file_kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
+        add_hostile_file_rows();
     }
     void hostile_files_are_not_read() {
         QFETCH(QString, kind);
@@ -142,7 +140,7 @@ private slots:
         ModelViewerWidget viewer;
         const Watchdog watchdog("the preview reading a hostile model");
         const QString expected = hostile_is_oversized(kind) ? QStringLiteral("Файл модели слишком велик: ")
-                                                            : QStringLiteral("Файл не найден: ");
+                                                            : QStringLiteral("Это не файл: ");
         QCOMPARE(failure_of([&] { viewer._parse_3ds_file(path); }),
                  QStringLiteral("Не удалось прочитать файл модели: ") + expected + path);
         QVERIFY(viewer.connection_points().isEmpty());

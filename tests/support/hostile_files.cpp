@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -36,13 +38,15 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
-QStringList hostile_file_kinds() {
+void add_hostile_file_rows() {
     const QStringList plain{QStringLiteral("FIFO"), QStringLiteral("device"), QStringLiteral("folder"),
                             QStringLiteral("oversized")};
     QStringList kinds = plain;
     for (const QString& kind : plain)
         kinds.append(QStringLiteral("link to ") + kind);
-    return kinds;
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : std::as_const(kinds))
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 namespace {

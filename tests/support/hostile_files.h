@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -25,8 +24,9 @@ private:
     std::thread thread_;
 };
 
-// What a library may name instead of a model file, each made by make_hostile_file.
-QStringList hostile_file_kinds();
+// The rows of a data function over what a library may name instead of a model file, one column
+// "kind" of what make_hostile_file makes.
+void add_hostile_file_rows();
 
 // Makes the kind at path and gives the path a reference names it by, empty when it could not be
 // made: "FIFO", "device" (/dev/zero itself; nothing is made), "folder", "oversized" (a sparse file one

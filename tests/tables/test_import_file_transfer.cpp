@@ -81,22 +81,23 @@ private slots:
         const QList<FileNotCopied> not_copied =
             _copy_import_files({{at("src4/pump.3ds"), "pump.3ds"}, {at("src4/manual.pdf"), "pump.3ds/manual.pdf"},
                                 {fifo, "pipe.3ds"}, {big, "big.3ds"}, {QStringLiteral("/dev/zero"), "zero.3ds"},
-                                {fifo, "doc.3ds/pipe.txt"}},
+                                {fifo, "doc.3ds/pipe.txt"}, {at("src4/gone.3ds"), "gone.3ds"}},
                                meta, pending);
         QCOMPARE(not_copied,
                  (QList<FileNotCopied>{
                      {"pump.3ds/manual.pdf",
                       QStringLiteral("в папке Content уже есть файл «pump.3ds», папка с этим именем не может быть создана")},
-                     {"pipe.3ds", QStringLiteral("файл не найден: ") + fifo},
+                     {"pipe.3ds", QStringLiteral("это не файл: ") + fifo},
                      {"big.3ds", model_too_large_text(big)},
-                     {"zero.3ds", QStringLiteral("файл не найден: /dev/zero")},
-                     {"doc.3ds/pipe.txt", QStringLiteral("файл не найден: ") + fifo}}));
+                     {"zero.3ds", QStringLiteral("это не файл: /dev/zero")},
+                     {"doc.3ds/pipe.txt", QStringLiteral("это не файл: ") + fifo},
+                     {"gone.3ds", QStringLiteral("файл не найден: ") + at("src4/gone.3ds")}}));
         QCOMPARE(QDir(at("lib4/Content")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"pump.3ds"});
         QCOMPARE(import_report_text(2, false, 0, not_copied.mid(0, 2)),
                  QStringLiteral("Добавлено элементов: 2\n\nНе скопированы файлы: 2\n"
                                 "• pump.3ds/manual.pdf — в папке Content уже есть файл «pump.3ds», папка с этим именем не "
-                                "может быть создана\n• pipe.3ds — файл не найден: ") + fifo);
+                                "может быть создана\n• pipe.3ds — это не файл: ") + fifo);
         // A long list names the first twenty and counts the rest.
         QList<FileNotCopied> many;
         for (int i = 0; i < 23; ++i)

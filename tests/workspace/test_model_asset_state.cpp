@@ -230,6 +230,19 @@ private slots:
         QCOMPARE(w._resolve_model_path(elem), QString());
     }
 
+    // An archive whose document is stored below Content: a model step never stages over it.
+    void archive_library_document_is_never_a_model() {
+        const QString libx = dir_.filePath(QString::number(++n_) + "inner.libx");
+        QVERIFY(test::write_zip(libx, {test::utf8_entry("Content/lib.xml", test::small_tree_library_xml())}));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, libx));
+        const auto elem = element(w, "e1");
+        const auto command = change(w, elem, QByteArray("new"), QStringLiteral("lib.xml"));
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
+        QVERIFY(w.pending_libx_files().isEmpty());
+    }
+
     void archive_library_changed_on_disk_is_refused() {
         const QString libx = archive_library();
         LibraryWorkspace w;

@@ -68,7 +68,7 @@ void ModelViewerWidget::load_model(const QString& path) {
         return;
     }
     const QString normalised = normalised_path(path);
-    if (!QFileInfo(normalised).isFile()) {   // a folder, FIFO or device is no model
+    if (!QFileInfo::exists(normalised)) {
         clear_view(QStringLiteral("Файл модели не найден:\n") + normalised);
         return;
     }
