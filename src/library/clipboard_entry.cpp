@@ -78,6 +78,15 @@ Gathered gather(const xml::ElementPtr& elem) {
     return out;
 }
 
+// The bytes read; a file over the bound ends the whole copy, any other failure leaves the file out.
+std::optional<QByteArray> kept(std::expected<QByteArray, ModelReadFailure> read) {
+    if (read)
+        return std::move(*read);
+    if (read.error().too_large)
+        throw Error(read.error().text);
+    return std::nullopt;
+}
+
 // A related-folder file's path must be one a paste can write below "Content/".
 bool safe_relative_path(const QString& relative) {
     return _checked_pending_archive_path(QStringLiteral("Content/") + relative).has_value();
@@ -182,24 +191,14 @@ std::optional<QByteArray> ClipboardEntryBuilder::read_entry(zip::ZipReader& read
     const quint64 declared = reader.entries()[index].uncompressed_size;
     if (declared <= quint64(MODEL_FILE_SIZE_LIMIT))
         count(qint64(declared));
-    auto data = read_model_entry(reader, index);
-    if (!data && data.error().too_large)
-        throw Error(data.error().text);
-    if (!data)
-        return std::nullopt;
-    return std::move(*data);
+    return kept(read_model_entry(reader, index));
 }
 
 std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path) {
     if (const std::optional<FileStatus> status = file_status(path); status && status->regular &&
                                                                       status->size <= MODEL_FILE_SIZE_LIMIT)
         count(status->size);
-    auto data = read_model_file(path);
-    if (!data && data.error().too_large)
-        throw Error(data.error().text);
-    if (!data)
-        return std::nullopt;
-    return std::move(*data);
+    return kept(read_model_file(path));
 }
 
 ClipboardEntryBuilder::Archive* ClipboardEntryBuilder::archive_for(const SourceMeta& meta) {
