@@ -1,18 +1,20 @@
 #include "library/clipboard_entry.h"
 
+#include "app/error.h"
 #include "app/text.h"
 #include "library/archive_entry_index.h"
 #include "library/codepoint_order.h"
 #include "library/console.h"
 #include "library/content_references.h"
+#include "library/file_platform.h"
 #include "library/library_path_resolver.h"
+#include "library/model_file_read.h"
 #include "library/model_reference.h"
 #include "library/xml_structure.h"
 #include "library/zip_directory_cache.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -76,14 +78,13 @@ Gathered gather(const xml::ElementPtr& elem) {
     return out;
 }
 
-std::optional<QByteArray> read_whole_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+// The bytes read; a file over the bound ends the whole copy, any other failure leaves the file out.
+std::optional<QByteArray> kept(std::expected<QByteArray, ModelReadFailure> read) {
+    if (read)
+        return std::move(*read);
+    if (read.error().too_large)
+        throw Error(read.error().text);
+    return std::nullopt;
 }
 
 // A related-folder file's path must be one a paste can write below "Content/".
@@ -120,8 +121,8 @@ QString copy_caption(const xml::ElementPtr& elem) {
 }
 
 ClipboardEntryBuilder::ClipboardEntryBuilder(const QList<SourceMetaPtr>& sources, const XmlParentMap& parents,
-                                             const PendingArchiveFiles& pending)
-    : sources_(sources), parents_(parents), pending_(pending) {}
+                                             const PendingArchiveFiles& pending, qint64 total_limit)
+    : sources_(sources), parents_(parents), pending_(pending), total_limit_(total_limit) {}
 
 ClipboardEntryBuilder::~ClipboardEntryBuilder() = default;
 
@@ -179,6 +180,27 @@ std::optional<ClipboardEntry> ClipboardEntryBuilder::build(const xml::ElementPtr
     return entry;
 }
 
+void ClipboardEntryBuilder::count(qint64 bytes) {
+    if (bytes > total_limit_ - copied_bytes_)
+        throw Error(COPY_TOO_LARGE);
+    copied_bytes_ += bytes;
+}
+
+// The reader holds an entry to the size its directory gives, so that size is what the copy takes.
+std::optional<QByteArray> ClipboardEntryBuilder::read_entry(zip::ZipReader& reader, qsizetype index) {
+    const quint64 declared = reader.entries()[index].uncompressed_size;
+    if (declared <= quint64(MODEL_FILE_SIZE_LIMIT))
+        count(qint64(declared));
+    return kept(read_model_entry(reader, index));
+}
+
+std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path) {
+    if (const std::optional<FileStatus> status = file_status(path); status && status->regular &&
+                                                                      status->size <= MODEL_FILE_SIZE_LIMIT)
+        count(status->size);
+    return kept(read_model_file(path));
+}
+
 ClipboardEntryBuilder::Archive* ClipboardEntryBuilder::archive_for(const SourceMeta& meta) {
     std::shared_ptr<Archive>& slot = archives_[&meta];
     if (!slot) {
@@ -215,14 +237,14 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
         bool found = false;
         // A failed read in the exact or the letter-case pass ends the archive work for this entry.
         if (const std::optional<qsizetype> i = index.exact(archive_name)) {
-            const auto data = reader.read(*i);
+            const auto data = read_entry(reader, *i);
             if (!data)
                 return;
             entry.content_files.append({ref, *data});
             found_line(QStringLiteral("Найден"), index.stored_name(*i), ref);
             found = true;
         } else if (const std::optional<qsizetype> j = index.ignoring_case(archive_name)) {
-            const auto data = reader.read(*j);
+            const auto data = read_entry(reader, *j);
             if (!data)
                 return;
             entry.content_files.append({ref, *data});
@@ -230,7 +252,7 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
             found = true;
         } else {
             for (qsizetype k : index.by_normalised(normalised_model_name(ref))) {
-                const auto data = reader.read(k);
+                const auto data = read_entry(reader, k);
                 if (!data)
                     continue;
                 entry.content_files.append({ref, *data});
@@ -242,7 +264,7 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
         if (!found) {
             const QString local = _find_in_pending_files(pending_, meta.path, archive_name);
             if (!local.isEmpty() && QFileInfo(local).isFile()) {
-                if (std::optional<QByteArray> data = read_whole_file(local)) {
+                if (std::optional<QByteArray> data = read_file(local)) {
                     entry.content_files.append({ref, *data});
                     found_line(QStringLiteral("Найден во временных файлах"), local, ref);
                     found = true;
@@ -270,7 +292,7 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
                 console_line(QStringLiteral("[Copy] Пропущен файл с недопустимым путём: '") + stored + QLatin1Char('\''));
                 continue;
             }
-            if (auto data = reader.read(k))
+            if (auto data = read_entry(reader, k))
                 files.append({relative, *data});
         }
         if (!files.isEmpty()) {
@@ -300,7 +322,7 @@ void ClipboardEntryBuilder::copy_from_folder(const SourceMeta& meta, const QStri
 
     for (const QString& ref : references) {
         if (const std::optional<QString> file = place(ref, false))
-            if (std::optional<QByteArray> data = read_whole_file(*file))
+            if (std::optional<QByteArray> data = read_file(*file))
                 entry.content_files.append({ref, *data});
 
         const std::optional<QString> folder = place(ref, true);
@@ -314,7 +336,7 @@ void ClipboardEntryBuilder::copy_from_folder(const SourceMeta& meta, const QStri
             const QString path = it.next();
             QString relative = parent.relativeFilePath(path);
             relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (std::optional<QByteArray> data = read_whole_file(path))
+            if (std::optional<QByteArray> data = read_file(path))
                 files.append({relative, *data});
         }
         if (!files.isEmpty())

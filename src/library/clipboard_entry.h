@@ -3,6 +3,7 @@
 #include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "library/xml_parent_map.h"
+#include "library/zip_reader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -50,13 +51,21 @@ struct ClipboardEntry {
     KrvtTypeDefinitions krvt_types;
 };
 
+// The most model and document bytes one copy holds; real libraries with their models stay far below.
+inline constexpr qint64 COPY_TOTAL_LIMIT = qint64(2) << 30;
+inline const QString COPY_TOO_LARGE =
+    QStringLiteral("Файлы моделей и документов выбранных элементов занимают больше 2 ГиБ. Копирование остановлено, "
+                   "буфер обмена не изменён.");
+
 // Builds clipboard entries of the loaded libraries. One builder serves one copy command: it opens
 // each library archive once and indexes its entry names once, however many elements it copies.
-// It only reads; its diagnostics are "[Copy] " console lines.
+// It only reads; its diagnostics are "[Copy] " console lines. A model or document over
+// MODEL_FILE_SIZE_LIMIT, or one that would take the copy's bytes past COPY_TOTAL_LIMIT, throws Error
+// before it is read.
 class ClipboardEntryBuilder {
 public:
     ClipboardEntryBuilder(const QList<SourceMetaPtr>& sources, const XmlParentMap& parents,
-                          const PendingArchiveFiles& pending);
+                          const PendingArchiveFiles& pending, qint64 total_limit = COPY_TOTAL_LIMIT);
     ~ClipboardEntryBuilder();
     ClipboardEntryBuilder(const ClipboardEntryBuilder&) = delete;
     ClipboardEntryBuilder& operator=(const ClipboardEntryBuilder&) = delete;
@@ -69,11 +78,16 @@ private:
     Archive* archive_for(const SourceMeta& meta);
     void copy_from_archive(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
     void copy_from_folder(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
+    std::optional<QByteArray> read_entry(zip::ZipReader& reader, qsizetype index);
+    std::optional<QByteArray> read_file(const QString& path);
+    void count(qint64 bytes);
 
     const QList<SourceMetaPtr>& sources_;
     const XmlParentMap& parents_;
     const PendingArchiveFiles& pending_;
     QHash<const SourceMeta*, std::shared_ptr<Archive>> archives_;
+    qint64 total_limit_;
+    qint64 copied_bytes_ = 0;
 };
 
 // The caption an entry's console lines and the copy report show: trimmed, "(без имени)" when blank.

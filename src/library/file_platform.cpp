@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -60,6 +61,93 @@ std::optional<FileStatus> file_status(const QString& path) {
     s.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.regular = S_ISREG(st.st_mode);
     return s;
+#endif
+}
+
+namespace {
+
+// Reads the open file to its end into a buffer sized for `size_hint` bytes; more bytes than max_size
+// (a file that grew while it was read) make it refuse. read_some gives 0 at the end.
+template <class ReadSome>
+std::expected<QByteArray, RegularReadRefusal> read_to_end(qint64 size_hint, qint64 max_size, ReadSome read_some) {
+    if (size_hint > max_size)
+        return std::unexpected(RegularReadRefusal::TooLarge);
+    QByteArray out(qsizetype(size_hint), Qt::Uninitialized);
+    qint64 total = 0;
+    char spill[1 << 16];
+    for (;;) {
+        if (total < out.size()) {
+            const qint64 n = read_some(out.data() + total, std::min<qint64>(out.size() - total, 1 << 20));
+            if (n == 0)
+                break;
+            total += n;
+            continue;
+        }
+        const qint64 n = read_some(spill, qint64(sizeof spill));
+        if (n == 0)
+            break;
+        if (total + n > max_size)
+            return std::unexpected(RegularReadRefusal::TooLarge);
+        out.append(spill, qsizetype(n));
+        total += n;
+    }
+    out.resize(qsizetype(total));
+    return out;
+}
+
+} // namespace
+
+std::expected<QByteArray, RegularReadRefusal> read_regular_file(const QString& path, qint64 max_size) {
+    const std::optional<FileStatus> status = file_status(path);
+    if (!status || !status->regular)
+        return std::unexpected(RegularReadRefusal::NotRegular);
+    if (status->size > max_size)
+        return std::unexpected(RegularReadRefusal::TooLarge);
+#ifdef _WIN32
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw_os(last_system_error());
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{h};
+    LARGE_INTEGER size{};
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        return std::unexpected(RegularReadRefusal::NotRegular);
+    if (!GetFileSizeEx(h, &size))
+        throw_os(last_system_error());
+    return read_to_end(qint64(size.QuadPart), max_size, [&](char* to, qint64 room) -> qint64 {
+        DWORD n = 0;
+        if (!ReadFile(h, to, DWORD(room), &n, nullptr))
+            throw_os(last_system_error());
+        return qint64(n);
+    });
+#else
+    // Non-blocking, so that what became a FIFO since the look above cannot hold the open up; the
+    // descriptor's own status decides.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw_os(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw_os(errno);
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(RegularReadRefusal::NotRegular);
+    return read_to_end(qint64(st.st_size), max_size, [&](char* to, qint64 room) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, size_t(room));
+            if (n >= 0)
+                return qint64(n);
+            if (errno != EINTR)
+                throw_os(errno);
+        }
+    });
 #endif
 }
 

@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -19,6 +21,14 @@ struct FileStatus {
 
 // Follows symbolic links; nothing when the status cannot be read for any reason.
 std::optional<FileStatus> file_status(const QString& path);
+
+// Why read_regular_file read nothing.
+enum class RegularReadRefusal { NotRegular, TooLarge };
+
+// The whole contents of the regular file at path, symbolic links followed. A missing path or one that
+// is no regular file (a folder, FIFO, device or socket, or a link to one) is refused without waiting
+// on it, a file larger than max_size before a byte is read. Throws OsError when opening or reading fails.
+std::expected<QByteArray, RegularReadRefusal> read_regular_file(const QString& path, qint64 max_size);
 
 // Opens the existing file for update (no truncation), flushes it to disk and closes it.
 void flush_file_to_disk(const QString& path);

@@ -8,6 +8,7 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/library_xml_bytes.h"
+#include "library/model_file_read.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
 #include "library/save_steps.h"
@@ -216,17 +217,12 @@ private:
                 unwritten(p.archive_path, key, QString());
                 continue;
             }
-            QFile f(p.local_path);
-            if (!f.open(QIODevice::ReadOnly)) {
-                unwritten(p.archive_path, key, f.errorString());
+            const auto data = read_model_file(p.local_path);
+            if (!data) {
+                unwritten(p.archive_path, key, data.error().text);
                 continue;
             }
-            const QByteArray data = f.readAll();
-            if (f.error() != QFileDevice::NoError) {
-                unwritten(p.archive_path, key, f.errorString());
-                continue;
-            }
-            writer_->add(new_record(*name), data);
+            writer_->add(new_record(*name), *data);
             replaced_.remove(key);
             written_.insert(key);
             ++added;

@@ -87,6 +87,10 @@ bool directory_ends_at(const QString& path, quint64 count, quint64 walked, quint
 
 } // namespace
 
+QString too_large_entry_text(const EntryInfo& e) {
+    return QStringLiteral("Запись архива %1 распаковывается в слишком большой объём").arg(entry_label(e));
+}
+
 std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path) { return open(path, nullptr); }
 
 std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path,
@@ -225,7 +229,7 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
         return std::unexpected(QStringLiteral("Запись архива %1 зашифрована").arg(label));
     if (e.method != 0 && e.method != Z_DEFLATED)
         return std::unexpected(QStringLiteral("Запись архива %1 сжата неподдерживаемым методом (%2)").arg(label).arg(e.method));
-    const QString too_big = QStringLiteral("Запись архива %1 распаковывается в слишком большой объём").arg(label);
+    const QString too_big = too_large_entry_text(e);
     if (e.uncompressed_size > max_size)
         return std::unexpected(too_big);
     unzFile uf = as_unz(handle_);
@@ -243,13 +247,16 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
         char* to = scratch;
         quint64 room = sizeof scratch;
         if (target.grows) {
+            // Bytes past the size the directory gives are only counted: a lying header cannot make
+            // the buffer larger than it claims.
             QByteArray& out = *target.grows;
-            if (total == quint64(out.size())) {
-                const quint64 most = max_size < std::numeric_limits<quint64>::max() ? max_size + 1 : max_size;
+            const quint64 most = std::min(e.uncompressed_size, max_size);
+            if (total == quint64(out.size()) && total < most)
                 out.resize(qsizetype(std::min(most, std::max<quint64>(total * 2, sizeof scratch))));
+            if (total < quint64(out.size())) {
+                to = out.data() + total;
+                room = quint64(out.size()) - total;
             }
-            to = out.data() + total;
-            room = quint64(out.size()) - total;
         } else if (target.fixed && total < e.uncompressed_size) {
             to = target.fixed + total;
             room = e.uncompressed_size - total;

@@ -21,6 +21,10 @@ inline constexpr quint16 FLAG_ENCRYPTED = 0x0001;
 // Largest unpacked entry a reader hands out unless told otherwise; guards against zip bombs.
 inline constexpr quint64 DEFAULT_MAX_ENTRY_SIZE = quint64(1) << 31;   // 2 GiB
 
+struct EntryInfo;
+// The text of the refusal of an entry larger than a read's bound, as a read gives it.
+QString too_large_entry_text(const EntryInfo& e);
+
 // One entry of the central directory, as stored.
 struct EntryInfo {
     QByteArray raw_name;        // name bytes exactly as stored

@@ -60,6 +60,7 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     for (const tables::ImportedElementData& e : elements)
         records.append(&e);
     qsizetype added = 0;
+    QList<tables::FileNotCopied> not_copied;
     std::optional<QString> failure;
     try {
         tables::InsertProgress hooks;
@@ -80,7 +81,7 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
             progress.setLabelText(QStringLiteral("Копирование файлов… (%1)").arg(files.size()));
             progress.setMaximum(0);
             QApplication::processEvents();
-            tables::_copy_import_files(files, *target_meta, _workspace->pending_libx_files());
+            not_copied = tables::_copy_import_files(files, *target_meta, _workspace->pending_libx_files());
         }
         progress.setLabelText(QStringLiteral("Обновление интерфейса…"));
         progress.setMaximum(0);
@@ -100,7 +101,7 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     qsizetype pending = 0;
     for (const PendingArchiveFile& file : _workspace->pending_libx_files())
         pending += _pending_belongs_to(file, target_meta->path);
-    plain_box::information(this, QStringLiteral("Готово"), tables::import_report_text(added, target_meta->is_libx, pending));
+    plain_box::information(this, QStringLiteral("Готово"), tables::import_report_text(added, target_meta->is_libx, pending, not_copied));
 }
 
 } // namespace kolmo

@@ -1,5 +1,6 @@
 #include "main_window/xml_param_editor.h"
 
+#include "app/error.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/tree_rows.h"
@@ -37,7 +38,13 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
         _model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
         return;
     }
-    const ResolvedModel model = _workspace->_resolve_model(elem);
+    ResolvedModel model;
+    try {
+        model = _workspace->_resolve_model(elem);
+    } catch (const std::exception& e) {   // an archived model too large to unpack
+        _model_viewer->clear_view(QStringLiteral("Ошибка загрузки модели:\n") + exception_text(e));
+        return;
+    }
     console_line(QStringLiteral("[3D Viewer] Content элемента: ") + elem->get(u"Content") +
                  QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
     console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + model.path);

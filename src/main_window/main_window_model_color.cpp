@@ -5,12 +5,12 @@
 #include "app/text.h"
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/plain_message_box.h"
+#include "library/model_file_read.h"
 #include "main_window/tree_rows.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_recolor.h"
 
 #include <QColor>
-#include <QFile>
 #include <QFileInfo>
 
 namespace kolmo {
@@ -52,15 +52,12 @@ void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
                            QStringLiteral("Не удалось найти файл модели:\n") + current_model);
         return;
     }
-    QFile file(path_3ds);
-    QByteArray raw_data;
-    if (file.open(QIODevice::ReadOnly))
-        raw_data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        plain_box::critical(this, QStringLiteral("Ошибка чтения"),
-                            QStringLiteral("Не удалось прочитать модель:\n") + file.errorString());
+    auto read = read_model_file(path_3ds);
+    if (!read) {
+        plain_box::critical(this, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + read.error().text);
         return;
     }
+    const QByteArray raw_data = std::move(*read);
 
     const QList<xml::ElementPtr> linked_items = _items_sharing_model(meta->body, model_key(current_model));
     if (linked_items.size() > 1 &&

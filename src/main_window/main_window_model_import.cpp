@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
+#include "library/model_file_read.h"
 #include "main_window/tree_rows.h"
 #include "models3d/mesh_import.h"
 #include "models3d/model_recolor_text.h"
@@ -29,20 +30,6 @@ struct TemporaryModel {
     ~TemporaryModel() { remove(); }
 };
 
-std::optional<QByteArray> read_bytes(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    return data;
-}
-
 } // namespace
 
 void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) {
@@ -66,12 +53,13 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
     const QString resolved = _workspace->_resolve_model_path(elem);
     std::optional<QByteArray> before;
     if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) {
-        QString error;
-        before = read_bytes(resolved, error);
-        if (!before) {
-            plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать текущую модель:\n") + error);
+        auto current = read_model_file(resolved);
+        if (!current) {
+            plain_box::critical(this, QStringLiteral("Ошибка"),
+                                QStringLiteral("Не удалось прочитать текущую модель:\n") + current.error().text);
             return;
         }
+        before = std::move(*current);
     }
 
     const QString title = QStringLiteral("Выберите новую модель для «") + caption + QStringLiteral("»");
@@ -107,15 +95,14 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
                      [&] { return _center_3ds_file(chosen); }))
             return;
     }
-    QString error;
-    std::optional<QByteArray> after = read_bytes(temporary.path.isEmpty() ? chosen : temporary.path, error);
+    auto after = read_model_file(temporary.path.isEmpty() ? chosen : temporary.path);
     if (!after) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать новую модель:\n") + error);
+        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать новую модель:\n") + after.error().text);
         return;
     }
 
     const auto command = _workspace->_make_model_asset_command(elem, meta, reference, resolved, std::move(before),
-                                                               std::move(after), QStringLiteral("Замена модели: ") + caption);
+                                                               std::move(*after), QStringLiteral("Замена модели: ") + caption);
     const bool done = _workspace->undo_manager().execute_command(command);
     temporary.remove();
     if (!done) {

@@ -6,11 +6,11 @@
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
 #include "dialogs/plain_message_box.h"
+#include "library/model_file_read.h"
 #include "main_window/tree_rows.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kolmo {
@@ -60,13 +60,12 @@ std::optional<ModelTransformSource> open_model_transform(XMLParamEditor& window,
             plain_box::critical(parent, texts.not_found_title, text);
         return std::nullopt;
     }
-    QFile file(source.path_3ds);
-    if (file.open(QIODevice::ReadOnly))
-        source.raw_data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + file.errorString());
+    auto raw = read_model_file(source.path_3ds);
+    if (!raw) {
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + raw.error().text);
         return std::nullopt;
     }
+    source.raw_data = std::move(*raw);
     try {
         source.scan = scan_vertex_runs(source.raw_data, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
     } catch (const std::exception& e) {

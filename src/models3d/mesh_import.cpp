@@ -2,9 +2,8 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/file_errors.h"
+#include "library/model_file_read.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -19,16 +18,6 @@
 namespace kolmo {
 
 namespace {
-
-QByteArray read_whole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OsError(file.errorString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OsError(file.errorString());
-    return data;
-}
 
 // Equal coordinates (0 and −0 alike) share one vertex; a NaN never equals anything.
 struct VertexKeyHash {
@@ -311,12 +300,12 @@ ImportedMesh _read_obj_mesh(QByteArrayView data) {
 }
 
 QString _convert_stl_to_3ds(const QString& stl_path, bool center) {
-    ImportedMesh mesh = _read_stl_mesh(read_whole(stl_path));
+    ImportedMesh mesh = _read_stl_mesh(model_file_bytes(stl_path));
     return _write_minimal_3ds(std::move(mesh.vertices), mesh.faces, center);
 }
 
 QString _convert_obj_to_3ds(const QString& obj_path, bool center) {
-    ImportedMesh mesh = _read_obj_mesh(read_whole(obj_path));
+    ImportedMesh mesh = _read_obj_mesh(model_file_bytes(obj_path));
     return _write_minimal_3ds(std::move(mesh.vertices), mesh.faces, center);
 }
 

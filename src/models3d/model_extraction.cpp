@@ -1,7 +1,9 @@
 #include "models3d/model_extraction.h"
 
 #include "app/text.h"
+#include "app/error.h"
 #include "library/console.h"
+#include "library/model_file_read.h"
 #include "library/zip_directory_cache.h"
 #include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
@@ -13,6 +15,8 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <expected>
+#include <optional>
 
 namespace kolmo {
 
@@ -79,6 +83,48 @@ bool names_a_file(const QString& display_name) {
     return !display_name.isEmpty() && display_name != QLatin1String(".") && display_name != QLatin1String("..");
 }
 
+// The copy's path, or why there is none (an empty text when the entry is simply not there).
+std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path, const QString& inner_path,
+                                                       const FilenameCorrections& filename_corrections) {
+    auto opened = zip::open_archive(libx_path);
+    if (!opened)
+        return std::unexpected(ModelReadFailure{});
+    zip::ZipReader& reader = **opened;
+
+    QString inner_lower = normal_name(inner_path);
+    if (!filename_corrections.isEmpty()) {
+        const QString listed = listed_name_for(reader, filename_corrections, inner_lower);
+        if (!listed.isEmpty())
+            inner_lower = normal_name(listed);
+    }
+    qsizetype index = find_entry(reader, inner_lower);
+    if (index < 0 && inner_lower.startsWith(CONTENT_PREFIX))
+        index = find_entry(reader, normal_name(inner_path.mid(8)));   // kept at the archive root
+    if (index < 0) {
+        console_line(QStringLiteral("[3D Viewer] Файл не найден в архиве: ") + inner_path);
+        return std::unexpected(ModelReadFailure{});
+    }
+
+    const QString display_name = base_name(inner_path);
+    if (!names_a_file(display_name))
+        return std::unexpected(ModelReadFailure{});
+    const QString target_name = reader.entries()[index].name;
+    const QString subdir = _get_model_temp_dir() + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
+    if (!QDir().mkpath(subdir))
+        return std::unexpected(ModelReadFailure{});
+    const QString temp_file = subdir + QLatin1Char('/') + display_name;
+    if (QFileInfo::exists(temp_file))
+        return temp_file;
+    const auto data = read_model_entry(reader, index);
+    if (!data)
+        return std::unexpected(data.error());
+    // Written under a temporary name and renamed, so a failed write leaves no copy behind.
+    QSaveFile out(temp_file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit())
+        return std::unexpected(ModelReadFailure{});
+    return temp_file;
+}
+
 } // namespace
 
 QString _model_cache_key(const QString& library_path, const QString& entry_name) {
@@ -88,47 +134,18 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
 
 QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
                                  const FilenameCorrections& filename_corrections) {
+    std::optional<ModelReadFailure> failure;
     try {
-        auto opened = zip::open_archive(libx_path);
-        if (!opened)
-            return QString();
-        zip::ZipReader& reader = **opened;
-
-        QString inner_lower = normal_name(inner_path);
-        if (!filename_corrections.isEmpty()) {
-            const QString listed = listed_name_for(reader, filename_corrections, inner_lower);
-            if (!listed.isEmpty())
-                inner_lower = normal_name(listed);
-        }
-        qsizetype index = find_entry(reader, inner_lower);
-        if (index < 0 && inner_lower.startsWith(CONTENT_PREFIX))
-            index = find_entry(reader, normal_name(inner_path.mid(8)));   // kept at the archive root
-        if (index < 0) {
-            console_line(QStringLiteral("[3D Viewer] Файл не найден в архиве: ") + inner_path);
-            return QString();
-        }
-
-        const QString display_name = base_name(inner_path);
-        if (!names_a_file(display_name))
-            return QString();
-        const QString target_name = reader.entries()[index].name;
-        const QString subdir = _get_model_temp_dir() + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
-        if (!QDir().mkpath(subdir))
-            return QString();
-        const QString temp_file = subdir + QLatin1Char('/') + display_name;
-        if (QFileInfo::exists(temp_file))
-            return temp_file;
-        const auto data = reader.read(index);
-        if (!data)
-            return QString();
-        // Written under a temporary name and renamed, so a failed write leaves no copy behind.
-        QSaveFile out(temp_file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit())
-            return QString();
-        return temp_file;
+        auto extracted = extract_entry(libx_path, inner_path, filename_corrections);
+        if (extracted)
+            return *extracted;
+        failure = extracted.error();
     } catch (const std::exception&) {
         return QString();
     }
+    if (failure->too_large)
+        throw Error(failure->text);
+    return QString();
 }
 
 void _invalidate_model_cache_files(const QString& library_path, const QString& archive_path) {

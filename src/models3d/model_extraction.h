@@ -14,7 +14,8 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
 
 // The copy of the archive entry that inner_path names ("Content/…", found without regard to case or
 // slash kind, through the repaired names, or at the archive root), extracted on first need; the empty
-// text when the entry is missing or anything fails.
+// text when the entry is missing or anything else fails. An entry that unpacks past
+// MODEL_FILE_SIZE_LIMIT throws Error with the too-large text, and nothing is written.
 QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
                                  const FilenameCorrections& filename_corrections);
 

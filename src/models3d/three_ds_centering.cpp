@@ -1,11 +1,10 @@
 #include "models3d/three_ds_centering.h"
 
 #include "app/error.h"
-#include "library/file_errors.h"
+#include "library/model_file_read.h"
 #include "models3d/three_ds_vertex_runs.h"
 #include "models3d/three_ds_writer.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -44,13 +43,7 @@ QByteArray _center_3ds_bytes(QByteArrayView data) {
 }
 
 QString _center_3ds_file(const QString& path_3ds) {
-    QFile file(path_3ds);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OsError(file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OsError(file.errorString());
-    return write_temporary_3ds(_center_3ds_bytes(data));
+    return write_temporary_3ds(_center_3ds_bytes(model_file_bytes(path_3ds)));
 }
 
 } // namespace kolmo

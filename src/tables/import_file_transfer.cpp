@@ -6,6 +6,7 @@
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/library_path_resolver.h"
+#include "library/model_file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,10 +60,26 @@ void transfer_to_archive(const FileToCopy& file, const SourceMeta& target, Pendi
     console_line(QStringLiteral("[Import] Добавлен в pending для libx: ") + archive_path);
 }
 
+// A folder on the way that is a file already: a model's documents folder bears its model file's name.
+void refuse_file_on_the_way(const QString& content, const QString& destination) {
+    const QString relative = QDir(content).relativeFilePath(QFileInfo(destination).path());
+    if (relative == QLatin1String("."))
+        return;
+    QString folder = content;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        folder += QLatin1Char('/') + part;
+        const QFileInfo info(folder);
+        if (info.exists() && !info.isDir())
+            throw Error(QStringLiteral("в папке Content уже есть файл «%1», папка с этим именем не может быть создана")
+                            .arg(QDir(content).relativeFilePath(folder)));
+    }
+}
+
 void transfer_to_folder(const FileToCopy& file, const QString& content) {
     const std::optional<QString> destination = resolve_library_path(content, archive_path_of(file).mid(8));
     if (!destination)
         throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
+    refuse_file_on_the_way(content, *destination);
     make_parent(*destination);
     if (file.stub) {
         write_file_bytes(*destination, _create_stub_3ds());
@@ -75,8 +92,9 @@ void transfer_to_folder(const FileToCopy& file, const QString& content) {
 
 } // namespace
 
-void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
-                        PendingArchiveFiles& pending) {
+QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
+                                        PendingArchiveFiles& pending) {
+    QList<FileNotCopied> not_copied;
     QString content;
     if (!target_meta.is_libx) {
         const QString folder = QFileInfo(target_meta.path).path();
@@ -84,9 +102,16 @@ void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta
     }
     for (const FileToCopy& file : files_to_copy) {
         try {
-            if (!file.stub && !QFileInfo::exists(file.source)) {
-                console_line(QStringLiteral("[Import] Файл не найден: ") + file.source);
-                continue;
+            if (!file.stub) {
+                const std::optional<FileStatus> status = file_status(file.source);
+                if (!status || !status->regular) {
+                    console_line(QStringLiteral("[Import] Файл не найден: ") + file.source);
+                    not_copied.append({file.name, (status ? QStringLiteral("это не файл: ") : QStringLiteral("файл не найден: ")) +
+                                                      QDir::toNativeSeparators(file.source)});
+                    continue;
+                }
+                if (status->size > MODEL_FILE_SIZE_LIMIT)
+                    throw Error(model_too_large_text(file.source));
             }
             if (target_meta.is_libx)
                 transfer_to_archive(file, target_meta, pending);
@@ -95,8 +120,10 @@ void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta
         } catch (const std::exception& e) {
             console_line(QStringLiteral("[Import] Ошибка: ") + file_to_copy_text(file) + QStringLiteral(" -> ") +
                          exception_text(e));
+            not_copied.append({file.name, exception_text(e)});
         }
     }
+    return not_copied;
 }
 
 } // namespace kolmo::tables

@@ -13,10 +13,19 @@ namespace kolmo::tables {
 // A 3DS file without any object: the main chunk holding one empty editor chunk (12 bytes).
 QByteArray _create_stub_3ds();
 
+// A planned file that did not go into the library, and why.
+struct FileNotCopied {
+    QString name;     // as planned below Content
+    QString reason;
+    bool operator==(const FileNotCopied&) const = default;
+};
+
 // Puts the planned files in place: for a .libx each is queued for the next save (a stub as a kept
 // temporary ".3ds" file); for a folder library each is copied into Content at once. Every entry is
-// handled on its own; problems go to the console ("[Import] ...") and the next entry follows.
-void _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
-                        PendingArchiveFiles& pending);
+// handled on its own; problems go to the console ("[Import] ...") and the next entry follows. A
+// source that is no regular file counts as missing, one over MODEL_FILE_SIZE_LIMIT is refused.
+// Returns the entries not put in place, in plan order.
+QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
+                                        PendingArchiveFiles& pending);
 
 } // namespace kolmo::tables

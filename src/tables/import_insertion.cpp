@@ -3,6 +3,8 @@
 #include "library/xml_structure.h"
 #include "tables/import_element_build.h"
 
+#include <algorithm>
+
 namespace kolmo::tables {
 
 QString import_insert_label(qsizetype i, qsizetype total) {
@@ -40,12 +42,22 @@ QList<FileToCopy> files_of_inserted(const QList<FileToCopy>& files, qsizetype in
     return out;
 }
 
-QString import_report_text(qsizetype added, bool is_libx, qsizetype pending_files) {
+QString import_report_text(qsizetype added, bool is_libx, qsizetype pending_files,
+                           const QList<FileNotCopied>& not_copied) {
     QString text = QStringLiteral("Добавлено элементов: %1").arg(added);
     if (is_libx && pending_files > 0)
         text += QStringLiteral("\n\nФайлов для добавления в архив: %1\n⚠️ Сохраните библиотеку (Ctrl+S), чтобы "
                                "записать файлы моделей в архив.")
                     .arg(pending_files);
+    if (!not_copied.isEmpty()) {
+        // A box stays readable: the first few are named, the rest counted.
+        constexpr qsizetype SHOWN = 20;
+        text += QStringLiteral("\n\nНе скопированы файлы: %1").arg(not_copied.size());
+        for (qsizetype i = 0; i < std::min(not_copied.size(), SHOWN); ++i)
+            text += QStringLiteral("\n• ") + not_copied[i].name + QStringLiteral(" — ") + not_copied[i].reason;
+        if (not_copied.size() > SHOWN)
+            text += QStringLiteral("\n… и ещё %1").arg(not_copied.size() - SHOWN);
+    }
     return text;
 }
 

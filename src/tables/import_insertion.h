@@ -1,6 +1,7 @@
 #pragma once
 #include "library/xml_element.h"
 #include "tables/import_file_plan.h"
+#include "tables/import_file_transfer.h"
 #include "tables/import_record.h"
 
 #include <QList>
@@ -27,7 +28,9 @@ void insert_imported_elements(const QList<const ImportedElementData*>& records, 
 // The plan's entries of the records inserted (the first `inserted` of them).
 QList<FileToCopy> files_of_inserted(const QList<FileToCopy>& files, qsizetype inserted);
 
-// "Добавлено элементов: N", and for a .libx with queued files the count and the reminder to save.
-QString import_report_text(qsizetype added, bool is_libx, qsizetype pending_files);
+// "Добавлено элементов: N", and for a .libx with queued files the count and the reminder to save;
+// then each file not copied with its reason.
+QString import_report_text(qsizetype added, bool is_libx, qsizetype pending_files,
+                           const QList<FileNotCopied>& not_copied = {});
 
 } // namespace kolmo::tables

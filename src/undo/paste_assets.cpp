@@ -5,11 +5,11 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/library_path_resolver.h"
+#include "library/model_file_read.h"
 #include "library/zip_directory_cache.h"
 #include "undo/paste_assets_internal.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -121,9 +121,9 @@ QHash<QString, QByteArray> PasteElementsCommand::current_asset_data(PasteArchive
         for (qsizetype i = 0; i < keys.size(); ++i) {
             if (!wanted.contains(keys[i]) || current.contains(keys[i]))
                 continue;   // the first entry of a name is the one compared
-            auto data = archive.reader().read(i);
+            auto data = read_model_entry(archive.reader(), i);
             if (!data)
-                throw Error(data.error());
+                throw Error(data.error().text);
             current.insert(keys[i], *data);
         }
         archive.current = current;
@@ -133,13 +133,7 @@ QHash<QString, QByteArray> PasteElementsCommand::current_asset_data(PasteArchive
         const QString path = _disk_asset_path(asset.name);
         if (!QFileInfo(path).isFile())
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(file.errorString());
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Error(file.errorString());
-        current.insert(paste_asset_key(asset.name), data);
+        current.insert(paste_asset_key(asset.name), model_file_bytes(path));
     }
     return current;
 }

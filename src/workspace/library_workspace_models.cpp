@@ -7,6 +7,7 @@
 #include "library/file_platform.h"
 #include "library/library_backups.h"
 #include "library/library_path_resolver.h"
+#include "library/model_file_read.h"
 #include "library/save_baseline.h"
 #include "library/xml_structure.h"
 #include "models3d/model_extraction.h"
@@ -22,15 +23,37 @@ namespace kolmo {
 namespace {
 
 const QString STAGED_FILE_LOST = QStringLiteral("Временный файл изменения модели был потерян.");
+const QString MODEL_PATH_UNDEFINED = QStringLiteral("Не определён путь файла модели.");
 
-QByteArray read_whole_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw OsError(f.errorString());
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw OsError(f.errorString());
-    return data;
+// The nearest folder at or above path that exists, resolved through links; empty when none does.
+QString existing_real_folder(QString path) {
+    for (;;) {
+        const QFileInfo info(path);
+        if (info.exists())
+            return info.canonicalFilePath();
+        const QString up = info.absolutePath();
+        if (up == path)
+            return QString();
+        path = up;
+    }
+}
+
+// A folder library's model step writes only below its Content folder: never the library document,
+// nothing else beside it, and nowhere a link inside Content leads out to.
+bool writes_inside_content(const QString& library_path, const QString& disk_path) {
+    if (library_path.isEmpty() || disk_path.isEmpty())
+        return false;
+    const QDir folder = QFileInfo(library_path).absoluteDir();
+    const QString relative = folder.relativeFilePath(disk_path);
+    const QStringList segments = relative.split(QLatin1Char('/'));
+    if (QDir::isAbsolutePath(relative) || segments.size() < 2 || casefold(segments.first()) != QLatin1String("content") ||
+        segments.contains(QLatin1String("..")))
+        return false;
+    const QString real_content = QFileInfo(folder.absoluteFilePath(segments.first())).canonicalFilePath();
+    if (real_content.isEmpty())
+        return true;   // no Content yet: the step makes it, and nothing below it exists to lead elsewhere
+    const QString real_parent = existing_real_folder(QFileInfo(disk_path).absolutePath());
+    return real_parent == real_content || real_parent.startsWith(real_content + QLatin1Char('/'));
 }
 
 // Writes, flushes and syncs the bytes into a new file of the pattern; returns its path. A file whose
@@ -105,15 +128,15 @@ std::optional<QByteArray> LibraryWorkspace::_read_model_asset_command_state(cons
                 return std::nullopt;
             if (!QFileInfo(local).isFile())
                 throw Error(STAGED_FILE_LOST);
-            return read_whole_file(local);
+            return model_file_bytes(local);
         }
         const QString path = _resolve_model_path(command.element());
         if (!path.isEmpty() && QFileInfo(path).isFile())
-            return read_whole_file(path);
+            return model_file_bytes(path);
         return std::nullopt;
     }
     if (!command.disk_path().isEmpty() && QFileInfo(command.disk_path()).isFile())
-        return read_whole_file(command.disk_path());
+        return model_file_bytes(command.disk_path());
     return std::nullopt;
 }
 
@@ -125,12 +148,16 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         for (const SourceMetaPtr& meta : sources()) {
             if (meta->path.isEmpty() || _normalized_library_path(meta->path) != key)
                 continue;
+            if (casefold(command.archive_path()) == casefold(meta->original_xml_name))
+                throw Error(MODEL_PATH_UNDEFINED);
             if (meta->_disk_signature && meta->_disk_signature != _disk_signature(command.library_path()))
                 throw Error(QStringLiteral(
                     "LIBX был изменён, перемещён или заменён после загрузки. Отмена изменения модели остановлена."));
             break;
         }
     }
+    if (!command.is_libx() && !writes_inside_content(command.library_path(), command.disk_path()))
+        throw Error(MODEL_PATH_UNDEFINED);
     const std::optional<QByteArray> current = _read_model_asset_command_state(command);
     if (current != expected)
         throw Error(QStringLiteral(
@@ -166,8 +193,6 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         }
     } else {
         const QString target = command.disk_path();
-        if (target.isEmpty())
-            throw Error(QStringLiteral("Не определён путь файла модели."));
         if (!desired) {
             QFile file(target);
             if (QFileInfo(target).isFile() && !file.remove())

@@ -3,7 +3,10 @@
 // folders, the folder-library fallback and its confinement, KRVT positions and the refusals.
 #include "library/clipboard_entry.h"
 
+#include "app/error.h"
 #include "library/code_pages.h"
+#include "library/model_file_read.h"
+#include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "support/workspace_fixture.h"
 #include "support/zip_fixture.h"
@@ -347,6 +350,88 @@ private slots:
             QVERIFY2(e[guid].content_files.isEmpty(), qPrintable(guid));
             QVERIFY2(e[guid].content_folders.isEmpty(), qPrintable(guid));
             QCOMPARE(e[guid].missing_content_files.size(), 1);
+        }
+    }
+
+    // A copy reads what the library names; nothing it reads may block or be larger than the bound.
+    void hostile_model_files_data() {
+        add_hostile_file_rows();
+    }
+    void hostile_model_files() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("lib"));
+        QVERIFY(write_file(root + "/lib.xml", library_xml(QStringLiteral("<Item Guid=\"h\" Caption=\"h\" Content=\"h.3ds\"/>"))));
+        const QString model = make_hostile_file(kind, root + "/Content/h.3ds");
+        QVERIFY(!model.isEmpty());
+        if (kind == u"device")   // a reference stays inside the library: the device is reached by a link
+            QVERIFY(QDir().mkpath(root + "/Content") && QFile::link(model, root + "/Content/h.3ds"));
+        // A related folder holding a FIFO beside a real file: the file is copied, the FIFO passed over.
+        QVERIFY(write_file(root + "/h.3ds/readme.txt", "doc"));
+        QVERIFY(make_hostile_file(QStringLiteral("FIFO"), root + "/h.3ds/pipe").size());
+        auto ws = load(root + "/lib.xml");
+        QVERIFY(ws);
+        StdoutCapture quiet;
+        const Watchdog watchdog("copying an element with a hostile model");
+        ClipboardEntryBuilder builder(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files());
+        if (hostile_is_oversized(kind)) {
+            QVERIFY_THROWS_EXCEPTION(Error, builder.build(by_guid(*ws, "h"), "item"));
+            try {
+                builder.build(by_guid(*ws, "h"), "item");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(), model_too_large_text(root + "/Content/h.3ds"));
+            }
+            return;
+        }
+        const auto entry = builder.build(by_guid(*ws, "h"), "item");
+        QVERIFY(entry);
+        QVERIFY(entry->content_files.isEmpty());
+        QCOMPARE(entry->missing_content_files, QStringList{"h.3ds"});
+        if (kind.endsWith(u"folder")) {   // the empty folder at Content/h.3ds is the related folder
+            QVERIFY(entry->content_folders.isEmpty());
+        } else {
+            QCOMPARE(entry->content_folders.size(), qsizetype(1));
+            QCOMPARE(entry->content_folders[0].files, (CopiedFiles{{QStringLiteral("h.3ds/readme.txt"), QByteArray("doc")}}));
+        }
+    }
+
+    void archived_models_over_the_bound_stop_the_copy() {
+        const QString libx = tmp.filePath(QStringLiteral("bomb.libx"));
+        QVERIFY(write_archive_with_zero_entry(libx, library_xml(QStringLiteral("<Item Guid=\"b\" Caption=\"b\" Content=\"b.3ds\"/>")),
+                                              QStringLiteral("Content/b.3ds"), 4096, quint64(MODEL_FILE_SIZE_LIMIT) + 1));
+        auto ws = load(libx);
+        QVERIFY(ws);
+        StdoutCapture quiet;
+        ClipboardEntryBuilder builder(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files());
+        try {
+            builder.build(by_guid(*ws, "b"), "item");
+            QFAIL("the copy went on");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), model_too_large_text(libx + QStringLiteral("/Content/b.3ds")));
+        }
+    }
+
+    // The bytes one copy holds are summed over its entries, archive and disk alike.
+    void the_copy_total_is_bounded() {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("lib"));
+        QVERIFY(write_file(root + "/lib.xml", library_xml(QStringLiteral("<Item Guid=\"a\" Caption=\"a\" Content=\"a.3ds\"/>"
+                                                                         "<Item Guid=\"b\" Caption=\"b\" Content=\"b.3ds\"/>"))));
+        QVERIFY(write_file(root + "/Content/a.3ds", "123456"));
+        QVERIFY(write_file(root + "/Content/b.3ds", "12345"));
+        auto ws = load(root + "/lib.xml");
+        QVERIFY(ws);
+        StdoutCapture quiet;
+        ClipboardEntryBuilder at_the_bound(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files(), 11);
+        QVERIFY(at_the_bound.build(by_guid(*ws, "a"), "item"));
+        QVERIFY(at_the_bound.build(by_guid(*ws, "b"), "item"));
+        ClipboardEntryBuilder past_it(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files(), 10);
+        QVERIFY(past_it.build(by_guid(*ws, "a"), "item"));
+        try {
+            past_it.build(by_guid(*ws, "b"), "item");
+            QFAIL("the copy went past its total");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), COPY_TOO_LARGE);
         }
     }
 

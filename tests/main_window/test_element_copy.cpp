@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "support/hostile_files.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/menu_entries.h"
@@ -253,6 +254,27 @@ private slots:
         QVERIFY(win->_copy_buffer()->all_content_files.isEmpty());
         QVERIFY(win->_copy_buffer()->all_krvt_types.isEmpty());
         QCOMPARE(first->entries[0].xml_element->get(u"Guid"), QStringLiteral("a"));
+    }
+
+    // A model over the bound stops the whole copy before it is read: its text, the earlier buffer kept.
+    void an_oversized_model_keeps_the_buffer() {
+        load();
+        copy_rows({"a"});
+        const auto earlier = win->_copy_buffer();
+        const QString big = make_hostile_file(QStringLiteral("oversized"), tmp.filePath(QStringLiteral("b.3ds")));
+        QVERIFY(!big.isEmpty());
+        QList<SeenBox> boxes;
+        {
+            const Watchdog watchdog("copying an element with an oversized model");
+            boxes = copy_rows({"a", "b"});
+        }
+        QFile::remove(big);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Ошибка"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Файл модели слишком велик: ") + big);
+        QCOMPARE(boxes[0].text_format, Qt::PlainText);
+        QCOMPARE(win->_copy_buffer(), earlier);
+        QVERIFY(win->findChildren<CopyProgressWindow*>().isEmpty());
     }
 };
 

@@ -7,7 +7,9 @@
 #include "models3d/model_viewer_probe.h"
 #include "models3d/three_ds_recolor.h"
 #include "models3d/widgets/model_viewer_widget.h"
+#include "library/model_file_read.h"
 #include "support/file_bytes.h"
+#include "support/hostile_files.h"
 #include "support/isolated_user_dirs.h"
 #include "support/resident_gl_drivers.h"
 #include "support/stdout_capture.h"
@@ -88,6 +90,45 @@ private slots:
         QVERIFY(write_file(root + "/lib.xml", LIBRARY));
         QVERIFY(write_file(root + "/Content/m.3ds", MODEL));
         change_and_follow(root + "/lib.xml");
+    }
+
+    // A selection whose model is no readable file ends with the preview's text within the watchdog.
+    void hostile_models_end_with_their_text_data() {
+        add_hostile_file_rows();
+        QTest::newRow("archived, says huge") << QStringLiteral("archive huge");
+    }
+    void hostile_models_end_with_their_text() {
+        QFETCH(QString, kind);
+        const QString root = tmp.filePath("hostile-" + kind);
+        QString library = root + "/lib.xml";
+        QString expected;
+        if (kind == u"archive huge") {
+            library = root + "/lib.libx";
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(write_archive_with_zero_entry(library, LIBRARY, "Content/m.3ds", 4096, quint64(1) << 31));
+            expected = "Ошибка загрузки модели:\n" + model_too_large_text(library + "/Content/m.3ds");
+        } else {
+            QVERIFY(write_file(library, LIBRARY));
+            const QString model = make_hostile_file(kind, root + "/Content/m.3ds");
+            QVERIFY(!model.isEmpty());
+            if (kind == u"device")   // a reference stays inside the library: the device is reached by a link
+                QVERIFY(QDir().mkpath(root + "/Content") && QFile::link(model, root + "/Content/m.3ds"));
+            expected = "Ошибка загрузки модели:\nНе удалось прочитать файл модели: " +
+                       (hostile_is_oversized(kind) ? model_too_large_text(root + "/Content/m.3ds")
+                                                   : "Это не файл: " + root + "/Content/m.3ds");
+        }
+        StdoutCapture quiet;
+        XMLParamEditor win;
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        keep_gl_drivers_resident();
+        win._load_xml_path(library);
+        {
+            const Watchdog watchdog("the preview of a hostile model");
+            select_only(win.tree_elems(), win.guid_to_itemwidget().value("e1"));
+        }
+        QVERIFY(!win.model_viewer()->mesh_item());
+        QCOMPARE(win.model_viewer()->info_label()->text(), expected);
     }
 
     void archive_library_follows_its_pending_file() {

@@ -118,7 +118,10 @@ private slots:
         const QList<SeenBox> boxes = run_import(win, table(), 1);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Готово"));
-        QCOMPARE(boxes[0].text, QStringLiteral("Добавлено элементов: 2"));
+        // The documents folder would bear the stub model's name: the report says so.
+        QCOMPARE(boxes[0].text, QStringLiteral("Добавлено элементов: 2\n\nНе скопированы файлы: 1\n• Отвод.3ds/паспорт.pdf — в "
+                                               "папке Content уже есть файл «Отвод.3ds», папка с этим именем не может быть "
+                                               "создана"));
         QCOMPARE(win.workspace().all_items().size(), before + 2);
         const xml::ElementPtr body = win.workspace().sources().first()->body;
         const xml::ElementPtr kran = find_caption(body, QStringLiteral("Кран"));

@@ -6,7 +6,10 @@
 #include "models3d/model_extraction.h"
 #include "models3d/model_path_resolution.h"
 #include "models3d/model_temp_folder.h"
+#include "app/error.h"
+#include "library/model_file_read.h"
 #include "support/file_bytes.h"
+#include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "support/zip_fixture.h"
 
@@ -295,6 +298,36 @@ private slots:
         QCOMPARE(_extract_model_from_libx(not_zip, "Content/a.3ds", {}), QString());
         QCOMPARE(_extract_model_from_libx(dir.filePath("none.libx"), "Content/a.3ds", {}), QString());
         QVERIFY(viewer_lines(out.finish()).isEmpty());
+    }
+
+    // An archived model is copied into the model folder on selection: one over the bound is refused
+    // with its text before a byte is written, one whose header lies ends as damage.
+    void archived_model_over_the_bound_writes_nothing_data() {
+        QTest::addColumn<quint64>("inflated");
+        QTest::addColumn<quint64>("declared");
+        QTest::addColumn<bool>("refused_with_text");
+        QTest::newRow("says huge") << quint64(4096) << (quint64(1) << 31) << true;
+        QTest::newRow("says small, inflates past the bound") << quint64(MODEL_FILE_SIZE_LIMIT) + 1 << quint64(4096) << false;
+    }
+    void archived_model_over_the_bound_writes_nothing() {
+        QFETCH(quint64, inflated);
+        QFETCH(quint64, declared);
+        QFETCH(bool, refused_with_text);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("bomb.libx");
+        QVERIFY(test::write_archive_with_zero_entry(libx, "<Stg/>", "Content/bomb.3ds", inflated, declared));
+        const test::Watchdog watchdog("unpacking an archived model");
+        QString found;
+        QString error;
+        try {
+            found = _resolve_model_path(item("bomb.3ds"), libx_meta(libx), dir.path(), {});
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        QVERIFY(found.isEmpty());
+        QCOMPARE(error, refused_with_text ? QStringLiteral("Файл модели слишком велик: ") + libx + "/Content/bomb.3ds" : QString());
+        const QDir copies(_get_model_temp_dir() + "/" + _model_cache_key(libx, "Content/bomb.3ds"));
+        QCOMPARE(copies.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 
     void model_folder_comes_back_when_it_vanished() {

@@ -4,6 +4,7 @@
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/file_bytes.h"
+#include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "support/three_ds_builder.h"
 
@@ -125,6 +126,24 @@ private slots:
         } else {
             QCOMPARE(error, error_start);
         }
+    }
+
+    // What a library may name instead of a model: refused at once, the GUI thread never held.
+    void hostile_files_are_not_read_data() {
+        add_hostile_file_rows();
+    }
+    void hostile_files_are_not_read() {
+        QFETCH(QString, kind);
+        const QString path = make_hostile_file(kind, dir.filePath(QStringLiteral("hostile/") + kind + QStringLiteral(".3ds")));
+        QVERIFY(!path.isEmpty());
+        HAS_MODEL_VIEWER = false;
+        ModelViewerWidget viewer;
+        const Watchdog watchdog("the preview reading a hostile model");
+        const QString expected = hostile_is_oversized(kind) ? QStringLiteral("Файл модели слишком велик: ")
+                                                            : QStringLiteral("Это не файл: ");
+        QCOMPARE(failure_of([&] { viewer._parse_3ds_file(path); }),
+                 QStringLiteral("Не удалось прочитать файл модели: ") + expected + path);
+        QVERIFY(viewer.connection_points().isEmpty());
     }
 
     void without_opengl_nothing_is_read() {

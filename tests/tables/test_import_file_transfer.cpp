@@ -1,6 +1,9 @@
+#include "library/model_file_read.h"
 #include "support/file_bytes.h"
+#include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "tables/import_file_transfer.h"
+#include "tables/import_insertion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +63,48 @@ private slots:
                                    .arg(at("src/manual.pdf"))));
         QVERIFY(lines.contains(
             QStringLiteral("[Import] Ошибка: (None, '/abs.3ds', 'stub') -> Недопустимый путь в архиве: Content//abs.3ds")));
+    }
+
+    // A documents folder cannot bear its model file's name in a folder library; that and every other
+    // file left out reaches the final report with its reason, and no source is waited on.
+    void files_not_copied_are_reported() {
+        QVERIFY(write_file(at("src4/pump.3ds"), "model"));
+        QVERIFY(write_file(at("src4/manual.pdf"), "doc"));
+        const QString fifo = make_hostile_file(QStringLiteral("FIFO"), at("src4/pipe.3ds"));
+        const QString big = make_hostile_file(QStringLiteral("oversized"), at("src4/big.3ds"));
+        QVERIFY(!fifo.isEmpty() && !big.isEmpty());
+        SourceMeta meta;
+        meta.path = at("lib4/library.xml");
+        PendingArchiveFiles pending;
+        StdoutCapture quiet;
+        const Watchdog watchdog("copying hostile import files");
+        const QList<FileNotCopied> not_copied =
+            _copy_import_files({{at("src4/pump.3ds"), "pump.3ds"}, {at("src4/manual.pdf"), "pump.3ds/manual.pdf"},
+                                {fifo, "pipe.3ds"}, {big, "big.3ds"}, {QStringLiteral("/dev/zero"), "zero.3ds"},
+                                {fifo, "doc.3ds/pipe.txt"}, {at("src4/gone.3ds"), "gone.3ds"}},
+                               meta, pending);
+        QCOMPARE(not_copied,
+                 (QList<FileNotCopied>{
+                     {"pump.3ds/manual.pdf",
+                      QStringLiteral("в папке Content уже есть файл «pump.3ds», папка с этим именем не может быть создана")},
+                     {"pipe.3ds", QStringLiteral("это не файл: ") + fifo},
+                     {"big.3ds", model_too_large_text(big)},
+                     {"zero.3ds", QStringLiteral("это не файл: /dev/zero")},
+                     {"doc.3ds/pipe.txt", QStringLiteral("это не файл: ") + fifo},
+                     {"gone.3ds", QStringLiteral("файл не найден: ") + at("src4/gone.3ds")}}));
+        QCOMPARE(QDir(at("lib4/Content")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"pump.3ds"});
+        QCOMPARE(import_report_text(2, false, 0, not_copied.mid(0, 2)),
+                 QStringLiteral("Добавлено элементов: 2\n\nНе скопированы файлы: 2\n"
+                                "• pump.3ds/manual.pdf — в папке Content уже есть файл «pump.3ds», папка с этим именем не "
+                                "может быть создана\n• pipe.3ds — это не файл: ") + fifo);
+        // A long list names the first twenty and counts the rest.
+        QList<FileNotCopied> many;
+        for (int i = 0; i < 23; ++i)
+            many.append({QStringLiteral("d%1.pdf").arg(i), QStringLiteral("r")});
+        const QString text = import_report_text(1, false, 0, many);
+        QVERIFY(text.contains(QStringLiteral("Не скопированы файлы: 23\n• d0.pdf — r\n")));
+        QVERIFY(text.contains(QStringLiteral("• d19.pdf — r\n… и ещё 3")) && !text.contains(QStringLiteral("d20.pdf")));
     }
 
     void archive_library_queues() {

@@ -1,7 +1,9 @@
 // The paste step's files in a real folder library, and the names and paths all its file work
 // agrees on.
 #include "app/error.h"
+#include "library/model_file_read.h"
 #include "support/file_bytes.h"
+#include "support/hostile_files.h"
 #include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_fixture.h"
@@ -10,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +229,25 @@ private slots:
         QCOMPARE(tree_of(lib.content), pasted);
         QVERIFY(!files.undo());
         QCOMPARE(files.last_error(), PASTE_FILE_CHANGED);
+    }
+
+    // What the target's Content holds under a pasted name is compared before anything is written: a
+    // FIFO, device or folder is no file there and is never waited on; a file over the bound is refused.
+    void hostile_target_files_data() { test::add_hostile_file_rows(); }
+    void hostile_target_files() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Content/a.3ds");
+        const QString made = test::make_hostile_file(kind, target);
+        QVERIFY(!made.isEmpty());
+        if (kind == u"device")   // a pasted name stays inside the library: the device is reached by a link
+            QVERIFY(QDir().mkpath(dir.filePath("Content")) && QFile::link(made, target));
+        LibraryWorkspace workspace;
+        PasteElementsCommand files(&workspace, {}, {}, {}, {{"Content/a.3ds", "a"}}, dir.filePath("lib.xml"), false, {}, "");
+        const test::Watchdog watchdog("a paste comparing a hostile file");
+        const bool oversized = test::hostile_is_oversized(kind);
+        QCOMPARE(error_of([&] { files._current_asset_data(); }), oversized ? model_too_large_text(target) : QString());
+        QCOMPARE(files._assets_are_safe(), !oversized);
     }
 
     // The whole library folder deleted: every file counts as absent, so undo goes on.

@@ -116,14 +116,39 @@ private slots:
         QCOMPARE(command->last_error(), CHANGED_SINCE);
     }
 
-    void folder_library_model_beside_the_library_is_its_own() {
+    // A model step writes below the library's Content folder only: a model found beside the library
+    // file, the library document itself, or a place a link inside Content leads out to is refused, and
+    // nothing changes.
+    void folder_library_writes_only_under_content_data() {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("target");   // the file the reference reaches, relative to the library folder
+        QTest::newRow("beside the library") << "m1.3ds" << "m1.3ds";
+        QTest::newRow("the library document") << "lib.xml" << "lib.xml";
+        QTest::newRow("the document through Content") << "Content/../lib.xml" << "lib.xml";
+        QTest::newRow("a link out of Content") << "out/m.3ds" << "../outside/m.3ds";
+    }
+    void folder_library_writes_only_under_content() {
+        QFETCH(QString, reference);
+        QFETCH(QString, target);
         const QString root = folder_library();
         QVERIFY(QFile::remove(root + "/Content/m1.3ds"));
         QVERIFY(write_file(root + "/m1.3ds", "beside"));
+        QVERIFY(write_file(root + "/../outside/m.3ds", "outside"));
+        QVERIFY(QFile::link(root + "/../outside", root + "/Content/out"));
+        const QByteArray document = read_file(root + "/lib.xml");
         LibraryWorkspace w;
         QVERIFY(test::load_library_file(w, root + "/lib.xml"));
-        QVERIFY(w.undo_manager().execute_command(change(w, element(w, "e1"), QByteArray("new"))));
-        QCOMPARE(read_file(root + "/m1.3ds"), QByteArray("new"));
+        const auto elem = element(w, "e1");
+        elem->set(QStringLiteral("Content"), reference);
+        QVERIFY(!w._resolve_model_path(elem).isEmpty());
+        const QByteArray before = read_file(root + "/" + target);
+        const auto command = change(w, elem, QByteArray("new"));
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
+        QCOMPARE(read_file(root + "/" + target), before);
+        QCOMPARE(read_file(root + "/lib.xml"), document);
+        QVERIFY(!w.undo_manager().can_undo());
+        QVERIFY(staging_files(root).isEmpty() && staging_files(root + "/Content").isEmpty());
     }
 
     void folder_library_failure_leaves_the_target_and_no_staging_file() {
@@ -203,6 +228,19 @@ private slots:
         QCOMPARE(w.pending_libx_files().first().local_path, QString());
         QVERIFY(!w._read_model_asset_command_state(*command));
         QCOMPARE(w._resolve_model_path(elem), QString());
+    }
+
+    // An archive whose document is stored below Content: a model step never stages over it.
+    void archive_library_document_is_never_a_model() {
+        const QString libx = dir_.filePath(QString::number(++n_) + "inner.libx");
+        QVERIFY(test::write_zip(libx, {test::utf8_entry("Content/lib.xml", test::small_tree_library_xml())}));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, libx));
+        const auto elem = element(w, "e1");
+        const auto command = change(w, elem, QByteArray("new"), QStringLiteral("lib.xml"));
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
+        QVERIFY(w.pending_libx_files().isEmpty());
     }
 
     void archive_library_changed_on_disk_is_refused() {

@@ -3,6 +3,7 @@
 
 #include "app/error.h"
 #include "library/console.h"
+#include "library/model_file_read.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/preview_model_mesh.h"
 #include "models3d/widgets/preview_gl_view.h"
@@ -48,15 +49,10 @@ MeshArrays ModelViewerWidget::_load_mesh_data(const QString& path) {
 }
 
 MeshArrays ModelViewerWidget::_parse_3ds_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Не удалось прочитать файл модели: ") + file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Не удалось прочитать файл модели: ") + file.errorString());
-    file.close();
-
-    ThreeDsModel model = read_3ds(data, {_default_color[0], _default_color[1], _default_color[2]});
+    const auto data = read_model_file(path);
+    if (!data)
+        throw Error(QStringLiteral("Не удалось прочитать файл модели: ") + data.error().text);
+    ThreeDsModel model = read_3ds(*data, {_default_color[0], _default_color[1], _default_color[2]});
     _face_colors = std::move(model.face_colors);
     _connection_points = std::move(model.connection_points);
     _model_origin = model.model_origin;

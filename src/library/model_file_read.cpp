@@ -1,0 +1,49 @@
+#include "library/model_file_read.h"
+
+#include "app/error.h"
+#include "library/file_errors.h"
+#include "library/file_platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kolmo {
+
+QString model_too_large_text(const QString& path) {
+    return QStringLiteral("Файл модели слишком велик: ") + QDir::toNativeSeparators(path);
+}
+
+std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path) {
+    try {
+        auto read = read_regular_file(path, MODEL_FILE_SIZE_LIMIT);
+        if (read)
+            return std::move(*read);
+        if (read.error() == RegularReadRefusal::TooLarge)
+            return std::unexpected(ModelReadFailure{model_too_large_text(path), true});
+        const QString shown = QDir::toNativeSeparators(path);
+        return std::unexpected(ModelReadFailure{QFileInfo::exists(path) ? QStringLiteral("Это не файл: ") + shown
+                                                                        : QStringLiteral("Файл не найден: ") + shown});
+    } catch (const OsError& e) {
+        return std::unexpected(ModelReadFailure{e.message()});
+    }
+}
+
+QByteArray model_file_bytes(const QString& path) {
+    auto read = read_model_file(path);
+    if (!read)
+        throw Error(read.error().text);
+    return std::move(*read);
+}
+
+std::expected<QByteArray, ModelReadFailure> read_model_entry(zip::ZipReader& reader, qsizetype index) {
+    auto data = reader.read(index, quint64(MODEL_FILE_SIZE_LIMIT));
+    if (data)
+        return std::move(*data);
+    if (index >= 0 && index < reader.entries().size() &&
+        data.error() == zip::too_large_entry_text(reader.entries()[index]))
+        return std::unexpected(
+            ModelReadFailure{model_too_large_text(reader.path() + QLatin1Char('/') + reader.entries()[index].name), true});
+    return std::unexpected(ModelReadFailure{data.error()});
+}
+
+} // namespace kolmo
