@@ -114,7 +114,9 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         QApplication::processEvents();
 
         progress_stage(*progress, QStringLiteral("Сборка библиотеки…"), 30);
-        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
+        BodyBytes body_bytes;
+        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
+        const BodyBaseline baseline = _document_body_baseline(*meta->body, bytes, body_bytes);
         QStringList unwritten;
         if (meta->is_libx) {
             progress_stage(*progress, QStringLiteral("Запись в библиотеку…"), 60);
@@ -125,7 +127,7 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         }
         progress->setValue(100);
         progress->close();
-        _set_source_baseline(*meta, meta->body);
+        ::kolmo::_set_source_baseline(*meta, meta->body, baseline);
         meta->xml_size = bytes.size();
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
         plain_box::information(this, QStringLiteral("Успешно"),

@@ -123,12 +123,15 @@ void XMLParamEditor::_save_all_back_to_sources() {
             continue;
         }
         try {
-            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size);
+            BodyBytes body_bytes;
+            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size, &body_bytes);
+            // The new baseline is what was written, not a second writing of the body.
+            const BodyBaseline baseline = _document_body_baseline(*meta.body, bytes, body_bytes);
             if (meta.is_libx)
                 unwritten_pending << _update_xml_in_libx_with_meta(meta, bytes).unwritten_pending;
             else
                 _atomic_write_library_bytes(meta.path, bytes);
-            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body);
+            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body, baseline);
             metas[i - 1]->xml_size = bytes.size();
             ++saved;
             saved_bodies.append(meta.body);
