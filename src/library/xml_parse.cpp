@@ -216,8 +216,6 @@ struct PugiDocument {
     pugi::xml_node root;
 };
 
-// Error positions are counted in the document's text before the in-place parse overwrote it; the
-// text is only made again on an error, so a read keeps one copy of the document beside the caller's.
 // Fragment mode keeps text outside the root, so that junk there is refused rather than silently
 // skipped.
 constexpr unsigned TREE_FLAGS = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
@@ -226,6 +224,8 @@ constexpr unsigned TREE_FLAGS = pugi::parse_cdata | pugi::parse_escapes | pugi::
 // spares the white-space nodes, about half of a library's.
 constexpr unsigned CHECK_FLAGS = pugi::parse_fragment;
 
+// Error positions are counted in the document's text before the in-place parse overwrote it; the
+// text is only made again on an error, so a read keeps one copy of the document beside the caller's.
 std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArray& bytes, unsigned flags) {
     auto utf8 = xml_to_utf8(bytes);
     if (!utf8)
