@@ -144,14 +144,15 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
         if (_save_guard_reason(meta, meta.body, false))
             state.SkipWithError("the save guard refused the save");
         BodyBytes body_bytes;
-        const QByteArray xml = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size, &body_bytes);
+        QByteArray xml = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size, &body_bytes);
         const double built = steps.now();
+        const qsizetype written_size = xml.size();
         const BodyBaseline baseline = _document_body_baseline(*meta.body, xml, body_bytes);
         const double hashed = steps.now();
-        _update_xml_in_libx_with_meta(meta, xml, {}, window);
+        _update_xml_in_libx_with_meta(meta, std::move(xml), {}, window);
         const double rewritten = steps.now();
         _set_source_baseline(meta, meta.body, baseline);
-        meta.xml_size = xml.size();
+        meta.xml_size = written_size;
         const double done = steps.now();
         state.PauseTiming();
         const bench::ResidentSize after = bench::resident_size();
