@@ -9,6 +9,7 @@
 #include "support/workspace_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -89,17 +90,23 @@ void BM_KeyStatistics(benchmark::State& state) {
 BENCHMARK(BM_KeyStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Each run first moves the top group row to the end, so every element needs another order.
+// round1_ms to round3_ms: each run alone (the first re-index files elements the fixture's build
+// left without records).
 void BM_Apply(benchmark::State& state) {
     LoadedElements& set = loaded();
     PropertyOrderDialog dialog(nullptr, &set.editor, set.elements);
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         dialog.tree->setCurrentItem(dialog.tree->topLevelItem(0));
         for (int i = 1; i < dialog.tree->topLevelItemCount(); ++i)
             dialog._move_selected(1);
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         const QString report = report_of(dialog.apply_btn);
         state.PauseTiming();
+        state.counters[QStringLiteral("round%1_ms").arg(++round).toStdString()] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["changed"] = report.section(QLatin1Char(' '), 3, 3).toDouble();
         state.ResumeTiming();
     }

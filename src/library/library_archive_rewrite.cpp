@@ -107,7 +107,7 @@ public:
 
 private:
     void write_archive(QIODevice& device) {
-        const QByteArray document = plan_.document();
+        QByteArray document = plan_.document();
         auto opened = zip::ZipReader::open(plan_.libx_path);
         if (!opened)
             throw Error(opened.error());
@@ -155,6 +155,7 @@ private:
                 xml.method = 8;
         }
         writer.add(xml, document);
+        document = QByteArray();
         written_.insert(name_key(target));
 
         add_pending();
@@ -262,11 +263,11 @@ ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<x
     return ArchiveRewrite(plan, state).run();
 }
 
-ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes,
+ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes,
                                                    const WindowArchiveRecord& window, LibraryWindowState& state) {
     RewritePlan plan;
     plan.libx_path = meta.path;
-    plan.document = [&] { return xml_bytes; };
+    plan.document = [&] { return std::move(xml_bytes); };
     plan.references = _collect_used_content_files({meta.body});
     plan.target_name = meta.original_xml_name.isEmpty() ? window.original_xml_name : meta.original_xml_name;
     plan.corrections = meta.filename_corrections;

@@ -42,8 +42,9 @@ ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<x
                                          const xml::ElementPtr& stg_context, const WindowArchiveRecord& window,
                                          LibraryWindowState& state);
 
-// The same rewrite for one loaded library from its source meta, with the document bytes given.
-ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes,
+// The same rewrite for one loaded library from its source meta, with the document bytes given;
+// handed over as their only copy, they are let go of once written, before the validation.
+ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes,
                                                    const WindowArchiveRecord& window, LibraryWindowState& state);
 
 } // namespace kolmo

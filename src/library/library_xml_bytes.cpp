@@ -211,24 +211,28 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
     return out;
 }
 
-void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context) {
+void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context,
+                           BodyBytes* body_bytes) {
     require_body(body);
     const bool with_context = stg_context && !has_direct_stg_context(*body);
     out.append(XML_DECLARATION);
     out.append("<Stg>");
+    const qsizetype body_begin = out.size();
     // aType is repaired as the body is written: one pass over a large library, not two.
     append_element_bytes(out, *body, true, LineEnds::CrLf, &items_atype());
+    if (body_bytes)
+        *body_bytes = {body_begin, out.size() - body_begin};
     if (with_context)
         append_element_bytes(out, *stg_context, true, LineEnds::CrLf, nullptr);
     out.append("</Stg>");
 }
 
 QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context,
-                                qsizetype expected_size) {
+                                qsizetype expected_size, BodyBytes* body_bytes) {
     QByteArray out;
     // Room for what the library held last: a large body's parts then go straight into it.
     out.reserve(std::max(XML_DECLARATION.size() + 4096, expected_size + expected_size / 64 + 4096));
-    _append_xml_bytes_for(out, body, stg_context);
+    _append_xml_bytes_for(out, body, stg_context, body_bytes);
     out.squeeze();
     return out;
 }

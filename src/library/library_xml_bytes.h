@@ -29,11 +29,19 @@ void _strip_xml_whitespace(const xml::ElementPtr& elem);
 // warns on the console about repeated GUIDs, and leaves the new layout in the live documents.
 QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context);
 
+// Where the body with its tail lies in a per-library document's bytes.
+struct BodyBytes {
+    qsizetype begin = 0;
+    qsizetype size = 0;
+};
+
 // Per-library form: one body with its StgContext, whitespace as the document holds it; room is
-// made for `expected_size` bytes first (what the library held last, say).
+// made for `expected_size` bytes first (what the library held last, say). body_bytes, when given,
+// is told where the body went.
 QByteArray _build_xml_bytes_for(const xml::ElementPtr& body, const xml::ElementPtr& stg_context,
-                                qsizetype expected_size = 0);
+                                qsizetype expected_size = 0, BodyBytes* body_bytes = nullptr);
 // The same document appended to out (a large one is written by several threads).
-void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context);
+void _append_xml_bytes_for(QByteArray& out, const xml::ElementPtr& body, const xml::ElementPtr& stg_context,
+                           BodyBytes* body_bytes = nullptr);
 
 } // namespace kolmo

@@ -26,26 +26,43 @@ qsizetype _count_items(const xml::Element& root) {
     return n;
 }
 
-BodyState _body_state(const xml::ElementPtr& body) {
-    BodyState s;
-    if (!body)
-        return s;
-    s.caption = strip(body->get(u"Caption"));
-    s.items = _count_items(*body);
-    // OpenSSL's SHA-256 uses the processor's SHA instructions; the Body is hashed at every open, close
-    // test and save, and writing it is most of that time, so a large Body is written by the split
-    // writer's threads into one buffer (the bytes one thread writes) and then hashed at once.
+namespace {
+
+QString sha256_hex(QByteArrayView bytes) {
+    // OpenSSL's SHA-256 uses the processor's SHA instructions.
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
         throw std::bad_alloc();
-    QByteArray buffer;
-    append_element_bytes(buffer, *body, true, LineEnds::Lf, nullptr);
-    EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(buffer.size()));
+    EVP_DigestUpdate(hash.get(), bytes.constData(), size_t(bytes.size()));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(hash.get(), digest, &length);
-    s.signature = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+} // namespace
+
+BodyState _body_state_of_bytes(const xml::Element& body, QByteArrayView body_bytes) {
+    BodyState s;
+    s.caption = strip(body.get(u"Caption"));
+    s.items = _count_items(body);
+    s.signature = sha256_hex(body_bytes);
     return s;
+}
+
+BodyBaseline _document_body_baseline(const xml::Element& body, const QByteArray& document, const BodyBytes& where) {
+    const quint64 changes = xml::Element::changes();
+    return {_body_state_of_bytes(body, QByteArrayView(document).sliced(where.begin, where.size)), changes};
+}
+
+BodyState _body_state(const xml::ElementPtr& body) {
+    if (!body)
+        return {};
+    // The Body is hashed at every open, close test and save, and writing it is most of that time,
+    // so a large Body is written by the split writer's threads into one buffer and then hashed at once.
+    QByteArray buffer;
+    append_element_bytes(buffer, *body, true, LineEnds::CrLf, nullptr);
+    return _body_state_of_bytes(*body, buffer);
 }
 
 std::optional<DiskSignature> _disk_signature(const QString& path) {
@@ -79,7 +96,11 @@ const QString& current_body_signature(const SourceMeta& meta) {
 
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body) {
     const quint64 changes = xml::Element::changes();
-    keep_baseline(meta, body, _body_state(body), changes);
+    _set_source_baseline(meta, body, {_body_state(body), changes});
+}
+
+void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken) {
+    keep_baseline(meta, body, taken.state, taken.changes);
     meta._disk_signature = _disk_signature(meta.path);
 }
 

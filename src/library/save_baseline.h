@@ -1,4 +1,5 @@
 #pragma once
+#include "library/library_xml_bytes.h"
 #include "library/pending_archive_files.h"
 #include "library/source_meta.h"
 
@@ -11,7 +12,8 @@
 namespace kolmo {
 
 // What a library's <Body> looks like: trimmed caption, number of <Item> elements at any depth,
-// SHA-256 (lower-case hex) of the serialised Body with its tail. Empty for a null body.
+// SHA-256 (lower-case hex) of the serialised Body with its tail, in the form a library document
+// holds it (CR LF line ends). Empty for a null body.
 struct BodyState {
     QString caption;
     qsizetype items = 0;
@@ -21,6 +23,19 @@ struct BodyState {
 
 BodyState _body_state(const xml::ElementPtr& body);
 
+// The same state of a body whose bytes were just written (the share of a document that
+// _build_xml_bytes_for gave the body), without writing it again.
+BodyState _body_state_of_bytes(const xml::Element& body, QByteArrayView body_bytes);
+
+// A state taken with the change count it holds for.
+struct BodyBaseline {
+    BodyState state;
+    quint64 changes = 0;
+};
+
+// The baseline a document just built by _build_xml_bytes_for gives its body; where: the body's share.
+BodyBaseline _document_body_baseline(const xml::Element& body, const QByteArray& document, const BodyBytes& where);
+
 // Number of <Item> elements in the subtree, folders included.
 qsizetype _count_items(const xml::Element& root);
 
@@ -29,6 +44,8 @@ std::optional<DiskSignature> _disk_signature(const QString& path);
 
 // Takes the whole baseline of meta from body and the disk signature of meta.path.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body);
+// The same with the body's state already taken.
+void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken);
 
 // Takes the baseline of meta from meta->body on a thread of its own, while the caller goes on only
 // reading the tree; the disk signature is taken at once. The baseline is in the record once finish()

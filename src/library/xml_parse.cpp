@@ -216,9 +216,17 @@ struct PugiDocument {
     pugi::xml_node root;
 };
 
+// Fragment mode keeps text outside the root, so that junk there is refused rather than silently
+// skipped.
+constexpr unsigned TREE_FLAGS = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
+                                pugi::parse_ws_pcdata | pugi::parse_fragment;
+// For a check alone: what the other flags add to the nodes refuses nothing, and leaving them out
+// spares the white-space nodes, about half of a library's.
+constexpr unsigned CHECK_FLAGS = pugi::parse_fragment;
+
 // Error positions are counted in the document's text before the in-place parse overwrote it; the
 // text is only made again on an error, so a read keeps one copy of the document beside the caller's.
-std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArray& bytes) {
+std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArray& bytes, unsigned flags) {
     auto utf8 = xml_to_utf8(bytes);
     if (!utf8)
         return std::unexpected(utf8.error());
@@ -228,10 +236,6 @@ std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArra
     const Located located = [&bytes](qsizetype offset, const QString& what) {
         return located_in(xml_to_utf8(bytes).value_or(QByteArray()), offset, what);
     };
-    // Fragment mode keeps text outside the root, so that junk there is refused rather than silently
-    // skipped.
-    const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
-                           pugi::parse_ws_pcdata | pugi::parse_fragment;
     const pugi::xml_parse_result res =
         parsed->doc.load_buffer_inplace(parsed->buffer.data(), size_t(size), flags, pugi::encoding_utf8);
     if (!res)
@@ -255,7 +259,7 @@ std::expected<ElementPtr, QString> parse_xml_bytes(const QByteArray& bytes) {
 }
 
 std::expected<ElementPtr, QString> parse_xml_bytes_general(const QByteArray& bytes) {
-    auto parsed = pugi_parse(bytes);
+    auto parsed = pugi_parse(bytes, TREE_FLAGS);
     if (!parsed)
         return std::unexpected(parsed.error());
     return build((*parsed)->root, (*parsed)->buffer.size(), [&bytes](qsizetype offset, const QString& what) {
@@ -264,7 +268,7 @@ std::expected<ElementPtr, QString> parse_xml_bytes_general(const QByteArray& byt
 }
 
 std::expected<bool, QString> root_or_child_named(const QByteArray& bytes, QStringView tag) {
-    auto parsed = pugi_parse(bytes);
+    auto parsed = pugi_parse(bytes, CHECK_FLAGS);
     if (!parsed)
         return std::unexpected(parsed.error());
     const pugi::xml_node root = (*parsed)->root;

@@ -1,5 +1,6 @@
 #include "library/zip_writer.h"
 
+#include "library/deflate_blocks.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 
@@ -9,6 +10,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kolmo {
 
@@ -23,49 +25,92 @@ constexpr quint16 FLAG_UTF8 = 0x0800;
 } // namespace
 
 // The device minizip writes through, and the system's error number of its first failed write or
-// seek, for the cause the user is told.
+// seek, for the cause the user is told. Writes gather in memory, where minizip's return to the
+// local header it has just written (after every entry) patches them: an archive of many small
+// entries then costs a system call a megabyte, not several an entry.
 struct ZipWriterStream {
+    static constexpr qsizetype HELD_MOST = qsizetype(1) << 20;
+
+    explicit ZipWriterStream(QIODevice& d) : device(d), held_at(d.pos()), pos(held_at) {}
+
     QIODevice& device;
     int error = 0;
+    QByteArray held;   // written, not yet on the device, from held_at on
+    qint64 held_at = 0;
+    qint64 pos = 0;    // where minizip goes on
+
     void failed() {
         if (error == 0)
             error = last_system_error();
+    }
+    qint64 held_end() const { return held_at + held.size(); }
+    qint64 size() const { return std::max(device.size(), held_end()); }
+
+    bool flush() {
+        if (held.isEmpty())
+            return true;
+        if (!device.seek(held_at) || device.write(held) != held.size()) {
+            failed();
+            return false;
+        }
+        held_at = held_end();
+        held.resize(0);
+        return true;
+    }
+
+    bool write(const char* data, qint64 n) {
+        if (pos < held_at || pos > held_end()) {
+            if (!flush())
+                return false;
+            held_at = pos;
+        }
+        const qsizetype offset = qsizetype(pos - held_at);
+        const qsizetype over = qsizetype(std::min<qint64>(n, held.size() - offset));
+        std::memcpy(held.data() + offset, data, size_t(over));
+        held.append(data + over, qsizetype(n) - over);
+        pos += n;
+        return held.size() < HELD_MOST || flush();
+    }
+
+    qint64 read(char* data, qint64 n) {
+        if (!flush() || !device.seek(pos))
+            return -1;
+        const qint64 got = device.read(data, n);
+        pos += std::max<qint64>(0, got);
+        return got;
     }
 };
 
 namespace {
 
 ZipWriterStream& at(voidpf stream) { return *static_cast<ZipWriterStream*>(stream); }
-QIODevice* dev(voidpf stream) { return &at(stream).device; }
 
 voidpf ZCALLBACK io_open(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK io_read(voidpf, voidpf stream, void* buf, uLong size) {
-    const qint64 n = dev(stream)->read(static_cast<char*>(buf), qint64(size));
+    const qint64 n = at(stream).read(static_cast<char*>(buf), qint64(size));
     return n < 0 ? 0 : uLong(n);
 }
 uLong ZCALLBACK io_write(voidpf, voidpf stream, const void* buf, uLong size) {
-    const qint64 n = dev(stream)->write(static_cast<const char*>(buf), qint64(size));
-    if (n != qint64(size))
-        at(stream).failed();
-    return n < 0 ? 0 : uLong(n);
+    return at(stream).write(static_cast<const char*>(buf), qint64(size)) ? size : 0;
 }
-ZPOS64_T ZCALLBACK io_tell(voidpf, voidpf stream) { return ZPOS64_T(dev(stream)->pos()); }
+ZPOS64_T ZCALLBACK io_tell(voidpf, voidpf stream) { return ZPOS64_T(at(stream).pos); }
 long ZCALLBACK io_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    QIODevice* d = dev(stream);
+    ZipWriterStream& s = at(stream);
     qint64 to = qint64(offset);
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        to += d->pos();
+        to += s.pos;
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        to += d->size();
-    if (d->seek(to))  // a buffered file writes out what it holds here
-        return 0;
-    at(stream).failed();
-    return -1;
+        to += s.size();
+    if (to < 0)
+        return -1;
+    s.pos = to;
+    return 0;
 }
-int ZCALLBACK io_close(voidpf, voidpf) { return 0; }  // the device's owner closes it
+// The device's owner closes it; what is held goes out here.
+int ZCALLBACK io_close(voidpf, voidpf stream) { return at(stream).flush() ? 0 : -1; }
 int ZCALLBACK io_error(voidpf, voidpf stream) {
-    auto* f = qobject_cast<QFileDevice*>(dev(stream));
-    return f && f->error() != QFileDevice::NoError ? 1 : 0;
+    auto* f = qobject_cast<QFileDevice*>(&at(stream).device);
+    return at(stream).error != 0 || (f && f->error() != QFileDevice::NoError) ? 1 : 0;
 }
 
 // The classic end record holds 16-bit counts; from this many entries on they go into ZIP64 records.
@@ -115,7 +160,7 @@ ZipWriter::ZipWriter(QIODevice& device) : device_(device) {
     io.zseek64_file = io_seek;
     io.zclose_file = io_close;
     io.zerror_file = io_error;
-    stream_ = std::make_unique<ZipWriterStream>(ZipWriterStream{device_});
+    stream_ = std::make_unique<ZipWriterStream>(device_);
     io.opaque = stream_.get();
     zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_)
@@ -163,14 +208,24 @@ void ZipWriter::write_chunks(const ZipWriteRecord& r, const QByteArray& data) {
 }
 
 void ZipWriter::add(const ZipWriteRecord& r, const QByteArray& data) {
-    if (r.method != 0 && r.method != Z_DEFLATED)
-        throw OsError(QStringLiteral("Неподдерживаемый метод сжатия %1: ").arg(r.method) + r.name);
-    open_entry(r, false, quint64(data.size()) >= ZIP64_THRESHOLD);
-    write_chunks(r, data);
-    const int rc = zipCloseFileInZip(zip_);
-    if (rc != ZIP_OK)
-        fail(r.name, rc);
-    ++count_;
+    if (r.method == Z_DEFLATED) {
+        // A large document is deflated on several threads; minizip then only stores the stream.
+        const DeflatedBytes deflated = _deflate_in_blocks(data);
+        add_raw(r, deflated.data, deflated.crc32, quint64(data.size()));
+    } else {
+        if (r.method != 0)
+            throw OsError(QStringLiteral("Неподдерживаемый метод сжатия %1: ").arg(r.method) + r.name);
+        open_entry(r, false, quint64(data.size()) >= ZIP64_THRESHOLD);
+        write_chunks(r, data);
+        const int rc = zipCloseFileInZip(zip_);
+        if (rc != ZIP_OK)
+            fail(r.name, rc);
+        ++count_;
+    }
+    // New data (the document, a model file) is few entries and large: a refused write shows at the
+    // entry that caused it.
+    if (!stream_->flush())
+        fail(r.name, ZIP_ERRNO);
 }
 
 void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, quint32 crc32,
@@ -186,7 +241,7 @@ void ZipWriter::add_raw(const ZipWriteRecord& r, const QByteArray& compressed, q
 
 void ZipWriter::close(const QByteArray& comment) {
     const QByteArray c = comment.left(65535);
-    const quint64 dir_offset = quint64(device_.pos());  // minizip writes the directory from here
+    const quint64 dir_offset = quint64(stream_->pos);  // minizip writes the directory from here
     void* z = zip_;
     zip_ = nullptr;
     const int rc = zipClose(z, c.isEmpty() ? nullptr : c.constData());

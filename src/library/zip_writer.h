@@ -36,7 +36,8 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Compresses data with the record's method (stored or deflate at the default level).
+    // Compresses data with the record's method (stored, or deflate at the default level in blocks on
+    // several threads, see _deflate_in_blocks).
     void add(const ZipWriteRecord& record, const QByteArray& data);
     // Writes already compressed data unchanged, with its CRC-32 and uncompressed size.
     void add_raw(const ZipWriteRecord& record, const QByteArray& compressed, quint32 crc32,

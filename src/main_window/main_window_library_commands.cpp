@@ -114,19 +114,22 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         QApplication::processEvents();
 
         progress_stage(*progress, QStringLiteral("Сборка библиотеки…"), 30);
-        const QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
+        BodyBytes body_bytes;
+        QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
+        const qsizetype written_size = bytes.size();
+        const BodyBaseline baseline = _document_body_baseline(*meta->body, bytes, body_bytes);
         QStringList unwritten;
         if (meta->is_libx) {
             progress_stage(*progress, QStringLiteral("Запись в библиотеку…"), 60);
-            unwritten = _update_xml_in_libx_with_meta(*meta, bytes).unwritten_pending;
+            unwritten = _update_xml_in_libx_with_meta(*meta, std::move(bytes)).unwritten_pending;
         } else {
             progress_stage(*progress, QStringLiteral("Запись файла…"), 60);
             _atomic_write_library_bytes(meta->path, bytes);
         }
         progress->setValue(100);
         progress->close();
-        _set_source_baseline(*meta, meta->body);
-        meta->xml_size = bytes.size();
+        ::kolmo::_set_source_baseline(*meta, meta->body, baseline);
+        meta->xml_size = written_size;
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
         plain_box::information(this, QStringLiteral("Успешно"),
                                  QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));

@@ -123,13 +123,17 @@ void XMLParamEditor::_save_all_back_to_sources() {
             continue;
         }
         try {
-            const QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size);
+            BodyBytes body_bytes;
+            QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size, &body_bytes);
+            const qsizetype written_size = bytes.size();
+            // The new baseline is what was written, not a second writing of the body.
+            const BodyBaseline baseline = _document_body_baseline(*meta.body, bytes, body_bytes);
             if (meta.is_libx)
-                unwritten_pending << _update_xml_in_libx_with_meta(meta, bytes).unwritten_pending;
+                unwritten_pending << _update_xml_in_libx_with_meta(meta, std::move(bytes)).unwritten_pending;
             else
                 _atomic_write_library_bytes(meta.path, bytes);
-            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body);
-            metas[i - 1]->xml_size = bytes.size();
+            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body, baseline);
+            metas[i - 1]->xml_size = written_size;
             ++saved;
             saved_bodies.append(meta.body);
         } catch (const std::exception& e) {
@@ -214,9 +218,9 @@ ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx(const QString& libx_pat
                                        _workspace->archive_record(libx_path), state);
 }
 
-ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes) {
+ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes) {
     LibraryWindowState state = _library_window_state();
-    return ::kolmo::_update_xml_in_libx_with_meta(meta, xml_bytes, _workspace->archive_record(meta.path), state);
+    return ::kolmo::_update_xml_in_libx_with_meta(meta, std::move(xml_bytes), _workspace->archive_record(meta.path), state);
 }
 
 LibraryWindowState XMLParamEditor::_library_window_state() {

@@ -345,7 +345,7 @@ public:
     void _save_to_xml(const QString& path = QString());
     // Archive rewrites over the window's state; they throw, the caller reports.
     ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path);
-    ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, const QByteArray& xml_bytes);
+    ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes);
     // True when this library may be written; otherwise the refusal has been printed (and shown).
     bool _validate_source_before_save(const SourceMeta& meta, const xml::ElementPtr& body, bool show_dialog = true);
     // Asks before deletions on the undo stack become final (of one library with filter_body);

@@ -334,6 +334,9 @@ struct ParamIndex::FilingCache {
         int raw, tag_id;
     };
     std::vector<Changed> changed;
+    // Per place of the old record, in a re-filing that may only have moved occurrences: 1 changed,
+    // 3 taken by a moved occurrence.
+    std::vector<quint8> moved_from;
     // The name the last re-filing met at each place of its walk: past its old record an element
     // mostly holds what the one before it gained there (a group pasted into each).
     std::vector<Name*> met_at;
@@ -489,11 +492,14 @@ struct NamesAsBefore {
     using Name = typename Cache::Name;
     Cache& cache;
     Name* expected = nullptr;
+    Name* also = nullptr;  // the second guess: what the walk before met at this place
 
     Name& full_name(const QString& full) { return cache.full_name(full); }
     Name& stored_name(const QString& stored) {
         if (expected && same_text(expected->full_name, stored))
             return *expected;
+        if (also && same_text(also->full_name, stored))
+            return *also;
         return cache.stored_name(stored);
     }
 };
@@ -512,13 +518,28 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     bool fits = true;
     NamesAsBefore<FilingCache> names{cache};
     std::vector<FilingName*>& met_at = cache.met_at;
+    // Each name the old record holds once, with its place: an occurrence met elsewhere with the
+    // same texts has only moved (the properties put in another order), and keeps its ids.
+    const quint64 once = ++cache.filing;
+    for (size_t k = 0; k < count; ++k) {
+        if (before[k].name < 0)
+            continue;
+        FilingName& n = name_of(cache, before[k].name);
+        n.old_at = n.old_in == once ? -1 : int(k);
+        n.old_in = once;
+    }
+    size_t moved = 0;
+    // Elements put in another order alike (the property order) mostly hold at a place what the
+    // one before them came to hold there.
     auto expect_at = [&](size_t k) {
-        if (k < count)
-            names.expected = before[k].name >= 0 ? &name_of(cache, before[k].name) : nullptr;
-        else
-            names.expected = k < met_at.size() ? met_at[k] : nullptr;
+        FilingName* before_k = k < count && before[k].name >= 0 ? &name_of(cache, before[k].name) : nullptr;
+        FilingName* met_k = k < met_at.size() ? met_at[k] : nullptr;
+        names.expected = k < count ? before_k : met_k;
+        names.also = k < count && met_k != before_k ? met_k : nullptr;
         if (names.expected && names.expected->full_name.isEmpty())
             names.expected = nullptr;
+        if (names.also && names.also->full_name.isEmpty())
+            names.also = nullptr;
     };
     expect_at(at);
     for_each_occurrence(names, table_->guid(id), elem, elem.find(kProperties),
@@ -543,6 +564,14 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
         const Occurrence& o = before[at];
         if (o.raw < 0)
             return fits = false;
+        if (o.name != name.name_id && name.old_in == once && name.old_at >= 0) {
+            const Occurrence& was = before[size_t(name.old_at)];
+            if (was.raw >= 0 && same_text(texts.raws->guid(was.raw), raw) && same_text(texts.tags.guid(was.tag), tag)) {
+                changed.push_back({at++, &name, tag_text, was.raw, was.tag});
+                ++moved;
+                return true;
+            }
+        }
         const bool same_raw = same_text(texts.raws->guid(o.raw), raw);
         const bool same_tag = same_text(texts.tags.guid(o.tag), tag);
         if (o.name != name.name_id || !same_raw || !same_tag)
@@ -558,6 +587,14 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
     const size_t kept = std::min(at, count);
     if (changed.empty() && at == count) {
         std::swap(old, into);
+        return true;
+    }
+    if (moved == changed.size() && at == count && only_moved(cache, before)) {
+        // Every set holds what it held; the record alone takes the new order.
+        cache.grouped = before;
+        for (const FilingCache::Changed& c : changed)
+            cache.grouped[c.at] = {c.name->name_id, c.raw, c.tag_id};
+        into.add_grouped(values_, cache.grouped);
         return true;
     }
     // The occurrences the record holds past the walk's end are gone.
@@ -608,6 +645,22 @@ bool ParamIndex::refile_in_place(FilingCache& cache, int id, const xml::Element&
             cache.grouped.push_back(now);
     }
     into.add_grouped(values_, cache.grouped);
+    return true;
+}
+
+// Whether the changed places, each holding an occurrence moved from the old record, trade those
+// occurrences among themselves: every one moved from a changed place, no two from the same.
+bool ParamIndex::only_moved(FilingCache& cache, const std::vector<Occurrence>& before) {
+    std::vector<quint8>& from = cache.moved_from;
+    from.assign(before.size(), 0);
+    for (const FilingCache::Changed& c : cache.changed)
+        from[c.at] = 1;
+    for (const FilingCache::Changed& c : cache.changed) {
+        quint8& place = from[size_t(c.name->old_at)];
+        if (place != 1)
+            return false;
+        place = 3;
+    }
     return true;
 }
 

@@ -118,6 +118,7 @@ private:
     // changed nothing, for any other change.
     bool refile_in_place(FilingCache& cache, int id, const xml::Element& elem, ItemRecord& old, ItemRecord& into,
                          const FiledPrefix& prefix);
+    static bool only_moved(FilingCache& cache, const std::vector<Occurrence>& before);
     void hold_buckets(FilingName& name, const QString& tag);
     FilingName& name_of(FilingCache& cache, int name_id);
     // Notes for the cache's batch what these occurrences of the GUID's id filed.

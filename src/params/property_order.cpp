@@ -71,11 +71,12 @@ bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPosi
     if (same)
         return false;
     const QList<xml::ElementPtr> children = container->children();
-    // The text between the children keeps its place, so the container's layout stays as it was.
-    QStringList tails;
+    // The text between the children keeps its place, so the container's layout stays as it was;
+    // the texts themselves move, never copied.
+    QList<xml::SharedText> tails;
     tails.reserve(children.size());
     for (const xml::ElementPtr& child : children)
-        tails.append(child->tail());
+        tails.append(child->sharedTail());
     container->clearChildren();
     for (const xml::ElementPtr& child : children)
         if (child->tag() != u"Property")

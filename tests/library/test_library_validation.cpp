@@ -136,6 +136,33 @@ private slots:
         QCOMPARE(outcome(path, "Lib.libx"), QString::fromUtf8("Повреждена запись архива: Content/a.3ds"));
     }
 
+    // The XML entries are tested apart from the rest, yet the entry named is still the first damaged
+    // one in directory order.
+    void first_damaged_entry_named_data() {
+        QTest::addColumn<QList<QByteArray>>("damaged");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("model alone") << QList<QByteArray>{"AAAA"} << QStringLiteral("Content/a.3ds");
+        QTest::newRow("model before xml") << QList<QByteArray>{"AAAA", "\"L\""} << QStringLiteral("Content/a.3ds");
+        QTest::newRow("xml before model") << QList<QByteArray>{"\"L\"", "BBBB"} << QStringLiteral("Library.xml");
+        QTest::newRow("model before second xml") << QList<QByteArray>{"BBBB", "\"O\""} << QStringLiteral("Content/b.3ds");
+        QTest::newRow("second xml alone") << QList<QByteArray>{"\"O\""} << QStringLiteral("Other.xml");
+    }
+    void first_damaged_entry_named() {
+        QFETCH(QList<QByteArray>, damaged);
+        QFETCH(QString, named);
+        const QString path = archive("first_damaged.zip", {stored("Content/a.3ds", "AAAA"), stored("Library.xml", LIBRARY),
+                                                           stored("Content/b.3ds", "BBBB"),
+                                                           stored("Other.xml", "<Stg><Body Caption=\"O\"/></Stg>")});
+        QByteArray bytes = read_file(path);
+        for (const QByteArray& marker : damaged) {
+            const qsizetype at = bytes.indexOf(marker);
+            QVERIFY(at > 0 && bytes.indexOf(marker, at + 1) < 0);
+            bytes[at + 1] = 'Z';
+        }
+        write_file(path, bytes);
+        QCOMPARE(outcome(path, "Lib.libx"), QString::fromUtf8("Повреждена запись архива: ") + named);
+    }
+
     void xml_cases_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");

@@ -1,3 +1,4 @@
+#include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
 #include "library/xml_bytes.h"
 #include "support/file_bytes.h"
@@ -60,6 +61,47 @@ private slots:
         QCOMPARE(_body_state(empty).items, 0);
         QCOMPARE(_body_state(empty).caption, QString());
         QCOMPARE(_body_state(nullptr), BodyState{});
+    }
+
+    // A save takes the new baseline from the bytes it wrote: it must be what a fresh look at the
+    // saved body gives, or the library reads as changed after its save (or as saved when it is not).
+    // The body's Items lack aType, which the write repairs.
+    void baseline_from_saved_document_data() {
+        QTest::addColumn<int>("extra_items");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("context");
+        QTest::newRow("small") << 0 << QString() << false;
+        QTest::newRow("line ends in text and tail") << 0 << QStringLiteral("a\nb\r\nc\r") << true;
+        QTest::newRow("written by threads") << 6000 << QStringLiteral("x\ny") << true;
+    }
+    void baseline_from_saved_document() {
+        QFETCH(int, extra_items);
+        QFETCH(QString, text);
+        QFETCH(bool, context);
+        auto body = library_body();
+        auto items = body->find(u"Items");
+        for (int i = 0; i < extra_items; ++i)
+            items->sub("Item")->set("Guid", QStringLiteral("x%1").arg(i));
+        items->child(0)->setText(text);
+        body->setTail(text);
+        auto stg_context = context ? Element::create("StgContext") : nullptr;
+        BodyBytes where;
+        const QByteArray document = _build_xml_bytes_for(body, stg_context, 0, &where);
+        QVERIFY(where.begin > 0 && where.begin + where.size < document.size());
+        QVERIFY(document.mid(where.begin).startsWith("<Body "));
+        const BodyBaseline taken = _document_body_baseline(*body, document, where);
+        QCOMPARE(taken.state, _body_state(body));
+        QCOMPARE(taken.state.items, 5 + extra_items);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lib.xml");
+        write_file(path, document);
+        auto meta = meta_for(path, body);
+        _set_source_baseline(*meta, body, taken);
+        QVERIFY(meta->_disk_signature);
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+        items->child(1)->set("Caption", "G");
+        QVERIFY(_source_has_unsaved_changes(*meta));
     }
 
     void signature_sees_every_difference() {

@@ -1,4 +1,5 @@
 #include "app/error.h"
+#include "library/deflate_blocks.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
 #include "support/independent_zip.h"
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace kolmo;
 using kolmo::test::read_file;
@@ -173,6 +176,51 @@ private slots:
         QCOMPARE((*reader)->entries().size(), qsizetype(count));
         QCOMPARE((*reader)->entries().last().name, QString::number(count - 1));
         QCOMPARE((*reader)->comment(), QByteArray("note"));
+        QVERIFY(test::unzip_test_passes(path));
+    }
+
+    // A deflated entry is written in blocks: it must read back whole through our reader (CRC
+    // checked), pass the archive test and unzip's, and carry zlib's CRC of the data in the directory.
+    void deflated_entries_read_back_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("empty") << qsizetype(0);
+        QTest::newRow("one byte") << qsizetype(1);
+        QTest::newRow("one block") << DEFLATE_BLOCK_SIZE;
+        QTest::newRow("across blocks") << 3 * DEFLATE_BLOCK_SIZE + 1;
+    }
+    void deflated_entries_read_back() {
+        QFETCH(qsizetype, size);
+        QByteArray xml;
+        xml.reserve(size);
+        for (int i = 0; xml.size() < size; ++i)
+            xml.append("<Item Guid=\"").append(QByteArray::number(i * 7919 % 100003)).append("\" />\r\n");
+        xml.truncate(size);
+        const QString path = dir_.filePath(QStringLiteral("deflated%1.libx").arg(size));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ZipWriter w(f);
+            ZipWriteRecord before;
+            before.name = "[Content_Types].xml";
+            w.add(before, "<Types />");
+            ZipWriteRecord doc;
+            doc.name = "Library.xml";
+            w.add(doc, xml);
+            ZipWriteRecord after;
+            after.name = "Content/a.3ds";
+            w.add(after, QByteArray(70000, 'm'));
+            w.close({});
+        }
+        auto reader = zip::ZipReader::open(path);
+        KOLMO_VERIFY_OK(reader);
+        const auto& e = (*reader)->entries();
+        QCOMPARE(e.size(), 3);
+        QCOMPARE(e[1].method, quint16(8));
+        QCOMPARE(e[1].uncompressed_size, quint64(size));
+        QCOMPARE(e[1].crc, quint32(crc32_z(0, reinterpret_cast<const Bytef*>(xml.constData()), size_t(size))));
+        QVERIFY((*reader)->read(1).value() == xml);
+        QCOMPARE((*reader)->read(2).value(), QByteArray(70000, 'm'));
+        KOLMO_VERIFY_OK((*reader)->test());
         QVERIFY(test::unzip_test_passes(path));
     }
 

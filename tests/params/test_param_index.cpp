@@ -493,6 +493,51 @@ private slots:
         QCOMPARE(triples(idx, "g1", "Разное|P"), QList<ValueTriple>({{"a", "A", "t1"}, {"b", "B", "t2"}}));
     }
 
+    // Properties put in another order, as the property order does to every element: the records
+    // take the new order and the sets hold what a fresh build's do, also with another change in
+    // the same step, a property gone, or a recurring name moved or left in place. (The maps keep
+    // the order their names first came in, which a build over the new order would not.)
+    void reindex_after_reorder_data() {
+        QTest::addColumn<QList<int>>("order");  // the old places in their new order
+        QTest::addColumn<int>("also");          // 0 nothing, 1 a value, 2 a name, 3 a tag changed
+        QTest::newRow("two swapped") << QList<int>{0, 2, 1, 3, 4} << 0;
+        QTest::newRow("recurring name left in place") << QList<int>{0, 4, 2, 3, 1} << 0;
+        QTest::newRow("rotated") << QList<int>{1, 2, 3, 4, 0} << 0;
+        QTest::newRow("reversed") << QList<int>{4, 3, 2, 1, 0} << 0;
+        QTest::newRow("one gone") << QList<int>{0, 4, 2, 3} << 0;
+        QTest::newRow("value changed too") << QList<int>{0, 4, 2, 3, 1} << 1;
+        QTest::newRow("name changed too") << QList<int>{0, 4, 2, 3, 1} << 2;
+        QTest::newRow("tag changed too") << QList<int>{0, 4, 2, 3, 1} << 3;
+    }
+    void reindex_after_reorder() {
+        QFETCH(QList<int>, order);
+        QFETCH(int, also);
+        const QList<test::PropFields> fields = {
+            {"P", "A", "t1"}, {"Q", "x", {}}, {"R", "y", "t3"}, {"P", "B", "t2"}, {"S", "z", "t4"}};
+        QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", fields), make_item("g2", "Стол", fields),
+                                        make_item("g3", "Полка", fields)};
+        ParamIndex idx = built(items);
+        for (const xml::ElementPtr& e : {items[0], items[2]}) {
+            const xml::ElementPtr container = e->find(u"Properties");
+            const QList<xml::ElementPtr> props = properties_of(e);
+            for (const xml::ElementPtr& p : props)
+                container->remove(p.get());
+            for (int at : order)
+                container->append(props[at]);
+        }
+        const xml::ElementPtr moved = properties_of(items[2])[1];
+        switch (also) {
+        case 1: moved->set("Value", "w"); break;
+        case 2: moved->set("Name", "T"); break;
+        case 3: moved->set("Tag", "t5"); break;
+        }
+        idx._reindex_elements(items);
+        compare_live(idx, built(items));
+        QCOMPARE(triples(idx, "g3", "Разное|P").size(), 2);
+        idx._reindex_elements(items);  // nothing moved since
+        compare_live(idx, built(items));
+    }
+
     // Occurrences changed where they stand (a Name, a value, a tag): what a rename or a value edit
     // leaves. Whether only the changed places are traded or the element is filed again, the sets
     // and the records are a fresh build's, record order and runs of a recurring name included.

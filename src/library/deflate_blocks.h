@@ -1,0 +1,25 @@
+#pragma once
+#include <QByteArray>
+
+#include <cstddef>
+
+namespace kolmo {
+
+// Raw deflate data (no zlib or gzip wrapper) with the CRC-32 of what it holds.
+struct DeflatedBytes {
+    QByteArray data;
+    quint32 crc32 = 0;
+};
+
+// Input of at most this size is deflated in one piece; larger input is cut into blocks of it.
+inline constexpr qsizetype DEFLATE_BLOCK_SIZE = qsizetype(1) << 20;
+
+// Deflates data at the default level into one valid stream, cut into blocks of block_size that up
+// to most_threads threads deflate on their own: every block but the last ends on a byte boundary
+// (a sync flush), and each is primed with the 32 KB before it, so the stream is nearly as small as
+// one thread makes it. The output depends on the block size alone, never on the thread count.
+// Throws std::bad_alloc when zlib cannot get its memory.
+DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size = DEFLATE_BLOCK_SIZE,
+                                 size_t most_threads = 8);
+
+} // namespace kolmo
