@@ -17,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace kolmo {
@@ -190,6 +193,15 @@ void copy_file_keeping_times(const QString& from, const QString& to) {
     }
     if (ec)
         throw OsError(QString::fromLocal8Bit(ec.message()), ec.value());
+}
+
+void limit_heap_arenas() noexcept {
+#if defined(__GLIBC__)
+    // Two: the parallel passes' threads seldom wait for one another's allocations, and a long
+    // session's resident size stays within a few per cent of its live heap.
+    constexpr int HEAP_ARENAS = 2;
+    mallopt(M_ARENA_MAX, HEAP_ARENAS);
+#endif
 }
 
 } // namespace kolmo
