@@ -37,6 +37,7 @@
 #include "floor_library.h"
 #include "floor_read.h"
 #include "paste_rounds.h"
+#include "process_memory.h"
 #include "thread_time.h"
 
 #include <QDir>
@@ -62,22 +63,8 @@ using bench::elements_of;
 using bench::library_path;
 using bench::work_dir;
 
-// Heap bytes in use (glibc), less the element pool's free slots.
-qint64 heap_in_use() {
-    const struct mallinfo2 mi = mallinfo2();
-    return qint64(mi.uordblks + mi.hblkhd) - qint64(xml::free_element_slot_bytes());
-}
-
-// A field of /proc/self/status in kB (VmRSS, VmHWM).
-qint64 status_kb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
+using bench::heap_in_use;
+using bench::status_kb;
 
 // The most memory the step adds while it runs, in MB, measured in a child process whose peak is
 // first reset to what it holds at the start.

@@ -4,7 +4,8 @@
 // heap in use beside it shows what the program itself still holds. The file saved last is read
 // back: it must hold every edit, move and delete, else the run fails.
 //   rss_MB_100, rss_MB_1000, rss_growth_pct   resident size and its growth from cycle 100 on
-//   heap_MB_100, heap_MB_1000, heap_growth_pct   the heap in use (glibc's count)
+//   heap_MB_100, heap_MB_1000, heap_growth_pct   the heap in use (glibc's count, the element pool's
+//                free slots left out)
 //   cycle_ms     the median cycle
 #include "library/library_archive_rewrite.h"
 #include "library/file_platform.h"
@@ -16,6 +17,7 @@
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
 #include "floor_library.h"
+#include "process_memory.h"
 #include "support/workspace_fixture.h"
 #include "thread_time.h"
 
@@ -23,7 +25,6 @@
 #include <QHash>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <vector>
@@ -34,21 +35,9 @@ using namespace kolmo;
 
 constexpr int kCycles = 1000;
 
-// A field of /proc/self/status in MB (VmRSS).
-double status_mb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+double rss_mb() { return double(bench::status_kb("VmRSS:")) / 1024.0; }
 
-double heap_mb() {
-    const struct mallinfo2 mi = mallinfo2();
-    return double(mi.uordblks + mi.hblkhd) / (1 << 20);
-}
+double heap_mb() { return double(bench::heap_in_use()) / (1 << 20); }
 
 // What the saved file must hold at the end.
 struct Expected {
@@ -185,11 +174,11 @@ void BM_Soak(benchmark::State& state) {
             for (int c = 1; c <= kCycles; ++c) {
                 cycles.push_back(bench::ms_of([&] { session.cycle(c); }, CLOCK_MONOTONIC));
                 if (c == 100) {
-                    rss_100 = status_mb("VmRSS:");
+                    rss_100 = rss_mb();
                     heap_100 = heap_mb();
                 }
             }
-            const double rss_1000 = status_mb("VmRSS:");
+            const double rss_1000 = rss_mb();
             const double heap_1000 = heap_mb();
             state.counters["rss_MB_100"] = rss_100;
             state.counters["rss_MB_1000"] = rss_1000;
