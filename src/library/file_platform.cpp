@@ -197,8 +197,8 @@ void copy_file_keeping_times(const QString& from, const QString& to) {
 
 void limit_heap_arenas() noexcept {
 #if defined(__GLIBC__)
-    // Two: the parallel passes' threads seldom wait for one another's allocations, and a long
-    // session's resident size stays within a few per cent of its live heap.
+    // Two: one alone makes the parallel passes' threads wait on one another's allocations; two
+    // keep a long session's resident size within a few per cent of what it held early on.
     constexpr int HEAP_ARENAS = 2;
     mallopt(M_ARENA_MAX, HEAP_ARENAS);
 #endif

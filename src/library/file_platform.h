@@ -6,8 +6,7 @@
 
 // The few file-system calls the save chain needs beyond Qt: status with nanosecond times, flush
 // to disk, atomic replacing rename and a copy that keeps the modification time; and the heap's
-// arenas bounded. Each throws
-// OsError with the system's text on failure unless it says otherwise.
+// arenas bounded. Each throws OsError with the system's text on failure unless it says otherwise.
 namespace kolmo {
 
 struct FileStatus {
