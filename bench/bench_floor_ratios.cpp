@@ -1,22 +1,24 @@
 // Every large-library step as a ratio to the floor: unzip + pugixml alone on the same library,
-// timed in the same run (processor time of the thread), the rounds of each step interleaved with
-// the floor's so that a busy machine slows both alike. Peaks are measured in a forked child, one step at a time.
-//   read_x       _extract_body_with_meta / floor (read_wall_x: the same in wall time, which
-//                counts the unpacking thread's work where it is not hidden behind the scan)
-//   index_x      _build_indexes / floor, both by the wall clock (the build runs on index_threads
-//                threads); index_cpu_x its processor time over all threads / the floor's
-//   open_x       read + index / floor (the window's rows not included)
-//   serialise_x  our library XML writer / pugixml's own save of the same document, wall time
-//                (ours runs on serialise_threads threads); serialise_cpu_x the same in processor
-//                time of all threads; also in ms (serialise_ms, serialise_cpu_ms, pugixml_save_ms,
-//                pugixml_save_cpu_ms) and the page faults of a round (serialise_faults, pugixml_save_faults)
-//   save_x       serialise, rewrite, validate, back up, replace / the same steps done plainly
-//                (processor time of all threads; save_wall_x in wall time):
-//                pugixml save, one deflate of the XML, the other entries copied raw, the archive
-//                read back and parsed once, the old file copied aside, the new one renamed in
-//   paste_ms, undo_ms   the window's paste of a 30-parameter group into every element (one
-//                step, re-indexed) and its undo; redo_ms its redo (wall time; the fastest of three
-//                pastes and of five undos and redos; bench_paste_growth times their growth)
+// timed in the same run, the rounds of each step interleaved with the floor's so that a busy
+// machine slows both alike. Steps that run on several threads give both ratios: <step>_wall_x by
+// the wall clock, <step>_cpu_x by the processor time of every thread of the process (the floor
+// runs on one). Peaks are measured in a forked child, one step at a time.
+//   read_x       _extract_body_with_meta / floor, processor time of the calling thread alone
+//                (read_ms, floor_ms); read_wall_x, read_cpu_x also count the unpacking thread
+//   index_wall_x, index_cpu_x   _build_indexes (on index_threads threads)
+//   open_wall_x, open_cpu_x     read + index (the window's rows not included)
+//   window_open_wall_x, window_open_cpu_x   the window's open of the library: read, tree rows and
+//                indexes (window_open_ms), against the floor timed between its rounds
+//   serialise_wall_x, serialise_cpu_x   our library XML writer / pugixml's own save of the same
+//                document (ours runs on serialise_threads threads); also in ms (serialise_ms,
+//                serialise_cpu_ms, pugixml_save_ms, pugixml_save_cpu_ms) and the page faults of a
+//                round (serialise_faults, pugixml_save_faults)
+//   save_wall_x, save_cpu_x   serialise, rewrite, validate, back up, replace / the same steps done
+//                plainly: pugixml save, one deflate of the XML, the other entries copied raw, the
+//                archive read back and parsed once, the old file copied aside, the new one renamed in
+//   paste_*, undo_*, redo_*   the paste of a 30-parameter group into every element (one step,
+//                re-indexed), its undo and its redo: _ms wall time, and both ratios; the fastest
+//                of three pastes and of five undos and redos (bench_paste_growth times their growth)
 //   cond_ms      the slowest of five set-operator conditions over the three tag modes
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
@@ -29,11 +31,13 @@
 #include "library/model_reference.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
+#include "main_window/xml_param_editor.h"
 #include "params/condition_eval.h"
 #include "params/param_index.h"
 #include "floor_library.h"
 #include "floor_read.h"
 #include "paste_rounds.h"
+#include "process_memory.h"
 #include "thread_time.h"
 
 #include <QDir>
@@ -43,15 +47,13 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -61,22 +63,8 @@ using bench::elements_of;
 using bench::library_path;
 using bench::work_dir;
 
-// Heap bytes in use (glibc), less the element pool's free slots.
-qint64 heap_in_use() {
-    const struct mallinfo2 mi = mallinfo2();
-    return qint64(mi.uordblks + mi.hblkhd) - qint64(xml::free_element_slot_bytes());
-}
-
-// A field of /proc/self/status in kB (VmRSS, VmHWM).
-qint64 status_kb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
+using bench::heap_in_use;
+using bench::status_kb;
 
 // The most memory the step adds while it runs, in MB, measured in a child process whose peak is
 // first reset to what it holds at the start.
@@ -110,12 +98,12 @@ double peak_mb(const std::function<void()>& step) {
 using bench::ms_of;
 using bench::PasteRounds;
 
-// Runs the steps round by round, keeps each one's fastest round (thread time, or wall time).
-std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps, bool wall = false) {
+// Runs the steps round by round, keeps each one's fastest round (thread time).
+std::vector<double> fastest(int rounds, const std::vector<std::function<void()>>& steps) {
     std::vector<double> best(steps.size(), 1e300);
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < steps.size(); ++i)
-            best[i] = std::min(best[i], ms_of(steps[i], wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID));
+            best[i] = std::min(best[i], ms_of(steps[i]));
     return best;
 }
 
@@ -159,38 +147,16 @@ void plain_save(const QString& path, const pugi::xml_document& doc) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-// One step's wall time, processor time of every thread of the process, and minor page faults.
-struct Timed {
-    double wall_ms = 1e300;
-    double cpu_ms = 1e300;
-    long faults = 0;
-};
-
-Timed timed(const std::function<void()>& step) {
-    rusage before{}, after{};
-    timespec cpu_start{}, cpu_end{};
-    getrusage(RUSAGE_SELF, &before);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_start);
-    const auto wall_start = std::chrono::steady_clock::now();
-    step();
-    const auto wall_end = std::chrono::steady_clock::now();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_end);
-    getrusage(RUSAGE_SELF, &after);
-    return {std::chrono::duration<double, std::milli>(wall_end - wall_start).count(),
-            double(cpu_end.tv_sec - cpu_start.tv_sec) * 1e3 + double(cpu_end.tv_nsec - cpu_start.tv_nsec) / 1e6,
-            after.ru_minflt - before.ru_minflt};
-}
+using bench::keep_fastest;
+using bench::timed;
+using bench::Timed;
 
 // Round by round in turn; each step's fastest wall and processor times, and the faults of its last round.
 std::vector<Timed> fastest_timed(int rounds, const std::vector<std::function<void()>>& steps) {
     std::vector<Timed> best(steps.size());
     for (int r = 0; r < rounds; ++r)
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const Timed t = timed(steps[i]);
-            best[i].wall_ms = std::min(best[i].wall_ms, t.wall_ms);
-            best[i].cpu_ms = std::min(best[i].cpu_ms, t.cpu_ms);
-            best[i].faults = t.faults;
-        }
+        for (size_t i = 0; i < steps.size(); ++i)
+            keep_fastest(best[i], timed(steps[i]));
     return best;
 }
 
@@ -264,30 +230,33 @@ void BM_FloorRatios(benchmark::State& state) {
             return;
         }
         const QList<xml::ElementPtr> items = elements_of(read->body);
-        double floor = 1e300, floor_wall = 1e300, read_ms = 1e300;
-        Timed index_times;
+        double floor = 1e300, read_ms = 1e300;
+        Timed floor_times, read_times, index_times;
         for (int round = 0; round < 3; ++round) {
-            const Timed f = timed([&] { floor = std::min(floor, ms_of([&] { floor_read(path); })); });
-            floor_wall = std::min(floor_wall, f.wall_ms);
-            read_ms = std::min(read_ms, ms_of([&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }));
-            const Timed i = timed([&] {
+            keep_fastest(floor_times, timed([&] { floor = std::min(floor, ms_of([&] { floor_read(path); })); }));
+            keep_fastest(read_times, timed([&] {
+                read_ms = std::min(read_ms, ms_of([&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }));
+            }));
+            keep_fastest(index_times, timed([&] {
                 ParamIndex index;
                 index._build_indexes(items, [] {});
                 benchmark::DoNotOptimize(index.all_guids.size());
-            });
-            index_times.wall_ms = std::min(index_times.wall_ms, i.wall_ms);
-            index_times.cpu_ms = std::min(index_times.cpu_ms, i.cpu_ms);
+            }));
         }
+        const auto wall_x = [&](double ms) { return ms / floor_times.wall_ms; };
+        const auto cpu_x = [&](double ms) { return ms / floor_times.cpu_ms; };
         state.counters["floor_ms"] = floor;
+        state.counters["floor_wall_ms"] = floor_times.wall_ms;
         state.counters["read_x"] = read_ms / floor;
-        state.counters["index_x"] = index_times.wall_ms / floor_wall;
-        state.counters["index_cpu_x"] = index_times.cpu_ms / floor;
+        state.counters["read_ms"] = read_ms;
+        state.counters["read_wall_x"] = wall_x(read_times.wall_ms);
+        state.counters["read_cpu_x"] = cpu_x(read_times.cpu_ms);
+        state.counters["index_wall_x"] = wall_x(index_times.wall_ms);
+        state.counters["index_cpu_x"] = cpu_x(index_times.cpu_ms);
         state.counters["index_ms"] = index_times.wall_ms;
         state.counters["index_threads"] = ParamIndex::build_ranges(items.size());
-        state.counters["open_x"] = read_ms / floor + index_times.wall_ms / floor_wall;
-        const auto w = fastest(3, {[&] { floor_read(path); }, [&] { benchmark::DoNotOptimize(_extract_body_with_meta(path)); }},
-                               true);
-        state.counters["read_wall_x"] = w[1] / w[0];
+        state.counters["open_wall_x"] = wall_x(read_times.wall_ms + index_times.wall_ms);
+        state.counters["open_cpu_x"] = cpu_x(read_times.cpu_ms + index_times.cpu_ms);
 
         // Memory: what the tree and the index keep, and the peaks while reading.
         {
@@ -339,7 +308,7 @@ void BM_FloorRatios(benchmark::State& state) {
         // turn: the figures are the writing work, not page faults or the heap's growth. The
         // faults per round are given too, to show there are none (or how many).
         const SerialiseFigures f = serialise_figures(doc, meta->body, meta->stg_context);
-        state.counters["serialise_x"] = f.ours.wall_ms / f.pugixml.wall_ms;
+        state.counters["serialise_wall_x"] = f.ours.wall_ms / f.pugixml.wall_ms;
         state.counters["serialise_cpu_x"] = f.ours.cpu_ms / f.pugixml.cpu_ms;
         state.counters["serialise_ms"] = f.ours.wall_ms;
         state.counters["serialise_cpu_ms"] = f.ours.cpu_ms;
@@ -368,7 +337,7 @@ void BM_FloorRatios(benchmark::State& state) {
                 QDir(_library_backup_directory(copy)).removeRecursively();
             },
         });
-        state.counters["save_x"] = v[1].cpu_ms / v[0].cpu_ms;
+        state.counters["save_cpu_x"] = v[1].cpu_ms / v[0].cpu_ms;
         state.counters["save_wall_x"] = v[1].wall_ms / v[0].wall_ms;
         state.counters["save_ms"] = v[1].cpu_ms;
 
@@ -376,22 +345,39 @@ void BM_FloorRatios(benchmark::State& state) {
         // rounds (one alone varied by a third between runs at 100,000).
         {
             PasteRounds rounds(items);
-            double paste_ms = HUGE_VAL, undo_ms = HUGE_VAL, redo_ms = HUGE_VAL;
+            Timed paste, undo, redo;
             for (int round = 0; round < 3; ++round) {
-                const std::optional<double> ms = rounds.paste();
-                if (!ms) {
+                const std::optional<Timed> t = rounds.paste();
+                if (!t) {
                     state.SkipWithError("nothing recorded");
                     return;
                 }
-                paste_ms = std::min(paste_ms, *ms);
+                keep_fastest(paste, *t);
             }
             for (int round = 0; round < 5; ++round) {
-                undo_ms = std::min(undo_ms, rounds.undo());
-                redo_ms = std::min(redo_ms, rounds.redo());
+                keep_fastest(undo, rounds.undo());
+                keep_fastest(redo, rounds.redo());
             }
-            state.counters["paste_ms"] = paste_ms;
-            state.counters["undo_ms"] = undo_ms;
-            state.counters["redo_ms"] = redo_ms;
+            for (const auto& [name, t] : {std::pair{"paste", paste}, std::pair{"undo", undo}, std::pair{"redo", redo}}) {
+                state.counters[std::string(name) + "_ms"] = t.wall_ms;
+                state.counters[std::string(name) + "_wall_x"] = wall_x(t.wall_ms);
+                state.counters[std::string(name) + "_cpu_x"] = cpu_x(t.cpu_ms);
+            }
+        }
+
+        // The window's open of the same library (read, tree rows, indexes), rounds in turn with
+        // the floor's; what the window frees on its release thread is waited for between them.
+        {
+            XMLParamEditor window;
+            Timed open, open_floor;
+            for (int round = 0; round < 3; ++round) {
+                keep_fastest(open_floor, timed([&] { floor_read(path); }));
+                keep_fastest(open, timed([&] { window._load_xml_path(path); }));
+                window.workspace().wait_for_releases();
+            }
+            state.counters["window_open_ms"] = open.wall_ms;
+            state.counters["window_open_wall_x"] = open.wall_ms / open_floor.wall_ms;
+            state.counters["window_open_cpu_x"] = open.cpu_ms / open_floor.cpu_ms;
         }
     }
 }
@@ -400,4 +386,3 @@ void BM_FloorRatios(benchmark::State& state) {
 
 BENCHMARK(BM_FloorRatios)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

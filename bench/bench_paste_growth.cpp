@@ -77,9 +77,9 @@ private:
         send(0);
         for (char step; read(requests, &step, 1) == 1 && step != 'q';) {
             if (step == 'p')
-                send(rounds.paste().value_or(-1));
+                send(rounds.paste().value_or(bench::Timed{-1}).wall_ms);
             else
-                send(step == 'u' ? rounds.undo() : rounds.redo());
+                send((step == 'u' ? rounds.undo() : rounds.redo()).wall_ms);
         }
         _exit(0);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The window's paste of a 30-parameter group into every element of a library (plan, the elements
 // captured, the paste, one re-index, the step recorded), its undo and its redo, each timed by the
-// wall clock: the capture and every re-index compare on several threads.
+// wall clock and by the processor time of every thread: the capture and every re-index compare on
+// several threads.
 #include "params/param_index.h"
 #include "params/props_paste_apply.h"
 #include "params/props_paste_plan.h"
@@ -24,12 +25,12 @@ public:
     // Into the library as it was: a paste before is undone first, untimed. Nothing when no step
     // was recorded. Each step returns once what it let go of is freed (untimed), so that nothing
     // of it runs into the next step, or into another process's.
-    std::optional<double> paste() {
+    std::optional<Timed> paste() {
         if (pasted_)
             context_.undo_manager().undo();
         context_.wait_for_releases();
         bool recorded = false;
-        const double ms = ms_of([&] {
+        const Timed t = timed([&] {
             const PropsPastePlan plan = _build_props_paste_plan(items_, buffer_);
             QList<xml::ElementPtr> affected;
             affected.reserve(plan.plan.size());
@@ -42,19 +43,19 @@ public:
                     applier.apply(*target.element->find(u"Properties"), target.operations);
             }
             recorded = edit.commit();
-        }, CLOCK_MONOTONIC);
+        });
         context_.wait_for_releases();
         pasted_ = pasted_ || recorded;
-        return recorded ? std::optional(ms) : std::nullopt;
+        return recorded ? std::optional(t) : std::nullopt;
     }
-    double undo() { return timed_step([this] { context_.undo_manager().undo(); }); }
-    double redo() { return timed_step([this] { context_.undo_manager().redo(); }); }
+    Timed undo() { return timed_step([this] { context_.undo_manager().undo(); }); }
+    Timed redo() { return timed_step([this] { context_.undo_manager().redo(); }); }
 
 private:
-    double timed_step(const std::function<void()>& step) {
-        const double ms = ms_of(step, CLOCK_MONOTONIC);
+    Timed timed_step(const std::function<void()>& step) {
+        const Timed t = timed(step);
         context_.wait_for_releases();
-        return ms;
+        return t;
     }
 
     LibraryWorkspace context_;

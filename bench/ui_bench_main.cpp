@@ -1,5 +1,7 @@
 // The main of the window benchmarks: a QApplication on the offscreen platform (unless one is asked
-// for) with the user's folders and settings kept out of reach.
+// for) with the user's folders and settings kept out of reach, and the heap set up as the editor's
+// start-up sets it up.
+#include "library/file_platform.h"
 #include "support/isolated_user_dirs.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+    kolmo::limit_heap_arenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kolmo::test::IsolatedUserDirs dirs;

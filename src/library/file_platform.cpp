@@ -18,6 +18,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace kolmo {
@@ -278,6 +281,15 @@ void copy_file_keeping_times(const QString& from, const QString& to) {
     }
     if (ec)
         throw OsError(QString::fromLocal8Bit(ec.message()), ec.value());
+}
+
+void limit_heap_arenas() noexcept {
+#if defined(__GLIBC__)
+    // Two: one alone makes the parallel passes' threads wait on one another's allocations; two
+    // keep a long session's resident size within a few per cent of what it held early on.
+    constexpr int HEAP_ARENAS = 2;
+    mallopt(M_ARENA_MAX, HEAP_ARENAS);
+#endif
 }
 
 } // namespace kolmo

@@ -7,8 +7,8 @@
 #include <optional>
 
 // The few file-system calls the save chain needs beyond Qt: status with nanosecond times, flush
-// to disk, atomic replacing rename and a copy that keeps the modification time. Each throws
-// OsError with the system's text on failure unless it says otherwise.
+// to disk, atomic replacing rename and a copy that keeps the modification time; and the heap's
+// arenas bounded. Each throws OsError with the system's text on failure unless it says otherwise.
 namespace kolmo {
 
 struct FileStatus {
@@ -52,5 +52,10 @@ void take_file_mode(const QString& path, const QString& model);
 
 // Copies contents, permissions and modification time; an existing destination is overwritten.
 void copy_file_keeping_times(const QString& from, const QString& to);
+
+// Keeps the heap from growing one arena per thread that ever ran (glibc's allocator gives each new
+// thread its own, and the free memory of each stays with it): every thread allocates from the few
+// arenas this allows. Elsewhere nothing. Called first thing, before any thread starts.
+void limit_heap_arenas() noexcept;
 
 } // namespace kolmo

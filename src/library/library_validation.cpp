@@ -1,9 +1,13 @@
 #include "library/library_validation.h"
 
+#include "app/parallel_ranges.h"
 #include "library/file_errors.h"
 #include "library/file_platform.h"
 #include "library/xml_parse.h"
 #include "library/zip_reader.h"
+
+#include <atomic>
+#include <memory>
 
 namespace kolmo {
 
@@ -11,26 +15,41 @@ namespace {
 
 bool has_body(const QByteArray& xml) { return xml::root_or_child_named(xml, u"Body").value_or(false); }
 
-// The archive test (every entry unpacks and matches its CRC-32, in directory order) and the search
-// for a usable XML in one pass: each entry is unpacked once, and an XML entry is parsed without a
-// tree of ours until one holds a Body.
+// Entries enough that a range of them is unpacked faster on a thread of its own than the thread
+// is started and the archive opened again.
+constexpr size_t kLeastEntriesPerThread = 1024;
+
+// The archive test (every entry unpacks and matches its CRC-32) and the search for a usable XML in
+// one pass: each entry is unpacked once, and an XML entry is parsed without a tree of ours until one
+// holds a Body. Ranges of entries go to a few threads, each through a reader of its own; the first
+// damaged entry in directory order is the one reported.
 void validate_archive(const QString& candidate) {
     auto opened = zip::ZipReader::open(candidate);
     if (!opened)
         throw Error(opened.error());
-    zip::ZipReader& reader = **opened;
-    const auto& entries = reader.entries();
-    bool found = false;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto data = reader.read(i, entries[i].uncompressed_size);
-        if (!data)
-            throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
-        if (found)
-            continue;
-        const QString lower = entries[i].name.toLower();
-        if (lower.endsWith(u".xml") || lower.endsWith(u".stg"))
-            found = has_body(*data);
-    }
+    const std::shared_ptr<const zip::ZipDirectory> directory = (*opened)->directory();
+    const QList<zip::EntryInfo>& entries = directory->entries;
+    std::atomic<bool> found = false;
+    for_each_range(size_t(entries.size()), kLeastEntriesPerThread, [&](size_t begin, size_t end) {
+        std::unique_ptr<zip::ZipReader> own;
+        if (begin != 0) {
+            auto reopened = zip::ZipReader::open(candidate, directory);
+            if (!reopened)
+                throw Error(reopened.error());
+            own = std::move(*reopened);
+        }
+        zip::ZipReader& reader = own ? *own : **opened;
+        for (size_t i = begin; i < end; ++i) {
+            auto data = reader.read(qsizetype(i), entries[i].uncompressed_size);
+            if (!data)
+                throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
+            if (found.load(std::memory_order_relaxed))
+                continue;
+            const QString lower = entries[i].name.toLower();
+            if ((lower.endsWith(u".xml") || lower.endsWith(u".stg")) && has_body(*data))
+                found = true;
+        }
+    });
     if (!found)
         throw ValidationError(QStringLiteral("В сохраняемом LIBX не найден корректный узел <Body>"));
 }

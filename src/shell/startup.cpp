@@ -7,6 +7,7 @@
 #include "app/error.h"
 #include "app/qt_translation.h"
 #include "shell/appearance.h"
+#include "library/file_platform.h"
 #include "library/service_folder.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_viewer_probe.h"
@@ -74,6 +75,7 @@ int start(int& argc, char** argv) {
 } // namespace
 
 int run_editor(int argc, char** argv) {
+    limit_heap_arenas();
     try {
         return start(argc, argv);
     } catch (const Error& e) {

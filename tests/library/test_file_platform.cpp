@@ -3,9 +3,20 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <barrier>
+#include <thread>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 using namespace kolmo;
 
-// The brief retry that lets a replace wait out a file another program holds open for a moment.
+// The brief retry that lets a replace wait out a file another program holds open for a moment, and
+// the heap's arenas kept few.
 class TestFilePlatform : public QObject {
     Q_OBJECT
 
@@ -32,6 +43,41 @@ private slots:
         QCOMPARE(ok, result);
         QCOMPARE(n, tries);
         QVERIFY(clock.elapsed() >= 20 * (tries - 1));
+    }
+
+    // Eight threads allocating at once, after the limit, share at most two arenas.
+    void heap_arenas_limited() {
+#if defined(__GLIBC__)
+        limit_heap_arenas();
+        constexpr int threads = 8;
+        std::barrier all_allocated(threads + 1);
+        std::barrier counted(threads + 1);
+        std::vector<std::jthread> running;
+        for (int i = 0; i < threads; ++i)
+            running.emplace_back([&] {
+                // More than the thread's own cache holds, so that it takes an arena.
+                std::vector<void*> held(20000);
+                for (void*& p : held)
+                    p = std::malloc(100);
+                all_allocated.arrive_and_wait();
+                counted.arrive_and_wait();
+                for (void* p : held)
+                    std::free(p);
+            });
+        all_allocated.arrive_and_wait();
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        QVERIFY(out);
+        malloc_info(0, out);
+        std::fclose(out);
+        const int heaps = int(QByteArray(text, qsizetype(size)).count("<heap nr="));
+        std::free(text);
+        counted.arrive_and_wait();
+        QVERIFY2(heaps >= 1 && heaps <= 2, qPrintable(QString::number(heaps)));
+#else
+        QSKIP("the limit concerns glibc's allocator");
+#endif
     }
 };
 
