@@ -349,17 +349,19 @@ private slots:
     // Group titles take no selection, so "select all" and a copy of rows hold detail rows alone;
     // an element without parameters shows the grey placeholder.
     void details_group_rows_stay_unselected() {
-        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QTreeWidget* tree = dlg.details_tree;
-        dlg.show_element_details(win->workspace().guid_to_element().value("g1"));
-        tree->selectAll();
-        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-        QVERIFY(!selected.isEmpty());
-        for (const QTreeWidgetItem* item : selected)
-            QVERIFY2(item->parent(), qPrintable(item->text(0)));
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QVERIFY(!(tree->topLevelItem(i)->flags() & Qt::ItemIsSelectable));
-            QVERIFY(tree->topLevelItem(i)->flags() & Qt::ItemIsEnabled);
+        {
+            BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+            QTreeWidget* tree = dlg.details_tree;
+            dlg.show_element_details(win->workspace().guid_to_element().value("g1"));
+            tree->selectAll();
+            const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+            QVERIFY(!selected.isEmpty());
+            for (const QTreeWidgetItem* item : selected)
+                QVERIFY2(item->parent(), qPrintable(item->text(0)));
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QVERIFY(!(tree->topLevelItem(i)->flags() & Qt::ItemIsSelectable));
+                QVERIFY(tree->topLevelItem(i)->flags() & Qt::ItemIsEnabled);
+            }
         }
 
         load({{"g9", "Пустой", {}, false}});
