@@ -342,6 +342,9 @@ private slots:
         t.edit_values({QStringLiteral("e1")}, QStringLiteral("2"));
         t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
         QTreeWidgetItem* old_row = t.row(QStringLiteral("e1"));
+        // A rebuilt row may take the freed row's address: the mark tells the rows apart.
+        constexpr int OLD_ROW_MARK = Qt::UserRole + 77;
+        old_row->setData(1, OLD_ROW_MARK, true);
 
         // To the current state: nothing at all.
         QList<ShownBox> boxes;
@@ -356,7 +359,7 @@ private slots:
         QVERIFY(ok && boxes.isEmpty());
         QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), 0);
         QVERIFY(t.row(QStringLiteral("e3")));
-        QVERIFY(t.row(QStringLiteral("e1")) != old_row);
+        QVERIFY(!t.row(QStringLiteral("e1"))->data(1, OLD_ROW_MARK).toBool());
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
 
         // To a line that left the cache: the warning only.

@@ -134,13 +134,11 @@ QList<FlatItem> fixture_items() {
 // How a row opens its window; the window is checked while it is shown, then closed.
 using Opener = std::function<void(XMLParamEditor&, const std::function<void(QWidget*)>&)>;
 
-// A window of the program's own that opens by exec() from a menu entry.
-Opener modal_from_menu(const QString& menu, const QString& entry) {
-    return [menu, entry](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
-        QAction* action = menu_action(win.menuBar(), menu, entry);
-        QVERIFY2(action && action->isEnabled(), qPrintable(entry));
+// A window of the program's own that `trigger` opens by exec().
+Opener modal(std::function<void(XMLParamEditor&)> trigger) {
+    return [trigger](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
         bool seen = false;
-        drive_modals([&] { action->trigger(); }, [&](QWidget* modal) {
+        drive_modals([&] { trigger(win); }, [&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->done(QMessageBox::Cancel);   // a question on the way; the window follows
                 return;
@@ -152,8 +150,16 @@ Opener modal_from_menu(const QString& menu, const QString& entry) {
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
         });
-        QVERIFY2(seen, qPrintable(entry));
+        QVERIFY(seen);
     };
+}
+
+Opener modal_from_menu(const QString& menu, const QString& entry) {
+    return modal([menu, entry](XMLParamEditor& win) {
+        QAction* action = menu_action(win.menuBar(), menu, entry);
+        QVERIFY2(action && action->isEnabled(), qPrintable(entry));
+        action->trigger();
+    });
 }
 
 // A window made directly, as its opener makes it, shown modeless for the check.
@@ -198,34 +204,14 @@ QList<WindowRow> windows() {
         {"массовое редактирование", modal_from_menu("Правка", "Массовое редактирование...")},
         {"порядок параметров", modal_from_menu("Правка", "Порядок параметров...")},
         {"раскладка по папкам", modal_from_menu("Правка", "Раскладка по папкам...")},
-        {"история изменений", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
-             bool seen = false;
-             drive_modals([&] { win.show_change_history(); }, [&](QWidget* modal) {
-                 if (!seen) {
-                     seen = true;
-                     check(modal);
-                 }
-                 if (auto* dialog = qobject_cast<QDialog*>(modal))
-                     dialog->reject();
-             });
-             QVERIFY(seen);
-         }},
+        {"история изменений", modal([](XMLParamEditor& win) { win.show_change_history(); })},
         {"добавление элементов", modal_from_menu("Загрузка", "Добавить элементы из CSV/XLSX...")},
         {"о программе", modal_from_menu("Справка", "О программе…")},
-        {"сводка по параметрам", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+        {"сводка по параметрам", modal([](XMLParamEditor& win) {
              auto* panel = win.findChild<FilteredElementsPanel*>();
              QVERIFY(panel);
-             bool seen = false;
-             drive_modals([&] { panel->group_report_btn->click(); }, [&](QWidget* modal) {
-                 if (!seen) {
-                     seen = true;
-                     check(modal);
-                 }
-                 if (auto* dialog = qobject_cast<QDialog*>(modal))
-                     dialog->reject();
-             });
-             QVERIFY(seen);
-         }},
+             panel->group_report_btn->click();
+         })},
         {"вычисляемый параметр и его результаты", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
              QAction* action = menu_action(win.menuBar(), "Правка", "Вычисляемый параметр...");
              QVERIFY(action);
@@ -331,15 +317,12 @@ private slots:
         QCOMPARE(win->filtered_tree()->topLevelItemCount(), 2);
         whole(win->filtered_tree(), 2);
         bool seen = false;
-        drive_modals([&] { menu_action(win->menuBar(), "Правка", "Порядок параметров...")->trigger(); },
-                     [&](QWidget* modal) {
-                         if (auto* tree = modal->findChild<QTreeWidget*>(); tree && !seen) {
-                             seen = true;
-                             whole(tree, 3);
-                         }
-                         if (auto* dialog = qobject_cast<QDialog*>(modal))
-                             dialog->reject();
-                     });
+        modal_from_menu("Правка", "Порядок параметров...")(*win, [&](QWidget* dialog) {
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            QVERIFY(tree);
+            seen = true;
+            whole(tree, 3);
+        });
         QVERIFY(seen);
     }
 };
