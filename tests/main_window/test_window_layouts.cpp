@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -286,9 +287,24 @@ private slots:
         QVERIFY(win);
         QStringList problems;
         windows()[window].open(*win, [&](QWidget* shown) {
-            QCoreApplication::processEvents();
-            for (const QString& p : problems_of(shown))
-                problems << shown->windowTitle() + QStringLiteral(": ") + p;
+            auto look = [&] {
+                QCoreApplication::processEvents();
+                for (const QString& p : problems_of(shown))
+                    if (const QString line = shown->windowTitle() + QStringLiteral(": ") + p; !problems.contains(line))
+                        problems << line;
+            };
+            look();
+            // Every page of every tab widget, as a user would turn to it.
+            for (QTabWidget* tabs : shown->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(shown))
+                    continue;
+                const int first = tabs->currentIndex();
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    look();
+                }
+                tabs->setCurrentIndex(first);
+            }
         });
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
