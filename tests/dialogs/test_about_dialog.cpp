@@ -409,11 +409,7 @@ private slots:
 
     // A link without an address is drawn apart from one that opens: no accent left on it, in
     // either theme.
-    void unavailable_links_look_unavailable_data() {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << QStringLiteral("light");
-        QTest::newRow("dark") << QStringLiteral("dark");
-    }
+    void unavailable_links_look_unavailable_data() { colours_follow_the_theme_data(); }
     void unavailable_links_look_unavailable() {
         QFETCH(QString, theme);
         _apply_ui_theme(*qApp, theme);
