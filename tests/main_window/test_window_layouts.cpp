@@ -224,6 +224,12 @@ QList<WindowRow> windows() {
              dialog->_set_results_visible(true);
              QVERIFY(QTest::qWaitForWindowExposed(dialog->results_panel));
              check(dialog->results_panel);
+             // Beside its dialog wherever the screen has room for both.
+             const QRect area = dialog->screen()->availableGeometry();
+             if (area.width() >= dialog->frameGeometry().width() + 8 + dialog->results_panel->minimumWidth())
+                 QVERIFY2(!dialog->results_panel->frameGeometry().intersects(dialog->frameGeometry()),
+                          qPrintable(QDebug::toString(dialog->results_panel->frameGeometry()) +
+                                     QDebug::toString(dialog->frameGeometry())));
              dialog->close();
          }},
         {"исключения", made([](XMLParamEditor& win) {
