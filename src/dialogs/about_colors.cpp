@@ -72,6 +72,9 @@ QString about_style_sheet(const AboutColors& c) {
         {QStringLiteral("QPushButton#aboutAccentButton:hover"), {{QStringLiteral("background-color"), c.accent_hover}}},
         // Pressed takes the lighter wash, the badge's, not the hover one.
         {QStringLiteral("QPushButton#aboutAccentButton:pressed"), {{QStringLiteral("background-color"), c.accent_soft}}},
+        // A link this build has no address for must not look like one that opens.
+        {QStringLiteral("QPushButton#aboutAccentButton:disabled"),
+         {{QStringLiteral("color"), c.muted_color}, {QStringLiteral("border"), border}}},
     };
     const QString rule_indent(12, QLatin1Char(' '));
     const QString declaration_indent(16, QLatin1Char(' '));

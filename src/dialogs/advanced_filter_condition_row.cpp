@@ -1,5 +1,6 @@
 #include "dialogs/advanced_filter_condition_row.h"
 
+#include "dialogs/select_on_focus.h"
 #include "params/filter_operators.h"
 
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ AdvancedFilterConditionRow::AdvancedFilterConditionRow() {
     value_combo->setCurrentIndex(-1);
     value_combo->setEditText(QString());
     value_combo->lineEdit()->setPlaceholderText(QStringLiteral("Значение для поиска"));
+    select_all_on_focus(value_combo->lineEdit());
 
     tag_edit = sized(new QLineEdit, 90, 140);
     tag_edit->setReadOnly(true);
@@ -60,6 +62,8 @@ AdvancedFilterConditionRow::AdvancedFilterConditionRow() {
 
     remove_button = new QPushButton(QStringLiteral("\u00d7"));
     remove_button->setFixedSize(28, 28);
+    // The buttons' usual side padding would leave no room for the sign inside 28 px.
+    remove_button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; font-size: 16px; }"));
     remove_button->setToolTip(QStringLiteral("Удалить условие"));
     layout->addWidget(remove_button);
 }

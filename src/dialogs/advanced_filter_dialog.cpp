@@ -1,5 +1,6 @@
 // The advanced filter dialog: window, result, tag modes and reading a row.
 #include "dialogs/advanced_filter_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -26,6 +27,7 @@ AdvancedFilterDialog::AdvancedFilterDialog(QWidget* parent, QList<ParamTagPair> 
     : QDialog(parent), all_param_tag_pairs(std::move(pairs)), queries_(source) {
     setWindowTitle(QStringLiteral("Расширенный фильтр элементов"));
     resize(1150, 640);
+    fit_to_screen_on_show(this);
     setMinimumWidth(1020);
     setMinimumHeight(560);
     setSizeGripEnabled(true);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QColor>
 #include <QFont>
 #include <QGroupBox>
 #include <QMenu>
@@ -29,6 +30,8 @@ QTreeWidgetItem* group_row(const QString& title) {
     QFont bold = item->font(0);
     bold.setBold(true);
     item->setFont(0, bold);
+    // A group title is no entry: a selected one would enter the copied rows.
+    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     return item;
 }
 
@@ -80,7 +83,7 @@ void BulkEditDialog::show_element_details(const xml::ElementPtr& elem) {
     const xml::ElementPtr props = elem->find(u"Properties");
     if (!props) {
         auto* none = new QTreeWidgetItem(QStringList{QStringLiteral("Параметры отсутствуют"), QString(), QString(), QString()});
-        none->setForeground(0, QBrush(Qt::gray));
+        none->setForeground(0, QBrush(QColor(0x88, 0x88, 0x88)));
         details_tree->addTopLevelItem(none);
     } else {
         QHash<QString, QTreeWidgetItem*> groups;

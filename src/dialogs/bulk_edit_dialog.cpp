@@ -1,6 +1,7 @@
 // The bulk-edit dialog's window and controls, and the small parts of its shell: the filter
 // summary, the group list, the instructions and the history buttons.
 #include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "app/error.h"
 #include "dialogs/editor_services.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -51,10 +51,10 @@ QLabel* grey_label(const QString& text, const QString& style, bool wrap) {
     return label;
 }
 
-QPushButton* button(const QString& text, int max_width = 0, const QString& tooltip = QString()) {
+// Each button keeps its natural width: a cap cuts its text in another font or theme.
+QPushButton* button(const QString& text, const QString& tooltip = QString()) {
     auto* b = new QPushButton(text);
-    if (max_width > 0)
-        b->setMaximumWidth(max_width);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     if (!tooltip.isEmpty())
         b->setToolTip(tooltip);
     return b;
@@ -78,6 +78,7 @@ BulkEditDialog::BulkEditDialog(EditorServices& services, QList<xml::ElementPtr>&
     setSizeGripEnabled(true);
     const QScreen* screen = QGuiApplication::primaryScreen();
     resize(bulk_edit_dialog_size(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
+    fit_to_screen_on_show(this);
     setWindowTitle(bulk_edit_title(filtered_elements.size()));
 
     auto* main_layout = new QVBoxLayout(this);
@@ -125,10 +126,10 @@ void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     // start comes with the rename and delete operations.
     auto* attribute_actions = new QHBoxLayout;
     rename_selected_group_btn =
-        button(QStringLiteral("✎ Группа параметров"), 180,
+        button(QStringLiteral("✎ Группа параметров"),
                QStringLiteral("Переименовать все параметры выбранной группы во всех отфильтрованных элементах"));
-    rename_selected_btn = button(QStringLiteral("✎ Параметры"), 120, QStringLiteral("Переименовать выбранный параметр"));
-    delete_selected_btn = button(QStringLiteral("× Удалить"), 105, QStringLiteral("Удалить выбранный параметр"));
+    rename_selected_btn = button(QStringLiteral("✎ Параметры"), QStringLiteral("Переименовать выбранный параметр"));
+    delete_selected_btn = button(QStringLiteral("× Удалить"), QStringLiteral("Удалить выбранный параметр"));
     for (QPushButton* b : {rename_selected_group_btn, rename_selected_btn, delete_selected_btn}) {
         b->setEnabled(false);
         attribute_actions->addWidget(b);
@@ -194,10 +195,10 @@ void BulkEditDialog::_build_left_tools(QVBoxLayout* left_panel) {
     auto* tag_buttons_group = new QGroupBox(QStringLiteral("Работа с тегами"));
     auto* tag_buttons_layout = new QVBoxLayout(tag_buttons_group);
     select_same_tags_btn =
-        button(QStringLiteral("Выбрать атрибуты с совпадающими тегами"), 0,
+        button(QStringLiteral("Выбрать атрибуты с совпадающими тегами"),
                QStringLiteral("Выбирает другие атрибуты, у которых встречается хотя бы один тег выбранного атрибута"));
     find_inconsistent_btn =
-        button(QStringLiteral("Найти атрибуты с несколькими тегами"), 0,
+        button(QStringLiteral("Найти атрибуты с несколькими тегами"),
                QStringLiteral("Выбирает атрибуты, у которых среди текущих элементов найдено два и более непустых тега"));
     tag_buttons_layout->addWidget(select_same_tags_btn);
     tag_buttons_layout->addWidget(find_inconsistent_btn);
@@ -208,25 +209,32 @@ void BulkEditDialog::_build_left_tools(QVBoxLayout* left_panel) {
     connect(select_same_tags_btn, &QPushButton::clicked, this, [this] { select_same_tags(); });
     connect(find_inconsistent_btn, &QPushButton::clicked, this, [this] { find_inconsistent_tags(); });
 
-    auto* btns = new QDialogButtonBox;
-    bulk_undo_btn = button(QStringLiteral("↶ Отменить"), 105);
-    bulk_redo_btn = button(QStringLiteral("↷ Повторить"), 105);
+    bulk_undo_btn = button(QStringLiteral("↶ Отменить"));
+    bulk_redo_btn = button(QStringLiteral("↷ Повторить"));
     refresh_btn = button(QStringLiteral("Обновить"));
     merge_btn = button(QStringLiteral("Объединить параметры"));
     dedupe_btn = button(QStringLiteral("Убрать дубли"));
     close_btn = button(QStringLiteral("Закрыть"));
     bulk_undo_btn->setEnabled(false);
     bulk_redo_btn->setEnabled(false);
-    for (QPushButton* b : {bulk_undo_btn, bulk_redo_btn, refresh_btn, merge_btn, dedupe_btn})
-        btns->addButton(b, QDialogButtonBox::ActionRole);
-    btns->addButton(close_btn, QDialogButtonBox::RejectRole);
+    // Two rows, so that the column keeps every caption whole at the dialog's smallest size.
+    auto* history_row = new QHBoxLayout;
+    for (QPushButton* b : {bulk_undo_btn, bulk_redo_btn, refresh_btn})
+        history_row->addWidget(b);
+    history_row->addStretch();
+    auto* commands_row = new QHBoxLayout;
+    for (QPushButton* b : {merge_btn, dedupe_btn})
+        commands_row->addWidget(b);
+    commands_row->addStretch();
+    commands_row->addWidget(close_btn);
     connect(bulk_undo_btn, &QPushButton::clicked, this, [this] { services_.undo_step(); });
     connect(bulk_redo_btn, &QPushButton::clicked, this, [this] { services_.redo_step(); });
     connect(refresh_btn, &QPushButton::clicked, this, [this] { run_refresh(); });
     connect(merge_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { merge_parameters(); }); });
     connect(dedupe_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { dedupe_selected_parameters(); }); });
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
-    left_panel->addWidget(btns);
+    left_panel->addLayout(history_row);
+    left_panel->addLayout(commands_row);
 }
 
 void BulkEditDialog::_build_entries_group() {
@@ -262,7 +270,7 @@ void BulkEditDialog::_build_entries_group() {
     auto* buttons_row = new QHBoxLayout;
     show_outliers_btn = button(QStringLiteral("Отклонения по тегу"));
     select_visible_btn = button(QStringLiteral("Выбрать видимые"));
-    clear_filters_btn = button(QStringLiteral("Сброс"), 90);
+    clear_filters_btn = button(QStringLiteral("Сброс"));
     buttons_row->addWidget(show_outliers_btn);
     buttons_row->addWidget(select_visible_btn);
     buttons_row->addWidget(clear_filters_btn);
@@ -364,7 +372,7 @@ void BulkEditDialog::_build_mass_and_create_groups() {
     new_param_le = new QLineEdit;
     new_value_le = value_combo_box();
     new_tag_le = new QLineEdit;
-    configure_new_tag_btn = button(QStringLiteral("Настроить тип…"), 125);
+    configure_new_tag_btn = button(QStringLiteral("Настроить тип…"));
     auto* new_tag_widget = new QWidget;
     auto* new_tag_layout = new QHBoxLayout(new_tag_widget);
     new_tag_layout->setContentsMargins(0, 0, 0, 0);

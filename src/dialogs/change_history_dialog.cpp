@@ -1,4 +1,5 @@
 #include "dialogs/change_history_dialog.h"
+#include "dialogs/window_fit.h"
 #include "dialogs/plain_message_box.h"
 
 #include "dialogs/editor_services.h"
@@ -41,6 +42,7 @@ ChangeHistoryDialog::ChangeHistoryDialog(EditorServices* editor)
       editor_(editor) {
     setWindowTitle(QStringLiteral("История изменений"));
     resize(940, 520);
+    fit_to_screen_on_show(this);
     auto* layout = new QVBoxLayout(this);
 
     summary->setWordWrap(true);

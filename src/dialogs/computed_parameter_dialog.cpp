@@ -1,4 +1,5 @@
 #include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "dialogs/editor_services.h"
 #include "dialogs/side_window_placement.h"
@@ -66,6 +67,7 @@ ComputedParameterDialog::ComputedParameterDialog(EditorServices& services, QList
     setModal(false);
     resize(1000, 760);
     setMinimumSize(970, 660);
+    fit_to_screen_on_show(this);
 
     ComputedParameterSources sources = collect_parameter_sources(_all_working_elements, elements);
     store_available_tags(std::move(sources.tags));
@@ -180,12 +182,16 @@ void ComputedParameterDialog::build_options_and_help() {
     connect(reset_working_set_btn, &QToolButton::clicked, this,
             [this] { run_guarded(this, [this] { _reset_working_set(); }); });
     options_layout->addWidget(reset_working_set_btn);
-    options_layout->addSpacing(20);
-    options_layout->addWidget(only_empty_values_cb);
-    options_layout->addSpacing(12);
-    options_layout->addWidget(apply_to_caption_cb);
     options_layout->addStretch();
     layout->addLayout(options_layout);
+    // The two choices on a line of their own: beside the working set they pass the dialog's edge.
+    auto* choices_layout = new QHBoxLayout;
+    choices_layout->setContentsMargins(0, 0, 0, 0);
+    choices_layout->addWidget(only_empty_values_cb);
+    choices_layout->addSpacing(12);
+    choices_layout->addWidget(apply_to_caption_cb);
+    choices_layout->addStretch();
+    layout->addLayout(choices_layout);
 
     connect(apply_to_caption_cb, &QCheckBox::toggled, this, &ComputedParameterDialog::_toggle_caption_mode);
     connect(only_empty_values_cb, &QCheckBox::toggled, this, [this] { _invalidate_target_parameter_test(); });
@@ -340,10 +346,13 @@ void ComputedParameterDialog::_set_results_visible(bool visible) {
     if (!results_panel->isVisible()) {
         const QRect frame = frameGeometry();
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const QPoint pos = results_panel_position(frame, results_panel->size(),
-                                                  screen ? std::optional<QRect>(screen->availableGeometry())
-                                                         : std::nullopt);
-        results_panel->move(pos);
+        const SidePlacement place = results_panel_placement(
+            frame, results_panel->size(), results_panel->minimumWidth(),
+            screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+        if (place.dialog_at)
+            move(*place.dialog_at);
+        results_panel->resize(place.window.size());
+        results_panel->move(place.window.topLeft());
         results_panel->show();
     }
     results_panel->raise();

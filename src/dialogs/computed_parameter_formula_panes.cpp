@@ -63,7 +63,7 @@ void ComputedParameterDialog::build_function_templates(const TagBrowserParts& br
     _update_examples_button_state(function_list->currentItem());
 
     formula_resources_tabs = new QTabWidget;
-    formula_resources_tabs->setMinimumWidth(290);
+    // No fixed minimum: the pages' own (their buttons' whole captions) holds the splitter back.
     formula_resources_tabs->addTab(browser.tags_group, QStringLiteral("Параметры и теги"));
     formula_resources_tabs->addTab(toolbox_group, QStringLiteral("Функции"));
     browser.splitter->addWidget(formula_resources_tabs);

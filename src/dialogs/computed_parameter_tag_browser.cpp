@@ -35,6 +35,8 @@ const QString CHOICE_AS_TEXT_TIP = QStringLiteral("Вставить выбран
 QPushButton* insert_button(const QString& text, const QString& tip) {
     auto* button = new QPushButton(text);
     button->setToolTip(tip);
+    // Never narrower than its caption: the column widens instead.
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
 }
 

@@ -1,4 +1,5 @@
 #include "dialogs/exclusions_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "app/text.h"
 
@@ -38,6 +39,7 @@ ExclusionsDialog::ExclusionsDialog(QWidget* parent, const ExclusionCandidates& c
     setWindowTitle(QStringLiteral("Исключения из сводки"));
     resize(900, 560);
     setMinimumSize(820, 520);
+    fit_to_screen_on_show(this);
     // The candidates arrive in display order; empty tags are never offered.
     all_.groups = lower_sorted_distinct(all_.groups);
     all_.params = lower_sorted_distinct(all_.params);

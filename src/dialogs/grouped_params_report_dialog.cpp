@@ -1,5 +1,6 @@
 // The grouped report dialog's window: its widgets, layout and wiring.
 #include "dialogs/grouped_params_report_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "dialogs/editor_services.h"
 #include "dialogs/tag_highlight_delegate.h"
@@ -63,6 +64,7 @@ GroupedParamsReportDialog::GroupedParamsReportDialog(QWidget* parent, EditorServ
     setWindowTitle(QStringLiteral("Группировка элементов по параметрам"));
     resize(1200, 720);
     setMinimumSize(1050, 620);
+    fit_to_screen_on_show(this);
 
     scope_all_rb->setChecked(true);
     scope_filtered_rb->setEnabled(!main_window.workspace().filtered_elements().isEmpty());
@@ -70,6 +72,9 @@ GroupedParamsReportDialog::GroupedParamsReportDialog(QWidget* parent, EditorServ
         QStringLiteral("Берётся из индекса дерева guid_to_path. Если включить вместе с GUID — будет GUID=Путь"));
     merge_by_tag_cb->setChecked(true);
     search_le->setPlaceholderText(QStringLiteral("Поиск параметров для группировки…"));
+    // Room for the whole placeholder and a little typing, in the font the style sheet gives it.
+    search_le->ensurePolished();
+    search_le->setMinimumWidth(search_le->fontMetrics().horizontalAdvance(search_le->placeholderText()) + 40);
     summary_label->setWordWrap(true);
     // Captions and values from the libraries are shown as typed.
     summary_label->setTextFormat(Qt::PlainText);

@@ -1,4 +1,5 @@
 #include "dialogs/import_elements_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "main_window/guarded_slot.h"
 #include "models3d/widgets/model_viewer_widget.h"
@@ -31,6 +32,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent, const QList<SourceMe
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setMinimumSize(900, 600);
     resize(1500, 900);
+    fit_to_screen_on_show(this);
     setSizeGripEnabled(true);
     _debounce_timer = new QTimer(this);
     _debounce_timer->setSingleShot(true);

@@ -1,5 +1,6 @@
 // The import dialog's table choice and reading: file dialog, CSV and XLSX rows, row processing.
 #include "dialogs/import_elements_dialog.h"
+#include "dialogs/file_dialogs.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
@@ -19,8 +19,8 @@
 namespace kolmo {
 
 void ImportElementsDialog::_browse_file() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Выберите файл"), QString(),
+    const QString path = get_open_file_name(
+        this, QStringLiteral("Выберите файл"),
         QStringLiteral("Таблицы (*.csv *.xlsx);;CSV файлы (*.csv);;Excel файлы (*.xlsx)"));
     if (path.isEmpty())
         return;

@@ -1,4 +1,5 @@
 #include "dialogs/import_rules_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "app/text.h"
 #include "main_window/guarded_slot.h"
@@ -52,6 +53,7 @@ void ImportRulesDialog::_init_ui() {
     setWindowTitle(QStringLiteral("Распределение по правилам"));
     setMinimumSize(1100, 600);
     resize(1200, 700);
+    fit_to_screen_on_show(this);
 
     auto* main_layout = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral("Распределение %1 элементов по правилам").arg(elements.size()));

@@ -1,4 +1,5 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/window_fit.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/text.h"
@@ -92,6 +93,7 @@ KolmoTagDefinitionDialog::KolmoTagDefinitionDialog(QWidget* parent, const QStrin
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Настроить тип тега"));
     resize(670, 500);
+    fit_to_screen_on_show(this);
     _updating_defaults = false;
     _include_value = options.include_value;
 

@@ -32,7 +32,8 @@ ModelTransformDialog::ModelTransformDialog(ModelDialogServices services, ModelTr
     grid = new QGridLayout();
     layout->addLayout(grid);
     reset_button = new QPushButton(QStringLiteral("Сбросить"));
-    reset_button->setFixedWidth(reset_width);
+    // At least the given width, wider where the font needs it.
+    reset_button->setMinimumWidth(reset_width);
     grid->addWidget(reset_button, 3, 0, 1, 3, Qt::AlignLeft);
     btns = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     btns->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Сохранить"));

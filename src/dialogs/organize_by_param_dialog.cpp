@@ -1,4 +1,5 @@
 #include "dialogs/organize_by_param_dialog.h"
+#include "dialogs/window_fit.h"
 
 #include "app/text.h"
 #include "dialogs/editor_services.h"
@@ -26,6 +27,7 @@ OrganizeByParamDialog::OrganizeByParamDialog(QWidget* parent, QList<xml::Element
     : QDialog(parent), elements(std::move(elements_)), main_window(main_window_) {
     setWindowTitle(QStringLiteral("Раскладка элементов по папкам"));
     resize(1000, 800);
+    fit_to_screen_on_show(this);
     setMinimumWidth(800);
     setMinimumHeight(600);
     setSizeGripEnabled(true);

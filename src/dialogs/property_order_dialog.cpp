@@ -1,4 +1,6 @@
 #include "dialogs/property_order_dialog.h"
+#include "dialogs/column_widths.h"
+#include "dialogs/window_fit.h"
 
 #include "app/constants.h"
 #include "app/error.h"
@@ -38,6 +40,7 @@ PropertyOrderDialog::PropertyOrderDialog(QWidget* parent, EditorServices* main_w
     : QDialog(parent), main_window(main_window_), elements(std::move(elements_)), _template(std::move(order_template)) {
     setWindowTitle(QStringLiteral("Порядок параметров"));
     resize(1050, 680);
+    fit_to_screen_on_show(this);
     setMinimumWidth(980);
     setMinimumHeight(620);
     prefer_tag_cb = new QCheckBox(QStringLiteral("Использовать Tag как идентификатор (если есть)"));
@@ -97,6 +100,7 @@ void PropertyOrderDialog::_populate_from_elements() {
     }
     tree->expandAll();
     _sync_group_column();
+    fit_columns_to_contents(tree);
 }
 
 void PropertyOrderDialog::_sync_group_column() {

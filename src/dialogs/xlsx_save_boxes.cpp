@@ -1,11 +1,11 @@
 #include "dialogs/xlsx_save_boxes.h"
+#include "dialogs/file_dialogs.h"
 
 #include "dialogs/plain_message_box.h"
 #include "tables/xlsx_writer.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace kolmo {
@@ -22,7 +22,7 @@ std::unique_ptr<QProgressDialog> open_xlsx_progress(QWidget* parent, const QStri
 }
 
 QString ask_xlsx_save_path(QWidget* parent, const QString& caption) {
-    const QString chosen = QFileDialog::getSaveFileName(parent, caption, QString(), QStringLiteral("XLSX files (*.xlsx)"));
+    const QString chosen = get_save_file_name(parent, caption, QStringLiteral("XLSX files (*.xlsx)"));
     if (chosen.isEmpty())
         return {};
     const QString path = tables::_with_xlsx_suffix(chosen);

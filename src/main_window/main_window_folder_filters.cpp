@@ -1,5 +1,6 @@
 // Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
 #include "dialogs/plain_message_box.h"
+#include "dialogs/column_widths.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/guarded_slot.h"
@@ -173,6 +174,7 @@ void XMLParamEditor::update_filtered_tree() {
         rows.append(row);
     }
     filtered_tree()->addTopLevelItems(rows);
+    fit_columns_to_contents(filtered_tree());
     filtered_tree()->setUpdatesEnabled(true);
     highlight_filtered_elements();
 }

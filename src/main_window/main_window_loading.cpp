@@ -1,5 +1,6 @@
 // Opening one library, a folder of libraries or one more library, and the rebuild of every view.
 #include "dialogs/plain_message_box.h"
+#include "dialogs/file_dialogs.h"
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,8 +45,7 @@ QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
 
 void XMLParamEditor::load_xml() {
     run_guarded(this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Выберите XML или LIBX"), QString(),
-                                                          LIBRARY_FILE_FILTER);
+        const QString path = get_open_file_name(this, QStringLiteral("Выберите XML или LIBX"), LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _load_xml_path(path);
     }, LOAD_ERROR_TITLE);
@@ -54,8 +53,7 @@ void XMLParamEditor::load_xml() {
 
 void XMLParamEditor::load_folder() {
     run_guarded(this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Выберите папку с библиотеками формата libx"), QString());
+        const QString folder = get_existing_directory(this, QStringLiteral("Выберите папку с библиотеками формата libx"));
         if (!folder.isEmpty())
             _load_folder_path(folder);
     }, LOAD_ERROR_TITLE);
@@ -66,7 +64,7 @@ void XMLParamEditor::add_library() {
         if (_workspace->sources().isEmpty())
             return;
         const QString path =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Добавить библиотеку"), QString(), LIBRARY_FILE_FILTER);
+            get_open_file_name(this, QStringLiteral("Добавить библиотеку"), LIBRARY_FILE_FILTER);
         if (!path.isEmpty())
             _add_library_path(path);
     }, LOAD_ERROR_TITLE);

@@ -1,6 +1,7 @@
 // "Изменить модель → Загрузить модель…": the element's model replaced from a 3DS, STL or OBJ file,
 // as one model step; the model reference stays as it is.
 #include "main_window/xml_param_editor.h"
+#include "dialogs/file_dialogs.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -12,7 +13,6 @@
 #include "models3d/three_ds_centering.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace kolmo {
@@ -66,7 +66,7 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
     const QString filter = QStringLiteral("Модели 3D (*.3ds *.stl *.obj);;3DS модели (*.3ds);;STL модели (*.stl);;"
                                           "OBJ модели (*.obj);;Все файлы (*)");
     const QString chosen = _open_model_prompt ? _open_model_prompt(title, filter)
-                                             : QFileDialog::getOpenFileName(this, title, QString(), filter);
+                                             : get_open_file_name(this, title, filter);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     const QString file_name = QFileInfo(chosen).fileName();

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
@@ -10,7 +11,6 @@
 #include "library/save_report_text.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -84,7 +84,7 @@ void XMLParamEditor::_run_save_command() {
 QString XMLParamEditor::_choose_save_path(const QString& caption, const QString& filter) {
     if (_save_path_prompt)
         return _save_path_prompt(caption, filter);
-    return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    return get_save_file_name(this, caption, filter);
 }
 
 void XMLParamEditor::_save_all_back_to_sources() {

@@ -1,6 +1,7 @@
 // The parameter import back from a template workbook: the window asks, shows the progress and
 // reports; reading, analysis, planning and application are the core's.
 #include "main_window/xml_param_editor.h"
+#include "dialogs/file_dialogs.h"
 #include "main_window/guarded_slot.h"
 
 #include "app/constants.h"
@@ -12,7 +13,6 @@
 #include "tables/xlsx_reader.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 namespace kolmo {
 
@@ -32,8 +32,8 @@ void close_dialog(const std::unique_ptr<QProgressDialog>& d) {
 void XMLParamEditor::_on_excel_import_cancel() { _cancel_excel_import = true; }
 
 void XMLParamEditor::import_parameters_from_xlsx() {
-    const QString path = QFileDialog::getOpenFileName(_fd_parent(), QStringLiteral("Импорт параметров из XLSX"), QString(),
-                                                      QStringLiteral("XLSX files (*.xlsx)"));
+    const QString path = get_open_file_name(_fd_parent(), QStringLiteral("Импорт параметров из XLSX"),
+                                            QStringLiteral("XLSX files (*.xlsx)"));
     if (path.isEmpty())
         return;
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;

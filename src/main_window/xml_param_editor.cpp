@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "dialogs/window_fit.h"
 
 #include "dialogs/plain_message_box.h"
 #include "app/constants.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +26,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     : QMainWindow(nullptr), _workspace(workspace ? std::move(workspace) : std::make_unique<LibraryWorkspace>()) {
     setWindowTitle(APP_NAME);
     resize(1400, 850);
+    fit_to_screen_on_show(this);
 
     // The menus come before any widget: their handlers look widgets up only when triggered.
     _setup_menus();
@@ -68,6 +71,8 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     auto* container = new QWidget();
     container->setLayout(main_layout);
     setCentralWidget(container);
+    // Made now, so that its first message does not push the panels up.
+    statusBar();
 
     _main_splitter = main_splitter;
     // The stored 3D-panel choice takes effect here; the action's handler runs only on a user's toggle.

@@ -124,6 +124,8 @@ void _apply_dark_fusion(QApplication& app) {
                 {QPalette::ToolTipBase, QColor(60, 60, 65)},
                 {QPalette::ToolTipText, QColor(212, 212, 212)},
                 {QPalette::Text, QColor(212, 212, 212)},
+                // At least 4.5 : 1 against Base, like any other text.
+                {QPalette::PlaceholderText, QColor(140, 140, 140)},
                 {QPalette::Button, QColor(55, 55, 58)},
                 {QPalette::ButtonText, QColor(212, 212, 212)},
                 {QPalette::BrightText, QColor(255, 51, 51)},
@@ -152,6 +154,7 @@ void _apply_light_fusion(QApplication& app) {
                 {QPalette::ToolTipBase, QColor(255, 255, 225)},
                 {QPalette::ToolTipText, QColor(32, 32, 35)},
                 {QPalette::Text, QColor(32, 32, 35)},
+                {QPalette::PlaceholderText, QColor(110, 110, 115)},
                 {QPalette::Button, QColor(240, 241, 243)},
                 {QPalette::ButtonText, QColor(32, 32, 35)},
                 {QPalette::BrightText, QColor(190, 25, 25)},

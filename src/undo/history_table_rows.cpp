@@ -72,8 +72,7 @@ HistoryTable history_table(const UndoManager& manager) {
 
     table.summary = QStringLiteral("Записей в журнале: ") + QString::number(journal.size()) +
                     QStringLiteral(" · доступно для перехода: ") + QString::number(branch.size()) +
-                    QStringLiteral(" · обратимый кэш: ") +
-                    QString::number(double(total_memory) / MEGABYTE, 'f', 2) + QStringLiteral(" МБ");
+                    QStringLiteral(" · обратимый кэш: ") + history_memory_text(total_memory);
     return table;
 }
 

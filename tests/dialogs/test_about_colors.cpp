@@ -70,6 +70,10 @@ const QString LIGHT_SHEET = QStringLiteral(R"(
             QPushButton#aboutAccentButton:pressed {
                 background-color: rgba(0, 102, 184, 32);
             }
+            QPushButton#aboutAccentButton:disabled {
+                color: #606873;
+                border: 1px solid rgba(0, 0, 0, 38);
+            }
             )");
 
 } // namespace

@@ -407,6 +407,32 @@ private slots:
         QCOMPARE(opened.size(), 2);
     }
 
+    // A link without an address is drawn apart from one that opens: no accent left on it, in
+    // either theme.
+    void unavailable_links_look_unavailable_data() { colours_follow_the_theme_data(); }
+    void unavailable_links_look_unavailable() {
+        QFETCH(QString, theme);
+        _apply_ui_theme(*qApp, theme);
+        auto accent_pixels = [](QPushButton* button, const QColor& accent) {
+            const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += QColor(image.pixel(x, y)) == accent;
+            return count;
+        };
+        AboutDialog with(nullptr, LINKS, program_folder());
+        AboutDialog without(nullptr, AboutLinks{}, program_folder());
+        for (AboutDialog* box : {&with, &without}) {
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+        }
+        const QColor accent = with.colors().accent;
+        QVERIFY(accent_pixels(with.home_page_button, accent) > 20);
+        QCOMPARE(accent_pixels(without.home_page_button, accent), 0);
+        QCOMPARE(accent_pixels(without.donation_button, accent), 0);
+    }
+
     // A build without addresses: nothing to open, and the messenger button is plain "Telegram".
     void build_without_addresses() {
         AboutDialog box(nullptr, AboutLinks{}, program_folder());

@@ -192,6 +192,34 @@ private slots:
         QCOMPARE(w->tag_edit->toolTip(), QStringLiteral("Параметр введён вручную: проверяется наличие с любым тегом."));
     }
 
+    // A pre-filled value is selected when the field gains focus, by click or by key, so typing
+    // replaces it.
+    void typing_into_a_prefilled_value_replaces_it_data() {
+        QTest::addColumn<bool>("by_click");
+        QTest::newRow("click") << true;
+        QTest::newRow("tab") << false;
+    }
+    void typing_into_a_prefilled_value_replaces_it() {
+        QFETCH(bool, by_click);
+        Row* w = row(0);
+        pick(w, "Прочее|Цвет", "");
+        w->value_combo->setEditText(QStringLiteral("0.612"));
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QLineEdit* edit = w->value_combo->lineEdit();
+        // The user comes from the field before, where the parameter was picked.
+        w->operator_combo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w->operator_combo->hasFocus());
+        if (by_click)
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        else
+            QTest::keyClick(w->operator_combo, Qt::Key_Tab);
+        QTRY_VERIFY(edit->hasFocus());
+        QTRY_COMPARE(edit->selectedText(), QStringLiteral("0.612"));
+        type_text(edit, QStringLiteral("текст"));
+        QCOMPARE(w->value_combo->currentText(), QStringLiteral("текст"));
+    }
+
     // The rows above always combine with AND, whatever the dialog's logic.
     void candidates_come_from_the_rows_above_with_and() {
         dlg->logic_combo->setCurrentIndex(1);

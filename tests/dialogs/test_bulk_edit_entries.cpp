@@ -345,6 +345,33 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("  Длина\t100\tL2")));
         QVERIFY(lines.contains(QStringLiteral("  Флаг\t\tFlag info bool")));
     }
+
+    // Group titles take no selection, so "select all" and a copy of rows hold detail rows alone;
+    // an element without parameters shows the grey placeholder.
+    void details_group_rows_stay_unselected() {
+        {
+            BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+            QTreeWidget* tree = dlg.details_tree;
+            dlg.show_element_details(win->workspace().guid_to_element().value("g1"));
+            tree->selectAll();
+            const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+            QVERIFY(!selected.isEmpty());
+            for (const QTreeWidgetItem* item : selected)
+                QVERIFY2(item->parent(), qPrintable(item->text(0)));
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QVERIFY(!(tree->topLevelItem(i)->flags() & Qt::ItemIsSelectable));
+                QVERIFY(tree->topLevelItem(i)->flags() & Qt::ItemIsEnabled);
+            }
+        }
+
+        load({{"g9", "Пустой", {}, false}});
+        BulkEditDialog bare(*win, win->workspace().filtered_elements());
+        bare.show_element_details(win->workspace().guid_to_element().value("g9"));
+        const QTreeWidgetItem* none = bare.details_tree->topLevelItem(bare.details_tree->topLevelItemCount() - 1);
+        QCOMPARE(none->text(0), QStringLiteral("Параметры отсутствуют"));
+        QCOMPARE(none->foreground(0).color(), QColor(0x88, 0x88, 0x88));
+        QVERIFY(none->flags() & Qt::ItemIsSelectable);
+    }
 };
 
 QTEST_MAIN(BulkEditEntriesTest)

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(dlg.table->currentRow(), 0);
         QVERIFY(!dlg.jump_button->isEnabled() && !dlg.undo_button->isEnabled() && !dlg.redo_button->isEnabled());
         QCOMPARE(dlg.summary->text(),
-                 QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.00 МБ"));
+                 QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.0 КБ"));
     }
 
     // The dialog needs only the editor's services: its moves go through them and it reads the

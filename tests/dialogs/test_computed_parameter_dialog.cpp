@@ -536,6 +536,33 @@ private slots:
         QCOMPARE(results_panel_position(frame, size, std::nullopt), QPoint(frame.right() + 8, frame.top()));
     }
 
+    // The window lies beside its dialog wherever the screen leaves it room, narrowed down to its
+    // minimum width, the dialog moving along when neither side has that room; a screen too
+    // narrow for both keeps the position above.
+    void results_window_beside_the_dialog_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("dialog_at");   // (-1, -1): the dialog stays
+        const QPoint stays(-1, -1);
+        QTest::newRow("room on the right") << QRect(100, 50, 600, 500) << QRect(707, 50, 720, 620) << stays;
+        QTest::newRow("narrowed on the right") << QRect(0, 50, 1000, 900) << QRect(1007, 50, 592, 620) << stays;
+        QTest::newRow("narrowed on the left") << QRect(600, 50, 1000, 900) << QRect(0, 50, 592, 620) << stays;
+        QTest::newRow("centred dialog moves aside") << QRect(300, 5, 1000, 990) << QRect(1007, 5, 592, 620) << QPoint(0, 5);
+        QTest::newRow("no room for the minimum") << QRect(200, 700, 1300, 300) << QRect(0, 380, 720, 620) << stays;
+    }
+    void results_window_beside_the_dialog() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, window);
+        QFETCH(QPoint, dialog_at);
+        const QRect screen(0, 0, 1600, 1000);
+        const SidePlacement place = results_panel_placement(frame, QSize(720, 620), 520, screen);
+        QCOMPARE(place.window, window);
+        QCOMPARE(place.dialog_at.value_or(QPoint(-1, -1)), dialog_at);
+        const QRect dialog = place.dialog_at ? QRect(*place.dialog_at, frame.size()) : frame;
+        QVERIFY(screen.contains(place.window));
+        QCOMPARE(place.window.intersects(dialog), !place.dialog_at && frame.width() > 1000);
+    }
+
     void close_box_closes_both_windows() {
         ComputedParameterDialog d(services, sample_elements());
         d.show();

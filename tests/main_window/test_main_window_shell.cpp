@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -156,6 +157,19 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2 %3").arg(sizes[0]).arg(sizes[1]).arg(sizes[2])));
         const QList<int> left_sizes = left->sizes();
         QVERIFY(qAbs(left_sizes[0] * 300 - left_sizes[1] * 400) <= 400 * 3);
+    }
+
+    // The status bar is there from the start: its first message moves nothing.
+    void status_bar_from_the_start() {
+        XMLParamEditor win;
+        QVERIFY(win.findChild<QStatusBar*>());
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(win.statusBar()->isVisible());
+        const QRect panes = win.centralWidget()->geometry();
+        win.statusBar()->showMessage(QStringLiteral("Значение параметра изменено: 1"), 3500);
+        QCoreApplication::processEvents();
+        QCOMPARE(win.centralWidget()->geometry(), panes);
     }
 
     void menu_bar_order() {

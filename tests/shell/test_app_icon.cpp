@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,7 +55,22 @@ private slots:
         QCOMPARE(icon_candidates(base), QStringList({base_icon, parent_icon}));
         QCOMPARE(choose_icon_path(base), expected == u"base" ? base_icon : parent_icon);
     }
+
+    // The build puts the program's own icon beside it, where start-up finds it, in every size a
+    // window, the task bar and the About box ask for.
+    void the_program_ships_its_icon() {
+        const QString folder = QFileInfo(QStringLiteral(KOLMO_EDITOR_BINARY)).absolutePath();
+        const QString path = choose_icon_path(folder);
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("123.ico"));
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        const QIcon icon(path);
+        for (int size : {16, 32, 48, 256}) {
+            const QImage image = icon.pixmap(size, size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) == 255);   // drawn, not blank
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(AppIconTest)
+QTEST_MAIN(AppIconTest)
 #include "test_app_icon.moc"

@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(t.rows[0].cells, QStringList({"0", "Текущее состояние", "", "Начало доступного обратимого кэша", "—"}));
         QCOMPARE(t.rows[0].jump_value, 0);
         QCOMPARE(t.current_row, std::optional<int>(0));
-        QCOMPARE(t.summary, QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.00 МБ"));
+        QCOMPARE(t.summary, QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.0 КБ"));
     }
 
     void positions_follow_the_current_state_data() {
@@ -119,7 +119,13 @@ private slots:
         QCOMPARE(history_memory_text(bytes), text);
     }
 
-    void summary_counts_in_megabytes() {
+    // The total follows the rows' unit rule: kilobytes below one megabyte.
+    void summary_uses_the_rows_unit() {
+        UndoManager small;
+        QVERIFY(small.execute_command(step("a", 3000)));
+        QCOMPARE(history_table(small).summary,
+                 QStringLiteral("Записей в журнале: 1 · доступно для перехода: 1 · обратимый кэш: 2.9 КБ"));
+
         UndoManager m;
         QVERIFY(m.execute_command(step("a", 3000)));
         QVERIFY(m.execute_command(step("b", 1048576)));

@@ -1,0 +1,353 @@
+// Every window of the program at the size it opens with, on the screen this run was given (the
+// test runs once per screen size) and in both themes: it lies inside the screen's available area,
+// no button, check box, radio button or label is narrower than its text needs, and every
+// placeholder text stands out from its field at least 4.5 : 1. A new window is one more row.
+#include "dialogs/about_dialog.h"
+#include "dialogs/about_links.h"
+#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/dedupe_options_dialog.h"
+#include "dialogs/edit_property_dialog.h"
+#include "dialogs/exclusions_dialog.h"
+#include "dialogs/import_rules_dialog.h"
+#include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/model_color_dialog.h"
+#include "dialogs/model_rotation_dialog.h"
+#include "dialogs/model_shift_dialog.h"
+#include "dialogs/parameter_merge_dialog.h"
+#include "main_window/copy_progress_window.h"
+#include "main_window/filtered_elements_panel.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/xml_param_editor.h"
+#include "models3d/widgets/model_viewer_widget.h"
+#include "shell/appearance.h"
+#include "support/flat_library.h"
+#include "support/isolated_user_dirs.h"
+#include "support/widgets/flat_library_window.h"
+#include "support/widgets/modal_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+using namespace kolmo;
+using namespace kolmo::test;
+
+namespace {
+
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString describe(const QWidget* w, const QString& text) {
+    return QStringLiteral("%1 «%2»").arg(QString::fromLatin1(w->metaObject()->className()), text);
+}
+
+// What a user would see wrong in one shown window.
+QStringList problems_of(QWidget* window) {
+    QStringList problems;
+    QScreen* screen = window->screen();
+    if (screen && !screen->availableGeometry().contains(window->frameGeometry()))
+        problems << QStringLiteral("window %1 outside the screen's area %2")
+                        .arg(QDebug::toString(window->frameGeometry()), QDebug::toString(screen->availableGeometry()));
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QString text = button->text();
+            if (!text.isEmpty() && button->width() < button->sizeHint().width())
+                problems << describe(w, text) + QStringLiteral(" is %1 px wide, needs %2").arg(button->width()).arg(button->sizeHint().width());
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->text().isEmpty() && !label->wordWrap() && label->width() < label->sizeHint().width())
+                problems << describe(w, label->text()) + QStringLiteral(" is %1 px wide, needs %2").arg(label->width()).arg(label->sizeHint().width());
+        }
+        QString placeholder;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            placeholder = edit->placeholderText();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            placeholder = text->placeholderText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            placeholder = plain->placeholderText();
+        if (placeholder.isEmpty() || !w->isEnabled())
+            continue;
+        const QPalette& palette = w->palette();
+        const double ratio = contrast(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Base));
+        if (ratio < 4.5)
+            problems << describe(w, placeholder) + QStringLiteral(" placeholder contrast %1 : 1").arg(ratio, 0, 'f', 2);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The frame and the text margins of Fusion's line edit.
+            const int room = edit->contentsRect().width() - 8;
+            const int needed = edit->fontMetrics().horizontalAdvance(placeholder);
+            if (room < needed)
+                problems << describe(w, placeholder) + QStringLiteral(" placeholder needs %1 px, has %2").arg(needed).arg(room);
+        }
+    }
+    return problems;
+}
+
+QAction* menu_action(QMenuBar* bar, const QString& menu_title, const QString& text) {
+    for (QAction* top : bar->actions())
+        if (top->menu() && top->text() == menu_title)
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == text)
+                    return a;
+    return nullptr;
+}
+
+QList<FlatItem> fixture_items() {
+    return {
+        {"g1", "Шкаф-купе двухдверный с зеркалом и подсветкой", {
+            {"Геометрические размеры|Длина по внешнему контуру", "0.612", "SpLengthOuter"},
+            {"Геометрические размеры|Ширина", "50", "SpWidth"},
+            {"Отделка и материалы|Цвет фасада", "Белый", "SpFacadeColour"},
+            {"Флаг", "True", "Flag info bool"}}},
+        {"g2", "Стол письменный", {{"Геометрические размеры|Длина по внешнему контуру", "1.2", "SpLengthOuter"}}},
+    };
+}
+
+// How a row opens its window; the window is checked while it is shown, then closed.
+using Opener = std::function<void(XMLParamEditor&, const std::function<void(QWidget*)>&)>;
+
+// A window of the program's own that `trigger` opens by exec().
+Opener modal(std::function<void(XMLParamEditor&)> trigger) {
+    return [trigger](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+        bool seen = false;
+        drive_modals([&] { trigger(win); }, [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->done(QMessageBox::Cancel);   // a question on the way; the window follows
+                return;
+            }
+            if (!seen) {
+                seen = true;
+                check(modal);
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        QVERIFY(seen);
+    };
+}
+
+Opener modal_from_menu(const QString& menu, const QString& entry) {
+    return modal([menu, entry](XMLParamEditor& win) {
+        QAction* action = menu_action(win.menuBar(), menu, entry);
+        QVERIFY2(action && action->isEnabled(), qPrintable(entry));
+        action->trigger();
+    });
+}
+
+// A window made directly, as its opener makes it, shown modeless for the check.
+template <class Make>
+Opener made(Make make) {
+    return [make](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+        std::unique_ptr<QWidget> window = make(win);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        check(window.get());
+    };
+}
+
+ModelTransformSource model_source(XMLParamEditor& win) {
+    ModelTransformSource source;
+    source.elem = win.workspace().guid_to_element().value("g1");
+    source.caption = QStringLiteral("Шкаф-купе двухдверный с зеркалом и подсветкой");
+    source.current_model = QStringLiteral("item1.3ds");
+    source.scan.all_xs = {-1.0, 1.0};
+    source.scan.all_ys = {0.0, 2.0};
+    source.scan.all_zs = {0.0, 0.5};
+    return source;
+}
+
+ModelDialogServices model_services(XMLParamEditor& win) { return {&win, win.model_viewer(), {}}; }
+
+struct WindowRow {
+    const char* name;
+    Opener open;
+};
+
+QList<WindowRow> windows() {
+    return {
+        {"главное окно", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+             win.show();
+             QVERIFY(QTest::qWaitForWindowExposed(&win));
+             win.tree_elems()->setCurrentItem(win.guid_to_itemwidget().value("g1"));
+             QCoreApplication::processEvents();
+             check(&win);
+         }},
+        {"расширенный фильтр", modal_from_menu("Поиск", "Расширенный фильтр...")},
+        {"массовое редактирование", modal_from_menu("Правка", "Массовое редактирование...")},
+        {"порядок параметров", modal_from_menu("Правка", "Порядок параметров...")},
+        {"раскладка по папкам", modal_from_menu("Правка", "Раскладка по папкам...")},
+        {"история изменений", modal([](XMLParamEditor& win) { win.show_change_history(); })},
+        {"добавление элементов", modal_from_menu("Загрузка", "Добавить элементы из CSV/XLSX...")},
+        {"о программе", modal_from_menu("Справка", "О программе…")},
+        {"сводка по параметрам", modal([](XMLParamEditor& win) {
+             auto* panel = win.findChild<FilteredElementsPanel*>();
+             QVERIFY(panel);
+             panel->group_report_btn->click();
+         })},
+        {"вычисляемый параметр и его результаты", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+             QAction* action = menu_action(win.menuBar(), "Правка", "Вычисляемый параметр...");
+             QVERIFY(action);
+             action->trigger();
+             QPointer<ComputedParameterDialog> dialog = win.findChild<ComputedParameterDialog*>();
+             QVERIFY(dialog);
+             QVERIFY(QTest::qWaitForWindowExposed(dialog));
+             check(dialog);
+             dialog->_set_results_visible(true);
+             QVERIFY(QTest::qWaitForWindowExposed(dialog->results_panel));
+             check(dialog->results_panel);
+             // Beside its dialog wherever the screen has room for both.
+             const QRect area = dialog->screen()->availableGeometry();
+             if (area.width() >= dialog->frameGeometry().width() + 8 + dialog->results_panel->minimumWidth())
+                 QVERIFY2(!dialog->results_panel->frameGeometry().intersects(dialog->frameGeometry()),
+                          qPrintable(QDebug::toString(dialog->results_panel->frameGeometry()) +
+                                     QDebug::toString(dialog->frameGeometry())));
+             dialog->close();
+         }},
+        {"исключения", made([](XMLParamEditor& win) {
+             return std::make_unique<ExclusionsDialog>(
+                 &win, ExclusionCandidates{{"Геометрические размеры"}, {"Длина по внешнему контуру"}, {"SpLengthOuter"}},
+                 ReportExclusions{});
+         })},
+        {"правила добавления", made([](XMLParamEditor& win) {
+             return std::make_unique<ImportRulesDialog>(&win, QList<tables::ImportedElementData>{});
+         })},
+        {"объединение параметров", made([](XMLParamEditor& win) {
+             return std::make_unique<ParameterMergeDialog>(
+                 &win, QList<MergeSource>{{"Геометрические размеры", "Длина по внешнему контуру", {}},
+                                          {"Геометрические размеры", "Ширина", {}}});
+         })},
+        {"удаление дублей", made([](XMLParamEditor& win) { return std::make_unique<DedupeOptionsDialog>(&win); })},
+        {"новый параметр", made([](XMLParamEditor& win) {
+             return std::make_unique<EditPropertyDialog>(&win, QStringList{"Геометрические размеры"});
+         })},
+        {"тип тега", made([](XMLParamEditor& win) { return std::make_unique<KolmoTagDefinitionDialog>(&win, "SpWidth"); })},
+        {"цвет модели", made([](XMLParamEditor& win) {
+             return std::make_unique<ModelColorDialog>(QStringLiteral("Шкаф-купе двухдверный"), &win);
+         })},
+        {"поворот модели", made([](XMLParamEditor& win) {
+             return std::make_unique<ModelRotationDialog>(model_services(win), model_source(win));
+         })},
+        {"точка вставки", made([](XMLParamEditor& win) {
+             return std::make_unique<ModelShiftDialog>(model_services(win), model_source(win));
+         })},
+        {"копирование", made([](XMLParamEditor& win) { return std::make_unique<CopyProgressWindow>(&win, 10); })},
+    };
+}
+
+} // namespace
+
+class TestWindowLayouts : public QObject {
+    Q_OBJECT
+
+    IsolatedUserDirs dirs;
+    QTemporaryDir tmp;
+
+private slots:
+    void initTestCase() {
+        dirs.apply_to_current_process();
+        qInfo("screen %s", qPrintable(QDebug::toString(QGuiApplication::primaryScreen()->availableGeometry())));
+    }
+
+    void every_window_reads_whole_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("window");
+        const QList<WindowRow> all = windows();
+        for (const char* theme : {"dark", "light"})
+            for (int i = 0; i < all.size(); ++i)
+                QTest::addRow("%s: %s", theme, all[i].name) << QString::fromLatin1(theme) << i;
+    }
+    void every_window_reads_whole() {
+        QFETCH(QString, theme);
+        QFETCH(int, window);
+        _apply_ui_theme(*qApp, theme);
+        std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("layouts.xml"), fixture_items());
+        QVERIFY(win);
+        QStringList problems;
+        windows()[window].open(*win, [&](QWidget* shown) {
+            auto look = [&] {
+                QCoreApplication::processEvents();
+                for (const QString& p : problems_of(shown))
+                    if (const QString line = shown->windowTitle() + QStringLiteral(": ") + p; !problems.contains(line))
+                        problems << line;
+            };
+            look();
+            // Every page of every tab widget, as a user would turn to it.
+            for (QTabWidget* tabs : shown->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(shown))
+                    continue;
+                const int first = tabs->currentIndex();
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    look();
+                }
+                tabs->setCurrentIndex(first);
+            }
+        });
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Lists start with each column but the last as wide as its rows need: the filtered elements'
+    // names and the property order's groups, parameters and tags read whole.
+    void columns_start_wide_enough() {
+        _apply_ui_theme(*qApp, QStringLiteral("dark"));
+        std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("columns.xml"), fixture_items());
+        QVERIFY(win);
+        win->update_filtered_tree();
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        struct Measured : QTreeView {
+            using QTreeView::sizeHintForColumn;
+        };
+        const auto needed = &Measured::sizeHintForColumn;   // what its rows need, as Qt measures them
+        auto whole = [needed](QTreeView* view, int columns) {
+            QStringList cut;
+            for (int c = 0; c < columns; ++c)
+                if (view->columnWidth(c) < (view->*needed)(c))
+                    cut << QStringLiteral("%1: %2 < %3").arg(c).arg(view->columnWidth(c)).arg((view->*needed)(c));
+            QVERIFY2(view->header()->stretchLastSection(), "the last column takes the rest");
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        };
+        QCOMPARE(win->filtered_tree()->topLevelItemCount(), 2);
+        whole(win->filtered_tree(), 2);
+        bool seen = false;
+        modal_from_menu("Правка", "Порядок параметров...")(*win, [&](QWidget* dialog) {
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            QVERIFY(tree);
+            seen = true;
+            whole(tree, 3);
+        });
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(TestWindowLayouts)
+#include "test_window_layouts.moc"
