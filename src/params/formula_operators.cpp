@@ -110,7 +110,7 @@ BigInt integer_power(const BigInt& base, const BigInt& exponent) {
         return BigInt(1);
     // |base| >= 2^bits, so the result has at least bits·e·log10(2) digits; 2^33220 > 10^10000.
     constexpr unsigned long long bound_bits = 33'220;
-    const unsigned long long bits = mp::msb(mp::abs(base));
+    const unsigned long long bits = magnitude_msb(base);
     if (exponent >= bound_bits || bits * exponent.convert_to<unsigned long long>() >= bound_bits)
         throw FormulaFault(too_big_number_message());
     return bounded(mp::pow(base, exponent.convert_to<unsigned>()));
