@@ -8,7 +8,7 @@ namespace kolmo::formula {
 
 inline constexpr qsizetype MAX_TEXT_WORK = 4'000'000;    // characters made by joining, repeating, str(),
                                                          // putting values in and rewriting for the fallbacks
-inline constexpr qsizetype MAX_DIGIT_WORK = 200'000;     // decimal digits of the integers computed
+inline constexpr qsizetype MAX_DIGIT_WORK = 100'000;     // decimal digits of the integers computed
 
 // The budget of the evaluation running on this thread. The outermost scope opens a fresh budget;
 // scopes opened inside it (the fallbacks evaluate pieces of the same formula) draw on it. Outside

@@ -53,7 +53,7 @@ class TestFormulaBudget : public QObject {
     Q_OBJECT
 private slots:
     // Texts are counted by the characters made, so the edge is exact; integers by their digits,
-    // so the edge lies between twenty and twenty-one of the largest powers.
+    // so the edge lies between as many of the largest powers as the budget holds and one more.
     void edges_data() {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("expected");
@@ -67,9 +67,10 @@ private slots:
         QTest::newRow("str() counts its text") << "str(int(10) ** int(9000)) <= " + terms(largest_text, full_texts, u" <= "_s)
                                                << "budget";
         const QString largest_power = QStringLiteral("int(10) ** int(9999)");
-        QTest::newRow("twenty largest powers") << terms(largest_power, 20, u" == "_s) << "value";
-        QTest::newRow("twenty-one") << terms(largest_power, 21, u" == "_s) << "budget";
-        QTest::newRow("parsed digits count") << terms(QStringLiteral("int('9' * 9999)"), 21, u" == "_s) << "budget";
+        const int powers = int(MAX_DIGIT_WORK / 10'000);
+        QTest::newRow("largest powers up to the budget") << terms(largest_power, powers, u" == "_s) << "value";
+        QTest::newRow("one power more") << terms(largest_power, powers + 1, u" == "_s) << "budget";
+        QTest::newRow("parsed digits count") << terms(QStringLiteral("int('9' * 9999)"), powers + 1, u" == "_s) << "budget";
     }
     void edges() {
         QFETCH(QString, expression);
