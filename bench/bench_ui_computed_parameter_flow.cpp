@@ -1,6 +1,7 @@
 // Computed parameters over 20,000 filtered elements with 30 parameters each, through the real
-// window: the test run (the formula alone as well), a keystroke in the results filter, a source
-// refresh that finds nothing changed, and the application in parameter mode as one undo step.
+// window: the test run (the formula alone as well; both also over 100,000), a keystroke in the
+// results filter, a source refresh that finds nothing changed, and the application in parameter
+// mode as one undo step.
 #include "dialogs/computed_parameter_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "params/computed_target.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -21,19 +23,22 @@ using namespace kolmo;
 
 const QString FORMULA = QStringLiteral("round(%ElementTag_P1 мм% / 1000, 2) + %ElementTag_P3 кг%");
 
-XMLParamEditor& loaded_window() {
-    static XMLParamEditor& w = []() -> XMLParamEditor& {
+// A window per size, over `elements` elements, every one filtered.
+XMLParamEditor& loaded_window(int elements = 20000) {
+    static QHash<int, XMLParamEditor*> windows;
+    XMLParamEditor*& w = windows[elements];
+    if (!w) {
         test::SyntheticLibraryOptions o;
-        o.elements = 20000;
+        o.elements = elements;
         o.parameters = 30;
         o.folders = 200;
-        o.model_bytes = 16;
-        XMLParamEditor& win = shown_window_with_library(QStringLiteral("computed.libx"), o);
-        win.workspace().filtered_elements() = win.workspace().all_items();
-        win.update_filtered_tree();
-        return win;
-    }();
-    return w;
+        // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
+        o.model_bytes = elements > 60000 ? 0 : 16;
+        w = &shown_window_with_library(QStringLiteral("computed_%1.libx").arg(elements), o);
+        w->workspace().filtered_elements() = w->workspace().all_items();
+        w->update_filtered_tree();
+    }
+    return *w;
 }
 
 std::unique_ptr<ComputedParameterDialog> dialog_for(XMLParamEditor& w) {
@@ -47,24 +52,24 @@ std::unique_ptr<ComputedParameterDialog> dialog_for(XMLParamEditor& w) {
 }
 
 void BM_TestRun(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
+    XMLParamEditor& w = loaded_window(int(state.range(0)));
     auto d = dialog_for(w);
     for (auto _ : state) {
         const auto record = d->test_formula(false);
-        if (!record || record->success != 20000)
+        if (!record || record->success != state.range(0))
             state.SkipWithError("the test run failed");
     }
 }
-BENCHMARK(BM_TestRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TestRun)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TestFormulaOnly(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
+    XMLParamEditor& w = loaded_window(int(state.range(0)));
     auto d = dialog_for(w);
     const ComputedParameterInfo info = d->get_parameter_info();
     for (auto _ : state)
         benchmark::DoNotOptimize(formula_test_rows(FORMULA, info, w.workspace().filtered_elements(), {}).size());
 }
-BENCHMARK(BM_TestFormulaOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TestFormulaOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ResultsFilterKeystroke(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

@@ -78,9 +78,9 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
         results_table->setUpdatesEnabled(true);
     });
 
-    // The value follows every tenth element. The label, the count reached, is renewed at most
-    // every 25 ms: a new text re-lays out the dialog, which at every tenth element cost the run
-    // more than a tenth of its time, faster than anyone can read it.
+    // The value follows every tenth element, and any after 50 ms without a look. The label, the
+    // count reached, is renewed at most every 25 ms: a new text re-lays out the dialog, which at
+    // every tenth element cost the run more than a tenth of its time, faster than anyone can read it.
     QElapsedTimer label_age;
     const QList<FormulaTestRow> rows =
         formula_test_rows(formula, info, tested, [&progress, &label_age, total](qsizetype i) {

@@ -8,6 +8,50 @@
 
 namespace kolmo {
 
+namespace {
+
+// Whether a character of a text laid out on several lines belongs to a word that no line breaks
+// inside: Latin, Cyrillic and Greek letters, digits, and the path and name marks '>', '_', '.'
+// between them. Others (hyphens, brackets, ideographs, …) break lines by rules of their own.
+bool inside_word(QChar ch) {
+    if (ch == u'>' || ch == u'_' || ch == u'.')
+        return true;
+    if (ch.isDigit())
+        return true;
+    const QChar::Script script = ch.script();
+    return ch.isLetter() && (script == QChar::Script_Latin || script == QChar::Script_Cyrillic || script == QChar::Script_Greek);
+}
+
+// The lines a text of words between single spaces takes when wrapped at its spaces into `width`,
+// as the layout decides them: a line takes the next word while the words, the spaces between and
+// the last glyph's overhang fit. Each decision needs a quarter pixel to spare either way (the
+// layout sums rounded advances); 0 when one is too close to call or a word does not fit a line.
+int wrapped_lines(const std::vector<WrappedWord>& words, qreal space, qreal width) {
+    constexpr qreal spare = 0.25;
+    int lines = 1;
+    qreal line = -1;
+    for (const WrappedWord& w : words) {
+        if (w.width + w.overhang + spare > width)
+            return 0;
+        if (line < 0) {
+            line = w.width;
+            continue;
+        }
+        const qreal with_word = line + space + w.width;
+        if (with_word + w.overhang + spare <= width) {
+            line = with_word;
+        } else if (with_word + w.overhang - spare > width) {
+            ++lines;
+            line = w.width;
+        } else {
+            return 0;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 void RowSizingDelegate::begin_sizing(const QFont& font, qreal text_margin) {
     sizing_ = true;
     font_ = font;
@@ -16,6 +60,7 @@ void RowSizingDelegate::begin_sizing(const QFont& font, qreal text_margin) {
     supported_.assign(0x10000, -1);
     advances_.assign(0x10000, -1);
     sizes_.clear();
+    words_.clear();
 }
 
 void RowSizingDelegate::end_sizing() {
@@ -23,6 +68,7 @@ void RowSizingDelegate::end_sizing() {
     supported_ = {};
     advances_ = {};
     sizes_.clear();
+    words_.clear();
 }
 
 QSize RowSizingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -39,6 +85,18 @@ QSize RowSizingDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return *it;
 }
 
+std::vector<WrappedWord> RowSizingDelegate::words_of(const QString& text, const QFontMetricsF& metrics) const {
+    std::vector<WrappedWord> words;
+    for (const QStringView part : QStringView(text).split(u' ')) {
+        const QString word = part.toString();
+        auto it = words_.constFind(word);
+        if (it == words_.cend())
+            it = words_.insert(word, {metrics.horizontalAdvance(word), std::max<qreal>(0, -metrics.rightBearing(word.back()))});
+        words.push_back(*it);
+    }
+    return words;
+}
+
 QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const {
     if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator) ||
         !(opt.features & QStyleOptionViewItem::HasDisplay) || opt.font != font_)
@@ -46,6 +104,9 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
     const QFontMetricsF metrics(font_);
     qreal width = 0;
     QByteArray key;
+    // Whether the text is words between single spaces, should it be too wide for one line.
+    bool words_only = !opt.text.isEmpty() && opt.text.front() != u' ' && opt.text.back() != u' ';
+    bool after_space = false;
     for (const QChar ch : opt.text) {
         const char16_t u = ch.unicode();
         // Line breaks, controls and characters that may come from other fonts: measured.
@@ -60,14 +121,24 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
         if (advance < 0)
             advance = metrics.horizontalAdvance(ch);
         width += advance;
+        const bool is_space = ch == u' ';
+        words_only = words_only && (is_space ? !after_space : inside_word(ch));
+        after_space = is_space;
         const char script = char(ch.script());
         if (!key.contains(script))
             key.append(script);
     }
-    // A wrapped text must fit its line with room to spare: kerning moves it by far less.
-    if (opt.features & QStyleOptionViewItem::WrapText && width * 1.1 + 2 > opt.rect.width() - 2 * text_margin_)
-        return {};
+    // A wrapped text must fit its lines with room to spare: kerning moves it by far less. Every
+    // line is as tall as the first, so texts of as many lines are as tall.
+    int lines = 1;
+    const qreal line_width = opt.rect.width() - 2 * text_margin_;
+    if (opt.features & QStyleOptionViewItem::WrapText && width * 1.1 + 2 > line_width) {
+        lines = words_only ? wrapped_lines(words_of(opt.text, metrics), metrics.horizontalAdvance(u' '), line_width) : 0;
+        if (lines == 0 || lines > 100)
+            return {};
+    }
     std::sort(key.begin(), key.end());
+    key.append(char(lines & 0x7f));
     key.append(char(opt.text.isEmpty() ? 0x7e : 0x7f));   // an empty text is laid out apart
     key.append(char(opt.features & 0x7f));
     return key;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRawFont>
 #include <QSize>
@@ -11,10 +12,18 @@
 
 namespace kolmo {
 
+// A word of a wrapped text: its shaped width, and how far its last glyph reaches past it.
+struct WrappedWord {
+    qreal width = 0;
+    qreal overhang = 0;
+};
+
 // The item delegate of a ContentRowsTable. While the table sizes its rows, a cell holding one line
 // of plain text in the table's own font, fitting its column, is as tall as any other such cell
-// with the same scripts: the first is measured, the others take its size. Any other cell, and
-// every cell at any other time, is measured as the styled delegate measures it.
+// with the same scripts: the first is measured, the others take its size. So is a wrapped text of
+// words between single spaces whose lines are clear from the characters' widths, against others
+// of as many lines. Any other cell, and every cell at any other time, is measured as the styled
+// delegate measures it.
 class RowSizingDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -26,6 +35,8 @@ public:
 private:
     // What makes two one-line cells equally tall; empty for a cell that must be measured.
     QByteArray line_class(const QStyleOptionViewItem& option) const;
+    // The words between the text's spaces.
+    std::vector<WrappedWord> words_of(const QString& text, const QFontMetricsF& metrics) const;
 
     bool sizing_ = false;
     QFont font_;
@@ -34,6 +45,7 @@ private:
     mutable std::vector<qint8> supported_;   // per UTF-16 unit: -1 not known yet, 0 no, 1 yes
     mutable std::vector<qreal> advances_;    // per UTF-16 unit, negative when not known yet
     mutable QHash<QByteArray, QSize> sizes_;
+    mutable QHash<QString, WrappedWord> words_;      // of the wrapped texts
 };
 
 // A table whose rows are sized to their contents as QTableView::resizeRowsToContents() sizes

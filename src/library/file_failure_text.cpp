@@ -73,6 +73,37 @@ QString _file_failure_cause(int code, const QString& folder) {
     return QStringLiteral("ошибка файловой системы");
 }
 
+QString _read_failure_cause(int code) {
+    switch (cause_of(code)) {
+    case Cause::NoRights: return QStringLiteral("нет доступа");
+    case Cause::NoFolder: return QStringLiteral("файл не найден");
+    case Cause::Busy: return QStringLiteral("файл занят другой программой");
+    case Cause::InputOutput: return QStringLiteral("ошибка ввода-вывода");
+    default: return QStringLiteral("ошибка файловой системы");
+    }
+}
+
+namespace {
+
+// The call on f that just failed, told as "<head><cause> (<system text>)"; Qt's own kind of error
+// where the system left no number.
+QString read_failure(const QString& head, const QFileDevice& f) {
+    const OsError e = os_error_of(f);
+    const QString cause = e.code() == 0 && f.error() == QFileDevice::PermissionsError ? QStringLiteral("нет доступа")
+                                                                                      : _read_failure_cause(e.code());
+    return with_detail(head, cause, e.message());
+}
+
+} // namespace
+
+QString _open_failure_text(const QString& path, const QFileDevice& f) {
+    return read_failure(QStringLiteral("Не удалось открыть файл %1: ").arg(path), f);
+}
+
+QString _read_failure_text(const QString& path, const QFileDevice& f) {
+    return read_failure(QStringLiteral("Не удалось прочитать файл %1: ").arg(path), f);
+}
+
 QString _save_failure_text(const QString& library, const OsError& e) {
     const QString folder = QFileInfo(library).absolutePath();
     return with_detail(QStringLiteral("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(library) +

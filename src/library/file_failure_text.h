@@ -11,6 +11,15 @@ namespace kolmo {
 // A failure of unknown kind in a folder whose disk is full is told as the full disk it most likely is.
 QString _file_failure_cause(int code, const QString& folder);
 
+// The Russian cause of a failed open or read of a file, from the system's error number: "нет
+// доступа", "файл не найден", ….
+QString _read_failure_cause(int code);
+
+// "Не удалось открыть файл <path>: <cause> (<system text>)" and "Не удалось прочитать файл …" for
+// the call on f that just failed.
+QString _open_failure_text(const QString& path, const QFileDevice& f);
+QString _read_failure_text(const QString& path, const QFileDevice& f);
+
 // "Не удалось сохранить библиотеку <library>: <cause> (<system text>)", the cause told for the
 // library's own folder.
 QString _save_failure_text(const QString& library, const OsError& e);

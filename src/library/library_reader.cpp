@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
+#include "library/file_failure_text.h"
 #include "library/xml_parse.h"
 #include "library/xml_scan.h"
 #include "library/xml_transcode.h"
@@ -62,14 +63,14 @@ std::expected<QByteArray, QString> read_library_file(const QString& path) {
         return std::unexpected(too_big);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString()));
+        return std::unexpected(_open_failure_text(path, f));
     QByteArray bytes;
     bytes.reserve(fi.size());
     char buf[1 << 16];
     for (;;) {
         const qint64 n = f.read(buf, sizeof buf);
         if (n < 0)
-            return std::unexpected(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, f.errorString()));
+            return std::unexpected(_read_failure_text(path, f));
         if (n == 0)
             return bytes;
         if (quint64(bytes.size()) + quint64(n) > MAX_LIBRARY_XML_SIZE)

@@ -1,5 +1,6 @@
 #include "library/xml_parse.h"
 
+#include "library/file_failure_text.h"
 #include "library/xml_scan.h"
 #include "library/xml_text_table.h"
 #include "library/xml_transcode.h"
@@ -298,10 +299,10 @@ std::expected<QByteArray, QString> read_xml_file_bytes(const QString& path) {
     if (!QFileInfo::exists(path))
         return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
     if (!f.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString()));
+        return std::unexpected(_open_failure_text(path, f));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return std::unexpected(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, f.errorString()));
+        return std::unexpected(_read_failure_text(path, f));
     return bytes;
 }
 

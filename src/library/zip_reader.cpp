@@ -1,6 +1,7 @@
 #include "library/zip_reader.h"
 
 #include "library/code_pages.h"
+#include "library/file_failure_text.h"
 #include "library/zip_qfile_io.h"
 
 #include <QFile>
@@ -108,7 +109,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
     if (!r->handle_) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
-            return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, probe.errorString()));
+            return std::unexpected(_open_failure_text(path, probe));
         // minizip cannot open an archive without entries (its end record then sits at offset 0).
         if (auto comment = empty_archive_comment(probe)) {
             auto dir = std::make_shared<ZipDirectory>();

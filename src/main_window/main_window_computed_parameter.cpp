@@ -108,9 +108,10 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
     ComputedApplyReport report;
     {
         const auto close_progress = qScopeGuard([&progress] { progress.reset(); });
-        // The value follows every tenth element. The label names the element reached, renewed at
-        // most every 25 ms: a new text re-lays out and repaints the dialog, which at every tenth
-        // element cost the run more than a tenth of its time, faster than anyone can read it.
+        // The value follows every tenth element, and any after 50 ms without a look. The label
+        // names the element reached, renewed at most every 25 ms: a new text re-lays out and
+        // repaints the dialog, which at every tenth element cost the run more than a tenth of its
+        // time, faster than anyone can read it.
         QElapsedTimer label_age;
         report = application.run(ws, replace_on_tag_conflict, [&progress, &label_age, n](qsizetype i) {
             progress.setValue(int(i));

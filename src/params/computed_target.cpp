@@ -1,5 +1,6 @@
 #include "params/computed_target.h"
 
+#include "app/checkpoint_pace.h"
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/windows_name.h"
@@ -69,8 +70,9 @@ QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedPa
     const bool only_empty = info.only_empty_values && !info.apply_to_caption;
     QList<FormulaTestRow> rows;
     rows.reserve(elements.size());
+    CheckpointPace pace;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (i % 10 == 0 && checkpoint && !checkpoint(i))
+        if (checkpoint && pace.due(i) && !checkpoint(i))
             break;
         const xml::ElementPtr& element = elements[i];
         if (only_empty && has_filled_named_value(element, target_name)) {

@@ -50,7 +50,8 @@ struct FormulaTestRow {
     QString message;  // why it failed or was skipped
 };
 // The formula tried on each element in order. `checkpoint(i)` runs before every tenth element
-// (i = 0, 10, …); false stops there, so fewer rows than elements come back.
+// (i = 0, 10, …) and before any element that follows 50 ms without one; false stops there, so
+// fewer rows than elements come back.
 QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedParameterInfo& info,
                                         const QList<xml::ElementPtr>& elements,
                                         const std::function<bool(qsizetype)>& checkpoint);

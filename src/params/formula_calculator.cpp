@@ -1,5 +1,6 @@
 #include "params/formula_calculator.h"
 
+#include "params/formula_budget.h"
 #include "params/formula_error.h"
 #include "params/formula_functions.h"
 #include "params/formula_limits.h"
@@ -24,6 +25,7 @@ Value join_texts(const Value& left, const Value& right) {
     const QString a = text_form(left), b = text_form(right);
     if (a.size() + b.size() > MAX_TEXT_LENGTH && code_points(a) + code_points(b) > MAX_TEXT_LENGTH)
         refuse(too_long_text_message());
+    WorkBudget::charge_text(a.size() + b.size());
     return a + b;
 }
 
@@ -41,7 +43,9 @@ Value repeat_text(const QString& text, const Value& count) {
         return QString();
     if (times > MAX_TEXT_LENGTH || code_points(text) * times.convert_to<qsizetype>() > MAX_TEXT_LENGTH)
         refuse(too_long_text_message());
-    return text.repeated(times.convert_to<qsizetype>());
+    const qsizetype n = times.convert_to<qsizetype>();
+    WorkBudget::charge_text(text.size() * n);
+    return text.repeated(n);
 }
 
 Value apply_binary(OpKind op, const Value& left, const Value& right) {
@@ -144,6 +148,7 @@ Value FormulaCalculator::_eval_node(const Tree& tree, NodeId id) {
 }
 
 Value FormulaCalculator::safe_eval(const QString& expression) {
+    const WorkBudget budget;
     try {
         const Tree tree = parse_formula(expression);
         return _eval_node(tree, tree.body);

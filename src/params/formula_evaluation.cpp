@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
+#include "params/formula_budget.h"
 #include "params/formula_calculator.h"
 #include "params/formula_error.h"
 #include "params/tag_grammar.h"
@@ -88,6 +89,7 @@ const PreparedFormula::TagMatch& PreparedFormula::tag_match(const QString& raw_t
 }
 
 FormulaResult PreparedFormula::evaluate(const xml::ElementPtr& element) const {
+    const formula::WorkBudget budget;
     try {
         return evaluate_or_throw(element);
     } catch (const std::exception& e) {

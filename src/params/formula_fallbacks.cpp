@@ -3,6 +3,7 @@
 #include "params/formula_calculator.h"
 
 #include "app/text.h"
+#include "params/formula_budget.h"
 #include "params/formula_error.h"
 #include "params/formula_functions.h"
 #include "params/formula_string_literal.h"
@@ -18,22 +19,32 @@ namespace {
 // White space as the editor counts it everywhere: Unicode spaces and U+001C..U+001F.
 constexpr QStringView WS = u"\\s\\x{1c}-\\x{1f}";
 
-// Whether the characters before `position` leave a quoted literal open.
-bool _inside_string(QStringView text, qsizetype position) {
-    QChar open;
-    for (qsizetype i = 0; i < position && i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (open.isNull()) {
-            if (c == u'\'' || c == u'"')
-                open = c;
-        } else if (c == u'\\') {
-            ++i;
-        } else if (c == open) {
-            open = QChar();
+// Whether the characters before a position leave a quoted literal open. The text is read once,
+// forward: the positions asked never decrease, so a formula of many calls costs one pass.
+class QuoteScan {
+public:
+    explicit QuoteScan(QStringView text) : text_(text) {}
+
+    bool _inside_string(qsizetype position) {
+        for (; i_ < position && i_ < text_.size(); ++i_) {
+            const QChar c = text_[i_];
+            if (open_.isNull()) {
+                if (c == u'\'' || c == u'"')
+                    open_ = c;
+            } else if (c == u'\\') {
+                ++i_;
+            } else if (c == open_) {
+                open_ = QChar();
+            }
         }
+        return !open_.isNull();
     }
-    return !open.isNull();
-}
+
+private:
+    QStringView text_;
+    qsizetype i_ = 0;
+    QChar open_;
+};
 
 // The parenthesis that closes the one at `opening`, brackets inside quoted literals not counted.
 std::optional<qsizetype> _closing_parenthesis(QStringView text, qsizetype opening) {
@@ -108,6 +119,8 @@ std::optional<QString> inline_value(QStringView chunk) {
             return FormulaCalculator::_format_number(v).replace(u'.', u',');
         return formula::text_form(v);
     } catch (const Error&) {
+        if (formula::WorkBudget::exhausted())
+            throw;
         return std::nullopt;
     }
 }
@@ -119,13 +132,14 @@ FormulaCalculator::SequenceResult FormulaCalculator::_evaluate_function_sequence
         QStringLiteral("(?<![\\w.])(?:%1)[%2]*\\(").arg(sequence_function_names().join(u'|'), WS),
         QRegularExpression::UseUnicodePropertiesOption);
     QString joined;
+    QuoteScan quotes(expression);
     qsizetype cursor = 0, search_from = 0;
     bool handled = false, produced_value = false;
     while (true) {
         const QRegularExpressionMatch m = call_pattern.match(expression, search_from);
         if (!m.hasMatch())
             break;
-        if (_inside_string(expression, m.capturedStart())) {
+        if (quotes._inside_string(m.capturedStart())) {
             search_from = m.capturedEnd();
             continue;
         }
@@ -171,6 +185,8 @@ QString FormulaCalculator::_render_text_template(const QString& formula) {
 }
 
 QString FormulaCalculator::_evaluate_inline_math(const QString& text) {
+    // The text is rewritten whole, run by run: the costliest pass per character there is.
+    formula::WorkBudget::charge_text(text.size());
     static const QRegularExpression inline_pattern(
         QStringLiteral("(?<![\\w%])([0-9A-Za-z_\\-+*/().,%1]+)(?![\\w%])").arg(WS),
         QRegularExpression::UseUnicodePropertiesOption);

@@ -1,5 +1,6 @@
 #include "params/formula_functions.h"
 
+#include "params/formula_budget.h"
 #include "params/formula_error.h"
 #include "params/formula_numbers.h"
 #include "params/formula_operators.h"
@@ -113,7 +114,11 @@ Value float_entry(Arguments args) {
 
 Value str_entry(Arguments args) {
     expect_count(u"str", args, 0, 1);
-    return args.empty() ? QString() : text_form(args[0]);
+    if (args.empty())
+        return QString();
+    QString text = text_form(args[0]);
+    WorkBudget::charge_text(text.size());
+    return text;
 }
 
 Value whole_part(QStringView name, Arguments args, double (*direction)(double)) {

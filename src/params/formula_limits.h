@@ -23,5 +23,6 @@ inline QString too_long_formula_message() { return QStringLiteral("Формул�
 inline QString too_deep_message() { return QStringLiteral("Слишком глубокая вложенность в формуле"); }
 inline QString too_big_number_message() { return QStringLiteral("Слишком большое число в формуле"); }
 inline QString too_long_text_message() { return QStringLiteral("Слишком длинный текст в формуле"); }
+inline QString too_much_work_message() { return QStringLiteral("Формула требует слишком много вычислений"); }
 
 } // namespace kolmo::formula

@@ -1,9 +1,11 @@
 #include "params/formula_numbers.h"
 
 #include "app/text.h"
+#include "params/formula_budget.h"
 #include "params/formula_error.h"
 #include "params/formula_limits.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -72,6 +74,12 @@ int digit_value(QChar c) {
 
 } // namespace
 
+std::size_t magnitude_msb(const BigInt& v) {
+    const auto& b = v.backend();
+    const auto top = b.limbs()[b.size() - 1];
+    return (b.size() - 1) * sizeof(top) * 8 + std::size_t(std::bit_width(top)) - 1;
+}
+
 double to_real(const BigInt& i) {
     if (fits_exactly(i))
         return i.convert_to<double>();
@@ -134,21 +142,12 @@ double divide_integers(const BigInt& a, const BigInt& b) {
     return negative ? -v : v;
 }
 
-// A negated copy rather than msb(abs(i)): GCC 12 at -O2 reports the latter's temporary as maybe
-// uninitialised inside Boost.
-unsigned long long magnitude_msb(const BigInt& i) {
-    if (i.sign() > 0)
-        return mp::msb(i);
-    BigInt magnitude = i;
-    magnitude.backend().negate();
-    return mp::msb(magnitude);
-}
-
 void check_integer_bound(const BigInt& v) {
-    if (v.is_zero() || magnitude_msb(v) < 33'200)
-        return;
-    if (mp::abs(v) >= integer_limit())
+    const std::size_t msb = v.is_zero() ? 0 : magnitude_msb(v);
+    if (msb >= 33'200 && mp::abs(v) >= integer_limit())
         throw FormulaFault(too_big_number_message());
+    // ⌊msb · log10 2⌋ + 1 is the count of decimal digits or one less.
+    WorkBudget::charge_digits(qsizetype(double(msb) * 0.30102999566398120) + 1);
 }
 
 double round_real(double x, const BigInt& ndigits) {
@@ -209,6 +208,7 @@ BigInt round_integer(const BigInt& x, const BigInt& ndigits) {
     if (-ndigits > MAX_INTEGER_DIGITS)
         return BigInt(0);    // |x| is below half of that power of ten
     const unsigned k = (-ndigits).convert_to<unsigned>();
+    WorkBudget::charge_digits(qsizetype(k) + 1);   // the power of ten divided by
     const BigInt p = k == unsigned(MAX_INTEGER_DIGITS) ? integer_limit() : mp::pow(BigInt(10), k);
     BigInt q, r;
     mp::divide_qr(BigInt(mp::abs(x)), p, q, r);

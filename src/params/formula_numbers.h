@@ -22,10 +22,12 @@ int compare_integer_real(const BigInt& i, double d);
 // a / b correctly rounded to the nearest real; b is not zero.
 double divide_integers(const BigInt& a, const BigInt& b);
 
-// The index of the highest set bit of |i|; i is not zero.
-unsigned long long magnitude_msb(const BigInt& i);
+// The position of the highest set bit of |v|, v not zero; read from the digits in place (a copy
+// through mp::abs makes GCC warn of an uninitialised read that cannot happen).
+std::size_t magnitude_msb(const BigInt& v);
 
-// An integer of more than the bound's decimal digits fails with "Слишком большое число в формуле".
+// An integer of more than the bound's decimal digits fails with "Слишком большое число в формуле";
+// one within it counts its digits against the evaluation's work budget.
 void check_integer_bound(const BigInt& v);
 
 // Decimal rounding halfway to even, decided on the exact binary value of the real.

@@ -2,6 +2,7 @@
 #include "params/formula_calculator.h"
 
 #include "app/text.h"
+#include "params/formula_budget.h"
 
 #include <QRegularExpression>
 
@@ -29,8 +30,16 @@ QString substitute(const QString& formula, QStringView prefix, const Table& tabl
     QString out = formula;
     if (!out.contains(prefix))
         return out;
-    for (const auto& [name, value] : table)
-        out.replace(prefix.toString() + name + u'%', form(value));
+    for (const auto& [name, value] : table) {
+        const QString reference = prefix.toString() + name + u'%';
+        const QString text = form(value);
+        // A long value written many times, or one that names further references, would grow the
+        // text far beyond any bound before it is parsed: the growth is counted first.
+        if (text.size() > reference.size())
+            if (const qsizetype uses = out.count(reference))
+                formula::WorkBudget::charge_text(uses * (text.size() - reference.size()));
+        out.replace(reference, text);
+    }
     return out;
 }
 
@@ -115,8 +124,10 @@ QString FormulaCalculator::_quote_text(const std::optional<QString>& s) {
             out.append(c < 0x100 ? QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'))
                        : c < 0x10000 ? QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'))
                                      : QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0')));
+        else if (pair)
+            out.append(QStringView(*s).mid(i, 2));
         else
-            out.append(s->mid(i, pair ? 2 : 1));
+            out.append(u);
         if (pair)
             ++i;
     }

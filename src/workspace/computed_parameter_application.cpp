@@ -1,5 +1,6 @@
 #include "workspace/computed_parameter_application.h"
 
+#include "app/checkpoint_pace.h"
 #include "app/error.h"
 #include "app/text.h"
 #include "library/windows_name.h"
@@ -168,8 +169,9 @@ ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspac
         edit.emplace(workspace, targets_, QString());
     report.reached.reserve(targets_.size());
     try {
+        CheckpointPace pace;
         for (qsizetype i = 0; i < targets_.size(); ++i) {
-            if (i % 10 == 0 && checkpoint && !checkpoint(i)) {
+            if (checkpoint && pace.due(i) && !checkpoint(i)) {
                 report.canceled = true;
                 break;
             }

@@ -42,7 +42,8 @@ public:
     // Targets where another named property already holds the tag; none in caption mode or without a tag.
     QList<xml::ElementPtr> tag_conflict_elements();
 
-    // `checkpoint(i)` runs before every tenth target (i = 0, 10, …); false stops the loop there.
+    // `checkpoint(i)` runs before every tenth target (i = 0, 10, …) and before any target that
+    // follows 50 ms without one; false stops the loop there.
     // What was written stays, also after an unexpected error, which ends the loop like a stop.
     ComputedApplyReport run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
                             const std::function<bool(qsizetype)>& checkpoint);

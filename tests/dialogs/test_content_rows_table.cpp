@@ -28,6 +28,12 @@ QList<QStringList> rows_for(const QString& kind) {
         else if (kind == u"other scripts and symbols")
             rows.append({i % 2 ? QStringLiteral("部件 ") + n : QStringLiteral("Ω ") + n, QStringLiteral("😀") + n,
                          QStringLiteral("\t") + n, QStringLiteral("x") + QChar(0x2028) + n});
+        else if (kind == u"paths on several lines")
+            rows.append({QStringLiteral("Элемент ") + n, n, QString(),
+                         QStringLiteral("Библиотека_1.libx > Папка ") + n + QStringLiteral(" > Подпапка ") + n + QStringLiteral(" > Элемент ") + n});
+        else if (kind == u"words near the line's end")
+            rows.append({n, n, QStringLiteral("Ширина ").repeated(i % 7 + 1) + n,
+                         QStringLiteral("ab ").repeated(i % 11) + QStringLiteral("слово") + QString(i % 9, u'ж') + u' ' + n});
         else if (kind == u"empty cells")
             rows.append({i % 2 ? QString() : n, QString(), QString(), QString()});
     }
@@ -73,7 +79,7 @@ private slots:
         QTest::addColumn<bool>("icons");
         QTest::addColumn<bool>("shown");
         for (const char* kind : {"one line", "latin and digits", "some with line breaks", "some too long for their column",
-                                 "other scripts and symbols", "empty cells"})
+                                 "other scripts and symbols", "paths on several lines", "words near the line's end", "empty cells"})
             QTest::newRow(kind) << QString::fromLatin1(kind) << false << true;
         QTest::newRow("icons in some cells") << QStringLiteral("one line") << true << true;
         QTest::newRow("never shown") << QStringLiteral("one line") << false << false;
@@ -103,6 +109,33 @@ private slots:
         for (int r = 0; r < rows.size(); ++r)
             QCOMPARE(fast.rowHeight(r), plain.rowHeight(r));
         QVERIFY(fast.isRowHidden(3));
+    }
+
+    // Texts of words wrapped at many column widths, so that many words end a line within a pixel
+    // of its edge: every row as tall as the view's own sizing makes it.
+    void wrapped_words_at_every_width() {
+        const QStringList words{QStringLiteral("Папка"), QStringLiteral(">"), QStringLiteral("Элемент_12.libx"), QStringLiteral("ab"),
+                                QStringLiteral("Подпапка"), QStringLiteral("W"), QStringLiteral("1507"), QStringLiteral("жжж.x")};
+        QList<QStringList> rows;
+        for (int i = 0; i < 120; ++i) {
+            QStringList text;
+            for (int k = 0; k < 3 + i % 9; ++k)
+                text << words[(i * 7 + k * (i % 5 + 1)) % words.size()];
+            rows.append({text.join(u' '), QString(), QString(), QString()});
+        }
+        for (int width = 40; width <= 260; width += 3) {
+            QTableWidget plain(0, 4);
+            ContentRowsTable fast(0, 4);
+            for (QTableWidget* t : {&plain, static_cast<QTableWidget*>(&fast)}) {
+                set_up(*t);
+                t->setColumnWidth(0, width);
+                fill(*t, rows, false);
+            }
+            plain.resizeRowsToContents();
+            fast.resize_rows_to_contents();
+            for (int r = 0; r < rows.size(); ++r)
+                QVERIFY2(fast.rowHeight(r) == plain.rowHeight(r), qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(rows[r][0])));
+        }
     }
 
     void outside_the_sizing_cells_are_measured() {

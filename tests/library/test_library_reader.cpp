@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "library/code_pages.h"
+#include "library/file_failure_text.h"
 #include "library/library_reader.h"
 #include "library/xml_parse.h"
 #include "support/verify_expected.h"
@@ -13,6 +14,11 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <tuple>
 
@@ -72,6 +78,44 @@ QByteArray incompressible(qsizetype n) {
         out[i] = char(x);
     }
     return out;
+}
+
+// The read's error as someone without the right to read the file meets it. Root reads any file,
+// so then a child process gives its rights up first; "unreachable" when it cannot even see the
+// file (a folder above it closed to others).
+QString error_without_read_rights(const QString& p) {
+    if (!QFile::setPermissions(p, QFileDevice::Permissions()))
+        return QStringLiteral("permissions not set");
+    if (::geteuid() != 0) {
+        auto read = _extract_body_with_meta(p);
+        return read ? QStringLiteral("read") : read.error();
+    }
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray out = "no setuid";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            if (!QFileInfo::exists(p)) {
+                out = "unreachable";
+            } else {
+                auto read = _extract_body_with_meta(p);
+                out = read ? QByteArray("read") : read.error().toUtf8();
+            }
+        }
+        (void)!::write(fds[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(got);
 }
 
 } // namespace
@@ -277,6 +321,41 @@ private slots:
         auto read = _extract_body_with_meta(p);
         QVERIFY(!read);
         QCOMPARE(read.error(), QStringLiteral("Это не файл: ") + p);
+    }
+
+    // A library the user may not read: the cause in Russian, the system's words after it.
+    void unreadable_library_says_why_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("folder library") << "locked.xml";
+        QTest::newRow("archive") << "locked.libx";
+    }
+    void unreadable_library_says_why() {
+        QFETCH(QString, file);
+        QTemporaryDir open_dir;   // others may pass through, so the file is found but not read
+        QVERIFY(QFile::setPermissions(open_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                           QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        const QString p = open_dir.filePath(file);
+        QVERIFY(file.endsWith(u".xml") ? write_file(p, lib_named("A")) : write_zip(p, {ascii_entry("Lib.xml", lib_named("A"))}));
+        const QString error = error_without_read_rights(p);
+        if (error == u"unreachable")
+            QSKIP("The temporary folder lies where others may not pass");
+        QCOMPARE(error, "Не удалось открыть файл " + p + ": нет доступа (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
+    }
+
+    void read_failure_causes_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no rights") << EACCES << "нет доступа";
+        QTest::newRow("not permitted") << EPERM << "нет доступа";
+        QTest::newRow("gone") << ENOENT << "файл не найден";
+        QTest::newRow("busy") << EBUSY << "файл занят другой программой";
+        QTest::newRow("i/o") << EIO << "ошибка ввода-вывода";
+        QTest::newRow("unknown") << 0 << "ошибка файловой системы";
+    }
+    void read_failure_causes() {
+        QFETCH(int, code);
+        QFETCH(QString, cause);
+        QCOMPARE(_read_failure_cause(code), cause);
     }
 
     void oversized_xml_file_is_refused_unread() {

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,29 @@ struct Window {
     ComputedParameterDialog* open() {
         win.create_computed_parameter();
         return win.findChild<ComputedParameterDialog*>();
+    }
+};
+
+// The window over a synthetic archive of `elements` elements with four parameters each in two
+// folders, all of them filtered, and its computed-parameter dialog open.
+struct SyntheticWindow {
+    QTemporaryDir dir;
+    XMLParamEditor win;
+    ComputedParameterDialog* dialog = nullptr;
+
+    explicit SyntheticWindow(int elements) {
+        SyntheticLibraryOptions o;
+        o.elements = elements;
+        o.parameters = 4;
+        o.folders = 2;
+        o.model_bytes = 0;
+        const QString path = dir.filePath(QStringLiteral("many.libx"));
+        if (!write_synthetic_libx(path, o))
+            qFatal("fixture not written");
+        answer_boxes([&] { win._load_xml_path(path); });
+        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.create_computed_parameter();
+        dialog = win.findChild<ComputedParameterDialog*>();
     }
 };
 
@@ -347,25 +371,52 @@ private slots:
     }
 
     void test_run_over_a_libx_library() {
-        QTemporaryDir dir;
-        SyntheticLibraryOptions o;
-        o.elements = 120;
-        o.parameters = 4;
-        o.folders = 2;
-        o.model_bytes = 0;
-        const QString path = dir.filePath(QStringLiteral("many.libx"));
-        QVERIFY(write_synthetic_libx(path, o));
-        XMLParamEditor win;
-        answer_boxes([&] { win._load_xml_path(path); });
-        win.workspace().filtered_elements() = win.workspace().all_items();
-        win.create_computed_parameter();
-        auto* d = win.findChild<ComputedParameterDialog*>();
+        SyntheticWindow w(120);
+        ComputedParameterDialog* d = w.dialog;
         d->formula_edit->setPlainText(QStringLiteral("%ElementTag_P1 мм% + 1"));
         const auto record = d->test_formula();
         QVERIFY(record);
         QCOMPARE(record->success, 120);
         QVERIFY(!record->canceled);
         QCOMPARE(d->results_table->rowCount(), 120);
+    }
+
+    // A formula that takes tens of milliseconds per element: once the progress shows, the window
+    // takes events (a click on Cancel among them) at least every half second, and Cancel ends the
+    // run within half a second.
+    void cancel_answers_within_half_a_second() {
+        SyntheticWindow w(300);
+        ComputedParameterDialog* d = w.dialog;
+        d->formula_edit->setPlainText(QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 first = -1, last = -1, widest = 0, canceled_at = -1;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* progress = d->findChild<QProgressDialog*>();
+            if (!progress || !progress->isVisible() || canceled_at >= 0)
+                return;
+            const qint64 now = clock.elapsed();
+            if (first < 0)
+                first = now;
+            else
+                widest = std::max(widest, now - last);
+            last = now;
+            if (now - first >= 1500) {
+                progress->cancel();
+                canceled_at = now;
+            }
+        });
+        poll.start();
+        const auto record = d->test_formula();
+        const qint64 answered = clock.elapsed() - canceled_at;
+        QVERIFY(record);
+        QVERIFY(record->canceled);
+        QVERIFY(canceled_at >= 0);
+        QVERIFY2(widest < 500, qPrintable(QStringLiteral("%1 ms without events").arg(widest)));
+        QVERIFY2(answered < 500, qPrintable(QStringLiteral("%1 ms to stop").arg(answered)));
     }
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+#include <QtGlobal>
+
+// The work one formula evaluation may do. The size bounds keep each value small, but a formula
+// may still make thousands of values at those sizes; these totals stop it within a fraction of a
+// second. Typical formulas make a few hundred characters and a few dozen digits.
+namespace kolmo::formula {
+
+inline constexpr qsizetype MAX_TEXT_WORK = 4'000'000;    // characters made by joining, repeating, str(),
+                                                         // putting values in and rewriting for the fallbacks
+inline constexpr qsizetype MAX_DIGIT_WORK = 100'000;     // decimal digits of the integers computed
+
+// The budget of the evaluation running on this thread. The outermost scope opens a fresh budget;
+// scopes opened inside it (the fallbacks evaluate pieces of the same formula) draw on it. Outside
+// any scope nothing is counted.
+class WorkBudget {
+public:
+    WorkBudget();
+    ~WorkBudget();
+    WorkBudget(const WorkBudget&) = delete;
+    WorkBudget& operator=(const WorkBudget&) = delete;
+
+    // Each throws FormulaFault "Формула требует слишком много вычислений" once the evaluation's
+    // total passes its bound; every later charge of that evaluation throws too.
+    static void charge_text(qsizetype characters);
+    static void charge_digits(qsizetype digits);
+
+    // Whether the running evaluation has passed a bound, so a fallback that swallows failures
+    // lets this one through.
+    static bool exhausted();
+};
+
+} // namespace kolmo::formula
