@@ -37,6 +37,11 @@ QString param_row_full_name(const ParamRowKey& key) {
     return key.group + QLatin1Char('|') + key.param_name;
 }
 
+ParamRowNames::ParamRowNames(const ParamRowKey& key) : grouped_(key.group + QLatin1Char('|') + key.param_name) {
+    if (key.group == NO_GROUP_TITLE && !key.param_name.contains(QLatin1Char('|')))
+        bare_ = key.param_name;
+}
+
 size_t qHash(const ParamRowKey& key, size_t seed) noexcept {
     return qHashMulti(seed, key.group, key.param_name);
 }
@@ -58,6 +63,21 @@ bool shown_as_stored(const std::optional<KolmoValueEditorSpec>& s) {
 }
 
 } // namespace
+
+bool EditorCache::same_as_last(const xml::ElementPtr& prop) const {
+    if (!has_last_)
+        return false;
+    const QString* tag = nullptr;
+    for (const auto& a : prop->attributes()) {
+        if (!tag && a.first == u"Tag")
+            tag = &a.second;
+        else if (!standard_attribute(a.first))
+            return false;
+    }
+    static const QString none;
+    const QString& text = tag ? *tag : none;
+    return text.constData() == last_tag_.constData() && text.size() == last_tag_.size();
+}
 
 std::optional<KolmoValueEditorSpec> EditorCache::spec(const xml::ElementPtr& prop) {
     static const QString none;
@@ -228,6 +248,7 @@ public:
             b.tags.flush();
         }
         for (const auto& row : out_.rows) {
+            row->editors = out_.specs.value(row.get());
             if (!out_.shown_differently.contains(row.get())) {
                 row->values = row->display_values;
                 continue;
