@@ -125,26 +125,11 @@ void BulkEditDialog::on_param_selection_changed() {
     }
     // The rows' counts stand for their occurrences while the rows are as built.
     QList<ParamRowDataPtr> rows;
-    if (selected.size() > 1) {
-        current_parent_item = nullptr;
-        QList<BulkEntry> entries;
-        for (QTreeWidgetItem* item : selected)
-            if (const ParamRowDataPtr d = row_data(item)) {
-                entries += d->elements;
-                rows.append(d);
-            }
-        update_entries_panel(entries, _overview_rows_current ? rows : QList<ParamRowDataPtr>{});
-        return;
-    }
-    const ParamRowDataPtr d = row_data(selected.first());
-    if (!d) {
-        update_entries_panel({});
-        return;
-    }
-    current_parent_item = selected.first();
-    if (_overview_rows_current)
-        rows.append(d);
-    update_entries_panel(d->elements, rows);
+    for (QTreeWidgetItem* item : selected)
+        if (const ParamRowDataPtr d = row_data(item))
+            rows.append(d);
+    current_parent_item = selected.size() == 1 && !rows.isEmpty() ? selected.first() : nullptr;
+    show_entries_of_rows(rows, _overview_rows_current);
 }
 
 BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection() const {
