@@ -157,14 +157,16 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
     struct Candidate {
         QTreeWidgetItem* item;
         std::optional<QList<QPair<QString, int>>> tags;
+        std::optional<QList<QPair<QString, int>>> values;
         std::optional<RowSignature> signature;
     };
     QList<Candidate> rows;
     auto rows_covering = [&](const ParamRowData& data) {
         if (rows.isEmpty())
             for (int i = 0; i < params_table->topLevelItemCount(); ++i)
-                rows.append({params_table->topLevelItem(i), std::nullopt, std::nullopt});
+                rows.append({params_table->topLevelItem(i), std::nullopt, std::nullopt, std::nullopt});
         const QList<QPair<QString, int>> wanted_tags = sorted_text_counts(data.tags);
+        std::optional<QList<QPair<QString, int>>> wanted_values;
         std::optional<RowSignature> wanted;
         QList<QTreeWidgetItem*> same;
         for (Candidate& row : rows) {
@@ -181,6 +183,13 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
                 same.append(row.item);
                 continue;
             }
+            // The values with their counts are part of the signature, and cheap beside its element keys.
+            if (!wanted_values)
+                wanted_values = sorted_text_counts(data.values);
+            if (!row.values)
+                row.values = sorted_text_counts(d->values);
+            if (*row.values != *wanted_values)
+                continue;
             if (!wanted)
                 wanted = _params_row_signature(data);
             if (!row.signature)

@@ -98,6 +98,18 @@ void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntr
     duplicates_.add_list(blocks_.constLast().id, block_entries(blocks_.constLast()));
 }
 
+namespace {
+
+// Whether a row stands for the occurrences of one shown before: it is that row, or that row carried
+// over a rename, holding the very lists it held (its occurrences, values and tags as they were).
+bool same_occurrences(const ParamRowData& a, const ParamRowData& b) {
+    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
+    return &a == &b ||
+           (same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items()));
+}
+
+} // namespace
+
 void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current) {
     // The rows shown that stay, in the order they are shown, must come first and in that order.
     qsizetype kept = 0;
@@ -106,14 +118,18 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
         wanted.insert(r.get());
     bool incremental = wanted.size() == rows.size();
     qsizetype staying = 0;   // occurrences
-    for (const Block& b : std::as_const(blocks_)) {
+    QSet<quint32> staying_blocks;
+    for (Block& b : blocks_) {
         if (!incremental)
             break;
         if (!b.row) {
             incremental = false;
-        } else if (wanted.contains(b.row.get())) {
-            incremental = kept < rows.size() && rows[kept++] == b.row;
+        } else if (kept < rows.size() && same_occurrences(*b.row, *rows[kept])) {
+            b.row = rows[kept++];
             staying += b.size;
+            staying_blocks.insert(b.id);
+        } else if (wanted.contains(b.row.get())) {
+            incremental = false;
         }
     }
     // Taking a row away costs about what adding it does: when most go, the rest is added afresh.
@@ -128,7 +144,7 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
     }
     // Leaving blocks go, from the last so that the starts of those before hold.
     for (qsizetype i = blocks_.size() - 1; i >= 0; --i) {
-        if (wanted.contains(blocks_[i].row.get()))
+        if (staying_blocks.contains(blocks_[i].id))
             continue;
         const Block gone = blocks_.takeAt(i);
         duplicates_.remove_list(gone.id);

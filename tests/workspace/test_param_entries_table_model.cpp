@@ -150,12 +150,16 @@ private slots:
         QTest::newRow("a row added in front") << QList<QStringList>{{"P|B", "P|C"}, {"P|A", "P|B", "P|C"}, {"P|B", "P|A"}};
         QTest::newRow("editors that differ come and go")
             << QList<QStringList>{{"P|Flag"}, {"P|Flag", "P|C"}, {"P|Flag"}, {"P|Flag", "P|X"}, {"P|X"}};
+        // "*": the row carried over a rename, a new row holding the same lists.
+        QTest::newRow("rows carried over a rename") << QList<QStringList>{{"P|A", "P|B"}, {"P|A*", "P|B*", "P|C"}, {"P|B*", "P|C"}};
     }
     void follows_rows_like_a_fresh_model() {
         QFETCH(QList<QStringList>, steps);
         QHash<QString, ParamRowDataPtr> rows;
-        for (const ParamRowDataPtr& d : collect_param_rows(fixture_items()))
+        for (const ParamRowDataPtr& d : collect_param_rows(fixture_items())) {
             rows.insert(d->full_name, d);
+            rows.insert(d->full_name + u'*', std::make_shared<ParamRowData>(*d));
+        }
         const auto seen = [](const ParamEntriesTableModel& m) {
             QStringList lines;
             for (int r = 0; r < m.rowCount(); ++r) {
