@@ -1,6 +1,7 @@
 #include "params/bulk_overview_rows.h"
 
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "params/assignment_plan.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 
 namespace kolmo {
 
@@ -363,11 +365,12 @@ bool elements_are_distinct(const QList<xml::ElementPtr>& elements) {
     return true;
 }
 
-// The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
+// Files the properties of elements [begin, end) that `wanted` accepts (by Name), in walk order.
 template <typename Wanted>
-Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier, Wanted&& wanted) {
-    Collector collector(earlier);
-    for (const xml::ElementPtr& elem : elements) {
+void collect_range(Collector& collector, const QList<xml::ElementPtr>& elements, qsizetype begin, qsizetype end,
+                   Wanted& wanted) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const xml::ElementPtr& elem = elements[i];
         if (!elem)
             continue;
         const xml::ElementPtr props = elem->find(u"Properties");
@@ -386,12 +389,93 @@ Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRo
             collector.add(elem, prop, guid, caption);
         }
     }
+}
+
+// The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
+template <typename Wanted>
+Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier, Wanted&& wanted) {
+    Collector collector(earlier);
+    collect_range(collector, elements, 0, elements.size(), wanted);
     Collected c = collector.finish();
     c.elements_distinct = elements_are_distinct(elements);
     return c;
 }
 
+// Every occurrence of the elements, collected by ranges of elements on a few threads (the walk
+// only reads the tree) and joined in the elements' order: the rows, their order, occurrences and
+// counts of one walk.
+Collected collect_by_ranges(const QList<xml::ElementPtr>& elements) {
+    std::mutex lock;
+    std::vector<std::pair<size_t, Collected>> parts;
+    for_each_range(size_t(elements.size()), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+        Collector collector;
+        auto all = [](const xml::Element&) { return true; };
+        collect_range(collector, elements, qsizetype(begin), qsizetype(end), all);
+        Collected part = collector.finish();
+        const std::lock_guard<std::mutex> held(lock);
+        parts.emplace_back(begin, std::move(part));
+    });
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Collected out = std::move(parts.front().second);
+    // Each row of the first part to have it, and the same row of the later parts, in their order.
+    std::vector<std::vector<ParamRowData*>> later(size_t(out.rows.size()));
+    QHash<ParamRowKey, qsizetype> by_key;
+    for (qsizetype i = 0; i < out.rows.size(); ++i)
+        by_key.insert({out.rows[i]->group, out.rows[i]->param_name}, i);
+    for (size_t k = 1; k < parts.size(); ++k) {
+        for (const std::shared_ptr<ParamRowData>& row : parts[k].second.rows) {
+            auto it = by_key.constFind({row->group, row->param_name});
+            if (it == by_key.cend()) {
+                by_key.insert({row->group, row->param_name}, out.rows.size());
+                out.rows.append(row);
+                later.emplace_back();
+            } else {
+                later[size_t(*it)].push_back(row.get());
+            }
+        }
+    }
+    // Rows are joined on their own, so a few at a time.
+    for_each_range(later.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (later[i].empty())
+                continue;
+            ParamRowData& to = *out.rows[qsizetype(i)];
+            qsizetype elements_total = to.elements.size(), values_total = to.values.size(),
+                      shown_total = to.display_values.size();
+            for (const ParamRowData* from : later[i]) {
+                elements_total += from->elements.size();
+                values_total += from->values.size();
+                shown_total += from->display_values.size();
+            }
+            to.elements.reserve(elements_total);
+            to.values.reserve(values_total);
+            to.display_values.reserve(shown_total);
+            for (ParamRowData* from : later[i]) {
+                to.elements.append(std::move(from->elements));   // the part's own list
+                for (const auto& [text, n] : from->values.items())
+                    to.values.add(text, n);
+                for (const auto& [text, n] : from->display_values.items())
+                    to.display_values.add(text, n);
+                for (const auto& [text, n] : from->tags.items())
+                    to.tags.add(text, n);
+                for (const KolmoValueEditorSpec& spec : std::as_const(from->editors))
+                    if (to.editors.size() < 2 && !to.editors.contains(spec))
+                        to.editors.append(spec);
+            }
+        }
+    });
+    out.specs.clear();
+    for (const auto& row : out.rows)
+        if (!row->editors.isEmpty())
+            out.specs.insert(row.get(), row->editors);
+    out.elements_distinct = elements_are_distinct(elements);
+    return out;
+}
+
 Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier = nullptr) {
+    // Rows built before lend their lists to one walk in order.
+    if (!earlier || earlier->isEmpty())
+        return collect_by_ranges(elements);
     return collect(elements, earlier, [](const xml::Element&) { return true; });
 }
 
