@@ -38,12 +38,6 @@ public:
     }
 };
 
-// Whether two rows hold one copy of their occurrences, values and tags.
-bool holds_same_lists(const ParamRowData& a, const ParamRowData& b) {
-    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
-    return same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items());
-}
-
 QTreeWidgetItem* make_row(const OverviewRow& row) {
     const ParamRowData& d = *row.data;
     auto* item = new OverviewItem(

@@ -39,6 +39,11 @@ QString param_row_full_name(const ParamRowKey& key) {
     return key.group + QLatin1Char('|') + key.param_name;
 }
 
+bool holds_same_lists(const ParamRowData& a, const ParamRowData& b) {
+    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
+    return same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items());
+}
+
 ParamRowNames::ParamRowNames(const ParamRowKey& key) : grouped_(key.group + QLatin1Char('|') + key.param_name) {
     if (key.group == NO_GROUP_TITLE && !key.param_name.contains(QLatin1Char('|')))
         bare_ = key.param_name;

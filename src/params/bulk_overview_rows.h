@@ -93,6 +93,9 @@ struct ParamRowData {
     QList<KolmoValueEditorSpec> editors;
 };
 using ParamRowDataPtr = std::shared_ptr<const ParamRowData>;
+// Whether two rows hold one copy of their occurrences, values and tags: a row carried over a
+// rename holds the lists of the row it came from.
+bool holds_same_lists(const ParamRowData& a, const ParamRowData& b);
 
 // The row key of a Name: split at the first "|", else NO_GROUP_TITLE and the whole name.
 struct ParamRowKey {

@@ -98,18 +98,6 @@ void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntr
     duplicates_.add_list(blocks_.constLast().id, block_entries(blocks_.constLast()));
 }
 
-namespace {
-
-// Whether a row stands for the occurrences of one shown before: it is that row, or that row carried
-// over a rename, holding the very lists it held (its occurrences, values and tags as they were).
-bool same_occurrences(const ParamRowData& a, const ParamRowData& b) {
-    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
-    return &a == &b ||
-           (same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items()));
-}
-
-} // namespace
-
 void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current) {
     // The rows shown that stay, in the order they are shown, must come first and in that order.
     qsizetype kept = 0;
@@ -124,7 +112,8 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
             break;
         if (!b.row) {
             incremental = false;
-        } else if (kept < rows.size() && same_occurrences(*b.row, *rows[kept])) {
+        } else if (kept < rows.size() && (b.row == rows[kept] || holds_same_lists(*b.row, *rows[kept]))) {
+            // The row, or the row carried over a rename: its occurrences as they were.
             b.row = rows[kept++];
             staying += b.size;
             staying_blocks.insert(b.id);
