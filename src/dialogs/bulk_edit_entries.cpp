@@ -27,13 +27,12 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableView>
 #include <QStringListModel>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
-
 
 namespace kolmo {
 

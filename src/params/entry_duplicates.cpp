@@ -49,7 +49,7 @@ EntryDuplicates::GroupKey EntryDuplicates::group_key(const BulkEntry& e) {
 }
 
 const BulkEntry& EntryDuplicates::entry(Place p) const {
-    return (*lists_.value(p.list).entries)[p.position];
+    return (*lists_.constFind(p.list)->entries)[p.position];
 }
 
 void EntryDuplicates::add_list(quint32 list, const QList<BulkEntry>& entries) {

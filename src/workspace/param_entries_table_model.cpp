@@ -64,7 +64,7 @@ int ParamEntriesTableModel::columnCount(const QModelIndex&) const {
 }
 
 void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current) {
-    Block b{std::move(row), next_block_++, entries_.size(), entries.size()};
+    Block b{std::move(row), next_block_++, entries_.size(), entries.size(), false, false, std::nullopt};
     if (row_current && b.row) {
         // The row counted its occurrences' editors as it was built.
         b.has_spec = !b.row->editors.isEmpty();
