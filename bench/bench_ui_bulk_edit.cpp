@@ -1,6 +1,7 @@
 // The bulk-edit dialog over 20,000 filtered elements with 30 parameters each, in the real window:
-// opening it (construction and the first overview), a refresh that carries a selection over, and,
-// over an overview of 2,000 rows, a search keystroke and the same-tag selection.
+// opening it (construction and the first overview; also over 100,000), a refresh that carries a
+// selection over, the entries following the overview's selection (one more row with 29 selected,
+// all 30 at once), and, over an overview of 2,000 rows, a search keystroke and the same-tag selection.
 #include "dialogs/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
@@ -8,6 +9,7 @@
 #include "ui_bench_window.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,8 +49,13 @@ QList<xml::ElementPtr>& wide_elements() {
     return elements;
 }
 
+XMLParamEditor& large_window() {
+    static XMLParamEditor& w = shown_window_all_filtered(QStringLiteral("bulk100k.libx"), 100000);
+    return w;
+}
+
 void BM_OpenDialog(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
+    XMLParamEditor& w = state.range(0) > 20000 ? large_window() : loaded_window();
     int rows = 0;
     for (auto _ : state) {
         auto dlg = std::make_unique<BulkEditDialog>(w, w.workspace().filtered_elements());
@@ -58,8 +65,51 @@ void BM_OpenDialog(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
+    state.counters["elements"] = double(w.workspace().filtered_elements().size());
 }
-BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenDialog)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Selects the overview rows [first, last] as one change, as a Ctrl+click or a Shift+click does;
+// what the old entries model leaves to be freed is freed too, since the user waits for it as well.
+void select_row_range(QTreeWidget& tree, int first, int last) {
+    QAbstractItemModel* m = tree.model();
+    tree.selectionModel()->select(QItemSelection(m->index(first, 0), m->index(last, m->columnCount() - 1)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_SelectOneMoreRow(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    BulkEditDialog dlg(w, w.workspace().filtered_elements());
+    QTreeWidget& tree = *dlg.params_table;
+    const int last = tree.topLevelItemCount() - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clearSelection();
+        select_row_range(tree, 0, last - 1);
+        state.ResumeTiming();
+        select_row_range(tree, last, last);
+    }
+    state.counters["selected"] = double(tree.selectedItems().size());
+    state.counters["entries"] = double(dlg.current_entries.size());
+}
+BENCHMARK(BM_SelectOneMoreRow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SelectAllRowsAtOnce(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    BulkEditDialog dlg(w, w.workspace().filtered_elements());
+    QTreeWidget& tree = *dlg.params_table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clearSelection();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        select_row_range(tree, 0, tree.topLevelItemCount() - 1);
+    }
+    state.counters["selected"] = double(tree.selectedItems().size());
+    state.counters["entries"] = double(dlg.current_entries.size());
+}
+BENCHMARK(BM_SelectAllRowsAtOnce)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RefreshWithSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

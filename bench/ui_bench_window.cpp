@@ -15,9 +15,9 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
     return *win;
 }
 
-kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name) {
+kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements) {
     kolmo::test::SyntheticLibraryOptions o;
-    o.elements = 20000;
+    o.elements = elements;
     o.parameters = 30;
     o.folders = 200;
     o.model_bytes = 16;

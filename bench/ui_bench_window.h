@@ -14,6 +14,6 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
 // Runs action, answering every dialog it opens at once: a choice or prompt gets `pick`, a box its OK.
 void answered_at_once(const std::function<void()>& action, const QString& pick = QString());
 
-// The same window over 20,000 elements with 30 parameters each in 200 folders, every element
+// The same window over `elements` elements with 30 parameters each in 200 folders, every element
 // filtered: what the bulk-edit benchmarks work on.
-kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name);
+kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements = 20000);

@@ -91,6 +91,9 @@ public:
     // `rows`, when given, are the overview rows whose occurrences `entries` are, as just built: the
     // filters take their distinct values and tags from them.
     void update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows = {});
+    // The occurrences of the selected overview rows; with `rows_counted` the filters take their
+    // distinct values and tags from the rows. What stays selected is not worked out again.
+    void show_entries_of_rows(const QList<ParamRowDataPtr>& rows, bool rows_counted);
     void _set_entries_table_model(QAbstractItemModel* model);
     void _remember_entry_column_width(int logical_index, int old_size, int new_size);
     void populate_entry_filters(const QList<ParamRowDataPtr>& rows = {});
@@ -211,6 +214,8 @@ private:
     void _refresh_touched_rows(const TouchedRows& touched);
     void _refresh_rows(const std::function<QList<OverviewRow>()>& rows);
     void _replace_entries_model(QList<BulkEntry> entries);
+    // Puts the model in the table (through the filter) and the panel's controls in step with it.
+    void _show_entries_model();
     // The "Обновить" command: a failure is shown, never thrown.
     void run_refresh();
     // The selected rows' group, name and entries, in the order the tree gives them.
@@ -226,6 +231,17 @@ private:
     // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
     QList<OverviewRow> _overview_rows;
     bool _overview_rows_current = false;
+    // The filters' texts of the selected rows, each row's sorted once while it stays selected.
+    struct RowFilterTexts {
+        ParamRowDataPtr row;   // held, so that its address names no other row
+        QStringList tags;
+        QStringList values;
+    };
+    QHash<const ParamRowData*, RowFilterTexts> _row_filter_texts;
+    // The filters' lists as last filled from rows, and those rows in their order.
+    QList<ParamRowDataPtr> _filter_texts_rows;
+    QStringList _filter_tags;
+    QStringList _filter_values;
 };
 
 } // namespace kolmo

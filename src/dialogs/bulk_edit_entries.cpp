@@ -10,8 +10,8 @@
 #include "dialogs/kolmo_value_combo.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/signals_off.h"
-#include "library/codepoint_order.h"
 #include "params/entries_filter_proxy_model.h"
+#include "params/sorted_texts.h"
 #include "params/value_conversion.h"
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/param_entries_table_model.h"
@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -47,17 +48,12 @@ std::optional<QString> combo_filter(const QComboBox& combo) {
     return text;
 }
 
-void fill_combo_with_completer(QComboBox& combo, const QSet<QString>& texts) {
-    QStringList items;
-    for (const QString& t : texts)
-        if (!t.isEmpty())
-            items.append(t);
-    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) { return codepoint_less(a, b); });
+// `items`: sorted, distinct and not empty.
+void fill_combo_with_completer(QComboBox& combo, const QStringList& items) {
     SignalsOff off(&combo);
-    combo.clear();
-    combo.addItem(QStringLiteral("-all-"));
-    combo.addItem(QStringLiteral("-пуст-"));
-    combo.addItems(items);
+    // A list model: a hundred thousand values are one list, not an item each. The combo deletes
+    // the model of its own it gives up.
+    combo.setModel(new QStringListModel(QStringList{QStringLiteral("-all-"), QStringLiteral("-пуст-")} + items, &combo));
     combo.setCurrentIndex(0);
     if (!combo.isEditable())
         return;
@@ -86,19 +82,49 @@ void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
     if (model)
         model->deleteLater();   // a call of the old model may still be on the stack
     model = fresh;
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
+}
+
+void BulkEditDialog::_show_entries_model() {
+    if (!proxy)
+        proxy = new EntriesFilterProxyModel(this);
+    if (proxy->sourceModel() != model)
+        proxy->setSourceModel(model);
+    if (table->model() != proxy) {
+        _set_entries_table_model(proxy);
+        if (_selection_connection)
+            disconnect(_selection_connection);
+        _selection_connection = {};
+    }
+    if (!_selection_connection)
+        if (QItemSelectionModel* selection = table->selectionModel())
+            _selection_connection = connect(selection, &QItemSelectionModel::selectionChanged, this,
+                                            [this](const QItemSelection& s, const QItemSelection& d) { on_table_selection_changed(s, d); });
+    clear_element_details();
+    _configure_mass_value_editor();
+    entries_group->setTitle(QStringLiteral("Записи"));
+    entries_count_lbl->setText(QStringLiteral("%1 записей").arg(current_entries.size()));
+    for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
+        w->setEnabled(true);
 }
 
 void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const QList<ParamRowDataPtr>& rows) {
     if (entries.isEmpty()) {
         current_entries.clear();
-        _configure_mass_value_editor();
         entries_group->setTitle(QStringLiteral("Записи"));
-        _replace_entries_model({});
-        if (proxy)
-            proxy->deleteLater();
-        proxy = new EntriesFilterProxyModel(this);
-        proxy->setSourceModel(model);
-        _set_entries_table_model(proxy);
+        // Emptied in place: freeing a large model waits for no later event.
+        if (model)
+            model->show_rows({});
+        else
+            _replace_entries_model({});
+        _configure_mass_value_editor();
+        if (!proxy)
+            proxy = new EntriesFilterProxyModel(this);
+        if (proxy->sourceModel() != model)
+            proxy->setSourceModel(model);
+        if (table->model() != proxy)
+            _set_entries_table_model(proxy);
         entries_count_lbl->setText(QStringLiteral("0 записей"));
         for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
             w->setEnabled(false);
@@ -109,26 +135,36 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const
         return;
     }
     current_entries = entries;
-    _configure_mass_value_editor();
-    entries_group->setTitle(QStringLiteral("Записи"));
     _replace_entries_model(current_entries);
-    if (!proxy)
-        proxy = new EntriesFilterProxyModel(this);
-    proxy->setSourceModel(model);
-    _set_entries_table_model(proxy);
     if (_selection_connection)
         disconnect(_selection_connection);
     _selection_connection = {};
-    if (QItemSelectionModel* selection = table->selectionModel())
-        _selection_connection = connect(selection, &QItemSelectionModel::selectionChanged, this,
-                                        [this](const QItemSelection& s, const QItemSelection& d) { on_table_selection_changed(s, d); });
-    clear_element_details();
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
-    entries_count_lbl->setText(QStringLiteral("%1 записей").arg(current_entries.size()));
-    for (QWidget* w : QList<QWidget*>{filter_le, tag_combo, value_combo, tag_not_cb, value_not_cb, table, ops_group})
-        w->setEnabled(true);
+    _show_entries_model();
     populate_entry_filters(rows);
+    apply_entries_filters();
+    if (proxy->rowCount() > 0)
+        table->selectRow(0);
+    else
+        clear_element_details();
+}
+
+void BulkEditDialog::show_entries_of_rows(const QList<ParamRowDataPtr>& rows, bool rows_counted) {
+    if (rows.isEmpty()) {
+        update_entries_panel({});
+        return;
+    }
+    // The model changes its list in place: a copy held here would make it copy the whole list.
+    current_entries.clear();
+    if (!model)
+        _replace_entries_model({});
+    model->show_rows(rows, rows_counted);
+    current_entries = model->entries();
+    if (current_entries.isEmpty()) {
+        update_entries_panel({});
+        return;
+    }
+    _show_entries_model();
+    populate_entry_filters(rows_counted ? rows : QList<ParamRowDataPtr>{});
     apply_entries_filters();
     if (proxy->rowCount() > 0)
         table->selectRow(0);
@@ -162,24 +198,52 @@ void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int ne
 }
 
 void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) {
-    QSet<QString> tags, values;
-    if (!rows.isEmpty()) {
-        // Each distinct text once, as the rows counted them.
-        for (const ParamRowDataPtr& d : rows) {
-            for (const auto& [tag, n] : d->tags.items())
-                tags.insert(tag);
-            for (const auto& [value, n] : d->display_values.items())
-                values.insert(value);
-        }
-    } else {
+    if (rows.isEmpty()) {
+        _row_filter_texts.clear();
+        _filter_texts_rows.clear();
+        QStringList tags, values;
         EditorCache editors;
         for (const BulkEntry& e : std::as_const(current_entries)) {
-            tags.insert(strip(e.property->get(u"Tag")));
-            values.insert(editors.display(e.property));
+            tags.append(strip(e.property->get(u"Tag")));
+            values.append(editors.display(e.property));
+        }
+        fill_combo_with_completer(*tag_combo, sorted_distinct(std::move(tags)));
+        fill_combo_with_completer(*value_combo, sorted_distinct(std::move(values)));
+        return;
+    }
+    // Each row's distinct texts, as the rows counted them, sorted once while the row stays selected;
+    // rows added after those of the last lists are joined to those lists.
+    const bool grown = !_filter_texts_rows.isEmpty() && rows.size() > _filter_texts_rows.size() &&
+                       std::equal(_filter_texts_rows.cbegin(), _filter_texts_rows.cend(), rows.cbegin());
+    QHash<const ParamRowData*, RowFilterTexts> kept;
+    QList<const QStringList*> tags, values;
+    if (grown) {
+        tags.append(&_filter_tags);
+        values.append(&_filter_values);
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ParamRowDataPtr& d = rows[i];
+        RowFilterTexts texts = _row_filter_texts.take(d.get());
+        if (!texts.row) {
+            QStringList row_tags, row_values;
+            for (const auto& [tag, n] : d->tags.items())
+                row_tags.append(tag);
+            for (const auto& [value, n] : d->display_values.items())
+                row_values.append(value);
+            texts = {d, sorted_distinct(std::move(row_tags)), sorted_distinct(std::move(row_values))};
+        }
+        const RowFilterTexts& held = *kept.insert(d.get(), std::move(texts));
+        if (!grown || i >= _filter_texts_rows.size()) {
+            tags.append(&held.tags);
+            values.append(&held.values);
         }
     }
-    fill_combo_with_completer(*tag_combo, tags);
-    fill_combo_with_completer(*value_combo, values);
+    _row_filter_texts = std::move(kept);
+    _filter_tags = merge_sorted_distinct(tags);
+    _filter_values = merge_sorted_distinct(values);
+    _filter_texts_rows = rows;
+    fill_combo_with_completer(*tag_combo, _filter_tags);
+    fill_combo_with_completer(*value_combo, _filter_values);
 }
 
 void BulkEditDialog::apply_entries_filters() {
@@ -321,22 +385,7 @@ void BulkEditDialog::refresh_selected_parent_summary() {
 }
 
 void BulkEditDialog::_configure_mass_value_editor() {
-    std::optional<KolmoValueEditorSpec> common;
-    bool differ = false;
-    EditorCache editors;
-    for (const BulkEntry& e : std::as_const(current_entries)) {
-        const std::optional<KolmoValueEditorSpec> spec = editors.spec(e.property);
-        if (!spec)
-            continue;
-        if (!common)
-            common = spec;
-        else if (!(*common == *spec)) {
-            differ = true;
-            break;
-        }
-    }
-    if (differ)
-        common.reset();
+    const std::optional<KolmoValueEditorSpec> common = model ? model->common_editor_spec() : std::nullopt;
     _fill_kolmo_value_combo(*mass_value_le, common);
     mass_value_le->setToolTip(kolmo_value_field_tooltip(common));
 }

@@ -38,12 +38,6 @@ public:
     }
 };
 
-// Whether two rows hold one copy of their occurrences, values and tags.
-bool holds_same_lists(const ParamRowData& a, const ParamRowData& b) {
-    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
-    return same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items());
-}
-
 QTreeWidgetItem* make_row(const OverviewRow& row) {
     const ParamRowData& d = *row.data;
     auto* item = new OverviewItem(
@@ -125,26 +119,11 @@ void BulkEditDialog::on_param_selection_changed() {
     }
     // The rows' counts stand for their occurrences while the rows are as built.
     QList<ParamRowDataPtr> rows;
-    if (selected.size() > 1) {
-        current_parent_item = nullptr;
-        QList<BulkEntry> entries;
-        for (QTreeWidgetItem* item : selected)
-            if (const ParamRowDataPtr d = row_data(item)) {
-                entries += d->elements;
-                rows.append(d);
-            }
-        update_entries_panel(entries, _overview_rows_current ? rows : QList<ParamRowDataPtr>{});
-        return;
-    }
-    const ParamRowDataPtr d = row_data(selected.first());
-    if (!d) {
-        update_entries_panel({});
-        return;
-    }
-    current_parent_item = selected.first();
-    if (_overview_rows_current)
-        rows.append(d);
-    update_entries_panel(d->elements, rows);
+    for (QTreeWidgetItem* item : selected)
+        if (const ParamRowDataPtr d = row_data(item))
+            rows.append(d);
+    current_parent_item = selected.size() == 1 && !rows.isEmpty() ? selected.first() : nullptr;
+    show_entries_of_rows(rows, _overview_rows_current);
 }
 
 BulkEditDialog::SelectionState BulkEditDialog::_capture_params_table_selection() const {
@@ -172,14 +151,16 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
     struct Candidate {
         QTreeWidgetItem* item;
         std::optional<QList<QPair<QString, int>>> tags;
+        std::optional<QList<QPair<QString, int>>> values;
         std::optional<RowSignature> signature;
     };
     QList<Candidate> rows;
     auto rows_covering = [&](const ParamRowData& data) {
         if (rows.isEmpty())
             for (int i = 0; i < params_table->topLevelItemCount(); ++i)
-                rows.append({params_table->topLevelItem(i), std::nullopt, std::nullopt});
+                rows.append({params_table->topLevelItem(i), std::nullopt, std::nullopt, std::nullopt});
         const QList<QPair<QString, int>> wanted_tags = sorted_text_counts(data.tags);
+        std::optional<QList<QPair<QString, int>>> wanted_values;
         std::optional<RowSignature> wanted;
         QList<QTreeWidgetItem*> same;
         for (Candidate& row : rows) {
@@ -196,6 +177,13 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
                 same.append(row.item);
                 continue;
             }
+            // The values with their counts are part of the signature, and cheap beside its element keys.
+            if (!wanted_values)
+                wanted_values = sorted_text_counts(data.values);
+            if (!row.values)
+                row.values = sorted_text_counts(d->values);
+            if (*row.values != *wanted_values)
+                continue;
             if (!wanted)
                 wanted = _params_row_signature(data);
             if (!row.signature)

@@ -1,11 +1,13 @@
 #include "params/bulk_edit_texts.h"
 
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "library/codepoint_order.h"
 #include "library/property_walk.h"
 #include "params/filter_operators.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace kolmo {
 
@@ -51,16 +53,23 @@ QString active_filter_summary(const std::optional<QList<FilterCondition>>& condi
 
 QStringList bulk_group_names(const QList<xml::ElementPtr>& elements) {
     QSet<QString> seen{NO_GROUP_TITLE};
-    QSet<QString> names;   // Names repeat from element to element: each is split once
-    for (const xml::ElementPtr& elem : elements)
-        for_each_property(elem, [&](const xml::ElementPtr& prop) {
-            const QString name = prop->get(u"Name");
-            if (names.contains(name))
-                return;
-            names.insert(name);
-            const qsizetype bar = name.indexOf(QLatin1Char('|'));
-            seen.insert(bar < 0 ? NO_GROUP_TITLE : name.left(bar));
-        });
+    std::mutex lock;
+    // By ranges of elements on a few threads: the walk only reads the tree.
+    for_each_range(size_t(elements.size()), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+        QSet<QString> groups;
+        QSet<QString> names;   // Names repeat from element to element: each is split once
+        for (size_t i = begin; i < end; ++i)
+            for_each_property(elements[qsizetype(i)], [&](const xml::ElementPtr& prop) {
+                const QString name = prop->get(u"Name");
+                if (names.contains(name))
+                    return;
+                names.insert(name);
+                const qsizetype bar = name.indexOf(QLatin1Char('|'));
+                groups.insert(bar < 0 ? NO_GROUP_TITLE : name.left(bar));
+            });
+        const std::lock_guard<std::mutex> held(lock);
+        seen.unite(groups);
+    });
     QStringList out(seen.begin(), seen.end());
     sort_codepoint(out);
     return out;

@@ -1,6 +1,7 @@
 #include "params/bulk_overview_rows.h"
 
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "params/assignment_plan.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 
 namespace kolmo {
 
@@ -37,6 +39,16 @@ QString param_row_full_name(const ParamRowKey& key) {
     return key.group + QLatin1Char('|') + key.param_name;
 }
 
+bool holds_same_lists(const ParamRowData& a, const ParamRowData& b) {
+    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData() && x.size() == y.size(); };
+    return same(a.elements, b.elements) && same(a.values.items(), b.values.items()) && same(a.tags.items(), b.tags.items());
+}
+
+ParamRowNames::ParamRowNames(const ParamRowKey& key) : grouped_(key.group + QLatin1Char('|') + key.param_name) {
+    if (key.group == NO_GROUP_TITLE && !key.param_name.contains(QLatin1Char('|')))
+        bare_ = key.param_name;
+}
+
 size_t qHash(const ParamRowKey& key, size_t seed) noexcept {
     return qHashMulti(seed, key.group, key.param_name);
 }
@@ -58,6 +70,21 @@ bool shown_as_stored(const std::optional<KolmoValueEditorSpec>& s) {
 }
 
 } // namespace
+
+bool EditorCache::same_as_last(const xml::ElementPtr& prop) const {
+    if (!has_last_)
+        return false;
+    const QString* tag = nullptr;
+    for (const auto& a : prop->attributes()) {
+        if (!tag && a.first == u"Tag")
+            tag = &a.second;
+        else if (!standard_attribute(a.first))
+            return false;
+    }
+    static const QString none;
+    const QString& text = tag ? *tag : none;
+    return text.constData() == last_tag_.constData() && text.size() == last_tag_.size();
+}
 
 std::optional<KolmoValueEditorSpec> EditorCache::spec(const xml::ElementPtr& prop) {
     static const QString none;
@@ -228,6 +255,7 @@ public:
             b.tags.flush();
         }
         for (const auto& row : out_.rows) {
+            row->editors = out_.specs.value(row.get());
             if (!out_.shown_differently.contains(row.get())) {
                 row->values = row->display_values;
                 continue;
@@ -342,11 +370,12 @@ bool elements_are_distinct(const QList<xml::ElementPtr>& elements) {
     return true;
 }
 
-// The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
+// Files the properties of elements [begin, end) that `wanted` accepts (by Name), in walk order.
 template <typename Wanted>
-Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier, Wanted&& wanted) {
-    Collector collector(earlier);
-    for (const xml::ElementPtr& elem : elements) {
+void collect_range(Collector& collector, const QList<xml::ElementPtr>& elements, qsizetype begin, qsizetype end,
+                   Wanted& wanted) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const xml::ElementPtr& elem = elements[i];
         if (!elem)
             continue;
         const xml::ElementPtr props = elem->find(u"Properties");
@@ -365,12 +394,93 @@ Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRo
             collector.add(elem, prop, guid, caption);
         }
     }
+}
+
+// The occurrences of the elements' properties that `wanted` accepts (by Name), in walk order.
+template <typename Wanted>
+Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier, Wanted&& wanted) {
+    Collector collector(earlier);
+    collect_range(collector, elements, 0, elements.size(), wanted);
     Collected c = collector.finish();
     c.elements_distinct = elements_are_distinct(elements);
     return c;
 }
 
+// Every occurrence of the elements, collected by ranges of elements on a few threads (the walk
+// only reads the tree) and joined in the elements' order: the rows, their order, occurrences and
+// counts of one walk.
+Collected collect_by_ranges(const QList<xml::ElementPtr>& elements) {
+    std::mutex lock;
+    std::vector<std::pair<size_t, Collected>> parts;
+    for_each_range(size_t(elements.size()), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+        Collector collector;
+        auto all = [](const xml::Element&) { return true; };
+        collect_range(collector, elements, qsizetype(begin), qsizetype(end), all);
+        Collected part = collector.finish();
+        const std::lock_guard<std::mutex> held(lock);
+        parts.emplace_back(begin, std::move(part));
+    });
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Collected out = std::move(parts.front().second);
+    // Each row of the first part to have it, and the same row of the later parts, in their order.
+    std::vector<std::vector<ParamRowData*>> later(size_t(out.rows.size()));
+    QHash<ParamRowKey, qsizetype> by_key;
+    for (qsizetype i = 0; i < out.rows.size(); ++i)
+        by_key.insert({out.rows[i]->group, out.rows[i]->param_name}, i);
+    for (size_t k = 1; k < parts.size(); ++k) {
+        for (const std::shared_ptr<ParamRowData>& row : parts[k].second.rows) {
+            auto it = by_key.constFind({row->group, row->param_name});
+            if (it == by_key.cend()) {
+                by_key.insert({row->group, row->param_name}, out.rows.size());
+                out.rows.append(row);
+                later.emplace_back();
+            } else {
+                later[size_t(*it)].push_back(row.get());
+            }
+        }
+    }
+    // Rows are joined on their own, so a few at a time.
+    for_each_range(later.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (later[i].empty())
+                continue;
+            ParamRowData& to = *out.rows[qsizetype(i)];
+            qsizetype elements_total = to.elements.size(), values_total = to.values.size(),
+                      shown_total = to.display_values.size();
+            for (const ParamRowData* from : later[i]) {
+                elements_total += from->elements.size();
+                values_total += from->values.size();
+                shown_total += from->display_values.size();
+            }
+            to.elements.reserve(elements_total);
+            to.values.reserve(values_total);
+            to.display_values.reserve(shown_total);
+            for (ParamRowData* from : later[i]) {
+                to.elements.append(std::move(from->elements));   // the part's own list
+                for (const auto& [text, n] : from->values.items())
+                    to.values.add(text, n);
+                for (const auto& [text, n] : from->display_values.items())
+                    to.display_values.add(text, n);
+                for (const auto& [text, n] : from->tags.items())
+                    to.tags.add(text, n);
+                for (const KolmoValueEditorSpec& spec : std::as_const(from->editors))
+                    if (to.editors.size() < 2 && !to.editors.contains(spec))
+                        to.editors.append(spec);
+            }
+        }
+    });
+    out.specs.clear();
+    for (const auto& row : out.rows)
+        if (!row->editors.isEmpty())
+            out.specs.insert(row.get(), row->editors);
+    out.elements_distinct = elements_are_distinct(elements);
+    return out;
+}
+
 Collected collect(const QList<xml::ElementPtr>& elements, const QList<OverviewRow>* earlier = nullptr) {
+    // Rows built before lend their lists to one walk in order.
+    if (!earlier || earlier->isEmpty())
+        return collect_by_ranges(elements);
     return collect(elements, earlier, [](const xml::Element&) { return true; });
 }
 

@@ -88,8 +88,14 @@ struct ParamRowData {
     TextCounts display_values;   // display value -> occurrences
     TextCounts tags;             // tag text (trimmed) -> occurrences
     QList<BulkEntry> elements;   // occurrences: elements in list order, properties in document order
+    // The distinct editors of the occurrences that have one, in the order met; at most two (two
+    // already mean they differ).
+    QList<KolmoValueEditorSpec> editors;
 };
 using ParamRowDataPtr = std::shared_ptr<const ParamRowData>;
+// Whether two rows hold one copy of their occurrences, values and tags: a row carried over a
+// rename holds the lists of the row it came from.
+bool holds_same_lists(const ParamRowData& a, const ParamRowData& b);
 
 // The row key of a Name: split at the first "|", else NO_GROUP_TITLE and the whole name.
 struct ParamRowKey {
@@ -102,6 +108,23 @@ ParamRowKey param_row_key(const QString& name);
 // "group|param", or the bare parameter name in NO_GROUP_TITLE.
 QString param_row_full_name(const ParamRowKey& key);
 
+// The Names that fall into one row: "group|param", and in NO_GROUP_TITLE the bare name as well
+// (unless it holds a "|" itself). Tells a Name without splitting it.
+class ParamRowNames {
+public:
+    explicit ParamRowNames(const ParamRowKey& key);
+    bool holds(const QString& name) const { return name == grouped_ || (!bare_.isEmpty() && name == bare_); }
+    // Whether `name` is the row's Name written with its group in front.
+    bool is_grouped(const QString& name) const { return name == grouped_; }
+    const QString& grouped() const { return grouped_; }
+    // Empty when the row has no bare Name.
+    const QString& bare() const { return bare_; }
+
+private:
+    QString grouped_;
+    QString bare_;
+};
+
 // The occurrences of every parameter of the elements, keyed by row key; a property whose parameter
 // name is empty belongs to no row. In order of the first occurrence of each key.
 QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements);
@@ -113,6 +136,9 @@ QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& ent
 class EditorCache {
 public:
     std::optional<KolmoValueEditorSpec> spec(const xml::ElementPtr& prop);
+    // Whether the property takes its editor from the very tag text `spec` was last asked about, so
+    // that it has that editor.
+    bool same_as_last(const xml::ElementPtr& prop) const;
     // The value shown for the stored (trimmed) value under the property's editor.
     QString display(const xml::ElementPtr& prop, const QString& stored, const std::optional<KolmoValueEditorSpec>& spec);
     QString display(const xml::ElementPtr& prop);

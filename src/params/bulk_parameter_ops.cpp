@@ -109,6 +109,8 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
     out.full_name = compose_full_name(group, param);
     out.tag = tag;
     const QString& full_name = out.full_name;
+    // Found by the overview's row: "Разное|P" and "P" are one parameter.
+    const ParamRowNames row(param_row_key(full_name));
     const QString stored_value = _kolmo_storage_value(value, tag);
     const QString tag_key = _property_tag_key(tag);
     TagKeyCache tag_keys;
@@ -128,7 +130,7 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
         const QList<xml::ElementPtr> properties = properties_of(props);
         QList<xml::ElementPtr> name_matches;
         for (const xml::ElementPtr& p : properties)
-            if (p->get(u"Name") == full_name)
+            if (row.holds(stored_attribute(*p, NAME)))
                 name_matches.append(p);
 
         if (!tag_key.isEmpty()) {
@@ -158,7 +160,7 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
                 }
                 xml::ElementPtr survivor = tag_matches.first();
                 for (const xml::ElementPtr& p : tag_matches)
-                    if (p->get(u"Name") == full_name) {
+                    if (row.holds(stored_attribute(*p, NAME))) {
                         survivor = p;
                         break;
                     }
@@ -166,7 +168,10 @@ CreationPlanning plan_parameter_creation(const QList<xml::ElementPtr>& elements,
                 for (const xml::ElementPtr& p : tag_matches)
                     if (p != survivor)
                         removals.append(p);
-                const QList<xml::Attribute> updates{{NAME, full_name}, {VALUE, merged.chosen}, {TAG, tag}};
+                // A survivor of the row keeps the Name it is written with.
+                const QString& survivor_name = stored_attribute(*survivor, NAME);
+                const QList<xml::Attribute> updates{
+                    {NAME, row.holds(survivor_name) ? survivor_name : full_name}, {VALUE, merged.chosen}, {TAG, tag}};
                 const bool changes = !removals.isEmpty() || std::any_of(updates.cbegin(), updates.cend(), [&](const auto& u) {
                                          return survivor->get(u.first) != u.second;
                                      });
@@ -279,6 +284,7 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
                                    const QString& new_param_name, const QString& new_tag) {
     MergePlanning out;
     out.new_name = compose_full_name(new_group, new_param_name);
+    const ParamRowNames new_row(param_row_key(out.new_name));
     const QString new_tag_key = _property_tag_key(new_tag);
     TagKeyCache tag_keys;
     QList<BulkEntry> all_entries;
@@ -304,7 +310,7 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
             const bool same_tag = !new_tag_key.isEmpty() && tag_keys.key(p->get(u"Tag")) == new_tag_key;
             if (same_tag)
                 outside_tag.append(p);
-            else if (p->get(u"Name") == out.new_name)
+            else if (new_row.holds(stored_attribute(*p, NAME)))
                 outside_name.append(p);
         }
         if (selected_props.isEmpty())
@@ -340,7 +346,9 @@ MergePlanning plan_parameter_merge(const QList<MergeSource>& sources, const QStr
             for (const xml::ElementPtr& p : *list)
                 if (p != plan.survivor && !plan.removals.contains(p))
                     plan.removals.append(p);
-        plan.updates = {{NAME, out.new_name}, {VALUE, chosen}};
+        // A survivor already of the merged row keeps the Name it is written with.
+        const QString& survivor_name = stored_attribute(*plan.survivor, NAME);
+        plan.updates = {{NAME, new_row.holds(survivor_name) ? survivor_name : out.new_name}, {VALUE, chosen}};
         if (new_tag.isEmpty())
             plan.remove_attrs = {TAG};
         else
@@ -452,8 +460,10 @@ void dedupe_full(DedupeRun& run, const xml::ElementPtr& elem, const xml::Element
                  const QList<xml::ElementPtr>& list) {
     QSet<QString> seen;
     for (const xml::ElementPtr& p : in_document_order(props, list)) {
-        const QString key = strip(p->get(u"Name")) + QChar(0) + run.tag_keys.key(strip(p->get(u"Tag"))) + QChar(0) +
-                            strip(p->get(u"Value"));
+        // The Name by its overview row: "Разное|P" and "P" are one parameter.
+        const ParamRowKey row = param_row_key(strip(p->get(u"Name")));
+        const QString key = row.group + QLatin1Char('|') + row.param_name + QChar(0) +
+                            run.tag_keys.key(strip(p->get(u"Tag"))) + QChar(0) + strip(p->get(u"Value"));
         if (seen.contains(key))
             run.drop(elem, props, p);
         else

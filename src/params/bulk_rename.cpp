@@ -114,25 +114,34 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
     RenamePlanning out;
     out.affected.reserve(elements.size());
     TagKeysByPosition tag_keys;
+    // Properties are found by their row, as the overview shows them: "Разное|X" and "X" are one.
+    const ParamRowKey old_key = param_row_key(old_full_name);
+    const ParamRowKey new_key = param_row_key(new_full_name);
+    const ParamRowNames old_names(old_key);
+    const ParamRowNames new_names(new_key);
+    // A property keeps its own way of writing the group while the group stays.
+    const bool group_stays = old_key.group == new_key.group;
+    const QString& grouped_new_name = group_stays ? new_names.grouped() : new_full_name;
+    const QString& bare_new_name = group_stays && !new_names.bare().isEmpty() ? new_names.bare() : new_full_name;
     for (const xml::ElementPtr& elem : elements) {
         const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
         if (!props)
             continue;
-        // One pass: the source, whether it repeats, and whether another property has the new Name.
+        // One pass: the source, whether it repeats, and the first other property of the new row.
         qsizetype source_at = -1;
         int sources = 0;
-        bool name_taken = false;
+        const QString* taken_by = nullptr;
         const QList<xml::ElementPtr>& children = props->children();
         for (qsizetype i = 0; i < children.size(); ++i) {
             const xml::Element& p = *children[i];
             if (!is_property(p))
                 continue;
             const QString& name = stored_attribute(p, NAME);
-            if (name == old_full_name) {
+            if (old_names.holds(name)) {
                 if (sources++ == 0)
                     source_at = i;
-            } else if (name == new_full_name) {
-                name_taken = true;
+            } else if (!taken_by && new_names.holds(name)) {
+                taken_by = &name;
             }
         }
         if (sources == 0)
@@ -142,12 +151,16 @@ RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, con
             out.conflicts.append({elem, QStringLiteral("исходный параметр уже продублирован; сначала удалите дубли")});
             continue;
         }
+        const xml::ElementPtr& source = children[source_at];
+        // Another property of the new row is met under the Name it is written with.
+        const QString& target_name = taken_by ? *taken_by
+                                     : old_names.is_grouped(stored_attribute(*source, NAME)) ? grouped_new_name
+                                                                                              : bare_new_name;
         std::optional<PropertyAssignmentPlan> lone;
-        if (!name_taken)
-            lone = lone_rename_plan(*props, source_at, new_full_name, tag_keys);
+        if (!taken_by)
+            lone = lone_rename_plan(*props, source_at, target_name, tag_keys);
         if (!lone) {
-            const xml::ElementPtr& source = children[source_at];
-            auto plan = _plan_property_assignment(props, new_full_name, source->get(u"Value"), source->get(u"Tag"), source,
+            auto plan = _plan_property_assignment(props, target_name, source->get(u"Value"), source->get(u"Tag"), source,
                                                   true, &tag_keys.keys());
             if (!plan) {
                 out.conflicts.append({elem, plan.error()});

@@ -41,8 +41,10 @@ struct RenamePlanning {
     int merged_count = 0;
 };
 
-// Plans giving every property named `old_full_name` the Name `new_full_name`, merging same-tag
-// records whose filled values agree. Changes nothing.
+// Plans giving every property of the overview row of `old_full_name` ("Разное|X" and "X" alike) the
+// Name `new_full_name`, merging same-tag records whose filled values agree; a property that writes
+// its group in front keeps doing so while the group stays, and a property of the new row already
+// there is kept under its own Name. Changes nothing.
 RenamePlanning plan_parameter_rename(const QList<xml::ElementPtr>& elements, const QString& old_full_name,
                                      const QString& new_full_name);
 void apply_rename_plans(const QList<RenamePlan>& plans);

@@ -35,7 +35,12 @@ void EntriesFilterProxyModel::setValueFilter(const std::optional<QString>& value
 
 void EntriesFilterProxyModel::setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
                                          const std::optional<QString>& value, bool value_exclude) {
-    text_filter_ = lower(strip(text));
+    // The same filters keep the rows they keep: the rows follow their own changes as they come.
+    const QString wanted_text = lower(strip(text));
+    if (wanted_text == text_filter_ && tag == tag_value_ && tag_exclude == tag_exclude_ && value == value_value_ &&
+        value_exclude == value_exclude_)
+        return;
+    text_filter_ = wanted_text;
     tag_value_ = tag;
     tag_exclude_ = tag_exclude;
     value_value_ = value;

@@ -19,7 +19,7 @@ public:
     void setTextFilter(const QString& text);
     void setTagFilter(const std::optional<QString>& value, bool exclude = false);
     void setValueFilter(const std::optional<QString>& value, bool exclude = false);
-    // All three at once, filtering the rows once.
+    // All three at once, filtering the rows once (not at all when they are the filters in use).
     void setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
                     const std::optional<QString>& value, bool value_exclude);
 

@@ -17,7 +17,7 @@
 #include <QFont>
 #include <QSet>
 
-#include <vector>
+#include <algorithm>
 
 namespace kolmo {
 
@@ -50,8 +50,9 @@ QString entry_label(const BulkEntry& e) {
 
 ParamEntriesTableModel::ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries, Report warn,
                                                Report fail)
-    : workspace_(workspace), entries_(std::move(entries)), warn_(std::move(warn)), fail_(std::move(fail)) {
-    _rebuild_duplicate_maps();
+    : workspace_(workspace), given_(std::move(entries)), warn_(std::move(warn)), fail_(std::move(fail)) {
+    if (!given_.isEmpty())
+        add_block(nullptr, given_);
 }
 
 int ParamEntriesTableModel::rowCount(const QModelIndex&) const {
@@ -62,123 +63,124 @@ int ParamEntriesTableModel::columnCount(const QModelIndex&) const {
     return 4;
 }
 
-namespace {
-
-// The number filed under a key, filing `fresh` when there is none.
-template <typename Key>
-int filed(QHash<Key, int>& numbers, const Key& key, int fresh) {
-    auto it = numbers.constFind(key);
-    if (it == numbers.cend())
-        it = numbers.insert(key, fresh);
-    return *it;
-}
-
-// Numbers for the elements and tag keys of many entries, so that grouping them hashes integers.
-// Entries of one Guid are one element; without a Guid only the node itself is. Each element's
-// Guid and each tag text (by its stored copy) is looked up once.
-class EntryKeys {
-public:
-    int element(const BulkEntry& e) {
-        auto it = by_node_.constFind(e.element.get());
-        if (it != by_node_.cend())
-            return *it;
-        int id = next_;
-        if (!e.guid.isEmpty())
-            id = filed(by_guid_, e.guid, id);
-        if (id == next_)
-            ++next_;
-        return *by_node_.insert(e.element.get(), id);
-    }
-    // -1 for an empty tag key.
-    int tag_key(const xml::Element& prop) {
-        const QString* tag = &stored_attribute(prop, u"Tag");
-        if (tag == last_tag_)
-            return last_key_;
-        auto it = by_text_.constFind(tag);
-        if (it == by_text_.cend()) {
-            const QString key = keys_.key(strip(*tag));
-            int id = -1;
-            if (!key.isEmpty())
-                id = filed(by_key_, key, int(by_key_.size()));
-            it = by_text_.insert(tag, id);
-        }
-        last_tag_ = tag;
-        last_key_ = *it;
-        return last_key_;
-    }
-
-private:
-    QHash<const xml::Element*, int> by_node_;
-    QHash<QString, int> by_guid_;
-    int next_ = 0;
-    TagKeyCache keys_;
-    QHash<const QString*, int> by_text_;   // stored copies live while the entries hold their properties
-    QHash<QString, int> by_key_;
-    const QString* last_tag_ = nullptr;
-    int last_key_ = -1;
-};
-
-} // namespace
-
-void ParamEntriesTableModel::_rebuild_duplicate_maps() {
-    // Rows are grouped by their first row of the same element and tag key; only groups of two or
-    // more are listed, and values are keyed only there.
-    // Read through a const view: the list is shared with the dialog, and a write access would copy it.
-    const QList<BulkEntry>& entries = entries_;
-    TagKeyCache tag_keys;
-    EntryKeys keys;
-    QHash<quint64, int> first_of;
-    first_of.reserve(entries_.size());
-    std::vector<int> first_row(size_t(entries_.size()), -1);
-    std::vector<int> group_size(size_t(entries_.size()), 0);
-    for (int r = 0; r < entries_.size(); ++r) {
-        const BulkEntry& e = entries[r];
-        const int key = keys.tag_key(*e.property);
-        if (key < 0)
-            continue;
-        const int first = filed(first_of, quint64(quint32(keys.element(e))) << 32 | quint32(key), r);
-        first_row[size_t(r)] = first;
-        ++group_size[size_t(first)];
-    }
-    QHash<int, QList<int>> groups;   // first row -> every row, in row order
-    for (int r = 0; r < entries_.size(); ++r)
-        if (const int first = first_row[size_t(r)]; first >= 0 && group_size[size_t(first)] > 1)
-            groups[first].append(r);
-    QHash<int, int> levels;
-    QHash<int, QString> notes;
-    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
-        const QList<int>& rows = g.value();
-        const QString tag_key = tag_keys.key(strip(entries[g.key()].property->get(u"Tag")));
-        const QString note = QStringLiteral("Конфликт тега в элементе: Tag='") + tag_key +
-                             QStringLiteral("' назначен нескольким параметрам (вхождений: %1)").arg(rows.size());
-        QHash<QString, QList<int>> by_value;
-        QStringList value_order;
-        for (int r : rows) {
-            levels.insert(r, 1);
-            notes.insert(r, note);
-            const BulkEntry& e = entries[r];
-            const QString value_key =
-                _semantic_property_value_key(strip(e.property->get(u"Tag")), strip(e.property->get(u"Value")), e.property);
-            QList<int>& same = by_value[value_key];
-            if (same.isEmpty())
-                value_order.append(value_key);
-            same.append(r);
-        }
-        for (const QString& value_key : value_order) {
-            const QList<int>& same = by_value[value_key];
-            if (same.size() < 2)
+void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current) {
+    Block b{std::move(row), next_block_++, entries_.size(), entries.size(), false, false, std::nullopt};
+    if (row_current && b.row) {
+        // The row counted its occurrences' editors as it was built.
+        b.has_spec = !b.row->editors.isEmpty();
+        b.specs_differ = b.row->editors.size() > 1;
+        if (b.has_spec)
+            b.spec = b.row->editors.first();
+    } else {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const BulkEntry& e = entries[i];
+            // The occurrences of one parameter mostly share one stored tag text, and its editor.
+            if (i > 0 && editors_.same_as_last(e.property))
                 continue;
-            const QString full_note = QStringLiteral("Полный конфликт Tag+Value в элементе: Tag='") + tag_key +
-                                      QStringLiteral("', Value='") + value_key +
-                                      QStringLiteral("' (вхождений: %1)").arg(same.size());
-            for (int r : same) {
-                levels.insert(r, 2);
-                notes.insert(r, full_note);
+            const std::optional<KolmoValueEditorSpec> spec = editors_.spec(e.property);
+            if (!spec)
+                continue;
+            if (!b.has_spec) {
+                b.has_spec = true;
+                b.spec = spec;
+            } else if (!(*b.spec == *spec)) {
+                b.specs_differ = true;
+                break;
             }
         }
     }
-    dup_level_ = std::move(levels);
-    dup_note_ = std::move(notes);
+    // A list alone is shared, not copied.
+    if (entries_.isEmpty() && entries_.capacity() < entries.size())
+        entries_ = entries;
+    else
+        entries_ += entries;
+    blocks_.append(std::move(b));
+    duplicates_.add_list(blocks_.constLast().id, block_entries(blocks_.constLast()));
+}
+
+void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current) {
+    // The rows shown that stay, in the order they are shown, must come first and in that order.
+    qsizetype kept = 0;
+    QSet<const ParamRowData*> wanted;
+    for (const ParamRowDataPtr& r : rows)
+        wanted.insert(r.get());
+    bool incremental = wanted.size() == rows.size();
+    qsizetype staying = 0;   // occurrences
+    QSet<quint32> staying_blocks;
+    for (Block& b : blocks_) {
+        if (!incremental)
+            break;
+        if (!b.row) {
+            incremental = false;
+        } else if (kept < rows.size() && (b.row == rows[kept] || holds_same_lists(*b.row, *rows[kept]))) {
+            // The row, or the row carried over a rename: its occurrences as they were.
+            b.row = rows[kept++];
+            staying += b.size;
+            staying_blocks.insert(b.id);
+        } else if (wanted.contains(b.row.get())) {
+            incremental = false;
+        }
+    }
+    // Taking a row away costs about what adding it does: when most go, the rest is added afresh.
+    incremental = incremental && staying >= entries_.size() - staying;
+    beginResetModel();
+    if (!incremental) {
+        blocks_.clear();
+        entries_.clear();
+        given_.clear();
+        duplicates_.clear();
+        kept = 0;
+    }
+    // Leaving blocks go, from the last so that the starts of those before hold.
+    for (qsizetype i = blocks_.size() - 1; i >= 0; --i) {
+        if (staying_blocks.contains(blocks_[i].id))
+            continue;
+        const Block gone = blocks_.takeAt(i);
+        duplicates_.remove_list(gone.id);
+        entries_.remove(gone.start, gone.size);
+        for (qsizetype j = i; j < blocks_.size(); ++j)
+            blocks_[j].start -= gone.size;
+    }
+    qsizetype total = entries_.size();
+    for (qsizetype i = kept; i < rows.size(); ++i)
+        total += rows[i]->elements.size();
+    if (rows.size() - kept > 1 || !entries_.isEmpty())
+        entries_.reserve(total);
+    for (qsizetype i = kept; i < rows.size(); ++i)
+        add_block(rows[i], rows[i]->elements, rows_current);
+    endResetModel();
+}
+
+std::optional<KolmoValueEditorSpec> ParamEntriesTableModel::common_editor_spec() const {
+    std::optional<KolmoValueEditorSpec> common;
+    for (const Block& b : blocks_) {
+        if (!b.has_spec)
+            continue;
+        if (b.specs_differ || (common && !(*common == *b.spec)))
+            return std::nullopt;
+        if (!common)
+            common = b.spec;
+    }
+    return common;
+}
+
+const EntryDuplicates::Mark& ParamEntriesTableModel::mark(int row) const {
+    // The last block starting at or before the row.
+    auto it = std::upper_bound(blocks_.cbegin(), blocks_.cend(), qsizetype(row),
+                               [](qsizetype r, const Block& b) { return r < b.start; });
+    static const EntryDuplicates::Mark none;
+    if (it == blocks_.cbegin() || row < 0)
+        return none;
+    const Block& b = *(it - 1);
+    if (row >= b.start + b.size)
+        return none;
+    return duplicates_.mark({b.id, quint32(row - b.start)});
+}
+
+void ParamEntriesTableModel::_rebuild_duplicate_maps() {
+    duplicates_.clear();
+    for (const Block& b : std::as_const(blocks_))
+        duplicates_.add_list(b.id, block_entries(b));
 }
 
 QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const {
@@ -188,7 +190,8 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
     const int row = index.row();
     const int col = index.column();
     const BulkEntry& e = entries_[row];
-    const int level = dup_level_.value(row, 0);
+    const EntryDuplicates::Mark& dup = mark(row);
+    const int level = dup.level;
     switch (role) {
     case Qt::ForegroundRole:
         if (level == 2)
@@ -205,8 +208,8 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
     }
     case Qt::ToolTipRole: {
         QStringList lines;
-        if (const QString note = dup_note_.value(row); !note.isEmpty())
-            lines.append(note);
+        if (!dup.note.isEmpty())
+            lines.append(dup.note);
         if (col == 2) {
             if (const std::optional<KolmoValueEditorSpec> spec = editors_.spec(e.property)) {
                 lines.append(_kolmo_editor_description(spec));

@@ -1,5 +1,6 @@
 #pragma once
 #include "params/bulk_overview_rows.h"
+#include "params/entry_duplicates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -28,6 +29,14 @@ public:
 
     ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries, Report warn = {}, Report fail = {});
 
+    // Shows the occurrences of overview rows, one row's after the other. When they are the rows
+    // shown with some left out and others added at the end, only those rows are worked out; either
+    // way the model is what one made from the joined lists would be. With `rows_current` the rows
+    // are as their occurrences stand, and their editors are taken from them.
+    void show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current = false);
+    // The editor that every occurrence with an editor has, when they all have the same one.
+    std::optional<KolmoValueEditorSpec> common_editor_spec() const;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -45,22 +54,38 @@ public:
     void _rebuild_duplicate_maps();
 
     const QList<BulkEntry>& entries() const { return entries_; }
-    int duplicate_level(int row) const { return dup_level_.value(row, 0); }
-    QString duplicate_note(int row) const { return dup_note_.value(row); }
+    int duplicate_level(int row) const { return mark(row).level; }
+    QString duplicate_note(int row) const { return mark(row).note; }
 
     inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
                                                QStringLiteral("Значение"), QStringLiteral("Тег")};
 
 private:
+    // The occurrences of one overview row (or the list given), at `start` in the joined list.
+    struct Block {
+        ParamRowDataPtr row;   // null for the list given
+        quint32 id;
+        qsizetype start;
+        qsizetype size;
+        // Its occurrences' editors: whether any has one, the first, and whether another differs.
+        bool has_spec = false;
+        bool specs_differ = false;
+        std::optional<KolmoValueEditorSpec> spec;
+    };
     void announce(const QList<int>& roles);
+    void add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current = false);
+    const QList<BulkEntry>& block_entries(const Block& b) const { return b.row ? b.row->elements : given_; }
+    const EntryDuplicates::Mark& mark(int row) const;
 
     LibraryWorkspace& workspace_;
     QList<BulkEntry> entries_;
+    QList<BulkEntry> given_;        // the list the model was made with, while it is shown
+    QList<Block> blocks_;
+    quint32 next_block_ = 0;
     mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
     Report warn_;
     Report fail_;
-    QHash<int, int> dup_level_;
-    QHash<int, QString> dup_note_;
+    EntryDuplicates duplicates_;
 };
 
 // The texts of a mass tag refusal: the elements (first five shown) where the tag would repeat.

@@ -119,6 +119,23 @@ private slots:
         QCOMPARE(all_bytes(), before);
     }
 
+    // A row of the default group holds the Names written with "Разное|" in front as well: its
+    // rename finds them, and each keeps the way it was written.
+    void default_group_written_both_ways() {
+        load({{"s1", "С", {{"Разное|Параметр 03", "1"}}}, {"s2", "Т", {{"Параметр 03", "2"}}}});
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        QTreeWidgetItem* row = overview_row(dlg, "Параметр 03");
+        QVERIFY(row);
+        QCOMPARE(row->text(5), QStringLiteral("2"));
+        select_overview_rows(dlg, {"Параметр 03"});
+        const QList<SeenModal> seen =
+            answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("Параметр 04"), yes()});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[2].text, QStringLiteral("Переименовано свойств: 2\nЗатронуто элементов: 2\nОбъединено записей: 0"));
+        QCOMPARE(all_names(), (QStringList{"Параметр 04", "Разное|Параметр 04"}));
+        QCOMPARE(overview_row(dlg, "Параметр 04")->text(5), QStringLiteral("2"));
+    }
+
     void move_to_another_group_in_place() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         dlg.show();

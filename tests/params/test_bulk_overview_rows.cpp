@@ -93,6 +93,48 @@ private slots:
         QCOMPARE(bulk_group_names({no_props}), QStringList{NO_GROUP_TITLE});
     }
 
+    // Thousands of elements are walked in ranges on several threads: the rows, their order, their
+    // occurrences, counts, editors and texts are those of one walk in order. Names, editors and
+    // repeated Guids first met in later ranges are where a join goes wrong.
+    void many_elements_give_the_rows_of_one_walk() {
+        QList<xml::ElementPtr> elements;
+        const int n = 12000;
+        for (int i = 0; i < n; ++i) {
+            QList<PropFields> props{{"G|Число", QString::number(i % 700)}, {"G|Цвет", i % 2 ? " Белый" : "Белый", "C"},
+                                    {"Разное|Свой", QString::number(i), "S"}};
+            if (i > n / 2)
+                props.append({"Поздний|Флаг", i % 3 ? "true" : "false", "F info bool"});
+            if (i % 4000 == 3999)
+                props.append({"G|Число", "7", i > n / 2 ? "L info float|mm|false" : "L info float|m|false"});
+            if (i == n - 1)
+                props.prepend({"Последний|Один", "1"});
+            // The same Guid early and late: one element in two nodes.
+            elements.append(make_item(i == 5 || i == n - 5 ? QStringLiteral("twice") : QString::number(i),
+                                      QStringLiteral("Э%1").arg(i), props));
+        }
+        // Rows built before over other elements keep the walk in one piece.
+        const QList<OverviewRow> unrelated = build_overview_rows({make_item("x", "x", {{"Другой", "1"}})});
+        const QList<OverviewRow> by_ranges = build_overview_rows(elements);
+        const QList<OverviewRow> one_walk = build_overview_rows(elements, unrelated);
+        QCOMPARE(full_names(by_ranges), full_names(one_walk));
+        QCOMPARE(by_ranges.size(), 5);
+        for (qsizetype i = 0; i < by_ranges.size(); ++i) {
+            const OverviewRow& a = by_ranges[i];
+            const OverviewRow& b = one_walk[i];
+            QCOMPARE(a.data->elements, b.data->elements);
+            QCOMPARE(a.data->values.items(), b.data->values.items());
+            QCOMPARE(a.data->display_values.items(), b.data->display_values.items());
+            QCOMPARE(a.data->tags.items(), b.data->tags.items());
+            QCOMPARE(a.data->editors, b.data->editors);
+            QCOMPARE((QStringList{a.values_text, a.tags_text, a.count_text, a.dups_text, a.dups_tooltip, a.frame_color}),
+                     (QStringList{b.values_text, b.tags_text, b.count_text, b.dups_text, b.dups_tooltip, b.frame_color}));
+            QCOMPARE(a.spec, b.spec);
+        }
+        QCOMPARE(row_named(by_ranges, "G|Число")->data->editors.size(), 2);
+        QCOMPARE(row_named(by_ranges, "Поздний|Флаг")->data->display_values.items().size(), 2);
+        QCOMPARE(bulk_group_names(elements), (QStringList{"G", "Поздний", "Последний", "Разное"}));
+    }
+
     void row_keys_and_default_group() {
         const QList<xml::ElementPtr> elements{
             make_item("1", "a", {{"Разное|X", "1"}, {"A|B|C", "2"}, {"|Пусто", "3"}, {"", "4"}, {"Хвост|", "5"}, {"x", "6"}}),

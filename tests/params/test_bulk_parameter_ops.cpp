@@ -81,8 +81,13 @@ private slots:
         QTest::newRow("Разное gives the bare name") << Props{} << "Разное" << "5" << "" << "" << L{1, 0, 0} << "Name=P,Value=5";
         QTest::newRow("other case is a group") << Props{} << "разное" << "5" << "" << "" << L{1, 0, 0}
                                                << "Name=разное|P,Value=5";
-        QTest::newRow("Разное|P is no name match") << Props{prop("Разное|P", "1")} << "" << "5" << "" << "" << L{1, 0, 0}
-                                                   << "Name=Разное|P,Value=1 | Name=P,Value=5";
+        // "Разное|P" and "P" are one parameter, and the property keeps the Name it is written with.
+        QTest::newRow("Разное|P is the name P") << Props{prop("Разное|P", "")} << "" << "5" << "" << "" << L{0, 1, 0}
+                                                << "Name=Разное|P,Value=5";
+        QTest::newRow("Разное|P survives under the tag") << Props{prop("Разное|P", "", "t")} << "Разное" << "5" << "t" << ""
+                                                         << L{0, 1, 0} << "Name=Разное|P,Value=5,Tag=t";
+        QTest::newRow("Разное|P taken by another tag") << Props{prop("Разное|P", "1")} << "" << "" << "t"
+                                                       << "имя «P» уже занято другим тегом" << L{0, 0, 0} << "Name=Разное|P,Value=1";
         QTest::newRow("name reuse fills an empty value") << Props{prop("G|P", "", "k")} << "G" << "5" << "" << "" << L{0, 1, 0}
                                                          << "Name=G|P,Value=5,Tag=k";
         QTest::newRow("same value: nothing") << Props{prop("G|P", "5")} << "G" << "5" << "" << "" << L{0, 0, 0}
@@ -189,8 +194,12 @@ private slots:
                                                    << "имя «G|M» занято другим тегом" << 0 << "Name=A,Value=7 | Name=G|M,Value=8,Tag=k";
         QTest::newRow("name taken, empty tag") << Props{prop("A", "7"), prop("G|M", "7", "m")} << "G" << ""
                                                << "имя «G|M» занято другим тегом" << 0 << "Name=A,Value=7 | Name=G|M,Value=7,Tag=m";
-        QTest::newRow("Разное|M is no clash for a bare M") << Props{prop("A", "7"), prop("Разное|M", "8")} << "Разное" << ""
-                                                           << "" << 0 << "Name=M,Value=7 | Name=Разное|M,Value=8";
+        // "Разное|M" and "M" are one parameter.
+        QTest::newRow("Разное|M clashes with a bare M") << Props{prop("A", "7"), prop("Разное|M", "8")} << "Разное" << ""
+                                                        << "имя «M» занято другим тегом" << 0
+                                                        << "Name=A,Value=7 | Name=Разное|M,Value=8";
+        QTest::newRow("Разное|M survives under its Name") << Props{prop("A", "7"), prop("Разное|M", "", "m")} << "Разное" << "m"
+                                                          << "" << 1 << "Name=Разное|M,Value=7,Tag=m";
         QTest::newRow("same parameter twice collapses") << Props{prop("A", "", "a"), prop("A", "3", "b")} << "" << "" << "" << 1
                                                         << "Name=M,Value=3";
     }
@@ -247,8 +256,8 @@ private slots:
         QTest::newRow("full: first stays") << three_same << "full" << 0 << true << L{2, 1, 0} << "1";
         QTest::newRow("full: letter case differs") << Props{prop("P", "a", "t"), prop("P", "A", "t")} << "full" << 0 << true
                                                    << L{0, 0, 0} << "a,A";
-        QTest::newRow("full: Разное|P is another name") << Props{prop("P", "1", "t"), prop("Разное|P", "1", "t")} << "full" << 0
-                                                        << true << L{0, 0, 0} << "1,1";
+        QTest::newRow("full: Разное|P is the same name") << Props{prop("P", "1", "t"), prop("Разное|P", "1", "t")} << "full" << 0
+                                                         << true << L{1, 1, 0} << "1";
         const Props differ{prop("P", "1", "t"), prop("P", "2", "t")};
         QTest::newRow("tag: keep first") << differ << "tag" << 0 << true << L{1, 1, 1} << "1";
         QTest::newRow("tag: keep last") << differ << "tag" << 1 << true << L{1, 1, 1} << "2";

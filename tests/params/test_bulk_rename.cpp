@@ -27,38 +27,57 @@ class TestBulkRename : public QObject {
 
 private slots:
     void parameter_rename_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
         QTest::addColumn<Props>("props");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("merged");
         QTest::addColumn<QString>("after");
-        // G|A becomes G|B.
-        QTest::newRow("untagged keeps its value, loses a blank Tag") << Props{prop("G|A", " 5 ", " "), prop("X")} << "" << 0
+        QTest::newRow("untagged keeps its value, loses a blank Tag") << "G|A" << "G|B" << Props{prop("G|A", " 5 ", " "), prop("X")} << "" << 0
                                                                      << "Name=G|B,Value= 5  | Name=X";
-        QTest::newRow("untagged onto a taken name") << Props{prop("G|A", "5"), prop("G|B", "1")}
+        QTest::newRow("untagged onto a taken name") << "G|A" << "G|B" << Props{prop("G|A", "5"), prop("G|B", "1")}
                                                     << "параметр «G|B» уже существует" << 0 << "Name=G|A,Value=5 | Name=G|B,Value=1";
-        QTest::newRow("tagged alone: trimmed value") << Props{prop("G|A", " 5 ", "t")} << "" << 0 << "Name=G|B,Value=5,Tag=t";
-        QTest::newRow("same tag elsewhere survives in place") << Props{prop("H|Q", "", "T"), prop("G|A", "5", "t")} << "" << 1
+        QTest::newRow("tagged alone: trimmed value") << "G|A" << "G|B" << Props{prop("G|A", " 5 ", "t")} << "" << 0 << "Name=G|B,Value=5,Tag=t";
+        QTest::newRow("same tag elsewhere survives in place") << "G|A" << "G|B" << Props{prop("H|Q", "", "T"), prop("G|A", "5", "t")} << "" << 1
                                                               << "Name=G|B,Value=5,Tag=t";
-        QTest::newRow("the target name wins among same tags")
+        QTest::newRow("the target name wins among same tags") << "G|A" << "G|B"
             << Props{prop("H|Q", "5", "t"), prop("G|B", "", "t"), prop("G|A", "", "t")} << "" << 2 << "Name=G|B,Value=5,Tag=t";
-        QTest::newRow("name taken by another tag") << Props{prop("G|A", "5", "t"), prop("G|B", "5", "k")}
+        QTest::newRow("name taken by another tag") << "G|A" << "G|B" << Props{prop("G|A", "5", "t"), prop("G|B", "5", "k")}
                                                    << "имя «G|B» уже занято параметром с другим тегом" << 0
                                                    << "Name=G|A,Value=5,Tag=t | Name=G|B,Value=5,Tag=k";
-        QTest::newRow("different filled values") << Props{prop("H|Q", "7", "t"), prop("G|A", "5", "t")}
+        QTest::newRow("different filled values") << "G|A" << "G|B" << Props{prop("H|Q", "7", "t"), prop("G|A", "5", "t")}
                                                  << "тег «t» уже содержит другое заполненное значение: 7, 5" << 0
                                                  << "Name=H|Q,Value=7,Tag=t | Name=G|A,Value=5,Tag=t";
-        QTest::newRow("duplicated source") << Props{prop("G|A", "1"), prop("G|A", "2")}
+        QTest::newRow("duplicated source") << "G|A" << "G|B" << Props{prop("G|A", "1"), prop("G|A", "2")}
                                            << "исходный параметр уже продублирован; сначала удалите дубли" << 0
                                            << "Name=G|A,Value=1 | Name=G|A,Value=2";
+        // Properties are found by their overview row: "Разное|A" and "A" are one parameter.
+        QTest::newRow("grouped form found by the bare name") << "A" << "B" << Props{prop("Разное|A", "5"), prop("Q")} << "" << 0
+                                                             << "Name=Разное|B,Value=5 | Name=Q";
+        QTest::newRow("bare form found by the grouped name") << "Разное|A" << "Разное|B" << Props{prop("A", "5", "t")} << "" << 0
+                                                             << "Name=B,Value=5,Tag=t";
+        QTest::newRow("new row there under its other form") << "A" << "B" << Props{prop("A", "5", "t"), prop("Разное|B", "", "t")}
+                                                            << "" << 1 << "Name=Разное|B,Value=5,Tag=t";
+        QTest::newRow("untagged onto the other form") << "A" << "B" << Props{prop("A", "5"), prop("Разное|B", "1")}
+                                                      << "параметр «Разное|B» уже существует" << 0
+                                                      << "Name=A,Value=5 | Name=Разное|B,Value=1";
+        QTest::newRow("both forms: a duplicated source") << "A" << "B" << Props{prop("A", "1"), prop("Разное|A", "2")}
+                                                         << "исходный параметр уже продублирован; сначала удалите дубли" << 0
+                                                         << "Name=A,Value=1 | Name=Разное|A,Value=2";
+        QTest::newRow("moved to a group: the Name given") << "A" << "H|A" << Props{prop("Разное|A", "5")} << "" << 0
+                                                          << "Name=H|A,Value=5";
     }
+
     void parameter_rename() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
         QFETCH(Props, props);
         QFETCH(QString, reason);
         QFETCH(int, merged);
         QFETCH(QString, after);
         const xml::ElementPtr item = make_item("e", "Э", props);
         const QString before = render_properties(item);
-        const RenamePlanning p = plan_parameter_rename({item}, QStringLiteral("G|A"), QStringLiteral("G|B"));
+        const RenamePlanning p = plan_parameter_rename({item}, from, to);
         QCOMPARE(render_properties(item), before);
         QCOMPARE(p.affected.count, 1);
         QCOMPARE(p.conflicts.isEmpty() ? QString() : p.conflicts.first().reason, reason);
@@ -70,7 +89,7 @@ private slots:
     void parameter_rename_counts_and_texts() {
         const xml::ElementPtr a = make_item("same", "A", {prop("A", "1")});
         const xml::ElementPtr b = make_item("same", "B", {prop("A", "2")});
-        const xml::ElementPtr c = make_item(std::nullopt, "C", {prop("Разное|A", "3")});   // not the bare A
+        const xml::ElementPtr c = make_item(std::nullopt, "C", {prop("G|A", "3")});   // another group's A
         const RenamePlanning p = plan_parameter_rename({a, b, c}, QStringLiteral("A"), QStringLiteral("X|A"));
         QCOMPARE(p.affected.count, 1);
         QCOMPARE(p.affected.nodes.size(), 2);   // both are changed, and both are put back

@@ -139,6 +139,54 @@ private slots:
             QCOMPARE(m->duplicate_level(r), levels[r]);
     }
 
+    // A model following the overview's selection shows what one made afresh from the joined lists
+    // shows, whichever rows come and go: the rows, their marks and notes, and the common editor.
+    void follows_rows_like_a_fresh_model_data() {
+        QTest::addColumn<QList<QStringList>>("steps");   // the selected rows' names, step by step
+        QTest::newRow("one more at a time")
+            << QList<QStringList>{{"P|A"}, {"P|A", "P|B"}, {"P|A", "P|B", "P|C"}, {"P|A", "P|B", "P|C", "P|Flag", "P|X"}};
+        QTest::newRow("rows leave from the middle and the front")
+            << QList<QStringList>{{"P|A", "P|B", "P|C"}, {"P|A", "P|C"}, {"P|C"}, {"P|C", "P|B"}, {"P|B"}, {}};
+        QTest::newRow("a row added in front") << QList<QStringList>{{"P|B", "P|C"}, {"P|A", "P|B", "P|C"}, {"P|B", "P|A"}};
+        QTest::newRow("editors that differ come and go")
+            << QList<QStringList>{{"P|Flag"}, {"P|Flag", "P|C"}, {"P|Flag"}, {"P|Flag", "P|X"}, {"P|X"}};
+        // "*": the row carried over a rename, a new row holding the same lists.
+        QTest::newRow("rows carried over a rename") << QList<QStringList>{{"P|A", "P|B"}, {"P|A*", "P|B*", "P|C"}, {"P|B*", "P|C"}};
+    }
+    void follows_rows_like_a_fresh_model() {
+        QFETCH(QList<QStringList>, steps);
+        QHash<QString, ParamRowDataPtr> rows;
+        for (const ParamRowDataPtr& d : collect_param_rows(fixture_items())) {
+            rows.insert(d->full_name, d);
+            rows.insert(d->full_name + u'*', std::make_shared<ParamRowData>(*d));
+        }
+        const auto seen = [](const ParamEntriesTableModel& m) {
+            QStringList lines;
+            for (int r = 0; r < m.rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m.columnCount(); ++c)
+                    cells << m.index(r, c).data().toString() << m.index(r, c).data(Qt::ToolTipRole).toString();
+                lines << cells.join(u'|') + QStringLiteral(" level %1: ").arg(m.duplicate_level(r)) + m.duplicate_note(r);
+            }
+            const std::optional<KolmoValueEditorSpec> spec = m.common_editor_spec();
+            lines << (spec ? spec->kind() : QStringLiteral("no common editor"));
+            return lines;
+        };
+        auto followed = model_over({});
+        for (const QStringList& names : steps) {
+            QList<ParamRowDataPtr> selected;
+            QList<BulkEntry> joined;
+            for (const QString& name : names) {
+                QVERIFY2(rows.contains(name), qPrintable(name));
+                selected.append(rows.value(name));
+                joined += rows.value(name)->elements;
+            }
+            followed->show_rows(selected);
+            QCOMPARE(followed->entries(), joined);
+            QCOMPARE(seen(*followed), seen(*model_over(joined)));
+        }
+    }
+
     void roles_and_flags() {
         auto m = model_over(entries_of(fixture_items()));
         const QModelIndex flag = m->index(3, 2);
