@@ -163,6 +163,44 @@ private slots:
         QCOMPARE(outcome(path, "Lib.libx"), QString::fromUtf8("Повреждена запись архива: ") + named);
     }
 
+    // Enough entries to be tested on several threads: the first damaged one in directory order is
+    // named whichever thread meets it, and a Body found late still counts.
+    void many_entries_data() {
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::addColumn<int>("library_at");
+        QTest::addColumn<QString>("message");
+        const QString damaged = QString::fromUtf8("Повреждена запись архива: Content/e%1.3ds");
+        QTest::newRow("intact, library last") << QList<int>{} << 5000 << QString();
+        QTest::newRow("intact, library first") << QList<int>{} << 0 << QString();
+        QTest::newRow("two damaged, far apart") << QList<int>{4700, 1200} << 5000 << damaged.arg(1200, 5, 10, QChar('0'));
+        QTest::newRow("damaged in the last part") << QList<int>{4999} << 0 << damaged.arg(4999, 5, 10, QChar('0'));
+        QTest::newRow("damaged next to each other") << QList<int>{2600, 2599} << 5000 << damaged.arg(2599, 5, 10, QChar('0'));
+    }
+    void many_entries() {
+        QFETCH(QList<int>, damaged);
+        QFETCH(int, library_at);
+        QFETCH(QString, message);
+        auto data_of = [](int i) { return "data of " + QStringLiteral("Content/e%1.3ds").arg(i, 5, 10, QChar('0')).toUtf8(); };
+        QList<ZipFixtureEntry> entries;
+        for (int i = 0; i < 5000; ++i) {
+            if (i == library_at)
+                entries.append(stored("Library.xml", LIBRARY));
+            const QByteArray name = QStringLiteral("Content/e%1.3ds").arg(i, 5, 10, QChar('0')).toUtf8();
+            entries.append(stored(name.constData(), data_of(i)));
+        }
+        if (library_at >= 5000)
+            entries.append(stored("Library.xml", LIBRARY));
+        const QString path = archive("many.zip", entries);
+        QByteArray bytes = read_file(path);
+        for (int i : damaged) {
+            const qsizetype at = bytes.indexOf(data_of(i) + "PK");   // the stored data, not the name
+            QVERIFY(at >= 0);
+            bytes[at] = 'X';
+        }
+        write_file(path, bytes);
+        QCOMPARE(outcome(path, "Lib.libx"), message);
+    }
+
     void xml_cases_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
