@@ -38,7 +38,7 @@ const QString& library_path() {
 void load(LibraryWorkspace& workspace) {
     if (!test::load_library_file(workspace, library_path()))
         qFatal("could not load the synthetic library");
-    workspace.filtered_elements() = workspace.all_items();
+    workspace.set_filter({workspace.all_items()});
 }
 
 void BM_OrganizeDialogData(benchmark::State& state) {

@@ -46,6 +46,14 @@ struct ReplacementReport {
     qsizetype dropped_pending_files = 0;
 };
 
+// The active filter: the elements it found, in their order, and the conditions that found them
+// (none: picked by hand or by folder).
+struct ActiveFilter {
+    QList<xml::ElementPtr> elements;
+    std::optional<QList<FilterCondition>> conditions = std::nullopt;
+    bool use_and_logic = true;   // how the conditions are joined: true for AND, false for OR
+};
+
 class LibraryWorkspace : public QObject, public UndoContext {
     Q_OBJECT
 
@@ -111,13 +119,15 @@ public:
     QString guid_to_path(const QString& guid) const { return index_.guid_to_path(guid); }
 
     // ---- Parameter index, history and the rest of the document state
-    ParamIndex& params() { return params_; }
     const ParamIndex& params() const { return params_; }
     // ParamIndex::clear() with the old contents freed on the release thread.
     void clear_parameter_index();
     // Files every element of all_items afresh, the maps cleared first.
     void rebuild_parameter_index(
         const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
+    // The same over those elements only: a document that no loaded library holds.
+    void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
+                                 const std::function<void()>& process_events);
     // After a change of the documents: the element index is rebuilt through rebuild_elements (a
     // view's refresh that calls rebuild_element_index; none: rebuild_element_index itself), then the
     // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
@@ -128,17 +138,22 @@ public:
     bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
-    PendingArchiveFiles& pending_libx_files() { return pending_; }
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
-    QSet<quint64>& _new_elem_ids() { return new_elem_ids_; }
+    // Files staged for their libraries' next save, after those already staged.
+    void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
+    // Drops every staged file of that library.
+    void drop_pending_files_of(const QString& library_path) { _drop_pending_files_of(pending_, library_path); }
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
-    QList<xml::ElementPtr>& filtered_elements() { return filtered_elements_; }
-    const QList<xml::ElementPtr>& filtered_elements() const { return filtered_elements_; }
-    std::optional<QList<FilterCondition>>& last_filter_conditions() { return last_filter_conditions_; }
-    const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return last_filter_conditions_; }
-    // How the active filter's conditions are joined: true for AND, false for OR.
-    bool& last_filter_use_and_logic() { return last_filter_use_and_logic_; }
-    bool last_filter_use_and_logic() const { return last_filter_use_and_logic_; }
+    // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
+    void clear_new_elem_marks();
+
+    // ---- The active filter
+    const ActiveFilter& filter() const { return filter_; }
+    const QList<xml::ElementPtr>& filtered_elements() const { return filter_.elements; }
+    const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return filter_.conditions; }
+    bool last_filter_use_and_logic() const { return filter_.use_and_logic; }
+    // Puts that filter in place; filter_changed follows.
+    void set_filter(ActiveFilter filter);
 
     // ---- Parameter snapshots (what ParameterEdit runs on)
     ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
@@ -194,6 +209,7 @@ signals:
     void structure_changed();
     void element_moved(const ElementMove& move);
     void parameters_changed(const QList<xml::ElementPtr>& elements);
+    void filter_changed();
     void history_changed();
     // One parameter step went into the history.
     void parameter_step_recorded(const QString& description);
@@ -204,7 +220,11 @@ signals:
 
 private:
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
-    void build_parameter_index(const std::function<void()>& process_events, const std::function<void()>& before_clear);
+    void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
+                               const std::function<void()>& before_clear);
+    // After the element index changed: the filter keeps its elements still shown, each once, in
+    // order; when it holds any, filter_changed follows, since their paths may have changed too.
+    void prune_filter();
 
     LibrarySet set_;
     ElementIndex index_;
@@ -218,9 +238,7 @@ private:
     bool params_with_elements_ = false;
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
-    QList<xml::ElementPtr> filtered_elements_;
-    std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
-    bool last_filter_use_and_logic_ = true;
+    ActiveFilter filter_;
     QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
     // Last, so that it is destroyed first: what it frees is waited for before the rest goes.
     BackgroundRelease release_;

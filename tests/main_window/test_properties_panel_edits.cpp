@@ -106,7 +106,7 @@ struct Panel {
             item->remove(item->find(u"Properties").get());
         body->append(item);
         win.workspace()._set_xml_parent(item, body);
-        win.workspace().params()._build_indexes({item}, [] {});
+        win.workspace().rebuild_parameter_index({item}, [] {});
         item_row = add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
         select_only(win.tree_elems(), item_row);
     }

@@ -544,7 +544,7 @@ private slots:
     void new_elements_are_outlined_in_every_cell() {
         QFETCH(bool, selected);
         Window win({PIPES});
-        win.w.workspace()._new_elem_ids().insert(win.elem("e3")->id());
+        win.w.workspace()._mark_new_elem_ids({win.elem("e3")->id()}, true);
         win.w._refresh_tree_and_collect(false);
         win.tree()->header()->resizeSection(0, 150);   // both cells in view
         win.tree()->header()->resizeSection(1, 120);

@@ -33,7 +33,7 @@ QList<ElementPtr> large_step(RecordingWorkspace& ws) {
         items->append(elements.last());
     }
     adopt_libraries(ws, {body});
-    ws.params()._build_indexes(elements, [] {});
+    ws.rebuild_parameter_index(elements, [] {});
     ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
     for (const ElementPtr& e : elements)
         set_value(e, QStringLiteral("2"));
