@@ -138,6 +138,10 @@ public:
     bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
+    // One step back or forward through the history; true when it was taken. A step that changed
+    // no structure is followed by parameters_changed with the elements it touched.
+    bool undo();
+    bool redo();
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
     // Files staged for their libraries' next save, after those already staged.
     void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
@@ -222,6 +226,7 @@ private:
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);
+    bool step_history(bool forward);
     // After the element index changed: the filter keeps its elements still shown, each once, in
     // order; when it holds any, filter_changed follows, since their paths may have changed too.
     void prune_filter();
