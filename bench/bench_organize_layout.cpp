@@ -73,7 +73,7 @@ void folder_layout_run(benchmark::State& state, AfterRun after) {
         if (after == AfterRun::ElementIndexOnly)
             workspace->rebuild_element_index();
         else
-            workspace->rebuild_indexes(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
+            workspace->rebuild(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
                                                                          : ParamIndexUpdate::rebuild());
         state.PauseTiming();
         if (report.moved != 20000)

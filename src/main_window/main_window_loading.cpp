@@ -210,12 +210,11 @@ void XMLParamEditor::_rebuild_everything() {
 
     // The parameter index's walk runs while the rows are built; events run without user input
     // until both are done.
-    _workspace->rebuild_indexes(ParamIndexUpdate::rebuild(), [this] { _refresh_tree_and_collect(true); });
+    _workspace->rebuild(ParamIndexUpdate::rebuild());
     QCoreApplication::processEvents();
     search_le()->clear();
     on_search_text_changed(QString());
     QCoreApplication::processEvents();
-    _add_library_action->setEnabled(!_workspace->sources().isEmpty());
 }
 
 } // namespace kolmo

@@ -2,6 +2,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -15,12 +16,12 @@ void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tre
                                                                const std::optional<ElementMove>& move) {
     const QString search_text = search_le()->text();
 
-    _workspace->rebuild_indexes(update, [&] {
-        if (move && preserve_tree_state)
-            _workspace->follow_element_move(*move);
-        else
-            _refresh_tree_and_collect(preserve_tree_state);
-    });
+    _workspace->rebuild(update, preserve_tree_state ? move : std::nullopt);
+    if (!preserve_tree_state) {
+        // The rows kept their state through the rebuild; this one starts afresh.
+        tree_elems()->clearSelection();
+        tree_elems()->expandAll();
+    }
     {
         const QSignalBlocker blocker(search_le());
         search_le()->setText(search_text);

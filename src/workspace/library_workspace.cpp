@@ -115,7 +115,7 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 
 void LibraryWorkspace::rebuild_element_index() {
     params_as_built_ = false;
-    // rebuild_indexes builds the parameter index afresh: its walk, which needs only the items, runs
+    // rebuild builds the parameter index afresh: its walk, which needs only the items, runs
     // while the look-ups are filled and the views build their rows.
     if (std::exchange(params_with_elements_, false)) {
         index_.walk(libraries_to_show());
@@ -203,13 +203,13 @@ void LibraryWorkspace::build_parameter_index(const QList<xml::ElementPtr>& eleme
     }
 }
 
-bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements) {
+bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move) {
     const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
     params_with_elements_ = !followable;
     {
         const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
-        if (rebuild_elements)
-            rebuild_elements();
+        if (move)
+            follow_element_move(*move);
         else
             rebuild_element_index();
         // Built with the element index, which nothing rebuilt since.

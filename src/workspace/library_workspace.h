@@ -105,7 +105,7 @@ public:
 
     // ---- Element index (from the XML of the shown libraries)
     // The parameter index no longer counts as a build's over the documents afterwards (a caller
-    // that knows what changed goes through rebuild_indexes).
+    // that knows what changed goes through rebuild).
     void rebuild_element_index();
     // After a step that moved one element and did nothing else: the element index follows it and
     // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
@@ -128,14 +128,14 @@ public:
     // The same over those elements only: a document that no loaded library holds.
     void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
                                  const std::function<void()>& process_events);
-    // After a change of the documents: the element index is rebuilt through rebuild_elements (a
-    // view's refresh that calls rebuild_element_index; none: rebuild_element_index itself), then the
+    // After a change of the documents: the element index is rebuilt (structure_changed) or, after a
+    // step that moved one element and did nothing else, follows `move` (element_moved); then the
     // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
     // a build's over the documents before the change, else built afresh; either way it then holds
     // what a build would. True when it was kept.
-    // A parameter index built afresh is built by the first rebuild_element_index that
-    // rebuild_elements runs, its walk running while structure_changed builds the views' rows.
-    bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
+    // A parameter index built afresh is built with the element index, its walk running while
+    // structure_changed builds the views' rows.
+    bool rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move = std::nullopt);
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
     // One step back or forward through the history; true when it was taken. A step that changed
@@ -238,7 +238,7 @@ private:
     // The parameter index holds exactly what a build over the documents gives: nothing was
     // re-indexed and no element index rebuilt since (either may leave what a build would drop).
     bool params_as_built_ = false;
-    // While rebuild_indexes rebuilds the element index and means to build the parameter index
+    // While rebuild rebuilds the element index and means to build the parameter index
     // afresh: the element index's rebuild builds it, its walk running while the views build rows.
     bool params_with_elements_ = false;
     PendingArchiveFiles pending_;

@@ -404,7 +404,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         QTRY_VERIFY(win.row("e2") && win.row("e2")->parent() == win.row("lib1"));
         QCOMPARE(test::index_difference_from_a_build(win.w.workspace()), QString());
-        QVERIFY(win.w.workspace().rebuild_indexes(ParamIndexUpdate::keep()));
+        QVERIFY(win.w.workspace().rebuild(ParamIndexUpdate::keep()));
     }
 
     void a_moved_folder_is_expanded_and_made_current() {

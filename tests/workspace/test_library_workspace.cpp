@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(ws.filtered_elements().size(), 5);
 
         ws.guid_to_element().value("f2")->find(u"Items")->remove(e2.get());
-        ws.rebuild_indexes(ParamIndexUpdate::rebuild());
+        ws.rebuild(ParamIndexUpdate::rebuild());
         QCOMPARE(changed.size(), 2);
         QCOMPARE(guids_of(ws.filtered_elements()), (QStringList{"e3", "e1"}));
         QVERIFY(ws.last_filter_conditions());
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(changed.size(), 3);
         QVERIFY(!ws.last_filter_conditions());
         QVERIFY(ws.last_filter_use_and_logic());
-        ws.rebuild_indexes(ParamIndexUpdate::rebuild());
+        ws.rebuild(ParamIndexUpdate::rebuild());
         QCOMPARE(changed.size(), 3);
     }
 
@@ -162,7 +162,7 @@ private slots:
 
         const LibraryRead next = LibraryWorkspace::read_library(small("next.xml"));
         LibrarySet previous = ws->swap_library_set({{next.meta}, false, next.meta->path});
-        ws->rebuild_indexes(ParamIndexUpdate::rebuild());
+        ws->rebuild(ParamIndexUpdate::rebuild());
         ws->finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
         const size_t free_before = xml::free_element_slot_bytes();
         ws->release_replaced(std::move(previous));
