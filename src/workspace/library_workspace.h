@@ -3,8 +3,25 @@
 // SourceMeta record each, holding its <Body>, archive comment, XML entry name, StgContext copy and
 // name repairs), the element index built from their XML, the parameter index, the undo manager,
 // the pending archive files, the new-element marks, the filtered elements and the active filter.
-// Views (the main window and its panels) own their widgets only; they read the workspace and
-// refresh when it signals. Undo commands reach the documents through its UndoContext services.
+// Views (the main window and its panels) own their widgets only; they read the workspace through
+// const accessors and refresh when it signals.
+//
+// Who may change what, and the signal that follows:
+// - The set of libraries: a load (swap_library_set), an added library (append_library), a
+//   disconnected one (disconnect_library) -> libraries_replaced.
+// - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
+//   -> structure_changed, or element_moved when it followed one move. The filter then drops the
+//   elements no longer shown -> filter_changed when it holds any.
+// - Parameters: edits go through ParameterEdit, whose commit -> parameters_changed (the elements);
+//   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
+//   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
+//   parameter_restore_failed, on the next turn of the event loop.
+// - The active filter: set_filter -> filter_changed.
+// - The history: the undo manager, the one part handed out for writing -> history_changed. Undo
+//   commands reach the documents through the UndoContext services; the caller of a structural step
+//   then calls rebuild. A model step -> model_asset_applied.
+// - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
+//   marks, shown by the tree, go with clear_new_elem_marks -> structure_changed.
 #include "app/background_release.h"
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
