@@ -38,7 +38,7 @@ const QString& library_path() {
 void load(LibraryWorkspace& workspace) {
     if (!test::load_library_file(workspace, library_path()))
         qFatal("could not load the synthetic library");
-    workspace.filtered_elements() = workspace.all_items();
+    workspace.set_filter({workspace.all_items()});
 }
 
 void BM_OrganizeDialogData(benchmark::State& state) {
@@ -73,7 +73,7 @@ void folder_layout_run(benchmark::State& state, AfterRun after) {
         if (after == AfterRun::ElementIndexOnly)
             workspace->rebuild_element_index();
         else
-            workspace->rebuild_indexes(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
+            workspace->rebuild(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
                                                                          : ParamIndexUpdate::rebuild());
         state.PauseTiming();
         if (report.moved != 20000)

@@ -64,7 +64,7 @@ void BM_PasteGroupUndoRedo(benchmark::State& state) {
         state.PauseTiming();
         const QList<xml::ElementPtr> items = make_items(int(state.range(0)), int(state.range(1)));
         LibraryWorkspace context;
-        context.params()._build_indexes(items, [] {});
+        context.rebuild_parameter_index(items, [] {});
         state.ResumeTiming();
         std::optional<PropsPastePlan> plan;
         std::optional<ParameterEdit> edit;

@@ -35,7 +35,7 @@ XMLParamEditor& loaded_window(int elements = 20000) {
         // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
         o.model_bytes = elements > 60000 ? 0 : 16;
         w = &shown_window_with_library(QStringLiteral("computed_%1.libx").arg(elements), o);
-        w->workspace().filtered_elements() = w->workspace().all_items();
+        w->workspace().set_filter({w->workspace().all_items()});
         w->update_filtered_tree();
     }
     return *w;

@@ -85,11 +85,11 @@ BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 // parameter index built again, or followed as after a structural step that changed no parameter).
 void rebuild_keeping_search_and_filter(benchmark::State& state, const ParamIndexUpdate& update) {
     XMLParamEditor& w = loaded_window();
-    w.workspace().filtered_elements() = w.workspace().all_items().mid(0, 2000);
+    w.workspace().set_filter({w.workspace().all_items().mid(0, 2000)});
     w.search_le()->setText(QStringLiteral("Элемент_0001"));
     time_against_floor(state, w, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
     w.search_le()->clear();
-    w.workspace().filtered_elements().clear();
+    w.workspace().set_filter({});
 }
 
 void BM_RebuildKeepingSearchAndFilter(benchmark::State& state) {
@@ -114,8 +114,7 @@ BENCHMARK(BM_TreeRowsAndElementIndexes)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_ParameterIndexRebuild(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     for (auto _ : state) {
-        w.workspace().params().clear();
-        w.workspace().params()._build_indexes(w.workspace().all_items());
+        w.workspace().rebuild_parameter_index();
     }
 }
 BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);

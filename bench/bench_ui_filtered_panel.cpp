@@ -29,7 +29,7 @@ XMLParamEditor& loaded_window() {
         o.krvt_types = 20;
         o.model_bytes = 16;
         XMLParamEditor& win = shown_window_with_library(QStringLiteral("filtered.libx"), o);
-        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.workspace().set_filter({win.workspace().all_items()});
         win.update_filtered_tree();
         return win;
     }();

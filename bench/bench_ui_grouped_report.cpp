@@ -48,7 +48,7 @@ test::StubEditorServices& editor() {
             items->append(item);
         }
         test::adopt_named_libraries(e->ws, {{body, "bench.libx"}});
-        e->ws.params()._build_indexes(e->ws.all_items(), [] {});
+        e->ws.rebuild_parameter_index(e->ws.all_items(), [] {});
         return e;
     }();
     return *s;

@@ -81,7 +81,7 @@ void BM_ImportIntoWindow(benchmark::State& state) {
         for (const PendingArchiveFile& f : win.workspace().pending_libx_files())
             if (f.local_path.endsWith(QStringLiteral(".3ds")) && f.local_path.contains(QStringLiteral("kolmo_import_stub_")))
                 QFile::remove(f.local_path);
-        win.workspace().pending_libx_files().clear();
+        win.workspace().drop_pending_files_of(win.workspace().sources().first()->path);
         state.ResumeTiming();
     }
     state.counters["elements"] = double(win.workspace().all_items().size());

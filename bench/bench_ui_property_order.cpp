@@ -44,8 +44,8 @@ struct LoadedElements {
             elements.append(e);
         }
         test::adopt_libraries(editor.ws, {body});
-        editor.ws.params()._build_indexes(editor.ws.all_items(), [] {});
-        editor.ws.filtered_elements() = elements;
+        editor.ws.rebuild_parameter_index(editor.ws.all_items(), [] {});
+        editor.ws.set_filter({elements});
     }
 };
 

@@ -67,7 +67,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
-        w->workspace().params()._build_indexes(items, [] {});
+        w->workspace().rebuild_parameter_index(items, [] {});
         w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         state.ResumeTiming();
         if (!w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
@@ -87,7 +87,7 @@ void BM_UndoThePaste(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
-        w->workspace().params()._build_indexes(items, [] {});
+        w->workspace().rebuild_parameter_index(items, [] {});
         w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();

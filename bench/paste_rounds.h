@@ -19,7 +19,7 @@ namespace kolmo::bench {
 class PasteRounds {
 public:
     explicit PasteRounds(QList<xml::ElementPtr> items) : items_(std::move(items)) {
-        context_.params()._build_indexes(items_, [] {});
+        context_.rebuild_parameter_index(items_, [] {});
     }
 
     // Into the library as it was: a paste before is undone first, untimed. Nothing when no step

@@ -22,7 +22,7 @@ kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int e
     o.folders = 200;
     o.model_bytes = 16;
     kolmo::XMLParamEditor& window = shown_window_with_library(file_name, o);
-    window.workspace().filtered_elements() = window.workspace().all_items();
+    window.workspace().set_filter({window.workspace().all_items()});
     return window;
 }
 

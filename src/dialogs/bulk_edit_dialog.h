@@ -48,8 +48,8 @@ class BulkEditDialog : public QDialog, public ParameterEditDialog {
     Q_OBJECT
 
 public:
-    // `filtered_elements` is the window's own list, shared, not copied.
-    BulkEditDialog(EditorServices& services, QList<xml::ElementPtr>& filtered_elements);
+    // `filtered_elements` is the workspace's own list, shared, not copied.
+    BulkEditDialog(EditorServices& services, const QList<xml::ElementPtr>& filtered_elements);
     ~BulkEditDialog() override;
 
     // ParameterEditDialog
@@ -142,7 +142,7 @@ public:
     // The one group the selected rows belong to, if they belong to exactly one.
     std::optional<QString> _selected_single_group() const;
 
-    QList<xml::ElementPtr>& filtered_elements;
+    const QList<xml::ElementPtr>& filtered_elements;
 
     QLabel* filters_label = nullptr;
     QLineEdit* params_search_le = nullptr;

@@ -41,7 +41,7 @@ std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64>
     return [panel = QPointer<ElementTreePanel>(panel), moved_ids = std::move(moved_ids), target_id] {
         if (!panel)
             return;
-        panel->workspace().rebuild_indexes(ParamIndexUpdate::keep(), [&] { panel->refresh(true); });
+        panel->workspace().rebuild(ParamIndexUpdate::keep());
         QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
         ElementTreePanel::expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =

@@ -73,27 +73,14 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
         // In document order, so lists, exports and reports read the same on every run.
         QList<xml::ElementPtr> found =
             get_elements_matching_conditions(_workspace->params(), _workspace->all_items(), _workspace->guid_to_element(), conditions, use_and_logic);
-        if (!step(QStringLiteral("Построение списка результатов..."), 60))
+        if (!step(QStringLiteral("Построение списка результатов..."), 60) ||
+            !step(QStringLiteral("Обновление интерфейса..."), 80))
             return close_progress();
-        const QList<xml::ElementPtr> previous_elements = _workspace->filtered_elements();
-        const std::optional<QList<FilterCondition>> previous_conditions = _workspace->last_filter_conditions();
-        const bool previous_and_logic = _workspace->last_filter_use_and_logic();
-        _workspace->filtered_elements() = std::move(found);
-        _workspace->last_filter_conditions() = conditions;
-        _workspace->last_filter_use_and_logic() = use_and_logic;
+        const ActiveFilter previous = _workspace->filter();
         try {
-            if (!step(QStringLiteral("Обновление интерфейса..."), 80)) {
-                _workspace->filtered_elements() = previous_elements;
-                _workspace->last_filter_conditions() = previous_conditions;
-                _workspace->last_filter_use_and_logic() = previous_and_logic;
-                return close_progress();
-            }
-            update_filtered_tree();
+            _workspace->set_filter({std::move(found), conditions, use_and_logic});
         } catch (...) {
-            _workspace->filtered_elements() = previous_elements;
-            _workspace->last_filter_conditions() = previous_conditions;
-            _workspace->last_filter_use_and_logic() = previous_and_logic;
-            update_filtered_tree();
+            _workspace->set_filter(previous);
             throw;
         }
         if (progress)
@@ -109,9 +96,7 @@ void XMLParamEditor::apply_advanced_filter(const QList<FilterCondition>& conditi
 
 void XMLParamEditor::clear_filter() {
     run_guarded(this, [&] {
-        _workspace->filtered_elements().clear();
-        _workspace->last_filter_conditions().reset();
-        update_filtered_tree();
+        _workspace->set_filter({});
         // Every row at every depth, parents before children; only set roles are touched.
         QList<QTreeWidgetItem*> stack;
         for (int i = tree_elems()->topLevelItemCount() - 1; i >= 0; --i)

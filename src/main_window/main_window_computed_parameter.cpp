@@ -126,17 +126,18 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
 
     if (application.caption_mode() && !report.captions_changed.isEmpty())
         _refresh_tree_and_collect(true);
+    ActiveFilter filter = ws.filter();
     if (!prev_order_guids.isEmpty()) {
         QList<xml::ElementPtr> kept;
         kept.reserve(prev_order_guids.size());
         for (const QString& guid : prev_order_guids)
             if (const xml::ElementPtr element = ws.guid_to_element().value(guid))
                 kept.append(element);
-        ws.filtered_elements() = std::move(kept);
+        filter.elements = std::move(kept);
     }
     if (current_filter)
-        ws.last_filter_conditions() = current_filter;
-    update_filtered_tree();
+        filter.conditions = current_filter;
+    ws.set_filter(std::move(filter));
     if (!report.failure.isEmpty())
         plain_box::critical(parent, QStringLiteral("Ошибка"), report.failure);
     plain_box::information(parent, QStringLiteral("Результат"), computed_apply_report_text(report));

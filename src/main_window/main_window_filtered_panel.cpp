@@ -32,6 +32,8 @@ void XMLParamEditor::_connect_filtered_panel() {
             [this] { run_guarded(this, [this] { on_filtered_elem_selected(); }); });
     connect(filtered_tree(), &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _on_filtered_tree_context_menu(pos); });
+    // Unguarded: a refresh that fails is the failure of the change that signalled, which its caller reports.
+    connect(_workspace.get(), &LibraryWorkspace::filter_changed, this, [this] { update_filtered_tree(); });
 }
 
 void XMLParamEditor::on_filtered_elem_selected() {

@@ -76,9 +76,7 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
                     (respect_tree_search ? QStringLiteral(" по текущему поиску") : QString()));
             return;
         }
-        _workspace->filtered_elements() = found.elements;
-        _workspace->last_filter_conditions().reset();
-        update_filtered_tree();
+        _workspace->set_filter({found.elements});
 
         QString text = QStringLiteral("Найдено элементов: ") + QString::number(found.elements.size()) + QLatin1Char(' ');
         if (items.size() > 1)
@@ -101,9 +99,7 @@ void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items
                                      QStringLiteral("Среди выбранных нет элементов для фильтрации"));
             return;
         }
-        _workspace->filtered_elements() = found.elements;
-        _workspace->last_filter_conditions().reset();
-        update_filtered_tree();
+        _workspace->set_filter({found.elements});
         plain_box::information(this, QStringLiteral("Отфильтровано"),
                                  QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
                                      FILTERED_PANEL_HINT);

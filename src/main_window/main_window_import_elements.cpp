@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -81,7 +82,9 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
             progress.setLabelText(QStringLiteral("Копирование файлов… (%1)").arg(files.size()));
             progress.setMaximum(0);
             QApplication::processEvents();
-            not_copied = tables::_copy_import_files(files, *target_meta, _workspace->pending_libx_files());
+            PendingArchiveFiles staged;
+            const auto stage = qScopeGuard([&] { _workspace->stage_pending_files(staged); });
+            not_copied = tables::_copy_import_files(files, *target_meta, staged);
         }
         progress.setLabelText(QStringLiteral("Обновление интерфейса…"));
         progress.setMaximum(0);
@@ -92,7 +95,6 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     // Whatever happened, the inserted elements are in the document: the views follow it, once.
     _refresh_tree_and_collect(true);
     _workspace->rebuild_parameter_index();
-    update_filtered_tree();
     progress.close();
     if (failure) {
         plain_box::critical(this, QStringLiteral("Ошибка"), *failure);

@@ -204,18 +204,15 @@ void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear
 
 void XMLParamEditor::_rebuild_everything() {
     _workspace->clear_parameter_index();
-    _workspace->filtered_elements() = {};
-    _workspace->last_filter_conditions().reset();
+    _workspace->set_filter({});
 
     // The parameter index's walk runs while the rows are built; events run without user input
     // until both are done.
-    _workspace->rebuild_indexes(ParamIndexUpdate::rebuild(), [this] { _refresh_tree_and_collect(true); });
+    _workspace->rebuild(ParamIndexUpdate::rebuild());
     QCoreApplication::processEvents();
     search_le()->clear();
     on_search_text_changed(QString());
-    update_filtered_tree();
     QCoreApplication::processEvents();
-    _add_library_action->setEnabled(!_workspace->sources().isEmpty());
 }
 
 } // namespace kolmo

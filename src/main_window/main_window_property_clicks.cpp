@@ -26,11 +26,6 @@ bool still_shown_property(const xml::ElementPtr& elem, const xml::ElementPtr& pr
     return props_node && prop->parent() == props_node;
 }
 
-void set_row_tooltip(QTreeWidgetItem* row, int columns, const QString& tooltip) {
-    for (int column = 0; column < columns; ++column)
-        row->setToolTip(column, tooltip);
-}
-
 } // namespace
 
 void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column) {
@@ -58,11 +53,8 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
     prop->set(QStringLiteral("Tag"), new_tag);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
-
-    const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
-    item->setText(3, new_tag);
-    item->setIcon(1, _kolmo_editor_icon(updated_spec));
-    set_row_tooltip(item, tree_props()->columnCount(), _property_tooltip_after_lock(prop, updated_spec));
+    // The panel refilled its rows from the change; the row tells what the click did.
+    _props_panel->show_row_tooltip(prop, _property_tooltip_after_lock(prop, _property_editor_spec(prop)));
     statusBar()->showMessage(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
@@ -97,8 +89,7 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     prop->set(QStringLiteral("Value"), new_value);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
-    item->setText(2, display);
-    set_row_tooltip(item, tree_props()->columnCount(), _property_tooltip_after_pick(prop, spec));
+    _props_panel->show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
     statusBar()->showMessage(QStringLiteral("Значение параметра изменено: ") + display, 3500);
     _refresh_parameter_edit_dialogs();
 }

@@ -146,10 +146,8 @@ void XMLParamEditor::_save_all_back_to_sources() {
                              _save_summary_text(saved, failures, not_written) +
                                  _unwritten_pending_text(unwritten_pending));
     _purge_delete_history_after_successful_save(saved_bodies);
-    if (saved > 0 && !_workspace->_new_elem_ids().isEmpty()) {
-        _workspace->_new_elem_ids().clear();
-        _refresh_tree_and_collect(true);
-    }
+    if (saved > 0)
+        _workspace->clear_new_elem_marks();
 }
 
 void XMLParamEditor::_save_to_libx(const QString& path) {

@@ -2,6 +2,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -13,34 +14,19 @@ void XMLParamEditor::_refresh_tree_and_collect(bool preserve_state) { _tree_pane
 void XMLParamEditor::_rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state,
                                                                const ParamIndexUpdate& update,
                                                                const std::optional<ElementMove>& move) {
-    const QList<xml::ElementPtr> filtered_before = _workspace->filtered_elements();
     const QString search_text = search_le()->text();
 
-    _workspace->rebuild_indexes(update, [&] {
-        if (move && preserve_tree_state)
-            _workspace->follow_element_move(*move);
-        else
-            _refresh_tree_and_collect(preserve_tree_state);
-    });
+    _workspace->rebuild(update, preserve_tree_state ? move : std::nullopt);
+    if (!preserve_tree_state) {
+        // The rows kept their state through the rebuild; this one starts afresh.
+        tree_elems()->clearSelection();
+        tree_elems()->expandAll();
+    }
     {
         const QSignalBlocker blocker(search_le());
         search_le()->setText(search_text);
     }
     on_search_text_changed(search_text);
-
-    // The filtered elements that are still in the tree stay, the very same objects, in order, once.
-    if (!filtered_before.isEmpty()) {
-        QSet<quint64> alive;
-        alive.reserve(_workspace->all_items().size());
-        for (const xml::ElementPtr& e : _workspace->all_items())
-            alive.insert(e->id());
-        QList<xml::ElementPtr> kept;
-        for (const xml::ElementPtr& e : filtered_before)
-            if (e && alive.remove(e->id()))
-                kept.append(e);
-        _workspace->filtered_elements() = kept;
-    }
-    update_filtered_tree();
 }
 
 void XMLParamEditor::on_search_text_changed(const QString& text) { _tree_panel->apply_search_text(text); }

@@ -38,7 +38,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 
     bool done = false;
     const bool ran = run_guarded_or(
-        [&] { done = direction.redo ? window.workspace().undo_manager().redo() : window.workspace().undo_manager().undo(); },
+        [&] { done = direction.redo ? window.workspace().redo() : window.workspace().undo(); },
         [&](const std::exception& e) {
             plain_box::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
         });

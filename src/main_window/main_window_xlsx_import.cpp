@@ -122,12 +122,13 @@ void XMLParamEditor::import_parameters_from_xlsx() {
                           QStringLiteral("Сформировать отчёт с перечислением только внесённых изменений?"), QMessageBox::Yes))
             _save_import_changelog(applied.change_log);
 
+        ActiveFilter filter = _workspace->filter();
         QList<xml::ElementPtr> kept;
-        for (const xml::ElementPtr& elem : _workspace->filtered_elements())
+        for (const xml::ElementPtr& elem : std::as_const(filter.elements))
             if (elem && _workspace->guid_to_element().contains(elem->get(u"Guid")))
                 kept << elem;
-        _workspace->filtered_elements() = kept;
-        update_filtered_tree();
+        filter.elements = std::move(kept);
+        _workspace->set_filter(std::move(filter));
     }, [&](const std::exception& e) {
         close_dialog(progress_prepare);
         close_dialog(progress);

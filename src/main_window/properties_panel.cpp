@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "library/krvt_catalogue.h"
 #include "main_window/grouped_properties_delegate.h"
+#include "main_window/guarded_slot.h"
 #include "main_window/property_rows.h"
 #include "main_window/tree_rows.h"
 #include "params/editor_glyphs.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -87,16 +89,16 @@ PropertiesPanel::PropertiesPanel(LibraryWorkspace& workspace, QWidget* parent)
         btn_layout->addWidget(button);
     btn_layout->addStretch();
     props_layout->addLayout(btn_layout);
+
+    connect(&_workspace, &LibraryWorkspace::parameters_changed, this, [this](const QList<xml::ElementPtr>& elements) {
+        if (_shown && elements.contains(_shown))
+            run_guarded(window(), [this] { _refill(); });
+    });
 }
 
 xml::ElementPtr PropertiesPanel::begin_selection(const QList<QTreeWidgetItem*>& selected) {
-    // Expansion travels with the group name, also from one element to the next.
-    _previous_group_state.clear();
-    for (int i = 0; i < _tree_props->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = _tree_props->topLevelItem(i);
-        _previous_group_state.insert(row->text(0), row->isExpanded());
-    }
-    _tree_props->clear();
+    _shown = nullptr;
+    _clear_rows();
 
     if (selected.isEmpty())
         return nullptr;
@@ -111,6 +113,7 @@ xml::ElementPtr PropertiesPanel::begin_selection(const QList<QTreeWidgetItem*>& 
 }
 
 void PropertiesPanel::show_element(const xml::ElementPtr& elem) {
+    _shown = elem;
     const QHash<QString, bool> previous_group_state = std::exchange(_previous_group_state, {});
     {
         const QString type_text = elem->get(u"Type");
@@ -277,6 +280,43 @@ QTreeWidgetItem* PropertiesPanel::row_showing(const xml::ElementPtr& prop) const
                 return group->child(c);
     }
     return nullptr;
+}
+
+void PropertiesPanel::show_row_tooltip(const xml::ElementPtr& prop, const QString& tooltip) {
+    if (QTreeWidgetItem* row = row_showing(prop))
+        for (int column = 0; column < _tree_props->columnCount(); ++column)
+            row->setToolTip(column, tooltip);
+}
+
+void PropertiesPanel::_clear_rows() {
+    // Expansion travels with the group name, also from one element to the next.
+    _previous_group_state.clear();
+    for (int i = 0; i < _tree_props->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = _tree_props->topLevelItem(i);
+        _previous_group_state.insert(row->text(0), row->isExpanded());
+    }
+    _tree_props->clear();
+}
+
+void PropertiesPanel::_refill() {
+    const xml::ElementPtr elem = _shown;
+    QList<xml::ElementPtr> selected;
+    for (const QTreeWidgetItem* row : _tree_props->selectedItems())
+        if (const xml::ElementPtr prop = _row_element(row))
+            selected.append(prop);
+    const xml::ElementPtr current = _row_element(_tree_props->currentItem());
+    const int scrolled = _tree_props->verticalScrollBar()->value();
+
+    // As a new selection of the same element.
+    _clear_rows();
+    show_element(elem);
+
+    for (const xml::ElementPtr& prop : selected)
+        if (QTreeWidgetItem* row = row_showing(prop))
+            row->setSelected(true);
+    if (QTreeWidgetItem* row = current ? row_showing(current) : nullptr)
+        _tree_props->selectionModel()->setCurrentIndex(_tree_props->indexFromItem(row), QItemSelectionModel::NoUpdate);
+    _tree_props->verticalScrollBar()->setValue(scrolled);
 }
 
 void PropertiesPanel::set_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _copy_buffer = std::move(buffer); }

@@ -67,6 +67,8 @@ public:
 
     // The row now showing the property, or null; the panel may have been refilled meanwhile.
     QTreeWidgetItem* row_showing(const xml::ElementPtr& prop) const;
+    // The tooltip of the row showing the property, where an edit reports what it did.
+    void show_row_tooltip(const xml::ElementPtr& prop, const QString& tooltip);
     // The choice picked from the value editor's menu under the row (its stored text), or none
     // when the property has no choices or the menu was dismissed.
     std::optional<QString> pick_value(QTreeWidgetItem* row, const xml::ElementPtr& prop);
@@ -78,7 +80,14 @@ public:
     void copy_property_group(const QString& group_name);
 
 private:
+    // After a change of the shown element's parameters: its rows again, with the group rows'
+    // expansion, the selected and the current property (found by their nodes) and the scroll kept.
+    void _refill();
+    // Empties the table, keeping each group row's expansion by name for show_element.
+    void _clear_rows();
+
     LibraryWorkspace& _workspace;
+    xml::ElementPtr _shown;   // the element whose parameters the rows show
     QLineEdit* const _param_filter_le;
     QLineEdit* const _value_filter_le;
     QComboBox* const _krvt_type_combo;

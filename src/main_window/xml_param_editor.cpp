@@ -30,6 +30,9 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
 
     // The menus come before any widget: their handlers look widgets up only when triggered.
     _setup_menus();
+    // Adding a library needs one loaded.
+    connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
+            [this] { _add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
 
     _tree_panel = new ElementTreePanel(*_workspace);
     _connect_tree_context_menu();

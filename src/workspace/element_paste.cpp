@@ -234,7 +234,9 @@ private:
             item_records_.append({container, copy, container->childCount(), target_elem_});
             container->append(copy);
             ws_._set_xml_parent(copy, target_elem_);
-            _register_new_recursive(copy, ws_._new_elem_ids());
+            QSet<quint64> new_ids;
+            _register_new_recursive(copy, new_ids);
+            ws_._mark_new_elem_ids(new_ids.values(), true);
             ++items_inserted_;
         }
     }

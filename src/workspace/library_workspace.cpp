@@ -115,12 +115,12 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 
 void LibraryWorkspace::rebuild_element_index() {
     params_as_built_ = false;
-    // rebuild_indexes builds the parameter index afresh: its walk, which needs only the items, runs
+    // rebuild builds the parameter index afresh: its walk, which needs only the items, runs
     // while the look-ups are filled and the views build their rows.
     if (std::exchange(params_with_elements_, false)) {
         index_.walk(libraries_to_show());
         try {
-            return build_parameter_index(ParamIndex::process_events_without_user_input, [this] {
+            build_parameter_index(all_items(), ParamIndex::process_events_without_user_input, [this] {
                 index_.link();
                 emit structure_changed();
             });
@@ -130,9 +130,11 @@ void LibraryWorkspace::rebuild_element_index() {
                 index_.link();
             throw;
         }
+    } else {
+        index_.build(libraries_to_show());
+        emit structure_changed();
     }
-    index_.build(libraries_to_show());
-    emit structure_changed();
+    prune_filter();
 }
 
 void LibraryWorkspace::follow_element_move(const ElementMove& move) {
@@ -142,13 +144,48 @@ void LibraryWorkspace::follow_element_move(const ElementMove& move) {
     // As after any change of the element index, the parameter index must be brought along.
     params_as_built_ = false;
     emit element_moved(move);
+    prune_filter();
+}
+
+void LibraryWorkspace::prune_filter() {
+    if (filter_.elements.isEmpty())
+        return;
+    QSet<quint64> alive;
+    alive.reserve(all_items().size());
+    for (const xml::ElementPtr& e : all_items())
+        alive.insert(e->id());
+    QList<xml::ElementPtr> kept;
+    for (const xml::ElementPtr& e : std::as_const(filter_.elements))
+        if (e && alive.remove(e->id()))
+            kept.append(e);
+    filter_.elements = std::move(kept);
+    emit filter_changed();
+}
+
+void LibraryWorkspace::set_filter(ActiveFilter filter) {
+    filter_ = std::move(filter);
+    emit filter_changed();
+}
+
+void LibraryWorkspace::clear_new_elem_marks() {
+    if (new_elem_ids_.isEmpty())
+        return;
+    new_elem_ids_.clear();
+    rebuild_element_index();
 }
 
 void LibraryWorkspace::rebuild_parameter_index(const std::function<void()>& process_events) {
-    build_parameter_index(process_events, {});
+    build_parameter_index(all_items(), process_events, {});
 }
 
-void LibraryWorkspace::build_parameter_index(const std::function<void()>& process_events,
+void LibraryWorkspace::rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
+                                               const std::function<void()>& process_events) {
+    build_parameter_index(elements, process_events, {});
+    params_as_built_ = false;
+}
+
+void LibraryWorkspace::build_parameter_index(const QList<xml::ElementPtr>& elements,
+                                             const std::function<void()>& process_events,
                                              const std::function<void()>& before_clear) {
     // The old maps are emptied while a large list is walked; a small one is filed after.
     auto meanwhile = [&] {
@@ -159,20 +196,20 @@ void LibraryWorkspace::build_parameter_index(const std::function<void()>& proces
         params_as_built_ = true;
     };
     try {
-        params_._build_indexes(all_items(), process_events, meanwhile);
+        params_._build_indexes(elements, process_events, meanwhile);
     } catch (...) {
         params_as_built_ = false;
         throw;
     }
 }
 
-bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements) {
+bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move) {
     const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
     params_with_elements_ = !followable;
     {
         const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
-        if (rebuild_elements)
-            rebuild_elements();
+        if (move)
+            follow_element_move(*move);
         else
             rebuild_element_index();
         // Built with the element index, which nothing rebuilt since.
@@ -187,6 +224,21 @@ bool LibraryWorkspace::rebuild_indexes(const ParamIndexUpdate& update, const std
     }
     rebuild_parameter_index();
     return false;
+}
+
+bool LibraryWorkspace::undo() { return step_history(false); }
+
+bool LibraryWorkspace::redo() { return step_history(true); }
+
+bool LibraryWorkspace::step_history(bool forward) {
+    const QList<CommandPtr>& stack = forward ? undo_manager_.redo_stack() : undo_manager_.undo_stack();
+    const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
+    if (!(forward ? undo_manager_.redo() : undo_manager_.undo()))
+        return false;
+    // A structural step is followed by the rebuild its caller runs, which signals structure_changed.
+    if (command && !command->changes_structure())
+        emit parameters_changed(command->touched_elements());
+    return true;
 }
 
 ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {

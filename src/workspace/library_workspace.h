@@ -3,8 +3,25 @@
 // SourceMeta record each, holding its <Body>, archive comment, XML entry name, StgContext copy and
 // name repairs), the element index built from their XML, the parameter index, the undo manager,
 // the pending archive files, the new-element marks, the filtered elements and the active filter.
-// Views (the main window and its panels) own their widgets only; they read the workspace and
-// refresh when it signals. Undo commands reach the documents through its UndoContext services.
+// Views (the main window and its panels) own their widgets only; they read the workspace through
+// const accessors and refresh when it signals.
+//
+// Who may change what, and the signal that follows:
+// - The set of libraries: a load (swap_library_set), an added library (append_library), a
+//   disconnected one (disconnect_library) -> libraries_replaced.
+// - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
+//   -> structure_changed, or element_moved when it followed one move. The filter then drops the
+//   elements no longer shown -> filter_changed when it holds any.
+// - Parameters: edits go through ParameterEdit, whose commit -> parameters_changed (the elements);
+//   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
+//   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
+//   parameter_restore_failed, on the next turn of the event loop.
+// - The active filter: set_filter -> filter_changed.
+// - The history: the undo manager, the one part handed out for writing -> history_changed. Undo
+//   commands reach the documents through the UndoContext services; the caller of a structural step
+//   then calls rebuild. A model step -> model_asset_applied.
+// - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
+//   marks, shown by the tree, go with clear_new_elem_marks -> structure_changed.
 #include "app/background_release.h"
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
@@ -45,6 +62,14 @@ struct LibrarySet {
 struct ReplacementReport {
     QList<SourceMetaPtr> replaced;
     qsizetype dropped_pending_files = 0;
+};
+
+// The active filter: the elements it found, in their order, and the conditions that found them
+// (none: picked by hand or by folder).
+struct ActiveFilter {
+    QList<xml::ElementPtr> elements;
+    std::optional<QList<FilterCondition>> conditions = std::nullopt;
+    bool use_and_logic = true;   // how the conditions are joined: true for AND, false for OR
 };
 
 class LibraryWorkspace : public QObject, public UndoContext {
@@ -98,7 +123,7 @@ public:
 
     // ---- Element index (from the XML of the shown libraries)
     // The parameter index no longer counts as a build's over the documents afterwards (a caller
-    // that knows what changed goes through rebuild_indexes).
+    // that knows what changed goes through rebuild).
     void rebuild_element_index();
     // After a step that moved one element and did nothing else: the element index follows it and
     // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
@@ -112,34 +137,45 @@ public:
     QString guid_to_path(const QString& guid) const { return index_.guid_to_path(guid); }
 
     // ---- Parameter index, history and the rest of the document state
-    ParamIndex& params() { return params_; }
     const ParamIndex& params() const { return params_; }
     // ParamIndex::clear() with the old contents freed on the release thread.
     void clear_parameter_index();
     // Files every element of all_items afresh, the maps cleared first.
     void rebuild_parameter_index(
         const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
-    // After a change of the documents: the element index is rebuilt through rebuild_elements (a
-    // view's refresh that calls rebuild_element_index; none: rebuild_element_index itself), then the
+    // The same over those elements only: a document that no loaded library holds.
+    void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
+                                 const std::function<void()>& process_events);
+    // After a change of the documents: the element index is rebuilt (structure_changed) or, after a
+    // step that moved one element and did nothing else, follows `move` (element_moved); then the
     // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
     // a build's over the documents before the change, else built afresh; either way it then holds
     // what a build would. True when it was kept.
-    // A parameter index built afresh is built by the first rebuild_element_index that
-    // rebuild_elements runs, its walk running while structure_changed builds the views' rows.
-    bool rebuild_indexes(const ParamIndexUpdate& update, const std::function<void()>& rebuild_elements = {});
+    // A parameter index built afresh is built with the element index, its walk running while
+    // structure_changed builds the views' rows.
+    bool rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move = std::nullopt);
     UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
-    PendingArchiveFiles& pending_libx_files() { return pending_; }
+    // One step back or forward through the history; true when it was taken. A step that changed
+    // no structure is followed by parameters_changed with the elements it touched.
+    bool undo();
+    bool redo();
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
-    QSet<quint64>& _new_elem_ids() { return new_elem_ids_; }
+    // Files staged for their libraries' next save, after those already staged.
+    void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
+    // Drops every staged file of that library.
+    void drop_pending_files_of(const QString& library_path) { _drop_pending_files_of(pending_, library_path); }
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
-    QList<xml::ElementPtr>& filtered_elements() { return filtered_elements_; }
-    const QList<xml::ElementPtr>& filtered_elements() const { return filtered_elements_; }
-    std::optional<QList<FilterCondition>>& last_filter_conditions() { return last_filter_conditions_; }
-    const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return last_filter_conditions_; }
-    // How the active filter's conditions are joined: true for AND, false for OR.
-    bool& last_filter_use_and_logic() { return last_filter_use_and_logic_; }
-    bool last_filter_use_and_logic() const { return last_filter_use_and_logic_; }
+    // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
+    void clear_new_elem_marks();
+
+    // ---- The active filter
+    const ActiveFilter& filter() const { return filter_; }
+    const QList<xml::ElementPtr>& filtered_elements() const { return filter_.elements; }
+    const std::optional<QList<FilterCondition>>& last_filter_conditions() const { return filter_.conditions; }
+    bool last_filter_use_and_logic() const { return filter_.use_and_logic; }
+    // Puts that filter in place; filter_changed follows.
+    void set_filter(ActiveFilter filter);
 
     // ---- Parameter snapshots (what ParameterEdit runs on)
     ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
@@ -197,6 +233,7 @@ signals:
     void structure_changed();
     void element_moved(const ElementMove& move);
     void parameters_changed(const QList<xml::ElementPtr>& elements);
+    void filter_changed();
     void history_changed();
     // One parameter step went into the history.
     void parameter_step_recorded(const QString& description);
@@ -207,7 +244,12 @@ signals:
 
 private:
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
-    void build_parameter_index(const std::function<void()>& process_events, const std::function<void()>& before_clear);
+    void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
+                               const std::function<void()>& before_clear);
+    bool step_history(bool forward);
+    // After the element index changed: the filter keeps its elements still shown, each once, in
+    // order; when it holds any, filter_changed follows, since their paths may have changed too.
+    void prune_filter();
 
     LibrarySet set_;
     ElementIndex index_;
@@ -216,14 +258,12 @@ private:
     // The parameter index holds exactly what a build over the documents gives: nothing was
     // re-indexed and no element index rebuilt since (either may leave what a build would drop).
     bool params_as_built_ = false;
-    // While rebuild_indexes rebuilds the element index and means to build the parameter index
+    // While rebuild rebuilds the element index and means to build the parameter index
     // afresh: the element index's rebuild builds it, its walk running while the views build rows.
     bool params_with_elements_ = false;
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
-    QList<xml::ElementPtr> filtered_elements_;
-    std::optional<QList<FilterCondition>> last_filter_conditions_;   // the active filter
-    bool last_filter_use_and_logic_ = true;
+    ActiveFilter filter_;
     QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
     // Last, so that it is destroyed first: what it frees is waited for before the rest goes.
     BackgroundRelease release_;

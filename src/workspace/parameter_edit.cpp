@@ -3,6 +3,8 @@
 #include "app/error.h"
 #include "workspace/library_workspace.h"
 
+#include <QMetaObject>
+
 namespace kolmo {
 
 namespace {
@@ -27,13 +29,19 @@ ParameterEdit::ParameterEdit(LibraryWorkspace& workspace, const QList<xml::Eleme
 ParameterEdit::~ParameterEdit() {
     if (done_)
         return;
+    QString failure;
     try {
         workspace_._restore_parameter_snapshots(captured_before(changed_parameter_snapshots(before_)));
+        return;
     } catch (const std::exception& e) {
-        emit workspace_.parameter_restore_failed(RESTORE_FAILED + exception_text(e));
+        failure = RESTORE_FAILED + exception_text(e);
     } catch (...) {
-        emit workspace_.parameter_restore_failed(RESTORE_FAILED + QStringLiteral("неизвестная ошибка"));
+        failure = RESTORE_FAILED + QStringLiteral("неизвестная ошибка");
     }
+    // Dropped with the workspace should it go first.
+    LibraryWorkspace* const workspace = &workspace_;
+    QMetaObject::invokeMethod(
+        workspace, [workspace, failure] { emit workspace->parameter_restore_failed(failure); }, Qt::QueuedConnection);
 }
 
 void ParameterEdit::rollback() {
@@ -52,13 +60,14 @@ bool ParameterEdit::commit() {
         return false;
     // Shares the list with the step; the set to restore is made only should it be needed.
     const QList<ParameterSnapshotChange> kept = changes;
+    QList<xml::ElementPtr> touched;
+    touched.reserve(changes.size());
+    for (const ParameterSnapshotChange& change : changes)
+        touched.append(change.element);
+    bool recorded = false;
     try {
-        QList<xml::ElementPtr> touched;
-        touched.reserve(changes.size());
-        for (const ParameterSnapshotChange& change : changes)
-            touched.append(change.element);
         workspace_._reindex_elements(touched);
-        return workspace_._record_parameter_changes(std::move(changes), description_);
+        recorded = workspace_._record_parameter_changes(std::move(changes), description_);
     } catch (const std::exception& e) {
         const QString reason = exception_text(e);
         try {
@@ -68,6 +77,9 @@ bool ParameterEdit::commit() {
         }
         throw;
     }
+    // The change stands, a step of it or not: the views show it.
+    emit workspace_.parameters_changed(touched);
+    return recorded;
 }
 
 } // namespace kolmo

@@ -20,7 +20,8 @@ public:
     ParameterEdit(const ParameterEdit&) = delete;
     ParameterEdit& operator=(const ParameterEdit&) = delete;
     // Not committed: puts the changed elements back; a failed restore goes to the workspace's
-    // parameter_restore_failed signal.
+    // parameter_restore_failed signal on the next turn of the event loop (its receiver shows a box,
+    // which must not run in a destructor, perhaps during stack unwinding).
     ~ParameterEdit();
 
     const ParameterSnapshotSet& before() const { return before_; }
@@ -29,7 +30,8 @@ public:
     void set_description(QString description) { description_ = std::move(description); }
 
     // True when one step was recorded; false when nothing changed or the history refused the step
-    // (the change then stays, as a refused step of any kind does). When the re-index or the
+    // (the change then stays, as a refused step of any kind does). Once the changed elements are
+    // re-indexed, parameters_changed names them, recorded or not. When the re-index or the
     // recording throws, every element is put back and the error passes on; a restore that fails
     // too adds its reason to the error.
     bool commit();

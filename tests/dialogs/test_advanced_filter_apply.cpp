@@ -87,8 +87,8 @@ class TestAdvancedFilterApply : public QObject {
     }
 
     void give_previous_filter() {
-        win->workspace().filtered_elements() = {win->workspace().guid_to_element().value("s2")};
-        win->workspace().last_filter_conditions() = QList<FilterCondition>{{"Прочее|Цвет", "equals", "чёрный", "", "any"}};
+        win->workspace().set_filter({{win->workspace().guid_to_element().value("s2")},
+                                     QList<FilterCondition>{{"Прочее|Цвет", "equals", "чёрный", "", "any"}}});
     }
     void expect_previous_filter() {
         QCOMPARE(guids_of(win->workspace().filtered_elements()), QStringList{"s2"});

@@ -81,7 +81,7 @@ class BulkEditDialogTest : public QObject {
     QTemporaryDir tmp;
     std::unique_ptr<XMLParamEditor> win;
 
-    QList<xml::ElementPtr>& filtered() { return win->workspace().filtered_elements(); }
+    const QList<xml::ElementPtr>& filtered() const { return win->workspace().filtered_elements(); }
 
 private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
@@ -104,13 +104,13 @@ private slots:
         QVERIFY(action->isEnabled());
 
         const QList<xml::ElementPtr> all = filtered();
-        filtered().clear();
+        win->workspace().set_filter({});
         QCOMPARE(boxes_shown_by([&] { action->trigger(); }),
                  (QList<ShownBox>{{"Внимание", "Сначала примените фильтр для выбора элементов"}}));
 
-        filtered() = {win->workspace().guid_to_element().value("g1")};
-        win->workspace().last_filter_conditions() = QList<FilterCondition>{{"Прочее|Цвет", "equals", "<i>Белый</i>", "C"}};
-        win->workspace().last_filter_use_and_logic() = false;
+        win->workspace().set_filter({{win->workspace().guid_to_element().value("g1")},
+                                     QList<FilterCondition>{{"Прочее|Цвет", "equals", "<i>Белый</i>", "C"}},
+                                     false});
         struct Seen {
             QString title, filters, first_group;
             Qt::TextFormat format = Qt::AutoText;

@@ -54,7 +54,7 @@ struct Editor : StubEditorServices {
             container->append(e);
         }
         adopt_named_libraries(ws, {{body, "lib.libx"}});
-        ws.params()._build_indexes(ws.all_items(), [] {});
+        ws.rebuild_parameter_index(ws.all_items(), [] {});
     }
 };
 
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(d.available_list->dragDropMode(), QAbstractItemView::NoDragDrop);
         QCOMPARE(d.pairs().tag_to_params().value("L"), (QStringList{"Размеры|Длина", "Размеры|Ширина"}));
 
-        editor.ws.filtered_elements() = {editor.elements[0]};
+        editor.ws.set_filter({{editor.elements[0]}});
         GroupedParamsReportDialog with_filter(&editor.parent, editor);
         QVERIFY(with_filter.scope_filtered_rb->isEnabled() && !with_filter.scope_filtered_rb->isChecked());
     }
@@ -270,7 +270,7 @@ private slots:
 
     void scope_reads_the_filtered_elements() {
         Editor editor(sample());
-        editor.ws.filtered_elements() = {editor.elements[1]};
+        editor.ws.set_filter({{editor.elements[1]}});
         GroupedParamsReportDialog d(&editor.parent, editor);
         d._add_pair_to_selected({"Размеры|Длина", "L"});
         d.scope_filtered_rb->setChecked(true);
@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(boxes_shown_by([&] { button->click(); }), (QList<ShownBox>{{"Внимание", "Не найдено параметров для группировки"}}));
         Editor loaded(sample());
         adopt_named_libraries(win.workspace(), {{loaded.ws.bodies().first(), "lib.libx"}});
-        win.workspace().params()._build_indexes(win.workspace().all_items(), [] {});
+        win.workspace().rebuild_parameter_index(win.workspace().all_items(), [] {});
         QString opened;
         drive_modals([&] { button->click(); }, [&](QWidget* modal) {
             if (auto* report = qobject_cast<GroupedParamsReportDialog*>(modal)) {

@@ -79,7 +79,7 @@ struct Library {
             elements << e;
         }
         test::adopt_libraries(editor.ws, {body});
-        editor.ws.params()._build_indexes(editor.ws.all_items(), [] {});
+        editor.ws.rebuild_parameter_index(editor.ws.all_items(), [] {});
     }
 };
 

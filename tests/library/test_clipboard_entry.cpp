@@ -139,8 +139,8 @@ private slots:
         auto ws = load(path);
         QVERIFY(ws);
         QVERIFY(write_file(tmp.filePath(QStringLiteral("pending/both.3ds")), "both-pending"));
-        ws->pending_libx_files().append({tmp.filePath(QStringLiteral("pending/both.3ds")),
-                                         QStringLiteral("Content/both.3ds"), path});
+        ws->stage_pending_files({{tmp.filePath(QStringLiteral("pending/both.3ds")),
+                                  QStringLiteral("Content/both.3ds"), path}});
         StdoutCapture out;
         const std::optional<ClipboardEntry> entry = build(*ws, guid);
         const QStringList lines = out.finish();
@@ -161,8 +161,8 @@ private slots:
         auto ws = load(path);
         QVERIFY(ws);
         QVERIFY(write_file(tmp.filePath(QStringLiteral("pending/pend.3ds")), "pend-bytes"));
-        ws->pending_libx_files().append({tmp.filePath(QStringLiteral("pending/pend.3ds")),
-                                         QStringLiteral("content/PEND.3ds"), path});
+        ws->stage_pending_files({{tmp.filePath(QStringLiteral("pending/pend.3ds")),
+                                  QStringLiteral("content/PEND.3ds"), path}});
         StdoutCapture out;
         const auto pending = build(*ws, QStringLiteral("pending"));
         const auto missing = build(*ws, QStringLiteral("missing"));

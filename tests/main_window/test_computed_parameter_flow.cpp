@@ -78,7 +78,7 @@ struct Window {
         filter_all();
     }
     void filter_all() {
-        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.workspace().set_filter({win.workspace().all_items()});
         win.update_filtered_tree();
     }
     ElementPtr item(const QString& guid) const { return win.workspace().guid_to_element().value(guid); }
@@ -105,7 +105,7 @@ struct SyntheticWindow {
         if (!write_synthetic_libx(path, o))
             qFatal("fixture not written");
         answer_boxes([&] { win._load_xml_path(path); });
-        win.workspace().filtered_elements() = win.workspace().all_items();
+        win.workspace().set_filter({win.workspace().all_items()});
         win.create_computed_parameter();
         dialog = win.findChild<ComputedParameterDialog*>();
     }
@@ -165,7 +165,7 @@ private slots:
                 entry = a;
         QVERIFY(entry && entry->isEnabled());
 
-        w.win.workspace().filtered_elements().clear();
+        w.win.workspace().set_filter({});
         auto boxes = answer_boxes([&] { entry->trigger(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Внимание"));
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(!first->isModal());
         QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
         QCOMPARE(first->elements.size(), 5);
-        w.win.workspace().filtered_elements().removeLast();
+        w.win.workspace().set_filter({w.win.workspace().filtered_elements().first(4)});
         entry->trigger();
         QCOMPARE(w.win.findChildren<ComputedParameterDialog*>().size(), 1);
         QCOMPARE(first->elements.size(), 5); // the open one comes forward unchanged

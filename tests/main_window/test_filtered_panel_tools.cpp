@@ -78,7 +78,7 @@ class FilteredPanelToolsTest : public QObject {
     }
 
     void filter(const QList<xml::ElementPtr>& elements) {
-        win->workspace().filtered_elements() = elements;
+        win->workspace().set_filter({elements});
         win->update_filtered_tree();
     }
 

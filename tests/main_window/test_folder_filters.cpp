@@ -92,8 +92,7 @@ private slots:
         QFETCH(QStringList, found);
         QFETCH(QString, box);
         // An earlier result and an active filter, to see what a filter replaces and what a refusal keeps.
-        win->workspace().filtered_elements() = {win->workspace().guid_to_element().value("e3")};
-        win->workspace().last_filter_conditions() = QList<FilterCondition>{};
+        win->workspace().set_filter({{win->workspace().guid_to_element().value("e3")}, QList<FilterCondition>{}});
         win->search_le()->setText(search);
         QList<QTreeWidgetItem*> items;
         for (const QString& g : rows)

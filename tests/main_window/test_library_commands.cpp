@@ -211,8 +211,8 @@ private slots:
         const QString own = tmp->filePath("own.bin"), other = tmp->filePath("other.bin");
         write_file(own, "own data");
         write_file(other, "other data");
-        win->workspace().pending_libx_files() = {{other, "Content/other.bin", a}, {own, "Content/own.bin", b}};
-        win->workspace()._new_elem_ids() = {win->workspace().bodies()[0]->iter(u"Item").first()->id()};
+        win->workspace().stage_pending_files({{other, "Content/other.bin", a}, {own, "Content/own.bin", b}});
+        win->workspace()._mark_new_elem_ids({win->workspace().bodies()[0]->iter(u"Item").first()->id()}, true);
         first_property(win->workspace().bodies()[1])->set("Value", "новое");
         const QByteArray a_before = read_file(a);
 
@@ -334,9 +334,9 @@ private slots:
         open({a, b, c});
         const xml::ElementPtr gone = win->workspace().bodies()[1];
         const xml::ElementPtr kept_elem = win->workspace().bodies()[0]->iter(u"Item").first();
-        win->workspace().pending_libx_files() = {{tmp->filePath("x.bin"), "Content/x.bin", b}};
-        win->workspace()._new_elem_ids() = {gone->iter(u"Item").first()->id(), kept_elem->id()};
-        win->workspace().filtered_elements() = {kept_elem};
+        win->workspace().stage_pending_files({{tmp->filePath("x.bin"), "Content/x.bin", b}});
+        win->workspace()._mark_new_elem_ids({gone->iter(u"Item").first()->id(), kept_elem->id()}, true);
+        win->workspace().set_filter({{kept_elem}});
         QVERIFY(win->workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(
             &win->workspace(), QList<DeletionRecord>{{win->workspace().bodies()[2]->iter(u"Item").first(), win->workspace().bodies()[2],
                                              win->workspace().bodies()[2], "folder", "x"}})));

@@ -192,7 +192,7 @@ void TestLibraryLoading::one_library_replaces_the_set() {
     record_a_rename(w);
     w.tree_elems()->topLevelItem(0)->setExpanded(true);
     w.search_le()->setText(QStringLiteral("zzz"));
-    w.workspace().filtered_elements() = {w.workspace().all_items().first()};
+    w.workspace().set_filter({{w.workspace().all_items().first()}});
     const xml::ElementPtr old_body = w.workspace().bodies()[0];
     run([&] { w._load_xml_path(lib_a); });
     QVERIFY(w.workspace().bodies()[0] != old_body);
@@ -378,7 +378,7 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     run([&] { w._load_xml_path(lib_a); });
     w.workspace().bodies()[0]->set(QStringLiteral("Caption"), QStringLiteral("changed"));
     const QList<SourceMetaPtr> sources = w.workspace().sources();
-    w.workspace().pending_libx_files() = {{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}};
+    w.workspace().stage_pending_files({{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}});
 
     // The close guard's choice, Save the default; Cancel keeps everything.
     const ScriptedAnswer cancel = ScriptedAnswer::press(QMessageBox::Cancel);

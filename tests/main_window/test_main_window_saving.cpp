@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(win.workspace().sources()[ib]->path, b);
         edit(win.workspace().bodies()[ia], "первое");
         edit(win.workspace().bodies()[ib], "второе");
-        win.workspace()._new_elem_ids() = {win.workspace().bodies()[2]->id()};
+        win.workspace()._mark_new_elem_ids({win.workspace().bodies()[2]->id()}, true);
         QVERIFY(win._has_unsaved_library_changes());
 
         QList<ProgressSeen> progress;
@@ -235,7 +235,7 @@ private slots:
         XMLParamEditor win;
         open_set(win, {a, b});
         const xml::ElementPtr pasted = win.workspace().bodies()[1]->iter(u"Item").last();
-        win.workspace()._new_elem_ids() = {pasted->id()};
+        win.workspace()._mark_new_elem_ids({pasted->id()}, true);
         win._refresh_tree_and_collect(false);
         auto marked_rows = [&] {
             int n = 0;
@@ -264,11 +264,11 @@ private slots:
         const QString added = lib("added.3ds");
         write_file(added, "new model");
         const PendingArchiveFile other{added, "Content/other.3ds", lib("Other.libx")};
-        win.workspace().pending_libx_files() = {
+        win.workspace().stage_pending_files({
             {added, "Content/added.3ds", path},
             {lib("gone.3ds"), "Content/gone.3ds", path},
             other,
-        };
+        });
         edit(win.workspace().bodies()[0], "в архиве");
         // An element takes the new model, so the archive keeps it on every later rewrite.
         for (const auto& item : win.workspace().bodies()[0]->iter(u"Item"))
@@ -654,7 +654,7 @@ private slots:
         if (state == u"refused")
             touch(path);
         if (state == u"pending only")
-            win.workspace().pending_libx_files() = {{lib("x.3ds"), "Content/x.3ds", path}};
+            win.workspace().stage_pending_files({{lib("x.3ds"), "Content/x.3ds", path}});
         const QByteArray before = read_file(path);
 
         bool result = false;

@@ -78,12 +78,12 @@ private slots:
     void refusals_come_first() {
         auto never = [](OrganizeByParamDialog&) { QFAIL("the dialog must not open"); };
         QCOMPARE(run(never), (QList<ShownBox>{{"Внимание", "Сначала отфильтруйте элементы"}}));
-        win->workspace().filtered_elements() = {element("e1")};
+        win->workspace().set_filter({{element("e1")}});
         QCOMPARE(run([](OrganizeByParamDialog&) {}), (QList<ShownBox>{{"Внимание", "Добавьте хотя бы один уровень раскладки"}}));
         QCOMPARE(run([](OrganizeByParamDialog& d) { d.mode_simple_rb->setChecked(true); }),
                  (QList<ShownBox>{{"Ошибка", "Не выбрана целевая папка"}}));
         adopt_named_libraries(win->workspace(), {{xml::Element::create("Body"), "a.xml"}, {xml::Element::create("Body"), "b.xml"}});
-        win->workspace().filtered_elements() = {xml::Element::create("Item")};
+        win->workspace().set_filter({{xml::Element::create("Item")}});
         QCOMPARE(run(never), (QList<ShownBox>{{"Внимание", "Раскладка по папкам работает только когда загружена одна библиотека.\n\n"
                                                            "Сейчас загружено библиотек: 2\n\n"
                                                            "Закройте лишние библиотеки и повторите попытку."}}));
@@ -92,7 +92,7 @@ private slots:
     // Simple mode into folder "Пустая": the elements move, the tree is rebuilt with the filter kept,
     // and the report counts them.
     void a_run_moves_and_rebuilds() {
-        win->workspace().filtered_elements() = {element("e1"), element("e3")};
+        win->workspace().set_filter({{element("e1"), element("e3")}});
         const QList<ShownBox> boxes = run([](OrganizeByParamDialog& d) {
             d.mode_simple_rb->setChecked(true);
             QTreeWidgetItem* root = d.target_tree->topLevelItem(0);

@@ -93,7 +93,7 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         const ElementPtr b = item_with_value(QStringLiteral("g2"), QStringLiteral("1"));
-        win.workspace().params()._build_indexes({a, b});
+        win.workspace().rebuild_parameter_index({a, b}, ParamIndex::process_events_without_user_input);
 
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a, b, a});
         set_value(a, QStringLiteral("2"));
@@ -160,7 +160,7 @@ private slots:
     void restore_puts_a_failed_edit_back() {
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
-        win.workspace().params()._build_indexes({a});
+        win.workspace().rebuild_parameter_index({a}, ParamIndex::process_events_without_user_input);
         const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
         win.workspace()._reindex_single_element(a);

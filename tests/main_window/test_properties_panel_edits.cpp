@@ -11,6 +11,7 @@
 #include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 #include "undo/properties_xml_codec.h"
+#include "workspace/parameter_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -106,7 +107,7 @@ struct Panel {
             item->remove(item->find(u"Properties").get());
         body->append(item);
         win.workspace()._set_xml_parent(item, body);
-        win.workspace().params()._build_indexes({item}, [] {});
+        win.workspace().rebuild_parameter_index({item}, [] {});
         item_row = add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
         select_only(win.tree_elems(), item_row);
     }
@@ -169,6 +170,7 @@ private slots:
         Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")}});
         QTreeWidgetItem* row = p.row(0, 0);
         emit p.props()->itemClicked(row, 1);
+        row = p.row(0, 0);   // the panel refilled its rows from the change
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
         QCOMPARE(row->text(3), QStringLiteral("Высота info float|m|false"));
         QCOMPARE(p.steps(), QStringList{"Доступность параметра в KOLMO: Г|Высота — разблокировано"});
@@ -268,6 +270,7 @@ private slots:
         QTreeWidgetItem* row = p.row(0, 0);
         const QByteArray before = p.xml();
         emit p.props()->itemClicked(row, 2);
+        row = p.row(0, 0);   // the panel refilled its rows from the change
         QCOMPARE(shown, entries);
         if (written.isEmpty()) {
             QCOMPARE(p.xml(), before);
@@ -550,6 +553,38 @@ private slots:
         QVERIFY(p.win.workspace().undo_manager().undo());
         QCOMPARE(properties_of(p.item).size(), 1);
         Q_UNUSED(second);
+    }
+
+    // A committed change of the shown element's parameters, from anywhere, refills the panel: the
+    // new values, with the group rows' expansion and the selected and current property kept. A
+    // change of another element leaves the rows as they are.
+    void a_committed_change_of_the_shown_element_refills_the_panel() {
+        Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QString()},
+                 {QStringLiteral("Г|Ширина"), QStringLiteral("3"), QString()},
+                 {QStringLiteral("Д|Цвет"), QStringLiteral("красный"), QString()}});
+        p.props()->topLevelItem(1)->setExpanded(false);
+        p.props()->setCurrentItem(p.row(0, 1));
+        {
+            ParameterEdit edit(p.win.workspace(), {p.item}, QStringLiteral("Изменение значения"));
+            properties_of(p.item)[0]->set(QStringLiteral("Value"), QStringLiteral("6"));
+            QVERIFY(edit.commit());
+        }
+        QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("6"));
+        QVERIFY(p.props()->topLevelItem(0)->isExpanded());
+        QVERIFY(!p.props()->topLevelItem(1)->isExpanded());
+        QCOMPARE(p.props()->currentItem(), p.row(0, 1));
+        QCOMPARE(p.props()->selectedItems(), QList<QTreeWidgetItem*>{p.row(0, 1)});
+
+        const ElementPtr other =
+            make_item(QStringLiteral("guid-2"), QStringLiteral("Другой"), {{QStringLiteral("Г|Высота"), QStringLiteral("1"), QString()}});
+        p.body->append(other);
+        p.row(0, 0)->setData(0, Qt::UserRole + 77, QStringLiteral("прежняя строка"));
+        {
+            ParameterEdit edit(p.win.workspace(), {other}, QStringLiteral("Изменение значения"));
+            properties_of(other)[0]->set(QStringLiteral("Value"), QStringLiteral("2"));
+            QVERIFY(edit.commit());
+        }
+        QCOMPARE(p.row(0, 0)->data(0, Qt::UserRole + 77).toString(), QStringLiteral("прежняя строка"));
     }
 
     void delete_of_a_stale_row_removes_nothing() {

@@ -75,7 +75,7 @@ class PropertyOrderCommandTest : public QObject {
         QVERIFY(root.has_value());
         adopt_libraries(win->workspace(), {(*root)->find(u"Body")});
         win->_refresh_tree_and_collect(false);
-        win->workspace().filtered_elements() = {element("e1"), element("e2")};
+        win->workspace().set_filter({{element("e1"), element("e2")}});
     }
     // Runs the command; `in_dialog` is given the dialog while it is open, which is then closed.
     QList<ShownBox> run(const std::function<void(PropertyOrderDialog&)>& in_dialog) {
@@ -116,7 +116,7 @@ private slots:
 
     void without_filtered_elements_no_dialog_opens() {
         QVERIFY(entry()->isEnabled());
-        win->workspace().filtered_elements().clear();
+        win->workspace().set_filter({});
         const QList<ShownBox> boxes = run([](PropertyOrderDialog&) { QFAIL("the dialog must not open"); });
         QCOMPARE(boxes, (QList<ShownBox>{{"Внимание", "Сначала примените фильтр для выбора элементов"}}));
     }

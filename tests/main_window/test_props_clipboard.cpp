@@ -76,7 +76,7 @@ struct Window {
             body->append(item);
             win.workspace()._set_xml_parent(item, body);
         }
-        win.workspace().params()._build_indexes({src, dst}, [] {});
+        win.workspace().rebuild_parameter_index({src, dst}, [] {});
         src_row = add_element_row(win.tree_elems(), src, QStringLiteral("item"), file_row);
         dst_row = add_element_row(win.tree_elems(), dst, QStringLiteral("item"), file_row);
         select_only(win.tree_elems(), src_row);
@@ -487,7 +487,7 @@ private slots:
         QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Буфер параметров пуст"});
         w.copy_group(QStringLiteral("Д"));
-        w.win.workspace().filtered_elements() = {nullptr};
+        w.win.workspace().set_filter({{nullptr}});
         QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Нет отфильтрованных элементов"});
 
@@ -495,7 +495,7 @@ private slots:
         const ElementPtr refusing = make_item(QStringLiteral("guid-r"), QStringLiteral("R"),
                                               {{QStringLiteral("Иное"), QString(), QStringLiteral("tx")}});
         const QByteArray refusing_before = xml_of(refusing);
-        w.win.workspace().filtered_elements() = {w.dst, nullptr, w.dst, refusing};
+        w.win.workspace().set_filter({{w.dst, nullptr, w.dst, refusing}});
         const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); });
         QCOMPARE(titles_and_texts(boxes),
                  (QStringList{"Вставка и замена параметров: Буфер: группа «Д» (1 пар.)\nКуда: все отфильтрованные элементы\n"
@@ -550,7 +550,7 @@ private slots:
         const ElementPtr b = make_item(QStringLiteral("gb"), QStringLiteral("B"), {});
         body->append(a);
         body->append(b);
-        win.workspace().params()._build_indexes({a, b}, [] {});
+        win.workspace().rebuild_parameter_index({a, b}, [] {});
         PropsCopyBuffer buf;
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};
         buf.label = QStringLiteral("Г|A");
@@ -627,7 +627,7 @@ private slots:
         const ElementPtr body = xml::Element::create(QStringLiteral("Body"));
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
-        win.workspace().params()._build_indexes({item}, [] {});
+        win.workspace().rebuild_parameter_index({item}, [] {});
         select_only(win.tree_elems(), add_element_row(win.tree_elems(), item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
         win.failing().fail_at = 0;

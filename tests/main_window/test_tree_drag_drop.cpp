@@ -404,7 +404,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         QTRY_VERIFY(win.row("e2") && win.row("e2")->parent() == win.row("lib1"));
         QCOMPARE(test::index_difference_from_a_build(win.w.workspace()), QString());
-        QVERIFY(win.w.workspace().rebuild_indexes(ParamIndexUpdate::keep()));
+        QVERIFY(win.w.workspace().rebuild(ParamIndexUpdate::keep()));
     }
 
     void a_moved_folder_is_expanded_and_made_current() {
@@ -544,7 +544,7 @@ private slots:
     void new_elements_are_outlined_in_every_cell() {
         QFETCH(bool, selected);
         Window win({PIPES});
-        win.w.workspace()._new_elem_ids().insert(win.elem("e3")->id());
+        win.w.workspace()._mark_new_elem_ids({win.elem("e3")->id()}, true);
         win.w._refresh_tree_and_collect(false);
         win.tree()->header()->resizeSection(0, 150);   // both cells in view
         win.tree()->header()->resizeSection(1, 120);

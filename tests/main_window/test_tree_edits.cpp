@@ -295,7 +295,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     const xml::ElementPtr folder = t.elem("f1");
     const xml::ElementPtr inner = t.elem("e1");
     const xml::ElementPtr direct = t.elem("e3");
-    t.w.workspace().filtered_elements() = {t.elem("e2"), direct, t.elem("e5"), direct};
+    t.w.workspace().set_filter({{t.elem("e2"), direct, t.elem("e5"), direct}});
     t.w.tree_elems()->collapseAll();
     t.library_row()->setExpanded(true);
 

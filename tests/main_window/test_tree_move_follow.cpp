@@ -90,7 +90,7 @@ struct Window {
         QList<xml::ElementPtr> elements;
         for (const QString& g : filtered)
             elements.append(elem(g));
-        w.workspace().filtered_elements() = elements;
+        w.workspace().set_filter({elements});
         w.update_filtered_tree();
     }
 

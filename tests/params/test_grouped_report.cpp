@@ -36,7 +36,7 @@ struct Library {
             inner->append(e);
         }
         test::adopt_named_libraries(ws, {{body, "lib.libx"}});
-        ws.params()._build_indexes(ws.all_items(), [] {});
+        ws.rebuild_parameter_index(ws.all_items(), [] {});
     }
 
     GroupedReport build(const GroupedReportOptions& options) const {

@@ -46,8 +46,8 @@ struct Window {
             container->append(item);
         }
         test::adopt_libraries(win.workspace(), {body}, QStringLiteral("lib.xml"));
-        win.workspace().params()._build_indexes(win.workspace().all_items(), [] {});
-        win.workspace().filtered_elements() = items;
+        win.workspace().rebuild_parameter_index(win.workspace().all_items(), [] {});
+        win.workspace().set_filter({items});
     }
     QToolButton* button(const char* name) {
         auto* panel = win.findChild<FilteredElementsPanel*>();
@@ -68,11 +68,11 @@ private slots:
     void export_needs_filtered_elements_and_a_file() {
         Window w;
         QVERIFY(w.button("export")->isEnabled() && w.button("import")->isEnabled());
-        w.win.workspace().filtered_elements().clear();
+        w.win.workspace().set_filter({});
         const auto seen = run([&] { w.button("export")->click(); }, {});
         QCOMPARE(titles(seen), QStringList{QStringLiteral("Внимание")});
         QCOMPARE(seen[0].text, QStringLiteral("Сначала примените фильтр для выбора элементов"));
-        w.win.workspace().filtered_elements() = w.items;
+        w.win.workspace().set_filter({w.items});
         QCOMPARE(titles(run([&] { w.win.export_elements_to_xlsx(); }, {QString()})), QStringList{QStringLiteral("file: Экспорт элементов в XLSX")});
     }
 

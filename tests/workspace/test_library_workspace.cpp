@@ -56,6 +56,36 @@ private slots:
         QCOMPARE(ws.guid_to_path("e1"), QStringLiteral("pipes.xml > A2 > Элемент 1"));
     }
 
+    // The filter is set as a whole; a rebuild keeps the elements still shown, each once, in its
+    // order, with its conditions. Every change is signalled; an empty filter has nothing to prune.
+    void filter_is_set_whole_and_pruned_by_a_rebuild() {
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("filter.xml")));
+        const ElementPtr e1 = ws.guid_to_element().value("e1");
+        const ElementPtr e2 = ws.guid_to_element().value("e2");
+        const ElementPtr e3 = ws.guid_to_element().value("e3");
+        QSignalSpy changed(&ws, &LibraryWorkspace::filter_changed);
+        const QList<FilterCondition> conditions{{"Г|Длина", "equals", "1", "", "any"}};
+        ws.set_filter({{e3, e2, nullptr, e1, e3}, conditions, false});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(ws.filtered_elements().size(), 5);
+
+        ws.guid_to_element().value("f2")->find(u"Items")->remove(e2.get());
+        ws.rebuild(ParamIndexUpdate::rebuild());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(guids_of(ws.filtered_elements()), (QStringList{"e3", "e1"}));
+        QVERIFY(ws.last_filter_conditions());
+        QCOMPARE(*ws.last_filter_conditions(), conditions);
+        QVERIFY(!ws.last_filter_use_and_logic());
+
+        ws.set_filter({});
+        QCOMPARE(changed.size(), 3);
+        QVERIFY(!ws.last_filter_conditions());
+        QVERIFY(ws.last_filter_use_and_logic());
+        ws.rebuild(ParamIndexUpdate::rebuild());
+        QCOMPARE(changed.size(), 3);
+    }
+
     void paths_of_blank_captions_and_deep_nesting() {
         QString xml = QStringLiteral("<Stg><Body><Items>");
         const int depth = 3000;
@@ -94,9 +124,9 @@ private slots:
         const QString a = small("a.xml");
         QVERIFY(load_library_file(ws, a));
         record_a_step(ws);
-        ws.pending_libx_files().append({QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a});
-        ws.pending_libx_files().append({QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")});
-        ws._new_elem_ids().insert(ws.all_items().first()->id());
+        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
+        ws.stage_pending_files({{QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")}});
+        ws._mark_new_elem_ids({ws.all_items().first()->id()}, true);
 
         const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
         const LibrarySet previous = ws.swap_library_set({{b.meta}, false, b.meta->path});
@@ -132,7 +162,7 @@ private slots:
 
         const LibraryRead next = LibraryWorkspace::read_library(small("next.xml"));
         LibrarySet previous = ws->swap_library_set({{next.meta}, false, next.meta->path});
-        ws->rebuild_indexes(ParamIndexUpdate::rebuild());
+        ws->rebuild(ParamIndexUpdate::rebuild());
         ws->finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
         const size_t free_before = xml::free_element_slot_bytes();
         ws->release_replaced(std::move(previous));
@@ -154,10 +184,10 @@ private slots:
         ws.append_library(b.meta);
         ws.rebuild_element_index();
         record_a_step(ws);
-        ws.pending_libx_files().append({QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path});
-        ws._new_elem_ids().insert(b.body->iter(u"Item").first()->id());
+        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path}});
+        ws._mark_new_elem_ids({b.body->iter(u"Item").first()->id()}, true);
         const quint64 kept_mark = ws.bodies().first()->iter(u"Item").first()->id();
-        ws._new_elem_ids().insert(kept_mark);
+        ws._mark_new_elem_ids({kept_mark}, true);
 
         QVERIFY(!ws.disconnect_library(body_of("<Stg><Body/></Stg>")));
         QVERIFY(ws.undo_manager().can_undo());

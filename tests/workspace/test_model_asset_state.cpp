@@ -187,7 +187,7 @@ private slots:
         // Another library's entry and the user's own queued file for the same model.
         const QString own = dir_.filePath("users_own.3ds");
         QVERIFY(write_file(own, "imported"));
-        w.pending_libx_files() = {{own, "Content\\M1.3DS", libx}, {own, "Content/m1.3ds", dir_.filePath("other.libx")}};
+        w.stage_pending_files({{own, "Content\\M1.3DS", libx}, {own, "Content/m1.3ds", dir_.filePath("other.libx")}});
         const auto elem = element(w, "e1");
         const auto command = change(w, elem, QByteArray("two"));
         QCOMPARE(command->before_data(), std::optional<QByteArray>("imported"));

@@ -140,12 +140,12 @@ private slots:
             // "Три" goes first into "A" and comes back, each way followed by a kept index.
             MoveElementCommand move(&workspace, first.at("ae3"), first.at("afb"), first.at("afa"), "item");
             QVERIFY(move.execute());
-            QVERIFY(workspace.rebuild_indexes(move.index_update(false)));
+            QVERIFY(workspace.rebuild(move.index_update(false)));
             QCOMPARE(test::index_difference_from_a_build(workspace), QString());
             QVERIFY(move.undo());
             update = move.index_update(true);
             if (step == Step::MoveStepRedone) {
-                QVERIFY(workspace.rebuild_indexes(update));
+                QVERIFY(workspace.rebuild(update));
                 QCOMPARE(test::index_difference_from_a_build(workspace), QString());
                 QVERIFY(move.execute());
                 update = move.index_update(false);
@@ -190,11 +190,11 @@ private slots:
             const ElementPtr copy = copy_with_guid(second.at("be3"), "n1", "Новый|Параметр");
             paste.paste_item(workspace, first.at("afb"), copy);
             const auto command = paste.command(workspace, target);
-            QVERIFY(workspace.rebuild_indexes(command->index_update(false)));
+            QVERIFY(workspace.rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
             if (step == Step::PasteRedo) {
-                QVERIFY(workspace.rebuild_indexes(update));
+                QVERIFY(workspace.rebuild(update));
                 QCOMPARE(test::index_difference_from_a_build(workspace), QString());
                 QVERIFY(command->execute());
                 update = command->index_update(false);
@@ -224,7 +224,7 @@ private slots:
                 paste.paste_item(workspace, second.at("bfb"), pasted);
             }
             const auto command = paste.command(workspace, target);
-            QVERIFY(workspace.rebuild_indexes(command->index_update(false)));
+            QVERIFY(workspace.rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
             break;
@@ -249,7 +249,7 @@ private slots:
             break;
         }
 
-        QCOMPARE(workspace.rebuild_indexes(update), kept);
+        QCOMPARE(workspace.rebuild(update), kept);
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 
@@ -277,7 +277,7 @@ private slots:
         QMetaObject::Connection rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed, [&] {
             seen_by_rows = test::index_difference(workspace.params(), before);
         });
-        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QVERIFY(!workspace.rebuild(ParamIndexUpdate::rebuild()));
         QCOMPARE(seen_by_rows, QString());
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
         QObject::disconnect(rows);
@@ -285,10 +285,10 @@ private slots:
         value->set("Value", "12");
         rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed,
                                 [] { throw std::runtime_error("rows"); });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, workspace.rebuild(ParamIndexUpdate::rebuild()));
         QObject::disconnect(rows);
         // No longer a build's: not kept, but built again.
-        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::keep()));
+        QVERIFY(!workspace.rebuild(ParamIndexUpdate::keep()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 
@@ -299,14 +299,14 @@ private slots:
         test::adopt_libraries(workspace, {first.body});
         workspace.rebuild_parameter_index([] {});
         QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
-        QVERIFY(workspace.rebuild_indexes(ParamIndexUpdate::keep()));
+        QVERIFY(workspace.rebuild(ParamIndexUpdate::keep()));
         test::HandPaste paste;
         const ElementPtr copy = copy_with_guid(first.at("ae1"), "n1", "Ещё|Имя");
         paste.paste_item(workspace, first.at("afb"), copy);
-        QVERIFY(workspace.rebuild_indexes(ParamIndexUpdate::add({copy})));
+        QVERIFY(workspace.rebuild(ParamIndexUpdate::add({copy})));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
         // Asked for, the full build runs.
-        QVERIFY(!workspace.rebuild_indexes(ParamIndexUpdate::rebuild()));
+        QVERIFY(!workspace.rebuild(ParamIndexUpdate::rebuild()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 };

@@ -33,7 +33,7 @@ QList<ElementPtr> large_step(RecordingWorkspace& ws) {
         items->append(elements.last());
     }
     adopt_libraries(ws, {body});
-    ws.params()._build_indexes(elements, [] {});
+    ws.rebuild_parameter_index(elements, [] {});
     ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
     for (const ElementPtr& e : elements)
         set_value(e, QStringLiteral("2"));
@@ -170,6 +170,32 @@ private slots:
             QCOMPARE(f.indexed_values(f.e1), QStringList{"1"});
     }
 
+    // The views learn of a change that stands and of each step taken back or again: the elements
+    // it changed, in order. An edit that changed nothing and a step not taken say nothing.
+    void commit_undo_and_redo_name_the_changed_elements() {
+        Fixture f;
+        QSignalSpy changed(&f.ws, &LibraryWorkspace::parameters_changed);
+        {
+            ParameterEdit unchanged(f.ws, {f.e1}, QStringLiteral("Изменение значения"));
+            QVERIFY(!unchanged.commit());
+        }
+        QVERIFY(changed.isEmpty());
+        {
+            ParameterEdit edit(f.ws, {f.e1, f.e2, f.e3}, QStringLiteral("Изменение значения"));
+            set_value(f.e3, QStringLiteral("7"));
+            set_value(f.e1, QStringLiteral("7"));
+            QVERIFY(edit.commit());
+        }
+        QVERIFY(f.ws.undo());
+        QCOMPARE(value_of(f.e1), QStringLiteral("1"));
+        QVERIFY(f.ws.redo());
+        QVERIFY(!f.ws.redo());
+        QCOMPARE(changed.size(), 3);
+        for (const QList<QVariant>& signal : std::as_const(changed))
+            QCOMPARE(signal[0].value<QList<ElementPtr>>(), (QList<ElementPtr>{f.e1, f.e3}));
+        QCOMPARE(value_of(f.e1), QStringLiteral("7"));
+    }
+
     void failed_restore_of_an_abandoned_edit_is_reported() {
         Fixture f;
         QSignalSpy failed(&f.ws, &LibraryWorkspace::parameter_restore_failed);
@@ -178,6 +204,8 @@ private slots:
             set_value(f.e1, QStringLiteral("5"));
             f.ws.reindex_hook = [](const ElementPtr&) { throw Error(QStringLiteral("Сбой индекса")); };
         }
+        QVERIFY(failed.isEmpty());   // not from the destructor: on the next turn of the event loop
+        QCoreApplication::processEvents();
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("Не удалось восстановить параметры: Сбой индекса"));
         QCOMPARE(value_of(f.e1), QStringLiteral("1"));   // the XML went back all the same

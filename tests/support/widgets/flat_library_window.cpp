@@ -17,7 +17,7 @@ std::unique_ptr<XMLParamEditor> flat_library_window(const QString& path, const Q
     if (order == FilteredOrder::Guid)
         std::sort(filtered.begin(), filtered.end(),
                   [](const xml::ElementPtr& a, const xml::ElementPtr& b) { return a->get(u"Guid") < b->get(u"Guid"); });
-    win->workspace().filtered_elements() = filtered;
+    win->workspace().set_filter({filtered});
     return win;
 }
 
