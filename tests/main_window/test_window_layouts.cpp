@@ -283,7 +283,7 @@ private slots:
         const QList<WindowRow> all = windows();
         for (const char* theme : {"dark", "light"})
             for (int i = 0; i < all.size(); ++i)
-                QTest::addRow("%s: %s", theme, all[i].name) << QString::fromLatin1(theme) << i;
+                QTest::newRow((QByteArray(theme) + ": " + all[i].name).constData()) << QString::fromLatin1(theme) << i;
     }
     void every_window_reads_whole() {
         QFETCH(QString, theme);
