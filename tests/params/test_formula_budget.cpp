@@ -49,6 +49,13 @@ xml::ElementPtr heavy_element() {
 
 } // namespace
 
+// A second of work in the build users run; the sanitizers slow the same work several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSecondOfWork = 5000;
+#else
+constexpr qint64 kSecondOfWork = 1000;
+#endif
+
 class TestFormulaBudget : public QObject {
     Q_OBJECT
 private slots:
@@ -119,7 +126,7 @@ private slots:
         const FormulaResult result = FormulaCalculator::calculate_formula(formula, element);
         QVERIFY(!result.text);
         QVERIFY2(result.error.endsWith(too_much_work_message()), qPrintable(result.error.right(200)));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kSecondOfWork, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     }
 };
 
