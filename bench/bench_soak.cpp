@@ -131,12 +131,7 @@ private:
         if (!ws_.undo_manager().execute_command(command))
             return;
         const std::optional<ElementMove> moved = command->element_move(false);
-        ws_.rebuild_indexes(command->index_update(false), [&] {
-            if (moved)
-                ws_.follow_element_move(*moved);
-            else
-                ws_.rebuild_element_index();
-        });
+        ws_.rebuild(command->index_update(false), moved);
         expected_.folder[element->get(u"Guid")] = to->get(u"Guid");
     }
     void remove(const xml::ElementPtr& element) {
@@ -147,7 +142,7 @@ private:
         if (!command->execute())
             return;
         ws_.undo_manager().record_executed_command(command);
-        ws_.rebuild_indexes(command->index_update(false));
+        ws_.rebuild(command->index_update(false));
         elements_.removeOne(element);
         expected_.values.remove(guid);
         expected_.folder.remove(guid);
