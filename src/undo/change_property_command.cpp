@@ -5,7 +5,7 @@
 
 namespace kolmo {
 
-ChangePropertyCommand::ChangePropertyCommand(UndoContext* /*main_window*/, xml::ElementPtr element, QString param_name,
+ChangePropertyCommand::ChangePropertyCommand(UndoContext* /*context*/, xml::ElementPtr element, QString param_name,
                                              QString old_value, QString new_value, QString param_type)
     : element_(std::move(element)),
       param_name_(std::move(param_name)),

@@ -8,11 +8,11 @@ namespace kolmo {
 
 class UndoContext;
 
-// Sets one attribute of one named property of one element, and back on undo. Takes the main window
+// Sets one attribute of one named property of one element, and back on undo. Takes the undo context
 // like every command, but needs none of its services.
 class ChangePropertyCommand : public Command {
 public:
-    ChangePropertyCommand(UndoContext* main_window, xml::ElementPtr element, QString param_name, QString old_value,
+    ChangePropertyCommand(UndoContext* context, xml::ElementPtr element, QString param_name, QString old_value,
                           QString new_value, QString param_type = QStringLiteral("Value"));
 
     bool execute() override { return _set(new_value_); }

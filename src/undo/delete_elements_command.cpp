@@ -4,11 +4,11 @@
 
 namespace kolmo {
 
-DeleteElementsCommand::DeleteElementsCommand(UndoContext* main_window, QList<DeletionRecord> items_data)
-    : main_window_(main_window), items_data_(std::move(items_data)), removed_(items_data_.size(), false) {}
+DeleteElementsCommand::DeleteElementsCommand(UndoContext* context, QList<DeletionRecord> items_data)
+    : context_(context), items_data_(std::move(items_data)), removed_(items_data_.size(), false) {}
 
 bool DeleteElementsCommand::execute() {
-    if (!main_window_)
+    if (!context_)
         return refuse(STEP_RELEASED);
     clear_error();
     bool any = false;
@@ -16,14 +16,14 @@ bool DeleteElementsCommand::execute() {
         const DeletionRecord& record = items_data_[i];
         // A record whose element is not under its recorded parent removes nothing; undo must then not
         // attach it a second time.
-        removed_[i] = record.elem && record.parent && main_window_->_remove_child_from_parent(record.parent, record.elem);
+        removed_[i] = record.elem && record.parent && context_->_remove_child_from_parent(record.parent, record.elem);
         any = any || removed_[i];
     }
     return any || refuse(QStringLiteral("Удаляемые элементы уже не на своих местах"));
 }
 
 bool DeleteElementsCommand::undo() {
-    if (!main_window_)
+    if (!context_)
         return refuse(STEP_RELEASED);
     clear_error();
     bool any = false;
@@ -35,7 +35,7 @@ bool DeleteElementsCommand::undo() {
             items->append(record.elem);
         else
             record.parent->append(record.elem);
-        main_window_->_set_xml_parent(record.elem, record.parent);
+        context_->_set_xml_parent(record.elem, record.parent);
         removed_[i] = false;
         any = true;
     }
@@ -53,7 +53,7 @@ QString DeleteElementsCommand::get_description() const {
 void DeleteElementsCommand::release_cache() {
     items_data_.clear();
     removed_.clear();
-    main_window_ = nullptr;
+    context_ = nullptr;
 }
 
 } // namespace kolmo

@@ -22,7 +22,7 @@ struct DeletionRecord {
 // parents, each last in the parent's container. Holds the removed subtrees until released.
 class DeleteElementsCommand : public Command {
 public:
-    DeleteElementsCommand(UndoContext* main_window, QList<DeletionRecord> items_data);
+    DeleteElementsCommand(UndoContext* context, QList<DeletionRecord> items_data);
 
     // True when at least one record was really removed.
     bool execute() override;
@@ -34,7 +34,7 @@ public:
     const QList<DeletionRecord>& items_data() const { return items_data_; }
 
 private:
-    UndoContext* main_window_;
+    UndoContext* context_;
     QList<DeletionRecord> items_data_;
     QList<bool> removed_;
 };

@@ -43,8 +43,8 @@ QString _model_command_path(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-ModelAssetCommand::ModelAssetCommand(UndoContext* main_window, xml::ElementPtr element, ModelAssetCommandArgs args)
-    : main_window_(main_window),
+ModelAssetCommand::ModelAssetCommand(UndoContext* context, xml::ElementPtr element, ModelAssetCommandArgs args)
+    : context_(context),
       element_(std::move(element)),
       element_guid_(element_ ? element_->get(u"Guid") : QString()),
       library_path_(_model_command_path(args.library_path)),
@@ -58,13 +58,13 @@ ModelAssetCommand::ModelAssetCommand(UndoContext* main_window, xml::ElementPtr e
 bool ModelAssetCommand::_paths_inside_library() const {
     if (is_libx_)
         return archive_path_inside_content(archive_path_);
-    // Without a disk path the window refuses with its own reason.
+    // Without a disk path the context refuses with its own reason.
     return disk_path_.isEmpty() || disk_path_inside_library_folder(library_path_, disk_path_);
 }
 
 bool ModelAssetCommand::_apply(const std::optional<QByteArray>& desired, const std::optional<QByteArray>& expected) {
     last_error_.clear();
-    if (!main_window_) {
+    if (!context_) {
         last_error_ = MODEL_ASSET_RELEASED;
         return false;
     }
@@ -73,7 +73,7 @@ bool ModelAssetCommand::_apply(const std::optional<QByteArray>& desired, const s
         return false;
     }
     try {
-        return main_window_->_apply_model_asset_command_state(*this, desired, expected);
+        return context_->_apply_model_asset_command_state(*this, desired, expected);
     } catch (const std::exception& e) {
         last_error_ = exception_text(e);
     } catch (...) {
@@ -91,7 +91,7 @@ void ModelAssetCommand::release_cache() {
     before_data_.reset();
     after_data_.reset();
     element_.reset();
-    main_window_ = nullptr;
+    context_ = nullptr;
 }
 
 QList<xml::ElementPtr> ModelAssetCommand::touched_elements() const {

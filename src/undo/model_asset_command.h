@@ -11,7 +11,7 @@ namespace kolmo {
 
 class UndoContext;
 
-// Everything a model step needs besides the window and the element. A content is absent when the
+// Everything a model step needs besides the undo context and the element. A content is absent when the
 // model file does not exist; an empty byte array is a file of length 0.
 struct ModelAssetCommandArgs {
     QString library_path;
@@ -32,11 +32,11 @@ inline const QString MODEL_ASSET_OUTSIDE_CONTENT =
 QString _model_command_path(const QString& path);
 
 // The undo step of a change of one element's model file: keeps the file's whole content before and
-// after, and has the main window bring the file to either state. It never lets an error out: every
+// after, and has the undo context bring the file to either state. It never lets an error out: every
 // refusal is a false result with the reason in last_error.
 class ModelAssetCommand : public Command {
 public:
-    ModelAssetCommand(UndoContext* main_window, xml::ElementPtr element, ModelAssetCommandArgs args);
+    ModelAssetCommand(UndoContext* context, xml::ElementPtr element, ModelAssetCommandArgs args);
 
     bool execute() override { return _apply(after_data_, before_data_); }
     bool undo() override { return _apply(before_data_, after_data_); }
@@ -60,7 +60,7 @@ private:
     bool _apply(const std::optional<QByteArray>& desired, const std::optional<QByteArray>& expected);
     bool _paths_inside_library() const;
 
-    UndoContext* main_window_;
+    UndoContext* context_;
     xml::ElementPtr element_;
     QString element_guid_;
     QString library_path_;

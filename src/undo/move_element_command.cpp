@@ -6,9 +6,9 @@
 
 namespace kolmo {
 
-MoveElementCommand::MoveElementCommand(UndoContext* main_window, xml::ElementPtr element, xml::ElementPtr old_parent,
+MoveElementCommand::MoveElementCommand(UndoContext* context, xml::ElementPtr element, xml::ElementPtr old_parent,
                                        xml::ElementPtr new_parent, QString element_type)
-    : main_window_(main_window),
+    : context_(context),
       element_(std::move(element)),
       old_parent_(std::move(old_parent)),
       new_parent_(std::move(new_parent)),
@@ -16,11 +16,11 @@ MoveElementCommand::MoveElementCommand(UndoContext* main_window, xml::ElementPtr
       element_caption_(element_ ? strip(element_->get(CAPTION_TAG)) : QString()) {}
 
 bool MoveElementCommand::_move_to(const xml::ElementPtr& parent) {
-    if (!main_window_ || !element_ || !parent)
+    if (!context_ || !element_ || !parent)
         return refuse(STEP_RELEASED);
     clear_error();
-    const bool moved = element_type_ == QLatin1String("folder") ? main_window_->_move_folder_xml(element_, parent)
-                                                                 : main_window_->_move_item_xml(element_, parent);
+    const bool moved = element_type_ == QLatin1String("folder") ? context_->_move_folder_xml(element_, parent)
+                                                                 : context_->_move_item_xml(element_, parent);
     return moved || refuse(QStringLiteral("Перенос невозможен: элемент уже не на прежнем месте"));
 }
 
@@ -37,7 +37,7 @@ std::optional<ElementMove> MoveElementCommand::element_move(bool undone) const {
 }
 
 void MoveElementCommand::release_cache() {
-    main_window_ = nullptr;
+    context_ = nullptr;
     element_.reset();
     old_parent_.reset();
     new_parent_.reset();

@@ -12,7 +12,7 @@ class UndoContext;
 // folder's <Item> or the library's <Body>. Both directions append it last in the parent's container.
 class MoveElementCommand : public Command {
 public:
-    MoveElementCommand(UndoContext* main_window, xml::ElementPtr element, xml::ElementPtr old_parent,
+    MoveElementCommand(UndoContext* context, xml::ElementPtr element, xml::ElementPtr old_parent,
                        xml::ElementPtr new_parent, QString element_type);
 
     bool execute() override { return _move_to(new_parent_); }
@@ -30,7 +30,7 @@ public:
 private:
     bool _move_to(const xml::ElementPtr& parent);
 
-    UndoContext* main_window_;
+    UndoContext* context_;
     xml::ElementPtr element_;
     xml::ElementPtr old_parent_;
     xml::ElementPtr new_parent_;

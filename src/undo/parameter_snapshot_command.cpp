@@ -23,9 +23,9 @@ qsizetype first_properties_index(const xml::Element& element) {
 
 } // namespace
 
-ParameterSnapshotCommand::ParameterSnapshotCommand(UndoContext* main_window, QList<ParameterSnapshotChange> changes,
+ParameterSnapshotCommand::ParameterSnapshotCommand(UndoContext* context, QList<ParameterSnapshotChange> changes,
                                                    const QString& description)
-    : main_window_(main_window),
+    : context_(context),
       changes_(std::move(changes)),
       description_(description.isEmpty() ? QStringLiteral("Изменение параметров") : description) {}
 
@@ -64,7 +64,7 @@ void ParameterSnapshotCommand::_replace_properties(xml::Element& element, const 
 }
 
 bool ParameterSnapshotCommand::_apply(State state_name) {
-    if (changes_.isEmpty() || !main_window_)
+    if (changes_.isEmpty() || !context_)
         return refuse(STEP_RELEASED);
     clear_error();
     auto target_of = [state_name](const ParameterSnapshotChange& c) -> const PropertiesSnapshot& {
@@ -103,7 +103,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
         for (qsizetype i = 0; i < changes_.size(); ++i)
             _put_properties(*changes_[i].element, held_at[size_t(i)], parsed[size_t(i)],
                             target_of(changes_[i]).child_index());
-        main_window_->_reindex_elements(elements());
+        context_->_reindex_elements(elements());
         if (state_name == State::Before)
             for (qsizetype i = 0; i < changes_.size(); ++i) {
                 // What the undo took out is the state the step left: kept whole for the redo.
@@ -112,7 +112,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
                     after = PropertiesSnapshot::held(taken, after.child_index(), after.byte_size());
             }
         // A large step's old nodes are many subtrees: freeing them is left to the context.
-        main_window_->_release_taken_nodes(std::move(held));
+        context_->_release_taken_nodes(std::move(held));
         return true;
     } catch (const std::exception& e) {
         refuse(QStringLiteral("Параметры не применены: ") + exception_text(e));
@@ -128,7 +128,7 @@ bool ParameterSnapshotCommand::_apply(State state_name) {
             element->insert(held_at[size_t(i)], node);
     }
     try {
-        main_window_->_reindex_elements(elements());
+        context_->_reindex_elements(elements());
     } catch (...) {
         // The elements' properties are back; a stale index entry is the lesser harm.
     }
@@ -163,7 +163,7 @@ qint64 ParameterSnapshotCommand::get_memory_size() const {
 }
 
 void ParameterSnapshotCommand::release_cache() {
-    if (main_window_ && !changes_.isEmpty()) {
+    if (context_ && !changes_.isEmpty()) {
         // A dropped large step holds many subtrees and copies: the context frees them. The live
         // elements are let go of here.
         std::vector<PropertiesSnapshot> snapshots;
@@ -176,10 +176,10 @@ void ParameterSnapshotCommand::release_cache() {
         } catch (const std::bad_alloc&) {
             // Whatever was not moved goes with the list, here.
         }
-        main_window_->_release_snapshots(std::move(snapshots));
+        context_->_release_snapshots(std::move(snapshots));
     }
     changes_.clear();
-    main_window_ = nullptr;
+    context_ = nullptr;
     memory_size_ = 0;
 }
 

@@ -25,7 +25,7 @@ struct ParameterSnapshotChange {
 // the redo puts that node back.
 class ParameterSnapshotCommand : public Command {
 public:
-    ParameterSnapshotCommand(UndoContext* main_window, QList<ParameterSnapshotChange> changes,
+    ParameterSnapshotCommand(UndoContext* context, QList<ParameterSnapshotChange> changes,
                              const QString& description = QString());
 
     static PropertiesSnapshot capture(const xml::Element& element);
@@ -57,7 +57,7 @@ private:
     static void _put_properties(xml::Element& element, qsizetype at, const xml::ElementPtr& parsed, int child_index);
     QList<xml::ElementPtr> elements() const;
 
-    UndoContext* main_window_;
+    UndoContext* context_;
     QList<ParameterSnapshotChange> changes_;
     QString description_;
     // The snapshots never change, so their sum is taken once; the history asks at every step.

@@ -147,7 +147,7 @@ bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& a
         if (!needs_change)
             return true;   // only the directory was read; nothing is written or backed up
 
-        replace_through(create_undo_temp_file(target_path_), archive, target_path_, main_window_,
+        replace_through(create_undo_temp_file(target_path_), archive, target_path_, context_,
                         [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, existing, present); });
         return true;
     } catch (...) {

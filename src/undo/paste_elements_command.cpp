@@ -23,11 +23,11 @@ template <typename F> void try_to(F&& step) {
 
 } // namespace
 
-PasteElementsCommand::PasteElementsCommand(UndoContext* main_window, QList<PasteRecord> item_records,
+PasteElementsCommand::PasteElementsCommand(UndoContext* context, QList<PasteRecord> item_records,
                                            QList<PasteRecord> type_records, QList<PasteRecord> created_node_records,
                                            QList<PasteAsset> assets, QString target_path, bool target_is_libx,
                                            QStringList source_names, QString target_name)
-    : main_window_(main_window),
+    : context_(context),
       item_records_(std::move(item_records)),
       type_records_(std::move(type_records)),
       created_node_records_(std::move(created_node_records)),
@@ -57,7 +57,7 @@ void PasteElementsCommand::_insert(const PasteRecord& record) {
 }
 
 void PasteElementsCommand::_mark_new(bool present) {
-    if (!main_window_)
+    if (!context_)
         return;
     QList<quint64> ids;
     for (const PasteRecord& record : std::as_const(item_records_)) {
@@ -68,11 +68,11 @@ void PasteElementsCommand::_mark_new(bool present) {
             if (item != record.element)
                 ids.append(item->id());
     }
-    main_window_->_mark_new_elem_ids(ids, present);
+    context_->_mark_new_elem_ids(ids, present);
 }
 
 bool PasteElementsCommand::released() const {
-    return !main_window_ || (item_records_.isEmpty() && type_records_.isEmpty() && assets_.isEmpty());
+    return !context_ || (item_records_.isEmpty() && type_records_.isEmpty() && assets_.isEmpty());
 }
 
 bool PasteElementsCommand::undo() {
@@ -131,7 +131,7 @@ void PasteElementsCommand::take_xml_out() {
             removed_types.append(&type_records_[i]);
         }
         for (const PasteRecord& record : std::as_const(item_records_))
-            main_window_->_drop_xml_parent(record.element);
+            context_->_drop_xml_parent(record.element);
         _mark_new(false);
     } catch (...) {
         for (qsizetype i = removed_types.size() - 1; i >= 0; --i)
@@ -140,7 +140,7 @@ void PasteElementsCommand::take_xml_out() {
             try_to([&] { _insert(*removed_items[i]); });
         // Lookups must find the elements the XML holds again.
         for (const PasteRecord& record : std::as_const(item_records_))
-            try_to([&] { main_window_->_set_xml_parent(record.element, record.parent); });
+            try_to([&] { context_->_set_xml_parent(record.element, record.parent); });
         try_to([&] { _mark_new(true); });
         throw;
     }
@@ -194,7 +194,7 @@ void PasteElementsCommand::put_xml_back() {
         for (const PasteRecord& record : std::as_const(item_records_)) {
             _insert(record);
             inserted_items.append(&record);
-            main_window_->_set_xml_parent(record.element, record.parent);
+            context_->_set_xml_parent(record.element, record.parent);
         }
         _mark_new(true);
     } catch (...) {
@@ -203,7 +203,7 @@ void PasteElementsCommand::put_xml_back() {
         for (qsizetype i = inserted_items.size() - 1; i >= 0; --i)
             try_to([&] {
                 _remove(inserted_items[i]->container, inserted_items[i]->element);
-                main_window_->_drop_xml_parent(inserted_items[i]->element);
+                context_->_drop_xml_parent(inserted_items[i]->element);
             });
         try_to([&] { _mark_new(false); });
         throw;
@@ -253,7 +253,7 @@ void PasteElementsCommand::release_cache() {
     type_records_.clear();
     created_node_records_.clear();
     assets_.clear();
-    main_window_ = nullptr;
+    context_ = nullptr;
 }
 
 } // namespace kolmo

@@ -51,7 +51,7 @@ inline const QString PASTE_ASSET_OUTSIDE_CONTENT = QStringLiteral("Файл вы
 // file changed after the paste is never removed or overwritten. No error leaves undo or execute.
 class PasteElementsCommand : public Command {
 public:
-    PasteElementsCommand(UndoContext* main_window, QList<PasteRecord> item_records, QList<PasteRecord> type_records,
+    PasteElementsCommand(UndoContext* context, QList<PasteRecord> item_records, QList<PasteRecord> type_records,
                          QList<PasteRecord> created_node_records, QList<PasteAsset> assets, QString target_path,
                          bool target_is_libx, QStringList source_names, QString target_name);
 
@@ -102,7 +102,7 @@ public:
     bool target_is_libx() const { return target_is_libx_; }
     const QStringList& source_names() const { return source_names_; }
     const QString& target_name() const { return target_name_; }
-    UndoContext* main_window() const { return main_window_; }
+    UndoContext* context() const { return context_; }
 
 private:
     // The same, over one reading of the target archive shared within an undo or a redo.
@@ -117,7 +117,7 @@ private:
     void take_xml_out();
     void put_xml_back();
 
-    UndoContext* main_window_;
+    UndoContext* context_;
     QList<PasteRecord> item_records_;
     QList<PasteRecord> type_records_;
     QList<PasteRecord> created_node_records_;

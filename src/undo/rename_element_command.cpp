@@ -4,7 +4,7 @@
 
 namespace kolmo {
 
-RenameElementCommand::RenameElementCommand(UndoContext* /*main_window*/, xml::ElementPtr element, QString old_caption,
+RenameElementCommand::RenameElementCommand(UndoContext* /*context*/, xml::ElementPtr element, QString old_caption,
                                            QString new_caption, QString element_type)
     : element_(std::move(element)),
       old_caption_(std::move(old_caption)),

@@ -8,11 +8,11 @@ namespace kolmo {
 
 class UndoContext;
 
-// Gives an element or a folder another caption. Takes the main window like every command, but needs
+// Gives an element or a folder another caption. Takes the undo context like every command, but needs
 // none of its services.
 class RenameElementCommand : public Command {
 public:
-    RenameElementCommand(UndoContext* main_window, xml::ElementPtr element, QString old_caption, QString new_caption,
+    RenameElementCommand(UndoContext* context, xml::ElementPtr element, QString old_caption, QString new_caption,
                          QString element_type);
 
     bool execute() override { return _set(new_caption_); }

@@ -56,7 +56,7 @@ public:
     qint64 max_memory_bytes() const { return max_memory_bytes_; }
     bool is_executing() const { return is_executing_; }
 
-    // Replaces the change callback; the window sets it once its handler can run.
+    // Replaces the change callback; its owner sets it once its handler can run.
     void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
 
     const HistoryJournalEntry* entry_for_command(const Command& command) const;
