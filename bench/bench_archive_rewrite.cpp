@@ -73,7 +73,7 @@ void BM_ArchiveRewrite(benchmark::State& state) {
     QList<SourceMetaPtr> sources{meta};
     PendingArchiveFiles pending;
     QSet<quint64> new_ids;
-    LibraryWindowState window{sources, pending, new_ids, {}};
+    LibrarySaveState window{sources, pending, new_ids};
     for (auto _ : state) {  // each rewrite prints its backup line
         const QByteArray xml = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size);
         _update_xml_in_libx_with_meta(*meta, xml, {}, window);
@@ -131,7 +131,7 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
     QList<SourceMetaPtr> sources{archive.meta};
     PendingArchiveFiles pending;
     QSet<quint64> new_ids;
-    LibraryWindowState window{sources, pending, new_ids, {}};
+    LibrarySaveState window{sources, pending, new_ids};
     StepClock steps;
     set_save_step_observer([&steps](SaveStep s) { steps.at[s] = steps.now(); });
     static int round = 0;

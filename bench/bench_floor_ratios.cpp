@@ -298,7 +298,7 @@ void BM_FloorRatios(benchmark::State& state) {
         QList<SourceMetaPtr> sources{std::make_shared<SourceMeta>(saved)};
         PendingArchiveFiles pending;
         QSet<quint64> new_ids;
-        LibraryWindowState window{sources, pending, new_ids, {}};
+        LibrarySaveState window{sources, pending, new_ids};
         // Our save's serialise runs on several threads: processor time of the whole process.
         const auto v = fastest_timed(2, {
             [&] { plain_save(copy, doc); },

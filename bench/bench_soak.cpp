@@ -106,8 +106,7 @@ public:
             save();
     }
     void save() {
-        LibraryWindowState state = ws_.archive_rewrite_state([] {});
-        _update_xml_in_libx(path_, ws_.bodies(), ws_.stg_context(), ws_.archive_record(path_), state);
+        ws_.save_library(path_);
         _refresh_source_baseline_for_path(ws_.sources(), path_);
     }
     const Expected& expected() const { return expected_; }

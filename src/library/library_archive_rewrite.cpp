@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <functional>
+
 namespace kolmo {
 
 namespace {
@@ -73,7 +75,7 @@ QByteArray or_default(const std::optional<QByteArray>& c) {
 
 class ArchiveRewrite {
 public:
-    ArchiveRewrite(const RewritePlan& plan, LibraryWindowState& state) : plan_(plan), state_(state) {}
+    ArchiveRewrite(const RewritePlan& plan, LibrarySaveState& state) : plan_(plan), state_(state) {}
 
     ArchiveRewriteReport run() {
         auto temp = _create_library_temp_file(plan_.libx_path, ARCHIVE_TEMP_INFIX);
@@ -99,8 +101,7 @@ public:
         _drop_pending_files_of(state_.pending_libx_files, plan_.libx_path);
         if (!state_.new_elem_ids.isEmpty()) {
             state_.new_elem_ids.clear();
-            if (state_.refresh_tree)
-                state_.refresh_tree();
+            report_.new_elem_marks_cleared = true;
         }
         return report_;
     }
@@ -234,7 +235,7 @@ private:
     }
 
     const RewritePlan& plan_;
-    LibraryWindowState& state_;
+    LibrarySaveState& state_;
     zip::ZipReader* reader_ = nullptr;
     ZipWriter* writer_ = nullptr;
     QSet<QString> written_;
@@ -246,35 +247,35 @@ private:
 } // namespace
 
 ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<xml::ElementPtr>& bodies,
-                                         const xml::ElementPtr& stg_context, const WindowArchiveRecord& window,
-                                         LibraryWindowState& state) {
+                                         const xml::ElementPtr& stg_context, const OpenedArchiveRecord& opened,
+                                         LibrarySaveState& state) {
     RewritePlan plan;
     plan.libx_path = libx_path;
     plan.document = [&] { return _build_xml_bytes(bodies, stg_context); };
     plan.references = _collect_used_content_files(bodies);
-    plan.target_name = window.original_xml_name;
-    plan.corrections = window.filename_corrections;
+    plan.target_name = opened.original_xml_name;
+    plan.corrections = opened.filename_corrections;
     plan.comment = [&](const QByteArray& old_comment) {
         if (!old_comment.isEmpty())
             return old_comment;
-        const QByteArray recorded = or_default(window.zip_comment);
+        const QByteArray recorded = or_default(opened.zip_comment);
         return recorded.isEmpty() ? DEFAULT_LIBX_COMMENT : recorded;
     };
     return ArchiveRewrite(plan, state).run();
 }
 
 ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes,
-                                                   const WindowArchiveRecord& window, LibraryWindowState& state) {
+                                                   const OpenedArchiveRecord& opened, LibrarySaveState& state) {
     RewritePlan plan;
     plan.libx_path = meta.path;
     plan.document = [&] { return std::move(xml_bytes); };
     plan.references = _collect_used_content_files({meta.body});
-    plan.target_name = meta.original_xml_name.isEmpty() ? window.original_xml_name : meta.original_xml_name;
+    plan.target_name = meta.original_xml_name.isEmpty() ? opened.original_xml_name : meta.original_xml_name;
     plan.corrections = meta.filename_corrections;
     plan.comment = [&](const QByteArray&) {
         QByteArray c = or_default(meta.zip_comment);
         if (c.isEmpty())
-            c = or_default(window.zip_comment);
+            c = or_default(opened.zip_comment);
         return c.isEmpty() ? DEFAULT_LIBX_COMMENT : c;
     };
     plan.style.meta = true;

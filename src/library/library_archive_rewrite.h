@@ -8,21 +8,20 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace kolmo {
 
-// The main window's state an archive rewrite reads and changes.
-struct LibraryWindowState {
+// The loaded libraries' state an archive rewrite reads and changes.
+struct LibrarySaveState {
     QList<SourceMetaPtr>& sources;
     PendingArchiveFiles& pending_libx_files;
     QSet<quint64>& new_elem_ids;               // identities of elements marked new in the tree
-    std::function<void()> refresh_tree;        // rebuilds the tree keeping expansion and selection
 };
 
-// The window's copies of what it recorded when it last opened an archive.
-struct WindowArchiveRecord {
+// What was recorded of an archive when it was opened: its library entry's name, its comment and
+// the entry names repaired on reading.
+struct OpenedArchiveRecord {
     QString original_xml_name;
     std::optional<QByteArray> zip_comment;
     FilenameCorrections filename_corrections;
@@ -32,6 +31,8 @@ struct ArchiveRewriteReport {
     // Archive paths of this library's pending files that could not go into the archive (missing,
     // unreadable, or a path outside "Content/"); an old entry of that name was kept instead.
     QStringList unwritten_pending;
+    // The new-element marks were cleared: the rows that showed them must be rebuilt.
+    bool new_elem_marks_cleared = false;
 };
 
 // Rebuilds the archive at libx_path around the whole-document XML of bodies: other entries carried
@@ -39,12 +40,12 @@ struct ArchiveRewriteReport {
 // safe replacement. On failure before the replacement nothing changed and no temporary file
 // remains; the error propagates.
 ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<xml::ElementPtr>& bodies,
-                                         const xml::ElementPtr& stg_context, const WindowArchiveRecord& window,
-                                         LibraryWindowState& state);
+                                         const xml::ElementPtr& stg_context, const OpenedArchiveRecord& opened,
+                                         LibrarySaveState& state);
 
 // The same rewrite for one loaded library from its source meta, with the document bytes given;
 // handed over as their only copy, they are let go of once written, before the validation.
 ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes,
-                                                   const WindowArchiveRecord& window, LibraryWindowState& state);
+                                                   const OpenedArchiveRecord& opened, LibrarySaveState& state);
 
 } // namespace kolmo

@@ -6,9 +6,6 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/item_children.h"
-#include "library/library_xml_bytes.h"
-#include "library/safe_replace.h"
-#include "library/save_baseline.h"
 #include "library/save_report_text.h"
 #include "library/xml_chars.h"
 #include "main_window/tree_rows.h"
@@ -113,23 +110,11 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         progress->setLabelText(QStringLiteral("Сохранение: ") + file_name + QStringLiteral("… 0%"));
         QApplication::processEvents();
 
-        progress_stage(*progress, QStringLiteral("Сборка библиотеки…"), 30);
-        BodyBytes body_bytes;
-        QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
-        const qsizetype written_size = bytes.size();
-        const BodyBaseline baseline = _document_body_baseline(*meta->body, bytes, body_bytes);
-        QStringList unwritten;
-        if (meta->is_libx) {
-            progress_stage(*progress, QStringLiteral("Запись в библиотеку…"), 60);
-            unwritten = _update_xml_in_libx_with_meta(*meta, std::move(bytes)).unwritten_pending;
-        } else {
-            progress_stage(*progress, QStringLiteral("Запись файла…"), 60);
-            _atomic_write_library_bytes(meta->path, bytes);
-        }
+        progress_stage(*progress,
+                       meta->is_libx ? QStringLiteral("Запись в библиотеку…") : QStringLiteral("Запись файла…"), 60);
+        const QStringList unwritten = _workspace->save_library(meta).unwritten_pending;
         progress->setValue(100);
         progress->close();
-        ::kolmo::_set_source_baseline(*meta, meta->body, baseline);
-        meta->xml_size = written_size;
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
         plain_box::information(this, QStringLiteral("Успешно"),
                                  QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));

@@ -188,27 +188,23 @@ bool XMLParamEditor::_confirm_replacing_unsaved() {
 }
 
 void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear_reason) {
-    LibrarySet before = _workspace->swap_library_set(std::move(loaded));
+    // The workspace rebuilds every index and the views follow its signals; the search starts over
+    // on whichever set it holds afterwards.
     try {
-        _rebuild_everything();
+        _workspace->replace_libraries(std::move(loaded), clear_reason);
     } catch (...) {
-        _workspace->swap_library_set(std::move(before));
-        _rebuild_everything();
+        _restart_search();
         throw;
     }
-    // The replaced libraries are gone: so are their undo steps, staged files and new-element marks.
-    _workspace->finish_replacement(before, clear_reason);
-    // No row, index or step shows them any more: their trees are freed without the window waiting.
-    _workspace->release_replaced(std::move(before));
+    _restart_search();
 }
 
 void XMLParamEditor::_rebuild_everything() {
-    _workspace->clear_parameter_index();
-    _workspace->set_filter({});
+    _workspace->rebuild_afresh();
+    _restart_search();
+}
 
-    // The parameter index's walk runs while the rows are built; events run without user input
-    // until both are done.
-    _workspace->rebuild(ParamIndexUpdate::rebuild());
+void XMLParamEditor::_restart_search() {
     QCoreApplication::processEvents();
     search_le()->clear();
     on_search_text_changed(QString());

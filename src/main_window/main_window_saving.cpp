@@ -123,17 +123,7 @@ void XMLParamEditor::_save_all_back_to_sources() {
             continue;
         }
         try {
-            BodyBytes body_bytes;
-            QByteArray bytes = _build_xml_bytes_for(meta.body, meta.stg_context, meta.xml_size, &body_bytes);
-            const qsizetype written_size = bytes.size();
-            // The new baseline is what was written, not a second writing of the body.
-            const BodyBaseline baseline = _document_body_baseline(*meta.body, bytes, body_bytes);
-            if (meta.is_libx)
-                unwritten_pending << _update_xml_in_libx_with_meta(meta, std::move(bytes)).unwritten_pending;
-            else
-                _atomic_write_library_bytes(meta.path, bytes);
-            ::kolmo::_set_source_baseline(*metas[i - 1], meta.body, baseline);
-            metas[i - 1]->xml_size = written_size;
+            unwritten_pending << _workspace->save_library(metas[i - 1]).unwritten_pending;
             ++saved;
             saved_bodies.append(meta.body);
         } catch (const std::exception& e) {
@@ -167,7 +157,7 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
     run_guarded_or([&] {
         step(*progress, QStringLiteral("Сборка…"), 30);
         step(*progress, QStringLiteral("Запись в библиотеку…"), 60);
-        const ArchiveRewriteReport report = _update_xml_in_libx(target);
+        const ArchiveRewriteReport report = _workspace->save_library(target);
         progress->setValue(100);
         progress->close();
         _refresh_source_baseline_for_path(target);
@@ -208,21 +198,6 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
     });
-}
-
-ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx(const QString& libx_path) {
-    LibraryWindowState state = _library_window_state();
-    return ::kolmo::_update_xml_in_libx(libx_path, _workspace->bodies(), _workspace->stg_context(),
-                                       _workspace->archive_record(libx_path), state);
-}
-
-ArchiveRewriteReport XMLParamEditor::_update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes) {
-    LibraryWindowState state = _library_window_state();
-    return ::kolmo::_update_xml_in_libx_with_meta(meta, std::move(xml_bytes), _workspace->archive_record(meta.path), state);
-}
-
-LibraryWindowState XMLParamEditor::_library_window_state() {
-    return _workspace->archive_rewrite_state([this] { _refresh_tree_and_collect(true); });
 }
 
 void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path) {

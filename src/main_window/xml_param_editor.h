@@ -242,8 +242,10 @@ public:
     void _load_xml_path(const QString& path);
     void _load_folder_path(const QString& folder);
     void _add_library_path(const QString& path);
-    // Every view after the set of loaded libraries changed; the caller puts the new lists in place.
+    // Every index and view afresh over the loaded set, the search started over.
     void _rebuild_everything();
+    // The search field emptied and every row shown again, once the rows are rebuilt.
+    void _restart_search();
 
     // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
     void _refresh_tree_and_collect(bool preserve_state = false);
@@ -343,9 +345,6 @@ public:
     // opened file when its extension fits, else a save dialog. Each reports "Успех" or the error.
     void _save_to_libx(const QString& path = QString());
     void _save_to_xml(const QString& path = QString());
-    // Archive rewrites over the window's state; they throw, the caller reports.
-    ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path);
-    ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByteArray xml_bytes);
     // True when this library may be written; otherwise the refusal has been printed (and shown).
     bool _validate_source_before_save(const SourceMeta& meta, const xml::ElementPtr& body, bool show_dialog = true);
     // Asks before deletions on the undo stack become final (of one library with filter_body);
@@ -364,7 +363,6 @@ public:
     bool _resolve_unsaved_changes(const QString& question);
     void closeEvent(QCloseEvent* event) override;
     QString _choose_save_path(const QString& caption, const QString& filter);
-    LibraryWindowState _library_window_state();
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 

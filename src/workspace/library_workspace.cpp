@@ -66,6 +66,32 @@ SourceMetaPtr LibraryWorkspace::source_for_path(const QString& path) const {
     return nullptr;
 }
 
+LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, const QString& clear_reason) {
+    LibrarySet previous = swap_library_set(std::move(set));
+    try {
+        rebuild_afresh();
+    } catch (...) {
+        swap_library_set(std::move(previous));
+        rebuild_afresh();
+        throw;
+    }
+    LibraryReplacementReport report;
+    {
+        // Its list of the replaced records goes before they are handed to the release thread.
+        const ReplacementReport finished = finish_replacement(previous, clear_reason);
+        report = {finished.replaced.size(), finished.dropped_pending_files};
+    }
+    release_replaced(std::move(previous));
+    return report;
+}
+
+void LibraryWorkspace::rebuild_afresh() {
+    clear_parameter_index();
+    set_filter({});
+    // The parameter index's walk runs while the views build their rows.
+    rebuild(ParamIndexUpdate::rebuild());
+}
+
 LibrarySet LibraryWorkspace::swap_library_set(LibrarySet set) {
     LibrarySet previous = std::move(set_);
     set_ = std::move(set);
@@ -264,12 +290,8 @@ void LibraryWorkspace::_restore_parameter_snapshots(const ParameterSnapshotSet& 
     restore_parameter_snapshots(snapshots, *this);
 }
 
-LibraryWindowState LibraryWorkspace::archive_rewrite_state(std::function<void()> refresh_tree) {
-    return LibraryWindowState{set_.sources, pending_, new_elem_ids_, std::move(refresh_tree)};
-}
-
-WindowArchiveRecord LibraryWorkspace::archive_record(const QString& libx_path) const {
-    WindowArchiveRecord record;
+OpenedArchiveRecord LibraryWorkspace::archive_record(const QString& libx_path) const {
+    OpenedArchiveRecord record;
     SourceMetaPtr meta = source_for_path(libx_path);
     if (!meta || !meta->is_libx)
         meta = set_.sources.isEmpty() ? nullptr : set_.sources.last();

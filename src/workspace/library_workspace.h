@@ -7,8 +7,8 @@
 // const accessors and refresh when it signals.
 //
 // Who may change what, and the signal that follows:
-// - The set of libraries: a load (swap_library_set), an added library (append_library), a
-//   disconnected one (disconnect_library) -> libraries_replaced.
+// - The set of libraries: a load (replace_libraries, or swap_library_set), an added library
+//   (append_library), a disconnected one (disconnect_library) -> libraries_replaced.
 // - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
 //   -> structure_changed, or element_moved when it followed one move. The filter then drops the
 //   elements no longer shown -> filter_changed when it holds any.
@@ -21,7 +21,8 @@
 //   commands reach the documents through the UndoContext services; the caller of a structural step
 //   then calls rebuild. A model step -> model_asset_applied.
 // - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
-//   marks, shown by the tree, go with clear_new_elem_marks -> structure_changed.
+//   marks, shown by the tree, go with clear_new_elem_marks or a save (save_library) that wrote
+//   them -> structure_changed. A save returns its report and calls no view.
 #include "app/background_release.h"
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
@@ -64,6 +65,13 @@ struct ReplacementReport {
     qsizetype dropped_pending_files = 0;
 };
 
+// What replace_libraries did, told by count: a record of a replaced library held here would keep
+// it from being freed on the release thread.
+struct LibraryReplacementReport {
+    qsizetype unloaded_libraries = 0;
+    qsizetype dropped_pending_files = 0;
+};
+
 // The active filter: the elements it found, in their order, and the conditions that found them
 // (none: picked by hand or by folder).
 struct ActiveFilter {
@@ -95,8 +103,14 @@ public:
     // The record of the library whose file is that path (however spelled), or null.
     SourceMetaPtr source_for_path(const QString& path) const;
 
-    // Puts a new set in place and returns the previous one; the caller rebuilds its views and, on
-    // failure, puts the previous set back with this same call.
+    // Puts a loaded set in place of the current one and rebuilds every index afresh over it
+    // (libraries_replaced, structure_changed, filter_changed); then the replaced libraries go with
+    // their undo steps (the history cleared for clear_reason), staged files and new-element marks,
+    // their trees freed on the release thread. When the rebuild fails, the previous set comes back,
+    // rebuilt, and the error propagates.
+    LibraryReplacementReport replace_libraries(LibrarySet set, const QString& clear_reason);
+    // Puts a new set in place and returns the previous one; the caller rebuilds and, on failure,
+    // puts the previous set back with this same call.
     LibrarySet swap_library_set(LibrarySet set);
     // After a successful replacement: the replaced libraries' undo steps, staged files and
     // new-element marks go.
@@ -120,6 +134,9 @@ public:
     // Unloads the library of that body with its staged files and new-element marks, and clears the
     // history; false when no loaded library has that body.
     bool disconnect_library(const xml::ElementPtr& body);
+
+    // Every index built afresh over the loaded set, the filter cleared.
+    void rebuild_afresh();
 
     // ---- Element index (from the XML of the shown libraries)
     // The parameter index no longer counts as a build's over the documents afterwards (a caller
@@ -185,12 +202,18 @@ public:
     // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
 
-    // ---- Saving support
-    // What an archive rewrite reads and changes; refresh_tree runs when it cleared new-element marks.
-    LibraryWindowState archive_rewrite_state(std::function<void()> refresh_tree);
+    // ---- Saving (library_workspace_saving.cpp)
+    // Rewrites the archive at libx_path around the document of the whole set. Throws when it fails,
+    // the archive left as it was. A save that cleared the new-element marks rebuilds the element
+    // index: structure_changed.
+    ArchiveRewriteReport save_library(const QString& libx_path);
+    // Writes one loaded library back to its own file (its archive rewritten around it, or its XML
+    // file replaced) and takes what was written as its baseline; the marks as above. Throws when it
+    // fails, the file and the record left as they were.
+    ArchiveRewriteReport save_library(const SourceMetaPtr& meta);
     // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
     // loaded library of that file, else of the most recently loaded library.
-    WindowArchiveRecord archive_record(const QString& libx_path) const;
+    OpenedArchiveRecord archive_record(const QString& libx_path) const;
     // StgContext written with a save of the whole set: the most recently loaded library's.
     xml::ElementPtr stg_context() const;
     bool has_unsaved_library_changes() const;
@@ -243,6 +266,9 @@ signals:
     void model_asset_applied(const xml::ElementPtr& element);
 
 private:
+    LibrarySaveState save_state() { return {set_.sources, pending_, new_elem_ids_}; }
+    // After a save: the rows that showed new-element marks the save cleared are rebuilt.
+    ArchiveRewriteReport follow_save(ArchiveRewriteReport report);
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);

@@ -64,12 +64,11 @@ xml::ElementPtr library_body() {
     return body;
 }
 
-struct Window {
+struct Loaded {
     QList<SourceMetaPtr> sources;
     PendingArchiveFiles pending;
     QSet<quint64> new_ids;
-    int refreshes = 0;
-    LibraryWindowState state{sources, pending, new_ids, [this] { ++refreshes; }};
+    LibrarySaveState state{sources, pending, new_ids};
 };
 
 } // namespace
@@ -110,7 +109,7 @@ private slots:
         const QString local_new = dir.filePath("new.3ds");
         write_file(local_new, "new model");
 
-        Window w;
+        Loaded w;
         auto body = library_body();
         auto meta = std::make_shared<SourceMeta>();
         meta->path = libx;
@@ -168,7 +167,7 @@ private slots:
         QCOMPARE(report.unwritten_pending, (QStringList{"Content/Gone.3ds", "Content/../evil.txt"}));
         QCOMPARE(w.pending, (PendingArchiveFiles{{local_new, "Content/Other.3ds", other_lib}}));
         QVERIFY(w.new_ids.isEmpty());
-        QCOMPARE(w.refreshes, 1);
+        QVERIFY(report.new_elem_marks_cleared);
         QVERIFY(meta->_disk_signature && meta->_disk_signature != disk_before);
         QCOMPARE(meta->_disk_signature, _disk_signature(libx));
         QCOMPARE(folder_listing(dir.path()), (QStringList{"Lib.libx", "new.3ds"}));
@@ -192,14 +191,14 @@ private slots:
         auto before = zip::ZipReader::open(libx);
         const QByteArray raw = (*before)->read_raw(0).value();
         before->reset();
-        Window w;
+        Loaded w;
         auto body = Element::create("Body");
         body->set("Content", "M.3ds");
-        _update_xml_in_libx(libx, {body}, nullptr, {"L.xml", std::nullopt, {}}, w.state);
+        const auto report = _update_xml_in_libx(libx, {body}, nullptr, {"L.xml", std::nullopt, {}}, w.state);
         auto after = zip::ZipReader::open(libx);
         QCOMPARE((*after)->read_raw(0).value(), raw);
         QCOMPARE((*after)->comment(), DEFAULT_LIBX_COMMENT);  // no comment anywhere
-        QVERIFY(w.refreshes == 0);  // no new-element marks: no rebuild
+        QVERIFY(!report.new_elem_marks_cleared);  // no new-element marks: no rebuild
     }
 
     void pending_replaces_an_entry_unless_it_cannot_be_read() {
@@ -210,7 +209,7 @@ private slots:
                                            fixture_entry("Lib.xml", "<Body/>")}, "c");
         const QString local = dir.filePath("m.3ds");
         write_file(local, "new model");
-        Window w;
+        Loaded w;
         auto body = Element::create("Body");
         body->sub("Item")->set("Content", "Model.3ds");
         body->sub("Item")->set("Content", "Kept.3ds");
@@ -234,7 +233,7 @@ private slots:
         const QString libx = dir.filePath("Lib.libx");
         test::write_fixture_archive(libx, {fixture_entry("Content/Gone.3ds", "old model"),
                                            fixture_entry("Lib.xml", "<Body/>")}, "c");
-        Window w;
+        Loaded w;
         auto body = Element::create("Body");
         body->sub("Item")->set("Content", "Gone.3ds");
         w.pending = {{QString(), "Content/gone.3ds", libx}};
@@ -266,7 +265,7 @@ private slots:
         meta->body = Element::create("Body");
         meta->body->set("Content", QString::fromUtf8("Шкаф.3ds"));
         meta->zip_comment = QByteArray("libx comment");
-        Window w;
+        Loaded w;
         w.sources = {meta};
         test::StdoutCapture out;
         _update_xml_in_libx_with_meta(*meta, _build_xml_bytes_for(meta->body, nullptr),
@@ -294,7 +293,7 @@ private slots:
         meta_a->body = Element::create("Body");
         auto body_b = Element::create("Body");
         body_b->set("Content", "x.3ds");  // only the other library references it
-        Window w;
+        Loaded w;
         const QString local = dir.filePath("p.bin");
         write_file(local, "p");
         w.pending = {{local, "Content/p.bin", a}, {local, "Content/P.BIN", a}};
@@ -330,7 +329,7 @@ private slots:
         KOLMO_VERIFY_OK(read);
         read->meta->body = read->body;
         read->body->set(QStringLiteral("Caption"), QStringLiteral("new"));
-        Window w;
+        Loaded w;
         _update_xml_in_libx_with_meta(*read->meta, _build_xml_bytes_for(read->body, nullptr), {}, w.state);
         auto back = zip::ZipReader::open(libx);
         KOLMO_VERIFY_OK(back);
@@ -375,7 +374,7 @@ private slots:
         meta->path = libx;
         meta->original_xml_name = "Lib.xml";
         meta->body = Element::create("Body");
-        Window w;
+        Loaded w;
         const QString local = dir.filePath("m.3ds");
         write_file(local, "m");
         w.pending = {{local, "Content/m.3ds", libx}};
@@ -420,7 +419,7 @@ private slots:
         const QString libx = dir.filePath("Lib.libx");
         test::write_fixture_archive(libx, {fixture_entry("Lib.xml", "<Stg><Body Caption=\"old\"/></Stg>")}, "c");
         const QByteArray old_bytes = read_file(libx);
-        Window w;
+        Loaded w;
         auto body = Element::create("Body");
         body->set("Caption", "new");
         set_save_step_observer([&](SaveStep s) {

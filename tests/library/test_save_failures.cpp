@@ -47,7 +47,7 @@ QString save_error(const QString& target, const QByteArray& xml) {
             QList<SourceMetaPtr> sources;
             PendingArchiveFiles pending;
             QSet<quint64> new_ids;
-            LibraryWindowState state{sources, pending, new_ids, {}};
+            LibrarySaveState state{sources, pending, new_ids};
             auto body = xml::Element::create("Body");
             body->set(QStringLiteral("Caption"), QString::fromLatin1(xml));
             _update_xml_in_libx(target, {body}, nullptr, {"Lib.xml", {}, {}}, state);

@@ -38,6 +38,9 @@ class TestLibraryWorkspace : public QObject {
     }
 
 private slots:
+    // Saves keep their backups here, never in the home folder.
+    void initTestCase() { qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8()); }
+
     void index_follows_the_xml() {
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, small("pipes.xml")));
@@ -140,6 +143,81 @@ private slots:
         QVERIFY(ws._new_elem_ids().isEmpty());
     }
 
+    // One call puts the new set in place, rebuilds every index with the filter cleared and lets the
+    // old set go with its steps and staged files; the views learn of it from the signals only.
+    void replace_libraries_rebuilds_and_lets_the_old_set_go() {
+        LibraryWorkspace ws;
+        const QString a = small("a.xml");
+        QVERIFY(load_library_file(ws, a));
+        record_a_step(ws);
+        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
+        ws.set_filter({{ws.all_items().first()}});
+        const std::weak_ptr<SourceMeta> old_meta = ws.sources().first();
+        QSignalSpy replaced(&ws, &LibraryWorkspace::libraries_replaced);
+        QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+        QSignalSpy filter(&ws, &LibraryWorkspace::filter_changed);
+
+        const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
+        const LibraryReplacementReport report =
+            ws.replace_libraries({{b.meta}, false, b.meta->path}, QStringLiteral("Загружена другая библиотека"));
+        QCOMPARE(report.unloaded_libraries, 1);
+        QCOMPARE(report.dropped_pending_files, 1);
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(structure.size(), 1);
+        QVERIFY(filter.size() >= 1);
+        QVERIFY(ws.filtered_elements().isEmpty());
+        QCOMPARE(ws.sources(), (QList<SourceMetaPtr>{b.meta}));
+        QCOMPARE(ws.bodies(), QList<ElementPtr>{b.body});
+        QCOMPARE(ws._xml_parent_by_id().value(ws.guid_to_element().value("f1")->id()), b.body);
+        QVERIFY(!ws.params().item_props.isEmpty());
+        QVERIFY(!ws.undo_manager().can_undo());
+        QVERIFY(ws.pending_libx_files().isEmpty());
+        ws.wait_for_releases();
+        QVERIFY(old_meta.expired());
+    }
+
+    // A save reports what it left undone and calls nobody: the new-element marks it cleared are
+    // followed by structure_changed, a save without marks rebuilds nothing.
+    void save_library_clears_marks_and_takes_the_baseline() {
+        SyntheticLibraryOptions options;
+        options.elements = 3;
+        const QString libx = dir.filePath("saved.libx");
+        QVERIFY(write_synthetic_libx(libx, options));
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, libx));
+        ws._mark_new_elem_ids({ws.all_items().first()->id()}, true);
+        ws.stage_pending_files({{dir.filePath("missing.3ds"), QStringLiteral("Content/missing.3ds"), libx}});
+        QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+
+        const ArchiveRewriteReport whole = ws.save_library(libx);
+        QVERIFY(whole.new_elem_marks_cleared);
+        QCOMPARE(whole.unwritten_pending, QStringList{QStringLiteral("Content/missing.3ds")});
+        QCOMPARE(structure.size(), 1);
+        QVERIFY(ws._new_elem_ids().isEmpty());
+        QVERIFY(ws.pending_libx_files().isEmpty());
+
+        // One library by its record: what was written becomes its baseline.
+        ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("Изменено"));
+        QVERIFY(ws.has_unsaved_library_changes());
+        const ArchiveRewriteReport one = ws.save_library(ws.sources().first());
+        QVERIFY(!one.new_elem_marks_cleared && one.unwritten_pending.isEmpty());
+        QCOMPARE(structure.size(), 1);
+        QVERIFY(!ws.has_unsaved_library_changes());
+        LibraryWorkspace reread;
+        QVERIFY(load_library_file(reread, libx));
+        QCOMPARE(reread.all_items().first()->get(u"Caption"), QStringLiteral("Изменено"));
+
+        const QString plain = small("plain.xml");
+        QVERIFY(load_library_file(ws, plain));
+        ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("В файле"));
+        QVERIFY(ws.has_unsaved_library_changes());
+        ws.save_library(ws.sources().first());
+        QVERIFY(!ws.has_unsaved_library_changes());
+        LibraryWorkspace plain_reread;
+        QVERIFY(load_library_file(plain_reread, plain));
+        QCOMPARE(plain_reread.all_items().first()->get(u"Caption"), QStringLiteral("В файле"));
+    }
+
     // After a replacement the libraries nobody else holds are freed on the release thread, done by
     // the time the workspace is gone even when it goes at once. An element held across it is left
     // without its parent, its subtree whole; a record held elsewhere (a clipboard's) stays whole.
@@ -218,7 +296,7 @@ private slots:
         QCOMPARE(ws.archive_record(first).original_xml_name, ws.sources()[0]->original_xml_name);
         QVERIFY(ws.archive_record(second).filename_corrections.isEmpty());
         // A new archive takes the most recently loaded library's entry name, never another's repairs.
-        const WindowArchiveRecord fresh = ws.archive_record(dir.filePath("new.libx"));
+        const OpenedArchiveRecord fresh = ws.archive_record(dir.filePath("new.libx"));
         QCOMPARE(fresh.original_xml_name, QStringLiteral("second.xml"));
         QVERIFY(fresh.filename_corrections.isEmpty());
     }

@@ -1,0 +1,38 @@
+#include "workspace/library_workspace.h"
+
+#include "library/library_xml_bytes.h"
+#include "library/safe_replace.h"
+#include "library/save_baseline.h"
+
+namespace kolmo {
+
+ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
+    LibrarySaveState state = save_state();
+    return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state));
+}
+
+ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta) {
+    BodyBytes body_bytes;
+    QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
+    const qsizetype written_size = bytes.size();
+    // The new baseline is what was written, not a second writing of the body.
+    const BodyBaseline baseline = _document_body_baseline(*meta->body, bytes, body_bytes);
+    ArchiveRewriteReport report;
+    if (meta->is_libx) {
+        LibrarySaveState state = save_state();
+        report = _update_xml_in_libx_with_meta(*meta, std::move(bytes), archive_record(meta->path), state);
+    } else {
+        _atomic_write_library_bytes(meta->path, bytes);
+    }
+    _set_source_baseline(*meta, meta->body, baseline);
+    meta->xml_size = written_size;
+    return follow_save(std::move(report));
+}
+
+ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report) {
+    if (report.new_elem_marks_cleared)
+        rebuild_element_index();
+    return report;
+}
+
+} // namespace kolmo
