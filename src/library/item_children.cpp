@@ -16,7 +16,7 @@ bool blank(const std::optional<QString>& s) { return !s || strip(*s).isEmpty(); 
 
 } // namespace
 
-bool _is_folder_item(const xml::Element& item) {
+bool is_folder_elem(const xml::Element& item) {
     if (!blank(item.attr(u"Content")))
         return false;
     if (const xml::ElementPtr content = item.find(u"Content"); content && !strip(content->text()).isEmpty())

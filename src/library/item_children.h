@@ -8,7 +8,7 @@ namespace kolmo {
 
 // An Item is a folder when its Content attribute, its first <Content> child's text and its
 // ModelFileName attribute are all empty after trimming.
-bool _is_folder_item(const xml::Element& item);
+bool is_folder_elem(const xml::Element& item);
 
 // The child Items of a Body or Item in display order: those in its Items containers, then the
 // direct ones, stably sorted by lower-cased Caption in code-point order, caption-less ones last.

@@ -46,7 +46,7 @@ QList<TargetFolderRow> target_folder_rows(const QList<SourceMetaPtr>& sources) {
         push_folders(meta->body, rows.size() - 1);
         while (!stack.isEmpty()) {
             const Pending p = stack.takeLast();
-            if (placed.contains(p.item->id()) || !_is_folder_item(*p.item))
+            if (placed.contains(p.item->id()) || !is_folder_elem(*p.item))
                 continue;
             placed.insert(p.item->id());
             const QString caption = p.item->get(u"Caption");

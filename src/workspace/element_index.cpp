@@ -16,7 +16,7 @@ QString path_segment(const xml::Element& elem) {
     return segment.isEmpty() ? elem.get(u"Guid") : segment;
 }
 
-bool is_listed_item(const xml::Element& elem) { return elem.tag() == u"Item" && !_is_folder_item(elem); }
+bool is_listed_item(const xml::Element& elem) { return elem.tag() == u"Item" && !is_folder_elem(elem); }
 
 // The first element in tree order, from `root` (itself included when asked) down, that all_items
 // lists; the walk stops there.

@@ -15,7 +15,7 @@ struct ShownElement {
     xml::ElementPtr elem;
     qsizetype parent = -1;       // the parent's place in the same list; -1 for the <Body>
     bool has_children = false;   // it has child elements
-    bool folder = false;         // _is_folder_item (false for the <Body>)
+    bool folder = false;         // is_folder_elem (false for the <Body>)
 };
 
 // Appends body and the elements below it (walk_library_elements' order and parents).

@@ -49,7 +49,7 @@ QString FolderLookup::key_of(const QString& name) const { return case_insensitiv
 
 xml::ElementPtr FolderLookup::match(const xml::ElementPtr& container, const QString& key) const {
     for (const xml::ElementPtr& child : container->children())
-        if (child->tag() == u"Item" && _is_folder_item(*child) && key_of(child->get(u"Caption")) == key)
+        if (child->tag() == u"Item" && is_folder_elem(*child) && key_of(child->get(u"Caption")) == key)
             return child;
     return nullptr;
 }

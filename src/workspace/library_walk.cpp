@@ -28,7 +28,7 @@ struct WalkPiece {
 };
 
 ShownElement shown(const xml::ElementPtr& elem, qsizetype parent, const QList<xml::ElementPtr>& children) {
-    return {elem, parent, !children.isEmpty(), _is_folder_item(*elem)};
+    return {elem, parent, !children.isEmpty(), is_folder_elem(*elem)};
 }
 
 // The pieces below `body` in tree order, the levels with few elements opened up into their children

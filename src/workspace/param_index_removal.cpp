@@ -109,7 +109,7 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
             continue;
         for (const xml::ElementPtr& e : root->iter(u"Item")) {
             // Folders are not filed.
-            if (_is_folder_item(*e))
+            if (is_folder_elem(*e))
                 continue;
             QString guid = e->get(kGuid);
             if (guid.isEmpty())

@@ -61,7 +61,7 @@ void check_walk(const ElementIndex& index, const QList<BodyWithName>& shown) {
         }
         QVERIFY(walk[i].parent < i);
         QCOMPARE(index.parents().value(walk[i].elem->id()), walk[walk[i].parent].elem);
-        QCOMPARE(walk[i].folder, _is_folder_item(*walk[i].elem));
+        QCOMPARE(walk[i].folder, is_folder_elem(*walk[i].elem));
         QCOMPARE(walk[i].has_children, _has_item_children(*walk[i].elem));
         if (!walk[i].folder)
             listed.append(walk[i].elem);

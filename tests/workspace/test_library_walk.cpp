@@ -18,7 +18,7 @@ void plain_walk(const xml::ElementPtr& body, QList<ShownElement>& walk) {
     walk_library_elements(body, walk.size() - 1,
                           [&walk](const xml::ElementPtr& elem, const xml::ElementPtr&, qsizetype parent,
                                   const QList<xml::ElementPtr>& children) {
-                              walk.append({elem, parent, !children.isEmpty(), _is_folder_item(*elem)});
+                              walk.append({elem, parent, !children.isEmpty(), is_folder_elem(*elem)});
                               return walk.size() - 1;
                           });
 }
