@@ -148,7 +148,7 @@ QString _extract_model_from_libx(const QString& libx_path, const QString& inner_
     return QString();
 }
 
-void _invalidate_model_cache_files(const QString& library_path, const QString& archive_path) {
+void _invalidate_model_asset_cache(const QString& library_path, const QString& archive_path) {
     QString folder;
     try {
         folder = _get_model_temp_dir();

@@ -21,6 +21,6 @@ QString _extract_model_from_libx(const QString& libx_path, const QString& inner_
 
 // Deletes the copies of a changed model (the archive path itself and its name at the archive root),
 // so the next extraction reads the archive again. Quiet about file-system errors.
-void _invalidate_model_cache_files(const QString& library_path, const QString& archive_path);
+void _invalidate_model_asset_cache(const QString& library_path, const QString& archive_path);
 
 } // namespace kolmo

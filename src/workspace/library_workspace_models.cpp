@@ -213,7 +213,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         }
     }
     if (command.is_libx())
-        _invalidate_model_cache_files(command.library_path(), command.archive_path());
+        _invalidate_model_asset_cache(command.library_path(), command.archive_path());
     emit model_asset_applied(command.element());
     return true;
 }

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}), copy);
         QCOMPARE(read_file(copy), QByteArray("stale"));   // a present copy is never compared or rewritten
         // The invalidation of Content/a.3ds drops both its copies; the next extraction reads the archive.
-        _invalidate_model_cache_files(libx, "Content/a.3ds");
+        _invalidate_model_asset_cache(libx, "Content/a.3ds");
         QVERIFY(!QFileInfo::exists(copy));
         QVERIFY(!QFileInfo::exists(root_copy));
         QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {})), QByteArray("archived"));
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(_extract_model_from_libx(libx, "Content/b.3ds", {}), QString());
         QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/B.3DS", "b"), test::ascii_entry("Content/b.3ds", "second")}));
         QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/b.3ds", {})), QByteArray("b"));
-        _invalidate_model_cache_files(libx, "Content/a.3ds");
+        _invalidate_model_asset_cache(libx, "Content/a.3ds");
         QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}), QString());
     }
 
