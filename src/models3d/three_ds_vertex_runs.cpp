@@ -15,6 +15,25 @@ using namespace three_ds;
 const QString DAMAGED = QStringLiteral("Повреждённая структура 3DS");
 constexpr int MAX_DEPTH = 64;
 
+// The chunks of buf from offset up to end, in file order: consume(id, header offset, stored length)
+// for each, done with one (its subtree included) before the next header is read. The level ends at
+// a stored length below 6 or when fewer than 6 bytes of it remain; a chunk whose length runs past
+// end is given whole. A header cut off by the end of the data names the enclosing chunk.
+template <typename Consumer>
+void read_chunks(QByteArrayView buf, qint64 offset, qint64 end, std::uint16_t parent_id, Consumer&& consume) {
+    qint64 p = offset;
+    while (p + 6 <= end) {
+        if (p + 6 > buf.size())
+            throw Error(truncated_chunk_text(parent_id));
+        const std::uint16_t id = qFromLittleEndian<std::uint16_t>(buf.data() + p);
+        const std::uint32_t length = qFromLittleEndian<std::uint32_t>(buf.data() + p + 2);
+        if (length < 6)
+            return;
+        consume(id, p, length);
+        p += length;
+    }
+}
+
 class Scanner {
 public:
     Scanner(QByteArrayView buf, ScanCoordinates coordinates) : buf_(buf), read_coordinates_(coordinates == ScanCoordinates::Read) {}
@@ -22,17 +41,8 @@ public:
     void scan(qint64 offset, qint64 end, int depth, std::uint16_t parent_id) {
         if (depth > MAX_DEPTH)
             throw Error(DAMAGED);
-        qint64 p = offset;
-        while (p + 6 <= end) {
-            if (p + 6 > buf_.size())
-                throw Error(truncated_chunk_text(parent_id));
-            const std::uint16_t id = qFromLittleEndian<std::uint16_t>(buf_.data() + p);
-            const std::uint32_t length = qFromLittleEndian<std::uint32_t>(buf_.data() + p + 2);
-            if (length < 6)
-                return;
-            visit(id, p, length, depth);
-            p += length;
-        }
+        read_chunks(buf_, offset, end, parent_id,
+                    [&](std::uint16_t id, qint64 start, std::uint32_t length) { visit(id, start, length, depth); });
     }
 
     VertexScan result;
