@@ -35,6 +35,12 @@ ModelRotationDialog::ModelRotationDialog(ModelDialogServices services, ModelTran
         slider->setTickPosition(QSlider::TicksBelow);
         place_row(row, labels[row], spin, slider);
     }
+    for (int row = 0; row < 3; ++row) {
+        connect(spins[row], &QDoubleSpinBox::valueChanged, this,
+                [this, row](double value) { guarded([&] { on_spin(row, value); }); });
+        connect(sliders[row], &QSlider::valueChanged, this,
+                [this, row](int value) { guarded([&] { on_slider(row, value); }); });
+    }
     finish(QStringLiteral("Углы поворота вокруг осей (градусы). Вращение применяется вокруг точки вставки "
                           "(начало координат)."));
 }

@@ -17,10 +17,12 @@ public:
 
 protected:
     QByteArray transform(const std::array<double, 3>& v) const override;
-    void on_spin(int row, double value) override;
-    void on_slider(int row, int value) override;
     void do_reset() override;
     void do_cancel() override;
+
+private:
+    void on_spin(int row, double value);
+    void on_slider(int row, int value);
 };
 
 } // namespace kolmo

@@ -23,30 +23,61 @@ ModelShiftDialog::ModelShiftDialog(ModelDialogServices services, ModelTransformS
       box_(_model_box(source_.scan)) {
     grid->setColumnStretch(2, 1);
     const double limit = box_.slider_limit;
-    const QStringList labels{QStringLiteral("Смещение X:"), QStringLiteral("Смещение Y:"), QStringLiteral("Смещение Z:")};
-    for (int row = 0; row < 3; ++row) {
-        auto* spin = new QDoubleSpinBox();
-        spin->setRange(-99999.0, 99999.0);
-        spin->setDecimals(4);
-        spin->setSingleStep(std::max(0.0001, limit / 1000.0));
-        spin->setValue(0.0);
-        spin->setMinimumWidth(110);
-        auto* slider = new QSlider(Qt::Horizontal);
-        slider->setRange(-1000, 1000);
-        slider->setValue(0);
-        slider->setTickInterval(500);
-        slider->setTickPosition(QSlider::TicksBelow);
-        slider->setToolTip(QStringLiteral("Быстрое смещение от ") + three_ds::fixed_decimals(-limit, 4) +
-                           QStringLiteral(" до ") + three_ds::fixed_decimals(limit, 4) +
-                           QStringLiteral(". Для значений вне диапазона используйте числовое поле."));
-        place_row(row, labels[row], spin, slider);
-    }
+    const auto [spin_x, slider_x] = make_shift_row(QStringLiteral("Смещение X:"), 0);
+    const auto [spin_y, slider_y] = make_shift_row(QStringLiteral("Смещение Y:"), 1);
+    const auto [spin_z, slider_z] = make_shift_row(QStringLiteral("Смещение Z:"), 2);
+    // Coupled once all three hold their starting values, so building them shows no preview.
+    connect_shift_controls(spin_x, slider_x);
+    connect_shift_controls(spin_y, slider_y);
+    connect_shift_controls(spin_z, slider_z);
     finish(QStringLiteral("Текущий центр AABB: X=") + decimals3(box_.centre[0]) + QStringLiteral("  Y=") +
            decimals3(box_.centre[1]) + QStringLiteral("  Z=") + decimals3(box_.centre[2]) +
            QStringLiteral("\nСмещение вычитается из вершин — ось координат (точка вставки) смещается.\n"
                           "Диапазон ползунков: от ") +
            decimals3(-limit) + QStringLiteral(" до ") + decimals3(limit) +
            QStringLiteral(". Произвольное точное значение можно ввести вручную."));
+}
+
+std::pair<QDoubleSpinBox*, QSlider*> ModelShiftDialog::make_shift_row(const QString& label_text, int row) {
+    const double limit = box_.slider_limit;
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(-99999.0, 99999.0);
+    spin->setDecimals(4);
+    spin->setSingleStep(std::max(0.0001, limit / 1000.0));
+    spin->setValue(0.0);
+    spin->setMinimumWidth(110);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(-1000, 1000);
+    slider->setValue(0);
+    slider->setTickInterval(500);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setToolTip(QStringLiteral("Быстрое смещение от ") + three_ds::fixed_decimals(-limit, 4) +
+                       QStringLiteral(" до ") + three_ds::fixed_decimals(limit, 4) +
+                       QStringLiteral(". Для значений вне диапазона используйте числовое поле."));
+    place_row(row, label_text, spin, slider);
+    return {spin, slider};
+}
+
+void ModelShiftDialog::connect_shift_controls(QDoubleSpinBox* spin, QSlider* slider) {
+    const double limit = box_.slider_limit;
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, slider, limit](double value) {
+        guarded([&] {
+            {
+                const QSignalBlocker block(slider);
+                slider->setValue(shift_slider_position(value, limit));
+            }
+            refresh_preview();
+        });
+    });
+    connect(slider, &QSlider::valueChanged, this, [this, spin, limit](int value) {
+        guarded([&] {
+            {
+                const QSignalBlocker block(spin);
+                spin->setValue(shift_slider_offset(value, limit));
+            }
+            refresh_preview();
+        });
+    });
 }
 
 QByteArray ModelShiftDialog::transform(const std::array<double, 3>& v) const {
@@ -57,22 +88,6 @@ void ModelShiftDialog::refresh_preview() {
     const std::array<double, 3> v = values();
     if (services_.viewer)
         services_.viewer->move_axes_to(v[0], v[1], v[2]);
-}
-
-void ModelShiftDialog::on_spin(int row, double value) {
-    {
-        const QSignalBlocker block(sliders[row]);
-        sliders[row]->setValue(shift_slider_position(value, box_.slider_limit));
-    }
-    refresh_preview();
-}
-
-void ModelShiftDialog::on_slider(int row, int value) {
-    {
-        const QSignalBlocker block(spins[row]);
-        spins[row]->setValue(shift_slider_offset(value, box_.slider_limit));
-    }
-    refresh_preview();
 }
 
 void ModelShiftDialog::do_reset() {

@@ -50,12 +50,6 @@ void ModelTransformDialog::place_row(int row, const QString& label_text, QDouble
 
 void ModelTransformDialog::finish(const QString& info_text) {
     info->setText(info_text);
-    for (int row = 0; row < 3; ++row) {
-        connect(spins[row], &QDoubleSpinBox::valueChanged, this,
-                [this, row](double value) { guarded([&] { on_spin(row, value); }); });
-        connect(sliders[row], &QSlider::valueChanged, this,
-                [this, row](int value) { guarded([&] { on_slider(row, value); }); });
-    }
     connect(reset_button, &QPushButton::clicked, this, [this] { guarded([this] { do_reset(); }); });
     connect(btns, &QDialogButtonBox::accepted, this, [this] { guarded([this] { do_save(); }); });
     connect(btns, &QDialogButtonBox::rejected, this, [this] { guarded([this] { do_cancel(); }); });

@@ -73,14 +73,13 @@ protected:
 
     // Adds the label and places the row's spin box and slider, already set up, in grid row `row`.
     void place_row(int row, const QString& label_text, QDoubleSpinBox* spin, QSlider* slider);
-    // Rows are coupled after they hold their starting values, so building them shows no preview.
+    // Shows the text and connects the buttons. Each dialog couples its rows itself once they hold
+    // their starting values, so building them shows no preview.
     void finish(const QString& info_text);
     // A failure inside a slot is shown over the dialog, which stays open.
     void guarded(const std::function<void()>& operation);
 
     virtual QByteArray transform(const std::array<double, 3>& v) const = 0;
-    virtual void on_spin(int row, double value) = 0;
-    virtual void on_slider(int row, int value) = 0;
     virtual void do_reset() = 0;
     virtual void do_cancel() = 0;
 
