@@ -209,7 +209,7 @@ public:
     ArchiveRewriteReport save_library(const QString& libx_path);
     // Writes one loaded library back to its own file (its archive rewritten around it, or its XML
     // file replaced) and takes what was written as its baseline; the marks as above. Throws when it
-    // fails, the file and the record left as they were.
+    // fails (a record without a body among the causes), the file and the record left as they were.
     ArchiveRewriteReport save_library(const SourceMetaPtr& meta);
     // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
     // loaded library of that file, else of the most recently loaded library.

@@ -1,5 +1,6 @@
 #include "workspace/library_workspace.h"
 
+#include "app/error.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
@@ -12,6 +13,8 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
 }
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta) {
+    if (!meta || !meta->body)
+        throw Error(QStringLiteral("Не найден body"));
     BodyBytes body_bytes;
     QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
     const qsizetype written_size = bytes.size();

@@ -1,4 +1,5 @@
 // The workspace's library set and its element index, over libraries read from disk.
+#include "app/error.h"
 #include "library/xml_element_pool.h"
 #include "support/item_builder.h"
 #include "support/small_tree_library.h"
@@ -216,6 +217,8 @@ private slots:
         LibraryWorkspace plain_reread;
         QVERIFY(load_library_file(plain_reread, plain));
         QCOMPARE(plain_reread.all_items().first()->get(u"Caption"), QStringLiteral("В файле"));
+        // A record without its document is refused, not written.
+        QVERIFY_THROWS_EXCEPTION(Error, ws.save_library(std::make_shared<SourceMeta>()));
     }
 
     // After a replacement the libraries nobody else holds are freed on the release thread, done by
