@@ -1,6 +1,6 @@
 // "О программе": the box's frame, texts and fixed sizes, the colours of the theme in force, the
 // icon it finds, its link buttons with the desktop's answer, closing, and the Help menu entry.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "app/constants.h"
 #include "shell/appearance.h"
 #include "dialogs/about_dialog.h"
