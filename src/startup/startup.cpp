@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "dialogs/plain_message_box.h"
 
 #include "shell/app_icon.h"
