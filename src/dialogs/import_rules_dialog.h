@@ -11,10 +11,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QVBoxLayout;
 
 namespace kolmo {
 
@@ -47,9 +45,6 @@ public:
     QLabel* stats_label = nullptr;
     QGroupBox* levels_group = nullptr;
     LevelsEditor* levels_editor = nullptr;
-    QScrollArea* levels_scroll = nullptr;
-    QWidget* levels_area = nullptr;
-    QVBoxLayout* levels_area_layout = nullptr;
     QComboBox* no_param_combo = nullptr;
     QWidget* no_param_folder_widget = nullptr;
     QLineEdit* no_param_folder_name_le = nullptr;

@@ -17,9 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QScrollArea;
 class QTreeWidget;
-class QVBoxLayout;
 class QWidget;
 
 namespace kolmo {
@@ -62,9 +60,6 @@ public:
     QLineEdit* new_folder_name_le = nullptr;
     QGroupBox* levels_group = nullptr;
     LevelsEditor* levels_editor = nullptr;
-    QScrollArea* levels_scroll = nullptr;
-    QWidget* levels_area = nullptr;
-    QVBoxLayout* levels_area_layout = nullptr;
     QCheckBox* create_folders_cb = nullptr;
     QCheckBox* case_insensitive_cb = nullptr;
     QComboBox* no_param_combo = nullptr;

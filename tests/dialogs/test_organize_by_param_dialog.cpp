@@ -160,7 +160,7 @@ private slots:
         add->click();
         QCOMPARE(d.level_widgets().size(), 2);
         QCOMPARE(d.level_widgets()[1].combo->count(), 2);
-        QCOMPARE(d.level_widgets()[1].widget->parentWidget(), d.levels_area);
+        QCOMPARE(d.level_widgets()[1].widget->parentWidget(), d.levels_editor->area());
         QPushButton* remove = nullptr;
         for (QPushButton* b : d.level_widgets()[0].widget->findChildren<QPushButton*>())
             if (b->text() == QString("✕"))
