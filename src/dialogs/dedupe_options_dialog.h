@@ -29,7 +29,6 @@ public:
     // What the widgets hold now, whatever the mode.
     DedupeOptions get_options() const;
     void _toggle_tag_options();
-
 };
 
 } // namespace kolmo

@@ -32,7 +32,6 @@ public:
     void accept() override;
     // The chosen group, name and tag, each trimmed.
     std::tuple<QString, QString, QString> get_result() const;
-
 };
 
 } // namespace kolmo
