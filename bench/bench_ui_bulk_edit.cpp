@@ -60,7 +60,7 @@ void BM_OpenDialog(benchmark::State& state) {
     for (auto _ : state) {
         auto dlg = std::make_unique<BulkEditDialog>(w, w.workspace().filtered_elements());
         state.PauseTiming();
-        rows = dlg->params_table->topLevelItemCount();
+        rows = dlg->widgets().params_table->topLevelItemCount();
         dlg.reset();
         state.ResumeTiming();
     }
@@ -81,7 +81,7 @@ void select_row_range(QTreeWidget& tree, int first, int last) {
 void BM_SelectOneMoreRow(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
-    QTreeWidget& tree = *dlg.params_table;
+    QTreeWidget& tree = *dlg.widgets().params_table;
     const int last = tree.topLevelItemCount() - 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,7 +98,7 @@ BENCHMARK(BM_SelectOneMoreRow)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_SelectAllRowsAtOnce(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
-    QTreeWidget& tree = *dlg.params_table;
+    QTreeWidget& tree = *dlg.widgets().params_table;
     for (auto _ : state) {
         state.PauseTiming();
         tree.clearSelection();
@@ -115,17 +115,17 @@ void BM_RefreshWithSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
     for (int i = 0; i < 5; ++i)
-        dlg.params_table->topLevelItem(i)->setSelected(true);
+        dlg.widgets().params_table->topLevelItem(i)->setSelected(true);
     for (auto _ : state)
         dlg.refresh_table();
-    state.counters["selected"] = double(dlg.params_table->selectedItems().size());
+    state.counters["selected"] = double(dlg.widgets().params_table->selectedItems().size());
 }
 BENCHMARK(BM_RefreshWithSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SearchKeystroke2000Rows(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     BulkEditDialog dlg(w, wide_elements());
-    QLineEdit* edit = dlg.params_search_le;
+    QLineEdit* edit = dlg.widgets().params_search_le;
     for (auto _ : state) {
         state.PauseTiming();
         edit->setText(QStringLiteral("параметр 1"));
@@ -135,9 +135,9 @@ void BM_SearchKeystroke2000Rows(benchmark::State& state) {
         QApplication::sendEvent(edit, &key);
     }
     int visible = 0;
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i)
-        visible += dlg.params_table->topLevelItem(i)->isHidden() ? 0 : 1;
-    state.counters["rows"] = dlg.params_table->topLevelItemCount();
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i)
+        visible += dlg.widgets().params_table->topLevelItem(i)->isHidden() ? 0 : 1;
+    state.counters["rows"] = dlg.widgets().params_table->topLevelItemCount();
     state.counters["visible"] = visible;
 }
 BENCHMARK(BM_SearchKeystroke2000Rows)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -148,8 +148,8 @@ void BM_SameTags2000Rows(benchmark::State& state) {
     int selected = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        dlg.params_table->clearSelection();
-        dlg.params_table->topLevelItem(0)->setSelected(true);
+        dlg.widgets().params_table->clearSelection();
+        dlg.widgets().params_table->topLevelItem(0)->setSelected(true);
         state.ResumeTiming();
         // The result box is closed as soon as it shows; the progress dialog is left alone.
         test::drive_modals([&] { dlg.select_same_tags(); }, [](QWidget* modal) {
@@ -157,10 +157,10 @@ void BM_SameTags2000Rows(benchmark::State& state) {
                 modal->close();
         });
         state.PauseTiming();
-        selected = int(dlg.params_table->selectedItems().size());
+        selected = int(dlg.widgets().params_table->selectedItems().size());
         state.ResumeTiming();
     }
-    state.counters["rows"] = dlg.params_table->topLevelItemCount();
+    state.counters["rows"] = dlg.widgets().params_table->topLevelItemCount();
     state.counters["selected"] = selected;
 }
 BENCHMARK(BM_SameTags2000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);

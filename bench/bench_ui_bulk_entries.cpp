@@ -33,8 +33,8 @@ BulkEditDialog& dialog() {
         XMLParamEditor& w = loaded_window();
         auto* d = new BulkEditDialog(w, w.workspace().filtered_elements());
         QTreeWidgetItem* best = nullptr;
-        for (int i = 0; i < d->params_table->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = d->params_table->topLevelItem(i);
+        for (int i = 0; i < d->widgets().params_table->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = d->widgets().params_table->topLevelItem(i);
             if (!best || BulkEditDialog::row_data(item)->elements.size() > BulkEditDialog::row_data(best)->elements.size())
                 best = item;
         }
@@ -78,7 +78,7 @@ void BM_MassAssignmentAndUndo(benchmark::State& state) {
     int n = 0;
     double assign_ms = 0, undo_ms = 0;
     for (auto _ : state) {
-        dlg.mass_value_le->setEditText(QStringLiteral("массово %1").arg(++n));
+        dlg.widgets().mass_value_le->setEditText(QStringLiteral("массово %1").arg(++n));
         const auto start = std::chrono::steady_clock::now();
         test::drive_modals([&] { dlg.apply_mass(2, QStringLiteral("all")); }, [](QWidget* modal) {
             if (qobject_cast<QMessageBox*>(modal))

@@ -68,9 +68,9 @@ QList<xml::ElementPtr>& one_group_elements() {
 }
 
 void select_rows(BulkEditDialog& dlg, const QStringList& full_names) {
-    dlg.params_table->clearSelection();
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
+    dlg.widgets().params_table->clearSelection();
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dlg.widgets().params_table->topLevelItem(i);
         if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && full_names.contains(d->full_name))
             item->setSelected(true);
     }
@@ -132,9 +132,9 @@ void BM_CreateInEveryElement(benchmark::State& state) {
     run_with_undo(
         state, w,
         [&] {
-            dlg.new_group_cb->setEditText(QStringLiteral("Новая"));
-            dlg.new_param_le->setText(QStringLiteral("Параметр"));
-            dlg.new_value_le->setEditText(QStringLiteral("1"));
+            dlg.widgets().new_group_cb->setEditText(QStringLiteral("Новая"));
+            dlg.widgets().new_param_le->setText(QStringLiteral("Параметр"));
+            dlg.widgets().new_value_le->setEditText(QStringLiteral("1"));
         },
         [&] { answered([&] { dlg.create_new_parameter(); }); },
         [&] { plan_parameter_creation(dlg.filtered_elements, QStringLiteral("Новая"), QStringLiteral("Параметр"), "1", ""); });
@@ -159,14 +159,14 @@ void BM_MergeTwo(benchmark::State& state) {
         [&] {
             answered([&] { dlg.merge_parameters(); }, [](QDialog* d) {
                 auto* merge = qobject_cast<ParameterMergeDialog*>(d);
-                merge->param_name_combo->setEditText(QStringLiteral("Итог"));
-                merge->tag_combo->setEditText(QString());
+                merge->widgets().param_name_combo->setEditText(QStringLiteral("Итог"));
+                merge->widgets().tag_combo->setEditText(QString());
                 merge->accept();
             });
         },
         [&] {
             QList<MergeSource> sources;
-            for (QTreeWidgetItem* item : dlg.params_table->selectedItems()) {
+            for (QTreeWidgetItem* item : dlg.widgets().params_table->selectedItems()) {
                 const ParamRowDataPtr d = BulkEditDialog::row_data(item);
                 sources.append({d->group, d->param_name, d->elements});
             }
@@ -183,7 +183,7 @@ void BM_DedupeTwo(benchmark::State& state) {
         state, w, [&] { dlg.refresh_table(); select_rows(dlg, {FIRST, SECOND}); },
         [&] {
             answered([&] { dlg.dedupe_selected_parameters(); }, [](QDialog* d) {
-                qobject_cast<DedupeOptionsDialog*>(d)->mode_tag_rb->setChecked(true);
+                qobject_cast<DedupeOptionsDialog*>(d)->widgets().mode_tag_rb->setChecked(true);
                 d->accept();
             });
         },
@@ -232,7 +232,7 @@ void BM_RenameThirtyParameterGroup(benchmark::State& state) {
         state, w, [&] { dlg->refresh_table(); },
         [&] { answered([&] { dlg->rename_parameter_group_all(QStringLiteral("Группа"), QStringLiteral("Новая группа")); }); },
         [&] { plan_group_rename(one_group_elements(), QStringLiteral("Группа"), QStringLiteral("Новая группа")); });
-    state.counters["rows"] = dlg->params_table->topLevelItemCount();
+    state.counters["rows"] = dlg->widgets().params_table->topLevelItemCount();
 }
 BENCHMARK(BM_RenameThirtyParameterGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -247,7 +247,7 @@ void BM_RenameSelectedGroup(benchmark::State& state) {
         state, w, [&] { dlg->refresh_table(); select_rows(*dlg, all); free_deferred(); },
         [&] { answered([&] { dlg->rename_parameter_group_all(QStringLiteral("Группа"), QStringLiteral("Новая группа")); }); },
         [] {});
-    state.counters["selected"] = int(dlg->params_table->selectedItems().size());
+    state.counters["selected"] = int(dlg->widgets().params_table->selectedItems().size());
 }
 BENCHMARK(BM_RenameSelectedGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -74,7 +74,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     ComputedParameterDialog dialog(services(), large_set());
     bool flip = false;
     for (auto _ : state) {
-        dialog.tag_search_edit->setText(flip ? QStringLiteral("параметр 1") : QStringLiteral("параметр"));
+        dialog.widgets().tag_search_edit->setText(flip ? QStringLiteral("параметр 1") : QStringLiteral("параметр"));
         flip = !flip;
     }
     state.counters["catalogue"] = double(dialog.available_tags.size());

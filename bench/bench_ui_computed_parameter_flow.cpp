@@ -43,11 +43,11 @@ XMLParamEditor& loaded_window(int elements = 20000) {
 
 std::unique_ptr<ComputedParameterDialog> dialog_for(XMLParamEditor& w) {
     auto d = std::make_unique<ComputedParameterDialog>(w, w.workspace().filtered_elements());
-    d->group_combo->setEditText(QStringLiteral("Итог"));
-    d->name_combo->setEditText(QStringLiteral("Вычислено"));
-    d->tag_combo->setEditText(QStringLiteral("Calc"));
-    d->only_empty_values_cb->setChecked(false);
-    d->formula_edit->setPlainText(FORMULA);
+    d->widgets().group_combo->setEditText(QStringLiteral("Итог"));
+    d->widgets().name_combo->setEditText(QStringLiteral("Вычислено"));
+    d->widgets().tag_combo->setEditText(QStringLiteral("Calc"));
+    d->widgets().only_empty_values_cb->setChecked(false);
+    d->widgets().formula_edit->setPlainText(FORMULA);
     return d;
 }
 
@@ -77,7 +77,7 @@ void BM_ResultsFilterKeystroke(benchmark::State& state) {
     d->test_formula(false);
     bool flip = false;
     for (auto _ : state) {
-        d->results_search_edit->setText(flip ? QStringLiteral("элемент 1") : QStringLiteral("элемент"));
+        d->widgets().results_search_edit->setText(flip ? QStringLiteral("элемент 1") : QStringLiteral("элемент"));
         flip = !flip;
     }
 }

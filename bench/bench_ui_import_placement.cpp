@@ -70,7 +70,7 @@ void BM_PlacementRefresh(benchmark::State& state) {
     int action = 0;
     for (auto _ : state) {
         // A change of the duplicate action: the whole refresh the dialog runs for it.
-        f.dialog.dup_action_combo->setCurrentIndex(action ^= 1);
+        f.dialog.widgets().dup_action_combo->setCurrentIndex(action ^= 1);
     }
     state.counters["rows"] = double(RECORDS);
 }
@@ -79,7 +79,7 @@ BENCHMARK(BM_PlacementRefresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_TickSelection(benchmark::State& state) {
     Fixture& f = fixture();
     QList<QTreeWidgetItem*> rows;
-    for (QTreeWidgetItemIterator it(f.dialog.structure_tree); *it && rows.size() < 5000; ++it)
+    for (QTreeWidgetItemIterator it(f.dialog.widgets().structure_tree); *it && rows.size() < 5000; ++it)
         if ((*it)->data(0, Qt::UserRole).isValid())
             rows << *it;
     for (auto _ : state) {

@@ -74,7 +74,7 @@ void BM_OpenDialog(benchmark::State& state) {
     LoadedElements& set = loaded();
     for (auto _ : state) {
         PropertyOrderDialog dialog(nullptr, &set.editor, set.elements);
-        benchmark::DoNotOptimize(dialog.tree->topLevelItemCount());
+        benchmark::DoNotOptimize(dialog.widgets().tree->topLevelItemCount());
     }
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -98,13 +98,13 @@ void BM_Apply(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        dialog.tree->setCurrentItem(dialog.tree->topLevelItem(0));
-        for (int i = 1; i < dialog.tree->topLevelItemCount(); ++i)
+        dialog.widgets().tree->setCurrentItem(dialog.widgets().tree->topLevelItem(0));
+        for (int i = 1; i < dialog.widgets().tree->topLevelItemCount(); ++i)
             dialog._move_selected(1);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        const QString report = report_of(dialog.apply_btn);
+        const QString report = report_of(dialog.widgets().apply_btn);
         state.PauseTiming();
         state.counters[QStringLiteral("round%1_ms").arg(++round).toStdString()] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["changed"] = report.section(QLatin1Char(' '), 3, 3).toDouble();

@@ -1,3 +1,3 @@
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) { return kolmo::run_editor(argc, argv); }

@@ -1,6 +1,6 @@
 #include "dialogs/about_colors.h"
 
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 
 #include <QCoreApplication>
 #include <QPalette>

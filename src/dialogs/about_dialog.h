@@ -23,21 +23,8 @@ namespace kolmo {
 // image (the search ends there); otherwise a null icon.
 QIcon about_icon(const QIcon& main_window_icon, const QString& program_folder);
 
-// "О программе": the program's icon, name and version, its features, links and support card, in
-// the colours of the theme in force when the box is built. A link button opens its build-time
-// address with the desktop and warns when that fails; the box stays open. It changes nothing.
-class AboutDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    AboutDialog(QWidget* main_window, const AboutLinks& links,
-                const QString& program_folder = QCoreApplication::applicationDirPath());
-
-    // Hands an address to the desktop; QDesktopServices::openUrl unless a test answers instead.
-    std::function<bool(const QUrl&)> open_url;
-
-    const AboutColors& colors() const { return colors_; }
-
+// AboutDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct AboutDialogWidgets {
     QFrame* logo_frame = nullptr;
     QLabel* logo = nullptr;   // none when there is no icon
     QLabel* title = nullptr;
@@ -51,6 +38,24 @@ public:
     QLabel* support_description = nullptr;
     QPushButton* donation_button = nullptr;
     QPushButton* close_button = nullptr;
+};
+
+// "О программе": the program's icon, name and version, its features, links and support card, in
+// the colours of the theme in force when the box is built. A link button opens its build-time
+// address with the desktop and warns when that fails; the box stays open. It changes nothing.
+class AboutDialog : public QDialog, private AboutDialogWidgets {
+    Q_OBJECT
+
+public:
+    AboutDialog(QWidget* main_window, const AboutLinks& links,
+                const QString& program_folder = QCoreApplication::applicationDirPath());
+
+    const AboutDialogWidgets& widgets() const { return *this; }
+
+    // Hands an address to the desktop; QDesktopServices::openUrl unless a test answers instead.
+    std::function<bool(const QUrl&)> open_url;
+
+    const AboutColors& colors() const { return colors_; }
 
 private:
     static QLabel* set_muted(QLabel* label);

@@ -23,13 +23,26 @@ struct AdvancedFilterResult {
     bool use_and_logic = true;
 };
 
+// AdvancedFilterDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct AdvancedFilterDialogWidgets {
+    QCheckBox* merge_tag_variants_cb = nullptr;
+    QScrollArea* conditions_area = nullptr;
+    QWidget* conditions_widget = nullptr;
+    QVBoxLayout* conditions_layout = nullptr;
+    QComboBox* logic_combo = nullptr;
+    QLabel* preview_label = nullptr;
+    QListWidget* preview_list = nullptr;
+};
+
 // Cascading parameter conditions joined by AND or OR, with a live preview of the matches. Each
 // row offers only what the elements passing the rows above it hold (always AND). The dialog
 // reads the libraries through `source` and changes nothing.
-class AdvancedFilterDialog : public QDialog {
+class AdvancedFilterDialog : public QDialog, private AdvancedFilterDialogWidgets {
     Q_OBJECT
 public:
     AdvancedFilterDialog(QWidget* parent, QList<ParamTagPair> all_param_tag_pairs, const FilterSource& source);
+
+    const AdvancedFilterDialogWidgets& widgets() const { return *this; }
 
     AdvancedFilterResult get_filter_conditions() const;
 
@@ -53,13 +66,6 @@ public:
     const QList<ParamTagPair> all_param_tag_pairs;
     QList<AdvancedFilterConditionRow*> conditions;
     bool _updating = false;
-    QCheckBox* merge_tag_variants_cb = nullptr;
-    QScrollArea* conditions_area = nullptr;
-    QWidget* conditions_widget = nullptr;
-    QVBoxLayout* conditions_layout = nullptr;
-    QComboBox* logic_combo = nullptr;
-    QLabel* preview_label = nullptr;
-    QListWidget* preview_list = nullptr;
     QTimer* _debounce_timer = nullptr;
 
     static constexpr int DEBOUNCE_MS = 150;

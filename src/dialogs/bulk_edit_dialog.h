@@ -41,16 +41,70 @@ class KolmoValueDelegate;
 class ParamEntriesTableModel;
 class TagHighlightDelegate;
 
+// BulkEditDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct BulkEditDialogWidgets {
+    QLabel* filters_label = nullptr;
+    QLineEdit* params_search_le = nullptr;
+    QPushButton* rename_selected_group_btn = nullptr;
+    QPushButton* rename_selected_btn = nullptr;
+    QPushButton* delete_selected_btn = nullptr;
+    QTreeWidget* params_table = nullptr;
+    TagHighlightDelegate* tag_delegate = nullptr;
+
+    QToolButton* instructions_toggle_btn = nullptr;
+    QGroupBox* instructions_group = nullptr;
+    QPushButton* select_same_tags_btn = nullptr;
+    QPushButton* find_inconsistent_btn = nullptr;
+    QPushButton* bulk_undo_btn = nullptr;
+    QPushButton* bulk_redo_btn = nullptr;
+    QPushButton* refresh_btn = nullptr;
+    QPushButton* merge_btn = nullptr;
+    QPushButton* dedupe_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+
+    QGroupBox* entries_group = nullptr;
+    QLineEdit* filter_le = nullptr;
+    QLabel* entries_count_lbl = nullptr;
+    QComboBox* tag_combo = nullptr;
+    QCheckBox* tag_not_cb = nullptr;
+    QComboBox* value_combo = nullptr;
+    QCheckBox* value_not_cb = nullptr;
+    QPushButton* show_outliers_btn = nullptr;
+    QPushButton* select_visible_btn = nullptr;
+    QPushButton* clear_filters_btn = nullptr;
+    QTableView* table = nullptr;
+    KolmoValueDelegate* kolmo_value_delegate = nullptr;
+
+    QGroupBox* details_group = nullptr;
+    QTreeWidget* details_tree = nullptr;
+    QGroupBox* ops_group = nullptr;
+    QComboBox* mass_value_le = nullptr;
+    QLineEdit* mass_tag_le = nullptr;
+    QToolButton* configure_mass_tag_btn = nullptr;
+
+    QWidget* create_group = nullptr;
+    QComboBox* new_group_cb = nullptr;
+    QLineEdit* new_param_le = nullptr;
+    QComboBox* new_value_le = nullptr;
+    QLineEdit* new_tag_le = nullptr;
+    QPushButton* configure_new_tag_btn = nullptr;
+    QPushButton* create_btn = nullptr;
+
+    QTabWidget* right_tabs = nullptr;
+};
+
 // "Массовое редактирование": the parameters of the window's filtered elements at once. The left
 // column is the overview, one row per group and parameter; the right column lists the occurrences
 // of the selected parameters. Every change goes through the program-wide history.
-class BulkEditDialog : public QDialog, public ParameterEditDialog {
+class BulkEditDialog : public QDialog, public ParameterEditDialog, private BulkEditDialogWidgets {
     Q_OBJECT
 
 public:
     // `filtered_elements` is the workspace's own list, shared, not copied.
     BulkEditDialog(EditorServices& services, const QList<xml::ElementPtr>& filtered_elements);
     ~BulkEditDialog() override;
+
+    const BulkEditDialogWidgets& widgets() const { return *this; }
 
     // ParameterEditDialog
     EditorServices* main_window() const override { return &services_; }
@@ -144,58 +198,10 @@ public:
 
     const QList<xml::ElementPtr>& filtered_elements;
 
-    QLabel* filters_label = nullptr;
-    QLineEdit* params_search_le = nullptr;
-    QPushButton* rename_selected_group_btn = nullptr;
-    QPushButton* rename_selected_btn = nullptr;
-    QPushButton* delete_selected_btn = nullptr;
-    QTreeWidget* params_table = nullptr;
-    TagHighlightDelegate* tag_delegate = nullptr;
-
-    QToolButton* instructions_toggle_btn = nullptr;
-    QGroupBox* instructions_group = nullptr;
-    QPushButton* select_same_tags_btn = nullptr;
-    QPushButton* find_inconsistent_btn = nullptr;
-    QPushButton* bulk_undo_btn = nullptr;
-    QPushButton* bulk_redo_btn = nullptr;
-    QPushButton* refresh_btn = nullptr;
-    QPushButton* merge_btn = nullptr;
-    QPushButton* dedupe_btn = nullptr;
-    QPushButton* close_btn = nullptr;
-
-    QGroupBox* entries_group = nullptr;
-    QLineEdit* filter_le = nullptr;
-    QLabel* entries_count_lbl = nullptr;
-    QComboBox* tag_combo = nullptr;
-    QCheckBox* tag_not_cb = nullptr;
-    QComboBox* value_combo = nullptr;
-    QCheckBox* value_not_cb = nullptr;
-    QPushButton* show_outliers_btn = nullptr;
-    QPushButton* select_visible_btn = nullptr;
-    QPushButton* clear_filters_btn = nullptr;
-    QTableView* table = nullptr;
-    KolmoValueDelegate* kolmo_value_delegate = nullptr;
     ParamEntriesTableModel* model = nullptr;
     EntriesFilterProxyModel* proxy = nullptr;
     QMap<int, int> _entry_column_widths;
     bool _restoring_entry_column_widths = false;
-
-    QGroupBox* details_group = nullptr;
-    QTreeWidget* details_tree = nullptr;
-    QGroupBox* ops_group = nullptr;
-    QComboBox* mass_value_le = nullptr;
-    QLineEdit* mass_tag_le = nullptr;
-    QToolButton* configure_mass_tag_btn = nullptr;
-
-    QWidget* create_group = nullptr;
-    QComboBox* new_group_cb = nullptr;
-    QLineEdit* new_param_le = nullptr;
-    QComboBox* new_value_le = nullptr;
-    QLineEdit* new_tag_le = nullptr;
-    QPushButton* configure_new_tag_btn = nullptr;
-    QPushButton* create_btn = nullptr;
-
-    QTabWidget* right_tabs = nullptr;
 
     // The one selected overview row the entries side stands for; cleared whenever rows go.
     QTreeWidgetItem* current_parent_item = nullptr;

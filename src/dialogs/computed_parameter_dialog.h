@@ -57,14 +57,59 @@ struct ChoiceRowData {
     bool operator==(const ChoiceRowData&) const = default;
 };
 
+// ComputedParameterDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct ComputedParameterDialogWidgets {
+    QGroupBox* info_group = nullptr;
+    QComboBox* group_combo = nullptr;
+    QComboBox* name_combo = nullptr;
+    QComboBox* tag_combo = nullptr;
+    QToolButton* configure_target_tag_btn = nullptr;
+    QLabel* parameter_selection_hint = nullptr;
+
+    QCheckBox* apply_to_caption_cb = nullptr;
+    QCheckBox* only_empty_values_cb = nullptr;
+    QLabel* working_set_label = nullptr;
+    QToolButton* reset_working_set_btn = nullptr;
+    QToolButton* toggle_formula_btn = nullptr;
+    QGroupBox* formula_help_group = nullptr;
+
+    QGroupBox* formula_group = nullptr;
+    QLineEdit* tag_search_edit = nullptr;
+    QTreeWidget* tags_list = nullptr;
+    QPushButton* insert_numeric_btn = nullptr;
+    QPushButton* insert_text_btn = nullptr;
+    QPushButton* insert_choice_condition_btn = nullptr;
+    QPushButton* insert_choice_ifelse_btn = nullptr;
+
+    QListWidget* function_list = nullptr;
+    QPushButton* examples_btn = nullptr;
+    QTabWidget* formula_resources_tabs = nullptr;
+
+    QTextEdit* formula_edit = nullptr;
+    FormulaSyntaxHighlighter* formula_highlighter = nullptr;
+
+    QDialog* results_panel = nullptr;
+    QLabel* results_summary_label = nullptr;
+    QComboBox* results_filter_combo = nullptr;
+    QLineEdit* results_search_edit = nullptr;
+    ContentRowsTable* results_table = nullptr;
+    QSplitter* formula_workspace_splitter = nullptr;
+    QPushButton* test_formula_btn = nullptr;
+    QPushButton* apply_formula_btn = nullptr;
+    QPushButton* apply_successful_btn = nullptr;
+    QDialogButtonBox* formula_close_buttons = nullptr;
+};
+
 // The modeless window in which the user names a target parameter (or the element caption), writes
 // a formula with the help of the tag browser, the function templates and a coloured editor, and
 // tests and applies it to a working set of elements. Elements are held by shared pointer.
-class ComputedParameterDialog : public QDialog {
+class ComputedParameterDialog : public QDialog, private ComputedParameterDialogWidgets {
     Q_OBJECT
 
 public:
     ComputedParameterDialog(EditorServices& services, QList<xml::ElementPtr> elements);
+
+    const ComputedParameterDialogWidgets& widgets() const { return *this; }
 
     // The target, formula and modes as typed, trimmed.
     ComputedParameterInfo get_parameter_info() const;
@@ -148,48 +193,9 @@ public:
     const QString _name_placeholder = QStringLiteral("Например: Толщина стенки");
     const QString _tag_placeholder = QStringLiteral("Например: WallThickness");
 
-    QVBoxLayout* layout = nullptr;
-    QGroupBox* info_group = nullptr;
-    QComboBox* group_combo = nullptr;
-    QComboBox* name_combo = nullptr;
-    QComboBox* tag_combo = nullptr;
-    QToolButton* configure_target_tag_btn = nullptr;
-    QLabel* parameter_selection_hint = nullptr;
     bool _updating_parameter_fields = false;
 
-    QCheckBox* apply_to_caption_cb = nullptr;
-    QCheckBox* only_empty_values_cb = nullptr;
-    QLabel* working_set_label = nullptr;
-    QToolButton* reset_working_set_btn = nullptr;
-    QToolButton* toggle_formula_btn = nullptr;
-    QGroupBox* formula_help_group = nullptr;
-
-    QGroupBox* formula_group = nullptr;
-    QLineEdit* tag_search_edit = nullptr;
-    QTreeWidget* tags_list = nullptr;
-    QPushButton* insert_numeric_btn = nullptr;
-    QPushButton* insert_text_btn = nullptr;
-    QPushButton* insert_choice_condition_btn = nullptr;
-    QPushButton* insert_choice_ifelse_btn = nullptr;
-
-    QListWidget* function_list = nullptr;
     QHash<QString, QString> function_examples;
-    QPushButton* examples_btn = nullptr;
-    QTabWidget* formula_resources_tabs = nullptr;
-
-    QTextEdit* formula_edit = nullptr;
-    FormulaSyntaxHighlighter* formula_highlighter = nullptr;
-
-    QDialog* results_panel = nullptr;
-    QLabel* results_summary_label = nullptr;
-    QComboBox* results_filter_combo = nullptr;
-    QLineEdit* results_search_edit = nullptr;
-    ContentRowsTable* results_table = nullptr;
-    QSplitter* formula_workspace_splitter = nullptr;
-    QPushButton* test_formula_btn = nullptr;
-    QPushButton* apply_formula_btn = nullptr;
-    QPushButton* apply_successful_btn = nullptr;
-    QDialogButtonBox* formula_close_buttons = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -217,6 +223,7 @@ private:
     QList<xml::ElementPtr> resolved(const QList<xml::ElementPtr>& held) const;
 
     EditorServices& services_;
+    QVBoxLayout* layout = nullptr;
 
     // The search text of a results row: its cells and its element's GUID, lower-cased.
     QString results_row_text(int row) const;

@@ -1,11 +1,11 @@
 // The function templates tab and the formula editor of the computed-parameter dialog.
 #include "dialogs/computed_parameter_dialog.h"
 
+#include "app/appearance_settings.h"
 #include "dialogs/plain_message_box.h"
 #include "main_window/guarded_slot.h"
 #include "params/formula_function_catalogue.h"
 #include "params/formula_syntax_highlighter.h"
-#include "shell/appearance_settings.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

@@ -2,11 +2,11 @@
 // test and an application from overlapping.
 #include "dialogs/computed_parameter_dialog.h"
 
+#include "app/appearance_settings.h"
 #include "app/text.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
 #include "params/computed_target.h"
-#include "shell/appearance_settings.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>

@@ -35,7 +35,8 @@ QWidget* pane(QWidget* first, QWidget* second) {
 } // namespace
 
 ExclusionsDialog::ExclusionsDialog(QWidget* parent, const ExclusionCandidates& candidates, const ReportExclusions& excluded)
-    : QDialog(parent), tabs(new QTabWidget), all_(candidates), excluded_(excluded) {
+    : QDialog(parent), all_(candidates), excluded_(excluded) {
+    tabs = new QTabWidget;
     setWindowTitle(QStringLiteral("Исключения из сводки"));
     resize(900, 560);
     setMinimumSize(820, 520);

@@ -13,12 +13,8 @@ class QTabWidget;
 
 namespace kolmo {
 
-// "Исключения из сводки": three tabs that move groups, parameter names and tags between an
-// available and an excluded list. Works on its own copy of the exclusions; the caller reads them
-// back with get_exclusions() only after OK.
-class ExclusionsDialog : public QDialog {
-    Q_OBJECT
-public:
+// ExclusionsDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct ExclusionsDialogWidgets {
     // One tab's widgets over the dialog's candidate list and exclusion set.
     struct ExclusionTab {
         QWidget* widget = nullptr;
@@ -32,14 +28,25 @@ public:
         QPushButton* rem_btn = nullptr;
     };
 
-    ExclusionsDialog(QWidget* parent, const ExclusionCandidates& candidates, const ReportExclusions& excluded);
-
-    ReportExclusions get_exclusions() const { return excluded_; }
-
-    QTabWidget* const tabs;
+    QTabWidget* tabs = nullptr;
     ExclusionTab _tab_groups;
     ExclusionTab _tab_params;
     ExclusionTab _tab_tags;
+};
+
+// "Исключения из сводки": three tabs that move groups, parameter names and tags between an
+// available and an excluded list. Works on its own copy of the exclusions; the caller reads them
+// back with get_exclusions() only after OK.
+class ExclusionsDialog : public QDialog, private ExclusionsDialogWidgets {
+    Q_OBJECT
+public:
+    using ExclusionTab = ExclusionsDialogWidgets::ExclusionTab;
+
+    ExclusionsDialog(QWidget* parent, const ExclusionCandidates& candidates, const ReportExclusions& excluded);
+
+    const ExclusionsDialogWidgets& widgets() const { return *this; }
+
+    ReportExclusions get_exclusions() const { return excluded_; }
 
 private:
     // Builds the tab's widgets into the dialog's own record, over the dialog's list and set.

@@ -31,16 +31,38 @@ namespace kolmo {
 class ModelViewerWidget;
 class _TreeShiftClickFilter;
 
+// ImportElementsDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct ImportElementsDialogWidgets {
+    QPushButton* browse_btn = nullptr;
+    QLabel* file_name_label = nullptr;
+    QComboBox* dist_combo = nullptr;
+    QLineEdit* target_folder_le = nullptr;
+    QPushButton* rules_btn = nullptr;
+    QComboBox* dup_action_combo = nullptr;
+    QLineEdit* conflict_folder_le = nullptr;
+    QCheckBox* extra_folder_cb = nullptr;
+    QLineEdit* extra_folder_le = nullptr;
+    QPushButton* select_all_btn = nullptr;
+    QPushButton* deselect_all_btn = nullptr;
+    QTreeWidget* structure_tree = nullptr;
+    QLabel* stats_label = nullptr;
+    QTreeWidget* props_tree = nullptr;
+    ModelViewerWidget* model_viewer = nullptr;
+    QPushButton* import_btn = nullptr;
+};
+
 // Диалог для добавления новых элементов из CSV/XLSX файла.
 // Reads a table into one record per named row, marks the rows that repeat an element of the target
 // library and shows where each would go. It changes nothing in the library: after acceptance the
 // caller takes the chosen records.
-class ImportElementsDialog : public QDialog {
+class ImportElementsDialog : public QDialog, private ImportElementsDialogWidgets {
     Q_OBJECT
 public:
     // `pending` are the files already queued for the libraries: their names count as taken.
     ImportElementsDialog(QWidget* parent, const QList<SourceMetaPtr>& sources,
                          const QList<xml::ElementPtr>& existing_items, const PendingArchiveFiles& pending = {});
+
+    const ImportElementsDialogWidgets& widgets() const { return *this; }
 
     // Position headers of a table; no row reading takes them yet.
     static inline const QStringList POSITION_PARAMS = {
@@ -109,23 +131,6 @@ public:
     QTimer* _debounce_timer = nullptr;
     QSet<QString> _tree_expanded_paths;
     _TreeShiftClickFilter* _tree_event_filter = nullptr;
-
-    QPushButton* browse_btn = nullptr;
-    QLabel* file_name_label = nullptr;
-    QComboBox* dist_combo = nullptr;
-    QLineEdit* target_folder_le = nullptr;
-    QPushButton* rules_btn = nullptr;
-    QComboBox* dup_action_combo = nullptr;
-    QLineEdit* conflict_folder_le = nullptr;
-    QCheckBox* extra_folder_cb = nullptr;
-    QLineEdit* extra_folder_le = nullptr;
-    QPushButton* select_all_btn = nullptr;
-    QPushButton* deselect_all_btn = nullptr;
-    QTreeWidget* structure_tree = nullptr;
-    QLabel* stats_label = nullptr;
-    QTreeWidget* props_tree = nullptr;
-    ModelViewerWidget* model_viewer = nullptr;
-    QPushButton* import_btn = nullptr;
 
     static constexpr int DEBOUNCE_MS = 400;
 

@@ -90,9 +90,6 @@ void ImportRulesDialog::_init_ui() {
     for (const tables::AvailableTag& entry : tables::tags_in_level_order(available_tags))
         choices.append({tables::level_item_text(entry), entry.tag});
     levels_editor = new LevelsEditor(std::move(choices), {120, 180, true});
-    levels_scroll = levels_editor->scroll();
-    levels_area = levels_editor->area();
-    levels_area_layout = levels_editor->area_layout();
     levels_layout->addWidget(levels_editor);
     right_layout->addWidget(levels_group);
 

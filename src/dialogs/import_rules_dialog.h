@@ -11,20 +11,31 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QVBoxLayout;
 
 namespace kolmo {
+
+// ImportRulesDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct ImportRulesDialogWidgets {
+    QTreeWidget* preview_tree = nullptr;
+    QLabel* stats_label = nullptr;
+    QGroupBox* levels_group = nullptr;
+    LevelsEditor* levels_editor = nullptr;
+    QComboBox* no_param_combo = nullptr;
+    QWidget* no_param_folder_widget = nullptr;
+    QLineEdit* no_param_folder_name_le = nullptr;
+};
 
 // Диалог распределения импортируемых элементов по параметрам (из CSV/XLSX).
 // Levels of (tag, prefix) and what becomes of rows without a value; the preview is computed at
 // opening and on "🔄 Обновить предпросмотр" only.
-class ImportRulesDialog : public QDialog {
+class ImportRulesDialog : public QDialog, private ImportRulesDialogWidgets {
     Q_OBJECT
 public:
     ImportRulesDialog(QWidget* parent, const QList<tables::ImportedElementData>& elements);
+
+    const ImportRulesDialogWidgets& widgets() const { return *this; }
 
     using LevelRow = kolmo::LevelRow;
 
@@ -42,17 +53,6 @@ public:
     const QList<tables::ImportedElementData>& elements;
     QList<tables::AvailableTag> available_tags;
     const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
-
-    QTreeWidget* preview_tree = nullptr;
-    QLabel* stats_label = nullptr;
-    QGroupBox* levels_group = nullptr;
-    LevelsEditor* levels_editor = nullptr;
-    QScrollArea* levels_scroll = nullptr;
-    QWidget* levels_area = nullptr;
-    QVBoxLayout* levels_area_layout = nullptr;
-    QComboBox* no_param_combo = nullptr;
-    QWidget* no_param_folder_widget = nullptr;
-    QLineEdit* no_param_folder_name_le = nullptr;
 
     static constexpr int LEVEL_RENUMBER_MS = LevelsEditor::RENUMBER_DELAY_MS;
 };

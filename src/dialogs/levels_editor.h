@@ -52,9 +52,8 @@ public:
     using TagReader = std::function<std::optional<QString>(const QString& data, const QString& text)>;
     QList<std::pair<QString, QString>> selected_levels(const TagReader& tag_of) const;
 
-    QScrollArea* scroll() const { return scroll_; }
+    // The widget inside the scroll area that holds the rows.
     QWidget* area() const { return area_; }
-    QVBoxLayout* area_layout() const { return area_layout_; }
 
     static constexpr int RENUMBER_DELAY_MS = 50;
 

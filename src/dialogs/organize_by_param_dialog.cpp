@@ -109,9 +109,6 @@ void OrganizeByParamDialog::_init_ui() {
     for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
         choices.append({organize::level_choice_text(tag), tag.tag});
     levels_editor = new LevelsEditor(std::move(choices), {100, 150, false});
-    levels_scroll = levels_editor->scroll();
-    levels_area = levels_editor->area();
-    levels_area_layout = levels_editor->area_layout();
     levels_layout->addWidget(levels_editor);
     right_layout->addWidget(levels_group);
 

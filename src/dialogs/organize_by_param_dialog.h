@@ -17,22 +17,41 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QScrollArea;
 class QTreeWidget;
-class QVBoxLayout;
 class QWidget;
 
 namespace kolmo {
 
 class EditorServices;
 
+// OrganizeByParamDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct OrganizeByParamDialogWidgets {
+    QTreeWidget* preview_tree = nullptr;
+    QLabel* stats_label = nullptr;
+    QRadioButton* mode_simple_rb = nullptr;
+    QRadioButton* mode_by_param_rb = nullptr;
+    QTreeWidget* target_tree = nullptr;
+    QCheckBox* create_new_folder_cb = nullptr;
+    QLineEdit* new_folder_name_le = nullptr;
+    QGroupBox* levels_group = nullptr;
+    LevelsEditor* levels_editor = nullptr;
+    QCheckBox* create_folders_cb = nullptr;
+    QCheckBox* case_insensitive_cb = nullptr;
+    QComboBox* no_param_combo = nullptr;
+    QWidget* no_value_folder_widget = nullptr;
+    QComboBox* no_value_target_combo = nullptr;
+    QLineEdit* no_value_folder_name_le = nullptr;
+};
+
 // Plans a folder layout of the given elements: one folder, or a folder chain per element named by
 // its values of chosen tags, below a target folder of the loaded library. Changes nothing; its
 // product is the organization record, read once after the user accepts.
-class OrganizeByParamDialog : public QDialog {
+class OrganizeByParamDialog : public QDialog, private OrganizeByParamDialogWidgets {
     Q_OBJECT
 public:
     OrganizeByParamDialog(QWidget* parent, QList<xml::ElementPtr> elements, EditorServices* main_window);
+
+    const OrganizeByParamDialogWidgets& widgets() const { return *this; }
 
     OrganizationData get_organization_data() const;
 
@@ -52,25 +71,6 @@ public:
     EditorServices* const main_window;
     QList<organize::OrganizeTag> available_tags;
     const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
-
-    QTreeWidget* preview_tree = nullptr;
-    QLabel* stats_label = nullptr;
-    QRadioButton* mode_simple_rb = nullptr;
-    QRadioButton* mode_by_param_rb = nullptr;
-    QTreeWidget* target_tree = nullptr;
-    QCheckBox* create_new_folder_cb = nullptr;
-    QLineEdit* new_folder_name_le = nullptr;
-    QGroupBox* levels_group = nullptr;
-    LevelsEditor* levels_editor = nullptr;
-    QScrollArea* levels_scroll = nullptr;
-    QWidget* levels_area = nullptr;
-    QVBoxLayout* levels_area_layout = nullptr;
-    QCheckBox* create_folders_cb = nullptr;
-    QCheckBox* case_insensitive_cb = nullptr;
-    QComboBox* no_param_combo = nullptr;
-    QWidget* no_value_folder_widget = nullptr;
-    QComboBox* no_value_target_combo = nullptr;
-    QLineEdit* no_value_folder_name_le = nullptr;
 
     static constexpr int RENUMBER_DELAY_MS = LevelsEditor::RENUMBER_DELAY_MS;
 

@@ -17,13 +17,25 @@ namespace kolmo {
 class EditorServices;
 class PropertyOrderTreeWidget;
 
+// PropertyOrderDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct PropertyOrderDialogWidgets {
+    QCheckBox* prefer_tag_cb = nullptr;
+    PropertyOrderTreeWidget* tree = nullptr;
+    QPushButton* move_up_btn = nullptr;
+    QPushButton* move_down_btn = nullptr;
+    QPushButton* apply_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+};
+
 // Arranges the groups and parameters of the given elements by dragging, and puts every element's
 // properties into that order. Opens arranged by the template of the last apply of this program run.
-class PropertyOrderDialog : public QDialog {
+class PropertyOrderDialog : public QDialog, private PropertyOrderDialogWidgets {
     Q_OBJECT
 public:
     PropertyOrderDialog(QWidget* parent, EditorServices* main_window, QList<xml::ElementPtr> elements,
                         std::optional<PropertyOrderTemplate> order_template = std::nullopt);
+
+    const PropertyOrderDialogWidgets& widgets() const { return *this; }
 
     PropertyKeyInfo _build_key_info() const;
     void _populate_from_elements();
@@ -37,12 +49,6 @@ public:
     EditorServices* const main_window;
     const QList<xml::ElementPtr> elements;
     const std::optional<PropertyOrderTemplate> _template;
-    QCheckBox* prefer_tag_cb = nullptr;
-    PropertyOrderTreeWidget* tree = nullptr;
-    QPushButton* move_up_btn = nullptr;
-    QPushButton* move_down_btn = nullptr;
-    QPushButton* apply_btn = nullptr;
-    QPushButton* close_btn = nullptr;
 
 private:
     QList<OrderTreeReading> read_tree() const;

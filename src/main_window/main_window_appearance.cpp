@@ -1,7 +1,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "main_window/model_preview_panel.h"
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "shell/appearance.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "main_window/xml_param_editor.h"
 
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "main_window/main_elements_tree_widget.h"
 
 #include <QApplication>

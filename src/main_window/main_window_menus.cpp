@@ -2,7 +2,7 @@
 
 #include "main_window/guarded_slot.h"
 
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 

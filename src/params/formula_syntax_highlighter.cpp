@@ -1,6 +1,6 @@
 #include "params/formula_syntax_highlighter.h"
 
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "shell/appearance.h"
 
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "shell/fusion_themes.h"
 #include "models3d/widgets/model_viewer_widget.h"
 

@@ -1,6 +1,6 @@
 // The About box's colour set and style sheet: which half follows the palette and which the theme
 // word, and the exact text of the sheet.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "shell/appearance.h"
 #include "dialogs/about_colors.h"
 

@@ -1,6 +1,6 @@
 // "О программе": the box's frame, texts and fixed sizes, the colours of the theme in force, the
 // icon it finds, its link buttons with the desktop's answer, closing, and the Help menu entry.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "app/constants.h"
 #include "shell/appearance.h"
 #include "dialogs/about_dialog.h"
@@ -114,31 +114,31 @@ private slots:
 
     void texts_and_treatments() {
         AboutDialog box(nullptr, LINKS, program_folder());
-        QCOMPARE(box.title->text(), APP_NAME);
-        QCOMPARE(box.version->text(), QStringLiteral("v1.4.8"));
-        QCOMPARE(box.version->objectName(), QStringLiteral("aboutVersionBadge"));
-        QCOMPARE(box.version->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(box.version->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(box.widgets().title->text(), APP_NAME);
+        QCOMPARE(box.widgets().version->text(), QStringLiteral("v1.4.8"));
+        QCOMPARE(box.widgets().version->objectName(), QStringLiteral("aboutVersionBadge"));
+        QCOMPARE(box.widgets().version->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(box.widgets().version->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 
         const struct {
             QLabel* label;
             QString text;
             bool wraps;
         } muted[] = {
-            {box.subtitle, QStringLiteral("Редактор библиотек и параметров KOLMO"), false},
-            {box.description,
+            {box.widgets().subtitle, QStringLiteral("Редактор библиотек и параметров KOLMO"), false},
+            {box.widgets().description,
              QStringLiteral("Инструмент для просмотра, редактирования и подготовки библиотек, массовой работы с "
                             "параметрами и управления 3D-моделями."),
              true},
-            {box.support_description, QStringLiteral("Поддержать дальнейшую разработку программы"), true},
+            {box.widgets().support_description, QStringLiteral("Поддержать дальнейшую разработку программы"), true},
         };
         for (const auto& m : muted) {
             QCOMPARE(m.label->text(), m.text);
             QCOMPARE(m.label->objectName(), QStringLiteral("aboutMuted"));
             QCOMPARE(m.label->wordWrap(), m.wraps);
         }
-        QCOMPARE(box.support_title->text(), QStringLiteral("Поддержка проекта"));
-        QCOMPARE(box.support_title->font().weight(), QFont::DemiBold);
+        QCOMPARE(box.widgets().support_title->text(), QStringLiteral("Поддержка проекта"));
+        QCOMPARE(box.widgets().support_title->font().weight(), QFont::DemiBold);
 
         // Card titles: bold text behind a 20 × 20 icon, 7 pixels apart.
         box.show();
@@ -156,9 +156,9 @@ private slots:
             QCOMPARE(heading->x() - (icon->x() + icon->width()), 7);
         }
 
-        QCOMPARE(box.close_button->text(), QStringLiteral("Закрыть"));
-        QVERIFY(box.close_button->isDefault());
-        QCOMPARE(box.close_button->minimumWidth(), 96);
+        QCOMPARE(box.widgets().close_button->text(), QStringLiteral("Закрыть"));
+        QVERIFY(box.widgets().close_button->isDefault());
+        QCOMPARE(box.widgets().close_button->minimumWidth(), 96);
     }
 
     // Four rows in order, each 30 high with its 20 × 20 icon label holding an 18-pixel picture.
@@ -169,10 +169,10 @@ private slots:
         const QStringList expected = {QStringLiteral("Просмотр и редактирование библиотек"),
                                       QStringLiteral("Массовая работа с параметрами"),
                                       QStringLiteral("Управление 3D-моделями"), QStringLiteral("Импорт и экспорт данных")};
-        QCOMPARE(box.feature_rows.size(), 4);
+        QCOMPARE(box.widgets().feature_rows.size(), 4);
         int last_y = -1;
         for (int i = 0; i < 4; ++i) {
-            QFrame* row = box.feature_rows[i];
+            QFrame* row = box.widgets().feature_rows[i];
             QCOMPARE(row->objectName(), QStringLiteral("aboutFeatureRow"));
             QCOMPARE(row->height(), 30);
             QVERIFY(row->y() > last_y);
@@ -205,10 +205,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QLabel* plain = label_with_text(box, QStringLiteral("Управление 3D-моделями"));
         QVERIFY(plain);
-        QVERIFY2(qAbs(points_of(box.title) - (points_of(plain) + 4)) < 0.01,
-                 qPrintable(QStringLiteral("%1 / %2").arg(points_of(box.title)).arg(points_of(plain))));
-        QCOMPARE(box.title->font().weight(), QFont::DemiBold);
-        QVERIFY(QFontInfo(box.title->font()).pixelSize() > QFontInfo(plain->font()).pixelSize());
+        QVERIFY2(qAbs(points_of(box.widgets().title) - (points_of(plain) + 4)) < 0.01,
+                 qPrintable(QStringLiteral("%1 / %2").arg(points_of(box.widgets().title)).arg(points_of(plain))));
+        QCOMPARE(box.widgets().title->font().weight(), QFont::DemiBold);
+        QVERIFY(QFontInfo(box.widgets().title->font()).pixelSize() > QFontInfo(plain->font()).pixelSize());
     }
 
     // Accent, card and row colours from the palette, border and muted from the theme word; the
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(box.colors(), expected);
         QCOMPARE(box.styleSheet(), about_style_sheet(expected));
 
-        const QImage icon = box.feature_rows[0]->findChild<QLabel*>()->pixmap().toImage().convertToFormat(
+        const QImage icon = box.widgets().feature_rows[0]->findChild<QLabel*>()->pixmap().toImage().convertToFormat(
             QImage::Format_ARGB32);
         QRgb strongest = 0;
         for (int y = 0; y < icon.height(); ++y)
@@ -291,19 +291,19 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-        QCOMPARE(box.logo_frame->size(), QSize(58, 58));
+        QCOMPARE(box.widgets().logo_frame->size(), QSize(58, 58));
         // The heading column starts in the same place with a logo or without.
-        QCOMPARE(in_dialog(box.title, box).x(), 18 + 58 + 13);
+        QCOMPARE(in_dialog(box.widgets().title, box).x(), 18 + 58 + 13);
         if (expected == u"none") {
-            QVERIFY(!box.logo);
-            QVERIFY(box.logo_frame->findChildren<QLabel*>().isEmpty());
+            QVERIFY(!box.widgets().logo);
+            QVERIFY(box.widgets().logo_frame->findChildren<QLabel*>().isEmpty());
             QVERIFY(!box.testAttribute(Qt::WA_SetWindowIcon));
             return;
         }
         const QColor colour = expected == u"main" ? MAIN_BLUE : expected == u"program" ? BASE_RED : PARENT_GREEN;
-        QVERIFY(box.logo);
-        QCOMPARE(box.logo->pixmap().size(), QSize(46, 46));
-        QCOMPARE(centre_colour(box.logo->pixmap()), colour);
+        QVERIFY(box.widgets().logo);
+        QCOMPARE(box.widgets().logo->pixmap().size(), QSize(46, 46));
+        QCOMPARE(centre_colour(box.widgets().logo->pixmap()), colour);
         QVERIFY(box.testAttribute(Qt::WA_SetWindowIcon));
         QCOMPARE(centre_colour(box.windowIcon().pixmap(32, 32)), colour);
     }
@@ -314,12 +314,12 @@ private slots:
         QWidget main_window;
         {
             AboutDialog box(&main_window, LINKS, root.path());
-            QVERIFY(!box.logo);
+            QVERIFY(!box.widgets().logo);
         }
         QVERIFY(write_ico(root.filePath(QStringLiteral("123.ico")), BASE_RED));
         AboutDialog box(&main_window, LINKS, root.path());
-        QVERIFY(box.logo);
-        QCOMPARE(centre_colour(box.logo->pixmap()), BASE_RED);
+        QVERIFY(box.widgets().logo);
+        QCOMPARE(centre_colour(box.widgets().logo->pixmap()), BASE_RED);
     }
 
     // Never larger than 46 × 46, never stretched, centred in the frame.
@@ -338,10 +338,10 @@ private slots:
         AboutDialog box(&main_window, LINKS, program_folder());
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QCOMPARE(box.logo->pixmap().size(), shown);
-        QCOMPARE(box.logo->alignment(), Qt::AlignCenter);
-        const QRect frame = in_dialog(box.logo_frame, box);
-        const QRect logo = in_dialog(box.logo, box);
+        QCOMPARE(box.widgets().logo->pixmap().size(), shown);
+        QCOMPARE(box.widgets().logo->alignment(), Qt::AlignCenter);
+        const QRect frame = in_dialog(box.widgets().logo_frame, box);
+        const QRect logo = in_dialog(box.widgets().logo, box);
         QCOMPARE(logo.center(), frame.center());
     }
 
@@ -379,9 +379,9 @@ private slots:
         };
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QPushButton* button = which == u"home page" ? box.home_page_button
-                              : which == u"channel" ? box.channel_button
-                                                    : box.donation_button;
+        QPushButton* button = which == u"home page" ? box.widgets().home_page_button
+                              : which == u"channel" ? box.widgets().channel_button
+                                                    : box.widgets().donation_button;
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->objectName(), QStringLiteral("aboutAccentButton"));
         QVERIFY(button->isEnabled());
@@ -428,9 +428,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(box));
         }
         const QColor accent = with.colors().accent;
-        QVERIFY(accent_pixels(with.home_page_button, accent) > 20);
-        QCOMPARE(accent_pixels(without.home_page_button, accent), 0);
-        QCOMPARE(accent_pixels(without.donation_button, accent), 0);
+        QVERIFY(accent_pixels(with.widgets().home_page_button, accent) > 20);
+        QCOMPARE(accent_pixels(without.widgets().home_page_button, accent), 0);
+        QCOMPARE(accent_pixels(without.widgets().donation_button, accent), 0);
     }
 
     // A build without addresses: nothing to open, and the messenger button is plain "Telegram".
@@ -440,8 +440,8 @@ private slots:
         box.open_url = [&](const QUrl&) { return ++asked, true; };
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QCOMPARE(box.channel_button->text(), QStringLiteral("Telegram"));
-        for (QPushButton* button : {box.home_page_button, box.channel_button, box.donation_button}) {
+        QCOMPARE(box.widgets().channel_button->text(), QStringLiteral("Telegram"));
+        for (QPushButton* button : {box.widgets().home_page_button, box.widgets().channel_button, box.widgets().donation_button}) {
             QVERIFY(!button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton);
         }
@@ -455,25 +455,25 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         auto positions = [&] {
-            return QList<QRect>{in_dialog(box.title, box), in_dialog(box.version, box),
-                                in_dialog(box.home_page_button, box), in_dialog(box.channel_button, box)};
+            return QList<QRect>{in_dialog(box.widgets().title, box), in_dialog(box.widgets().version, box),
+                                in_dialog(box.widgets().home_page_button, box), in_dialog(box.widgets().channel_button, box)};
         };
         const QList<QRect> narrow = positions();
         QCOMPARE(narrow[1].left() - narrow[0].right() - 1, 10);
         QCOMPARE(narrow[3].left() - narrow[2].right() - 1, 6);
-        QRect close = in_dialog(box.close_button, box);
+        QRect close = in_dialog(box.widgets().close_button, box);
         QCOMPARE(close.right(), box.width() - 18 - 1);
         QVERIFY(close.width() >= 96);
 
         box.resize(800, box.height());
         QCoreApplication::processEvents();
         QCOMPARE(positions(), narrow);
-        close = in_dialog(box.close_button, box);
+        close = in_dialog(box.widgets().close_button, box);
         QCOMPARE(close.right(), box.width() - 18 - 1);
-        QCOMPARE(box.feature_rows[0]->height(), 30);
+        QCOMPARE(box.widgets().feature_rows[0]->height(), 30);
         // The support button stays centred on its text block.
-        const QRect support_text = in_dialog(box.support_title, box).united(in_dialog(box.support_description, box));
-        QVERIFY(qAbs(in_dialog(box.donation_button, box).center().y() - support_text.center().y()) <= 1);
+        const QRect support_text = in_dialog(box.widgets().support_title, box).united(in_dialog(box.widgets().support_description, box));
+        QVERIFY(qAbs(in_dialog(box.widgets().donation_button, box).center().y() - support_text.center().y()) <= 1);
     }
 
     void closing_data() {
@@ -493,7 +493,7 @@ private slots:
                      [&](QWidget* modal) {
                          QCOMPARE(modal, &box);
                          if (how == u"button")
-                             box.close_button->click();
+                             box.widgets().close_button->click();
                          else if (how == u"enter")
                              QTest::keyClick(&box, Qt::Key_Return);
                          else if (how == u"escape")
@@ -531,10 +531,10 @@ private slots:
                              }
                              title = box->windowTitle();
                              parent = box->parentWidget();
-                             logo = box->logo ? centre_colour(box->logo->pixmap()) : QColor();
-                             for (QPushButton* b : {box->home_page_button, box->channel_button, box->donation_button})
+                             logo = box->widgets().logo ? centre_colour(box->widgets().logo->pixmap()) : QColor();
+                             for (QPushButton* b : {box->widgets().home_page_button, box->widgets().channel_button, box->widgets().donation_button})
                                  link_state << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
-                             box->close_button->click();
+                             box->widgets().close_button->click();
                          });
             QCOMPARE(title, QStringLiteral("О программе"));
             QCOMPARE(parent, &win);

@@ -90,9 +90,9 @@ private slots:
     void opens_with_one_fresh_row_and_an_empty_result() {
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Расширенный фильтр элементов"));
         QCOMPARE(dlg->conditions.size(), 1);
-        QVERIFY(dlg->merge_tag_variants_cb->isChecked());
-        QCOMPARE(dlg->logic_combo->currentIndex(), 0);
-        QCOMPARE(dlg->preview_label->text(), QStringLiteral("Найдено элементов: 0"));
+        QVERIFY(dlg->widgets().merge_tag_variants_cb->isChecked());
+        QCOMPARE(dlg->widgets().logic_combo->currentIndex(), 0);
+        QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 0"));
         QVERIFY(!dlg->_debounce_timer->isActive());   // construction schedules no debounced refresh
         Row* w = row(0);
         QCOMPARE(w->param_combo->currentIndex(), -1);
@@ -115,9 +115,9 @@ private slots:
         QVERIFY(r.use_and_logic);
 
         // The first preview comes by itself, without conditions: grey, list hidden.
-        QTRY_COMPARE(dlg->preview_label->text(), QStringLiteral("Найдено элементов: 0\nДобавьте условия для фильтрации."));
-        QVERIFY(dlg->preview_label->styleSheet().contains(QStringLiteral("color: #999;")));
-        QVERIFY(dlg->preview_list->isHidden());
+        QTRY_COMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 0\nДобавьте условия для фильтрации."));
+        QVERIFY(dlg->widgets().preview_label->styleSheet().contains(QStringLiteral("color: #999;")));
+        QVERIFY(dlg->widgets().preview_list->isHidden());
     }
 
     void conditions_read_from_rows_in_both_merge_states() {
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(r.conditions, (QList<FilterCondition>{{"Прочее|Флаг", "equals", "да", "Flag", "base"}}));
 
         // Off: every row is rebuilt with whole tag texts; the typed value is stored the tag's way.
-        dlg->merge_tag_variants_cb->setChecked(false);
+        dlg->widgets().merge_tag_variants_cb->setChecked(false);
         QCOMPARE(w->tag_edit->text(), QStringLiteral("Flag info bool"));
         QCOMPARE(w->tag_edit->toolTip(), QStringLiteral("Проверяется полная запись тега."));
         w->value_combo->setEditText(QStringLiteral("  да "));
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(r.conditions,
                  (QList<FilterCondition>{{"Прочее|Флаг", "equals", "True", "Flag info bool", "exact"}}));
 
-        dlg->logic_combo->setCurrentIndex(1);
+        dlg->widgets().logic_combo->setCurrentIndex(1);
         QVERIFY(!dlg->get_filter_conditions().use_and_logic);
     }
 
@@ -222,7 +222,7 @@ private slots:
 
     // The rows above always combine with AND, whatever the dialog's logic.
     void candidates_come_from_the_rows_above_with_and() {
-        dlg->logic_combo->setCurrentIndex(1);
+        dlg->widgets().logic_combo->setCurrentIndex(1);
         Row* first = row(0);
         pick(first, "Прочее|Цвет", "");
         first->value_combo->setCurrentText(QStringLiteral("Белый"));
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(second->value_combo->currentText(), QString());   // 100 is no longer offered
 
         // Unmerged, s2 holds Длина under one whole tag text: the parameter-only match takes it.
-        dlg->merge_tag_variants_cb->setChecked(false);
+        dlg->widgets().merge_tag_variants_cb->setChecked(false);
         QCOMPARE(dlg->_get_widget_param_and_tag(second),
                  (ParamTagPair{"Размеры|Длина", "SpFullName info float|m|false"}));
         QCOMPARE(second->tag_edit->text(), QStringLiteral("SpFullName info float|m|false"));
@@ -338,19 +338,19 @@ private slots:
         dlg->update_preview();
         const qsizetype n = filter_guids_by_conditions(lib.params, r.conditions, true).size();
         QCOMPARE(n, 3);
-        QCOMPARE(dlg->preview_label->text(), QStringLiteral("Найдено элементов: 3\nЛогика объединения: И"));
-        QVERIFY(dlg->preview_label->styleSheet().contains(QStringLiteral("color: #569cd6;")));
-        QVERIFY(!dlg->preview_list->isHidden());
-        QCOMPARE(list_rows(dlg->preview_list),
+        QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 3\nЛогика объединения: И"));
+        QVERIFY(dlg->widgets().preview_label->styleSheet().contains(QStringLiteral("color: #569cd6;")));
+        QVERIFY(!dlg->widgets().preview_list->isHidden());
+        QCOMPARE(list_rows(dlg->widgets().preview_list),
                  (QStringList{"Шкаф Α  |  s1  —  Мебель > Шкафы > Шкаф Α", "Без названия  |  s3  —  Мебель > Шкафы > s3",
                               "Стол  |  t1  —  Мебель > Стол"}));
 
         w->value_combo->setCurrentText(QStringLiteral("синий"));
         dlg->update_preview();
-        QCOMPARE(dlg->preview_label->text(), QStringLiteral("Найдено элементов: 0\nЛогика объединения: И"));
-        QVERIFY(dlg->preview_label->styleSheet().contains(QStringLiteral("color: #f44747;")));
-        QCOMPARE(dlg->preview_list->count(), 0);
-        QVERIFY(!dlg->preview_list->isHidden());
+        QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 0\nЛогика объединения: И"));
+        QVERIFY(dlg->widgets().preview_label->styleSheet().contains(QStringLiteral("color: #f44747;")));
+        QCOMPARE(dlg->widgets().preview_list->count(), 0);
+        QVERIFY(!dlg->widgets().preview_list->isHidden());
     }
 
     void preview_is_debounced() {
@@ -360,24 +360,24 @@ private slots:
         QTest::qWait(200);   // the first and any pending refresh are done
         QSignalSpy fired(dlg->_debounce_timer, &QTimer::timeout);
         for (int i = 0; i < 5; ++i) {
-            dlg->logic_combo->setCurrentIndex(1 - dlg->logic_combo->currentIndex());
+            dlg->widgets().logic_combo->setCurrentIndex(1 - dlg->widgets().logic_combo->currentIndex());
             QTest::qWait(50);
         }
         QCOMPARE(fired.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 1000);
         QTest::qWait(200);
         QCOMPARE(fired.size(), 1);
-        QCOMPARE(dlg->preview_label->text(), QStringLiteral("Найдено элементов: 4\nЛогика объединения: ИЛИ"));
+        QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 4\nЛогика объединения: ИЛИ"));
     }
 
     void a_refresh_during_the_cascade_does_nothing() {
-        dlg->preview_label->setText(QStringLiteral("как было"));
+        dlg->widgets().preview_label->setText(QStringLiteral("как было"));
         dlg->_updating = true;
         dlg->update_preview();
         dlg->recompute_cascade_from(-1);
         QVERIFY(!dlg->_debounce_timer->isActive());
         dlg->_updating = false;
-        QCOMPARE(dlg->preview_label->text(), QStringLiteral("как было"));
+        QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("как было"));
     }
 };
 
@@ -401,10 +401,10 @@ private slots:
         w->select_param_pair(QStringList{"Прочее|Цвет", ""});
         w->operator_combo->setCurrentText(QStringLiteral("не пустое"));
         dlg.update_preview();
-        QCOMPARE(dlg.preview_label->text(), QStringLiteral("Найдено элементов: 250\nЛогика объединения: И"));
-        QCOMPARE(dlg.preview_list->count(), 100);
-        QCOMPARE(dlg.preview_list->item(0)->text(), QStringLiteral("Э0  |  g249"));
-        QCOMPARE(dlg.preview_list->item(99)->text(), QStringLiteral("Э99  |  g150"));
+        QCOMPARE(dlg.widgets().preview_label->text(), QStringLiteral("Найдено элементов: 250\nЛогика объединения: И"));
+        QCOMPARE(dlg.widgets().preview_list->count(), 100);
+        QCOMPARE(dlg.widgets().preview_list->item(0)->text(), QStringLiteral("Э0  |  g249"));
+        QCOMPARE(dlg.widgets().preview_list->item(99)->text(), QStringLiteral("Э99  |  g150"));
     }
 };
 

@@ -43,7 +43,7 @@ QList<FlatItem> fixture_items() {
 
 QStringList selected_names(const BulkEditDialog& dlg) {
     QStringList out;
-    for (QTreeWidgetItem* item : dlg.params_table->selectedItems())
+    for (QTreeWidgetItem* item : dlg.widgets().params_table->selectedItems())
         out << BulkEditDialog::row_data(item)->full_name;
     out.sort();
     return out;
@@ -51,9 +51,9 @@ QStringList selected_names(const BulkEditDialog& dlg) {
 
 QStringList visible_names(const BulkEditDialog& dlg) {
     QStringList out;
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i)
-        if (!dlg.params_table->topLevelItem(i)->isHidden())
-            out << BulkEditDialog::row_data(dlg.params_table->topLevelItem(i))->full_name;
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i)
+        if (!dlg.widgets().params_table->topLevelItem(i)->isHidden())
+            out << BulkEditDialog::row_data(dlg.widgets().params_table->topLevelItem(i))->full_name;
     out.sort();
     return out;
 }
@@ -124,11 +124,11 @@ private slots:
                 modal->close();
                 return;
             }
-            seen.append({dlg->windowTitle(), dlg->filters_label->text(), dlg->new_group_cb->itemText(0),
-                         dlg->filters_label->textFormat(), dlg->isModal(), dlg->isSizeGripEnabled(),
+            seen.append({dlg->windowTitle(), dlg->widgets().filters_label->text(), dlg->widgets().new_group_cb->itemText(0),
+                         dlg->widgets().filters_label->textFormat(), dlg->isModal(), dlg->isSizeGripEnabled(),
                          bool(dlg->windowFlags() & Qt::WindowMaximizeButtonHint), &dlg->filtered_elements == &filtered(),
-                         dlg->params_table->topLevelItemCount(), dlg->new_group_cb->count()});
-            dlg->close_btn->click();
+                         dlg->widgets().params_table->topLevelItemCount(), dlg->widgets().new_group_cb->count()});
+            dlg->widgets().close_btn->click();
         });
         QCOMPARE(seen.size(), 1);
         const Seen& s = seen.first();
@@ -146,33 +146,33 @@ private slots:
 
     void start_state() {
         BulkEditDialog dlg(*win, filtered());
-        for (QWidget* w : QList<QWidget*>{dlg.rename_selected_btn, dlg.rename_selected_group_btn,
-                                          dlg.delete_selected_btn, dlg.table, dlg.filter_le, dlg.ops_group})
+        for (QWidget* w : QList<QWidget*>{dlg.widgets().rename_selected_btn, dlg.widgets().rename_selected_group_btn,
+                                          dlg.widgets().delete_selected_btn, dlg.widgets().table, dlg.widgets().filter_le, dlg.widgets().ops_group})
             QVERIFY(!w->isEnabled());
-        for (QWidget* w : QList<QWidget*>{dlg.merge_btn, dlg.dedupe_btn, dlg.create_group})
+        for (QWidget* w : QList<QWidget*>{dlg.widgets().merge_btn, dlg.widgets().dedupe_btn, dlg.widgets().create_group})
             QVERIFY(w->isEnabled());
-        QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("0 записей"));
-        QCOMPARE(dlg.right_tabs->tabText(0), QStringLiteral("Поиск / информация"));
-        QCOMPARE(dlg.right_tabs->tabText(1), QStringLiteral("Новый атрибут"));
-        QVERIFY(dlg.params_table->editTriggers() == (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
+        QCOMPARE(dlg.widgets().entries_count_lbl->text(), QStringLiteral("0 записей"));
+        QCOMPARE(dlg.widgets().right_tabs->tabText(0), QStringLiteral("Поиск / информация"));
+        QCOMPARE(dlg.widgets().right_tabs->tabText(1), QStringLiteral("Новый атрибут"));
+        QVERIFY(dlg.widgets().params_table->editTriggers() == (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
         QVERIFY(!dlg.current_parent_item);
 
         dlg.show();
-        QVERIFY(!dlg.instructions_group->isVisible());
-        QCOMPARE(dlg.instructions_toggle_btn->arrowType(), Qt::RightArrow);
-        dlg.instructions_toggle_btn->click();
-        QVERIFY(dlg.instructions_group->isVisible());
-        QCOMPARE(dlg.instructions_toggle_btn->text(), QStringLiteral("Скрыть инструкции"));
-        QCOMPARE(dlg.instructions_toggle_btn->arrowType(), Qt::DownArrow);
-        dlg.instructions_toggle_btn->click();
-        QVERIFY(!dlg.instructions_group->isVisible());
-        QCOMPARE(dlg.instructions_toggle_btn->text(), QStringLiteral("Показать инструкции"));
-        QCOMPARE(dlg.filters_label->text(), QStringLiteral("Фильтры не применены"));
+        QVERIFY(!dlg.widgets().instructions_group->isVisible());
+        QCOMPARE(dlg.widgets().instructions_toggle_btn->arrowType(), Qt::RightArrow);
+        dlg.widgets().instructions_toggle_btn->click();
+        QVERIFY(dlg.widgets().instructions_group->isVisible());
+        QCOMPARE(dlg.widgets().instructions_toggle_btn->text(), QStringLiteral("Скрыть инструкции"));
+        QCOMPARE(dlg.widgets().instructions_toggle_btn->arrowType(), Qt::DownArrow);
+        dlg.widgets().instructions_toggle_btn->click();
+        QVERIFY(!dlg.widgets().instructions_group->isVisible());
+        QCOMPARE(dlg.widgets().instructions_toggle_btn->text(), QStringLiteral("Показать инструкции"));
+        QCOMPARE(dlg.widgets().filters_label->text(), QStringLiteral("Фильтры не применены"));
     }
 
     void overview_rows() {
         BulkEditDialog dlg(*win, filtered());
-        QCOMPARE(dlg.params_table->topLevelItemCount(), 6);
+        QCOMPARE(dlg.widgets().params_table->topLevelItemCount(), 6);
         QTreeWidgetItem* colour = overview_row(dlg, "Прочее|Цвет");
         QCOMPARE(colour->text(3), QStringLiteral("РАЗНЫЕ* (2 вариантов)"));
         QCOMPARE(colour->text(5), QStringLiteral("3"));
@@ -193,24 +193,24 @@ private slots:
 
     void search_hides_rows_and_keeps_them_out_of_the_selection() {
         BulkEditDialog dlg(*win, filtered());
-        dlg.params_search_le->setText(QStringLiteral("  ДЛИНА "));
+        dlg.widgets().params_search_le->setText(QStringLiteral("  ДЛИНА "));
         QCOMPARE(visible_names(dlg), QStringList{"Размеры|Длина"});
-        dlg.params_search_le->setText(QStringLiteral("чёрный"));
+        dlg.widgets().params_search_le->setText(QStringLiteral("чёрный"));
         QCOMPARE(visible_names(dlg), QStringList());
-        dlg.params_search_le->setText(QStringLiteral("разные"));   // the values column counts too
+        dlg.widgets().params_search_le->setText(QStringLiteral("разные"));   // the values column counts too
         QCOMPARE(visible_names(dlg), (QStringList{"Вес", "Прочее|Цвет", "Размеры|Длина"}));
-        dlg.params_search_le->setText(QStringLiteral("3"));        // so does the count column
+        dlg.widgets().params_search_le->setText(QStringLiteral("3"));        // so does the count column
         QCOMPARE(visible_names(dlg), (QStringList{"Прочее|Цвет", "Размеры|Длина"}));
-        dlg.params_search_le->clear();
+        dlg.widgets().params_search_le->clear();
         QCOMPARE(visible_names(dlg).size(), 6);
 
         select_overview_rows(dlg, {"Вес", "Флаг"});
         QCOMPARE(dlg.current_entries.size(), 3);
         QVERIFY(!dlg.current_parent_item);
-        dlg.params_search_le->setText(QStringLiteral("флаг"));
+        dlg.widgets().params_search_le->setText(QStringLiteral("флаг"));
         QCOMPARE(selected_names(dlg), QStringList{"Флаг"});
         QCOMPARE(dlg.current_entries.size(), 3);   // hiding alone changes no selection
-        dlg.params_table->clearSelection();
+        dlg.widgets().params_table->clearSelection();
         overview_row(dlg, "Вес")->setSelected(true);          // hidden but selected
         overview_row(dlg, "Флаг")->setSelected(true);
         QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Флаг"));
@@ -220,12 +220,12 @@ private slots:
     void selection_carried_over_a_refresh() {
         BulkEditDialog dlg(*win, filtered());
         select_overview_rows(dlg, {"Размеры|Длина", "Вес"});
-        dlg.params_table->setCurrentItem(overview_row(dlg, "Вес"), 0, QItemSelectionModel::NoUpdate);
+        dlg.widgets().params_table->setCurrentItem(overview_row(dlg, "Вес"), 0, QItemSelectionModel::NoUpdate);
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), (QStringList{"Вес", "Размеры|Длина"}));
-        QCOMPARE(dlg.params_table->currentItem(), overview_row(dlg, "Вес"));
+        QCOMPARE(dlg.widgets().params_table->currentItem(), overview_row(dlg, "Вес"));
         QCOMPARE(dlg.current_entries.size(), 5);
-        QVERIFY(!dlg.params_table->signalsBlocked());
+        QVERIFY(!dlg.widgets().params_table->signalsBlocked());
 
         // A renamed parameter is found by what it covers.
         select_overview_rows(dlg, {"Размеры|Ширина"});
@@ -244,9 +244,9 @@ private slots:
 
         // Nor onto a row the search hides.
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.params_search_le->setText(QStringLiteral("цвет"));
+        dlg.widgets().params_search_le->setText(QStringLiteral("цвет"));
         dlg.refresh_table();
-        QCOMPARE(dlg.params_table->selectedItems().size(), 0);
+        QCOMPARE(dlg.widgets().params_table->selectedItems().size(), 0);
         QVERIFY(dlg.current_entries.isEmpty());
     }
 
@@ -267,7 +267,7 @@ private slots:
 
     void same_tags() {
         BulkEditDialog dlg(*win, filtered());
-        QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags_btn->click(); }),
+        QCOMPARE(boxes_shown_by([&] { dlg.widgets().select_same_tags_btn->click(); }),
                  (QList<ShownBox>{{"Информация", "Сначала выберите параметр с тегом"}}));
 
         select_overview_rows(dlg, {"Прочее|Без"});
@@ -283,7 +283,7 @@ private slots:
 
         // Rows the search hides take part; the selection handling runs for the final selection.
         select_overview_rows(dlg, {"Размеры|Длина", "Флаг"});
-        dlg.params_search_le->setText(QStringLiteral("длина"));
+        dlg.widgets().params_search_le->setText(QStringLiteral("длина"));
         QCOMPARE(boxes_shown_by([&] { dlg.select_same_tags(); }),
                  (QList<ShownBox>{{"Результат", "Выбрано атрибутов: 2\nСовпавшие теги: L, L2"}}));
         QVERIFY(overview_row(dlg, "Размеры|Ширина")->isSelected());
@@ -292,13 +292,13 @@ private slots:
         QCOMPARE(dlg.current_entries.size(), 3);   // the visible Длина alone
         QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Размеры|Длина"));
         QVERIFY(dlg.isEnabled());
-        QVERIFY(dlg.params_table->isEnabled());
+        QVERIFY(dlg.widgets().params_table->isEnabled());
     }
 
     void inconsistent_tags() {
         BulkEditDialog dlg(*win, filtered());
         select_overview_rows(dlg, {"Вес"});
-        const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.find_inconsistent_btn->click(); });
+        const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.widgets().find_inconsistent_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Атрибуты с несколькими тегами"));
         QVERIFY(boxes.first().text.startsWith(QStringLiteral("Найдено атрибутов с несколькими тегами: 1\n\n")));
@@ -308,18 +308,18 @@ private slots:
 
         QList<xml::ElementPtr> one{win->workspace().guid_to_element().value("g1")};
         BulkEditDialog single(*win, one);
-        single.params_table->topLevelItem(0)->setSelected(true);
+        single.widgets().params_table->topLevelItem(0)->setSelected(true);
         QCOMPARE(boxes_shown_by([&] { single.find_inconsistent_tags(); }),
                  (QList<ShownBox>{{"Результат", NO_INCONSISTENT_TAGS_TEXT}}));
-        QCOMPARE(single.params_table->selectedItems().size(), 1);
+        QCOMPARE(single.widgets().params_table->selectedItems().size(), 1);
     }
 
     void history_buttons_follow_the_history() {
         BulkEditDialog dlg(*win, filtered());   // not shown: hidden dialogs follow too
-        QVERIFY(!dlg.bulk_undo_btn->isEnabled());
-        QVERIFY(!dlg.bulk_redo_btn->isEnabled());
-        QCOMPARE(dlg.bulk_undo_btn->toolTip(), QStringLiteral("Нет действий для отмены"));
-        QCOMPARE(dlg.bulk_redo_btn->toolTip(), QStringLiteral("Нет действий для повтора"));
+        QVERIFY(!dlg.widgets().bulk_undo_btn->isEnabled());
+        QVERIFY(!dlg.widgets().bulk_redo_btn->isEnabled());
+        QCOMPARE(dlg.widgets().bulk_undo_btn->toolTip(), QStringLiteral("Нет действий для отмены"));
+        QCOMPARE(dlg.widgets().bulk_redo_btn->toolTip(), QStringLiteral("Нет действий для повтора"));
 
         // A history step puts back new property nodes: the length is looked up afresh each time.
         const xml::ElementPtr g1 = win->workspace().guid_to_element().value("g1");
@@ -331,37 +331,37 @@ private slots:
         };
         edit_length("101", "Шаг 1");
         edit_length("102", "Шаг 2");
-        QVERIFY(dlg.bulk_undo_btn->isEnabled());
-        QCOMPARE(dlg.bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
-        QVERIFY(!dlg.bulk_redo_btn->isEnabled());
+        QVERIFY(dlg.widgets().bulk_undo_btn->isEnabled());
+        QCOMPARE(dlg.widgets().bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
+        QVERIFY(!dlg.widgets().bulk_redo_btn->isEnabled());
 
         show_active(*win);
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.bulk_undo_btn->click();
+        dlg.widgets().bulk_undo_btn->click();
         QCOMPARE(length()->get(u"Value"), QStringLiteral("101"));
-        QCOMPARE(dlg.bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 1")));
-        QCOMPARE(dlg.bulk_redo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
+        QCOMPARE(dlg.widgets().bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 1")));
+        QCOMPARE(dlg.widgets().bulk_redo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
         // The overview was rebuilt and kept its selection.
         QCOMPARE(selected_names(dlg), QStringList{"Размеры|Длина"});
         QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("101"), 1);
 
         // The keys act in the dialog, text fields included, and never reach the field's own undo.
-        dlg.params_search_le->setFocus();
-        dlg.params_search_le->setText(QStringLiteral("дл"));
-        QTest::keyClicks(dlg.params_search_le, QStringLiteral("  "));
-        QTest::keyClick(dlg.params_search_le, Qt::Key_Z, Qt::ControlModifier);
+        dlg.widgets().params_search_le->setFocus();
+        dlg.widgets().params_search_le->setText(QStringLiteral("дл"));
+        QTest::keyClicks(dlg.widgets().params_search_le, QStringLiteral("  "));
+        QTest::keyClick(dlg.widgets().params_search_le, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(length()->get(u"Value"), QStringLiteral("100"));
-        QCOMPARE(dlg.params_search_le->text(), QStringLiteral("дл  "));
-        QVERIFY(!dlg.bulk_undo_btn->isEnabled());
-        QTest::keyClick(dlg.params_search_le, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(dlg.widgets().params_search_le->text(), QStringLiteral("дл  "));
+        QVERIFY(!dlg.widgets().bulk_undo_btn->isEnabled());
+        QTest::keyClick(dlg.widgets().params_search_le, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(length()->get(u"Value"), QStringLiteral("101"));
-        QTest::keyClick(dlg.params_search_le, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(dlg.widgets().params_search_le, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(length()->get(u"Value"), QStringLiteral("102"));
-        dlg.bulk_undo_btn->click();
-        dlg.bulk_redo_btn->click();
+        dlg.widgets().bulk_undo_btn->click();
+        dlg.widgets().bulk_redo_btn->click();
         QCOMPARE(length()->get(u"Value"), QStringLiteral("102"));
         QCOMPARE(visible_names(dlg), QStringList{"Размеры|Длина"});
     }
@@ -371,7 +371,7 @@ private slots:
         QList<xml::ElementPtr> none;
         BulkEditDialog foreign(other, none);
         show_active(foreign);
-        foreign.params_search_le->setFocus();
+        foreign.widgets().params_search_le->setFocus();
         QVERIFY(!win->_history_shortcut_scope_active());
         QVERIFY(other._history_shortcut_scope_active());
     }

@@ -79,27 +79,27 @@ private slots:
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         QVERIFY(dlg.model);
         QCOMPARE(dlg.model->rowCount(), 0);
-        QVERIFY(!dlg.table->isEnabled());
-        QVERIFY(!dlg.ops_group->isEnabled());
-        QVERIFY(dlg.clear_filters_btn->isEnabled());
+        QVERIFY(!dlg.widgets().table->isEnabled());
+        QVERIFY(!dlg.widgets().ops_group->isEnabled());
+        QVERIFY(dlg.widgets().clear_filters_btn->isEnabled());
 
         select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(dlg.model->rowCount(), 3);
-        QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("3 записей"));
-        QVERIFY(dlg.table->isEnabled());
-        QVERIFY(dlg.ops_group->isEnabled());
-        QCOMPARE(combo_items(dlg.tag_combo), (QStringList{"-all-", "-пуст-", "L", "L2"}));
-        QCOMPARE(combo_items(dlg.value_combo), (QStringList{"-all-", "-пуст-", "100", "200"}));
-        QVERIFY(dlg.table->selectionModel()->isRowSelected(0, QModelIndex()));
-        QVERIFY(dlg.details_group->isVisibleTo(&dlg));
-        QCOMPARE(dlg.details_tree->topLevelItem(0)->text(0), QStringLiteral("Основные"));
+        QCOMPARE(dlg.widgets().entries_count_lbl->text(), QStringLiteral("3 записей"));
+        QVERIFY(dlg.widgets().table->isEnabled());
+        QVERIFY(dlg.widgets().ops_group->isEnabled());
+        QCOMPARE(combo_items(dlg.widgets().tag_combo), (QStringList{"-all-", "-пуст-", "L", "L2"}));
+        QCOMPARE(combo_items(dlg.widgets().value_combo), (QStringList{"-all-", "-пуст-", "100", "200"}));
+        QVERIFY(dlg.widgets().table->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(dlg.widgets().details_group->isVisibleTo(&dlg));
+        QCOMPARE(dlg.widgets().details_tree->topLevelItem(0)->text(0), QStringLiteral("Основные"));
 
         select_overview_rows(dlg, {"Размеры|Длина", "Размеры|Ширина"});
         QCOMPARE(dlg.model->rowCount(), 4);
-        QCOMPARE(dlg.entries_group->title(), QStringLiteral("Записи"));
-        dlg.params_table->clearSelection();
+        QCOMPARE(dlg.widgets().entries_group->title(), QStringLiteral("Записи"));
+        dlg.widgets().params_table->clearSelection();
         QCOMPARE(dlg.model->rowCount(), 0);
-        QVERIFY(!dlg.details_group->isVisibleTo(&dlg));
+        QVERIFY(!dlg.widgets().details_group->isVisibleTo(&dlg));
     }
 
     void filters_offer_what_the_entries_hold_data() {
@@ -122,11 +122,11 @@ private slots:
         QFETCH(QStringList, values);
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, rows);
-        QCOMPARE(combo_items(dlg.tag_combo), tags);
-        QCOMPARE(combo_items(dlg.value_combo), values);
+        QCOMPARE(combo_items(dlg.widgets().tag_combo), tags);
+        QCOMPARE(combo_items(dlg.widgets().value_combo), values);
         dlg.populate_entry_filters();
-        QCOMPARE(combo_items(dlg.tag_combo), tags);
-        QCOMPARE(combo_items(dlg.value_combo), values);
+        QCOMPARE(combo_items(dlg.widgets().tag_combo), tags);
+        QCOMPARE(combo_items(dlg.widgets().value_combo), values);
     }
 
     void filters_follow_an_entry_changed_behind_the_rows() {
@@ -135,46 +135,46 @@ private slots:
         QVERIFY(dlg.proxy->setData(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g2"), 2)), QStringLiteral("300")));
         select_overview_rows(dlg, {"Флаг"});
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QCOMPARE(combo_items(dlg.value_combo), (QStringList{"-all-", "-пуст-", "100", "300"}));
+        QCOMPARE(combo_items(dlg.widgets().value_combo), (QStringList{"-all-", "-пуст-", "100", "300"}));
     }
 
     void widths_kept_across_models() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QCOMPARE(dlg.table->horizontalHeader()->sectionSize(3), 155);
-        dlg.table->horizontalHeader()->resizeSection(3, 300);
-        dlg.table->horizontalHeader()->resizeSection(0, 20);   // the stretched column is not remembered
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionSize(3), 155);
+        dlg.widgets().table->horizontalHeader()->resizeSection(3, 300);
+        dlg.widgets().table->horizontalHeader()->resizeSection(0, 20);   // the stretched column is not remembered
         select_overview_rows(dlg, {"Флаг"});
-        QCOMPARE(dlg.table->horizontalHeader()->sectionSize(3), 300);
-        QCOMPARE(dlg.table->horizontalHeader()->sectionSize(1), 180);
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionSize(3), 300);
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionSize(1), 180);
         QCOMPARE(dlg._entry_column_widths, (QMap<int, int>{{1, 180}, {2, 180}, {3, 300}}));
-        QCOMPARE(dlg.table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     }
 
     void filters_and_outliers() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.filter_le->setText(QStringLiteral("СТОЛ"));
-        QCOMPARE(dlg.entries_count_lbl->text(), QStringLiteral("1 записей"));
+        dlg.widgets().filter_le->setText(QStringLiteral("СТОЛ"));
+        QCOMPARE(dlg.widgets().entries_count_lbl->text(), QStringLiteral("1 записей"));
         dlg.reset_entries_filters();
         QCOMPARE(dlg.proxy->rowCount(), 3);
-        dlg.value_combo->setCurrentText(QStringLiteral("100"));
-        dlg.value_not_cb->setChecked(true);
+        dlg.widgets().value_combo->setCurrentText(QStringLiteral("100"));
+        dlg.widgets().value_not_cb->setChecked(true);
         QCOMPARE(dlg.proxy->rowCount(), 1);
         dlg.reset_entries_filters();
 
-        const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.show_outliers_btn->click(); });
+        const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.widgets().show_outliers_btn->click(); });
         QCOMPARE(boxes, (QList<ShownBox>{{"Отклонения по тегу", "Показаны записи с Tag, отличным от большинства (L)."}}));
-        QCOMPARE(dlg.tag_combo->currentText(), QStringLiteral("L"));
-        QVERIFY(dlg.tag_not_cb->isChecked());
+        QCOMPARE(dlg.widgets().tag_combo->currentText(), QStringLiteral("L"));
+        QVERIFY(dlg.widgets().tag_not_cb->isChecked());
         QCOMPARE(dlg.proxy->rowCount(), 1);
         QCOMPARE(dlg._visible_source_rows(), QList<int>{row_of(dlg, "g3")});
 
         dlg.reset_entries_filters();
-        dlg.table->sortByColumn(2, Qt::DescendingOrder);
+        dlg.widgets().table->sortByColumn(2, Qt::DescendingOrder);
         QCOMPARE(dlg._visible_source_rows().first(), row_of(dlg, "g2"));
-        dlg.select_visible_btn->click();
-        QCOMPARE(dlg.table->selectionModel()->selectedRows().size(), 3);
+        dlg.widgets().select_visible_btn->click();
+        QCOMPARE(dlg.widgets().table->selectionModel()->selectedRows().size(), 3);
     }
 
     void single_edit_updates_the_row_summary() {
@@ -197,7 +197,7 @@ private slots:
     void mass_assignment() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.mass_value_le->setEditText(QStringLiteral(" 300 "));
+        dlg.widgets().mass_value_le->setEditText(QStringLiteral(" 300 "));
         QList<SeenBox> boxes = answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().text, QStringLiteral("Изменено строк: 3"));
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(win->workspace().params().item_props.find("g3")->find("Размеры|Длина")->size(), 1);
 
         // An empty value is asked about first; No changes nothing.
-        dlg.mass_value_le->setEditText(QString());
+        dlg.widgets().mass_value_le->setEditText(QString());
         boxes = answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); },
                              [](const SeenBox&) { return QMessageBox::No; });
         QCOMPARE(boxes.size(), 1);
@@ -219,14 +219,14 @@ private slots:
         QCOMPARE(win->workspace().undo_manager().undo_stack().size(), 1);
 
         // Nothing visible: nothing to do.
-        dlg.filter_le->setText(QStringLiteral("нет такого"));
-        dlg.mass_tag_le->setText(QStringLiteral("Z"));
+        dlg.widgets().filter_le->setText(QStringLiteral("нет такого"));
+        dlg.widgets().mass_tag_le->setText(QStringLiteral("Z"));
         QCOMPARE(boxes_shown_by([&] { dlg.apply_mass(3, QStringLiteral("visible")); }),
                  (QList<ShownBox>{{"Нет строк", "Нет строк, соответствующих текущему фильтру."}}));
-        dlg.filter_le->clear();
+        dlg.widgets().filter_le->clear();
 
         // A tag that would repeat refuses the batch, then reports 0.
-        dlg.mass_tag_le->setText(QStringLiteral("l2"));
+        dlg.widgets().mass_tag_le->setText(QStringLiteral("l2"));
         boxes = answer_boxes([&] { dlg.apply_mass(3, QStringLiteral("all")); });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].title, QStringLiteral("Массовое изменение отменено"));
@@ -237,19 +237,19 @@ private slots:
     void mass_value_field_keeps_what_it_shows() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Флаг"});
-        QCOMPARE(combo_items(dlg.mass_value_le), (QStringList{"— не выбрано —", "Да", "Нет"}));
-        QVERIFY(dlg.mass_value_le->toolTip().endsWith(QStringLiteral(" В библиотеку записывается внутренний код пункта.")));
-        dlg.mass_value_le->setCurrentIndex(1);
-        QCOMPARE(_combo_current_storage_text(*dlg.mass_value_le), QStringLiteral("True"));
+        QCOMPARE(combo_items(dlg.widgets().mass_value_le), (QStringList{"— не выбрано —", "Да", "Нет"}));
+        QVERIFY(dlg.widgets().mass_value_le->toolTip().endsWith(QStringLiteral(" В библиотеку записывается внутренний код пункта.")));
+        dlg.widgets().mass_value_le->setCurrentIndex(1);
+        QCOMPARE(_combo_current_storage_text(*dlg.widgets().mass_value_le), QStringLiteral("True"));
         // Over a parameter without a list the stored value carries over as text.
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QCOMPARE(dlg.mass_value_le->count(), 0);
-        QCOMPARE(dlg.mass_value_le->currentText(), QStringLiteral("True"));
+        QCOMPARE(dlg.widgets().mass_value_le->count(), 0);
+        QCOMPARE(dlg.widgets().mass_value_le->currentText(), QStringLiteral("True"));
         select_overview_rows(dlg, {"Флаг"});
-        QCOMPARE(dlg.mass_value_le->currentText(), QStringLiteral("Да"));
+        QCOMPARE(dlg.widgets().mass_value_le->currentText(), QStringLiteral("Да"));
         // A typed text over the current item is what counts.
-        dlg.mass_value_le->setEditText(QStringLiteral("нет"));
-        QCOMPARE(_combo_current_storage_text(*dlg.mass_value_le), QStringLiteral("нет"));
+        dlg.widgets().mass_value_le->setEditText(QStringLiteral("нет"));
+        QCOMPARE(_combo_current_storage_text(*dlg.widgets().mass_value_le), QStringLiteral("нет"));
         answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); });
         QCOMPARE(prop_of("g1", 2)->get(u"Value"), QStringLiteral("False"));
         QCOMPARE(prop_of("g3", 1)->get(u"Value"), QStringLiteral("False"));
@@ -270,7 +270,7 @@ private slots:
         load(items);
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"A"});
-        dlg.mass_value_le->setEditText(QStringLiteral("2"));
+        dlg.widgets().mass_value_le->setEditText(QStringLiteral("2"));
         bool seen_progress = false;
         QTimer::singleShot(0, &dlg, [&] { seen_progress = dlg.findChild<QProgressDialog*>() != nullptr; });
         const QList<SeenBox> boxes = answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); });
@@ -285,28 +285,28 @@ private slots:
         const QModelIndex cell = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g1"), 2));
         QWidget parent;
         QStyleOptionViewItem option;
-        std::unique_ptr<QWidget> editor(dlg.kolmo_value_delegate->createEditor(&parent, option, cell));
+        std::unique_ptr<QWidget> editor(dlg.widgets().kolmo_value_delegate->createEditor(&parent, option, cell));
         auto* combo = qobject_cast<QComboBox*>(editor.get());
         QVERIFY(combo);
         QVERIFY(!combo->isEditable());
         QCOMPARE(combo_items(combo), (QStringList{"— не выбрано —", "Да", "Нет"}));
-        dlg.kolmo_value_delegate->setEditorData(combo, cell);
+        dlg.widgets().kolmo_value_delegate->setEditorData(combo, cell);
         QCOMPARE(combo->currentText(), QStringLiteral("Да"));
         combo->setCurrentIndex(2);
-        dlg.kolmo_value_delegate->setModelData(combo, dlg.proxy, cell);
+        dlg.widgets().kolmo_value_delegate->setModelData(combo, dlg.proxy, cell);
         QCOMPARE(prop_of("g1", 2)->get(u"Value"), QStringLiteral("False"));
 
         select_overview_rows(dlg, {"Размеры|Длина"});
         const QModelIndex plain = dlg.proxy->index(0, 2);
-        std::unique_ptr<QWidget> line(dlg.kolmo_value_delegate->createEditor(&parent, option, plain));
+        std::unique_ptr<QWidget> line(dlg.widgets().kolmo_value_delegate->createEditor(&parent, option, plain));
         QVERIFY(qobject_cast<QLineEdit*>(line.get()));
     }
 
     void details_and_copy() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.table->selectRow(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g3"), 0)).row());
-        QTreeWidget* tree = dlg.details_tree;
+        dlg.widgets().table->selectRow(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g3"), 0)).row());
+        QTreeWidget* tree = dlg.widgets().details_tree;
         QCOMPARE(tree->topLevelItem(0)->child(0)->text(2), QStringLiteral("<b>Шкаф</b>"));
         QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("GUID"));
         QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Атрибуты"));
@@ -351,7 +351,7 @@ private slots:
     void details_group_rows_stay_unselected() {
         {
             BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-            QTreeWidget* tree = dlg.details_tree;
+            QTreeWidget* tree = dlg.widgets().details_tree;
             dlg.show_element_details(win->workspace().guid_to_element().value("g1"));
             tree->selectAll();
             const QList<QTreeWidgetItem*> selected = tree->selectedItems();
@@ -367,7 +367,7 @@ private slots:
         load({{"g9", "Пустой", {}, false}});
         BulkEditDialog bare(*win, win->workspace().filtered_elements());
         bare.show_element_details(win->workspace().guid_to_element().value("g9"));
-        const QTreeWidgetItem* none = bare.details_tree->topLevelItem(bare.details_tree->topLevelItemCount() - 1);
+        const QTreeWidgetItem* none = bare.widgets().details_tree->topLevelItem(bare.widgets().details_tree->topLevelItemCount() - 1);
         QCOMPARE(none->text(0), QStringLiteral("Параметры отсутствуют"));
         QCOMPARE(none->foreground(0).color(), QColor(0x88, 0x88, 0x88));
         QVERIFY(none->flags() & Qt::ItemIsSelectable);

@@ -96,16 +96,16 @@ private slots:
 
     void delete_follows_the_selection_and_asks() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QVERIFY(dlg.merge_btn->isEnabled());
-        QVERIFY(!dlg.delete_selected_btn->isEnabled());
+        QVERIFY(dlg.widgets().merge_btn->isEnabled());
+        QVERIFY(!dlg.widgets().delete_selected_btn->isEnabled());
         select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
-        QVERIFY(!dlg.delete_selected_btn->isEnabled());
+        QVERIFY(!dlg.widgets().delete_selected_btn->isEnabled());
         QVERIFY(boxes_shown_by([&] { dlg.request_selected_parameter_delete(); }).isEmpty());
         select_overview_rows(dlg, {"Цвет"});
-        QVERIFY(dlg.delete_selected_btn->isEnabled());
+        QVERIFY(dlg.widgets().delete_selected_btn->isEnabled());
         const QByteArray g1 = bytes("g1"), g2 = bytes("g2");
 
-        QList<SeenBox> boxes = answer_boxes([&] { dlg.delete_selected_btn->click(); },
+        QList<SeenBox> boxes = answer_boxes([&] { dlg.widgets().delete_selected_btn->click(); },
                                             [](const SeenBox&) { return QMessageBox::No; });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Удалить параметр"));
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(overview_row(dlg, "Цвет"));
         QVERIFY(!history().can_undo());
 
-        boxes = answer_boxes([&] { dlg.delete_selected_btn->click(); }, yes);
+        boxes = answer_boxes([&] { dlg.widgets().delete_selected_btn->click(); }, yes);
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1].title, QStringLiteral("Готово"));
         QCOMPARE(boxes[1].text, QStringLiteral("Параметр удален из 2 элементов."));
@@ -149,45 +149,45 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, tooltip);
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QVERIFY(dlg.create_group->isEnabled());
-        dlg.new_tag_le->setText(tag);
-        QCOMPARE(combo_items(dlg.new_value_le), items);
-        QCOMPARE(dlg.new_value_le->currentText(), current);
-        QCOMPARE(dlg.new_value_le->toolTip(), tooltip);
+        QVERIFY(dlg.widgets().create_group->isEnabled());
+        dlg.widgets().new_tag_le->setText(tag);
+        QCOMPARE(combo_items(dlg.widgets().new_value_le), items);
+        QCOMPARE(dlg.widgets().new_value_le->currentText(), current);
+        QCOMPARE(dlg.widgets().new_value_le->toolTip(), tooltip);
     }
 
     void create_asks_applies_and_undoes() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QCOMPARE(boxes_shown_by([&] { dlg.create_btn->click(); }),
+        QCOMPARE(boxes_shown_by([&] { dlg.widgets().create_btn->click(); }),
                  (QList<ShownBox>{{"Ошибка", "Имя параметра обязательно"}}));
         const QByteArray g1 = bytes("g1");
-        dlg.new_group_cb->setEditText(QStringLiteral("Новая"));
-        dlg.new_param_le->setText(QStringLiteral(" П "));
-        dlg.new_tag_le->setText(QStringLiteral("N info bool"));
-        dlg.new_value_le->setCurrentIndex(1);   // "Да"
+        dlg.widgets().new_group_cb->setEditText(QStringLiteral("Новая"));
+        dlg.widgets().new_param_le->setText(QStringLiteral(" П "));
+        dlg.widgets().new_tag_le->setText(QStringLiteral("N info bool"));
+        dlg.widgets().new_value_le->setCurrentIndex(1);   // "Да"
 
-        QList<SeenBox> boxes = answer_boxes([&] { dlg.create_btn->click(); });   // the default: No
+        QList<SeenBox> boxes = answer_boxes([&] { dlg.widgets().create_btn->click(); });   // the default: No
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Создать параметр"));
         QCOMPARE(boxes[0].default_button, QMessageBox::No);
         QCOMPARE(boxes[0].text, QStringLiteral("Параметр: Новая|П\nТег: N info bool\n\nБудет создано: 3\nБудет безопасно "
                                                "перенесено/заполнено: 0\nБудет схлопнуто совместимых дублей: 0\n\nЗаполненные "
                                                "значения сохраняются. Продолжить?"));
-        QCOMPARE(dlg.new_param_le->text(), QStringLiteral(" П "));
+        QCOMPARE(dlg.widgets().new_param_le->text(), QStringLiteral(" П "));
         QVERIFY(!history().can_undo());
         QVERIFY(!elem("g3")->find(u"Properties"));
 
-        boxes = answer_boxes([&] { dlg.create_btn->click(); }, yes);
+        boxes = answer_boxes([&] { dlg.widgets().create_btn->click(); }, yes);
         QCOMPARE(boxes.last().title, QStringLiteral("Готово"));
         QCOMPARE(boxes.last().text,
                  QStringLiteral("Создано новых записей: 3\nПеренесено или заполнено существующих: 0\nЗатронуто элементов: 3"));
         QCOMPARE(elem("g3")->find(u"Properties")->children().first()->attributes(),
                  (QList<xml::Attribute>{{"Name", "Новая|П"}, {"Value", "True"}, {"Tag", "N info bool"}}));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Создание/перенос параметра: Новая|П (3 элементов)"));
-        QVERIFY(dlg.new_param_le->text().isEmpty());
-        QVERIFY(dlg.new_tag_le->text().isEmpty());
-        QCOMPARE(dlg.new_value_le->count(), 0);
-        QCOMPARE(dlg.new_group_cb->currentText(), QStringLiteral("Новая"));
+        QVERIFY(dlg.widgets().new_param_le->text().isEmpty());
+        QVERIFY(dlg.widgets().new_tag_le->text().isEmpty());
+        QCOMPARE(dlg.widgets().new_value_le->count(), 0);
+        QCOMPARE(dlg.widgets().new_group_cb->currentText(), QStringLiteral("Новая"));
         QVERIFY(overview_row(dlg, "Новая|П"));
 
         QVERIFY(win->workspace().undo_manager().undo());
@@ -207,16 +207,16 @@ private slots:
                 qWarning().noquote() << shown.join('\n') << "\n--- expected\n" << fresh.join('\n');
             return shown == fresh;
         };
-        dlg.new_group_cb->setEditText(QStringLiteral("Размеры"));
-        dlg.new_param_le->setText(QStringLiteral("Ширина"));
-        dlg.new_tag_le->setText(QStringLiteral("C"));   // "Цвет"'s own tag and value: its entries are taken over
-        dlg.new_value_le->setEditText(QStringLiteral("Белый"));
-        answer_boxes([&] { dlg.create_btn->click(); }, yes);
+        dlg.widgets().new_group_cb->setEditText(QStringLiteral("Размеры"));
+        dlg.widgets().new_param_le->setText(QStringLiteral("Ширина"));
+        dlg.widgets().new_tag_le->setText(QStringLiteral("C"));   // "Цвет"'s own tag and value: its entries are taken over
+        dlg.widgets().new_value_le->setEditText(QStringLiteral("Белый"));
+        answer_boxes([&] { dlg.widgets().create_btn->click(); }, yes);
         QVERIFY(overview_row(dlg, "Размеры|Ширина"));
         QVERIFY(matches_refresh());
 
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.mass_value_le->setEditText(QStringLiteral("300"));
+        dlg.widgets().mass_value_le->setEditText(QStringLiteral("300"));
         answer_boxes([&] { dlg.apply_mass(2, QStringLiteral("all")); }, yes);
         answer_boxes([&] { dlg._rename_parameter_full_name(QStringLiteral("Флаг"), QStringLiteral("Признак"), QString()); }, yes);
         QVERIFY(overview_row(dlg, "Признак"));
@@ -227,11 +227,11 @@ private slots:
         QVERIFY(matches_refresh());
 
         select_overview_rows(dlg, {"Длина", "Признак"});
-        drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) {
+        drive([&] { dlg.widgets().merge_btn->click(); }, [](QDialog* d, int) {
             auto* merge = qobject_cast<ParameterMergeDialog*>(d);
-            merge->group_combo->setEditText(QStringLiteral("Итог"));
-            merge->param_name_combo->setEditText(QStringLiteral("Всё"));
-            merge->tag_combo->setEditText(QStringLiteral("L"));
+            merge->widgets().group_combo->setEditText(QStringLiteral("Итог"));
+            merge->widgets().param_name_combo->setEditText(QStringLiteral("Всё"));
+            merge->widgets().tag_combo->setEditText(QStringLiteral("L"));
             merge->accept();
         }, yes);
         QVERIFY(overview_row(dlg, "Итог|Всё"));
@@ -245,10 +245,10 @@ private slots:
     void create_refuses_on_any_conflict() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         const QByteArray g1 = bytes("g1");
-        dlg.new_group_cb->setEditText(QStringLiteral("Размеры"));
-        dlg.new_param_le->setText(QStringLiteral("Длина"));
-        dlg.new_tag_le->setText(QStringLiteral("X"));
-        const QList<SeenBox> boxes = answer_boxes([&] { dlg.create_btn->click(); }, yes);
+        dlg.widgets().new_group_cb->setEditText(QStringLiteral("Размеры"));
+        dlg.widgets().new_param_le->setText(QStringLiteral("Длина"));
+        dlg.widgets().new_tag_le->setText(QStringLiteral("X"));
+        const QList<SeenBox> boxes = answer_boxes([&] { dlg.widgets().create_btn->click(); }, yes);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Создание отменено"));
         QCOMPARE(boxes[0].text, QStringLiteral("Нельзя гарантировать уникальность тегов и сохранность значений. Ни один элемент "
@@ -257,40 +257,40 @@ private slots:
         QCOMPARE(bytes("g1"), g1);
         QVERIFY(!elem("g3")->find(u"Properties"));
         QVERIFY(!history().can_undo());
-        QCOMPARE(dlg.new_param_le->text(), QStringLiteral("Длина"));
+        QCOMPARE(dlg.widgets().new_param_le->text(), QStringLiteral("Длина"));
     }
 
     void merge_asks_for_the_target() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QCOMPARE(boxes_shown_by([&] { dlg.merge_btn->click(); }),
+        QCOMPARE(boxes_shown_by([&] { dlg.widgets().merge_btn->click(); }),
                  (QList<ShownBox>{{"Внимание", "Выберите минимум 2 параметра для объединения"}}));
         select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         const QByteArray g1 = bytes("g1");
 
         // Cancelled: nothing.
-        drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) { d->reject(); });
+        drive([&] { dlg.widgets().merge_btn->click(); }, [](QDialog* d, int) { d->reject(); });
         QCOMPARE(bytes("g1"), g1);
 
         QStringList labels, groups;
         QString shown_name;
-        QList<SeenBox> boxes = drive([&] { dlg.merge_btn->click(); }, [&](QDialog* d, int call) {
+        QList<SeenBox> boxes = drive([&] { dlg.widgets().merge_btn->click(); }, [&](QDialog* d, int call) {
             auto* merge = qobject_cast<ParameterMergeDialog*>(d);
             if (call == 0) {
                 for (QLabel* l : merge->findChildren<QLabel*>())
                     labels << l->text();
-                groups = combo_items(merge->group_combo);
-                shown_name = merge->param_name_combo->currentText();
-                merge->param_name_combo->setEditText(QStringLiteral("  "));
+                groups = combo_items(merge->widgets().group_combo);
+                shown_name = merge->widgets().param_name_combo->currentText();
+                merge->widgets().param_name_combo->setEditText(QStringLiteral("  "));
                 // Refused with a box, and the dialog stays; pressed from the dialog's own loop, so
                 // the box is answered like any other.
                 QTimer::singleShot(0, merge, [merge] { merge->accept(); });
                 return;
             }
             if (call == 1) {
-                merge->group_combo->setEditText(QStringLiteral("Размеры"));
-                merge->param_name_combo->setEditText(QStringLiteral(" Итог "));
-                merge->tag_combo->setEditText(QString());
+                merge->widgets().group_combo->setEditText(QStringLiteral("Размеры"));
+                merge->widgets().param_name_combo->setEditText(QStringLiteral(" Итог "));
+                merge->widgets().tag_combo->setEditText(QString());
                 merge->accept();
             }
         });
@@ -315,9 +315,9 @@ private slots:
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
         const QByteArray g1 = bytes("g1"), g2 = bytes("g2");
-        const QList<SeenBox> boxes = drive([&] { dlg.merge_btn->click(); }, [](QDialog* d, int) {
+        const QList<SeenBox> boxes = drive([&] { dlg.widgets().merge_btn->click(); }, [](QDialog* d, int) {
             auto* merge = qobject_cast<ParameterMergeDialog*>(d);
-            merge->tag_combo->setEditText(QStringLiteral("f"));   // g1's Флаг holds True under it
+            merge->widgets().tag_combo->setEditText(QStringLiteral("f"));   // g1's Флаг holds True under it
             merge->accept();
         });
         QCOMPARE(boxes.size(), 1);
@@ -332,20 +332,20 @@ private slots:
     void dedupe_with_options() {
         load({{"d1", "Д1", {{"P", "1", "t"}, {"P", "2", "t"}, {"Q", "x"}}}, {"d2", "Д2", {{"P", "1", "t"}}}});
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        dlg.params_table->clearSelection();
-        QCOMPARE(boxes_shown_by([&] { dlg.dedupe_btn->click(); }), (QList<ShownBox>{{"Внимание", "Выберите параметр(ы) слева"}}));
+        dlg.widgets().params_table->clearSelection();
+        QCOMPARE(boxes_shown_by([&] { dlg.widgets().dedupe_btn->click(); }), (QList<ShownBox>{{"Внимание", "Выберите параметр(ы) слева"}}));
         select_overview_rows(dlg, {"P"});
         const QByteArray d1 = bytes("d1");
-        drive([&] { dlg.dedupe_btn->click(); }, [](QDialog* d, int) { d->reject(); });
+        drive([&] { dlg.widgets().dedupe_btn->click(); }, [](QDialog* d, int) { d->reject(); });
         QCOMPARE(bytes("d1"), d1);
 
         QList<bool> enabled;
-        const QList<SeenBox> boxes = drive([&] { dlg.dedupe_btn->click(); }, [&](QDialog* d, int) {
+        const QList<SeenBox> boxes = drive([&] { dlg.widgets().dedupe_btn->click(); }, [&](QDialog* d, int) {
             auto* options = qobject_cast<DedupeOptionsDialog*>(d);
-            enabled << options->keep_strategy_cb->isEnabled();
-            options->mode_tag_rb->setChecked(true);
-            enabled << options->keep_strategy_cb->isEnabled();
-            options->keep_strategy_cb->setCurrentIndex(1);
+            enabled << options->widgets().keep_strategy_cb->isEnabled();
+            options->widgets().mode_tag_rb->setChecked(true);
+            enabled << options->widgets().keep_strategy_cb->isEnabled();
+            options->widgets().keep_strategy_cb->setCurrentIndex(1);
             options->accept();
         });
         QCOMPARE(enabled, (QList<bool>{false, true}));
@@ -373,7 +373,7 @@ private slots:
             if (!std::exchange(failed, true))
                 throw Error(QStringLiteral("Сбой индекса"));
         };
-        const QList<SeenBox> boxes = drive([&] { dlg.dedupe_btn->click(); }, [](QDialog* d, int) { d->accept(); });
+        const QList<SeenBox> boxes = drive([&] { dlg.widgets().dedupe_btn->click(); }, [](QDialog* d, int) { d->accept(); });
         services.ws.reindex_hook = {};
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Ошибка"));

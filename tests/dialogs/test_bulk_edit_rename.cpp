@@ -76,28 +76,28 @@ private slots:
     void rename_from_the_button() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина", "Цвет"});
-        QVERIFY(!dlg.rename_selected_btn->isEnabled());
-        QVERIFY(!dlg.rename_selected_group_btn->isEnabled());
+        QVERIFY(!dlg.widgets().rename_selected_btn->isEnabled());
+        QVERIFY(!dlg.widgets().rename_selected_group_btn->isEnabled());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QVERIFY(dlg.rename_selected_btn->isEnabled());
+        QVERIFY(dlg.widgets().rename_selected_btn->isEnabled());
         const QList<QByteArray> before = all_bytes();
 
         // Unchanged (blanks around it): nothing more is shown.
-        QList<SeenModal> seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed(" Длина ")});
+        QList<SeenModal> seen = answer_modals([&] { dlg.widgets().rename_selected_btn->click(); }, {ScriptedAnswer::typed(" Длина ")});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Переименовать атрибут"));
         QCOMPARE(seen[0].text, QStringLiteral("Группа: Размеры\nНовое название атрибута:"));
         QCOMPARE(seen[0].offered, QStringLiteral("Длина"));
 
-        seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("А|Б")});
+        seen = answer_modals([&] { dlg.widgets().rename_selected_btn->click(); }, {ScriptedAnswer::typed("А|Б")});
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[1].title, QStringLiteral("Недопустимое имя"));
         QCOMPARE(seen[1].text, QStringLiteral("Название атрибута не должно содержать символ «|»: он разделяет группу и название."));
-        seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("  ")});
+        seen = answer_modals([&] { dlg.widgets().rename_selected_btn->click(); }, {ScriptedAnswer::typed("  ")});
         QCOMPARE(seen[1].text, QStringLiteral("Имя параметра не может быть пустым"));
 
         select_overview_rows(dlg, {"Размеры|Длина"});
-        seen = answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("Глубина"), yes()});
+        seen = answer_modals([&] { dlg.widgets().rename_selected_btn->click(); }, {ScriptedAnswer::typed("Глубина"), yes()});
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[1].title, QStringLiteral("Переименовать атрибут"));
         QCOMPARE(seen[1].default_button, QMessageBox::No);
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(overview_row(dlg, "Размеры|Глубина"));
         QVERIFY(!overview_row(dlg, "Размеры|Длина"));
         // The selection follows the renamed row, and the entries show its occurrences.
-        QCOMPARE(dlg.params_table->selectedItems(), QList<QTreeWidgetItem*>{overview_row(dlg, "Размеры|Глубина")});
+        QCOMPARE(dlg.widgets().params_table->selectedItems(), QList<QTreeWidgetItem*>{overview_row(dlg, "Размеры|Глубина")});
         QCOMPARE(dlg.current_entries.size(), 3);
         QCOMPARE(all_names().count(QStringLiteral("Размеры|Глубина")), 3);
         // Both elements of the shared Guid come back with one undo.
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(row->text(5), QStringLiteral("2"));
         select_overview_rows(dlg, {"Параметр 03"});
         const QList<SeenModal> seen =
-            answer_modals([&] { dlg.rename_selected_btn->click(); }, {ScriptedAnswer::typed("Параметр 04"), yes()});
+            answer_modals([&] { dlg.widgets().rename_selected_btn->click(); }, {ScriptedAnswer::typed("Параметр 04"), yes()});
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[2].text, QStringLiteral("Переименовано свойств: 2\nЗатронуто элементов: 2\nОбъединено записей: 0"));
         QCOMPARE(all_names(), (QStringList{"Параметр 04", "Разное|Параметр 04"}));
@@ -140,16 +140,16 @@ private slots:
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         dlg.show();
         QTreeWidgetItem* item = overview_row(dlg, "Размеры|Ширина");
-        dlg.params_table->setCurrentItem(item, 0);
-        dlg.params_table->editItem(item, 0);
-        auto* editor = dlg.params_table->viewport()->findChild<QLineEdit*>();
+        dlg.widgets().params_table->setCurrentItem(item, 0);
+        dlg.widgets().params_table->editItem(item, 0);
+        auto* editor = dlg.widgets().params_table->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText(QStringLiteral(" Разное "));
         QList<SeenModal> seen = answer_modals(
             [&] {
                 // What Enter in the editor does: commit, then close.
-                emit dlg.params_table->itemDelegate()->commitData(editor);
-                emit dlg.params_table->itemDelegate()->closeEditor(editor);
+                emit dlg.widgets().params_table->itemDelegate()->commitData(editor);
+                emit dlg.widgets().params_table->itemDelegate()->closeEditor(editor);
                 QTest::qWait(20);
             },
             {yes()});
@@ -178,17 +178,17 @@ private slots:
     void rename_a_whole_group() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина", "Размеры|Ширина"});
-        QVERIFY(dlg.rename_selected_group_btn->isEnabled());
+        QVERIFY(dlg.widgets().rename_selected_group_btn->isEnabled());
         const QList<QByteArray> before = all_bytes();
-        QList<SeenModal> seen = answer_modals([&] { dlg.rename_selected_group_btn->click(); }, {ScriptedAnswer::typed("Размеры")});
+        QList<SeenModal> seen = answer_modals([&] { dlg.widgets().rename_selected_group_btn->click(); }, {ScriptedAnswer::typed("Размеры")});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Переименовать группу целиком"));
         QCOMPARE(seen[0].text, QStringLiteral("Новое название группы:"));
         QCOMPARE(seen[0].offered, QStringLiteral("Размеры"));
-        seen = answer_modals([&] { dlg.rename_selected_group_btn->click(); }, {ScriptedAnswer::typed("Нет такой|")});
+        seen = answer_modals([&] { dlg.widgets().rename_selected_group_btn->click(); }, {ScriptedAnswer::typed("Нет такой|")});
         QCOMPARE(seen[1].text, QStringLiteral("Название группы не должно содержать символ «|»."));
 
-        seen = answer_modals([&] { dlg.rename_selected_group_btn->click(); }, {ScriptedAnswer::typed(" Габариты "), yes()});
+        seen = answer_modals([&] { dlg.widgets().rename_selected_group_btn->click(); }, {ScriptedAnswer::typed(" Габариты "), yes()});
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[1].text, QStringLiteral("«Размеры» → «Габариты»\n\nАтрибутов в группе: 2\nЗатронуто элементов: 2\n"
                                               "Переименовано будет свойств: 4\nСовместимых записей с одинаковым тегом будет "
@@ -198,7 +198,7 @@ private slots:
                  QStringLiteral("Группа переименована. Атрибутов: 2, элементов: 2.\nОбъединено записей с одинаковым тегом: 0."));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Переименование группы: Размеры → Габариты (2 элементов)"));
         QCOMPARE(all_names(), (QStringList{"Габариты|Длина", "Габариты|Длина", "Габариты|Длина", "Габариты|Ширина", "Цвет"}));
-        QCOMPARE(dlg.params_table->selectedItems().size(), 2);
+        QCOMPARE(dlg.widgets().params_table->selectedItems().size(), 2);
         QVERIFY(overview_row(dlg, "Габариты|Длина")->isSelected() && overview_row(dlg, "Габариты|Ширина")->isSelected());
         QVERIFY(win->workspace().undo_manager().undo());
         QCOMPARE(all_bytes(), before);

@@ -81,8 +81,8 @@ struct Buttons {
     bool operator==(const Buttons&) const = default;
 };
 Buttons buttons_of(const ComputedParameterDialog& d) {
-    return {d.insert_numeric_btn->isEnabled(), d.insert_text_btn->isEnabled(),
-            d.insert_choice_condition_btn->isEnabled(), d.insert_choice_ifelse_btn->isEnabled()};
+    return {d.widgets().insert_numeric_btn->isEnabled(), d.widgets().insert_text_btn->isEnabled(),
+            d.widgets().insert_choice_condition_btn->isEnabled(), d.widgets().insert_choice_ifelse_btn->isEnabled()};
 }
 
 } // namespace
@@ -101,144 +101,144 @@ private slots:
         QVERIFY(!d.isModal());
         QCOMPARE(d.size(), QSize(1000, 760));
         QCOMPARE(d.minimumSize(), QSize(970, 660));
-        QCOMPARE(d.working_set_label->text(), QStringLiteral("Рабочий набор: 4 элементов"));
-        QCOMPARE(d.reset_working_set_btn->text(), QStringLiteral("Новый параметр для всех (4)"));
-        QVERIFY(!d.reset_working_set_btn->isEnabled());
-        QVERIFY(d.reset_working_set_btn->autoRaise());
-        QCOMPARE(d.test_formula_btn->text(), QStringLiteral("Протестировать на всех (4)"));
-        QVERIFY(!d.apply_successful_btn->isEnabled());
-        QVERIFY(d.only_empty_values_cb->isChecked());
-        QVERIFY(!d.apply_to_caption_cb->isChecked());
-        QVERIFY(d.formula_help_group->isHidden());
-        QCOMPARE(d.toggle_formula_btn->text(), QStringLiteral("Показать подсказку"));
-        QVERIFY(d.results_panel->isHidden());
-        QCOMPARE(d.results_panel->windowTitle(), QStringLiteral("Результаты тестирования"));
-        QCOMPARE(d.results_summary_label->text(), SUMMARY_FIRST); // no handler invalidated while building
-        QCOMPARE(combo_items(d.results_filter_combo),
+        QCOMPARE(d.widgets().working_set_label->text(), QStringLiteral("Рабочий набор: 4 элементов"));
+        QCOMPARE(d.widgets().reset_working_set_btn->text(), QStringLiteral("Новый параметр для всех (4)"));
+        QVERIFY(!d.widgets().reset_working_set_btn->isEnabled());
+        QVERIFY(d.widgets().reset_working_set_btn->autoRaise());
+        QCOMPARE(d.widgets().test_formula_btn->text(), QStringLiteral("Протестировать на всех (4)"));
+        QVERIFY(!d.widgets().apply_successful_btn->isEnabled());
+        QVERIFY(d.widgets().only_empty_values_cb->isChecked());
+        QVERIFY(!d.widgets().apply_to_caption_cb->isChecked());
+        QVERIFY(d.widgets().formula_help_group->isHidden());
+        QCOMPARE(d.widgets().toggle_formula_btn->text(), QStringLiteral("Показать подсказку"));
+        QVERIFY(d.widgets().results_panel->isHidden());
+        QCOMPARE(d.widgets().results_panel->windowTitle(), QStringLiteral("Результаты тестирования"));
+        QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_FIRST); // no handler invalidated while building
+        QCOMPARE(combo_items(d.widgets().results_filter_combo),
                  (QStringList{"Все результаты", "Только ошибки", "Только успешные"}));
-        QCOMPARE(d.results_table->columnCount(), 4);
-        QCOMPARE(d.results_table->rowCount(), 0);
-        QCOMPARE(d.formula_resources_tabs->tabText(0), QStringLiteral("Параметры и теги"));
-        QCOMPARE(d.formula_resources_tabs->tabText(1), QStringLiteral("Функции"));
-        QCOMPARE(d.formula_resources_tabs->currentIndex(), 0);
-        QCOMPARE(d.formula_workspace_splitter->count(), 2);
-        QVERIFY(d.formula_edit->font().pointSize() >= 10);
-        QCOMPARE(d.formula_close_buttons->standardButtons(), QDialogButtonBox::Close);
+        QCOMPARE(d.widgets().results_table->columnCount(), 4);
+        QCOMPARE(d.widgets().results_table->rowCount(), 0);
+        QCOMPARE(d.widgets().formula_resources_tabs->tabText(0), QStringLiteral("Параметры и теги"));
+        QCOMPARE(d.widgets().formula_resources_tabs->tabText(1), QStringLiteral("Функции"));
+        QCOMPARE(d.widgets().formula_resources_tabs->currentIndex(), 0);
+        QCOMPARE(d.widgets().formula_workspace_splitter->count(), 2);
+        QVERIFY(d.widgets().formula_edit->font().pointSize() >= 10);
+        QCOMPARE(d.widgets().formula_close_buttons->standardButtons(), QDialogButtonBox::Close);
 
         // The target fields as the group handler leaves them.
-        QCOMPARE(combo_items(d.group_combo),
+        QCOMPARE(combo_items(d.widgets().group_combo),
                  (QStringList{"", "Zeta", "alpha", "Геометрия", "Материал", NO_GROUP_TITLE}));
-        QVERIFY(d.group_combo->currentText().isEmpty());
-        QCOMPARE(d.group_combo->lineEdit()->placeholderText(), QStringLiteral("Например: Геометрия"));
-        QCOMPARE(d.name_combo->count(), 0);
-        QCOMPARE(d.name_combo->lineEdit()->placeholderText(), QStringLiteral("Название нового параметра"));
-        QCOMPARE(combo_items(d.tag_combo), QStringList{""});
-        QCOMPARE(d.tag_combo->lineEdit()->placeholderText(), QStringLiteral("Новый тег (необязательно)"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        QVERIFY(d.widgets().group_combo->currentText().isEmpty());
+        QCOMPARE(d.widgets().group_combo->lineEdit()->placeholderText(), QStringLiteral("Например: Геометрия"));
+        QCOMPARE(d.widgets().name_combo->count(), 0);
+        QCOMPARE(d.widgets().name_combo->lineEdit()->placeholderText(), QStringLiteral("Название нового параметра"));
+        QCOMPARE(combo_items(d.widgets().tag_combo), QStringList{""});
+        QCOMPARE(d.widgets().tag_combo->lineEdit()->placeholderText(), QStringLiteral("Новый тег (необязательно)"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Сначала выберите существующую группу или введите название новой."));
         QVERIFY(!d._updating_parameter_fields);
     }
 
     void no_parameters_still_builds() {
         ComputedParameterDialog d(services, {xml::Element::create(QStringLiteral("Item"))});
-        QCOMPARE(combo_items(d.group_combo), (QStringList{"", NO_GROUP_TITLE}));
+        QCOMPARE(combo_items(d.widgets().group_combo), (QStringList{"", NO_GROUP_TITLE}));
         QCOMPARE(d.available_tags.size(), 1);
         ComputedParameterDialog none(services, {});
-        QCOMPARE(none.working_set_label->text(), QStringLiteral("Рабочий набор: 0 элементов"));
-        QCOMPARE(none.test_formula_btn->text(), QStringLiteral("Протестировать на всех (0)"));
+        QCOMPARE(none.widgets().working_set_label->text(), QStringLiteral("Рабочий набор: 0 элементов"));
+        QCOMPARE(none.widgets().test_formula_btn->text(), QStringLiteral("Протестировать на всех (0)"));
     }
 
     void group_and_name_handlers() {
         ComputedParameterDialog d(services, sample_elements());
-        QSignalSpy group_text(d.group_combo, &QComboBox::currentTextChanged);
-        QSignalSpy name_text(d.name_combo, &QComboBox::currentTextChanged);
-        QSignalSpy tag_text(d.tag_combo, &QComboBox::currentTextChanged);
+        QSignalSpy group_text(d.widgets().group_combo, &QComboBox::currentTextChanged);
+        QSignalSpy name_text(d.widgets().name_combo, &QComboBox::currentTextChanged);
+        QSignalSpy tag_text(d.widgets().tag_combo, &QComboBox::currentTextChanged);
 
         // An existing group typed in another case: rewritten, its names offered, the name cleared.
-        d.name_combo->setEditText(QStringLiteral("Нечто"));
-        d.group_combo->setEditText(QStringLiteral("  геометрия "));
+        d.widgets().name_combo->setEditText(QStringLiteral("Нечто"));
+        d.widgets().group_combo->setEditText(QStringLiteral("  геометрия "));
         group_text.clear();
         name_text.clear();
-        emit d.group_combo->lineEdit()->editingFinished();
-        QCOMPARE(d.group_combo->currentText(), QStringLiteral("Геометрия"));
-        QCOMPARE(combo_items(d.name_combo), (QStringList{"Диаметр", "Длина", "Толщина стенки"}));
-        QVERIFY(d.name_combo->currentText().isEmpty());
-        QCOMPARE(d.name_combo->lineEdit()->placeholderText(), QStringLiteral("Например: Толщина стенки"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        emit d.widgets().group_combo->lineEdit()->editingFinished();
+        QCOMPARE(d.widgets().group_combo->currentText(), QStringLiteral("Геометрия"));
+        QCOMPARE(combo_items(d.widgets().name_combo), (QStringList{"Диаметр", "Длина", "Толщина стенки"}));
+        QVERIFY(d.widgets().name_combo->currentText().isEmpty());
+        QCOMPARE(d.widgets().name_combo->lineEdit()->placeholderText(), QStringLiteral("Например: Толщина стенки"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Группа «Геометрия»: выберите один из 3 параметров или введите название нового."));
         QCOMPARE(group_text.size() + name_text.size() + tag_text.size(), 0); // programmatic changes are silent
 
         // An existing name in other letter case: the most frequent tag filled in.
-        d.name_combo->setEditText(QStringLiteral(" толщина СТЕНКИ"));
+        d.widgets().name_combo->setEditText(QStringLiteral(" толщина СТЕНКИ"));
         tag_text.clear();
-        emit d.name_combo->activated(0);
-        QCOMPARE(d.name_combo->currentText(), QStringLiteral(" толщина СТЕНКИ")); // the name handler keeps it
-        QCOMPARE(combo_items(d.tag_combo), (QStringList{"", "Wall", "WallThickness"}));
-        QCOMPARE(d.tag_combo->currentText(), QStringLiteral("WallThickness"));
-        QCOMPARE(d.tag_combo->lineEdit()->placeholderText(), QStringLiteral("Например: WallThickness"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        emit d.widgets().name_combo->activated(0);
+        QCOMPARE(d.widgets().name_combo->currentText(), QStringLiteral(" толщина СТЕНКИ")); // the name handler keeps it
+        QCOMPARE(combo_items(d.widgets().tag_combo), (QStringList{"", "Wall", "WallThickness"}));
+        QCOMPARE(d.widgets().tag_combo->currentText(), QStringLiteral("WallThickness"));
+        QCOMPARE(d.widgets().tag_combo->lineEdit()->placeholderText(), QStringLiteral("Например: WallThickness"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("У параметра найдено тегов: 2. Подставлен наиболее частый — «WallThickness»; "
                                 "при необходимости выберите другой."));
         QCOMPARE(tag_text.size(), 0);
 
         // Confirming the group again adopts the stored name.
-        emit d.group_combo->activated(0);
-        QCOMPARE(d.name_combo->currentText(), QStringLiteral("Толщина стенки"));
+        emit d.widgets().group_combo->activated(0);
+        QCOMPARE(d.widgets().name_combo->currentText(), QStringLiteral("Толщина стенки"));
 
-        confirm(d.name_combo, QStringLiteral("Диаметр"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        confirm(d.widgets().name_combo, QStringLiteral("Диаметр"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("У параметра найдено тегов: 2. Подставлен наиболее частый — «D info float|мм»; "
                                 "при необходимости выберите другой."));
-        confirm(d.name_combo, QStringLiteral("Длина"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        confirm(d.widgets().name_combo, QStringLiteral("Длина"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Существующий параметр не имеет тега; поле оставлено пустым."));
-        QCOMPARE(combo_items(d.tag_combo), QStringList{""});
-        confirm(d.name_combo, QStringLiteral("Новое"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        QCOMPARE(combo_items(d.widgets().tag_combo), QStringList{""});
+        confirm(d.widgets().name_combo, QStringLiteral("Новое"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Новый параметр в выбранной группе: укажите новый тег или оставьте поле пустым."));
-        QCOMPARE(d.tag_combo->lineEdit()->placeholderText(), QStringLiteral("Новый тег (необязательно)"));
-        confirm(d.name_combo, QString());
-        QCOMPARE(d.parameter_selection_hint->text(),
+        QCOMPARE(d.widgets().tag_combo->lineEdit()->placeholderText(), QStringLiteral("Новый тег (необязательно)"));
+        confirm(d.widgets().name_combo, QString());
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Группа «Геометрия»: выберите один из 3 параметров или введите название нового."));
 
         // A single tag, and a new group.
-        confirm(d.group_combo, QStringLiteral("Материал"));
-        confirm(d.name_combo, QStringLiteral("марка"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        confirm(d.widgets().group_combo, QStringLiteral("Материал"));
+        confirm(d.widgets().name_combo, QStringLiteral("марка"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Найден существующий параметр. Тег «M combo \"Сталь|steel|Медь|copper\"» подставлен "
                                 "автоматически."));
-        confirm(d.group_combo, QStringLiteral(" Новая "));
-        QCOMPARE(d.name_combo->currentText(), QStringLiteral("Марка")); // the combo took the listed spelling
-        QCOMPARE(d.name_combo->count(), 0);
-        QCOMPARE(d.parameter_selection_hint->text(),
+        confirm(d.widgets().group_combo, QStringLiteral(" Новая "));
+        QCOMPARE(d.widgets().name_combo->currentText(), QStringLiteral("Марка")); // the combo took the listed spelling
+        QCOMPARE(d.widgets().name_combo->count(), 0);
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Будет создана новая группа «Новая». Введите название и тег параметра."));
-        QCOMPARE(combo_items(d.tag_combo), QStringList{""});
-        confirm(d.name_combo, QStringLiteral("x"));
-        QCOMPARE(d.parameter_selection_hint->text(),
+        QCOMPARE(combo_items(d.widgets().tag_combo), QStringList{""});
+        confirm(d.widgets().name_combo, QStringLiteral("x"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Будет создана новая группа «Новая». Введите название и тег параметра."));
-        confirm(d.group_combo, QString());
-        confirm(d.name_combo, QString());
-        QCOMPARE(d.parameter_selection_hint->text(), QStringLiteral("Введите название нового параметра."));
+        confirm(d.widgets().group_combo, QString());
+        confirm(d.widgets().name_combo, QString());
+        QCOMPARE(d.widgets().parameter_selection_hint->text(), QStringLiteral("Введите название нового параметра."));
 
         // The group that is always there, though no parameter uses it here.
-        confirm(d.group_combo, QStringLiteral("разное"));
-        QCOMPARE(d.group_combo->currentText(), NO_GROUP_TITLE);
-        QCOMPARE(d.parameter_selection_hint->text(),
+        confirm(d.widgets().group_combo, QStringLiteral("разное"));
+        QCOMPARE(d.widgets().group_combo->currentText(), NO_GROUP_TITLE);
+        QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Группа «Разное»: выберите один из 1 параметров или введите название нового."));
     }
 
     void handlers_do_not_reenter() {
         ComputedParameterDialog d(services, sample_elements());
         d._updating_parameter_fields = true;
-        const QString hint = d.parameter_selection_hint->text();
-        confirm(d.group_combo, QStringLiteral("Геометрия"));
-        confirm(d.name_combo, QStringLiteral("Диаметр"));
-        QCOMPARE(d.parameter_selection_hint->text(), hint);
-        QCOMPARE(d.name_combo->count(), 0);
+        const QString hint = d.widgets().parameter_selection_hint->text();
+        confirm(d.widgets().group_combo, QStringLiteral("Геометрия"));
+        confirm(d.widgets().name_combo, QStringLiteral("Диаметр"));
+        QCOMPARE(d.widgets().parameter_selection_hint->text(), hint);
+        QCOMPARE(d.widgets().name_combo->count(), 0);
         d._updating_parameter_fields = false;
-        confirm(d.group_combo, QStringLiteral("Геометрия"));
+        confirm(d.widgets().group_combo, QStringLiteral("Геометрия"));
         QVERIFY(!d._updating_parameter_fields);
-        QCOMPARE(d.name_combo->count(), 3);
+        QCOMPARE(d.widgets().name_combo->count(), 3);
     }
 
     void combo_refill_against_setup() {
@@ -270,25 +270,25 @@ private slots:
 
     void user_edits_invalidate_the_test() {
         ComputedParameterDialog d(services, sample_elements());
-        d.apply_successful_btn->setEnabled(true);
-        d.tag_combo->setEditText(QStringLiteral("T"));
-        QVERIFY(!d.apply_successful_btn->isEnabled());
-        QCOMPARE(d.results_summary_label->text(), SUMMARY_CHANGED);
+        d.widgets().apply_successful_btn->setEnabled(true);
+        d.widgets().tag_combo->setEditText(QStringLiteral("T"));
+        QVERIFY(!d.widgets().apply_successful_btn->isEnabled());
+        QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_CHANGED);
 
-        d.results_summary_label->setText(SUMMARY_FIRST);
-        d.apply_to_caption_cb->setChecked(true); // caption mode invalidates nothing
-        QCOMPARE(d.results_summary_label->text(), SUMMARY_FIRST);
-        d.apply_to_caption_cb->setChecked(false);
-        d.only_empty_values_cb->setChecked(false);
-        QCOMPARE(d.results_summary_label->text(), SUMMARY_CHANGED);
+        d.widgets().results_summary_label->setText(SUMMARY_FIRST);
+        d.widgets().apply_to_caption_cb->setChecked(true); // caption mode invalidates nothing
+        QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_FIRST);
+        d.widgets().apply_to_caption_cb->setChecked(false);
+        d.widgets().only_empty_values_cb->setChecked(false);
+        QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_CHANGED);
     }
 
     void caption_mode_and_parameter_info() {
         ComputedParameterDialog d(services, sample_elements());
-        d.group_combo->setEditText(QStringLiteral("   "));
-        d.name_combo->setEditText(QStringLiteral(" Имя "));
-        d.tag_combo->setEditText(QStringLiteral(" T info float "));
-        d.formula_edit->setPlainText(QStringLiteral("\n\n 1 +\n2 \n"));
+        d.widgets().group_combo->setEditText(QStringLiteral("   "));
+        d.widgets().name_combo->setEditText(QStringLiteral(" Имя "));
+        d.widgets().tag_combo->setEditText(QStringLiteral(" T info float "));
+        d.widgets().formula_edit->setPlainText(QStringLiteral("\n\n 1 +\n2 \n"));
         ComputedParameterInfo info = d.get_parameter_info();
         QCOMPARE(info.group, NO_GROUP_TITLE);
         QCOMPARE(info.name, QStringLiteral("Имя"));
@@ -298,32 +298,32 @@ private slots:
         QVERIFY(info.only_empty_values);
         QVERIFY(!info.target_elements);
 
-        d.group_combo->setEditText(QStringLiteral("геометрия"));
+        d.widgets().group_combo->setEditText(QStringLiteral("геометрия"));
         QCOMPARE(d.get_parameter_info().group, QStringLiteral("геометрия")); // not matched here
 
-        d.apply_to_caption_cb->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{d.group_combo, d.name_combo, d.tag_combo,
-                                                          d.configure_target_tag_btn, d.only_empty_values_cb})
+        d.widgets().apply_to_caption_cb->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{d.widgets().group_combo, d.widgets().name_combo, d.widgets().tag_combo,
+                                                          d.widgets().configure_target_tag_btn, d.widgets().only_empty_values_cb})
             QVERIFY(!w->isEnabled());
-        QVERIFY(d.only_empty_values_cb->isChecked());
+        QVERIFY(d.widgets().only_empty_values_cb->isChecked());
         info = d.get_parameter_info();
         QVERIFY(info.apply_to_caption);
         QVERIFY(!info.only_empty_values);
-        d.apply_to_caption_cb->setChecked(false);
-        QVERIFY(d.group_combo->isEnabled() && d.only_empty_values_cb->isEnabled());
+        d.widgets().apply_to_caption_cb->setChecked(false);
+        QVERIFY(d.widgets().group_combo->isEnabled() && d.widgets().only_empty_values_cb->isEnabled());
     }
 
     void help_toggle_resizes_by_the_help() {
         ComputedParameterDialog d(services, sample_elements());
         d.resize(1000, 900);
-        const int help = d.formula_help_group->sizeHint().height();
-        d.toggle_formula_btn->setChecked(true);
-        QVERIFY(!d.formula_help_group->isHidden());
-        QCOMPARE(d.toggle_formula_btn->text(), QStringLiteral("Скрыть подсказку"));
+        const int help = d.widgets().formula_help_group->sizeHint().height();
+        d.widgets().toggle_formula_btn->setChecked(true);
+        QVERIFY(!d.widgets().formula_help_group->isHidden());
+        QCOMPARE(d.widgets().toggle_formula_btn->text(), QStringLiteral("Скрыть подсказку"));
         QCOMPARE(d.height(), std::max(d.minimumSizeHint().height(), 900 + help + 6));
         QCOMPARE(d.width(), 1000);
-        d.toggle_formula_btn->setChecked(false);
-        QCOMPARE(d.toggle_formula_btn->text(), QStringLiteral("Показать подсказку"));
+        d.widgets().toggle_formula_btn->setChecked(false);
+        QCOMPARE(d.widgets().toggle_formula_btn->text(), QStringLiteral("Показать подсказку"));
         QCOMPARE(d.height(), std::max(d.minimumSizeHint().height(), 900));
         // The state it already has: the text again, the size alone.
         d.resize(1000, 880);
@@ -334,8 +334,8 @@ private slots:
     void tag_tree_rows() {
         ComputedParameterDialog d(services, sample_elements());
         QStringList groups;
-        for (int g = 0; g < d.tags_list->topLevelItemCount(); ++g) {
-            QTreeWidgetItem* group = d.tags_list->topLevelItem(g);
+        for (int g = 0; g < d.widgets().tags_list->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = d.widgets().tags_list->topLevelItem(g);
             groups << group->text(0);
             QCOMPARE(group->flags(), Qt::ItemIsEnabled);
             QVERIFY(group->isExpanded());
@@ -344,10 +344,10 @@ private slots:
             QVERIFY(!group->data(0, Qt::UserRole).isValid());
         }
         QCOMPARE(groups, (QStringList{"alpha", "Zeta", "Геометрия", "Материал", NO_GROUP_TITLE}));
-        QTreeWidgetItem* wall = row_with_tag(d.tags_list, QStringLiteral("WallThickness"));
+        QTreeWidgetItem* wall = row_with_tag(d.widgets().tags_list, QStringLiteral("WallThickness"));
         QVERIFY(wall);
         QCOMPARE(wall->text(0), QStringLiteral("Толщина стенки  —  [WallThickness]  (2/2)"));
-        QTreeWidgetItem* flag = row_with_tag(d.tags_list, QStringLiteral("F"));
+        QTreeWidgetItem* flag = row_with_tag(d.widgets().tags_list, QStringLiteral("F"));
         QCOMPARE(flag->text(0), QStringLiteral("Флаг  —  [F]  ·  Да/Нет  (1/1)"));
         QCOMPARE(flag->childCount(), 2);
         QVERIFY(!flag->isExpanded());
@@ -355,16 +355,16 @@ private slots:
         QCOMPARE(flag->child(1)->data(0, Qt::UserRole).value<ChoiceRowData>(),
                  (ChoiceRowData{"F", "Нет", "False"}));
         QVERIFY(!flag->icon(0).isNull());
-        QVERIFY(row_with_tag(d.tags_list, CAPTION_TAG)->icon(0).isNull());
+        QVERIFY(row_with_tag(d.widgets().tags_list, CAPTION_TAG)->icon(0).isNull());
 
         // Typing narrows the tree; nothing stays current.
-        d.tags_list->setCurrentItem(wall);
-        d.tag_search_edit->setText(QStringLiteral(" COPPER "));
-        QCOMPARE(d.tags_list->topLevelItemCount(), 1);
-        QCOMPARE(d.tags_list->topLevelItem(0)->text(0), QStringLiteral("Материал"));
+        d.widgets().tags_list->setCurrentItem(wall);
+        d.widgets().tag_search_edit->setText(QStringLiteral(" COPPER "));
+        QCOMPARE(d.widgets().tags_list->topLevelItemCount(), 1);
+        QCOMPARE(d.widgets().tags_list->topLevelItem(0)->text(0), QStringLiteral("Материал"));
         QCOMPARE(buttons_of(d), (Buttons{false, false, false, false}));
-        d.tag_search_edit->setText(QStringLiteral("нет такого"));
-        QCOMPARE(d.tags_list->topLevelItemCount(), 0);
+        d.widgets().tag_search_edit->setText(QStringLiteral("нет такого"));
+        QCOMPARE(d.widgets().tags_list->topLevelItemCount(), 0);
     }
 
     void insert_buttons_follow_the_row() {
@@ -372,19 +372,19 @@ private slots:
         QCOMPARE(buttons_of(d), (Buttons{false, false, false, false}));
         const QString tag_tip = QStringLiteral("Вставить выбранный тег как текст");
         const QString choice_tip = QStringLiteral("Вставить выбранную отображаемую подпись KOLMO как обычный текст");
-        QCOMPARE(d.insert_text_btn->toolTip(), tag_tip);
-        d.tags_list->setCurrentItem(d.tags_list->topLevelItem(0));
+        QCOMPARE(d.widgets().insert_text_btn->toolTip(), tag_tip);
+        d.widgets().tags_list->setCurrentItem(d.widgets().tags_list->topLevelItem(0));
         QCOMPARE(buttons_of(d), (Buttons{false, false, false, false}));
-        d.tags_list->setCurrentItem(row_with_tag(d.tags_list, QStringLiteral("D info float|мм").section(' ', 0, 0)));
+        d.widgets().tags_list->setCurrentItem(row_with_tag(d.widgets().tags_list, QStringLiteral("D info float|мм").section(' ', 0, 0)));
         QCOMPARE(buttons_of(d), (Buttons{true, true, false, false}));
-        d.tags_list->setCurrentItem(row_with_tag(d.tags_list, QStringLiteral("M")));
+        d.widgets().tags_list->setCurrentItem(row_with_tag(d.widgets().tags_list, QStringLiteral("M")));
         QCOMPARE(buttons_of(d), (Buttons{false, true, false, false}));
-        d.tags_list->setCurrentItem(row_with_tag(d.tags_list, QStringLiteral("M"))->child(0));
+        d.widgets().tags_list->setCurrentItem(row_with_tag(d.widgets().tags_list, QStringLiteral("M"))->child(0));
         QCOMPARE(buttons_of(d), (Buttons{false, true, true, true}));
-        QCOMPARE(d.insert_text_btn->toolTip(), choice_tip);
-        d.tags_list->setCurrentItem(row_with_tag(d.tags_list, CAPTION_TAG));
+        QCOMPARE(d.widgets().insert_text_btn->toolTip(), choice_tip);
+        d.widgets().tags_list->setCurrentItem(row_with_tag(d.widgets().tags_list, CAPTION_TAG));
         QCOMPARE(buttons_of(d), (Buttons{true, true, false, false}));
-        QCOMPARE(d.insert_text_btn->toolTip(), tag_tip);
+        QCOMPARE(d.widgets().insert_text_btn->toolTip(), tag_tip);
     }
 
     void insertions_data() {
@@ -414,20 +414,20 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QString, action);
         ComputedParameterDialog d(services, sample_elements());
-        d.formula_edit->setPlainText(before);
-        d.formula_edit->moveCursor(QTextCursor::End);
-        QTreeWidgetItem* row = d.tags_list->topLevelItem(0);
+        d.widgets().formula_edit->setPlainText(before);
+        d.widgets().formula_edit->moveCursor(QTextCursor::End);
+        QTreeWidgetItem* row = d.widgets().tags_list->topLevelItem(0);
         if (!tag.isEmpty()) {
-            row = row_with_tag(d.tags_list, tag.section(u'/', 0, 0));
+            row = row_with_tag(d.widgets().tags_list, tag.section(u'/', 0, 0));
             if (tag.contains(u'/'))
                 row = row->child(tag.section(u'/', 1).toInt());
         }
         if (action == u"double") {
-            emit d.tags_list->itemDoubleClicked(row, 0);
+            emit d.widgets().tags_list->itemDoubleClicked(row, 0);
             if (tag.contains(u'/'))
-                QCOMPARE(d.tags_list->currentItem(), row);
+                QCOMPARE(d.widgets().tags_list->currentItem(), row);
         } else {
-            d.tags_list->setCurrentItem(row);
+            d.widgets().tags_list->setCurrentItem(row);
             if (action == u"numeric")
                 d._insert_selected_tag(false);
             else if (action == u"text")
@@ -437,28 +437,28 @@ private slots:
             else
                 d._insert_choice_condition(true);
         }
-        QTEST(d.formula_edit->toPlainText(), "expected");
+        QTEST(d.widgets().formula_edit->toPlainText(), "expected");
     }
 
     void fragment_replaces_a_selection_without_space() {
         ComputedParameterDialog d(services, sample_elements());
-        d.formula_edit->setPlainText(QStringLiteral("abcXYZ"));
-        QTextCursor c = d.formula_edit->textCursor();
+        d.widgets().formula_edit->setPlainText(QStringLiteral("abcXYZ"));
+        QTextCursor c = d.widgets().formula_edit->textCursor();
         c.setPosition(3);
         c.setPosition(6, QTextCursor::KeepAnchor);
-        d.formula_edit->setTextCursor(c);
+        d.widgets().formula_edit->setTextCursor(c);
         d._insert_plain_formula_fragment(QStringLiteral("'v'"));
-        QCOMPARE(d.formula_edit->toPlainText(), QStringLiteral("abc'v'"));
+        QCOMPARE(d.widgets().formula_edit->toPlainText(), QStringLiteral("abc'v'"));
         d._insert_plain_formula_fragment(QString());
-        QCOMPARE(d.formula_edit->toPlainText(), QStringLiteral("abc'v'"));
+        QCOMPARE(d.widgets().formula_edit->toPlainText(), QStringLiteral("abc'v'"));
     }
 
     void function_templates() {
         ComputedParameterDialog d(services, sample_elements());
-        QCOMPARE(d.function_list->count(), 11);
-        QCOMPARE(d.function_list->currentRow(), 0);
-        QCOMPARE(d.function_list->item(0)->text(), QStringLiteral("round(x, n) — Округлить число до n знаков"));
-        QVERIFY(d.examples_btn->isEnabled());
+        QCOMPARE(d.widgets().function_list->count(), 11);
+        QCOMPARE(d.widgets().function_list->currentRow(), 0);
+        QCOMPARE(d.widgets().function_list->item(0)->text(), QStringLiteral("round(x, n) — Округлить число до n знаков"));
+        QVERIFY(d.widgets().examples_btn->isEnabled());
         auto* insert = [&] {
             for (auto* b : d.findChildren<QPushButton*>())
                 if (b->text() == u"Вставить функцию")
@@ -466,39 +466,39 @@ private slots:
             return static_cast<QPushButton*>(nullptr);
         }();
         QVERIFY(insert);
-        d.formula_edit->setPlainText(QStringLiteral("x"));
-        d.formula_edit->moveCursor(QTextCursor::End);
-        d.function_list->setCurrentRow(2);
+        d.widgets().formula_edit->setPlainText(QStringLiteral("x"));
+        d.widgets().formula_edit->moveCursor(QTextCursor::End);
+        d.widgets().function_list->setCurrentRow(2);
         insert->click();
-        QCOMPARE(d.formula_edit->toPlainText(), QStringLiteral("xmin(a, b, ...)"));
+        QCOMPARE(d.widgets().formula_edit->toPlainText(), QStringLiteral("xmin(a, b, ...)"));
 
-        d.function_list->setCurrentRow(10);
-        QList<test::ShownBox> shown = test::boxes_shown_by([&] { d.examples_btn->click(); });
+        d.widgets().function_list->setCurrentRow(10);
+        QList<test::ShownBox> shown = test::boxes_shown_by([&] { d.widgets().examples_btn->click(); });
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("Пример: when(условие, значение)"));
         QCOMPARE(shown[0].text, d.function_examples.value(QStringLiteral("when(условие, значение)")));
 
         d.function_examples.insert(QStringLiteral("when(условие, значение)"), QString());
-        shown = test::boxes_shown_by([&] { d.examples_btn->click(); });
+        shown = test::boxes_shown_by([&] { d.widgets().examples_btn->click(); });
         QCOMPARE(shown, (QList<test::ShownBox>{{"Пример отсутствует", "Для выбранной функции пример не задан."}}));
 
-        d.function_list->setCurrentItem(nullptr);
-        QVERIFY(!d.examples_btn->isEnabled());
+        d.widgets().function_list->setCurrentItem(nullptr);
+        QVERIFY(!d.widgets().examples_btn->isEnabled());
         shown = test::boxes_shown_by([&] {
             insert->click();
             d._show_function_example();
         });
         QCOMPARE(shown, (QList<test::ShownBox>{{"Функция не выбрана", "Выберите шаблон функции из списка."},
                                                {"Функция не выбрана", "Выберите функцию, чтобы увидеть пример."}}));
-        QCOMPARE(d.formula_edit->toPlainText(), QStringLiteral("xmin(a, b, ...)"));
+        QCOMPARE(d.widgets().formula_edit->toPlainText(), QStringLiteral("xmin(a, b, ...)"));
     }
 
     void tag_definition_button() {
         ComputedParameterDialog d(services, sample_elements());
-        d.tag_combo->setEditText(QStringLiteral(" Wall "));
-        d.apply_successful_btn->setEnabled(true);
+        d.widgets().tag_combo->setEditText(QStringLiteral(" Wall "));
+        d.widgets().apply_successful_btn->setEnabled(true);
         QString seen_tag;
-        test::drive_modals([&] { d.configure_target_tag_btn->click(); },
+        test::drive_modals([&] { d.widgets().configure_target_tag_btn->click(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<KolmoTagDefinitionDialog*>(modal);
                                QVERIFY(dlg);
@@ -506,18 +506,18 @@ private slots:
                                dlg->reject();
                            });
         QCOMPARE(seen_tag, QStringLiteral("Wall"));
-        QCOMPARE(d.tag_combo->currentText(), QStringLiteral(" Wall "));
-        QVERIFY(d.apply_successful_btn->isEnabled());
+        QCOMPARE(d.widgets().tag_combo->currentText(), QStringLiteral(" Wall "));
+        QVERIFY(d.widgets().apply_successful_btn->isEnabled());
 
-        test::drive_modals([&] { d.configure_target_tag_btn->click(); },
+        test::drive_modals([&] { d.widgets().configure_target_tag_btn->click(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<KolmoTagDefinitionDialog*>(modal);
                                QVERIFY(dlg);
                                dlg->findChild<QLineEdit*>(QStringLiteral("base_tag_le"))->setText(QStringLiteral("Built"));
                                dlg->accept();
                            });
-        QCOMPARE(d.tag_combo->currentText(), QStringLiteral("Built"));
-        QVERIFY(!d.apply_successful_btn->isEnabled()); // counts as the user's edit
+        QCOMPARE(d.widgets().tag_combo->currentText(), QStringLiteral("Built"));
+        QVERIFY(!d.widgets().apply_successful_btn->isEnabled()); // counts as the user's edit
     }
 
     void results_window_placement_data() {
@@ -567,13 +567,13 @@ private slots:
         ComputedParameterDialog d(services, sample_elements());
         d.show();
         d._set_results_visible(true);
-        QVERIFY(d.results_panel->isVisible());
+        QVERIFY(d.widgets().results_panel->isVisible());
         d._set_results_visible(false);
-        QVERIFY(!d.results_panel->isVisible());
+        QVERIFY(!d.widgets().results_panel->isVisible());
         d._set_results_visible(true);
-        d.formula_close_buttons->button(QDialogButtonBox::Close)->click();
+        d.widgets().formula_close_buttons->button(QDialogButtonBox::Close)->click();
         QVERIFY(!d.isVisible());
-        QVERIFY(!d.results_panel->isVisible());
+        QVERIFY(!d.widgets().results_panel->isVisible());
     }
 };
 

@@ -29,7 +29,7 @@ class TestPropertyOrderTreeDrops : public QObject {
     std::unique_ptr<PropertyOrderDialog> dialog;
     int drops = 0;
 
-    PropertyOrderTreeWidget* tree() const { return dialog->tree; }
+    PropertyOrderTreeWidget* tree() const { return dialog->widgets().tree; }
     QTreeWidgetItem* group(int i) const { return tree()->topLevelItem(i); }
     // A group row by its title, a parameter row by its "Параметр" cell.
     QTreeWidgetItem* find(const QString& text) const {

@@ -42,21 +42,21 @@ private slots:
         ExclusionsDialog d(nullptr, candidates(), given);
         QCOMPARE(d.windowTitle(), QStringLiteral("Исключения из сводки"));
         QCOMPARE(d.minimumSize(), QSize(820, 520));
-        QCOMPARE(d.tabs->count(), 3);
-        QCOMPARE(d.tabs->tabText(0), QStringLiteral("Группы"));
-        QCOMPARE(d.tabs->tabText(2), QStringLiteral("Теги"));
-        QCOMPARE(d.tabs->currentIndex(), 0);
-        QCOMPARE(d._tab_tags.search->placeholderText(), QStringLiteral("Поиск: теги…"));
-        QCOMPARE(texts(d._tab_groups.available), (QStringList{"", "Alpha", "beta", "gamma"}));
-        QCOMPARE(texts(d._tab_params.available), (QStringList{" Ширина ", "Длина", "длина", "Ячейка", "Ёмкость"}));
-        QCOMPARE(texts(d._tab_tags.available), QStringList{"L"});
-        QCOMPARE(texts(d._tab_tags.excluded_list), (QStringList{"gone", "M"}));
+        QCOMPARE(d.widgets().tabs->count(), 3);
+        QCOMPARE(d.widgets().tabs->tabText(0), QStringLiteral("Группы"));
+        QCOMPARE(d.widgets().tabs->tabText(2), QStringLiteral("Теги"));
+        QCOMPARE(d.widgets().tabs->currentIndex(), 0);
+        QCOMPARE(d.widgets()._tab_tags.search->placeholderText(), QStringLiteral("Поиск: теги…"));
+        QCOMPARE(texts(d.widgets()._tab_groups.available), (QStringList{"", "Alpha", "beta", "gamma"}));
+        QCOMPARE(texts(d.widgets()._tab_params.available), (QStringList{" Ширина ", "Длина", "длина", "Ячейка", "Ёмкость"}));
+        QCOMPARE(texts(d.widgets()._tab_tags.available), QStringList{"L"});
+        QCOMPARE(texts(d.widgets()._tab_tags.excluded_list), (QStringList{"gone", "M"}));
     }
 
     void moving_texts_changes_only_the_dialogs_copy() {
         ReportExclusions given;
         ExclusionsDialog d(nullptr, candidates(), given);
-        ExclusionsDialog::ExclusionTab& tab = d._tab_params;
+        const ExclusionsDialog::ExclusionTab& tab = d.widgets()._tab_params;
         tab.search->setText("  ДЛИ ");
         QCOMPARE(texts(tab.available), (QStringList{"Длина", "длина"}));
         select(tab.available, {"длина"});

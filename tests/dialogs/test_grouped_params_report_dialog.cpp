@@ -315,12 +315,12 @@ private slots:
             drive_modals([&] { d.exclusions_btn->click(); }, [&](QWidget* modal) {
                 auto* ex = qobject_cast<ExclusionsDialog*>(modal);
                 QVERIFY(ex);
-                QCOMPARE(texts(ex->_tab_groups.available), (QStringList{"Вес", "Размеры", "Разное", "Цвет"}));
-                QCOMPARE(texts(ex->_tab_tags.available).size() + texts(ex->_tab_tags.excluded_list).size(), 3);
-                select(ex->_tab_groups.available, {"Вес"});
-                ex->_tab_groups.add_btn->click();
-                select(ex->_tab_params.available, {"Имя по библиотеке"});
-                ex->_tab_params.add_btn->click();
+                QCOMPARE(texts(ex->widgets()._tab_groups.available), (QStringList{"Вес", "Размеры", "Разное", "Цвет"}));
+                QCOMPARE(texts(ex->widgets()._tab_tags.available).size() + texts(ex->widgets()._tab_tags.excluded_list).size(), 3);
+                select(ex->widgets()._tab_groups.available, {"Вес"});
+                ex->widgets()._tab_groups.add_btn->click();
+                select(ex->widgets()._tab_params.available, {"Имя по библиотеке"});
+                ex->widgets()._tab_params.add_btn->click();
                 accept ? ex->accept() : ex->reject();
             });
         };

@@ -56,21 +56,21 @@ private slots:
         ImportElementsDialog d(nullptr, {lib.meta}, lib.items);
         QCOMPARE(d.windowTitle(), QStringLiteral("Добавление элементов из CSV/XLSX"));
         QCOMPARE(d.target_body, lib.meta->body);
-        QCOMPARE(d.file_name_label->text(), QStringLiteral("Файл не выбран"));
-        QCOMPARE(d.dist_combo->currentData().toString(), QStringLiteral("path"));
-        QCOMPARE(d.dup_action_combo->currentData().toString(), QStringLiteral("skip"));
-        QVERIFY(d.target_folder_le->isHidden() && d.rules_btn->isHidden());
-        QVERIFY(d.conflict_folder_le->isHidden() && d.extra_folder_le->isHidden());
-        QCOMPARE(d.conflict_folder_le->text(), QStringLiteral("Требуют решения"));
-        QVERIFY(!d.extra_folder_cb->isChecked());
-        QVERIFY(!d.import_btn->isEnabled());
-        QCOMPARE(d.stats_label->text(), QStringLiteral("Загрузите файл для просмотра элементов"));
-        QCOMPARE(d.structure_tree->columnCount(), 3);
-        QCOMPARE(d.props_tree->columnCount(), 4);
+        QCOMPARE(d.widgets().file_name_label->text(), QStringLiteral("Файл не выбран"));
+        QCOMPARE(d.widgets().dist_combo->currentData().toString(), QStringLiteral("path"));
+        QCOMPARE(d.widgets().dup_action_combo->currentData().toString(), QStringLiteral("skip"));
+        QVERIFY(d.widgets().target_folder_le->isHidden() && d.widgets().rules_btn->isHidden());
+        QVERIFY(d.widgets().conflict_folder_le->isHidden() && d.widgets().extra_folder_le->isHidden());
+        QCOMPARE(d.widgets().conflict_folder_le->text(), QStringLiteral("Требуют решения"));
+        QVERIFY(!d.widgets().extra_folder_cb->isChecked());
+        QVERIFY(!d.widgets().import_btn->isEnabled());
+        QCOMPARE(d.widgets().stats_label->text(), QStringLiteral("Загрузите файл для просмотра элементов"));
+        QCOMPARE(d.widgets().structure_tree->columnCount(), 3);
+        QCOMPARE(d.widgets().props_tree->columnCount(), 4);
         QCOMPARE(d._distribution_mode, QStringLiteral("path"));
         QVERIFY(!d._rules_data);
         QVERIFY(d._parsed_elements.isEmpty());
-        QCOMPARE(d.structure_tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(d.widgets().structure_tree->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(d.minimumSize(), QSize(900, 600));
     }
 
@@ -107,7 +107,7 @@ private slots:
         ImportElementsDialog d(nullptr, {lib.meta}, lib.items);
         QVERIFY(load(d, csv("good.csv", "Имя\nA\nB\n")).isEmpty());
         QCOMPARE(d._parsed_elements.size(), 2);
-        d.dist_combo->setCurrentIndex(2);
+        d.widgets().dist_combo->setCurrentIndex(2);
         d._distribution_mode = QStringLiteral("folder");
         d._rules_data = ImportRules{{{"T", ""}}, 0, QStringLiteral("x")};
         const QString bad = csv("bad.txt", "not a workbook");   // any other ending is read as XLSX
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(boxes[0].text_format, Qt::PlainText);
         QVERIFY(d._parsed_elements.isEmpty());   // nothing of the previous table survives
         QCOMPARE(d._distribution_mode, QStringLiteral("path"));
-        QCOMPARE(d.dist_combo->currentIndex(), 0);
+        QCOMPARE(d.widgets().dist_combo->currentIndex(), 0);
         QVERIFY(!d._rules_data);
         QCOMPARE(load(d, dir.filePath(QStringLiteral("missing.csv"))).size(), 1);
         QCOMPARE(load(d, csv("empty.csv", "")).size(), 0);   // an empty file: no records, no box

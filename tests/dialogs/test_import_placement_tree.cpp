@@ -82,7 +82,7 @@ class TestImportPlacementTree : public QObject {
             d._parsed_elements = {rec("e1", "A/B"), rec("e2", "a\\b", false), rec("e3", "A/N"), rec("e4", "")};
             d._update_structure_tree();
         }
-        QTreeWidgetItem* row(const char* text) { return find_row(d.structure_tree, QString::fromUtf8(text)); }
+        QTreeWidgetItem* row(const char* text) { return find_row(d.widgets().structure_tree, QString::fromUtf8(text)); }
     };
 
 private slots:
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(e4->parent(), nullptr);
         QCOMPARE(A->foreground(0).color(), QColor(120, 120, 120));
         QCOMPARE(N->foreground(0).color(), QColor(50, 180, 50));
-        QCOMPARE(x.d.structure_tree->topLevelItemCount(), 3);   // A, D, then e4
+        QCOMPARE(x.d.widgets().structure_tree->topLevelItemCount(), 3);   // A, D, then e4
 
         x.row("📄 e2")->setCheckState(0, Qt::Checked);   // the user's tick
         QVERIFY(x.d._parsed_elements[1].checked);
@@ -132,7 +132,7 @@ private slots:
         // A press on the viewport records the selection before Qt handles it.
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
-        QApplication::sendEvent(x.d.structure_tree->viewport(), &press);
+        QApplication::sendEvent(x.d.widgets().structure_tree->viewport(), &press);
         QCOMPARE(x.d._pre_click_selection.size(), 3);
         e1->setCheckState(0, Qt::Unchecked);
         QVERIFY(!x.d._parsed_elements[0].checked && !x.d._parsed_elements[2].checked);
@@ -151,13 +151,13 @@ private slots:
         QVERIFY(x.row("📁 A")->isExpanded() && x.row("📁 D")->isExpanded());   // first build: all open
         x.row("📄 e1")->setCheckState(0, Qt::Unchecked);
         x.row("📁 A")->setExpanded(false);
-        x.d.dup_action_combo->setCurrentIndex(1);   // a placement refresh
+        x.d.widgets().dup_action_combo->setCurrentIndex(1);   // a placement refresh
         QVERIFY(!x.d._parsed_elements[0].checked);
         QCOMPARE(x.row("📄 e1")->checkState(0), Qt::Unchecked);
         QVERIFY(!x.row("📁 A")->isExpanded());
         QVERIFY(x.row("📁 B")->isExpanded());   // remembered inside its collapsed parent
         QVERIFY(x.row("📁 D")->isExpanded());
-        QVERIFY(x.d.conflict_folder_le->isVisibleTo(&x.d));
+        QVERIFY(x.d.widgets().conflict_folder_le->isVisibleTo(&x.d));
         x.d._select_all();
         QCOMPARE(x.row("📄 e1")->checkState(0), Qt::Checked);
         x.d._deselect_all();
@@ -180,23 +180,23 @@ private slots:
         for (auto& r : d._parsed_elements)
             r.distribution_label = r.is_duplicate ? QStringLiteral("Пропускается") : QStringLiteral("По пути");
         d._update_structure_tree();
-        QCOMPARE(find_row(d.structure_tree, "📁 Sub (новая)")->foreground(0).color(), QColor(180, 0, 0));
-        QCOMPARE(find_row(d.structure_tree, "📁 New (новая)")->foreground(0).color(), QColor(180, 0, 0));
-        QCOMPARE(find_row(d.structure_tree, "📁 Mixed (новая)")->foreground(0).color(), QColor(50, 180, 50));
-        QCOMPARE(find_row(d.structure_tree, "📁 Par (новая)")->foreground(0).color(), QColor(140, 60, 180));
-        QCOMPARE(find_row(d.structure_tree, "📁 Old")->foreground(0).color(), QColor(120, 120, 120));
-        QTreeWidgetItem* row = find_row(d.structure_tree, "🔶 conf");
+        QCOMPARE(find_row(d.widgets().structure_tree, "📁 Sub (новая)")->foreground(0).color(), QColor(180, 0, 0));
+        QCOMPARE(find_row(d.widgets().structure_tree, "📁 New (новая)")->foreground(0).color(), QColor(180, 0, 0));
+        QCOMPARE(find_row(d.widgets().structure_tree, "📁 Mixed (новая)")->foreground(0).color(), QColor(50, 180, 50));
+        QCOMPARE(find_row(d.widgets().structure_tree, "📁 Par (новая)")->foreground(0).color(), QColor(140, 60, 180));
+        QCOMPARE(find_row(d.widgets().structure_tree, "📁 Old")->foreground(0).color(), QColor(120, 120, 120));
+        QTreeWidgetItem* row = find_row(d.widgets().structure_tree, "🔶 conf");
         QCOMPARE(row->foreground(1).color(), QColor(180, 120, 0));
         QCOMPARE(row->text(1), QStringLiteral("Новый"));
         QCOMPARE(row->text(2), QStringLiteral("Пропускается"));
         QCOMPARE(row->foreground(2).color(), QColor(150, 150, 150));
-        QCOMPARE(d.stats_label->text(),
+        QCOMPARE(d.widgets().stats_label->text(),
                  QStringLiteral("Всего: 5 | Новых: 1 | Дубликатов: 4 (🔴 полных: 2, 🔶 с отл.: 1, 🟣 по парам.: 1)"));
-        QVERIFY(d.import_btn->isEnabled());
+        QVERIFY(d.widgets().import_btn->isEnabled());
 
         // Duplicates routed to a folder: the conflict folder row, named and coloured.
-        d.dup_action_combo->setCurrentIndex(1);
-        QTreeWidgetItem* conflicts = find_row(d.structure_tree, "📁 Требуют решения (дубликаты)");
+        d.widgets().dup_action_combo->setCurrentIndex(1);
+        QTreeWidgetItem* conflicts = find_row(d.widgets().structure_tree, "📁 Требуют решения (дубликаты)");
         QVERIFY(conflicts);
         QCOMPARE(conflicts->childCount(), 4);
         QCOMPARE(conflicts->foreground(0).color(), QColor(180, 120, 0));   // kinds are mixed
@@ -205,29 +205,29 @@ private slots:
     void options_visibility_and_debounce() {
         Library lib{{}};
         ImportElementsDialog d(nullptr, {lib.meta}, {});
-        QSignalSpy rebuilds(d.structure_tree->model(), &QAbstractItemModel::modelReset);
-        d.dist_combo->setCurrentIndex(2);   // no table: visibility only
-        QVERIFY(!d.target_folder_le->isHidden() && d.rules_btn->isHidden() && d.extra_folder_cb->isHidden());
-        d.target_folder_le->setText(QStringLiteral("x"));
+        QSignalSpy rebuilds(d.widgets().structure_tree->model(), &QAbstractItemModel::modelReset);
+        d.widgets().dist_combo->setCurrentIndex(2);   // no table: visibility only
+        QVERIFY(!d.widgets().target_folder_le->isHidden() && d.widgets().rules_btn->isHidden() && d.widgets().extra_folder_cb->isHidden());
+        d.widgets().target_folder_le->setText(QStringLiteral("x"));
         QVERIFY(!d._debounce_timer->isActive());
         QCOMPARE(rebuilds.count(), 0);
-        d.dist_combo->setCurrentIndex(0);
-        d.extra_folder_cb->setChecked(true);
-        QVERIFY(!d.extra_folder_le->isHidden());
-        d.dist_combo->setCurrentIndex(1);
-        QVERIFY(!d.extra_folder_cb->isChecked() && d.extra_folder_le->isHidden() && !d.rules_btn->isHidden());
+        d.widgets().dist_combo->setCurrentIndex(0);
+        d.widgets().extra_folder_cb->setChecked(true);
+        QVERIFY(!d.widgets().extra_folder_le->isHidden());
+        d.widgets().dist_combo->setCurrentIndex(1);
+        QVERIFY(!d.widgets().extra_folder_cb->isChecked() && d.widgets().extra_folder_le->isHidden() && !d.widgets().rules_btn->isHidden());
 
         d._parsed_elements = {rec("a", "P")};
-        d.dist_combo->setCurrentIndex(2);
+        d.widgets().dist_combo->setCurrentIndex(2);
         QCOMPARE(rebuilds.count(), 1);
         for (const char* text : {"N", "Ne", "New", "New/", "New/F"})
-            d.target_folder_le->setText(QString::fromUtf8(text));
+            d.widgets().target_folder_le->setText(QString::fromUtf8(text));
         QCOMPARE(rebuilds.count(), 1);
         QVERIFY(d._debounce_timer->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 3000);
         QTest::qWait(500);
         QCOMPARE(rebuilds.count(), 2);   // one refresh for the burst
-        QVERIFY(find_row(d.structure_tree, "📁 F (новая)"));
+        QVERIFY(find_row(d.widgets().structure_tree, "📁 F (новая)"));
         QCOMPARE(d._parsed_elements[0].distribution_label, QStringLiteral("В папку"));
     }
 
@@ -239,7 +239,7 @@ private slots:
         auto r = rec("a", "P");
         r.custom_params = {{QStringLiteral("Г"), {{QStringLiteral("Тип"), QStringLiteral("T"), QStringLiteral("Отвод")}}}};
         d._parsed_elements = {r};
-        d.dist_combo->setCurrentIndex(1);
+        d.widgets().dist_combo->setCurrentIndex(1);
         QCOMPARE(d._parsed_elements[0].lib_path, QStringLiteral("P"));   // rules mode without rules: by path
         // Accepted without a level: warned, nothing kept.
         QList<SeenBox> boxes = answer_boxes([&] {
@@ -261,9 +261,9 @@ private slots:
         QVERIFY(d._rules_data);
         QCOMPARE(d._distribution_mode, QStringLiteral("rules"));
         QCOMPARE(d._parsed_elements[0].lib_path, QStringLiteral("Тип Отвод"));
-        QVERIFY(find_row(d.structure_tree, "📁 Тип Отвод (новая)"));
-        d.dist_combo->setCurrentIndex(0);
-        d.dist_combo->setCurrentIndex(1);   // kept rules apply again at once
+        QVERIFY(find_row(d.widgets().structure_tree, "📁 Тип Отвод (новая)"));
+        d.widgets().dist_combo->setCurrentIndex(0);
+        d.widgets().dist_combo->setCurrentIndex(1);   // kept rules apply again at once
         QCOMPARE(d._parsed_elements[0].distribution_label, QStringLiteral("По правилу"));
     }
 
@@ -277,14 +277,14 @@ private slots:
             StdoutCapture out;
             d._load_file(good);
         }
-        QVERIFY(find_row(d.structure_tree, "📁 Y (новая)"));
-        QVERIFY(find_row(d.structure_tree, "📄 B"));
-        QVERIFY(d.import_btn->isEnabled());
+        QVERIFY(find_row(d.widgets().structure_tree, "📁 Y (новая)"));
+        QVERIFY(find_row(d.widgets().structure_tree, "📄 B"));
+        QVERIFY(d.widgets().import_btn->isEnabled());
         const QList<SeenBox> boxes = answer_boxes([&] { d._load_file(dir.filePath(QStringLiteral("none.xlsx"))); });
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(d.structure_tree->topLevelItemCount(), 1);   // the library's folder alone
-        QVERIFY(!d.import_btn->isEnabled());
-        QCOMPARE(d.stats_label->text(), QStringLiteral("Всего: 0 | Новых: 0 | Дубликатов: 0"));
+        QCOMPARE(d.widgets().structure_tree->topLevelItemCount(), 1);   // the library's folder alone
+        QVERIFY(!d.widgets().import_btn->isEnabled());
+        QCOMPARE(d.widgets().stats_label->text(), QStringLiteral("Всего: 0 | Новых: 0 | Дубликатов: 0"));
     }
 };
 

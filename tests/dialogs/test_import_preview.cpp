@@ -55,21 +55,21 @@ private slots:
         f.d._parsed_elements = {r, none};
         f.d._update_structure_tree();
         StdoutCapture out;
-        f.d.structure_tree->findItems(QStringLiteral("🔷 Кран"), Qt::MatchRecursive).value(0)->setSelected(true);
-        QCOMPARE(header_of(f.d.props_tree), (QStringList{"Группа", "Параметр", "Значение", "Тег"}));
-        QCOMPARE(f.d.props_tree->topLevelItemCount(), 1);   // "Разное" is not shown
-        QTreeWidgetItem* group = f.d.props_tree->topLevelItem(0);
+        f.d.widgets().structure_tree->findItems(QStringLiteral("🔷 Кран"), Qt::MatchRecursive).value(0)->setSelected(true);
+        QCOMPARE(header_of(f.d.widgets().props_tree), (QStringList{"Группа", "Параметр", "Значение", "Тег"}));
+        QCOMPARE(f.d.widgets().props_tree->topLevelItemCount(), 1);   // "Разное" is not shown
+        QTreeWidgetItem* group = f.d.widgets().props_tree->topLevelItem(0);
         QVERIFY(!(group->flags() & Qt::ItemIsSelectable));
         QVERIFY(group->isExpanded());
         QCOMPARE(row_texts(group->child(1)), (QStringList{"", "Ширина", "5", ""}));
-        QCOMPARE(f.d.model_viewer->info_label()->text(), QStringLiteral("Модель не найдена:\nkran.3ds"));
+        QCOMPARE(f.d.widgets().model_viewer->info_label()->text(), QStringLiteral("Модель не найдена:\nkran.3ds"));
         QCOMPARE(out.finish().value(0), QStringLiteral("[Preview] Выбран: 'Кран' | model='kran.3ds' | model_src=''"));
-        f.d.structure_tree->clearSelection();
-        f.d.structure_tree->findItems(QStringLiteral("📄 Пусто"), Qt::MatchRecursive).value(0)->setSelected(true);
-        QCOMPARE(f.d.model_viewer->info_label()->text(), QStringLiteral("Модель не указана"));
-        f.d.structure_tree->clearSelection();
-        QCOMPARE(f.d.props_tree->topLevelItemCount(), 0);
-        QCOMPARE(f.d.model_viewer->info_label()->text(), QString());
+        f.d.widgets().structure_tree->clearSelection();
+        f.d.widgets().structure_tree->findItems(QStringLiteral("📄 Пусто"), Qt::MatchRecursive).value(0)->setSelected(true);
+        QCOMPARE(f.d.widgets().model_viewer->info_label()->text(), QStringLiteral("Модель не указана"));
+        f.d.widgets().structure_tree->clearSelection();
+        QCOMPARE(f.d.widgets().props_tree->topLevelItemCount(), 0);
+        QCOMPARE(f.d.widgets().model_viewer->info_label()->text(), QString());
     }
 
     void comparison_view() {
@@ -90,9 +90,9 @@ private slots:
             diff.match.append({QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')), "v", "v"});
         r.param_diff = diff;
         f.d._update_props_table(&r);
-        QCOMPARE(header_of(f.d.props_tree), (QStringList{"Тег", "Параметр", "Импорт", "Существующий", "Статус"}));
-        QCOMPARE(f.d.props_tree->topLevelItemCount(), 2);
-        QTreeWidgetItem* differences = f.d.props_tree->topLevelItem(0);
+        QCOMPARE(header_of(f.d.widgets().props_tree), (QStringList{"Тег", "Параметр", "Импорт", "Существующий", "Статус"}));
+        QCOMPARE(f.d.widgets().props_tree->topLevelItemCount(), 2);
+        QTreeWidgetItem* differences = f.d.widgets().props_tree->topLevelItem(0);
         QCOMPARE(differences->text(0), QStringLiteral("Различия (3)"));
         QCOMPARE(differences->foreground(0).color(), QColor(200, 50, 50));
         QVERIFY(differences->font(0).bold() && differences->isExpanded());
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(differences->child(1)->foreground(4).color(), QColor(50, 120, 200));
         QCOMPARE(differences->child(2)->foreground(4).color(), QColor(180, 120, 0));
         QCOMPARE(differences->child(2)->foreground(0), QBrush());   // only the status is coloured
-        QTreeWidgetItem* matches = f.d.props_tree->topLevelItem(1);
+        QTreeWidgetItem* matches = f.d.widgets().props_tree->topLevelItem(1);
         QCOMPARE(matches->text(0), QStringLiteral("Совпадения (11)"));
         QVERIFY(!matches->isExpanded());   // differences and more than ten matches
         QCOMPARE(row_texts(matches->child(0)), (QStringList{"M00", "M00", "v", "v", "Совпадает"}));
@@ -110,7 +110,7 @@ private slots:
         diff.match.removeLast();
         r.param_diff = diff;
         f.d._update_props_table(&r);
-        QVERIFY(f.d.props_tree->topLevelItem(1)->isExpanded());   // ten: open
+        QVERIFY(f.d.widgets().props_tree->topLevelItem(1)->isExpanded());   // ten: open
 
         // A parameter duplicate: the information line, then the matches alone, open.
         ImportedElementData p = r;
@@ -121,16 +121,16 @@ private slots:
             same.match.append({QStringLiteral("M%1").arg(i), "v", "v"});
         p.param_diff = same;
         f.d._update_props_table(&p);
-        QCOMPARE(f.d.props_tree->topLevelItemCount(), 2);
-        QCOMPARE(f.d.props_tree->topLevelItem(0)->text(0), QStringLiteral("Совпадение параметров с: «<b>Кран</b>»"));
-        QCOMPARE(f.d.props_tree->topLevelItem(0)->foreground(0).color(), QColor(140, 60, 180));
-        QVERIFY(f.d.props_tree->topLevelItem(1)->isExpanded());
+        QCOMPARE(f.d.widgets().props_tree->topLevelItemCount(), 2);
+        QCOMPARE(f.d.widgets().props_tree->topLevelItem(0)->text(0), QStringLiteral("Совпадение параметров с: «<b>Кран</b>»"));
+        QCOMPARE(f.d.widgets().props_tree->topLevelItem(0)->foreground(0).color(), QColor(140, 60, 180));
+        QVERIFY(f.d.widgets().props_tree->topLevelItem(1)->isExpanded());
 
         // A duplicate without a comparison falls back to the standard view.
         ImportedElementData plain = r;
         plain.param_diff.reset();
         f.d._update_props_table(&plain);
-        QCOMPARE(header_of(f.d.props_tree).size(), 4);
+        QCOMPARE(header_of(f.d.widgets().props_tree).size(), 4);
     }
 };
 

@@ -52,22 +52,22 @@ private slots:
         ImportRulesDialog dialog(nullptr, records);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Распределение по правилам"));
         QVERIFY(dialog.level_widgets().isEmpty());
-        QCOMPARE(dialog.preview_tree->topLevelItemCount(), 0);
-        QCOMPARE(dialog.stats_label->text(), QStringLiteral("Добавьте хотя бы один уровень для распределения"));
-        QVERIFY(dialog.no_param_folder_widget->isHidden());
+        QCOMPARE(dialog.widgets().preview_tree->topLevelItemCount(), 0);
+        QCOMPARE(dialog.widgets().stats_label->text(), QStringLiteral("Добавьте хотя бы один уровень для распределения"));
+        QVERIFY(dialog.widgets().no_param_folder_widget->isHidden());
         const ImportRules rules = dialog.get_rules_data();
         QVERIFY(rules.tags.isEmpty());
         QCOMPARE(rules.no_param_action, 0);
         QCOMPARE(rules.no_param_folder_path, QStringLiteral("Без параметров"));
 
-        dialog.no_param_combo->setCurrentIndex(1);
-        QVERIFY(!dialog.no_param_folder_widget->isHidden());
-        dialog.no_param_folder_name_le->setText(QStringLiteral("  Требуют  решения "));
-        dialog.no_param_combo->setCurrentIndex(2);
-        QVERIFY(dialog.no_param_folder_widget->isHidden());
+        dialog.widgets().no_param_combo->setCurrentIndex(1);
+        QVERIFY(!dialog.widgets().no_param_folder_widget->isHidden());
+        dialog.widgets().no_param_folder_name_le->setText(QStringLiteral("  Требуют  решения "));
+        dialog.widgets().no_param_combo->setCurrentIndex(2);
+        QVERIFY(dialog.widgets().no_param_folder_widget->isHidden());
         QCOMPARE(dialog.get_rules_data().no_param_action, 2);
         QCOMPARE(dialog.get_rules_data().no_param_folder_path, QStringLiteral("Требуют  решения"));
-        dialog.no_param_folder_name_le->setText(QStringLiteral("   "));
+        dialog.widgets().no_param_folder_name_le->setText(QStringLiteral("   "));
         QCOMPARE(dialog.get_rules_data().no_param_folder_path, QStringLiteral("Без параметров"));
     }
 
@@ -110,20 +110,20 @@ private slots:
         ImportRulesDialog dialog(nullptr, records);
         dialog._add_level();
         dialog.level_widgets()[0].combo->setCurrentIndex(0);
-        QCOMPARE(dialog.preview_tree->topLevelItemCount(), 0);   // adding a level does not refresh
+        QCOMPARE(dialog.widgets().preview_tree->topLevelItemCount(), 0);   // adding a level does not refresh
         dialog._update_preview();
-        QCOMPARE(top_texts(dialog.preview_tree),
+        QCOMPARE(top_texts(dialog.widgets().preview_tree),
                  (QStringList{"ПЭ|7", "Сталь|1", "⚠ Без нужных параметров|6"}));
-        QCOMPARE(child_texts(dialog.preview_tree->topLevelItem(0)),
+        QCOMPARE(child_texts(dialog.widgets().preview_tree->topLevelItem(0)),
                  (QStringList{"  📄 p0", "  📄 p1", "  📄 p2", "  📄 p3", "  📄 p4", "  ... и ещё 2"}));
-        QTreeWidgetItem* lacking = dialog.preview_tree->topLevelItem(2);
+        QTreeWidgetItem* lacking = dialog.widgets().preview_tree->topLevelItem(2);
         QCOMPARE(child_texts(lacking), (QStringList{"  n0", "  n1", "  n2", "  n3", "  n4", "  ... и ещё 1"}));
         QCOMPARE(lacking->foreground(0).color(), QColor(QStringLiteral("#e0922a")));
         QVERIFY(lacking->isExpanded());
-        QCOMPARE(dialog.stats_label->text(),
+        QCOMPARE(dialog.widgets().stats_label->text(),
                  QStringLiteral("Уникальных путей: 2 | Элементов с параметрами: 8 | Без параметров: 6"));
         dialog._remove_level(dialog.level_widgets()[0].widget);
-        QCOMPARE(dialog.preview_tree->topLevelItemCount(), 3);   // removal does not refresh either
+        QCOMPARE(dialog.widgets().preview_tree->topLevelItemCount(), 3);   // removal does not refresh either
     }
 };
 

@@ -79,11 +79,11 @@ private slots:
         for (QLabel* l : d.findChildren<QLabel*>())
             header = header || l->text() == "Раскладка 2 элементов по папкам";
         QVERIFY(header);
-        QCOMPARE(d.preview_tree->topLevelItemCount(), 0);
-        QVERIFY(d.stats_label->text().isEmpty());
-        QVERIFY(d.mode_by_param_rb->isChecked());
-        QVERIFY(!d.new_folder_name_le->isEnabled());
-        QVERIFY(d.no_value_folder_widget->isHidden());
+        QCOMPARE(d.widgets().preview_tree->topLevelItemCount(), 0);
+        QVERIFY(d.widgets().stats_label->text().isEmpty());
+        QVERIFY(d.widgets().mode_by_param_rb->isChecked());
+        QVERIFY(!d.widgets().new_folder_name_le->isEnabled());
+        QVERIFY(d.widgets().no_value_folder_widget->isHidden());
         const OrganizationData r = d.get_organization_data();
         QCOMPARE(r.elements, lib.elements);
         QVERIFY(r.tags.isEmpty());
@@ -101,27 +101,27 @@ private slots:
     void the_controls_keep_in_step() {
         Library lib;
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
-        d.mode_simple_rb->setChecked(true);
-        QVERIFY(!d.levels_group->isEnabled());
-        d.mode_by_param_rb->setChecked(true);
-        QVERIFY(d.levels_group->isEnabled());
-        d.no_param_combo->setCurrentIndex(1);
-        QVERIFY(!d.no_value_folder_widget->isHidden());
-        d.no_value_target_combo->setCurrentIndex(1);
-        d.no_param_combo->setCurrentIndex(2);
-        QVERIFY(d.no_value_folder_widget->isHidden());
-        d.create_new_folder_cb->setChecked(true);
-        QVERIFY(d.new_folder_name_le->isEnabled());
-        d.new_folder_name_le->setText("  Новая  ");
-        d.create_new_folder_cb->setChecked(false);
-        d.no_value_folder_name_le->setText("   ");
+        d.widgets().mode_simple_rb->setChecked(true);
+        QVERIFY(!d.widgets().levels_group->isEnabled());
+        d.widgets().mode_by_param_rb->setChecked(true);
+        QVERIFY(d.widgets().levels_group->isEnabled());
+        d.widgets().no_param_combo->setCurrentIndex(1);
+        QVERIFY(!d.widgets().no_value_folder_widget->isHidden());
+        d.widgets().no_value_target_combo->setCurrentIndex(1);
+        d.widgets().no_param_combo->setCurrentIndex(2);
+        QVERIFY(d.widgets().no_value_folder_widget->isHidden());
+        d.widgets().create_new_folder_cb->setChecked(true);
+        QVERIFY(d.widgets().new_folder_name_le->isEnabled());
+        d.widgets().new_folder_name_le->setText("  Новая  ");
+        d.widgets().create_new_folder_cb->setChecked(false);
+        d.widgets().no_value_folder_name_le->setText("   ");
         OrganizationData r = d.get_organization_data();
         QCOMPARE(r.no_param_action, 2);
         QCOMPARE(r.no_value_folder_location, QString("root"));
         QVERIFY(!r.create_new_folder);
         QCOMPARE(r.new_folder_name, QString("Новая"));
         QCOMPARE(r.no_value_folder_name, QString("Без значения"));
-        d.no_value_folder_name_le->setText(" Прочее ");
+        d.widgets().no_value_folder_name_le->setText(" Прочее ");
         QCOMPARE(d.get_organization_data().no_value_folder_name, QString("Прочее"));
     }
 
@@ -152,7 +152,7 @@ private slots:
         Library lib;
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
         QPushButton* add = nullptr;
-        for (QPushButton* b : d.levels_group->findChildren<QPushButton*>())
+        for (QPushButton* b : d.widgets().levels_group->findChildren<QPushButton*>())
             if (b->text() == QString("+ Добавить уровень"))
                 add = b;
         QVERIFY(add);
@@ -160,7 +160,7 @@ private slots:
         add->click();
         QCOMPARE(d.level_widgets().size(), 2);
         QCOMPARE(d.level_widgets()[1].combo->count(), 2);
-        QCOMPARE(d.level_widgets()[1].widget->parentWidget(), d.levels_area);
+        QCOMPARE(d.level_widgets()[1].widget->parentWidget(), d.widgets().levels_editor->area());
         QPushButton* remove = nullptr;
         for (QPushButton* b : d.level_widgets()[0].widget->findChildren<QPushButton*>())
             if (b->text() == QString("✕"))
@@ -176,16 +176,16 @@ private slots:
     void the_target_tree_and_the_record() {
         Library lib;
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
-        QCOMPARE(d.target_tree->topLevelItemCount(), 1);
-        QTreeWidgetItem* root = d.target_tree->topLevelItem(0);
+        QCOMPARE(d.widgets().target_tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = d.widgets().target_tree->topLevelItem(0);
         QCOMPARE(root->text(0), QString("📁 lib.libx (корень)"));
         QVERIFY(root->isExpanded());
         QCOMPARE(root->childCount(), 1);
-        d.target_tree->setCurrentItem(root->child(0));
+        d.widgets().target_tree->setCurrentItem(root->child(0));
         OrganizationData r = d.get_organization_data();
         QCOMPARE(r.target_folder, lib.folder);
         QCOMPARE(r.target_meta, lib.editor.ws.sources().first());
-        d.target_tree->setCurrentItem(root);
+        d.widgets().target_tree->setCurrentItem(root);
         QCOMPARE(d.get_organization_data().target_folder, lib.body);
     }
 
@@ -195,17 +195,17 @@ private slots:
         OrganizeByParamDialog d(nullptr, lib.elements, &lib.editor);
         d._add_level();
         d.level_widgets()[0].combo->setCurrentIndex(1);
-        QVERIFY(d.stats_label->text().isEmpty());
+        QVERIFY(d.widgets().stats_label->text().isEmpty());
         d._update_preview();
-        QCOMPARE(d.preview_tree->topLevelItemCount(), 1);
-        QCOMPARE(d.preview_tree->topLevelItem(0)->text(0), QString("ПЭ"));
-        QCOMPARE(d.preview_tree->topLevelItem(0)->text(1), QString("2"));
-        QVERIFY(d.preview_tree->topLevelItem(0)->isExpanded());
-        d.mode_simple_rb->setChecked(true);
-        QCOMPARE(d.preview_tree->topLevelItem(0)->text(0), QString("ПЭ"));
+        QCOMPARE(d.widgets().preview_tree->topLevelItemCount(), 1);
+        QCOMPARE(d.widgets().preview_tree->topLevelItem(0)->text(0), QString("ПЭ"));
+        QCOMPARE(d.widgets().preview_tree->topLevelItem(0)->text(1), QString("2"));
+        QVERIFY(d.widgets().preview_tree->topLevelItem(0)->isExpanded());
+        d.widgets().mode_simple_rb->setChecked(true);
+        QCOMPARE(d.widgets().preview_tree->topLevelItem(0)->text(0), QString("ПЭ"));
         d._update_preview();
-        QCOMPARE(d.preview_tree->topLevelItem(0)->text(0), QString("Все элементы (2)"));
-        QCOMPARE(d.stats_label->text(), QString("Будет перемещено элементов: 2"));
+        QCOMPARE(d.widgets().preview_tree->topLevelItem(0)->text(0), QString("Все элементы (2)"));
+        QCOMPARE(d.widgets().stats_label->text(), QString("Будет перемещено элементов: 2"));
     }
 };
 

@@ -45,8 +45,8 @@ public:
 // "group[group cell:key,...]" per group row, the key being the tag or else the XML name.
 QString tree_of(const PropertyOrderDialog& d) {
     QStringList out;
-    for (int g = 0; g < d.tree->topLevelItemCount(); ++g) {
-        const QTreeWidgetItem* group = d.tree->topLevelItem(g);
+    for (int g = 0; g < d.widgets().tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = d.widgets().tree->topLevelItem(g);
         QStringList rows;
         for (int c = 0; c < group->childCount(); ++c)
             rows << group->child(c)->text(0) + ":" + (group->child(c)->text(2).isEmpty() ? group->child(c)->text(3)
@@ -96,11 +96,11 @@ private slots:
         QCOMPARE(plain.elements, lib.elements);
         QVERIFY(!plain._template.has_value());
         QCOMPARE(plain.windowTitle(), QString("Порядок параметров"));
-        QVERIFY(plain.prefer_tag_cb->isChecked());
-        QCOMPARE(plain.tree->headerItem()->text(3), QString("Имя в XML"));
+        QVERIFY(plain.widgets().prefer_tag_cb->isChecked());
+        QCOMPARE(plain.widgets().tree->headerItem()->text(3), QString("Имя в XML"));
         QCOMPARE(tree_of(plain), QString("Размеры[Размеры:L,Размеры:W] Разное[Разное:Разное|Цвет]"));
-        QVERIFY(plain.tree->topLevelItem(0)->isExpanded());
-        QVERIFY(plain.tree->after_drop_callback);
+        QVERIFY(plain.widgets().tree->topLevelItem(0)->isExpanded());
+        QVERIFY(plain.widgets().tree->after_drop_callback);
         // A group row with an empty title: its rows show "Разное".
         const PropertyOrderTemplate kept{{"", {{"name", "Разное|Цвет"}, {"tag", "W"}}}, {"Пусто", {}}};
         PropertyOrderDialog arranged(nullptr, &lib.editor, lib.elements, kept);
@@ -110,21 +110,21 @@ private slots:
     void one_step_moves_stay_in_their_level() {
         Library lib;
         PropertyOrderDialog d(nullptr, &lib.editor, lib.elements);
-        QTreeWidgetItem* sizes = d.tree->topLevelItem(0);
-        d.tree->setCurrentItem(sizes->child(0));
+        QTreeWidgetItem* sizes = d.widgets().tree->topLevelItem(0);
+        d.widgets().tree->setCurrentItem(sizes->child(0));
         d._move_selected(-1);
         QCOMPARE(tree_of(d), QString("Размеры[Размеры:L,Размеры:W] Разное[Разное:Разное|Цвет]"));
-        d.move_down_btn->click();
+        d.widgets().move_down_btn->click();
         QCOMPARE(tree_of(d), QString("Размеры[Размеры:W,Размеры:L] Разное[Разное:Разное|Цвет]"));
         d._move_selected(1);
         d._move_selected(2);
         d._move_selected(0);
         QCOMPARE(tree_of(d), QString("Размеры[Размеры:W,Размеры:L] Разное[Разное:Разное|Цвет]"));
-        d.tree->setCurrentItem(sizes);
+        d.widgets().tree->setCurrentItem(sizes);
         sizes->child(0)->setSelected(true);   // only the current row moves
         d._move_selected(1);
         QCOMPARE(tree_of(d), QString("Разное[Разное:Разное|Цвет] Размеры[Размеры:W,Размеры:L]"));
-        QCOMPARE(d.tree->currentItem(), sizes);
+        QCOMPARE(d.widgets().tree->currentItem(), sizes);
         QVERIFY(sizes->isExpanded());
         d._move_selected(1);
         QCOMPARE(tree_of(d), QString("Разное[Разное:Разное|Цвет] Размеры[Размеры:W,Размеры:L]"));
@@ -137,7 +137,7 @@ private slots:
         d.resize(1050, 680);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        d.tree->setCurrentItem(d.tree->topLevelItem(1));
+        d.widgets().tree->setCurrentItem(d.widgets().tree->topLevelItem(1));
         QStringList shown;
         auto pick_up = [&] {
             QTimer::singleShot(0, &d, [&] {
@@ -151,11 +151,11 @@ private slots:
             });
         };
         pick_up();
-        d._on_tree_context_menu(QPoint(5, d.tree->viewport()->height() - 5));
+        d._on_tree_context_menu(QPoint(5, d.widgets().tree->viewport()->height() - 5));
         QVERIFY(shown.isEmpty());
         QCOMPARE(tree_of(d), QString("Размеры[Размеры:L,Размеры:W] Разное[Разное:Разное|Цвет]"));
         pick_up();
-        d._on_tree_context_menu(d.tree->visualItemRect(d.tree->topLevelItem(0)->child(1)).center());
+        d._on_tree_context_menu(d.widgets().tree->visualItemRect(d.widgets().tree->topLevelItem(0)->child(1)).center());
         QCOMPARE(shown, (QStringList{"Переместить вверх", "Переместить вниз"}));
         QCOMPARE(tree_of(d), QString("Разное[Разное:Разное|Цвет] Размеры[Размеры:L,Размеры:W]"));
     }
@@ -166,7 +166,7 @@ private slots:
     void applying_reorders_and_files_once() {
         Library lib;
         PropertyOrderDialog d(nullptr, &lib.editor, lib.elements);
-        QList<test::SeenBox> boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        QList<test::SeenBox> boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Готово"));
         QCOMPARE(boxes[0].text, QString("Порядок применён к 2 элементам из 2"));
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(lib.editor.kept.has_value());
         QCOMPARE(*lib.editor.kept, (PropertyOrderTemplate{{"Размеры", {{"tag", "L"}, {"tag", "W"}}}, {"Разное", {{"name", "Разное|Цвет"}}}}));
         QCOMPARE(lib.editor.properties_refreshed, 1);
-        boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes[0].text, QString("Порядок применён к 0 элементам из 2"));
         QCOMPARE(lib.editor.properties_refreshed, 2);
         const ItemRecord* record = lib.editor.ws.params().item_props.find("e1");
@@ -185,12 +185,12 @@ private slots:
 
         // The colour, W, L: the sizes are listed by tag only, so by name they are unplaced and keep
         // their order after the colour.
-        d.tree->setCurrentItem(d.tree->topLevelItem(1));
+        d.widgets().tree->setCurrentItem(d.widgets().tree->topLevelItem(1));
         d._move_selected(-1);
-        d.tree->setCurrentItem(d.tree->topLevelItem(1)->child(0));
+        d.widgets().tree->setCurrentItem(d.widgets().tree->topLevelItem(1)->child(0));
         d._move_selected(1);
-        d.prefer_tag_cb->setChecked(false);
-        boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        d.widgets().prefer_tag_cb->setChecked(false);
+        boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes[0].text, QString("Порядок применён к 2 элементам из 2"));
         QCOMPARE(values_of(lib.elements[1]), QString("c,l,w"));
     }
@@ -207,12 +207,12 @@ private slots:
         Library lib;
         PropertyOrderDialog d(nullptr, &lib.editor, no_elements ? QList<ElementPtr>{} : lib.elements);
         if (!no_elements)
-            for (int g = 0; g < d.tree->topLevelItemCount(); ++g)
-                for (int c = 0; c < d.tree->topLevelItem(g)->childCount(); ++c) {
-                    d.tree->topLevelItem(g)->child(c)->setText(2, " ");
-                    d.tree->topLevelItem(g)->child(c)->setText(3, QString());
+            for (int g = 0; g < d.widgets().tree->topLevelItemCount(); ++g)
+                for (int c = 0; c < d.widgets().tree->topLevelItem(g)->childCount(); ++c) {
+                    d.widgets().tree->topLevelItem(g)->child(c)->setText(2, " ");
+                    d.widgets().tree->topLevelItem(g)->child(c)->setText(3, QString());
                 }
-        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Внимание"));
         QCOMPARE(boxes[0].text, text);
@@ -229,7 +229,7 @@ private slots:
             if (auto* progress = d.findChild<QProgressDialog*>())
                 progress->cancel();
         });
-        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Отменено"));
         QCOMPARE(boxes[0].text, QString("Отменено пользователем"));
@@ -246,7 +246,7 @@ private slots:
         Library lib;
         PropertyOrderDialog d(nullptr, &lib.editor, lib.elements);
         lib.editor.ws.reindex_hook = [](const ElementPtr&) { throw Error(QStringLiteral("Индекс <недоступен>")); };
-        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.apply_btn->click(); });
+        const QList<test::SeenBox> boxes = test::answer_boxes([&] { d.widgets().apply_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Ошибка"));
         QCOMPARE(boxes[0].text, QString("Индекс <недоступен>"));

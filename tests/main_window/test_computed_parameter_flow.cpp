@@ -119,24 +119,24 @@ ElementPtr property_named(const ElementPtr& item, const QString& name) {
 }
 
 void set_target(ComputedParameterDialog* d, const QString& formula, const QString& tag = QStringLiteral("W")) {
-    d->group_combo->setEditText(QStringLiteral("Г"));
-    d->name_combo->setEditText(QStringLiteral("Ширина"));
-    d->tag_combo->setEditText(tag);
-    d->formula_edit->setPlainText(formula);
+    d->widgets().group_combo->setEditText(QStringLiteral("Г"));
+    d->widgets().name_combo->setEditText(QStringLiteral("Ширина"));
+    d->widgets().tag_combo->setEditText(tag);
+    d->widgets().formula_edit->setPlainText(formula);
 }
 
 QStringList statuses(const ComputedParameterDialog* d) {
     QStringList out;
-    for (int r = 0; r < d->results_table->rowCount(); ++r)
-        out << d->results_table->item(r, 0)->data(Qt::UserRole + 1).toString();
+    for (int r = 0; r < d->widgets().results_table->rowCount(); ++r)
+        out << d->widgets().results_table->item(r, 0)->data(Qt::UserRole + 1).toString();
     return out;
 }
 
 QStringList shown_rows(const ComputedParameterDialog* d) {
     QStringList out;
-    for (int r = 0; r < d->results_table->rowCount(); ++r)
-        if (!d->results_table->isRowHidden(r))
-            out << d->results_table->item(r, 0)->text();
+    for (int r = 0; r < d->widgets().results_table->rowCount(); ++r)
+        if (!d->widgets().results_table->isRowHidden(r))
+            out << d->widgets().results_table->item(r, 0)->text();
     return out;
 }
 
@@ -192,36 +192,36 @@ private slots:
     void test_run_rows_filter_and_search() {
         Window w;
         ComputedParameterDialog* d = w.open();
-        QVERIFY(d->test_formula_btn->isEnabled() && d->apply_formula_btn->isEnabled());
+        QVERIFY(d->widgets().test_formula_btn->isEnabled() && d->widgets().apply_formula_btn->isEnabled());
         set_target(d, QStringLiteral("%ElementTag_L% + 0.25"));
-        d->test_formula_btn->click();
+        d->widgets().test_formula_btn->click();
         QCOMPARE(statuses(d), (QStringList{"success", "success", "success", "error", "skipped"}));
-        QCOMPARE(d->results_summary_label->text(),
+        QCOMPARE(d->widgets().results_summary_label->text(),
                  QStringLiteral("Проверено: 5 из 5 · Успешно: 3 · Пропущено заполненных: 1 · Ошибок: 1"));
-        QCOMPARE(d->results_table->item(0, 1)->text(), QStringLiteral("1.75"));
-        QCOMPARE(d->results_table->item(0, 3)->text(), w.win.workspace().guid_to_path(QStringLiteral("p1")));
-        QCOMPARE(d->results_table->item(4, 1)->text(), QStringLiteral("Пропущено"));
-        QCOMPARE(d->results_table->item(4, 2)->text(), QStringLiteral("Значение целевого параметра уже заполнено"));
-        QVERIFY(d->results_panel->isVisible());
-        QCOMPARE(d->results_filter_combo->currentIndex(), 1);
+        QCOMPARE(d->widgets().results_table->item(0, 1)->text(), QStringLiteral("1.75"));
+        QCOMPARE(d->widgets().results_table->item(0, 3)->text(), w.win.workspace().guid_to_path(QStringLiteral("p1")));
+        QCOMPARE(d->widgets().results_table->item(4, 1)->text(), QStringLiteral("Пропущено"));
+        QCOMPARE(d->widgets().results_table->item(4, 2)->text(), QStringLiteral("Значение целевого параметра уже заполнено"));
+        QVERIFY(d->widgets().results_panel->isVisible());
+        QCOMPARE(d->widgets().results_filter_combo->currentIndex(), 1);
         QCOMPARE(shown_rows(d), QStringList{"Труба 4"});
-        QVERIFY(d->apply_successful_btn->isEnabled());
-        QCOMPARE(d->apply_successful_btn->text(), QStringLiteral("Применить только успешные (3)"));
-        d->results_filter_combo->setCurrentIndex(2);
+        QVERIFY(d->widgets().apply_successful_btn->isEnabled());
+        QCOMPARE(d->widgets().apply_successful_btn->text(), QStringLiteral("Применить только успешные (3)"));
+        d->widgets().results_filter_combo->setCurrentIndex(2);
         QCOMPARE(shown_rows(d), (QStringList{"Труба 1", "Труба 2", "Труба 3"}));
-        d->results_filter_combo->setCurrentIndex(0);
-        d->results_search_edit->setText(QStringLiteral("  P3 ")); // the GUID, in any case
+        d->widgets().results_filter_combo->setCurrentIndex(0);
+        d->widgets().results_search_edit->setText(QStringLiteral("  P3 ")); // the GUID, in any case
         QCOMPARE(shown_rows(d), QStringList{"Труба 3"});
 
         // Editing the formula forgets the test but keeps the rows.
-        d->formula_edit->insertPlainText(QStringLiteral(" "));
-        QCOMPARE(d->results_summary_label->text(), QStringLiteral("Формула изменена — выполните проверку повторно"));
-        QVERIFY(!d->apply_successful_btn->isEnabled());
-        QCOMPARE(d->results_table->rowCount(), 5);
+        d->widgets().formula_edit->insertPlainText(QStringLiteral(" "));
+        QCOMPARE(d->widgets().results_summary_label->text(), QStringLiteral("Формула изменена — выполните проверку повторно"));
+        QVERIFY(!d->widgets().apply_successful_btn->isEnabled());
+        QCOMPARE(d->widgets().results_table->rowCount(), 5);
 
         // Refusals: an empty formula.
-        d->formula_edit->clear();
-        const auto boxes = answer_boxes([&] { d->test_formula_btn->click(); });
+        d->widgets().formula_edit->clear();
+        const auto boxes = answer_boxes([&] { d->widgets().test_formula_btn->click(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("Введите формулу"));
     }
@@ -230,7 +230,7 @@ private slots:
         Window w;
         ComputedParameterDialog* d = w.open();
         set_target(d, QStringLiteral("%ElementTag_L% + 0.25"));
-        auto boxes = answer_boxes([&] { d->apply_formula_btn->click(); });
+        auto boxes = answer_boxes([&] { d->widgets().apply_formula_btn->click(); });
         QCOMPARE(titles(boxes), QStringList{"Формула не применена"});
         QCOMPARE(boxes[0].text,
                  QStringLiteral("Обнаружено элементов с ошибками: 1.\nВ боковой панели уже показаны только проблемные "
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(!property_named(w.item("p1"), QStringLiteral("Г|Ширина")));
 
         // Successful only: p2's tag conflict is answered No (skipped), the report follows.
-        boxes = answer_boxes([&] { d->apply_successful_btn->click(); },
+        boxes = answer_boxes([&] { d->widgets().apply_successful_btn->click(); },
                              [](const SeenBox& b) { return b.title == u"Конфликт тега" ? QMessageBox::No : QMessageBox::NoButton; });
         QCOMPARE(titles(boxes), (QStringList{"Конфликт тега", "Результат"}));
         QVERIFY(boxes[1].text.startsWith(QStringLiteral("Успешно создано/обновлено параметров: 2\nПропущено из-за "
@@ -249,10 +249,10 @@ private slots:
         QCOMPARE(made->get(u"Value"), QStringLiteral("1,75"));
         QCOMPARE(property_named(w.item("p2"), QStringLiteral("Г|Старое"))->get(u"Value"), QStringLiteral("9"));
         // The skipped p5 left with them; p4 (error) stays.
-        QCOMPARE(d->working_set_label->text(), QStringLiteral("Текущий параметр: обработано 4 из 5 · осталось 1"));
-        QCOMPARE(d->test_formula_btn->text(), QStringLiteral("Протестировать остаток (1)"));
-        QVERIFY(d->reset_working_set_btn->isEnabled());
-        QCOMPARE(d->results_filter_combo->currentIndex(), 1);
+        QCOMPARE(d->widgets().working_set_label->text(), QStringLiteral("Текущий параметр: обработано 4 из 5 · осталось 1"));
+        QCOMPARE(d->widgets().test_formula_btn->text(), QStringLiteral("Протестировать остаток (1)"));
+        QVERIFY(d->widgets().reset_working_set_btn->isEnabled());
+        QCOMPARE(d->widgets().results_filter_combo->currentIndex(), 1);
         QCOMPARE(w.win.workspace().filtered_elements().size(), 5);
 
         // One undo step takes the whole application back.
@@ -265,14 +265,14 @@ private slots:
         Window w;
         ComputedParameterDialog* d = w.open();
         set_target(d, QStringLiteral("1"), QStringLiteral("N"));
-        d->only_empty_values_cb->setChecked(false);
-        auto boxes = answer_boxes([&] { d->apply_formula_btn->click(); });
+        d->widgets().only_empty_values_cb->setChecked(false);
+        auto boxes = answer_boxes([&] { d->widgets().apply_formula_btn->click(); });
         QCOMPARE(titles(boxes), QStringList{"Результат"});
-        QCOMPARE(d->working_set_label->text(), QStringLiteral("Текущий параметр: обработано 5 из 5 · осталось 0"));
-        QVERIFY(!d->test_formula_btn->isEnabled() && !d->apply_formula_btn->isEnabled());
+        QCOMPARE(d->widgets().working_set_label->text(), QStringLiteral("Текущий параметр: обработано 5 из 5 · осталось 0"));
+        QVERIFY(!d->widgets().test_formula_btn->isEnabled() && !d->widgets().apply_formula_btn->isEnabled());
 
-        d->name_combo->setEditText(QStringLiteral("Другое"));
-        d->tag_combo->setEditText(QStringLiteral("M"));
+        d->widgets().name_combo->setEditText(QStringLiteral("Другое"));
+        d->widgets().tag_combo->setEditText(QStringLiteral("M"));
         boxes = answer_boxes([&] { d->_apply_and_continue(false); },
                              [](const SeenBox&) { return QMessageBox::No; });
         QCOMPARE(titles(boxes), QStringList{"Изменён целевой параметр"});
@@ -283,22 +283,22 @@ private slots:
         QCOMPARE(titles(boxes), (QStringList{"Изменён целевой параметр", "Результат"}));
         QVERIFY(property_named(w.item("p3"), QStringLiteral("Г|Другое")));
 
-        d->reset_working_set_btn->click();
-        QCOMPARE(d->working_set_label->text(), QStringLiteral("Рабочий набор: 5 элементов"));
-        QVERIFY(d->name_combo->currentText().isEmpty());
-        QVERIFY(d->formula_edit->toPlainText().isEmpty());
-        QVERIFY(d->only_empty_values_cb->isChecked());
-        QCOMPARE(d->results_table->rowCount(), 0);
-        QCOMPARE(d->results_summary_label->text(), QStringLiteral("Новый цикл обработки ещё не проверялся"));
-        QCOMPARE(d->group_combo->currentText(), QStringLiteral("Г"));
-        QVERIFY(!d->reset_working_set_btn->isEnabled());
+        d->widgets().reset_working_set_btn->click();
+        QCOMPARE(d->widgets().working_set_label->text(), QStringLiteral("Рабочий набор: 5 элементов"));
+        QVERIFY(d->widgets().name_combo->currentText().isEmpty());
+        QVERIFY(d->widgets().formula_edit->toPlainText().isEmpty());
+        QVERIFY(d->widgets().only_empty_values_cb->isChecked());
+        QCOMPARE(d->widgets().results_table->rowCount(), 0);
+        QCOMPARE(d->widgets().results_summary_label->text(), QStringLiteral("Новый цикл обработки ещё не проверялся"));
+        QCOMPARE(d->widgets().group_combo->currentText(), QStringLiteral("Г"));
+        QVERIFY(!d->widgets().reset_working_set_btn->isEnabled());
     }
 
     void caption_mode_writes_captions_without_undo() {
         Window w;
         ComputedParameterDialog* d = w.open();
-        d->apply_to_caption_cb->setChecked(true);
-        d->formula_edit->setPlainText(QStringLiteral("'Труба ' + %TextTag_L%"));
+        d->widgets().apply_to_caption_cb->setChecked(true);
+        d->widgets().formula_edit->setPlainText(QStringLiteral("'Труба ' + %TextTag_L%"));
         const qsizetype steps = w.win.workspace().undo_manager().undo_stack().size();
         auto boxes = answer_boxes([&] { d->_apply_successful_only(); });
         QCOMPARE(titles(boxes), QStringList{"Результат"});
@@ -313,16 +313,16 @@ private slots:
         set_target(d, QStringLiteral("1"), QStringLiteral("N"));
         const ElementPtr old_p1 = w.item("p1");
         w.load(w.path); // new objects, same GUIDs
-        d->test_formula_btn->click();
+        d->widgets().test_formula_btn->click();
         QCOMPARE(d->elements.size(), 5);
         QVERIFY(d->elements.first() != old_p1);
         QCOMPARE(d->elements.first(), w.item("p1"));
 
         w.item("p2")->detach();
         w.win.workspace().rebuild_element_index();
-        d->test_formula_btn->click();
-        QCOMPARE(d->working_set_label->text(), QStringLiteral("Рабочий набор: 4 элементов"));
-        QCOMPARE(d->results_table->rowCount(), 4);
+        d->widgets().test_formula_btn->click();
+        QCOMPARE(d->widgets().working_set_label->text(), QStringLiteral("Рабочий набор: 4 элементов"));
+        QCOMPARE(d->widgets().results_table->rowCount(), 4);
     }
 
     void busy_guard_and_refused_close() {
@@ -347,9 +347,9 @@ private slots:
         Window w;
         ComputedParameterDialog* d = w.open();
         set_target(d, QStringLiteral("%ElementTag_L%"));
-        d->test_formula_btn->click();
+        d->widgets().test_formula_btn->click();
         const int row = 2; // p3
-        emit d->results_table->cellDoubleClicked(row, 3);
+        emit d->widgets().results_table->cellDoubleClicked(row, 3);
         QCOMPARE(w.win.tree_elems()->currentItem(), w.win.guid_to_itemwidget().value(QStringLiteral("p3")));
         QCOMPARE(w.win.filtered_tree()->currentItem()->text(1), QStringLiteral("p3"));
         QCOMPARE(w.win.statusBar()->currentMessage(),
@@ -373,12 +373,12 @@ private slots:
     void test_run_over_a_libx_library() {
         SyntheticWindow w(120);
         ComputedParameterDialog* d = w.dialog;
-        d->formula_edit->setPlainText(QStringLiteral("%ElementTag_P1 мм% + 1"));
+        d->widgets().formula_edit->setPlainText(QStringLiteral("%ElementTag_P1 мм% + 1"));
         const auto record = d->test_formula();
         QVERIFY(record);
         QCOMPARE(record->success, 120);
         QVERIFY(!record->canceled);
-        QCOMPARE(d->results_table->rowCount(), 120);
+        QCOMPARE(d->widgets().results_table->rowCount(), 120);
     }
 
     // A formula that takes tens of milliseconds per element: once the progress shows, the window
@@ -387,7 +387,7 @@ private slots:
     void cancel_answers_within_half_a_second() {
         SyntheticWindow w(300);
         ComputedParameterDialog* d = w.dialog;
-        d->formula_edit->setPlainText(QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"));
+        d->widgets().formula_edit->setPlainText(QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"));
 
         QElapsedTimer clock;
         clock.start();

@@ -77,7 +77,7 @@ class TestImportElementsCommand : public QObject {
                 for (int i = 0; i < untick; ++i)
                     d->_parsed_elements[d->_parsed_elements.size() - 1 - i].checked = false;
                 d->_update_structure_tree();
-                d->import_btn->click();
+                d->widgets().import_btn->click();
             });
         });
     }

@@ -1,6 +1,6 @@
 // The main window as a user meets it right after start: layout, panels, menus, the 3D pane
 // switch and the appearance choices.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "shell/appearance.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(run(never), (QList<ShownBox>{{"Внимание", "Сначала отфильтруйте элементы"}}));
         win->workspace().set_filter({{element("e1")}});
         QCOMPARE(run([](OrganizeByParamDialog&) {}), (QList<ShownBox>{{"Внимание", "Добавьте хотя бы один уровень раскладки"}}));
-        QCOMPARE(run([](OrganizeByParamDialog& d) { d.mode_simple_rb->setChecked(true); }),
+        QCOMPARE(run([](OrganizeByParamDialog& d) { d.widgets().mode_simple_rb->setChecked(true); }),
                  (QList<ShownBox>{{"Ошибка", "Не выбрана целевая папка"}}));
         adopt_named_libraries(win->workspace(), {{xml::Element::create("Body"), "a.xml"}, {xml::Element::create("Body"), "b.xml"}});
         win->workspace().set_filter({{xml::Element::create("Item")}});
@@ -94,11 +94,11 @@ private slots:
     void a_run_moves_and_rebuilds() {
         win->workspace().set_filter({{element("e1"), element("e3")}});
         const QList<ShownBox> boxes = run([](OrganizeByParamDialog& d) {
-            d.mode_simple_rb->setChecked(true);
-            QTreeWidgetItem* root = d.target_tree->topLevelItem(0);
+            d.widgets().mode_simple_rb->setChecked(true);
+            QTreeWidgetItem* root = d.widgets().target_tree->topLevelItem(0);
             for (int i = 0; i < root->childCount(); ++i)
                 if (root->child(i)->text(0) == "📁 Пустая")
-                    d.target_tree->setCurrentItem(root->child(i));
+                    d.widgets().target_tree->setCurrentItem(root->child(i));
         });
         QCOMPARE(boxes, (QList<ShownBox>{{"Раскладка завершена", "Перемещено элементов: 2"}}));
         const xml::ElementPtr f3 = element("f3");

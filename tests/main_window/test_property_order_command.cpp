@@ -47,9 +47,9 @@ QString values_of(const xml::ElementPtr& e) {
 // Tag or XML name of every parameter row, in tree order.
 QStringList keys_of(const PropertyOrderDialog& d) {
     QStringList out;
-    for (int g = 0; g < d.tree->topLevelItemCount(); ++g)
-        for (int c = 0; c < d.tree->topLevelItem(g)->childCount(); ++c) {
-            const QTreeWidgetItem* row = d.tree->topLevelItem(g)->child(c);
+    for (int g = 0; g < d.widgets().tree->topLevelItemCount(); ++g)
+        for (int c = 0; c < d.widgets().tree->topLevelItem(g)->childCount(); ++c) {
+            const QTreeWidgetItem* row = d.widgets().tree->topLevelItem(g)->child(c);
             out << (row->text(2).isEmpty() ? row->text(3) : row->text(2));
         }
     return out;
@@ -87,7 +87,7 @@ class PropertyOrderCommandTest : public QObject {
                          if (auto* dialog = qobject_cast<PropertyOrderDialog*>(modal)) {
                              QTimer::singleShot(0, dialog, [&, dialog] {
                                  in_dialog(*dialog);
-                                 dialog->close_btn->click();
+                                 dialog->widgets().close_btn->click();
                              });
                          } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                              boxes.append({box->windowTitle(), box->text()});
@@ -131,10 +131,10 @@ private slots:
             QVERIFY(!d._template.has_value());
             QCOMPARE(d.elements, win->workspace().filtered_elements());
             QCOMPARE(keys_of(d), (QStringList{"L", "W", "Разное|Цвет"}));
-            d.tree->setCurrentItem(d.tree->topLevelItem(1));
-            d.move_up_btn->click();   // "Разное" first
+            d.widgets().tree->setCurrentItem(d.widgets().tree->topLevelItem(1));
+            d.widgets().move_up_btn->click();   // "Разное" first
             QCOMPARE(keys_of(d), (QStringList{"Разное|Цвет", "L", "W"}));
-            d.apply_btn->click();
+            d.widgets().apply_btn->click();
         });
         QCOMPARE(boxes, (QList<ShownBox>{{"Готово", "Порядок применён к 2 элементам из 2"}}));
         QCOMPARE(values_of(element("e1")), QString("c,l,w"));

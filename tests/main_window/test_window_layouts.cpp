@@ -222,13 +222,13 @@ QList<WindowRow> windows() {
              QVERIFY(QTest::qWaitForWindowExposed(dialog));
              check(dialog);
              dialog->_set_results_visible(true);
-             QVERIFY(QTest::qWaitForWindowExposed(dialog->results_panel));
-             check(dialog->results_panel);
+             QVERIFY(QTest::qWaitForWindowExposed(dialog->widgets().results_panel));
+             check(dialog->widgets().results_panel);
              // Beside its dialog wherever the screen has room for both.
              const QRect area = dialog->screen()->availableGeometry();
-             if (area.width() >= dialog->frameGeometry().width() + 8 + dialog->results_panel->minimumWidth())
-                 QVERIFY2(!dialog->results_panel->frameGeometry().intersects(dialog->frameGeometry()),
-                          qPrintable(QDebug::toString(dialog->results_panel->frameGeometry()) +
+             if (area.width() >= dialog->frameGeometry().width() + 8 + dialog->widgets().results_panel->minimumWidth())
+                 QVERIFY2(!dialog->widgets().results_panel->frameGeometry().intersects(dialog->frameGeometry()),
+                          qPrintable(QDebug::toString(dialog->widgets().results_panel->frameGeometry()) +
                                      QDebug::toString(dialog->frameGeometry())));
              dialog->close();
          }},

@@ -1,6 +1,6 @@
 // What the preview draws, read back from a real OpenGL framebuffer (Mesa under Xvfb): the two
 // backgrounds, a face lit by the bright shader, an axis line and a connection-point sphere.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "models3d/widgets/preview_gl_view.h"

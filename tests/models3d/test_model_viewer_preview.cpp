@@ -1,6 +1,6 @@
 // The preview with its 3D view, driven offscreen without ever being shown: what a load puts into
 // the scene and says, the camera and the mouse, axes, themes and connection points.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "models3d/widgets/preview_gl_view.h"

@@ -1,5 +1,5 @@
 // The model preview without its 3D view: what it says and how it follows the appearance.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/isolated_user_dirs.h"

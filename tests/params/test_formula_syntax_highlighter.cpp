@@ -1,5 +1,5 @@
 // Formula colouring read back character by character from a real document, in both themes.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "params/formula_syntax_highlighter.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // The saved appearance, its normalisation, the two themes and the notification of 3D previews.
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "shell/appearance.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"

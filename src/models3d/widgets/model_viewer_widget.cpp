@@ -1,8 +1,8 @@
 #include "models3d/widgets/model_viewer_widget.h"
 
+#include "app/appearance_settings.h"
 #include "app/error.h"
 #include "library/console.h"
-#include "shell/appearance_settings.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/preview_gl_version.h"
 #include "models3d/shader_registry.h"

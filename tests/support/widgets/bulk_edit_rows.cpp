@@ -9,8 +9,8 @@
 namespace kolmo::test {
 
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name) {
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dlg.widgets().params_table->topLevelItem(i);
         if (const ParamRowDataPtr d = BulkEditDialog::row_data(item); d && d->full_name == full_name)
             return item;
     }
@@ -18,7 +18,7 @@ QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_nam
 }
 
 void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names) {
-    dlg.params_table->clearSelection();
+    dlg.widgets().params_table->clearSelection();
     for (const QString& name : full_names)
         if (QTreeWidgetItem* item = overview_row(dlg, name))
             item->setSelected(true);
@@ -26,10 +26,10 @@ void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names) {
 
 QStringList overview_shown(const BulkEditDialog& dlg) {
     QStringList out;
-    for (int i = 0; i < dlg.params_table->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = dlg.params_table->topLevelItem(i);
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = dlg.widgets().params_table->topLevelItem(i);
         QStringList parts;
-        for (int c = 0; c < dlg.params_table->columnCount(); ++c)
+        for (int c = 0; c < dlg.widgets().params_table->columnCount(); ++c)
             parts << item->text(c) << item->toolTip(c) << item->data(c, HIGHLIGHT_COLOR_ROLE).toString();
         const ParamRowDataPtr d = BulkEditDialog::row_data(item);
         parts << QString::number(d ? d->elements.size() : -1);

@@ -1,4 +1,4 @@
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 
 #include "app/constants.h"
 #include "app/text.h"

@@ -1,8 +1,8 @@
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "dialogs/plain_message_box.h"
 
 #include "shell/app_icon.h"
-#include "shell/appearance_settings.h"
+#include "app/appearance_settings.h"
 #include "app/constants.h"
 #include "app/error.h"
 #include "app/qt_translation.h"
