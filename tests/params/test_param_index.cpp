@@ -538,6 +538,57 @@ private slots:
         compare_live(idx, built(items));
     }
 
+    // Properties put in another order where every name files once, the property order's common
+    // case, read off the old record while the elements are compared: names with and without a
+    // group, a blank value, properties that file nowhere and another child move along. A change
+    // beside the move, or a name brought in twice, is filed the long way. Either way the index is
+    // a fresh build's, record order included, over few elements and over enough for several threads.
+    void reindex_after_reorder_of_names_met_once_data() {
+        QTest::addColumn<QList<int>>("order");  // the old places in their new order
+        QTest::addColumn<int>("also");          // 0 nothing, 1 a value changed, 2 a name made another's
+        QTest::addColumn<int>("elements");
+        QTest::newRow("reversed") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 0 << 3;
+        QTest::newRow("rotated") << QList<int>{1, 2, 3, 4, 5, 6, 7, 0} << 0 << 3;
+        QTest::newRow("first kept, two swapped") << QList<int>{0, 1, 4, 3, 2, 5, 6, 7} << 0 << 3;
+        QTest::newRow("unfiled ones moved alone") << QList<int>{0, 2, 1, 3, 4, 6, 5, 7} << 0 << 3;
+        QTest::newRow("value changed too") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 1 << 3;
+        QTest::newRow("name made another's") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 2 << 3;
+        QTest::newRow("reversed, many elements") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 0 << 5000;
+        QTest::newRow("value changed, many elements") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 1 << 5000;
+    }
+    void reindex_after_reorder_of_names_met_once() {
+        QFETCH(QList<int>, order);
+        QFETCH(int, also);
+        QFETCH(int, elements);
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < elements; ++i) {
+            const QString n = QString::number(i % 7);
+            items.append(make_item(QStringLiteral("g%1").arg(i), "Шкаф " + n,
+                                   {{"Размеры|A", n, "t1"}, {"B", "2", {}}, {std::nullopt, "x", {}}, {"Размеры|C", "3", "t3"},
+                                    {"", "y", "t9"}, {"D", " ", {}}, {"Размеры|E", n + "5", "t5"}, {"F", {}, "t6"}}));
+            items.last()->find(u"Properties")->sub("Note");
+        }
+        ParamIndex idx = built(items);
+        for (int i = 0; i < elements; i += 2) {
+            const xml::ElementPtr container = items[i]->find(u"Properties");
+            const QList<xml::ElementPtr> props = properties_of(items[i]);
+            for (const xml::ElementPtr& p : props)
+                container->remove(p.get());
+            for (int at : order)
+                container->append(props[at]);
+        }
+        const xml::ElementPtr moved = properties_of(items[0])[1];
+        switch (also) {
+        case 1: moved->set("Value", "w"); break;
+        case 2: moved->set("Name", "Размеры|E"); break;
+        }
+        idx._reindex_elements(items);
+        compare_live(idx, built(items));
+        QCOMPARE(idx.item_props.find("g0")->keys(), built(items).item_props.find("g0")->keys());
+        idx._reindex_elements(items);  // nothing moved since
+        compare_live(idx, built(items));
+    }
+
     // Occurrences changed where they stand (a Name, a value, a tag): what a rename or a value edit
     // leaves. Whether only the changed places are traded or the element is filed again, the sets
     // and the records are a fresh build's, record order and runs of a recurring name included.
