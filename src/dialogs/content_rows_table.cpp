@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <bitset>
 
 namespace kolmo {
 
@@ -107,6 +108,8 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
     // Whether the text is words between single spaces, should it be too wide for one line.
     bool words_only = !opt.text.isEmpty() && opt.text.front() != u' ' && opt.text.back() != u' ';
     bool after_space = false;
+    static_assert(QChar::ScriptCount <= 256);
+    std::bitset<256> scripts;
     for (const QChar ch : opt.text) {
         const char16_t u = ch.unicode();
         // Line breaks, controls and characters that may come from other fonts: measured.
@@ -124,9 +127,11 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
         const bool is_space = ch == u' ';
         words_only = words_only && (is_space ? !after_space : inside_word(ch));
         after_space = is_space;
-        const char script = char(ch.script());
-        if (!key.contains(script))
-            key.append(script);
+        const auto script = uchar(ch.script());
+        if (!scripts[script]) {
+            scripts.set(script);
+            key.append(char(script));
+        }
     }
     // A wrapped text must fit its lines with room to spare: kerning moves it by far less. Every
     // line is as tall as the first, so texts of as many lines are as tall.
