@@ -28,6 +28,17 @@ ParamIndex built(const QList<xml::ElementPtr>& items) {
 
 // What a build over emptied maps would hold, ignoring the leftovers that re-indexing keeps
 // (emptied GUID sets, buckets without elements, earlier stored values).
+// The element's properties from their old places, as `order` lists them, behind its other
+// children; those it does not list are gone.
+void put_in_order(const xml::ElementPtr& e, const QList<int>& order) {
+    const xml::ElementPtr container = e->find(u"Properties");
+    const QList<xml::ElementPtr> props = properties_of(e);
+    for (const xml::ElementPtr& p : props)
+        container->remove(p.get());
+    for (int at : order)
+        container->append(props[at]);
+}
+
 void compare_live(const ParamIndex& got, const ParamIndex& fresh) {
     auto live_equal = [](const IndexBucket* g, const IndexBucket* f, const QString& where) {
         const IndexBucket none;
@@ -517,14 +528,8 @@ private slots:
         QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", fields), make_item("g2", "Стол", fields),
                                         make_item("g3", "Полка", fields)};
         ParamIndex idx = built(items);
-        for (const xml::ElementPtr& e : {items[0], items[2]}) {
-            const xml::ElementPtr container = e->find(u"Properties");
-            const QList<xml::ElementPtr> props = properties_of(e);
-            for (const xml::ElementPtr& p : props)
-                container->remove(p.get());
-            for (int at : order)
-                container->append(props[at]);
-        }
+        for (const xml::ElementPtr& e : {items[0], items[2]})
+            put_in_order(e, order);
         const xml::ElementPtr moved = properties_of(items[2])[1];
         switch (also) {
         case 1: moved->set("Value", "w"); break;
@@ -569,14 +574,8 @@ private slots:
             items.last()->find(u"Properties")->sub("Note");
         }
         ParamIndex idx = built(items);
-        for (int i = 0; i < elements; i += 2) {
-            const xml::ElementPtr container = items[i]->find(u"Properties");
-            const QList<xml::ElementPtr> props = properties_of(items[i]);
-            for (const xml::ElementPtr& p : props)
-                container->remove(p.get());
-            for (int at : order)
-                container->append(props[at]);
-        }
+        for (int i = 0; i < elements; i += 2)
+            put_in_order(items[i], order);
         const xml::ElementPtr moved = properties_of(items[0])[1];
         switch (also) {
         case 1: moved->set("Value", "w"); break;
