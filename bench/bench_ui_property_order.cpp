@@ -44,7 +44,8 @@ struct LoadedElements {
             elements.append(e);
         }
         test::adopt_libraries(editor.ws, {body});
-        editor.ws.rebuild_parameter_index(editor.ws.all_items(), [] {});
+        // The index a load leaves: every element filed.
+        editor.ws.rebuild_parameter_index(elements, [] {});
         editor.ws.set_filter({elements});
     }
 };
@@ -90,8 +91,7 @@ void BM_KeyStatistics(benchmark::State& state) {
 BENCHMARK(BM_KeyStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Each run first moves the top group row to the end, so every element needs another order.
-// round1_ms to round3_ms: each run alone (the first re-index files elements the fixture's build
-// left without records).
+// round1_ms to round3_ms: each run alone.
 void BM_Apply(benchmark::State& state) {
     LoadedElements& set = loaded();
     PropertyOrderDialog dialog(nullptr, &set.editor, set.elements);

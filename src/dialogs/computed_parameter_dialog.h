@@ -178,6 +178,7 @@ public:
     QList<xml::ElementPtr> _last_formula_successful_elements;
     QList<xml::ElementPtr> _last_formula_skipped_elements;
     std::optional<ParameterSourcesSignature> _available_sources_signature;
+    ParameterSourcesLook _available_sources_look;
 
     QList<ComputedTagEntry> available_tags;
     QSet<QString> _existing_groups;

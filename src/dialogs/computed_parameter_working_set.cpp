@@ -91,9 +91,15 @@ ParameterSourcesSignature ComputedParameterDialog::_parameter_sources_signature(
 }
 
 void ComputedParameterDialog::_refresh_available_parameter_sources() {
-    ParameterSourcesSignature signature = _parameter_sources_signature();
-    if (_available_sources_signature && *_available_sources_signature == signature)
+    // Nothing changed in any tree since the last look, over the same elements: the sources stand.
+    ParameterSourcesLook look{xml::Element::changes(), _all_working_elements, elements};
+    if (_available_sources_signature && look == _available_sources_look)
         return;
+    ParameterSourcesSignature signature = _parameter_sources_signature();
+    if (_available_sources_signature && *_available_sources_signature == signature) {
+        _available_sources_look = std::move(look);
+        return;
+    }
     ComputedParameterSources sources = collect_parameter_sources(_all_working_elements, elements);
     store_available_tags(std::move(sources.tags));
     store_metadata(std::move(sources.metadata));
@@ -119,6 +125,7 @@ void ComputedParameterDialog::_refresh_available_parameter_sources() {
     _on_target_group_changed();
     _populate_tags_list(tag_search_edit->text());
     _available_sources_signature = std::move(signature);
+    _available_sources_look = std::move(look);
 }
 
 } // namespace kolmo

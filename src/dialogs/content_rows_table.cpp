@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <bitset>
 
 namespace kolmo {
 
@@ -107,6 +108,8 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
     // Whether the text is words between single spaces, should it be too wide for one line.
     bool words_only = !opt.text.isEmpty() && opt.text.front() != u' ' && opt.text.back() != u' ';
     bool after_space = false;
+    static_assert(QChar::ScriptCount <= 256);
+    std::bitset<256> scripts;
     for (const QChar ch : opt.text) {
         const char16_t u = ch.unicode();
         // Line breaks, controls and characters that may come from other fonts: measured.
@@ -124,9 +127,11 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
         const bool is_space = ch == u' ';
         words_only = words_only && (is_space ? !after_space : inside_word(ch));
         after_space = is_space;
-        const char script = char(ch.script());
-        if (!key.contains(script))
-            key.append(script);
+        const auto script = uchar(ch.script());
+        if (!scripts[script]) {
+            scripts.set(script);
+            key.append(char(script));
+        }
     }
     // A wrapped text must fit its lines with room to spare: kerning moves it by far less. Every
     // line is as tall as the first, so texts of as many lines are as tall.
@@ -144,15 +149,64 @@ QByteArray RowSizingDelegate::line_class(const QStyleOptionViewItem& opt) const 
     return key;
 }
 
+RowNumberHeader::RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As the table view sets up the vertical header it makes itself.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+void RowNumberHeader::begin_sizing() {
+    sizes_.clear();
+    // The header measures its texts in its font made bold.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    const qreal digit = metrics.horizontalAdvance(u'0');
+    bool alike = true;
+    for (char16_t a = u'0'; a <= u'9' && alike; ++a) {
+        alike = metrics.horizontalAdvance(QChar(a)) == digit;
+        for (char16_t b = u'0'; b <= u'9' && alike; ++b)
+            alike = metrics.horizontalAdvance(QString(QChar(a)) + QChar(b)) == 2 * digit;
+    }
+    sizing_ = alike;
+}
+
+void RowNumberHeader::end_sizing() {
+    sizing_ = false;
+    sizes_.clear();
+}
+
+QSize RowNumberHeader::sectionSizeFromContents(int logicalIndex) const {
+    const QAbstractItemModel* m = model();
+    if (!sizing_ || !m || isSortIndicatorShown())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    // A section with a size, a font or an icon of its own is measured.
+    for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+        if (m->headerData(logicalIndex, orientation(), role).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString text = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    auto it = sizes_.constFind(text.size());
+    if (it == sizes_.cend())
+        it = sizes_.insert(text.size(), QHeaderView::sectionSizeFromContents(logicalIndex));
+    return *it;
+}
+
 ContentRowsTable::ContentRowsTable(int rows, int columns, QWidget* parent)
-    : QTableWidget(rows, columns, parent), delegate_(new RowSizingDelegate(this)) {
+    : QTableWidget(rows, columns, parent), delegate_(new RowSizingDelegate(this)), header_(new RowNumberHeader(this)) {
     setItemDelegate(delegate_);
+    setVerticalHeader(header_);
 }
 
 void ContentRowsTable::resize_rows_to_contents() {
     // The margin the item views keep on either side of a text (the common style's own).
     delegate_->begin_sizing(font(), style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const auto done = qScopeGuard([this] { delegate_->end_sizing(); });
+    header_->begin_sizing();
+    const auto done = qScopeGuard([this] {
+        delegate_->end_sizing();
+        header_->end_sizing();
+    });
     resizeRowsToContents();
 }
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QHeaderView>
 #include <QRawFont>
 #include <QSize>
 #include <QStyledItemDelegate>
@@ -48,6 +49,24 @@ private:
     mutable QHash<QString, WrappedWord> words_;      // of the wrapped texts
 };
 
+// The vertical header of a ContentRowsTable. While the table sizes its rows, a plain row number
+// is as large as any other of as many digits when the header's font sets every digit, alone and
+// beside any other, as wide as the others: the first is measured, the others take its size.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget* parent = nullptr);
+
+    void begin_sizing();
+    void end_sizing();
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    bool sizing_ = false;
+    mutable QHash<qsizetype, QSize> sizes_;   // by the number's digits
+};
+
 // A table whose rows are sized to their contents as QTableView::resizeRowsToContents() sizes
 // them, most cells of one-line texts without laying their text out.
 class ContentRowsTable : public QTableWidget {
@@ -58,6 +77,7 @@ public:
 
 private:
     RowSizingDelegate* delegate_;
+    RowNumberHeader* header_;
 };
 
 } // namespace kolmo

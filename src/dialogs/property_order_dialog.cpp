@@ -21,11 +21,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace kolmo {
 
 namespace {
 
 constexpr qint64 STEP_SHOWN_MS = 40;
+constexpr qsizetype LARGEST_BLOCK = 2048;
 
 QTreeWidgetItem* order_row(const QStringList& cells) {
     auto* item = new QTreeWidgetItem(cells);
@@ -188,33 +192,36 @@ void PropertyOrderDialog::apply_to_elements() {
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    int changed = 0;
     QList<xml::ElementPtr> reordered;
     bool cancelled = false;
     QString failure;
-    // The label and the bar are redrawn at most every STEP_SHOWN_MS: painting them for each of
-    // thousands of elements would cost more than the reordering. Cancel is looked at every element.
+    // The elements go by blocks that grow from one, so that a cancel is seen right after the
+    // start, to a size several threads share. The label and the bar are redrawn at most every
+    // STEP_SHOWN_MS; cancel is looked at before every block.
     QElapsedTimer since_shown;
-    try {
-        for (int i = 1; i <= n; ++i) {
-            if ((cancelled = progress.wasCanceled()))
-                break;
-            if (i == 1 || since_shown.elapsed() >= STEP_SHOWN_MS) {
-                progress.setLabelText(QStringLiteral("Элемент %1/%2…").arg(i).arg(n));
-                progress.setValue(i - 1);
-                since_shown.start();
-            }
-            QApplication::processEvents();
-            if (_reorder_properties_in_element(elements[i - 1], positions, prefer_tag)) {
-                ++changed;
-                reordered.append(elements[i - 1]);
-            }
+    std::vector<char> flags;
+    qsizetype block = 1;
+    for (qsizetype done = 0; done < n && failure.isEmpty(); done += block, block = std::min(block * 2, LARGEST_BLOCK)) {
+        if ((cancelled = progress.wasCanceled()))
+            break;
+        if (done == 0 || since_shown.elapsed() >= STEP_SHOWN_MS) {
+            progress.setLabelText(QStringLiteral("Элемент %1/%2…").arg(done + 1).arg(n));
+            progress.setValue(int(done));
+            since_shown.start();
         }
-        if (!cancelled)
-            progress.setValue(n);
-    } catch (const std::exception& e) {
-        failure = exception_text(e);
+        QApplication::processEvents();
+        try {
+            _reorder_properties_in_elements(elements, done, std::min<qsizetype>(n, done + block), positions, prefer_tag, flags);
+        } catch (const std::exception& e) {
+            failure = exception_text(e);
+        }
+        for (size_t i = 0; i < flags.size(); ++i)
+            if (flags[i])
+                reordered.append(elements[done + qsizetype(i)]);
     }
+    const int changed = int(reordered.size());
+    if (!cancelled && failure.isEmpty())
+        progress.setValue(n);
     progress.close();
     // The reordered elements are filed again once, whether the run ended or stopped.
     try {

@@ -66,6 +66,15 @@ struct ParameterSourcesSignature {
 ParameterSourcesSignature _parameter_sources_signature(const QList<xml::ElementPtr>& all_elements,
                                                        const QList<xml::ElementPtr>& remaining);
 
+// When a signature was taken: the trees' change count read first and the lists it was taken
+// over. While both are as they were, the signature is what working it out again would give.
+struct ParameterSourcesLook {
+    quint64 changes = 0;
+    QList<xml::ElementPtr> all_elements;
+    QList<xml::ElementPtr> remaining;
+    bool operator==(const ParameterSourcesLook&) const = default;
+};
+
 // The elements as the editor now holds them: one with a Guid becomes the index's element for it
 // and drops out when the index has none; one without a Guid stays while `still_loaded` says it
 // lies in a loaded library.

@@ -4,6 +4,8 @@
 #include "params/item_record.h"
 #include "params/param_index_walk.h"
 
+#include <vector>
+
 namespace kolmo {
 
 // The element's first `occurrences` (its Caption first, when the record holds occurrences) are
@@ -18,5 +20,11 @@ struct FiledPrefix {
 // The prefix of an element with a GUID against its record in `texts`; none for a record in other
 // texts. Reads the element, the record and the texts only.
 FiledPrefix filed_prefix(const IndexTextsPtr& texts, const ItemRecord& record, const xml::Element& elem);
+
+// Whether the element past its prefix files the record's occurrences past it, each one once, only
+// in another order (the property order's change), the record holding each name once: then `now`
+// is the record as the element files it, and every set holds what it held. Reads alone, as above.
+bool filed_in_other_order(const IndexTextsPtr& texts, const ItemRecord& record, const xml::Element& elem,
+                          const FiledPrefix& prefix, std::vector<Occurrence>& now);
 
 } // namespace kolmo

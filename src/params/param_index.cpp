@@ -801,6 +801,9 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
     std::vector<FiledPrefix> prefixes;
     std::vector<int> ids;
     std::vector<Records::Place> places;
+    // The records of elements whose properties were only put in another order, as they now file:
+    // read on the threads too, they leave the filing nothing to walk.
+    std::vector<std::vector<Occurrence>> reordered;
     auto cache = std::make_unique<FilingCache>(targets.size(), *values_);
     std::vector<char> seen(size_t(table_->size()), 0);   // by GUID id
     // The record taken out last: its room holds the next one's new occurrences.
@@ -810,14 +813,20 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         prefixes.assign(size_t(block), FiledPrefix{});
         ids.resize(size_t(block));
         places.resize(size_t(block));
+        reordered.resize(size_t(block));
         for_each_range(size_t(block), kLeastElementsPerThread, [&](size_t begin, size_t end) {
             const GuidTable& table = *table_;
             for (size_t i = begin; i < end; ++i) {
                 const auto& [guid, elem] = targets[first + qsizetype(i)];
                 ids[i] = table.find(guid);
                 places[i] = item_props.place_of(guid);
-                if (places[i] != Records::kNoPlace)
-                    prefixes[i] = filed_prefix(values_, item_props.at(places[i]), *elem);
+                reordered[i].clear();
+                if (places[i] != Records::kNoPlace) {
+                    const ItemRecord& record = item_props.at(places[i]);
+                    prefixes[i] = filed_prefix(values_, record, *elem);
+                    if (!filed_in_other_order(values_, record, *elem, prefixes[i], reordered[i]))
+                        reordered[i].clear();
+                }
             }
         }, kMostMemoryBoundThreads);
         for (qsizetype k = 0; k < block; ++k) {
@@ -838,7 +847,10 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
             std::swap(old, record);
             record.clear();
             old.adopt(values_);
-            refile_element(*cache, id, *elem, old, record, again ? FiledPrefix{} : prefixes[size_t(k)]);
+            if (!again && !reordered[size_t(k)].empty())
+                record.add_grouped(values_, reordered[size_t(k)]);
+            else
+                refile_element(*cache, id, *elem, old, record, again ? FiledPrefix{} : prefixes[size_t(k)]);
         }
     }
     cache->batch.apply(table_, *values_);

@@ -1,9 +1,12 @@
 #include "params/property_order.h"
 
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "params/param_index.h"
+#include "params/param_index_walk.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -11,6 +14,8 @@ namespace kolmo {
 
 namespace {
 constexpr qsizetype UNPLACED = 1000000000;
+// Elements per thread: reordering one costs about as much as reading its properties' texts.
+constexpr size_t LEAST_ELEMENTS_PER_THREAD = 256;
 } // namespace
 
 QString _normalized_xml_prop_name(const QString& xml_name) { return _normalized_param_key(xml_name); }
@@ -43,27 +48,30 @@ bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPosi
     const xml::ElementPtr container = elem ? elem->find(u"Properties") : nullptr;
     if (!container)
         return false;
+    // The fields are read as the index's walk reads them: by the identity of the shared names,
+    // the first of each attribute counting.
+    const index_walk::PropertyNames& known = index_walk::PropertyNames::get();
     QList<xml::ElementPtr> props;
-    for (const xml::ElementPtr& child : container->children())
-        if (child->tag() == u"Property")
-            props.append(child);
-    if (props.isEmpty())
-        return false;
-    auto position_of = [&](const xml::ElementPtr& prop) -> qsizetype {
-        if (prefer_tag) {
-            const QString tag = strip(prop->get(u"Tag"));
-            if (!tag.isEmpty())
-                if (const std::optional<qsizetype> at = positions.of_tag(tag))
-                    return *at;
-        }
-        return positions.of_name(_normalized_xml_prop_name(prop->get(u"Name"))).value_or(UNPLACED);
-    };
     // One sort over (position, index among the properties): no two keys are equal, so properties
     // of one position keep their document order.
     QList<std::pair<qsizetype, qsizetype>> keys;
-    keys.reserve(props.size());
-    for (qsizetype i = 0; i < props.size(); ++i)
-        keys.append({position_of(props[i]), i});
+    props.reserve(container->childCount());
+    keys.reserve(container->childCount());
+    for (const xml::ElementPtr& child : container->children()) {
+        index_walk::PropertyFields f;
+        if (!index_walk::property_fields(known, *child, f))
+            continue;
+        std::optional<qsizetype> at;
+        if (prefer_tag)
+            if (const QString tag = strip(*f.tag); !tag.isEmpty())
+                at = positions.of_tag(tag);
+        if (!at)
+            at = positions.of_name(_normalized_xml_prop_name(*f.name));
+        keys.append({at.value_or(UNPLACED), props.size()});
+        props.append(child);
+    }
+    if (props.isEmpty())
+        return false;
     std::sort(keys.begin(), keys.end());
     bool same = true;
     for (qsizetype i = 0; i < keys.size() && same; ++i)
@@ -78,14 +86,37 @@ bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPosi
     for (const xml::ElementPtr& child : children)
         tails.append(child->sharedTail());
     container->clearChildren();
+    container->reserveChildren(children.size());
     for (const xml::ElementPtr& child : children)
         if (child->tag() != u"Property")
             container->appendNew(child);
     for (const auto& [pos, index] : keys)
-        container->appendNew(props[index]);
-    for (qsizetype i = 0; i < children.size(); ++i)
-        container->child(i)->setTail(tails[i]);
+        container->appendNew(std::move(props[index]));
+    const QList<xml::ElementPtr>& placed = container->children();
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        placed[i]->setTail(std::move(tails[i]));
     return true;
+}
+
+void _reorder_properties_in_elements(const QList<xml::ElementPtr>& elements, qsizetype begin, qsizetype end,
+                                     const OrderPositions& positions, bool prefer_tag, std::vector<char>& changed) {
+    const size_t count = size_t(std::max<qsizetype>(0, end - begin));
+    changed.assign(count, 0);
+    // Two threads must never reorder one container.
+    std::vector<char> again(count, 0);
+    QSet<quint64> seen;
+    seen.reserve(qsizetype(count));
+    for (size_t i = 0; i < count; ++i)
+        if (const xml::ElementPtr& e = elements[begin + qsizetype(i)]) {
+            const qsizetype before = seen.size();
+            seen.insert(e->id());
+            again[i] = seen.size() == before;
+        }
+    for_each_range(count, LEAST_ELEMENTS_PER_THREAD, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (!again[i])
+                changed[i] = _reorder_properties_in_element(elements[begin + qsizetype(i)], positions, prefer_tag);
+    });
 }
 
 } // namespace kolmo

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The order of an element's parameters by a template of groups and parameters. A parameter is named
 // by its tag (the whole trimmed Tag text, compared exactly) or, without a tag, by its full name
@@ -51,5 +52,12 @@ private:
 // when the order is already so. The caller re-indexes the changed elements.
 bool _reorder_properties_in_element(const xml::ElementPtr& elem, const QList<OrderEntry>& order, bool prefer_tag);
 bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPositions& positions, bool prefer_tag);
+
+// The same for elements[begin, end), a long run split over several threads: changed[i - begin]
+// tells whether elements[i] changed. An element listed twice within the run is reordered at its
+// first place only, as one element after the other would leave it. Should one throw, the flags
+// still tell what the others changed, and the first exception goes on.
+void _reorder_properties_in_elements(const QList<xml::ElementPtr>& elements, qsizetype begin, qsizetype end,
+                                     const OrderPositions& positions, bool prefer_tag, std::vector<char>& changed);
 
 } // namespace kolmo

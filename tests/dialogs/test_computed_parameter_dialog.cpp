@@ -148,6 +148,21 @@ private slots:
         QCOMPARE(none.widgets().test_formula_btn->text(), QStringLiteral("Протестировать на всех (0)"));
     }
 
+    // A refresh looks at the elements again only once a tree changed or the elements are others:
+    // a group added to one of them, even with nothing else changed, is offered after the next one.
+    void sources_refresh_follows_changes() {
+        const QList<xml::ElementPtr> elements = sample_elements();
+        ComputedParameterDialog d(services, elements);
+        const QStringList before = combo_items(d.group_combo);
+        d._refresh_available_parameter_sources();
+        QCOMPARE(combo_items(d.group_combo), before);
+        test::add_property(elements[1], {"Покрытие|Цвет", "белый", "Colour"});
+        d._refresh_available_parameter_sources();
+        QVERIFY(!before.contains("Покрытие"));
+        QCOMPARE(combo_items(d.group_combo), before + QStringList{"Покрытие"});
+        QVERIFY(d._all_param_tags.contains("Colour"));
+    }
+
     void group_and_name_handlers() {
         ComputedParameterDialog d(services, sample_elements());
         QSignalSpy group_text(d.widgets().group_combo, &QComboBox::currentTextChanged);

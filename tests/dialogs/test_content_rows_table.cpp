@@ -111,6 +111,52 @@ private slots:
         QVERIFY(fast.isRowHidden(3));
     }
 
+    // Row numbers taller than the cells decide the heights: every number of as many digits is as
+    // tall as the view's own sizing makes it, so is a section with a label, a font or an icon of
+    // its own, or the one a sort indicator marks, and the header is as wide as the view's own.
+    void row_numbers_decide_data() {
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("unsorted") << false;
+        QTest::newRow("sort indicator shown") << true;
+    }
+    void row_numbers_decide() {
+        QFETCH(bool, sorted);
+        QTableWidget plain(0, 4);
+        ContentRowsTable fast(0, 4);
+        QList<QStringList> rows;
+        for (int i = 0; i < 120; ++i)
+            rows.append({QStringLiteral("Элемент ") + QString::number(i), QString::number(i), QString(), QString()});
+        for (QTableWidget* t : {static_cast<QTableWidget*>(&plain), static_cast<QTableWidget*>(&fast)}) {
+            set_up(*t);
+            QFont big = t->font();
+            big.setPointSize(22);
+            t->verticalHeader()->setFont(big);
+            fill(*t, rows, false);
+            t->setVerticalHeaderItem(7, new QTableWidgetItem(QStringLiteral("Строка\nвторая")));
+            auto* with_font = new QTableWidgetItem(QStringLiteral("12"));
+            QFont huge = big;
+            huge.setPointSize(40);
+            with_font->setFont(huge);
+            t->setVerticalHeaderItem(12, with_font);
+            QPixmap pixmap(60, 60);
+            pixmap.fill(Qt::blue);
+            auto* with_icon = new QTableWidgetItem(QIcon(pixmap), QStringLiteral("55"));
+            t->setVerticalHeaderItem(54, with_icon);
+            if (sorted) {
+                t->verticalHeader()->setSortIndicatorShown(true);
+                t->verticalHeader()->setSortIndicator(99, Qt::AscendingOrder);
+            }
+            t->show();
+        }
+        plain.resizeRowsToContents();
+        fast.resize_rows_to_contents();
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(fast.rowHeight(r), plain.rowHeight(r));
+        QVERIFY(fast.rowHeight(20) > fast.rowHeight(0) / 2);
+        QVERIFY(fast.rowHeight(12) > fast.rowHeight(11));
+        QCOMPARE(fast.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
+    }
+
     // Texts of words wrapped at many column widths, so that many words end a line within a pixel
     // of its edge: every row as tall as the view's own sizing makes it.
     void wrapped_words_at_every_width() {

@@ -28,6 +28,17 @@ ParamIndex built(const QList<xml::ElementPtr>& items) {
 
 // What a build over emptied maps would hold, ignoring the leftovers that re-indexing keeps
 // (emptied GUID sets, buckets without elements, earlier stored values).
+// The element's properties from their old places, as `order` lists them, behind its other
+// children; those it does not list are gone.
+void put_in_order(const xml::ElementPtr& e, const QList<int>& order) {
+    const xml::ElementPtr container = e->find(u"Properties");
+    const QList<xml::ElementPtr> props = properties_of(e);
+    for (const xml::ElementPtr& p : props)
+        container->remove(p.get());
+    for (int at : order)
+        container->append(props[at]);
+}
+
 void compare_live(const ParamIndex& got, const ParamIndex& fresh) {
     auto live_equal = [](const IndexBucket* g, const IndexBucket* f, const QString& where) {
         const IndexBucket none;
@@ -517,14 +528,8 @@ private slots:
         QList<xml::ElementPtr> items = {make_item("g1", "Шкаф", fields), make_item("g2", "Стол", fields),
                                         make_item("g3", "Полка", fields)};
         ParamIndex idx = built(items);
-        for (const xml::ElementPtr& e : {items[0], items[2]}) {
-            const xml::ElementPtr container = e->find(u"Properties");
-            const QList<xml::ElementPtr> props = properties_of(e);
-            for (const xml::ElementPtr& p : props)
-                container->remove(p.get());
-            for (int at : order)
-                container->append(props[at]);
-        }
+        for (const xml::ElementPtr& e : {items[0], items[2]})
+            put_in_order(e, order);
         const xml::ElementPtr moved = properties_of(items[2])[1];
         switch (also) {
         case 1: moved->set("Value", "w"); break;
@@ -534,6 +539,51 @@ private slots:
         idx._reindex_elements(items);
         compare_live(idx, built(items));
         QCOMPARE(triples(idx, "g3", "Разное|P").size(), 2);
+        idx._reindex_elements(items);  // nothing moved since
+        compare_live(idx, built(items));
+    }
+
+    // Properties put in another order where every name files once, the property order's common
+    // case, read off the old record while the elements are compared: names with and without a
+    // group, a blank value, properties that file nowhere and another child move along. A change
+    // beside the move, or a name brought in twice, is filed the long way. Either way the index is
+    // a fresh build's, record order included, over few elements and over enough for several threads.
+    void reindex_after_reorder_of_names_met_once_data() {
+        QTest::addColumn<QList<int>>("order");  // the old places in their new order
+        QTest::addColumn<int>("also");          // 0 nothing, 1 a value changed, 2 a name made another's
+        QTest::addColumn<int>("elements");
+        QTest::newRow("reversed") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 0 << 3;
+        QTest::newRow("rotated") << QList<int>{1, 2, 3, 4, 5, 6, 7, 0} << 0 << 3;
+        QTest::newRow("first kept, two swapped") << QList<int>{0, 1, 4, 3, 2, 5, 6, 7} << 0 << 3;
+        QTest::newRow("unfiled ones moved alone") << QList<int>{0, 2, 1, 3, 4, 6, 5, 7} << 0 << 3;
+        QTest::newRow("value changed too") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 1 << 3;
+        QTest::newRow("name made another's") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 2 << 3;
+        QTest::newRow("reversed, many elements") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 0 << 5000;
+        QTest::newRow("value changed, many elements") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0} << 1 << 5000;
+    }
+    void reindex_after_reorder_of_names_met_once() {
+        QFETCH(QList<int>, order);
+        QFETCH(int, also);
+        QFETCH(int, elements);
+        QList<xml::ElementPtr> items;
+        for (int i = 0; i < elements; ++i) {
+            const QString n = QString::number(i % 7);
+            items.append(make_item(QStringLiteral("g%1").arg(i), "Шкаф " + n,
+                                   {{"Размеры|A", n, "t1"}, {"B", "2", {}}, {std::nullopt, "x", {}}, {"Размеры|C", "3", "t3"},
+                                    {"", "y", "t9"}, {"D", " ", {}}, {"Размеры|E", n + "5", "t5"}, {"F", {}, "t6"}}));
+            items.last()->find(u"Properties")->sub("Note");
+        }
+        ParamIndex idx = built(items);
+        for (int i = 0; i < elements; i += 2)
+            put_in_order(items[i], order);
+        const xml::ElementPtr moved = properties_of(items[0])[1];
+        switch (also) {
+        case 1: moved->set("Value", "w"); break;
+        case 2: moved->set("Name", "Размеры|E"); break;
+        }
+        idx._reindex_elements(items);
+        compare_live(idx, built(items));
+        QCOMPARE(idx.item_props.find("g0")->keys(), built(items).item_props.find("g0")->keys());
         idx._reindex_elements(items);  // nothing moved since
         compare_live(idx, built(items));
     }
