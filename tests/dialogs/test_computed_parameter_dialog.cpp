@@ -153,13 +153,13 @@ private slots:
     void sources_refresh_follows_changes() {
         const QList<xml::ElementPtr> elements = sample_elements();
         ComputedParameterDialog d(services, elements);
-        const QStringList before = combo_items(d.group_combo);
+        const QStringList before = combo_items(d.widgets().group_combo);
         d._refresh_available_parameter_sources();
-        QCOMPARE(combo_items(d.group_combo), before);
+        QCOMPARE(combo_items(d.widgets().group_combo), before);
         test::add_property(elements[1], {"Покрытие|Цвет", "белый", "Colour"});
         d._refresh_available_parameter_sources();
         QVERIFY(!before.contains("Покрытие"));
-        QCOMPARE(combo_items(d.group_combo), before + QStringList{"Покрытие"});
+        QCOMPARE(combo_items(d.widgets().group_combo), before + QStringList{"Покрытие"});
         QVERIFY(d._all_param_tags.contains("Colour"));
     }
 
