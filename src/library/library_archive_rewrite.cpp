@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "library/console.h"
 #include "library/content_references.h"
+#include "library/deflate_blocks.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/library_xml_bytes.h"
@@ -108,6 +109,8 @@ public:
 private:
     void write_archive(QIODevice& device) {
         QByteArray document = plan_.document();
+        // Deflated on threads of its own while the other entries are copied.
+        std::optional<BackgroundDeflate> deflating(std::in_place, document);
         auto opened = zip::ZipReader::open(plan_.libx_path);
         if (!opened)
             throw Error(opened.error());
@@ -154,7 +157,11 @@ private:
             if (xml.method != 0 && xml.method != 8)
                 xml.method = 8;
         }
-        writer.add(xml, document);
+        if (xml.method == 8)
+            writer.add_deflated(xml, deflating->take(), quint64(document.size()));
+        else
+            writer.add(xml, document);
+        deflating.reset();
         document = QByteArray();
         written_.insert(name_key(target));
 
