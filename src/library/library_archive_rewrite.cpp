@@ -257,7 +257,12 @@ ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<x
                                          LibraryWindowState& state) {
     RewritePlan plan;
     plan.libx_path = libx_path;
-    plan.document = [&] { return _build_xml_bytes(bodies, stg_context); };
+    plan.document = [&] {
+        QList<BodyBytes> where;
+        QByteArray document = _build_xml_bytes(bodies, stg_context, &where);
+        _keep_written_body_signatures(state.sources, bodies, document, where);
+        return document;
+    };
     plan.references = _collect_used_content_files(bodies);
     plan.target_name = window.original_xml_name;
     plan.corrections = window.filename_corrections;

@@ -190,7 +190,8 @@ void _strip_xml_whitespace(const xml::ElementPtr& elem) {
     });
 }
 
-QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context) {
+QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context,
+                            QList<BodyBytes>* body_bytes) {
     // The live elements stay in their documents; <Stg> is only written around them.
     QList<xml::ElementPtr> top;
     bool has_embedded_context = false;
@@ -217,8 +218,12 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
         return out;
     }
     out.append("<Stg>\r\n  ");
-    for (const auto& t : top)
-        append_element_bytes(out, *t, true, LineEnds::CrLf, nullptr);
+    for (qsizetype i = 0; i < top.size(); ++i) {
+        const qsizetype begin = out.size();
+        append_element_bytes(out, *top[i], true, LineEnds::CrLf, nullptr);
+        if (body_bytes && i < bodies.size())
+            body_bytes->append({begin, out.size() - begin});
+    }
     out.append("</Stg>");
     out.squeeze();
     return out;
