@@ -1,18 +1,17 @@
-// Ctrl+S in the real window, offscreen, after one parameter edit, over a library archive of 20,000
-// and 100,000 elements × 30 parameters: from the command to the closed summary box, every step the
-// window takes (guard, document, rewrite, validation, backup, replacement, new baseline, the
-// panels' refresh). rss_mb is what the resident size holds after the save above what it held
-// before, peak_mb the most it rose meanwhile. The console lines go to a capture.
-#include "library/model_reference.h"
+// Ctrl+S in the real window, offscreen, after one parameter edit, over the libraries of 20,000 and
+// 100,000 elements × 30 parameters the floor benchmarks share: from the command to the closed
+// summary box, every step the window takes (guard, document, rewrite, validation, backup,
+// replacement, new baseline, the panels' refresh). rss_mb is what the resident size holds after
+// the save above what it held before, peak_mb the most it rose meanwhile. The console lines go to
+// a capture.
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
-#include "support/synthetic_library.h"
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
+#include "floor_library.h"
 #include "resident_size.h"
 #include "ui_bench_window.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <benchmark/benchmark.h>
@@ -30,24 +29,16 @@ const LoadedWindow& loaded_window(int elements) {
     static QHash<int, LoadedWindow> windows;
     auto it = windows.find(elements);
     if (it == windows.end()) {
-        test::SyntheticLibraryOptions o;
-        o.elements = elements;
-        o.parameters = 30;
-        o.folders = 20;
-        o.krvt_types = 40;
-        // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
-        o.model_bytes = elements > 60000 ? 0 : 32;
+        const QString path = bench::library_path(elements);
         test::StdoutCapture console;
-        XMLParamEditor& w = shown_window_with_library(QStringLiteral("save_%1.libx").arg(elements), o);
-        xml::ElementPtr element;
-        for (const auto& e : w.workspace().bodies().value(0)->iter(u"Item"))
-            if (!is_folder_item(e)) {
-                element = e;
-                break;
-            }
-        if (!element)
+        auto* w = new XMLParamEditor();   // kept until the process ends
+        w->resize(1200, 900);
+        w->show();
+        w->_load_xml_path(path);
+        const QList<xml::ElementPtr> items = bench::elements_of(w->workspace().bodies().value(0));
+        if (items.isEmpty())
             qFatal("the library has no element");
-        it = windows.insert(elements, {&w, element});
+        it = windows.insert(elements, {w, items.first()});
     }
     return *it;
 }
