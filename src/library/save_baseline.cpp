@@ -40,10 +40,6 @@ QString sha256_hex(QByteArrayView bytes) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
-} // namespace
-
-namespace {
-
 BodyState state_with_signature(const xml::Element& body, QString signature) {
     BodyState s;
     s.caption = strip(body.get(u"Caption"));
