@@ -259,7 +259,7 @@ ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<x
     plan.libx_path = libx_path;
     plan.document = [&] {
         QList<BodyBytes> where;
-        QByteArray document = _build_xml_bytes(bodies, stg_context, &where);
+        QByteArray document = _build_xml_bytes(bodies, stg_context, &where, _recorded_xml_size(state.sources, bodies));
         _keep_written_body_signatures(state.sources, bodies, document, where);
         return document;
     };

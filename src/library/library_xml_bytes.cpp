@@ -191,7 +191,7 @@ void _strip_xml_whitespace(const xml::ElementPtr& elem) {
 }
 
 QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context,
-                            QList<BodyBytes>* body_bytes) {
+                            QList<BodyBytes>* body_bytes, qsizetype expected_size) {
     // The live elements stay in their documents; <Stg> is only written around them.
     QList<xml::ElementPtr> top;
     bool has_embedded_context = false;
@@ -217,6 +217,9 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
         out.append("<Stg />");
         return out;
     }
+    // Room for what the libraries held last: a large body's parts then go straight into it, not
+    // into blocks of their own copied in after (two copies of the document at once).
+    out.reserve(std::max(out.capacity(), expected_size + expected_size / 64 + 4096));
     out.append("<Stg>\r\n  ");
     for (qsizetype i = 0; i < top.size(); ++i) {
         const qsizetype begin = out.size();

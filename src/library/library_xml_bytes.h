@@ -33,9 +33,10 @@ struct BodyBytes {
 // Whole-document form: every body under one <Stg>, laid out anew with a two-space indent, the
 // window's StgContext after the bodies unless a body holds one as a direct child. Repairs aType,
 // warns on the console about repeated GUIDs, and leaves the new layout in the live documents.
-// body_bytes, when given, is told where each body went, in the order of bodies.
+// body_bytes, when given, is told where each body went, in the order of bodies; room is made for
+// `expected_size` bytes first (what the libraries held last, say).
 QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context,
-                            QList<BodyBytes>* body_bytes = nullptr);
+                            QList<BodyBytes>* body_bytes = nullptr, qsizetype expected_size = 0);
 
 // Per-library form: one body with its StgContext, whitespace as the document holds it; room is
 // made for `expected_size` bytes first (what the library held last, say). body_bytes, when given,

@@ -107,6 +107,14 @@ void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body) {
         _set_source_baseline(meta, body, {_body_state(body), changes});
 }
 
+qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies) {
+    qsizetype size = 0;
+    for (const auto& meta : sources)
+        if (meta && meta->body && bodies.contains(meta->body))
+            size += meta->xml_size;
+    return size;
+}
+
 void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies,
                                    const QByteArray& document, const QList<BodyBytes>& where) {
     const quint64 changes = xml::Element::changes();

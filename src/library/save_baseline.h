@@ -65,6 +65,9 @@ private:
     std::future<BodyState> state_;
 };
 
+// What the libraries of sources holding the bodies held last, in bytes of their documents.
+qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies);
+
 // A whole document just built by _build_xml_bytes (where: the bodies' shares, in order): every
 // meta of sources holding one of the bodies keeps that body's signature as worked out from its
 // share, so the baseline the save takes next needs no second writing of the body.

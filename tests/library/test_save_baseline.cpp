@@ -134,6 +134,13 @@ private slots:
         _set_source_baseline(*other, second);
         QCOMPARE(other->_saved_body_signature, _body_state(second).signature);
         QVERIFY(!_source_has_unsaved_changes(*other));
+
+        // Room made for what the libraries held changes no byte.
+        meta->xml_size = 1000;
+        other->xml_size = 234;
+        QCOMPARE(_recorded_xml_size({meta, other, unrelated, nullptr}, {body, second}), 1234);
+        const QByteArray again = _build_xml_bytes({body, second}, nullptr);
+        QCOMPARE(_build_xml_bytes({body, second}, nullptr, nullptr, again.size()), again);
     }
 
     void signature_sees_every_difference() {
