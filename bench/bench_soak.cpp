@@ -33,7 +33,12 @@ namespace {
 
 using namespace kolmo;
 
-constexpr int kCycles = 1000;
+// KOLMO_SOAK_CYCLES gives a shorter run for a look (the resident size is still taken at 100).
+int cycle_count() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KOLMO_SOAK_CYCLES", &ok);
+    return ok && n > 100 ? n : 1000;
+}
 
 double rss_mb() { return double(bench::status_kb("VmRSS:")) / 1024.0; }
 
@@ -165,7 +170,8 @@ void BM_Soak(benchmark::State& state) {
         std::vector<double> cycles;
         {
             Session session(path);
-            for (int c = 1; c <= kCycles; ++c) {
+            const int cycle_count = ::cycle_count();
+            for (int c = 1; c <= cycle_count; ++c) {
                 cycles.push_back(bench::ms_of([&] { session.cycle(c); }, CLOCK_MONOTONIC));
                 if (c == 100) {
                     rss_100 = rss_mb();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace kolmo {
@@ -94,6 +95,25 @@ DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size, s
     }
     result.crc32 = quint32(crc);
     return result;
+}
+
+BackgroundDeflate::BackgroundDeflate(const QByteArray& data) : data_(data) {
+    try {
+        result_ = std::async(std::launch::async, [&data] { return _deflate_in_blocks(data); });
+    } catch (const std::system_error&) {
+        // No thread to be had: take() deflates on the caller's.
+    }
+}
+
+BackgroundDeflate::~BackgroundDeflate() {
+    if (result_.valid())
+        result_.wait();
+}
+
+DeflatedBytes BackgroundDeflate::take() {
+    if (!result_.valid())
+        return _deflate_in_blocks(data_);
+    return result_.get();
 }
 
 } // namespace kolmo

@@ -2,6 +2,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <future>
 
 namespace kolmo {
 
@@ -21,5 +22,23 @@ inline constexpr qsizetype DEFLATE_BLOCK_SIZE = qsizetype(1) << 20;
 // Throws std::bad_alloc when zlib cannot get its memory.
 DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size = DEFLATE_BLOCK_SIZE,
                                  size_t most_threads = 8);
+
+// _deflate_in_blocks of data at the default block size, started on threads of its own so that the
+// caller goes on meanwhile (copies an archive's other entries, say). data must stay alive and
+// unchanged until take() has returned or the object is gone; going, it waits for the threads.
+class BackgroundDeflate {
+public:
+    explicit BackgroundDeflate(const QByteArray& data);
+    ~BackgroundDeflate();
+    BackgroundDeflate(const BackgroundDeflate&) = delete;
+    BackgroundDeflate& operator=(const BackgroundDeflate&) = delete;
+
+    // Waits for the stream; throws what the deflation threw. Once only.
+    DeflatedBytes take();
+
+private:
+    const QByteArray& data_;
+    std::future<DeflatedBytes> result_;   // invalid when no thread could be started
+};
 
 } // namespace kolmo

@@ -292,4 +292,10 @@ void limit_heap_arenas() noexcept {
 #endif
 }
 
+void return_free_heap() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace kolmo

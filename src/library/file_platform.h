@@ -58,4 +58,9 @@ void copy_file_keeping_times(const QString& from, const QString& to);
 // arenas this allows. Elsewhere nothing. Called first thing, before any thread starts.
 void limit_heap_arenas() noexcept;
 
+// Hands the heap's free pages back to the system. glibc keeps what a large release frees inside its
+// arenas, between the blocks still in use, so a long session's resident size would creep up save
+// after save; called after such a release. Elsewhere nothing.
+void return_free_heap() noexcept;
+
 } // namespace kolmo

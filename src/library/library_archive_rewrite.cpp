@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "library/console.h"
 #include "library/content_references.h"
+#include "library/deflate_blocks.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/library_xml_bytes.h"
@@ -109,6 +110,8 @@ public:
 private:
     void write_archive(QIODevice& device) {
         QByteArray document = plan_.document();
+        // Deflated on threads of its own while the other entries are copied.
+        std::optional<BackgroundDeflate> deflating(std::in_place, document);
         auto opened = zip::ZipReader::open(plan_.libx_path);
         if (!opened)
             throw Error(opened.error());
@@ -155,7 +158,11 @@ private:
             if (xml.method != 0 && xml.method != 8)
                 xml.method = 8;
         }
-        writer.add(xml, document);
+        if (xml.method == 8)
+            writer.add_deflated(xml, deflating->take(), quint64(document.size()));
+        else
+            writer.add(xml, document);
+        deflating.reset();
         document = QByteArray();
         written_.insert(name_key(target));
 
@@ -251,7 +258,12 @@ ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<x
                                          LibrarySaveState& state) {
     RewritePlan plan;
     plan.libx_path = libx_path;
-    plan.document = [&] { return _build_xml_bytes(bodies, stg_context); };
+    plan.document = [&] {
+        QList<BodyBytes> where;
+        QByteArray document = _build_xml_bytes(bodies, stg_context, &where, _recorded_xml_size(state.sources, bodies));
+        _keep_written_body_signatures(state.sources, bodies, document, where);
+        return document;
+    };
     plan.references = _collect_used_content_files(bodies);
     plan.target_name = opened.original_xml_name;
     plan.corrections = opened.filename_corrections;

@@ -4,16 +4,47 @@
 #include "library/file_errors.h"
 #include "library/file_platform.h"
 #include "library/xml_parse.h"
+#include "library/xml_scan.h"
+#include "library/xml_transcode.h"
 #include "library/zip_reader.h"
+#include "library/zip_reader_ahead.h"
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace kolmo {
 
 namespace {
 
 bool has_body(const QByteArray& xml) { return xml::root_or_child_named(xml, u"Body").value_or(false); }
+
+// An XML entry unpacked whole (damaged: nothing), and whether it parses with a Body. The usual
+// document is checked as it unpacks, with no tree of the parser's beside its text; anything else
+// is parsed from the whole bytes.
+std::optional<bool> entry_has_body(zip::ZipReader& reader, qsizetype index, quint64 size) {
+    std::optional<xml::Utf8Check> check;
+    auto ahead = zip::EntryAhead::start(reader, index, size, [&check](const char* bytes, size_t arrived, bool last) {
+        if (!check)
+            check.emplace(bytes);
+        check->arrived(arrived, last);
+    });
+    if (!ahead) {
+        auto bytes = reader.read(index, size);
+        if (!bytes)
+            return std::nullopt;
+        return has_body(*bytes);
+    }
+    const std::optional<bool> scanned = xml::scan_plain_root_or_child(
+        xml::ArrivingText{ahead->data(), ahead->size(), [&ahead](size_t want) { return ahead->wait_for(want); }},
+        "Body");
+    const auto bytes = ahead->finish();
+    if (!bytes)
+        return std::nullopt;
+    if (scanned && check && check->passed() && xml::read_as_utf8(*bytes))
+        return *scanned;
+    return has_body(*bytes);
+}
 
 // Entries enough that a range of them is unpacked faster on a thread of its own than the thread
 // is started and the archive opened again.
@@ -40,13 +71,17 @@ void validate_archive(const QString& candidate) {
         }
         zip::ZipReader& reader = own ? *own : **opened;
         for (size_t i = begin; i < end; ++i) {
-            auto data = reader.read(qsizetype(i), entries[i].uncompressed_size);
-            if (!data)
-                throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
-            if (found.load(std::memory_order_relaxed))
-                continue;
             const QString lower = entries[i].name.toLower();
-            if ((lower.endsWith(u".xml") || lower.endsWith(u".stg")) && has_body(*data))
+            const bool wanted =
+                !found.load(std::memory_order_relaxed) && (lower.endsWith(u".xml") || lower.endsWith(u".stg"));
+            std::optional<bool> body = false;
+            if (wanted)
+                body = entry_has_body(reader, qsizetype(i), entries[i].uncompressed_size);
+            else if (!reader.read(qsizetype(i), entries[i].uncompressed_size))
+                body = std::nullopt;
+            if (!body)
+                throw ValidationError(QStringLiteral("Повреждена запись архива: ") + entries[i].name);
+            if (*body)
                 found = true;
         }
     });

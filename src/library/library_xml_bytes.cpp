@@ -30,6 +30,27 @@ bool is_blank(const QString& s) { return s.isEmpty() || is_whitespace_only(s); }
 
 bool has_direct_stg_context(const xml::Element& body) { return body.find(u"StgContext") != nullptr; }
 
+// Calls visit on every element below root in document order (root too when asked): every save
+// walks the whole library, so no list of all its elements is made and no count is touched.
+template <typename Visit>
+void visit_subtree(xml::Element& root, bool with_root, Visit&& visit) {
+    std::vector<xml::Element*> stack;
+    auto push_children = [&stack](const xml::Element& e) {
+        for (qsizetype i = e.childCount() - 1; i >= 0; --i)
+            stack.push_back(e.children()[i].get());
+    };
+    if (with_root)
+        stack.push_back(&root);
+    else
+        push_children(root);
+    while (!stack.empty()) {
+        xml::Element* e = stack.back();
+        stack.pop_back();
+        visit(*e);
+        push_children(*e);
+    }
+}
+
 // One shared text per depth: the layout gives thousands of elements the same few indents.
 class Indents {
 public:
@@ -105,16 +126,18 @@ QList<DuplicateGuid> duplicate_guids_in(const QList<xml::ElementPtr>& roots) {
     QList<DuplicateGuid> out;
     QHash<QString, xml::Element*> first;
     for (const auto& root : roots)
-        for (const auto& e : root->iter(u"Item")) {
-            const QString guid = e->get(u"Guid");
+        visit_subtree(*root, true, [&](xml::Element& e) {
+            if (e.tag() != u"Item")
+                return;
+            const QString guid = e.get(u"Guid");
             if (guid.isEmpty())
-                continue;
+                return;
             auto it = first.constFind(guid);
             if (it == first.constEnd())
-                first.insert(guid, e.get());
+                first.insert(guid, &e);
             else
-                out.append({guid, e->get(u"Caption"), it.value()->get(u"Caption")});
-        }
+                out.append({guid, e.get(u"Caption"), it.value()->get(u"Caption")});
+        });
     return out;
 }
 
@@ -147,17 +170,7 @@ void give_items_atype(xml::Element& e) {
 void _repair_items_atype(const xml::ElementPtr& root_elem) {
     if (!root_elem)
         return;
-    // Every save walks the whole library: no list of all its elements, no counts touched.
-    std::vector<xml::Element*> stack;
-    for (qsizetype i = root_elem->childCount() - 1; i >= 0; --i)
-        stack.push_back(root_elem->children()[i].get());
-    while (!stack.empty()) {
-        xml::Element* e = stack.back();
-        stack.pop_back();
-        give_items_atype(*e);
-        for (qsizetype i = e->childCount() - 1; i >= 0; --i)
-            stack.push_back(e->children()[i].get());
-    }
+    visit_subtree(*root_elem, false, give_items_atype);
 }
 
 QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem) {
@@ -169,15 +182,16 @@ QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem) {
 void _strip_xml_whitespace(const xml::ElementPtr& elem) {
     if (!elem)
         return;
-    for (const auto& e : elem->iter()) {
-        if (is_whitespace_only(e->text()))
-            e->setText(QString());
-        if (is_whitespace_only(e->tail()))
-            e->setTail(QString());
-    }
+    visit_subtree(*elem, true, [](xml::Element& e) {
+        if (is_whitespace_only(e.text()))
+            e.setText(QString());
+        if (is_whitespace_only(e.tail()))
+            e.setTail(QString());
+    });
 }
 
-QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context) {
+QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context,
+                            QList<BodyBytes>* body_bytes, qsizetype expected_size) {
     // The live elements stay in their documents; <Stg> is only written around them.
     QList<xml::ElementPtr> top;
     bool has_embedded_context = false;
@@ -203,9 +217,16 @@ QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::Ele
         out.append("<Stg />");
         return out;
     }
+    // Room for what the libraries held last: a large body's parts then go straight into it, not
+    // into blocks of their own copied in after (two copies of the document at once).
+    out.reserve(std::max(out.capacity(), expected_size + expected_size / 64 + 4096));
     out.append("<Stg>\r\n  ");
-    for (const auto& t : top)
-        append_element_bytes(out, *t, true, LineEnds::CrLf, nullptr);
+    for (qsizetype i = 0; i < top.size(); ++i) {
+        const qsizetype begin = out.size();
+        append_element_bytes(out, *top[i], true, LineEnds::CrLf, nullptr);
+        if (body_bytes && i < bodies.size())
+            body_bytes->append({begin, out.size() - begin});
+    }
     out.append("</Stg>");
     out.squeeze();
     return out;

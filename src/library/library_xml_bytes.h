@@ -24,16 +24,19 @@ QList<DuplicateGuid> _check_duplicate_guids(const xml::ElementPtr& root_elem);
 // Removes whitespace-only texts and tails in the subtree.
 void _strip_xml_whitespace(const xml::ElementPtr& elem);
 
-// Whole-document form: every body under one <Stg>, laid out anew with a two-space indent, the
-// window's StgContext after the bodies unless a body holds one as a direct child. Repairs aType,
-// warns on the console about repeated GUIDs, and leaves the new layout in the live documents.
-QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context);
-
-// Where the body with its tail lies in a per-library document's bytes.
+// Where the body with its tail lies in a document's bytes.
 struct BodyBytes {
     qsizetype begin = 0;
     qsizetype size = 0;
 };
+
+// Whole-document form: every body under one <Stg>, laid out anew with a two-space indent, the
+// window's StgContext after the bodies unless a body holds one as a direct child. Repairs aType,
+// warns on the console about repeated GUIDs, and leaves the new layout in the live documents.
+// body_bytes, when given, is told where each body went, in the order of bodies; room is made for
+// `expected_size` bytes first (what the libraries held last, say).
+QByteArray _build_xml_bytes(const QList<xml::ElementPtr>& bodies, const xml::ElementPtr& stg_context,
+                            QList<BodyBytes>* body_bytes = nullptr, qsizetype expected_size = 0);
 
 // Per-library form: one body with its StgContext, whitespace as the document holds it; room is
 // made for `expected_size` bytes first (what the library held last, say). body_bytes, when given,

@@ -73,6 +73,8 @@ QString replace_library_file(const QString& candidate, const QString& target) {
     replace_file(candidate, target);
     zip::forget_archive_directory(target);
     _save_step_done(SaveStep::Renamed);
+    // The save's document, archive and check buffers have all been let go of by now.
+    return_free_heap();
     return backup;
 }
 

@@ -40,14 +40,18 @@ QString sha256_hex(QByteArrayView bytes) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
-} // namespace
-
-BodyState _body_state_of_bytes(const xml::Element& body, QByteArrayView body_bytes) {
+BodyState state_with_signature(const xml::Element& body, QString signature) {
     BodyState s;
     s.caption = strip(body.get(u"Caption"));
     s.items = _count_items(body);
-    s.signature = sha256_hex(body_bytes);
+    s.signature = std::move(signature);
     return s;
+}
+
+} // namespace
+
+BodyState _body_state_of_bytes(const xml::Element& body, QByteArrayView body_bytes) {
+    return state_with_signature(body, sha256_hex(body_bytes));
 }
 
 BodyBaseline _document_body_baseline(const xml::Element& body, const QByteArray& document, const BodyBytes& where) {
@@ -96,7 +100,34 @@ const QString& current_body_signature(const SourceMeta& meta) {
 
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body) {
     const quint64 changes = xml::Element::changes();
-    _set_source_baseline(meta, body, {_body_state(body), changes});
+    const auto& known = meta._worked_out_signature;
+    if (body && known && known->changes == changes && known->body_id == body->id())
+        _set_source_baseline(meta, body, {state_with_signature(*body, known->signature), changes});
+    else
+        _set_source_baseline(meta, body, {_body_state(body), changes});
+}
+
+qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies) {
+    qsizetype size = 0;
+    for (const auto& meta : sources)
+        if (meta && meta->body && bodies.contains(meta->body))
+            size += meta->xml_size;
+    return size;
+}
+
+void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies,
+                                   const QByteArray& document, const QList<BodyBytes>& where) {
+    const quint64 changes = xml::Element::changes();
+    for (qsizetype i = 0; i < bodies.size() && i < where.size(); ++i) {
+        QString signature;
+        for (const auto& meta : sources) {
+            if (!meta || meta->body != bodies[i])
+                continue;
+            if (signature.isNull())
+                signature = sha256_hex(QByteArrayView(document).sliced(where[i].begin, where[i].size));
+            meta->_worked_out_signature = SourceMeta::WorkedOutSignature{changes, bodies[i]->id(), signature};
+        }
+    }
 }
 
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken) {

@@ -42,7 +42,8 @@ qsizetype _count_items(const xml::Element& root);
 // Size and nanosecond times of the file; nothing when its status cannot be read.
 std::optional<DiskSignature> _disk_signature(const QString& path);
 
-// Takes the whole baseline of meta from body and the disk signature of meta.path.
+// Takes the whole baseline of meta from body and the disk signature of meta.path; a signature
+// worked out since the last change of any element is taken as it is.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body);
 // The same with the body's state already taken.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken);
@@ -63,6 +64,15 @@ private:
     quint64 changes_;
     std::future<BodyState> state_;
 };
+
+// What the libraries of sources holding the bodies held last, in bytes of their documents.
+qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies);
+
+// A whole document just built by _build_xml_bytes (where: the bodies' shares, in order): every
+// meta of sources holding one of the bodies keeps that body's signature as worked out from its
+// share, so the baseline the save takes next needs no second writing of the body.
+void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies,
+                                   const QByteArray& document, const QList<BodyBytes>& where);
 
 // After a rewrite of the file in place: the new disk signature for every meta of that file.
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path);

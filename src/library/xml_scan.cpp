@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kolmo::xml {
@@ -56,15 +58,41 @@ struct Span {
     size_t length;
 };
 
+// Whether two of the names are the same.
+bool repeated_span(const QVarLengthArray<Span, 8>& names) {
+    auto view = [](const Span& n) { return std::string_view(n.s, n.length); };
+    if (names.size() <= 16) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            for (qsizetype j = i + 1; j < names.size(); ++j)
+                if (view(names[i]) == view(names[j]))
+                    return true;
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    for (const Span& n : names)
+        if (!seen.insert(view(n)).second)
+            return true;
+    return false;
+}
+
 class Scanner {
 public:
     // The text runs from begin to last; the bytes up to end are there, the rest arrive through
-    // wait_for (see ArrivingText).
-    Scanner(const char* begin, const char* end, const char* last, const std::function<size_t(size_t)>* wait_for)
-        : begin_(begin), p_(begin), end_(end), last_(last), wait_for_(wait_for),
-          names_(64, std::numeric_limits<size_t>::max()), values_(size_t(last - begin) / 512, 256) {}
+    // wait_for (see ArrivingText). Without a tree to build the reading only checks, and keeps
+    // nothing of what it has read: a check of a whole library costs no more memory than its text.
+    Scanner(const char* begin, const char* end, const char* last, const std::function<size_t(size_t)>* wait_for,
+            bool build = true)
+        : begin_(begin), p_(begin), end_(end), last_(last), wait_for_(wait_for), build_(build),
+          names_(64, std::numeric_limits<size_t>::max()), values_(build ? size_t(last - begin) / 512 : 0, 256) {}
 
     std::optional<ElementPtr> run();
+    // Without a tree: whether the root, or one of its direct children, is named tag.
+    std::optional<bool> root_or_child_named(QByteArrayView tag) {
+        wanted_ = tag;
+        if (!run())
+            return std::nullopt;
+        return found_;
+    }
 
 private:
     struct Frame {
@@ -103,6 +131,9 @@ private:
     const char* end_;           // the bytes there to read
     const char* const last_;    // the end of the whole text
     const std::function<size_t(size_t)>* const wait_for_;
+    const bool build_;
+    QByteArrayView wanted_;     // a check's tag
+    bool found_ = false;
     DecodedTexts decoded_;
     TextTable names_;
     TextTable values_;
@@ -224,7 +255,8 @@ bool Scanner::run_to(char close_char, bool value, Span& out) {
         *w++ = value && (c == '\t' || c == '\n') ? ' ' : c;
         ++p_;
     }
-    decoded_.keep(size_t(w - s));
+    if (build_)
+        decoded_.keep(size_t(w - s));   // a check reads the next decoded run into the same room
     out = {s, size_t(w - s)};
     return true;
 }
@@ -238,6 +270,7 @@ bool Scanner::start_tag(ElementPtr& element, Span& tag, bool& empty) {
     };
     // Every attribute is keyed first, so that the waits for the tables' slots overlap.
     QVarLengthArray<Pending, 8> pending;
+    QVarLengthArray<Span, 8> checked;   // a check's names
     for (;;) {
         const bool spaced = skip_space();
         if (p_ == end_)
@@ -268,8 +301,13 @@ bool Scanner::start_tag(ElementPtr& element, Span& tag, bool& empty) {
         if (!run_to(quote, true, v))
             return false;
         ++p_;
-        pending.append({names_.key(n.s, n.length), values_.key(v.s, v.length)});
+        if (build_)
+            pending.append({names_.key(n.s, n.length), values_.key(v.s, v.length)});
+        else
+            checked.append(n);
     }
+    if (!build_)
+        return !repeated_span(checked);
     element = Element::create(names_.get(names_.key(tag.s, tag.length), made_name));
     if (pending.isEmpty())
         return true;
@@ -351,6 +389,8 @@ std::optional<ElementPtr> Scanner::run() {
     bool empty = false;
     if (!attempt([&] { return prologue() && start_tag(root, tag, empty); }))
         return std::nullopt;
+    auto wanted = [this](const Span& t) { return QByteArrayView(t.s, qsizetype(t.length)) == wanted_; };
+    found_ = !build_ && wanted(tag);
     std::vector<Frame> open;
     if (!empty)
         open.push_back({root.get(), tag, 0});
@@ -372,7 +412,7 @@ std::optional<ElementPtr> Scanner::run() {
         });
         if (!read)
             return std::nullopt;
-        if (t.length > 0) {
+        if (t.length > 0 && build_) {
             Frame& f = open.back();
             if (children_.size() > f.first_child)
                 children_.back()->setTail(value_text(t));
@@ -391,8 +431,11 @@ std::optional<ElementPtr> Scanner::run() {
             open.pop_back();
             continue;
         }
+        if (!build_)
+            found_ = found_ || (open.size() == 1 && wanted(tag));
         Element* const made = child.get();
-        children_.push_back(std::move(child));
+        if (build_)
+            children_.push_back(std::move(child));
         if (!empty)
             open.push_back({made, tag, children_.size()});
     }
@@ -415,6 +458,11 @@ std::optional<ElementPtr> scan_plain_document(const QByteArray& utf8) {
 std::optional<ElementPtr> scan_plain_document(const ArrivingText& text) {
     const char* const last = text.data + text.size;
     return Scanner(text.data, text.data, last, &text.wait_for).run();
+}
+
+std::optional<bool> scan_plain_root_or_child(const ArrivingText& text, QByteArrayView tag) {
+    const char* const last = text.data + text.size;
+    return Scanner(text.data, text.data, last, &text.wait_for, false).root_or_child_named(tag);
 }
 
 } // namespace kolmo::xml

@@ -32,4 +32,9 @@ struct ArrivingText {
 // they are: whether they are the UTF-8 text the document means is the caller's to check.
 std::optional<ElementPtr> scan_plain_document(const ArrivingText& text);
 
+// The same reading without a tree, for a check: whether the root element, or one of its direct
+// children, is named tag, when scan_plain_document would take the text; nothing when it would not.
+// Beside the text it holds no more than a few of its runs.
+std::optional<bool> scan_plain_root_or_child(const ArrivingText& text, QByteArrayView tag);
+
 } // namespace kolmo::xml

@@ -210,20 +210,28 @@ void ZipWriter::write_chunks(const ZipWriteRecord& r, const QByteArray& data) {
 void ZipWriter::add(const ZipWriteRecord& r, const QByteArray& data) {
     if (r.method == Z_DEFLATED) {
         // A large document is deflated on several threads; minizip then only stores the stream.
-        const DeflatedBytes deflated = _deflate_in_blocks(data);
-        add_raw(r, deflated.data, deflated.crc32, quint64(data.size()));
-    } else {
-        if (r.method != 0)
-            throw OsError(QStringLiteral("Неподдерживаемый метод сжатия %1: ").arg(r.method) + r.name);
-        open_entry(r, false, quint64(data.size()) >= ZIP64_THRESHOLD);
-        write_chunks(r, data);
-        const int rc = zipCloseFileInZip(zip_);
-        if (rc != ZIP_OK)
-            fail(r.name, rc);
-        ++count_;
+        add_deflated(r, _deflate_in_blocks(data), quint64(data.size()));
+        return;
     }
-    // New data (the document, a model file) is few entries and large: a refused write shows at the
-    // entry that caused it.
+    if (r.method != 0)
+        throw OsError(QStringLiteral("Неподдерживаемый метод сжатия %1: ").arg(r.method) + r.name);
+    open_entry(r, false, quint64(data.size()) >= ZIP64_THRESHOLD);
+    write_chunks(r, data);
+    const int rc = zipCloseFileInZip(zip_);
+    if (rc != ZIP_OK)
+        fail(r.name, rc);
+    ++count_;
+    flush_entry(r);
+}
+
+void ZipWriter::add_deflated(const ZipWriteRecord& r, const DeflatedBytes& deflated, quint64 size) {
+    add_raw(r, deflated.data, deflated.crc32, size);
+    flush_entry(r);
+}
+
+// New data (the document, a model file) is few entries and large: a refused write shows at the
+// entry that caused it.
+void ZipWriter::flush_entry(const ZipWriteRecord& r) {
     if (!stream_->flush())
         fail(r.name, ZIP_ERRNO);
 }

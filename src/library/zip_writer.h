@@ -8,6 +8,7 @@
 namespace kolmo {
 
 struct ZipWriterStream;
+struct DeflatedBytes;
 
 // One entry as the writer stores it. Names are written as UTF-8 and every entry gets general
 // purpose bit 11; the data-descriptor bit is never kept (sizes go into the local header).
@@ -39,6 +40,8 @@ public:
     // Compresses data with the record's method (stored, or deflate at the default level in blocks on
     // several threads, see _deflate_in_blocks).
     void add(const ZipWriteRecord& record, const QByteArray& data);
+    // A deflate entry from a stream made beforehand (see BackgroundDeflate) of `size` bytes.
+    void add_deflated(const ZipWriteRecord& record, const DeflatedBytes& deflated, quint64 size);
     // Writes already compressed data unchanged, with its CRC-32 and uncompressed size.
     void add_raw(const ZipWriteRecord& record, const QByteArray& compressed, quint32 crc32,
                  quint64 uncompressed_size);
@@ -49,6 +52,7 @@ public:
 private:
     void open_entry(const ZipWriteRecord& record, bool raw, bool zip64);
     void write_chunks(const ZipWriteRecord& record, const QByteArray& data);
+    void flush_entry(const ZipWriteRecord& record);
     void add_zip64_end_records(quint64 dir_offset, const QByteArray& comment);
     [[noreturn]] void fail(const QString& name, int code) const;
     void* zip_ = nullptr;

@@ -76,6 +76,16 @@ private slots:
         QCOMPARE(many.crc32, quint32(crc32_z(0, reinterpret_cast<const Bytef*>(data.constData()), size_t(size))));
     }
 
+    // Deflated while the caller goes on: the stream the caller's own thread would make.
+    void background_deflate_gives_the_same_stream() {
+        const QByteArray data = sample(3 * DEFLATE_BLOCK_SIZE + 77);
+        BackgroundDeflate deflating(data);
+        const DeflatedBytes taken = deflating.take();
+        const DeflatedBytes direct = _deflate_in_blocks(data);
+        QCOMPARE(taken.data, direct.data);
+        QCOMPARE(taken.crc32, direct.crc32);
+    }
+
     // Each block refers back into the one before, so cutting costs almost nothing.
     void blocks_cost_little_in_size() {
         const QByteArray data = sample(40 * BLOCK);

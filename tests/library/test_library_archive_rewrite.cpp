@@ -83,6 +83,33 @@ private slots:
     void initTestCase() { qputenv("XDG_DATA_HOME", data_.path().toUtf8()); }
     void cleanup() { set_save_step_observer(nullptr); }
 
+    // The library XML keeps its method: stored stays stored, and deflated gets the stream made on
+    // other threads while the entries before it were copied.
+    void library_xml_keeps_its_method_data() {
+        QTest::addColumn<quint16>("method");
+        QTest::newRow("stored") << quint16(0);
+        QTest::newRow("deflated") << quint16(8);
+    }
+    void library_xml_keeps_its_method() {
+        QFETCH(quint16, method);
+        QTemporaryDir dir;
+        const QString libx = dir.filePath("Lib.libx");
+        test::write_fixture_archive(libx, {fixture_entry("Content/Chair.3ds", "chair"),
+                                           fixture_entry("Library.xml", "<Stg><Body Caption=\"old\"/></Stg>", method)},
+                                    "c");
+        Window w;
+        auto body = library_body();
+        for (int i = 0; i < 40000; ++i)   // a document of more than one deflate block
+            body->find(u"Items")->sub("Item")->set("Caption", QString::number(i));
+        test::StdoutCapture out;
+        _update_xml_in_libx(libx, {body}, nullptr, {"Library.xml", std::nullopt, {}}, w.state);
+        auto r = zip::ZipReader::open(libx);
+        KOLMO_VERIFY_OK(r);
+        QCOMPARE(names_of(**r), (QStringList{"Content/Chair.3ds", "Library.xml"}));
+        QCOMPARE((*r)->entries()[1].method, method);
+        QCOMPARE((*r)->read(1).value(), _build_xml_bytes({body}, nullptr));
+    }
+
     void rewrite_keeps_order_records_and_references() {
         QTemporaryDir dir;
         const QString libx = dir.filePath("Lib.libx");

@@ -2,6 +2,7 @@
 #include "library/library_validation.h"
 #include "support/zip_fixture.h"
 #include "support/file_bytes.h"
+#include "support/synthetic_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,32 @@ private slots:
         }
         write_file(path, bytes);
         QCOMPARE(outcome(path, "Lib.libx"), message);
+    }
+
+    // A library entry is checked as it unpacks where it has the usual shape, and parsed whole where
+    // it has not: either way the answer is the parser's.
+    void library_entry_read_either_way_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("passes");
+        const QByteArray library = test::synthetic_library_xml({.elements = 400, .parameters = 12});
+        QTest::newRow("a large library") << library << true;
+        QTest::newRow("a comment in it") << QByteArray(library).replace("<Items", "<!-- c --><Items") << true;
+        QTest::newRow("its body deeper down") << QByteArray(library).replace("<Stg>", "<Stg><X>").replace("</Stg>", "</X></Stg>")
+                                              << false;
+        QTest::newRow("a repeated attribute near the end")
+            << QByteArray(library).replace("<StgContext>", "<StgContext a=\"1\" a=\"2\">") << false;
+        QTest::newRow("a byte that is no UTF-8") << QByteArray(library).replace("Элемент 399", "Элемент \xFF") << false;
+        QTest::newRow("windows-1251")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Stg><Body Caption=\"\xCA\xF3\xF5\xED\xE8\"/></Stg>")
+            << true;
+        QTest::newRow("cut short") << library.left(library.size() - 20) << false;
+    }
+    void library_entry_read_either_way() {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, passes);
+        const QString path = archive("library.zip", {{"[Content_Types].xml", "<Types/>"}, {"Library.xml", xml}});
+        QCOMPARE(outcome(path, "Lib.libx"),
+                 passes ? QString() : QString::fromUtf8("В сохраняемом LIBX не найден корректный узел <Body>"));
     }
 
     void xml_cases_data() {

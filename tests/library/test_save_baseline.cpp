@@ -104,6 +104,45 @@ private slots:
         QVERIFY(_source_has_unsaved_changes(*meta));
     }
 
+    // The whole document's bodies: the signature kept from a body's share of the written bytes is
+    // the one a fresh look gives, it serves the baseline taken next, and a change after it is seen.
+    void signatures_kept_from_a_whole_document() {
+        auto body = library_body();
+        for (int i = 0; i < 6000; ++i)   // written by threads
+            body->find(u"Items")->sub("Item")->set("Guid", QStringLiteral("x%1").arg(i));
+        auto second = library_body();
+        body->setTail("\n");
+        auto meta = meta_for(QStringLiteral("a.libx"), body);
+        auto other = meta_for(QStringLiteral("b.libx"), second);
+        auto unrelated = meta_for(QStringLiteral("c.libx"), library_body());
+        QList<BodyBytes> where;
+        const QByteArray document = _build_xml_bytes({body, second}, Element::create("StgContext"), &where);
+        QCOMPARE(where.size(), 2);
+        _keep_written_body_signatures({meta, other, unrelated, nullptr}, {body, second}, document, where);
+        QVERIFY(meta->_worked_out_signature && other->_worked_out_signature);
+        QVERIFY(!unrelated->_worked_out_signature);
+        QCOMPARE(meta->_worked_out_signature->signature, _body_state(body).signature);
+        QCOMPARE(other->_worked_out_signature->signature, _body_state(second).signature);
+
+        _set_source_baseline(*meta, body);
+        QCOMPARE(meta->_saved_body_signature, _body_state(body).signature);
+        QCOMPARE(meta->_saved_item_count, _body_state(body).items);
+        QVERIFY(!_source_has_unsaved_changes(*meta));
+
+        // Changed after the document was written: the baseline is worked out afresh.
+        second->find(u"Items")->child(0)->set("Caption", "G");
+        _set_source_baseline(*other, second);
+        QCOMPARE(other->_saved_body_signature, _body_state(second).signature);
+        QVERIFY(!_source_has_unsaved_changes(*other));
+
+        // Room made for what the libraries held changes no byte.
+        meta->xml_size = 1000;
+        other->xml_size = 234;
+        QCOMPARE(_recorded_xml_size({meta, other, unrelated, nullptr}, {body, second}), 1234);
+        const QByteArray again = _build_xml_bytes({body, second}, nullptr);
+        QCOMPARE(_build_xml_bytes({body, second}, nullptr, nullptr, again.size()), again);
+    }
+
     void signature_sees_every_difference() {
         auto body = library_body();
         const QString base = _body_state(body).signature;

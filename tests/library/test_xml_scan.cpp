@@ -101,6 +101,28 @@ QString arriving_differs(const QByteArray& doc, size_t block) {
     return whole ? first_difference(*whole, *arriving) : QString();
 }
 
+// The check without a tree, over doc's bytes arriving `block` at a time, against the tree the fast
+// reader gives of the whole text: nothing where it leaves the text, else whether its root or a
+// direct child is a Body.
+QString check_differs(const QByteArray& doc, size_t block) {
+    const auto tree = scan_plain_document(doc);
+    std::optional<bool> expected;
+    if (tree)
+        expected = (*tree)->tag() == u"Body" || (*tree)->find(u"Body");
+    size_t there = 0;
+    const std::optional<bool> checked =
+        scan_plain_root_or_child(ArrivingText{doc.constData(), size_t(doc.size()), [&](size_t want) {
+                                                  while (there < want && there < size_t(doc.size()))
+                                                      there = std::min(size_t(doc.size()), there + block);
+                                                  return there;
+                                              }},
+                                 "Body");
+    auto text = [](const std::optional<bool>& b) { return b ? QString::number(*b) : QStringLiteral("nothing"); };
+    if (checked != expected)
+        return QStringLiteral("checked %1, read %2, arriving by %3").arg(text(checked), text(expected)).arg(block);
+    return {};
+}
+
 } // namespace
 
 class TestXmlScan : public QObject {
@@ -214,6 +236,9 @@ private slots:
             const QString arriving = arriving_differs(*utf8, 1 + rng.bounded(12u));
             if (!arriving.isNull())
                 QFAIL(qPrintable(arriving + QStringLiteral(": ") + QString::fromUtf8(doc)));
+            const QString checked = check_differs(*utf8, 1 + rng.bounded(12u));
+            if (!checked.isNull())
+                QFAIL(qPrintable(checked + QStringLiteral(": ") + QString::fromUtf8(doc)));
             QByteArray copy = *utf8;
             if (!scan_plain_document(copy))
                 continue;
@@ -250,6 +275,38 @@ private slots:
         QFETCH(QByteArray, doc);
         for (size_t block : {1, 2, 3, 4, 5, 7, 11, 16, 64, 1000, 1 << 20})
             QCOMPARE(arriving_differs(doc, block), QString());
+    }
+
+    // The check without a tree answers as the tree would, and leaves what the tree reading leaves.
+    void check_without_a_tree_answers_as_the_tree_data() {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<int>("answer");   // -1 left, 0 no Body, 1 a Body
+        QTest::newRow("body a child of the root")
+            << QByteArray("<?xml version=\"1.0\"?>\r\n<Stg>\r\n  <Items/><Body Caption=\"a &amp; b\">\r\n  </Body>\r\n</Stg>\r\n")
+            << 1;
+        QTest::newRow("body the root") << QByteArray("<Body><Item/></Body>") << 1;
+        QTest::newRow("empty body") << QByteArray("<Stg><Body/></Stg>") << 1;
+        QTest::newRow("body deeper only") << QByteArray("<Stg><Items><Body/></Items></Stg>") << 0;
+        QTest::newRow("other case and prefix") << QByteArray("<Stg><body/><x:Body/><Bodys/></Stg>") << 0;
+        QTest::newRow("body closed, error later")
+            << QByteArray("<Stg><Body/><a></b></Stg>") << -1;
+        QTest::newRow("repeated attribute after the body") << QByteArray("<Stg><Body/><P a=\"1\" a=\"2\"/></Stg>") << -1;
+        QTest::newRow("many attributes, one repeated")
+            << QByteArray("<Stg><Body a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\" a9=\"9\" "
+                          "a10=\"\" a11=\"\" a12=\"\" a13=\"\" a14=\"\" a15=\"\" a16=\"\" a17=\"\" a9=\"x\"/></Stg>")
+            << -1;
+        QTest::newRow("comment") << QByteArray("<Stg><Body/><!-- c --></Stg>") << -1;
+        QTest::newRow("text after the root") << QByteArray("<Stg><Body/></Stg>x") << -1;
+        QTest::newRow("unclosed") << QByteArray("<Stg><Body>") << -1;
+        QTest::newRow("a synthetic library") << kolmo::test::synthetic_library_xml({.elements = 40, .parameters = 6}) << 1;
+    }
+    void check_without_a_tree_answers_as_the_tree() {
+        QFETCH(QByteArray, doc);
+        QFETCH(int, answer);
+        for (size_t block : {1, 3, 7, 64, 1 << 20})
+            QCOMPARE(check_differs(doc, block), QString());
+        const auto tree = scan_plain_document(doc);
+        QCOMPARE(tree ? int((*tree)->tag() == u"Body" || (*tree)->find(u"Body")) : -1, answer);
     }
 
     // An arrival that ends before the whole text (an entry that fails to unpack) gives nothing.
