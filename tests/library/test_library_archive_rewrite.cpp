@@ -97,7 +97,7 @@ private slots:
         test::write_fixture_archive(libx, {fixture_entry("Content/Chair.3ds", "chair"),
                                            fixture_entry("Library.xml", "<Stg><Body Caption=\"old\"/></Stg>", method)},
                                     "c");
-        Window w;
+        Loaded w;
         auto body = library_body();
         for (int i = 0; i < 40000; ++i)   // a document of more than one deflate block
             body->find(u"Items")->sub("Item")->set("Caption", QString::number(i));
