@@ -146,6 +146,9 @@ void ElementTreePanel::_rebuild_rows() {
         restore_tree_state(state->expanded, state->selected, state->current_key);
     else
         _tree->expandAll();
+    // New rows show only what the quick search lets through, whoever rebuilt the index.
+    if (_tree_search_active)
+        apply_search_text(_search_le->text());
 }
 
 std::optional<QString> ElementTreePanel::make_tree_key(const QTreeWidgetItem* item) {

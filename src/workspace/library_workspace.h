@@ -11,7 +11,9 @@
 //   disconnected one (disconnect_library) -> libraries_replaced.
 // - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
 //   -> structure_changed, or element_moved when it followed one move. The filter then drops the
-//   elements no longer shown -> filter_changed when it holds any.
+//   elements no longer shown -> filter_changed when it holds any. The element paste calls rebuild
+//   itself once its copies are in, or taken back after a cancel or a failure; the element tree
+//   follows the signal, its quick search included.
 // - Parameters: edits go through ParameterEdit, whose commit -> parameters_changed (the elements);
 //   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
 //   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->

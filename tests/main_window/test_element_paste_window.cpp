@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -242,6 +243,20 @@ private slots:
         QCOMPARE(seen[0].title, QStringLiteral("Подтверждение вставки"));
         QCOMPARE(seen[1].title, QStringLiteral("Готово"));
         QCOMPARE(history.undo_stack().size(), 2);
+    }
+
+    // A quick search typed before the paste goes on filtering the rows the paste brought.
+    void quick_search_filters_the_pasted_rows() {
+        load();
+        copy({"a", "f"});
+        win->search_le()->setText("t");
+        menu_on("tgt", {}, "Вставить", {{"GUID", "Нет"}});
+        QCOMPARE(library_row(1)->childCount(), 4);
+        QStringList shown;
+        for (int i = 0; i < library_row(1)->childCount(); ++i)
+            if (!library_row(1)->child(i)->isHidden())
+                shown.append(library_row(1)->child(i)->text(0));
+        QCOMPARE(shown, QStringList{"T"});
     }
 
     // Opening another library keeps the copy buffer and its source record whole, leaves an element
