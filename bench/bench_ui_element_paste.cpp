@@ -2,8 +2,8 @@
 // from a .libx holding it into another .libx of 20,000 elements × 30 parameters, from the call to the closed
 // summary: census, file plan, the target archive's rewrite, type merge, insertion and the rebuild.
 // Every model name clashes with the target's, so each file is renamed. The paste is undone between
-// runs, outside the timing; the second benchmark times that undo. The "[Paste] " console lines go
-// to a file.
+// runs, outside the timing; the second benchmark times that undo, the third the redo after it.
+// The "[Paste] " console lines go to a file.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
@@ -115,5 +115,31 @@ void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Its redo alone: the files back into the archive, the copies back into the tree, the rows and
+// the parameter index brought along. The paste and the undo before each round, and the undo
+// after it, are not timed.
+void BM_RedoPasteOfFolderOf5000(benchmark::State& state) {
+    XMLParamEditor& w = loaded_window();
+    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    {
+        test::StdoutCapture console;
+        answered_at_once([&] { w._copy_tree_items({folder}); });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            test::StdoutCapture console;
+            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+        }
+        answered_at_once([&] { w.undo_action(); });
+        state.ResumeTiming();
+        answered_at_once([&] { w.redo_action(); });
+        state.PauseTiming();
+        answered_at_once([&] { w.undo_action(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RedoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
