@@ -101,6 +101,10 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
     connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
     connect(&_workspace, &LibraryWorkspace::element_moved, this,
             [this](const ElementMove& move) { _follow_element_move(move); });
+    connect(&_workspace, &LibraryWorkspace::elements_inserted, this,
+            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, true); });
+    connect(&_workspace, &LibraryWorkspace::elements_removed, this,
+            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, false); });
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {

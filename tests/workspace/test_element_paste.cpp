@@ -102,7 +102,10 @@ struct ScriptedUi {
 
     // The dialogs, and the rebuild the paste leaves to the workspace, which then signals.
     ElementPasteUi ui(LibraryWorkspace& ws) {
-        QObject::connect(&ws, &LibraryWorkspace::structure_changed, &context, [this] { log.append("rebuild"); });
+        const auto rebuilt = [this] { log.append("rebuild"); };
+        QObject::connect(&ws, &LibraryWorkspace::structure_changed, &context, rebuilt);
+        QObject::connect(&ws, &LibraryWorkspace::elements_inserted, &context, rebuilt);
+        QObject::connect(&ws, &LibraryWorkspace::elements_removed, &context, rebuilt);
         ElementPasteUi u;
         u.refuse = [this](const QString& t) { log.append("refuse:" + t); };
         u.confirm = [this](const QString& t) {
