@@ -191,11 +191,27 @@ QList<std::pair<xml::ElementPtr, xml::ElementPtr>> subtree_elements(const xml::E
 
 } // namespace
 
+std::optional<QList<qsizetype>> ElementIndex::tree_place(const xml::ElementPtr& elem) const {
+    QList<qsizetype> place;
+    for (xml::ElementPtr node = elem; !library_names_.contains(node->id());) {
+        const xml::ElementPtr parent = parents_.value(node->id());
+        if (!parent || place.size() > parents_.size())
+            return std::nullopt;
+        const qsizetype at = _iter_item_children(parent).indexOf(node);
+        if (at < 0)
+            return std::nullopt;
+        place.prepend(at);
+        node = parent;
+        if (library_names_.contains(node->id()))
+            place.prepend(bodies_.indexOf(node));
+    }
+    return place;
+}
+
 bool ElementIndex::renew_guids(const QList<xml::ElementPtr>& elements) {
     struct Carriers {
         xml::ElementPtr last_item;
-        xml::ElementPtr folder;
-        qsizetype folders = 0;
+        QList<xml::ElementPtr> folders;
     };
     QHash<QString, Carriers> carriers;
     for (const xml::ElementPtr& elem : elements)
@@ -204,18 +220,28 @@ bool ElementIndex::renew_guids(const QList<xml::ElementPtr>& elements) {
     if (carriers.isEmpty())
         return true;
     for (const xml::ElementPtr& folder : std::as_const(folders_))
-        if (const auto it = carriers.find(folder->get(u"Guid")); it != carriers.end()) {
-            it->folder = folder;
-            ++it->folders;
-        }
+        if (const auto it = carriers.find(folder->get(u"Guid")); it != carriers.end())
+            it->folders.append(folder);
     for (const xml::ElementPtr& item : std::as_const(all_items_))
         if (const auto it = carriers.find(item->get(u"Guid")); it != carriers.end())
             it->last_item = item;
-    // A folder's place in tree order is not kept: a folder is the winner only when alone.
+    // A build maps a Guid to its last carrier in tree order: the listed items are in that order
+    // already, a folder's place is worked out from its parents.
     for (auto it = carriers.cbegin(); it != carriers.cend(); ++it) {
-        if (it->folders > 1 || (it->folders == 1 && it->last_item))
-            return false;
-        if (const xml::ElementPtr& winner = it->folders ? it->folder : it->last_item)
+        xml::ElementPtr winner = it->last_item;
+        std::optional<QList<qsizetype>> winner_place;
+        for (const xml::ElementPtr& folder : it->folders) {
+            if (winner && !winner_place && !(winner_place = tree_place(winner)))
+                return false;
+            std::optional<QList<qsizetype>> place = tree_place(folder);
+            if (!place)
+                return false;
+            if (!winner || *place > *winner_place) {
+                winner = folder;
+                winner_place = std::move(place);
+            }
+        }
+        if (winner)
             guid_to_element_.insert(it.key(), winner);
         else
             guid_to_element_.remove(it.key());

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace kolmo {
 
 // One element of a shown library in tree order: the library's <Body> first, then every element
@@ -43,8 +45,8 @@ public:
     // After the subtrees went into the shown libraries (each root's parent link already set), the
     // index being a build's from before: files their elements where a build would list them. After
     // they left (their roots' parent links already dropped): takes them out. False when that cannot
-    // be made certain (many subtrees, a Guid a folder carries too, a subtree not where a build would
-    // list it); the index may then be part-changed and must be built again.
+    // be made certain (many subtrees, a subtree not where a build would list it); the index may
+    // then be part-changed and must be built again.
     bool follow_insert(const QList<xml::ElementPtr>& roots);
     bool follow_remove(const QList<xml::ElementPtr>& roots);
 
@@ -63,9 +65,12 @@ private:
     // Where a build lists the first item after `node`'s subtree: next, or null at the end. Subtrees
     // of `skipped` (not yet filed) count as absent. False when the parent links show no library.
     bool item_after(const xml::ElementPtr& node, const QSet<quint64>& skipped, xml::ElementPtr& next) const;
-    // Each Guid of the elements given that a build maps to another element than now: its last
-    // carrier in tree order among the listed items. False when a folder carries one of them.
+    // The Guid of each of the elements mapped as a build maps it: to its last carrier in tree
+    // order. False when the parent links show no library for one of them.
     bool renew_guids(const QList<xml::ElementPtr>& elements);
+    // The element's place in tree order: its library's, then its place among its siblings at each
+    // level down; none when its parent links show no library.
+    std::optional<QList<qsizetype>> tree_place(const xml::ElementPtr& elem) const;
 
     QList<ShownElement> walk_;
     QList<xml::ElementPtr> all_items_;

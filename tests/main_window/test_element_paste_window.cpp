@@ -282,8 +282,11 @@ private slots:
             << QStringList{"a", "f"} << "tgt" << "Да" << QList<bool>{true, true, true};
         QTest::newRow("element into a folder, its GUID kept") << QStringList{"a"} << "g" << "Нет"
                                                              << QList<bool>{true, true, true};
-        // Two folders of one GUID: the tree and index are built again while both are there.
-        QTest::newRow("folder keeping its GUID") << QStringList{"f"} << "tgt" << "Нет" << QList<bool>{false, true, false};
+        // Two folders of one GUID, the copy last in tree order, then the original alone.
+        QTest::newRow("folder keeping its GUID") << QStringList{"f"} << "tgt" << "Нет" << QList<bool>{true, true, true};
+        // The copy of a folder first in tree order: its original stays what its GUID finds.
+        QTest::newRow("folder pasted before its original") << QStringList{"g"} << "src" << "Нет"
+                                                                << QList<bool>{true, true, true};
     }
     void paste_undo_and_redo_leave_what_a_rebuild_gives() {
         QFETCH(QStringList, copied);
