@@ -1,13 +1,12 @@
 #include "workspace/param_index_removal.h"
 
 #include "library/item_children.h"
-#include "params/param_index_walk.h"
+#include "workspace/param_index_records.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,86 +100,6 @@ bool apply(const ParamIndex& index, const IndexTexts* texts, Leaving& out) {
     return true;
 }
 
-// Full names by stored name, as the filing caches of a build make them; nothing else is kept.
-struct NameLookup {
-    struct Name {
-        QString full_name;
-    };
-    QHash<QString, Name> full, stored;
-    Name& full_name(const QString& name) {
-        auto it = full.find(name);
-        return it != full.end() ? *it : *full.insert(name, Name{name});
-    }
-    Name& stored_name(const QString& name) {
-        auto it = stored.find(name);
-        return it != stored.end() ? *it : *stored.insert(name, Name{_normalized_param_key(name)});
-    }
-};
-
-// The record a build files for the GUID over its elements in document order, in the texts of
-// `texts`; false when one of their texts has no id there (the record would file a new one).
-bool record_of(const IndexTextsPtr& texts, const QString& guid, const QList<xml::ElementPtr>& carriers,
-               NameLookup& names, ItemRecord& out) {
-    std::vector<Occurrence> element;
-    std::vector<int> first_met;
-    for (const xml::ElementPtr& carrier : carriers) {
-        element.clear();
-        first_met.clear();
-        bool known = true;
-        index_walk::for_each_occurrence(
-            names, guid, *carrier, carrier->find(index_walk::kProperties),
-            [&](NameLookup::Name& name, const QString& tag, const xml::SharedText*, const QString& raw) {
-                const Occurrence o{texts->names.find(name.full_name), texts->raws->find(raw), texts->tags.find(tag)};
-                known = o.name >= 0 && o.raw >= 0 && o.tag >= 0;
-                if (known) {
-                    element.push_back(o);
-                    if (std::find(first_met.begin(), first_met.end(), o.name) == first_met.end())
-                        first_met.push_back(o.name);
-                }
-                return known;
-            });
-        if (!known)
-            return false;
-        // An element's occurrences are filed grouped by name, in the order the names are first met.
-        std::stable_sort(element.begin(), element.end(), [&](const Occurrence& a, const Occurrence& b) {
-            return std::find(first_met.begin(), first_met.end(), a.name) <
-                   std::find(first_met.begin(), first_met.end(), b.name);
-        });
-        out.add_grouped(texts, element);
-    }
-    return true;
-}
-
-// What an occurrence files its GUID under: its name, tag and stored value.
-std::vector<Occurrence> filed_keys(const std::vector<Occurrence>& occurrences) {
-    std::vector<Occurrence> keys = occurrences;
-    const auto less = [](const Occurrence& a, const Occurrence& b) {
-        return std::tie(a.name, a.tag, a.raw) < std::tie(b.name, b.tag, b.raw);
-    };
-    std::sort(keys.begin(), keys.end(), less);
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
-}
-
-// A GUID that elements left behind still carry, whose occurrences in the removed elements all
-// repeat ones of the elements left (a copy pasted beside its original, say): every set keeps it
-// as it is and only its record is filed again from the elements left. False, changing nothing,
-// otherwise.
-bool shrink_record(ParamIndex& index, const QString& guid, const QList<xml::ElementPtr>& left, NameLookup& names) {
-    ItemRecord* record = index.item_props.find(guid);
-    if (!record || !record->texts())
-        return false;
-    for (const Occurrence& o : record->occurrences())
-        if (o.raw < 0)
-            return false;
-    ItemRecord rebuilt(record->texts());
-    if (!record_of(record->texts(), guid, left, names, rebuilt) ||
-        filed_keys(rebuilt.occurrences()) != filed_keys(record->occurrences()))
-        return false;
-    *record = std::move(rebuilt);
-    return true;
-}
-
 } // namespace
 
 bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>& all_items,
@@ -212,14 +131,9 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
     for (const xml::ElementPtr& e : all_items)
         if (QString guid = e->get(kGuid); gone_set.contains(guid))
             left_with[guid].append(e);
-    NameLookup names;
-    for (auto it = left_with.begin(); it != left_with.end();) {
-        if (shrink_record(index, it.key(), *it, names)) {
-            gone_set.remove(it.key());
-            it = left_with.erase(it);
-        } else {
-            ++it;
-        }
+    for (const QString& guid : _refile_records_alone(index, left_with)) {
+        gone_set.remove(guid);
+        left_with.remove(guid);
     }
     if (gone_set.size() != gone.size()) {
         gone.removeIf([&](const QString& guid) { return !gone_set.contains(guid); });

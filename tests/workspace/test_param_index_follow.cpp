@@ -74,6 +74,7 @@ enum class Step {
     PasteOfOwnValuesUndone,
     PasteKeepingAGuidUndone,
     ExactCopiesUndone,
+    ExactCopyAfterItsOriginal,
     LayoutAfterReindex,
     LayoutAfterElementIndexRebuild,
     ElementWithoutGuid,
@@ -110,6 +111,8 @@ private slots:
         // Copies that file nothing their originals do not: only their GUIDs' records shrink. One
         // copy stands before its original, one after, and a third changed a value.
         QTest::newRow("exact copies keeping their GUIDs undone") << Step::ExactCopiesUndone << true;
+        // Only the record of its GUID grows.
+        QTest::newRow("exact copy keeping its GUID, after its original") << Step::ExactCopyAfterItsOriginal << true;
         // A re-index keeps the stored value it took out; a build drops it.
         QTest::newRow("layout after a re-index") << Step::LayoutAfterReindex << false;
         // A caption renamed and the tree refreshed, the parameter index not told.
@@ -245,6 +248,13 @@ private slots:
             QVERIFY(!workspace.rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
+            break;
+        }
+        case Step::ExactCopyAfterItsOriginal: {
+            test::HandPaste paste;
+            const ElementPtr copy = copy_with_guid(first.at("ae1"), "ae1");
+            paste.paste_item(workspace, second.at("bfa"), copy);
+            update = ParamIndexUpdate::add({copy});
             break;
         }
         case Step::LayoutAfterReindex:
