@@ -70,13 +70,22 @@ void answering_paste(const std::function<void()>& action) {
     action();
 }
 
-void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
+// The window with the source's folder of 5,000 in its copy buffer.
+XMLParamEditor& window_with_folder_copied() {
     XMLParamEditor& w = loaded_window();
     QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
-    {
-        test::StdoutCapture console;
-        answered_at_once([&] { w._copy_tree_items({folder}); });
-    }
+    test::StdoutCapture console;
+    answered_at_once([&] { w._copy_tree_items({folder}); });
+    return w;
+}
+
+void paste_into_target(XMLParamEditor& w) {
+    test::StdoutCapture console;
+    answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+}
+
+void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
+    XMLParamEditor& w = window_with_folder_copied();
     qsizetype pasted = 0;
     qsizetype rows_after = 0;
     for (auto _ : state) {
@@ -98,18 +107,10 @@ BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)
 // Its undo alone: the files out of the archive, the copies out of the tree, the rows and the
 // parameter index brought along. The paste before each round is not timed.
 void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
-    {
-        test::StdoutCapture console;
-        answered_at_once([&] { w._copy_tree_items({folder}); });
-    }
+    XMLParamEditor& w = window_with_folder_copied();
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            test::StdoutCapture console;
-            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
-        }
+        paste_into_target(w);
         state.ResumeTiming();
         answered_at_once([&] { w.undo_action(); });
     }
@@ -120,18 +121,10 @@ BENCHMARK(BM_UndoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations
 // the parameter index brought along. The paste and the undo before each round, and the undo
 // after it, are not timed.
 void BM_RedoPasteOfFolderOf5000(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
-    {
-        test::StdoutCapture console;
-        answered_at_once([&] { w._copy_tree_items({folder}); });
-    }
+    XMLParamEditor& w = window_with_folder_copied();
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            test::StdoutCapture console;
-            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
-        }
+        paste_into_target(w);
         answered_at_once([&] { w.undo_action(); });
         state.ResumeTiming();
         answered_at_once([&] { w.redo_action(); });
