@@ -2,8 +2,8 @@
 // from a .libx holding it into another .libx of 20,000 elements × 30 parameters, from the call to the closed
 // summary: census, file plan, the target archive's rewrite, type merge, insertion and the rebuild.
 // Every model name clashes with the target's, so each file is renamed. The paste is undone between
-// runs, outside the timing; the second benchmark times that undo. The "[Paste] " console lines go
-// to a file.
+// runs, outside the timing; the second benchmark times that undo, the third the redo after it.
+// The "[Paste] " console lines go to a file.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
@@ -70,13 +70,22 @@ void answering_paste(const std::function<void()>& action) {
     action();
 }
 
-void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
+// The window with the source's folder of 5,000 in its copy buffer.
+XMLParamEditor& window_with_folder_copied() {
     XMLParamEditor& w = loaded_window();
     QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
-    {
-        test::StdoutCapture console;
-        answered_at_once([&] { w._copy_tree_items({folder}); });
-    }
+    test::StdoutCapture console;
+    answered_at_once([&] { w._copy_tree_items({folder}); });
+    return w;
+}
+
+void paste_into_target(XMLParamEditor& w) {
+    test::StdoutCapture console;
+    answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+}
+
+void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
+    XMLParamEditor& w = window_with_folder_copied();
     qsizetype pasted = 0;
     qsizetype rows_after = 0;
     for (auto _ : state) {
@@ -98,22 +107,32 @@ BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)
 // Its undo alone: the files out of the archive, the copies out of the tree, the rows and the
 // parameter index brought along. The paste before each round is not timed.
 void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
-    {
-        test::StdoutCapture console;
-        answered_at_once([&] { w._copy_tree_items({folder}); });
-    }
+    XMLParamEditor& w = window_with_folder_copied();
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            test::StdoutCapture console;
-            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
-        }
+        paste_into_target(w);
         state.ResumeTiming();
         answered_at_once([&] { w.undo_action(); });
     }
 }
 BENCHMARK(BM_UndoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Its redo alone: the files back into the archive, the copies back into the tree, the rows and
+// the parameter index brought along. The paste and the undo before each round, and the undo
+// after it, are not timed.
+void BM_RedoPasteOfFolderOf5000(benchmark::State& state) {
+    XMLParamEditor& w = window_with_folder_copied();
+    for (auto _ : state) {
+        state.PauseTiming();
+        paste_into_target(w);
+        answered_at_once([&] { w.undo_action(); });
+        state.ResumeTiming();
+        answered_at_once([&] { w.redo_action(); });
+        state.PauseTiming();
+        answered_at_once([&] { w.undo_action(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RedoPasteOfFolderOf5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -101,6 +101,10 @@ ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
     connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
     connect(&_workspace, &LibraryWorkspace::element_moved, this,
             [this](const ElementMove& move) { _follow_element_move(move); });
+    connect(&_workspace, &LibraryWorkspace::elements_inserted, this,
+            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, true); });
+    connect(&_workspace, &LibraryWorkspace::elements_removed, this,
+            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, false); });
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {
@@ -146,6 +150,9 @@ void ElementTreePanel::_rebuild_rows() {
         restore_tree_state(state->expanded, state->selected, state->current_key);
     else
         _tree->expandAll();
+    // New rows show only what the quick search lets through, whoever rebuilt the index.
+    if (_tree_search_active)
+        apply_search_text(_search_le->text());
 }
 
 std::optional<QString> ElementTreePanel::make_tree_key(const QTreeWidgetItem* item) {

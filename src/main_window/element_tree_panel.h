@@ -22,7 +22,8 @@ class MainElementsTreeWidget;
 // "Элементы": the quick search line above the element tree. The panel owns the rows and the maps
 // that find them, the tree keys and the expanded/selected state kept over a rebuild, the quick
 // search and, through its tree widget, drag and drop. Its rows follow the workspace: every rebuild
-// of the element index rebuilds them, and a move it followed moves one row.
+// of the element index rebuilds them, a move it followed moves one row, and subtrees it followed
+// in or out get or lose their rows.
 class ElementTreePanel : public QGroupBox {
     Q_OBJECT
 
@@ -64,6 +65,14 @@ private:
     void _follow_element_move(const ElementMove& move);
     // False, changing nothing, when the rows are not what a build gave before the move.
     bool _move_row(const ElementMove& move);
+    // After the workspace followed subtrees in or out: their rows are built or dropped, else the
+    // element index and with it all rows are built again (element_tree_row_subtrees.cpp).
+    void _follow_subtrees(const QList<xml::ElementPtr>& roots, bool inserted);
+    // False when the rows are not what a build gave before; they may then be part-changed.
+    bool _insert_rows(const QList<xml::ElementPtr>& roots);
+    bool _remove_rows(const QList<xml::ElementPtr>& roots);
+    // Each of those GUIDs finds the row of the element the workspace finds by it, as after a build.
+    void _renew_guid_rows(const QSet<QString>& guids);
 
     LibraryWorkspace& _workspace;
     QLineEdit* const _search_le;

@@ -32,15 +32,6 @@ bool rows_show(const QTreeWidgetItem* parent_row, const QList<xml::ElementPtr>& 
     return next == children.size();
 }
 
-// The texts of a parent row that depend on its children: a folder's mark, a library's caption.
-void renew_parent_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& elem) {
-    const QString kind = tree_row_kind(row);
-    if (kind == ROW_KIND_FOLDER)
-        row->setText(0, folder_row_text(elem->get(u"Caption"), _has_item_children(*elem)));
-    else if (kind == ROW_KIND_FILE)
-        set_library_row_texts(row, elem, row->text(1));
-}
-
 } // namespace
 
 void ElementTreePanel::_follow_element_move(const ElementMove& move) {

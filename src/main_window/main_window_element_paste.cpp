@@ -107,7 +107,6 @@ void XMLParamEditor::_paste_tree_items(QTreeWidgetItem* item) {
             if (progress)
                 progress->close();
         };
-        ui.rebuild = [this](const ParamIndexUpdate& update) { _rebuild_tree_and_indexes_preserve_filter(true, update); };
         _paste_into(*_workspace, *buffer, target, ui);
     });
 }

@@ -6,6 +6,7 @@
 #include "library/tree_key.h"
 #include "main_window/element_tree_row.h"
 #include "main_window/tree_rows.h"
+#include "workspace/element_walk.h"
 
 #include <QFont>
 #include <QTreeWidgetItem>
@@ -76,6 +77,32 @@ void set_library_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& body, co
     row->setText(0, texts.text);
     row->setToolTip(0, texts.tooltip);
     row->setToolTip(1, texts.tooltip);
+}
+
+QTreeWidgetItem* build_subtree_rows(const xml::ElementPtr& root, const QSet<quint64>& new_elem_ids, TreeKeyRows& keys) {
+    QFont bold;
+    bold.setBold(true);
+    const auto make = [&](const xml::ElementPtr& elem, const QList<xml::ElementPtr>& children) {
+        ElementTreeRow* row = make_row(elem, !children.isEmpty(), _is_folder_item(*elem), new_elem_ids, bold);
+        keys.insert_element(elem->id(), row);
+        return row;
+    };
+    QTreeWidgetItem* const top = make(root, _iter_item_children(root));
+    walk_library_elements(root, top, [&](const xml::ElementPtr& elem, const xml::ElementPtr&, QTreeWidgetItem* parent,
+                                         const QList<xml::ElementPtr>& children) -> QTreeWidgetItem* {
+        QTreeWidgetItem* row = make(elem, children);
+        parent->addChild(row);
+        return row;
+    });
+    return top;
+}
+
+void renew_parent_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& elem) {
+    const QString kind = tree_row_kind(row);
+    if (kind == ROW_KIND_FOLDER)
+        row->setText(0, folder_row_text(elem->get(u"Caption"), _has_item_children(*elem)));
+    else if (kind == ROW_KIND_FILE)
+        set_library_row_texts(row, elem, row->text(1));
 }
 
 QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, const QList<ShownElement>& walk,

@@ -24,6 +24,7 @@ public:
     void reserve(qsizetype elements, qsizetype libraries);
     void insert_element(quint64 element_id, QTreeWidgetItem* row) { by_element_.insert(element_id, row); }
     void insert_file(const QString& file_name, QTreeWidgetItem* row) { by_file_.insert(file_name, row); }
+    void remove_element(quint64 element_id) { by_element_.remove(element_id); }
 
 private:
     QHash<quint64, QTreeWidgetItem*> by_element_;
@@ -41,6 +42,14 @@ struct TreeRowMaps {
 // `walk` is the element index's walk of the same libraries (a library it does not hold is walked here).
 QList<QTreeWidgetItem*> build_tree_rows(const QList<BodyWithName>& libraries, const QList<ShownElement>& walk,
                                         const QSet<quint64>& new_elem_ids, TreeRowMaps& maps);
+
+// The rows of one subtree the tree shows, `root` (a child of a shown element) first, each below
+// its parent's row, entered in the key map; rows of the marked elements carry NEW_ELEMENT_ROLE.
+// The GUID map is left to the caller.
+QTreeWidgetItem* build_subtree_rows(const xml::ElementPtr& root, const QSet<quint64>& new_elem_ids, TreeKeyRows& keys);
+
+// The texts of a parent row that depend on its children: a folder's mark, a library's caption.
+void renew_parent_row_texts(QTreeWidgetItem* row, const xml::ElementPtr& elem);
 
 // Column 0 of a folder's row: its caption behind the mark of a folder with or without children.
 QString folder_row_text(const QString& caption, bool has_children);

@@ -3,6 +3,7 @@
 #include "undo/paste_elements_command.h"
 
 #include "app/error.h"
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
@@ -12,6 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <memory>
+#include <vector>
 
 namespace kolmo {
 
@@ -102,6 +106,38 @@ const QList<QString>& PasteArchiveRead::keys() { return asset_keys().in_order; }
 
 const QSet<QString>& PasteArchiveRead::key_set() { return asset_keys().all; }
 
+namespace {
+
+// Entries enough that a range of them is unpacked faster on a thread of its own, through a reader
+// of its own, than the thread is started and the archive opened again.
+constexpr size_t kLeastEntriesPerThread = 512;
+
+// The unpacked bytes of those entries, in their order, read on a few threads; the first failure
+// in that order is thrown.
+std::vector<QByteArray> read_entries(PasteArchiveRead& archive, const QList<qsizetype>& entries) {
+    std::vector<QByteArray> out(size_t(entries.size()));
+    zip::ZipReader& first = archive.reader();
+    for_each_range(out.size(), kLeastEntriesPerThread, [&](size_t begin, size_t end) {
+        std::unique_ptr<zip::ZipReader> own;
+        if (begin != 0) {
+            auto opened = zip::ZipReader::open(first.path(), first.directory());
+            if (!opened)
+                throw Error(opened.error());
+            own = std::move(*opened);
+        }
+        zip::ZipReader& reader = own ? *own : first;
+        for (size_t k = begin; k < end; ++k) {
+            auto data = read_model_entry(reader, entries[qsizetype(k)]);
+            if (!data)
+                throw Error(data.error().text);
+            out[k] = std::move(*data);
+        }
+    });
+    return out;
+}
+
+} // namespace
+
 QHash<QString, QByteArray> PasteElementsCommand::_current_asset_data() const {
     PasteArchiveRead archive(target_path_);
     return current_asset_data(archive);
@@ -118,14 +154,16 @@ QHash<QString, QByteArray> PasteElementsCommand::current_asset_data(PasteArchive
         for (const PasteAsset& asset : assets_)
             wanted.insert(paste_asset_key(asset.name));
         const QList<QString>& keys = archive.keys();
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (!wanted.contains(keys[i]) || current.contains(keys[i]))
-                continue;   // the first entry of a name is the one compared
-            auto data = read_model_entry(archive.reader(), i);
-            if (!data)
-                throw Error(data.error().text);
-            current.insert(keys[i], *data);
-        }
+        QList<qsizetype> read;   // the first entry of a name is the one compared
+        QSet<QString> found;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (wanted.contains(keys[i]) && !found.contains(keys[i])) {
+                found.insert(keys[i]);
+                read.append(i);
+            }
+        const std::vector<QByteArray> data = read_entries(archive, read);
+        for (qsizetype k = 0; k < read.size(); ++k)
+            current.insert(keys[read[k]], data[size_t(k)]);
         archive.current = current;
         return current;
     }

@@ -5,6 +5,8 @@
 
 #include "app/constants.h"
 #include "app/error.h"
+#include "app/parallel_ranges.h"
+#include "library/deflate_blocks.h"
 #include "library/entry_name_repair.h"
 #include "library/file_failure_text.h"
 #include "library/safe_replace.h"
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kolmo {
 
@@ -62,6 +65,33 @@ std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
     return file;
 }
 
+// Assets are deflated on a few threads, as many at a time as this much data, then written in
+// their order; a model file is small, so one thread deflates each.
+constexpr qsizetype kDeflateBatchBytes = qsizetype(64) << 20;
+constexpr size_t kLeastAssetsPerThread = 256;
+
+void add_deflated(ZipWriter& writer, const QList<const WantedAsset*>& adding) {
+    for (qsizetype begin = 0; begin < adding.size();) {
+        qsizetype end = begin;
+        for (qsizetype bytes = 0; end < adding.size() && (end == begin || bytes + adding[end]->data.size() <= kDeflateBatchBytes);)
+            bytes += adding[end++]->data.size();
+        std::vector<DeflatedBytes> deflated(size_t(end - begin));
+        for_each_range(deflated.size(), kLeastAssetsPerThread, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                deflated[i] = _deflate_in_blocks(adding[begin + qsizetype(i)]->data, DEFLATE_BLOCK_SIZE, 1);
+        });
+        for (qsizetype i = begin; i < end; ++i) {
+            ZipWriteRecord record;
+            record.name = adding[i]->name;
+            record.method = 8;
+            record.flags = zip::FLAG_UTF8;
+            const DeflatedBytes& d = deflated[size_t(i - begin)];
+            writer.add_raw(record, d.data, d.crc32, quint64(adding[i]->data.size()));
+        }
+        begin = end;
+    }
+}
+
 // Every kept entry goes over with its compressed data unchanged. One stored without the UTF-8 flag
 // is written under the name a load reads it by (its Cyrillic repair), so the rewrite does not end
 // that repair.
@@ -84,15 +114,13 @@ void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const
         const QString name = repaired_entry_name(entry.name, entry.utf8(), corrections);
         writer.add_raw(_carried_zip_record(entry, name, name != entry.name), *raw, entry.crc, entry.uncompressed_size);
     }
-    if (present)
+    if (present) {
+        QList<const WantedAsset*> adding;
         for (const WantedAsset& asset : wanted)
-            if (!existing.contains(asset.key)) {
-                ZipWriteRecord record;
-                record.name = asset.name;
-                record.method = 8;
-                record.flags = zip::FLAG_UTF8;
-                writer.add(record, asset.data);
-            }
+            if (!existing.contains(asset.key))
+                adding.append(&asset);
+        add_deflated(writer, adding);
+    }
     const QByteArray& own = reader.comment();
     writer.close(!own.isEmpty() ? own : !fallback_comment.isEmpty() ? fallback_comment : DEFAULT_LIBX_COMMENT);
 }

@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace kolmo {
 
@@ -39,6 +42,13 @@ public:
     // False, changing nothing, when what it holds shows otherwise (the subtree's items not listed
     // together, the new place in no shown library); then build again.
     bool follow_move(const xml::ElementPtr& moved);
+    // After the subtrees went into the shown libraries (each root's parent link already set), the
+    // index being a build's from before: files their elements where a build would list them. After
+    // they left (their roots' parent links already dropped): takes them out. False when that cannot
+    // be made certain (many subtrees, a subtree not where a build would list it); the index may
+    // then be part-changed and must be built again.
+    bool follow_insert(const QList<xml::ElementPtr>& roots);
+    bool follow_remove(const QList<xml::ElementPtr>& roots);
 
     // The shown libraries as the last build walked them (libraries without a <Body> left out), so a
     // view builds its rows without sorting every parent's children again; empty after a followed move.
@@ -52,12 +62,23 @@ public:
     QString guid_to_path(const QString& guid) const;
 
 private:
+    // Where a build lists the first item after `node`'s subtree: next, or null at the end. Subtrees
+    // of `skipped` (not yet filed) count as absent. False when the parent links show no library.
+    bool item_after(const xml::ElementPtr& node, const QSet<quint64>& skipped, xml::ElementPtr& next) const;
+    // The Guid of each of the elements mapped as a build maps it: to its last carrier in tree
+    // order. False when the parent links show no library for one of them.
+    bool renew_guids(const QList<xml::ElementPtr>& elements);
+    // The element's place in tree order: its library's, then its place among its siblings at each
+    // level down; none when its parent links show no library.
+    std::optional<QList<qsizetype>> tree_place(const xml::ElementPtr& elem) const;
+
     QList<ShownElement> walk_;
     QList<xml::ElementPtr> all_items_;
     QHash<QString, xml::ElementPtr> guid_to_element_;
     XmlParentMap parents_;                       // <Item> id -> its <Body> or parent <Item>
     QHash<quint64, QString> library_names_;      // library <Body> id -> the name its row shows
     QList<xml::ElementPtr> bodies_;              // the shown libraries' <Body>s, in their order
+    QList<xml::ElementPtr> folders_;             // every folder <Item> shown, in no particular order
     bool linked_ = true;
 };
 

@@ -267,7 +267,7 @@ private:
             rolled_back = roll_back(command());
         } catch (const std::exception&) {
         }
-        ui_.rebuild(rolled_back ? ParamIndexUpdate::keep() : ParamIndexUpdate::rebuild());
+        ws_.rebuild(rolled_back ? ParamIndexUpdate::keep() : ParamIndexUpdate::rebuild());
         ui_.warning(QStringLiteral("Ошибка"), message);
         if (!rolled_back)
             ui_.warning(QStringLiteral("Отмена вставки"), PASTE_ROLLBACK_FAILED);
@@ -296,7 +296,7 @@ private:
             cmd = command();
             if (was_cancelled) {
                 const bool rolled_back = roll_back(cmd);
-                ui_.rebuild(rolled_back ? ParamIndexUpdate::keep() : ParamIndexUpdate::rebuild());
+                ws_.rebuild(rolled_back ? ParamIndexUpdate::keep() : ParamIndexUpdate::rebuild());
                 if (!rolled_back)
                     ui_.warning(QStringLiteral("Отмена вставки"), PASTE_ROLLBACK_FAILED);
                 return {PasteEnd::Cancelled, 0, rolled_back};
@@ -306,7 +306,7 @@ private:
         } catch (const std::exception& e) {
             return failed(exception_text(e));
         }
-        ui_.rebuild(cmd->index_update(false));
+        ws_.rebuild(cmd->index_update(false));
         PasteSummary summary;
         summary.items_inserted = items_inserted_;
         summary.first_caption = entries_.first().xml_element ? entries_.first().xml_element->get(u"Caption") : QString();

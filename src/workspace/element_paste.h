@@ -1,10 +1,10 @@
 #pragma once
 // The element paste: the copy buffer pasted into a folder or the root of a loaded library, in its
 // stages from the target's resolution to the recorded undo step. Widget-free: what it asks and
-// shows, and its progress dialog, come through ElementPasteUi.
+// shows, and its progress dialog, come through ElementPasteUi; once its elements are in or taken
+// back, the workspace's rebuild brings the indexes along and signals the views.
 #include "library/copy_buffer.h"
 #include "library/xml_element.h"
-#include "undo/param_index_update.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,9 +41,6 @@ struct ElementPasteUi {
     std::function<void(const QString& label)> progress_label;               // then pending events run once
     std::function<bool()> cancelled;
     std::function<void()> close_progress;
-    // The tree and the indexes, keeping the tree's state and the filter; the update says what the
-    // paste left of its change.
-    std::function<void(const ParamIndexUpdate& update)> rebuild;
 };
 
 // How a paste ended.

@@ -173,6 +173,20 @@ void LibraryWorkspace::follow_element_move(const ElementMove& move) {
     prune_filter();
 }
 
+bool LibraryWorkspace::follow_subtrees(const ParamIndexUpdate& update) {
+    const bool adding = update.kind == ParamIndexUpdate::Kind::Add && !update.added.isEmpty();
+    const bool removing = update.kind == ParamIndexUpdate::Kind::Remove && !update.removed.isEmpty();
+    if (!(adding ? index_.follow_insert(update.added) : removing && index_.follow_remove(update.removed)))
+        return false;
+    params_as_built_ = false;
+    if (adding)
+        emit elements_inserted(update.added);
+    else
+        emit elements_removed(update.removed);
+    prune_filter();
+    return true;
+}
+
 void LibraryWorkspace::prune_filter() {
     if (filter_.elements.isEmpty())
         return;
@@ -236,7 +250,7 @@ bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::option
         const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
         if (move)
             follow_element_move(*move);
-        else
+        else if (!follow_subtrees(update))
             rebuild_element_index();
         // Built with the element index, which nothing rebuilt since.
         if (!followable && !params_with_elements_ && params_as_built_)

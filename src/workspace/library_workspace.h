@@ -10,8 +10,11 @@
 // - The set of libraries: a load (replace_libraries, or swap_library_set), an added library
 //   (append_library), a disconnected one (disconnect_library) -> libraries_replaced.
 // - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
-//   -> structure_changed, or element_moved when it followed one move. The filter then drops the
-//   elements no longer shown -> filter_changed when it holds any.
+//   -> structure_changed, or element_moved when it followed one move, or elements_inserted /
+//   elements_removed when it followed subtrees that came or went. The filter then drops the
+//   elements no longer shown -> filter_changed when it holds any. The element paste calls rebuild
+//   itself once its copies are in, or taken back after a cancel or a failure; the element tree
+//   follows the signal, its quick search included.
 // - Parameters: edits go through ParameterEdit, whose commit -> parameters_changed (the elements);
 //   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
 //   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
@@ -164,7 +167,8 @@ public:
     void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
                                  const std::function<void()>& process_events);
     // After a change of the documents: the element index is rebuilt (structure_changed) or, after a
-    // step that moved one element and did nothing else, follows `move` (element_moved); then the
+    // step that moved one element and did nothing else, follows `move` (element_moved), or follows
+    // the subtrees an update adds or removes (elements_inserted, elements_removed); then the
     // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
     // a build's over the documents before the change, else built afresh; either way it then holds
     // what a build would. True when it was kept.
@@ -255,6 +259,10 @@ signals:
     void libraries_replaced();
     void structure_changed();
     void element_moved(const ElementMove& move);
+    // The element index followed these subtrees into the shown libraries, or out of them; a view
+    // that cannot follow them calls rebuild_element_index.
+    void elements_inserted(const QList<xml::ElementPtr>& roots);
+    void elements_removed(const QList<xml::ElementPtr>& roots);
     void parameters_changed(const QList<xml::ElementPtr>& elements);
     void filter_changed();
     void history_changed();
@@ -273,6 +281,9 @@ private:
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);
     bool step_history(bool forward);
+    // After subtrees came or went and did nothing else: the element index follows them and
+    // elements_inserted or elements_removed tells the views. False, for a rebuild, when it cannot.
+    bool follow_subtrees(const ParamIndexUpdate& update);
     // After the element index changed: the filter keeps its elements still shown, each once, in
     // order; when it holds any, filter_changed follows, since their paths may have changed too.
     void prune_filter();

@@ -1,6 +1,7 @@
 #include "workspace/param_index_follow.h"
 
 #include "app/constants.h"
+#include "workspace/param_index_records.h"
 #include "workspace/param_index_removal.h"
 
 #include <QHash>
@@ -149,9 +150,22 @@ bool _follow_document_changes(ParamIndex& index, const QList<xml::ElementPtr>& a
     if (guids.size() != all_items.size())
         return false;
 
+    // A new element whose GUID older ones carry, filing nothing they do not: only the record of
+    // that GUID is filed again.
+    QSet<QString> carried;
+    for (qsizetype i = 0; i < all_items.size(); ++i)
+        if (added[size_t(i)] && index.item_props.contains(guids[i]))
+            carried.insert(guids[i]);
+    QHash<QString, QList<xml::ElementPtr>> carriers;
+    if (!carried.isEmpty())
+        for (qsizetype i = 0; i < all_items.size(); ++i)
+            if (carried.contains(guids[i]))
+                carriers[guids[i]].append(all_items[i]);
+    const QList<QString> refiled = _refile_records_alone(index, carriers);
+    const QSet<QString> alone(refiled.cbegin(), refiled.cend());
     QList<xml::ElementPtr> new_elements;
     for (qsizetype i = 0; i < all_items.size(); ++i)
-        if (added[size_t(i)])
+        if (added[size_t(i)] && !alone.contains(guids[i]))
             new_elements.append(all_items[i]);
     // Filed onto what the maps hold, in document order, as a build meets them.
     if (!new_elements.isEmpty())

@@ -1,7 +1,9 @@
 #include "workspace/param_index_removal.h"
 
 #include "library/item_children.h"
+#include "workspace/param_index_records.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -122,12 +124,27 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
     }
     if (gone.isEmpty())
         return true;
-    // A GUID that stays in the documents had one record of every element carrying it: the GUID
-    // goes as a whole and the elements left are filed again, in document order, as a build files them.
-    QList<xml::ElementPtr> refiled;
+    // A GUID that stays in the documents had one record of every element carrying it. Where the
+    // elements left file it under the same keys, only that record changes; otherwise the GUID goes
+    // as a whole and the elements left are filed again, in document order, as a build files them.
+    QHash<QString, QList<xml::ElementPtr>> left_with;
     for (const xml::ElementPtr& e : all_items)
-        if (gone_set.contains(e->get(kGuid)))
-            refiled.append(e);
+        if (QString guid = e->get(kGuid); gone_set.contains(guid))
+            left_with[guid].append(e);
+    for (const QString& guid : _refile_records_alone(index, left_with)) {
+        gone_set.remove(guid);
+        left_with.remove(guid);
+    }
+    if (gone_set.size() != gone.size()) {
+        gone.removeIf([&](const QString& guid) { return !gone_set.contains(guid); });
+        if (gone.isEmpty())
+            return true;
+    }
+    QList<xml::ElementPtr> refiled;
+    if (!left_with.isEmpty())
+        for (const xml::ElementPtr& e : all_items)
+            if (left_with.contains(e->get(kGuid)))
+                refiled.append(e);
 
     const IndexTexts* texts = nullptr;
     std::vector<Leaving> buckets;
@@ -205,6 +222,7 @@ bool _take_out_removed_elements(ParamIndex& index, const QList<xml::ElementPtr>&
         index.param_index.erase(name);
         index.param_any_index.erase(name);
     }
+
     if (!refiled.isEmpty())
         index._build_indexes(refiled, {});
     return true;

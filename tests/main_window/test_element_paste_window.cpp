@@ -1,6 +1,7 @@
 // Element paste on the real window: "Вставить" in the tree menu, the refusals of the clicked row,
 // the boxes and the progress dialog as the user meets them, the pasted rows outlined, undo and redo
 // through the Edit menu's steps, and a cancel pressed on the progress dialog.
+#include "app/roles.h"
 #include "library/zip_reader.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -242,6 +244,92 @@ private slots:
         QCOMPARE(seen[0].title, QStringLiteral("Подтверждение вставки"));
         QCOMPARE(seen[1].title, QStringLiteral("Готово"));
         QCOMPARE(history.undo_stack().size(), 2);
+    }
+
+    // What the tree and the element index show, in a form that a rebuild of both must give again.
+    QStringList shown_state() {
+        QStringList rows;
+        walk_tree_rows(win->tree_elems(), [&](QTreeWidgetItem* r) {
+            QString path;
+            for (const QTreeWidgetItem* up = r; up; up = up->parent())
+                path.prepend(up->text(0) + QLatin1Char('/'));
+            rows << path + QLatin1Char('|') + r->text(1) + (r->data(0, NEW_ELEMENT_ROLE).toBool() ? "|new" : "") +
+                        (r->isExpanded() ? "|open" : "");
+        });
+        QStringList maps;
+        for (auto it = win->guid_to_itemwidget().cbegin(); it != win->guid_to_itemwidget().cend(); ++it)
+            maps << "row " + it.key() + " " + QString::number(tree_row_element(it.value())->id());
+        const LibraryWorkspace& ws = win->workspace();
+        for (auto it = ws.guid_to_element().cbegin(); it != ws.guid_to_element().cend(); ++it)
+            maps << "guid " + it.key() + " " + QString::number(it.value()->id());
+        for (auto it = ws._xml_parent_by_id().cbegin(); it != ws._xml_parent_by_id().cend(); ++it)
+            maps << "parent " + QString::number(it.key()) + " " + QString::number(it.value()->id());
+        maps.sort();
+        QStringList items;
+        for (const xml::ElementPtr& e : ws.all_items())
+            items << QString::number(e->id());
+        return rows + maps + items;
+    }
+
+    // The rows and the element index a paste, its undo and its redo leave, new and undone folders
+    // and elements alike, are those a rebuild of both gives.
+    void paste_undo_and_redo_leave_what_a_rebuild_gives_data() {
+        QTest::addColumn<QStringList>("copied");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("new_guids");
+        QTest::addColumn<QList<bool>>("followed");   // by the paste, the undo, the redo: no rebuild of all rows
+        QTest::newRow("element and folder into the library, new GUIDs")
+            << QStringList{"a", "f"} << "tgt" << "Да" << QList<bool>{true, true, true};
+        QTest::newRow("element into a folder, its GUID kept") << QStringList{"a"} << "g" << "Нет"
+                                                             << QList<bool>{true, true, true};
+        // Two folders of one GUID, the copy last in tree order, then the original alone.
+        QTest::newRow("folder keeping its GUID") << QStringList{"f"} << "tgt" << "Нет" << QList<bool>{true, true, true};
+        // The copy of a folder first in tree order: its original stays what its GUID finds.
+        QTest::newRow("folder pasted before its original") << QStringList{"g"} << "src" << "Нет"
+                                                                << QList<bool>{true, true, true};
+    }
+    void paste_undo_and_redo_leave_what_a_rebuild_gives() {
+        QFETCH(QStringList, copied);
+        QFETCH(QString, target);
+        QFETCH(QString, new_guids);
+        QFETCH(QList<bool>, followed);
+        load();
+        copy(copied);
+        row("g")->setExpanded(true);
+        int rebuilds = 0;
+        connect(&win->workspace(), &LibraryWorkspace::structure_changed, win.get(), [&] { ++rebuilds; });
+        menu_on(target, {}, "Вставить", {{"GUID", new_guids}});
+        QCOMPARE(win->workspace().undo_manager().undo_stack().size(), 1);
+        const QStringList steps{"paste", "undo", "redo"};
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            if (step == "undo") {
+                rebuilds = 0;
+                answering([&] { win->undo_action(); });
+            } else if (step == "redo") {
+                rebuilds = 0;
+                answering([&] { win->redo_action(); });
+            }
+            QCOMPARE(rebuilds == 0, followed[i]);
+            const QStringList state = shown_state();
+            answering([&] { win->_refresh_tree_and_collect(true); });
+            QCOMPARE(shown_state(), state);
+            QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
+        }
+    }
+
+    // A quick search typed before the paste goes on filtering the rows the paste brought.
+    void quick_search_filters_the_pasted_rows() {
+        load();
+        copy({"a", "f"});
+        win->search_le()->setText("t");
+        menu_on("tgt", {}, "Вставить", {{"GUID", "Нет"}});
+        QCOMPARE(library_row(1)->childCount(), 4);
+        QStringList shown;
+        for (int i = 0; i < library_row(1)->childCount(); ++i)
+            if (!library_row(1)->child(i)->isHidden())
+                shown.append(library_row(1)->child(i)->text(0));
+        QCOMPARE(shown, QStringList{"T"});
     }
 
     // Opening another library keeps the copy buffer and its source record whole, leaves an element

@@ -98,7 +98,14 @@ struct ScriptedUi {
     std::function<bool(const QStringList& log)> cancel_when;   // sticky once true, as the dialog's flag
     bool cancel_pressed = false;
 
-    ElementPasteUi ui() {
+    QObject context;   // what follows the workspace's signals goes with this script
+
+    // The dialogs, and the rebuild the paste leaves to the workspace, which then signals.
+    ElementPasteUi ui(LibraryWorkspace& ws) {
+        const auto rebuilt = [this] { log.append("rebuild"); };
+        QObject::connect(&ws, &LibraryWorkspace::structure_changed, &context, rebuilt);
+        QObject::connect(&ws, &LibraryWorkspace::elements_inserted, &context, rebuilt);
+        QObject::connect(&ws, &LibraryWorkspace::elements_removed, &context, rebuilt);
         ElementPasteUi u;
         u.refuse = [this](const QString& t) { log.append("refuse:" + t); };
         u.confirm = [this](const QString& t) {
@@ -123,7 +130,6 @@ struct ScriptedUi {
             return cancel_pressed;
         };
         u.close_progress = [this] { log.append("close"); };
-        u.rebuild = [this](const ParamIndexUpdate&) { log.append("rebuild"); };
         return u;
     }
     QStringList boxes() const {
@@ -227,7 +233,7 @@ private slots:
         const QByteArray before = libs.target_xml();
         const QByteArray archive = test::read_file(libs.target_path);
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, elem, ui.ui()).end, PasteEnd::Refused);
+        QCOMPARE(_paste_into(libs.ws, buffer, elem, ui.ui(libs.ws)).end, PasteEnd::Refused);
         QCOMPARE(ui.log, QStringList{"refuse:" + refusal});
         QCOMPARE(libs.target_xml(), before);
         QCOMPARE(test::read_file(libs.target_path), archive);
@@ -242,7 +248,7 @@ private slots:
         const QByteArray before = libs.target_xml();
         ScriptedUi ui;
         ui.confirm_answer = false;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Stopped);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Stopped);
         QCOMPARE(ui.log, QStringList{"confirm:В целевой библиотеке уже есть 4 элементов.\nВставить ещё 4 элементов?\n\n"
                                      "Не забудьте сохранить библиотеку после вставки."});
         QCOMPARE(libs.target_xml(), before);
@@ -257,7 +263,7 @@ private slots:
         const ElementPtr folder = by_guid(libs.target->body, "e-1");
         ScriptedUi ui;
         test::StdoutCapture out;
-        const PasteOutcome outcome = _paste_into(libs.ws, buffer, folder, ui.ui());
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, folder, ui.ui(libs.ws));
         const QStringList lines = out.finish();
         QCOMPARE(outcome.end, PasteEnd::Done);
         QCOMPARE(ui.boxes(), (QStringList{
@@ -352,7 +358,7 @@ private slots:
         const QStringList old_entries = entry_names(libs.target_path);
         ScriptedUi ui;
         test::StdoutCapture out;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Done);
         const QStringList lines = out.finish();
         QCOMPARE(ui.log.last(), QStringLiteral("info:Готово|Вставлено: A\nСкопировано файлов моделей: 1\n"
                                                "Переименовано (конфликт имён): 1\nСкопировано вложенных папок: 1\n"
@@ -367,7 +373,7 @@ private slots:
         Libraries libs(false);
         const CopyBuffer buffer = libs.copy({"A-1", "f-1"});
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Done);
         const QString content = libs.dir.filePath("tgt/Content/");
         QCOMPARE(test::read_file(content + "pump.3ds"), OLD_PUMP);
         QCOMPARE(test::read_file(content + "pump_1.3ds"), PUMP);
@@ -406,7 +412,7 @@ private slots:
                 write(c, "someone else's");
             return false;
         };
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Done);
         QCOMPARE(test::read_file(c), QByteArray("someone else's"));
         QVERIFY(ui.log.last().startsWith("info:Готово|Вставлено: F"));
         QVERIFY(!ui.log.last().contains("Скопировано файлов моделей"));
@@ -449,7 +455,7 @@ private slots:
         ScriptedUi ui;
         ui.duplicate_answer = DuplicateChoice(duplicate_answer);
         ui.guid_answer = guid_answer.isValid() ? std::optional<bool>(guid_answer.toBool()) : std::nullopt;
-        const PasteOutcome outcome = _paste_into(libs.ws, buffer, target, ui.ui());
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, target, ui.ui(libs.ws));
         const QStringList dup_boxes = ui.log.filter(QRegularExpression("^duplicates:"));
         QCOMPARE(ui.log.contains("guid?") ? QStringLiteral("guid?") : !dup_boxes.isEmpty() ? QStringLiteral("duplicates") : QString(),
                  asked);
@@ -481,7 +487,7 @@ private slots:
         by_guid(libs.target->body, "T-1")->set("Guid", "a-1");
         const QByteArray before = libs.target_xml();
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Stopped);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Stopped);
         QCOMPARE(ui.boxes().last(), "info:Информация|" + PASTE_NOTHING_LEFT);
         QCOMPARE(libs.target_xml(), before);
     }
@@ -514,7 +520,7 @@ private slots:
         // The plan's last label is still the last line at the write stage's poll; "Вставка: F" at the
         // poll after the last entry.
         ui.cancel_when = [&](const QStringList& log) { return log.last() == when; };
-        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui());
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws));
         QCOMPARE(outcome.end, PasteEnd::Cancelled);
         QVERIFY(outcome.rolled_back);
         QCOMPARE(libs.target_xml(), before);
@@ -544,7 +550,7 @@ private slots:
             write(libs.dir.filePath("tgt/Content/c.3ds"), "changed by hand");
             return true;
         };
-        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui());
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws));
         QCOMPARE(outcome.end, PasteEnd::Cancelled);
         QVERIFY(!outcome.rolled_back);
         QCOMPARE(ui.log.mid(ui.log.size() - 2),
@@ -566,7 +572,7 @@ private slots:
                 throw Error(QStringLiteral("Сбой вставки"));
         };
         ScriptedUi ui;
-        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui());
+        const PasteOutcome outcome = _paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws));
         QCOMPARE(outcome.end, PasteEnd::Failed);
         QVERIFY(outcome.rolled_back);
         QCOMPARE(ui.log.mid(ui.log.size() - 3), (QStringList{"close", "rebuild", "warning:Ошибка|Сбой вставки"}));
@@ -584,7 +590,7 @@ private slots:
         QVERIFY(QFile::remove(libs.target_path));
         QVERIFY(QDir().mkpath(libs.target_path));   // a folder where the archive was
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Done);
         const QStringList warnings = ui.log.filter("warning:");
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings[0].startsWith("warning:Ошибка|" + PASTE_FILES_FAILED));
@@ -607,7 +613,7 @@ private slots:
         bytes[at] = 'X';   // stored data no longer matches its CRC
         write(libs.target_path, bytes);
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Done);
         QCOMPARE(ui.log.filter("warning:Ошибка|" + PASTE_FILES_FAILED).size(), 1);
         QCOMPARE(test::read_file(libs.target_path), bytes);
         QCOMPARE(files_under(libs.dir.filePath("tgt")), QStringList{"Цель.libx"});
@@ -620,7 +626,7 @@ private slots:
         const CopyBuffer buffer = libs.copy({"A-1", "blank-1"});
         const ElementPtr folder = by_guid(libs.target->body, "d-1");
         ScriptedUi ui;
-        QCOMPARE(_paste_into(libs.ws, buffer, folder, ui.ui()).end, PasteEnd::Done);
+        QCOMPARE(_paste_into(libs.ws, buffer, folder, ui.ui(libs.ws)).end, PasteEnd::Done);
         QVERIFY(!folder->find(u"Items"));
         QCOMPARE(folder->childCount(), 3);
         const auto cmd = std::dynamic_pointer_cast<PasteElementsCommand>(libs.ws.undo_manager().undo_stack().first());

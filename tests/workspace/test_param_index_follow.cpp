@@ -73,6 +73,8 @@ enum class Step {
     PasteOfAFolderUndone,
     PasteOfOwnValuesUndone,
     PasteKeepingAGuidUndone,
+    ExactCopiesUndone,
+    ExactCopyAfterItsOriginal,
     LayoutAfterReindex,
     LayoutAfterElementIndexRebuild,
     ElementWithoutGuid,
@@ -106,6 +108,11 @@ private slots:
         QTest::newRow("paste of its own values undone") << Step::PasteOfOwnValuesUndone << true;
         // The original of the copy is filed again on its own.
         QTest::newRow("paste keeping a GUID undone") << Step::PasteKeepingAGuidUndone << true;
+        // Copies that file nothing their originals do not: only their GUIDs' records shrink. One
+        // copy stands before its original, one after, and a third changed a value.
+        QTest::newRow("exact copies keeping their GUIDs undone") << Step::ExactCopiesUndone << true;
+        // Only the record of its GUID grows.
+        QTest::newRow("exact copy keeping its GUID, after its original") << Step::ExactCopyAfterItsOriginal << true;
         // A re-index keeps the stored value it took out; a build drops it.
         QTest::newRow("layout after a re-index") << Step::LayoutAfterReindex << false;
         // A caption renamed and the tree refreshed, the parameter index not told.
@@ -227,6 +234,27 @@ private slots:
             QVERIFY(workspace.rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
+            break;
+        }
+        case Step::ExactCopiesUndone: {
+            test::HandPaste paste;
+            paste.paste_item(workspace, second.at("bfa"), copy_with_guid(first.at("ae1"), "ae1"));
+            paste.paste_item(workspace, first.at("afb"), copy_with_guid(second.at("be2"), "be2"));
+            const ElementPtr changed = copy_with_guid(first.at("ae3"), "ae3");
+            changed->find(u"Properties")->child(2)->set("Value", "Синий");
+            paste.paste_item(workspace, second.at("bfb"), changed);
+            const auto command = paste.command(workspace, target);
+            // A copy before its original: the index is built afresh.
+            QVERIFY(!workspace.rebuild(command->index_update(false)));
+            QVERIFY(command->undo());
+            update = command->index_update(true);
+            break;
+        }
+        case Step::ExactCopyAfterItsOriginal: {
+            test::HandPaste paste;
+            const ElementPtr copy = copy_with_guid(first.at("ae1"), "ae1");
+            paste.paste_item(workspace, second.at("bfa"), copy);
+            update = ParamIndexUpdate::add({copy});
             break;
         }
         case Step::LayoutAfterReindex:
