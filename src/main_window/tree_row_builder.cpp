@@ -83,7 +83,7 @@ QTreeWidgetItem* build_subtree_rows(const xml::ElementPtr& root, const QSet<quin
     QFont bold;
     bold.setBold(true);
     const auto make = [&](const xml::ElementPtr& elem, const QList<xml::ElementPtr>& children) {
-        ElementTreeRow* row = make_row(elem, !children.isEmpty(), _is_folder_item(*elem), new_elem_ids, bold);
+        ElementTreeRow* row = make_row(elem, !children.isEmpty(), is_folder_elem(*elem), new_elem_ids, bold);
         keys.insert_element(elem->id(), row);
         return row;
     };

@@ -269,7 +269,7 @@ bool ElementIndex::follow_insert(const QList<xml::ElementPtr>& roots) {
             inserted.append(elem);
             if (is_listed_item(*elem))
                 items.append(elem);
-            else if (_is_folder_item(*elem))
+            else if (is_folder_elem(*elem))
                 folders_.append(elem);
         }
         xml::ElementPtr next;
