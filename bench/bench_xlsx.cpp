@@ -21,6 +21,14 @@ namespace {
 using namespace kolmo;
 using namespace kolmo::tables;
 
+// Counts the steps a pass reports, as a dialog would take them; never cancels.
+class CountingProgress final : public ProgressSink {
+public:
+    qsizetype events = 0;
+    void step(qsizetype, qsizetype, const QString&) override { ++events; }
+    bool cancelled() override { return false; }
+};
+
 constexpr int ELEMENTS = 20000;
 constexpr int KEYS = 30;
 
@@ -124,18 +132,17 @@ void BM_WholeImport(benchmark::State& state) {
             by_guid.insert(item->get(u"Guid"), item);
         ParamIndex index;
         index._build_indexes(items, [] {});
-        const GuidLookup lookup = [&](const QString& g) { return by_guid.value(g); };
+        const GuidLookup& lookup = by_guid;
         state.ResumeTiming();
 
-        qsizetype events = 0;
-        const ImportTick tick = [&](qsizetype, const QString&) { ++events; return true; };
-        const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), tick);
+        CountingProgress progress;
+        const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), &progress);
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
-        const ImportPlan plan = plan_import(table, analysis, false, lookup, tick);
-        const ImportApplied applied = apply_import(plan, tick, window);
+        const ImportPlan plan = plan_import(table, analysis, false, lookup, &progress);
+        const ImportApplied applied = apply_import(plan, &progress, window);
         index._reindex_elements(applied.touched_elements);
         ops = plan.ops.size();
-        benchmark::DoNotOptimize(events);
+        benchmark::DoNotOptimize(progress.events);
     }
     state.counters["operations"] = double(ops);
     report_peak(state);

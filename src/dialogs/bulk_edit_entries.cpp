@@ -67,18 +67,32 @@ void fill_combo_with_completer(QComboBox& combo, const QStringList& items) {
         old->deleteLater();
 }
 
+// A mass change's progress through the dialog's _update_progress: each row's answer is kept for the
+// cancel question that follows it.
+class MassProgress final : public ProgressSink {
+public:
+    MassProgress(BulkEditDialog& dialog, QProgressDialog& progress) : dialog_(dialog), progress_(progress) {}
+    void step(qsizetype done, qsizetype, const QString&) override { go_on_ = dialog_._update_progress(progress_, int(done)); }
+    bool cancelled() override { return !go_on_; }
+
+private:
+    BulkEditDialog& dialog_;
+    QProgressDialog& progress_;
+    bool go_on_ = true;
+};
+
 } // namespace
 
 void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
-    auto* fresh = new ParamEntriesTableModel(
-        services_.workspace(), std::move(entries),
-        [this](const QString& title, const QString& text) { plain_box::warning(services_.dialog_parent(), title, text); },
-        [this](const QString& title, const QString& text) {
-            plain_box::critical(this, title, text);
-            // The failed change put new nodes back: the rows are read again once the call is over.
-            QTimer::singleShot(0, this, [this] { run_refresh(); });
-        });
+    auto* fresh = new ParamEntriesTableModel(services_.workspace(), std::move(entries));
     fresh->setParent(this);
+    connect(fresh, &ParamEntriesTableModel::edit_refused, this,
+            [this](const QString& title, const QString& text) { plain_box::warning(services_.dialog_parent(), title, text); });
+    connect(fresh, &ParamEntriesTableModel::edit_failed, this, [this](const QString& title, const QString& text) {
+        plain_box::critical(this, title, text);
+        // The failed change put new nodes back: the rows are read again once the call is over.
+        QTimer::singleShot(0, this, [this] { run_refresh(); });
+    });
     if (model)
         model->deleteLater();   // a call of the old model may still be on the stack
     model = fresh;
@@ -428,7 +442,8 @@ void BulkEditDialog::apply_mass(int col, const QString& scope) {
             progress.setWindowTitle(QStringLiteral("В процессе"));
             progress.setWindowModality(Qt::WindowModal);
             progress.setMinimumDuration(500);
-            count = working->apply_to_all(col, value, rows, [&](int i) { return _update_progress(progress, i); });
+            MassProgress steps(*this, progress);
+            count = working->apply_to_all(col, value, rows, &steps);
             progress.close();
         } else {
             count = working->apply_to_all(col, value, rows);

@@ -5,6 +5,7 @@
 #include "dialogs/signals_off.h"
 
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "params/bulk_edit_texts.h"
 
 #include <QApplication>
@@ -35,15 +36,8 @@ void BulkEditDialog::select_same_tags() {
     progress.setValue(0);
 
     // One walk gathers the tags of every parameter; each row is then a look-up.
-    const std::optional<QHash<QString, QSet<QString>>> tag_sets =
-        parameter_tag_sets(filtered_elements, [&](qsizetype i) {
-            if (i % 50 != 0)
-                return true;
-            progress.setValue(int(i) + 1);
-            progress.setLabelText(QStringLiteral("Анализ тегов первого параметра... (%1/%2)").arg(i + 1).arg(total_elements));
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+    DialogProgressSink walk(progress);
+    const std::optional<QHash<QString, QSet<QString>>> tag_sets = parameter_tag_sets(filtered_elements, &walk);
     if (!tag_sets)
         return;
     const QSet<QString> first_tags = tag_sets->value(first_full_name);

@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "app/plain_tooltip.h"
 #include "tables/import_csv.h"
 #include "tables/import_rows.h"
@@ -72,22 +73,14 @@ void ImportElementsDialog::_process_rows(const QList<QStringList>& rows) {
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    tables::ImportRowsProgress hooks;
-    qsizetype total = 0;
-    hooks.start = [&](qsizetype n) {
-        total = n;
-        progress.setRange(0, int(n));
-        progress.setValue(0);
-        QApplication::processEvents();
-    };
-    hooks.step = [&](qsizetype k, qsizetype, const QString& label) {
-        progress.setLabelText(label);
-        progress.setValue(int(k));
-        QApplication::processEvents();
-    };
-    hooks.cancelled = [&] { return progress.wasCanceled(); };
+    // The rows after the header row are the steps.
+    const qsizetype total = rows.size() - 1;
+    progress.setRange(0, int(total));
+    progress.setValue(0);
+    QApplication::processEvents();
+    DialogProgressSink sink(progress);
     try {
-        tables::process_import_rows(rows, _source_dir, _existing, _parsed_elements, hooks);
+        tables::process_import_rows(rows, _source_dir, _existing, _parsed_elements, &sink);
     } catch (...) {
         progress.close();
         throw;

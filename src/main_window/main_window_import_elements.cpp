@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "dialogs/import_elements_dialog.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "library/console.h"
 #include "tables/import_file_transfer.h"
 #include "tables/import_insertion.h"
@@ -64,14 +65,8 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     QList<tables::FileNotCopied> not_copied;
     std::optional<QString> failure;
     try {
-        tables::InsertProgress hooks;
-        hooks.step = [&](qsizetype i, qsizetype, const QString& label) {
-            progress.setLabelText(label);
-            progress.setValue(int(i));
-            QApplication::processEvents();
-        };
-        hooks.cancelled = [&] { return progress.wasCanceled(); };
-        tables::insert_imported_elements(records, target_body, added, hooks);
+        DialogProgressSink sink(progress);
+        tables::insert_imported_elements(records, target_body, added, &sink);
         progress.setValue(int(total));
         // After a cancel only the inserted records' files go into the library.
         const QList<tables::FileToCopy> files = tables::files_of_inserted(files_to_copy, added);

@@ -4,6 +4,7 @@
 
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "main_window/guarded_slot.h"
 #include "workspace/folder_layout.h"
 
@@ -52,14 +53,12 @@ void XMLParamEditor::_execute_organize_by_param(const OrganizationData& data) {
     progress.setWindowTitle(QStringLiteral("В процессе"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    FolderLayoutProgress steps;
-    steps.step = [&](qsizetype i) { progress.setValue(int(i)); };
-    steps.cancelled = [&] { return progress.wasCanceled(); };
+    DialogProgressSink steps(progress);
     // Whatever happens, the moves made stay: the views are rebuilt over them once.
     FolderLayoutReport report;
     QString failure;
     try {
-        report = run_folder_layout(data, *_workspace, steps);
+        report = run_folder_layout(data, *_workspace, &steps);
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }

@@ -7,12 +7,13 @@
 #include "app/constants.h"
 #include "app/error.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "dialogs/xlsx_save_boxes.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
 #include "tables/xlsx_reader.h"
 
-#include <QApplication>
+#include <optional>
 
 namespace kolmo {
 
@@ -27,6 +28,16 @@ void close_dialog(const std::unique_ptr<QProgressDialog>& d) {
         d->close();
 }
 
+// The planning stops on the window's cancel flag as well as on the dialog's.
+class PlanningProgress final : public DialogProgressSink {
+public:
+    PlanningProgress(QProgressDialog& dialog, const bool& cancel_flag) : DialogProgressSink(dialog), flag_(cancel_flag) {}
+    bool cancelled() override { return flag_ || DialogProgressSink::cancelled(); }
+
+private:
+    const bool& flag_;
+};
+
 } // namespace
 
 void XMLParamEditor::_on_excel_import_cancel() { _cancel_excel_import = true; }
@@ -37,7 +48,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     if (path.isEmpty())
         return;
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
-    const tables::GuidLookup lookup = [this](const QString& guid) { return _workspace->guid_to_element().value(guid); };
+    const tables::GuidLookup& lookup = _workspace->guid_to_element();
     run_guarded_or([&] {
         const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
         if (rows_raw.isEmpty()) {
@@ -45,16 +56,12 @@ void XMLParamEditor::import_parameters_from_xlsx() {
             return;
         }
         const qsizetype total_rows = rows_raw.size() - 1;
-        if (total_rows > 0)
+        std::optional<DialogProgressSink> reading;
+        if (total_rows > 0) {
             progress_prepare = open_xlsx_progress(this, QStringLiteral("Чтение XLSX…"), int(total_rows), false);
-        const tables::ImportTable table = tables::prepare_import_table(rows_raw, [&](qsizetype i, const QString& label) {
-            if (progress_prepare->wasCanceled())
-                return false;
-            progress_prepare->setLabelText(label);
-            progress_prepare->setValue(int(i));
-            QApplication::processEvents();
-            return true;
-        });
+            reading.emplace(*progress_prepare);
+        }
+        const tables::ImportTable table = tables::prepare_import_table(rows_raw, reading ? &*reading : nullptr);
         if (progress_prepare) {
             progress_prepare->setValue(int(total_rows));
             progress_prepare->close();
@@ -79,13 +86,8 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         progress->setLabelText(QStringLiteral("Подготовка операций…"));
         _cancel_excel_import = false;
         connect(progress.get(), &QProgressDialog::canceled, this, [this] { _on_excel_import_cancel(); });
-        const tables::ImportPlan plan = tables::plan_import(table, analysis, delete_missing, lookup, [&](qsizetype step, const QString& label) {
-            if (!label.isEmpty())
-                progress->setLabelText(label);
-            progress->setValue(int(step));
-            QApplication::processEvents();
-            return !(_cancel_excel_import || progress->wasCanceled());
-        });
+        PlanningProgress planning(*progress, _cancel_excel_import);
+        const tables::ImportPlan plan = tables::plan_import(table, analysis, delete_missing, lookup, &planning);
         progress->close();
 
         if (plan.ops.isEmpty()) {
@@ -99,12 +101,8 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         apply_progress->setLabelText(QStringLiteral("Применение изменений…"));
         tables::ImportApplied applied;
         try {
-            applied = tables::apply_import(plan, [&](qsizetype i, const QString& label) {
-                apply_progress->setValue(int(i));
-                apply_progress->setLabelText(label);
-                QApplication::processEvents();
-                return !apply_progress->wasCanceled();
-            }, *_workspace);
+            DialogProgressSink applying(*apply_progress);
+            applied = tables::apply_import(plan, &applying, *_workspace);
         } catch (...) {
             apply_progress->close();
             throw;

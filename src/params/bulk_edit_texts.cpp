@@ -76,11 +76,17 @@ QStringList bulk_group_names(const QList<xml::ElementPtr>& elements) {
 }
 
 std::optional<QHash<QString, QSet<QString>>> parameter_tag_sets(const QList<xml::ElementPtr>& elements,
-                                                                const std::function<bool(qsizetype)>& step) {
+                                                                ProgressSink* progress) {
     QHash<QString, QSet<QString>> out;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (step && !step(i))
-            return std::nullopt;
+    const qsizetype total = elements.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        if (progress) {
+            if (i % 50 == 0)
+                progress->step(i + 1, total,
+                               QStringLiteral("Анализ тегов первого параметра... (%1/%2)").arg(i + 1).arg(total));
+            if (progress->cancelled())
+                return std::nullopt;
+        }
         for_each_property(elements[i], [&](const xml::ElementPtr& prop) {
             const QString tag = prop->get(u"Tag");
             if (!tag.isEmpty())

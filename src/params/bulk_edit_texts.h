@@ -1,5 +1,6 @@
 #pragma once
 #include "app/filter_condition.h"
+#include "app/progress_sink.h"
 #include "library/xml_element.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // The texts and plain computations of the bulk-edit dialog that need no widgets.
@@ -31,10 +31,11 @@ QString active_filter_summary(const std::optional<QList<FilterCondition>>& condi
 QStringList bulk_group_names(const QList<xml::ElementPtr>& elements);
 
 // Parameter full name -> the distinct non-empty tag texts (as written) of its properties among the
-// elements, gathered in one walk. `step` is called before each element with its position and may
-// stop the walk by returning false (the result is then none).
-std::optional<QHash<QString, QSet<QString>>> parameter_tag_sets(
-    const QList<xml::ElementPtr>& elements, const std::function<bool(qsizetype)>& step = {});
+// elements, gathered in one walk. `progress` is shown every 50th element, counted from 1, with
+// "Анализ тегов первого параметра... (i/N)", and asked before each element whether to stop the
+// walk (the result is then none).
+std::optional<QHash<QString, QSet<QString>>> parameter_tag_sets(const QList<xml::ElementPtr>& elements,
+                                                                ProgressSink* progress = nullptr);
 
 // "Выбрано атрибутов: N\nСовпавшие теги: a, b" with the reference's tags in code-point order.
 QString same_tags_result_text(int selected_count, const QSet<QString>& first_tags);

@@ -12,15 +12,16 @@ QString import_insert_label(qsizetype i, qsizetype total) {
 }
 
 void insert_imported_elements(const QList<const ImportedElementData*>& records, const xml::ElementPtr& body,
-                              qsizetype& inserted, const InsertProgress& progress) {
+                              qsizetype& inserted, ProgressSink* progress) {
     ImportFolderChains chains;
     const qsizetype total = records.size();
     inserted = 0;
     for (qsizetype i = 0; i < total; ++i) {
-        if (progress.step)
-            progress.step(i, total, import_insert_label(i + 1, total));
-        if (progress.cancelled && progress.cancelled())
-            break;
+        if (progress) {
+            progress->step(i, total, import_insert_label(i + 1, total));
+            if (progress->cancelled())
+                break;
+        }
         const ImportedElementData& record = *records[i];
         const xml::ElementPtr element = _create_element_from_data(record);
         xml::ElementPtr folder = body;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/progress_sink.h"
 #include "library/xml_element.h"
 #include "tables/import_file_plan.h"
 #include "tables/import_file_transfer.h"
@@ -7,23 +8,17 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 namespace kolmo::tables {
 
 // "Добавление элементов… P%  (i/T)" before record i (from 1) of T.
 QString import_insert_label(qsizetype i, qsizetype total);
 
-struct InsertProgress {
-    std::function<void(qsizetype done, qsizetype total, const QString& label)> step;   // before each record
-    std::function<bool()> cancelled;                                                 // polled after each step
-};
-
 // Builds one element per record and appends it under its folder chain below `body` (existing
 // folders matched regardless of case, missing ones created once). Stops at a cancel. `inserted`
-// counts the records inserted, from the first on, also when a step throws.
+// counts the records inserted, from the first on, also when a step throws. `progress` is shown each
+// record before it is made and then asked to stop.
 void insert_imported_elements(const QList<const ImportedElementData*>& records, const xml::ElementPtr& body,
-                              qsizetype& inserted, const InsertProgress& progress = {});
+                              qsizetype& inserted, ProgressSink* progress = nullptr);
 
 // The plan's entries of the records inserted (the first `inserted` of them).
 QList<FileToCopy> files_of_inserted(const QList<FileToCopy>& files, qsizetype inserted);

@@ -37,7 +37,7 @@ QString import_progress_label(qsizetype k, qsizetype n) {
 }
 
 void process_import_rows(const QList<QStringList>& rows, const QString& source_dir, ExistingElementIndex& existing,
-                         QList<ImportedElementData>& out, const ImportRowsProgress& progress) {
+                         QList<ImportedElementData>& out, ProgressSink* progress) {
     if (rows.isEmpty())
         return;
     QStringList headers;
@@ -56,13 +56,10 @@ void process_import_rows(const QList<QStringList>& rows, const QString& source_d
             param_columns.append({i, _parse_param_header(headers[i])});
     }
     const qsizetype n = rows.size() - 1;
-    if (progress.start)
-        progress.start(n);
-
     for (qsizetype k = 1; k <= n; ++k) {
-        if (progress.step && (k % 10 == 0 || k == n))
-            progress.step(k, n, import_progress_label(k, n));
-        if (progress.cancelled && progress.cancelled())
+        if (progress && (k % 10 == 0 || k == n))
+            progress->step(k, n, import_progress_label(k, n));
+        if (progress && progress->cancelled())
             break;
         const QStringList& row = rows[k];
         if (row.isEmpty() || is_blank(row))

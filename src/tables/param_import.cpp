@@ -30,8 +30,11 @@ QString bullets(const QStringList& items) {
     return lines.join(u'\n');
 }
 
-void check(const ImportTick& tick, qsizetype value, const QString& label, const QString& cancel_text) {
-    if (tick && !tick(value, label))
+void check(ProgressSink* progress, qsizetype value, qsizetype total, const QString& label, const QString& cancel_text) {
+    if (!progress)
+        return;
+    progress->step(value, total, label);
+    if (progress->cancelled())
         throw Cancelled(cancel_text);
 }
 
@@ -41,7 +44,7 @@ bool is_blank_row(const QStringList& row) {
     return std::all_of(row.begin(), row.end(), [](const QString& c) { return strip(c).isEmpty(); });
 }
 
-ImportTable prepare_import_table(const QList<QStringList>& rows_raw, const ImportTick& tick) {
+ImportTable prepare_import_table(const QList<QStringList>& rows_raw, ProgressSink* progress) {
     ImportTable t;
     qsizetype col_count = 0;
     for (const QStringList& r : rows_raw)
@@ -51,7 +54,8 @@ ImportTable prepare_import_table(const QList<QStringList>& rows_raw, const Impor
     t.headers = header_row;
     t.headers.resize(col_count);
     for (qsizetype i = 1; i < rows_raw.size(); ++i) {
-        check(tick, i, QStringLiteral("Чтение строки %1/%2…").arg(i).arg(t.total_rows), IMPORT_CANCELLED_TEXT);
+        check(progress, i, t.total_rows, QStringLiteral("Чтение строки %1/%2…").arg(i).arg(t.total_rows),
+              IMPORT_CANCELLED_TEXT);
         if (is_blank_row(rows_raw[i]))
             continue;
         QStringList normalized = rows_raw[i];
@@ -80,7 +84,7 @@ HeaderAnalysis analyse_headers(const ImportTable& table, const GuidLookup& guid_
     }
     QSet<QString> preview;
     for (const QString& guid : a.csv_guids) {
-        const xml::ElementPtr item = guid_to_element(guid);
+        const xml::ElementPtr item = guid_to_element.value(guid);
         const xml::ElementPtr props = item ? item->find(u"Properties") : nullptr;
         if (!props)
             continue;
@@ -133,14 +137,15 @@ bool is_folder_item(const xml::Element& item) {
 }
 
 ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis, bool delete_missing,
-                       const GuidLookup& guid_to_element, const ImportTick& tick) {
+                       const GuidLookup& guid_to_element, ProgressSink* progress) {
     ImportPlan plan;
     const qsizetype n = table.rows.size();
     if (delete_missing) {
         const QStringList guids = sorted_codepoints(analysis.csv_guids);
         for (qsizetype i = 0; i < guids.size(); ++i) {
-            check(tick, std::min(i + 1, n), QStringLiteral("Анализ отсутствующих параметров…"), OPERATION_CANCELLED_TEXT);
-            const xml::ElementPtr elem = guid_to_element(guids[i]);
+            check(progress, std::min(i + 1, n), n, QStringLiteral("Анализ отсутствующих параметров…"),
+                  OPERATION_CANCELLED_TEXT);
+            const xml::ElementPtr elem = guid_to_element.value(guids[i]);
             const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
             if (!props)
                 continue;
@@ -166,14 +171,14 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
         report_keys << _mk_param_key_for_report(h.group, h.param, h.tag);
     }
     for (qsizetype i = 0; i < n; ++i) {
-        check(tick, i + 1, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n), OPERATION_CANCELLED_TEXT);
+        check(progress, i + 1, n, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n), OPERATION_CANCELLED_TEXT);
         const QStringList& row = table.rows[i];
         if (row.isEmpty())
             continue;
         const QString guid = strip(row[0]);
         if (guid.isEmpty())
             continue;
-        const xml::ElementPtr elem = guid_to_element(guid);
+        const xml::ElementPtr elem = guid_to_element.value(guid);
         if (!elem || is_folder_item(*elem))
             continue;
         const xml::ElementPtr props = elem->find(u"Properties");
@@ -264,7 +269,7 @@ ChangeRecord apply_one(const ImportOp& op, const xml::ElementPtr& properties_or_
 
 } // namespace
 
-ImportApplied apply_import(const ImportPlan& plan, const ImportTick& tick, UndoContext& context) {
+ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context) {
     ImportApplied result;
     QSet<quint64> seen;
     for (const ImportOp& op : plan.ops)
@@ -276,7 +281,7 @@ ImportApplied apply_import(const ImportPlan& plan, const ImportTick& tick, UndoC
     const qsizetype n = plan.ops.size();
     try {
         for (qsizetype i = 0; i < n; ++i) {
-            check(tick, i, QStringLiteral("Операция %1/%2…").arg(i + 1).arg(n), IMPORT_CANCELLED_TEXT);
+            check(progress, i, n, QStringLiteral("Операция %1/%2…").arg(i + 1).arg(n), IMPORT_CANCELLED_TEXT);
             const ImportOp& op = plan.ops[i];
             try {
                 if (!op.elem || (op.op != ImportOp::Kind::Create && !op.prop))

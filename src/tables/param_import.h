@@ -1,4 +1,5 @@
 #pragma once
+#include "app/progress_sink.h"
 #include "library/xml_element.h"
 #include "tables/change_record.h"
 #include "tables/param_keys.h"
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 namespace kolmo {
 class UndoContext;
@@ -17,17 +17,15 @@ class UndoContext;
 
 // The parameter import back from a template workbook, as core steps over the library XML: the
 // table, the header analysis with its two questions, the plan and its application. The window asks
-// the questions and shows the progress; each step reports progress through a tick that answers
-// false when the user cancelled, and then throws Cancelled with the step's text.
+// the questions and shows the progress; each step reports progress to its sink (when given), asks
+// it whether the user cancelled, and then throws Cancelled with the step's text.
 namespace kolmo::tables {
-
-// value, label; false: the user cancelled.
-using ImportTick = std::function<bool(qsizetype value, const QString& label)>;
 
 inline const QString IMPORT_CANCELLED_TEXT = QStringLiteral("Импорт отменён пользователем");
 inline const QString OPERATION_CANCELLED_TEXT = QStringLiteral("Операция отменена пользователем");
 
-using GuidLookup = std::function<xml::ElementPtr(const QString& guid)>;
+// The loaded elements by GUID, as the index keeps them.
+using GuidLookup = QHash<QString, xml::ElementPtr>;
 
 // The sheet's rows as the import reads them: every row padded to the widest, blank rows dropped.
 struct ImportTable {
@@ -39,9 +37,9 @@ struct ImportTable {
 // True when every cell is empty after trimming Unicode white space (a row without cells too).
 bool is_blank_row(const QStringList& row);
 
-// Builds the table from the sheet's rows (not empty). tick is called once per row after the header
-// with "Чтение строки i/N…" before the row is looked at; a false answer throws Cancelled.
-ImportTable prepare_import_table(const QList<QStringList>& rows_raw, const ImportTick& tick);
+// Builds the table from the sheet's rows (not empty). progress is shown each row after the header
+// with "Чтение строки i/N…" before the row is looked at; a cancel throws Cancelled.
+ImportTable prepare_import_table(const QList<QStringList>& rows_raw, ProgressSink* progress);
 
 struct HeaderAnalysis {
     QList<std::pair<qsizetype, QString>> param_headers;   // column index, header
@@ -81,10 +79,10 @@ bool is_folder_item(const xml::Element& item);
 
 // Plans the operations: first the deletes of parameters the sheet lacks (when agreed), GUID by GUID
 // in code-point order, then row by row, column by column. A cell holding exactly the stored value
-// plans nothing; any other is cleaned up and compared. tick as _tick of the planning: after each
-// progress update a false answer throws Cancelled(OPERATION_CANCELLED_TEXT).
+// plans nothing; any other is cleaned up and compared. After each progress update a cancel throws
+// Cancelled(OPERATION_CANCELLED_TEXT).
 ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis, bool delete_missing,
-                       const GuidLookup& guid_to_element, const ImportTick& tick);
+                       const GuidLookup& guid_to_element, ProgressSink* progress);
 
 QString confirmation_text(const ImportPlan& plan);
 
@@ -93,11 +91,11 @@ struct ImportApplied {
     QList<xml::ElementPtr> touched_elements; // first-seen order, for one re-index pass
 };
 
-// Applies every operation; one that throws gets an "error" record and the others go on. tick is
-// asked before each operation ("Операция i/N…"); a cancel, or any failure outside the per-operation
+// Applies every operation; one that throws gets an "error" record and the others go on. progress is
+// shown and asked before each operation ("Операция i/N…"); a cancel, or any failure outside the per-operation
 // guard, puts every touched element's <Properties> back as it was (re-indexed through the context)
 // and rethrows. The successful path re-indexes nothing: the caller re-indexes touched_elements.
-ImportApplied apply_import(const ImportPlan& plan, const ImportTick& tick, UndoContext& context);
+ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context);
 
 QString import_summary_text(const QList<ChangeRecord>& change_log);
 

@@ -91,7 +91,7 @@ std::optional<QString> folder_layout_refusal(const OrganizationData& data) {
 }
 
 FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorkspace& workspace,
-                                     const FolderLayoutProgress& progress) {
+                                     ProgressSink* progress) {
     if (const std::optional<QString> refusal = folder_layout_refusal(data))
         throw Error(*refusal);
     xml::ElementPtr target = data.target_folder;
@@ -104,7 +104,7 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
     FolderLayoutReport report;
     QList<xml::ElementPtr> without_param;
     FolderLookup folders(workspace, data.case_insensitive, data.create_folders);
-    auto cancelled = [&] { return progress.cancelled && progress.cancelled(); };
+    auto cancelled = [&] { return progress && progress->cancelled(); };
     auto move = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) { return workspace._move_item_xml(elem, into); };
     auto in_place = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) {
         return workspace._xml_parent_by_id().value(elem->id()) == into;
@@ -113,8 +113,8 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
     for (qsizetype i = 0; i < data.elements.size(); ++i) {
         if (cancelled())
             break;
-        if (progress.step)
-            progress.step(i);
+        if (progress)
+            progress->step(i, data.elements.size(), QString());
         const xml::ElementPtr& elem = data.elements[i];
         if (is_layout_folder(elem)) {
             ++report.skipped;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/progress_sink.h"
 #include "library/organization_data.h"
 #include "library/xml_element.h"
 
@@ -7,7 +8,6 @@
 #include <QString>
 
 #include <optional>
-#include <functional>
 
 namespace kolmo {
 
@@ -57,13 +57,6 @@ struct FolderLayoutReport {
 // "Перемещено элементов: N", then the already-in-place, skipped and left-in-place lines when not zero.
 QString folder_layout_report_text(const FolderLayoutReport& report);
 
-// The run's progress: step(i) before the i-th element of the first pass, cancelled() before every
-// element of either pass.
-struct FolderLayoutProgress {
-    std::function<void(qsizetype)> step;
-    std::function<bool()> cancelled;
-};
-
 // Why the plan cannot run (no target chosen), checked before anything is shown or changed.
 std::optional<QString> folder_layout_refusal(const OrganizationData& data);
 
@@ -71,8 +64,9 @@ std::optional<QString> folder_layout_refusal(const OrganizationData& data);
 // then the elements without a value as the plan's action says. Each move goes through the workspace;
 // a refused one leaves the element where it is. No view is refreshed and no undo step recorded.
 // A plan that folder_layout_refusal refuses throws that text before any change. A failure part-way
-// throws; the moves made so far stay.
+// throws; the moves made so far stay. `progress` (when given) is asked to stop before every element
+// of either pass and shown the position before each element of the first.
 FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorkspace& workspace,
-                                     const FolderLayoutProgress& progress);
+                                     ProgressSink* progress);
 
 } // namespace kolmo

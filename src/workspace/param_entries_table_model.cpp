@@ -48,9 +48,8 @@ QString entry_label(const BulkEntry& e) {
 
 } // namespace
 
-ParamEntriesTableModel::ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries, Report warn,
-                                               Report fail)
-    : workspace_(workspace), given_(std::move(entries)), warn_(std::move(warn)), fail_(std::move(fail)) {
+ParamEntriesTableModel::ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries)
+    : workspace_(workspace), given_(std::move(entries)) {
     if (!given_.isEmpty())
         add_block(nullptr, given_);
 }
@@ -291,10 +290,10 @@ bool ParamEntriesTableModel::setData(const QModelIndex& idx, const QVariant& val
                 QString other_name = other->get(u"Name");
                 if (other_name.isEmpty())
                     other_name = QStringLiteral("(без имени)");
-                if (warn_)
-                    warn_(QStringLiteral("Тег уже используется"),
-                          QStringLiteral("Тег «") + new_value + QStringLiteral("» уже назначен параметру «") + other_name +
-                              QStringLiteral("» в этом элементе. Один непустой тег нельзя назначать двум параметрам."));
+                emit edit_refused(QStringLiteral("Тег уже используется"),
+                                  QStringLiteral("Тег «") + new_value + QStringLiteral("» уже назначен параметру «") +
+                                      other_name +
+                                      QStringLiteral("» в этом элементе. Один непустой тег нельзя назначать двум параметрам."));
                 return false;
             }
         }
@@ -315,8 +314,7 @@ bool ParamEntriesTableModel::setData(const QModelIndex& idx, const QVariant& val
         written = true;
     } catch (const std::exception& error) {
         // The edit has put the element back; nothing is recorded.
-        if (fail_)
-            fail_(QStringLiteral("Ошибка"), exception_text(error));
+        emit edit_failed(QStringLiteral("Ошибка"), exception_text(error));
     }
     _rebuild_duplicate_maps();
     announce({Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole, Qt::FontRole, Qt::ToolTipRole});
@@ -364,7 +362,7 @@ QString mass_tag_refusal_text(const QString& new_tag, const QList<xml::ElementPt
 }
 
 int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, const std::optional<QList<int>>& only_rows,
-                                         const std::function<bool(int)>& progress) {
+                                         ProgressSink* progress) {
     if (column != 2 && column != 3)
         return 0;
     const int n = int(entries_.size());
@@ -385,8 +383,7 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
     if (column == 3) {
         const QList<xml::ElementPtr> conflicts = mass_tag_conflicts(batch, new_value);
         if (!conflicts.isEmpty()) {
-            if (warn_)
-                warn_(QStringLiteral("Массовое изменение отменено"), mass_tag_refusal_text(new_value, conflicts));
+            emit edit_refused(QStringLiteral("Массовое изменение отменено"), mass_tag_refusal_text(new_value, conflicts));
             return 0;
         }
     }
@@ -402,8 +399,11 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
         ParameterEdit edit(workspace_, elements, QString());
         const QString tag = strip(new_value);
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (progress && !progress(int(i)))
-                break;
+            if (progress) {
+                progress->step(i, batch.size(), QString());
+                if (progress->cancelled())
+                    break;
+            }
             const xml::ElementPtr& prop = batch[i].property;
             if (column == 2) {
                 prop->set(QStringLiteral("Value"), editors_.storage(prop, new_value));
@@ -419,8 +419,7 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
         edit.commit();
     } catch (const std::exception& error) {
         count = 0;
-        if (fail_)
-            fail_(QStringLiteral("Ошибка"), exception_text(error));
+        emit edit_failed(QStringLiteral("Ошибка"), exception_text(error));
     }
     _rebuild_duplicate_maps();
     announce({Qt::DisplayRole, Qt::ForegroundRole, Qt::FontRole, Qt::ToolTipRole});

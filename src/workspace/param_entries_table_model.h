@@ -1,4 +1,5 @@
 #pragma once
+#include "app/progress_sink.h"
 #include "params/bulk_overview_rows.h"
 #include "params/entry_duplicates.h"
 
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace kolmo {
@@ -19,15 +19,13 @@ class LibraryWorkspace;
 // 1 its Guid, 2 the value (display text; the stored value to edit), 3 the tag. Values and tags
 // are edited in place, one tag per element, each change one step of the history. Rows whose
 // element gives one tag to several of them are marked (level 1), and when the values agree as
-// well (level 2).
+// well (level 2). A refused or failed edit is announced with its title and text for the view to
+// show; the model shows nothing itself.
 class ParamEntriesTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // How refusals and failures reach the user: a title and a text, shown by the caller.
-    using Report = std::function<void(const QString& title, const QString& text)>;
-
-    ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries, Report warn = {}, Report fail = {});
+    ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries);
 
     // Shows the occurrences of overview rows, one row's after the other. When they are the rows
     // shown with some left out and others added at the end, only those rows are worked out; either
@@ -45,11 +43,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Gives one value (column 2) or one tag (column 3) to the listed source rows (none: all rows),
-    // in their order; `progress` is asked with each position before its row and may stop the run.
-    // A tag that would repeat in any element refuses the whole batch. Returns the rows written;
-    // the written ones are one step of the history.
+    // in their order; `progress` is shown each position before its row and asked whether to stop
+    // there. A tag that would repeat in any element refuses the whole batch. Returns the rows
+    // written; the written ones are one step of the history.
     int apply_to_all(int column, const QString& new_value, const std::optional<QList<int>>& only_rows = std::nullopt,
-                     const std::function<bool(int)>& progress = {});
+                     ProgressSink* progress = nullptr);
 
     void _rebuild_duplicate_maps();
 
@@ -59,6 +57,12 @@ public:
 
     inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
                                                QStringLiteral("Значение"), QStringLiteral("Тег")};
+
+signals:
+    // An edit refused before anything changed (a tag that would repeat).
+    void edit_refused(const QString& title, const QString& text);
+    // An edit that failed and was put back.
+    void edit_failed(const QString& title, const QString& text);
 
 private:
     // The occurrences of one overview row (or the list given), at `start` in the joined list.
@@ -83,8 +87,6 @@ private:
     QList<Block> blocks_;
     quint32 next_block_ = 0;
     mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
-    Report warn_;
-    Report fail_;
     EntryDuplicates duplicates_;
 };
 

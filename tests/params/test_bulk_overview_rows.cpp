@@ -3,6 +3,7 @@
 #include "params/bulk_edit_texts.h"
 #include "params/bulk_overview_rows.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 
 #include <QtTest>
 
@@ -335,9 +336,12 @@ private slots:
         QCOMPARE(sets->value("Разное|P1"), QSet<QString>{"T3"});
         QCOMPARE(sets->value("P2"), QSet<QString>{" "});
         QVERIFY(!sets->contains("P3"));
-        int calls = 0;
-        QVERIFY(!parameter_tag_sets(elements, [&](qsizetype i) { return ++calls, i < 1; }));
+        RecordingProgress stopping;
+        stopping.stop = [](const RecordingProgress& seen) { return seen.polls == 2; };
+        QVERIFY(!parameter_tag_sets(elements, &stopping));
+        const int calls = stopping.polls;
         QCOMPARE(calls, 2);
+        QCOMPARE(stopping.labels(), QStringList{QStringLiteral("Анализ тегов первого параметра... (1/2)")});
         QCOMPARE(same_tags_result_text(2, {"b", "A", "Б"}), QStringLiteral("Выбрано атрибутов: 2\nСовпавшие теги: A, b, Б"));
     }
 

@@ -1,4 +1,5 @@
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "tables/import_element_build.h"
 #include "tables/import_insertion.h"
 
@@ -122,10 +123,9 @@ private slots:
         for (const auto& r : records)
             ptrs << &r;
         qsizetype inserted = 0;
-        QStringList labels;
-        InsertProgress progress;
-        progress.step = [&](qsizetype, qsizetype, const QString& label) { labels << label; };
-        insert_imported_elements(ptrs, body, inserted, progress);
+        RecordingProgress progress;
+        insert_imported_elements(ptrs, body, inserted, &progress);
+        const QStringList labels = progress.labels();
         QCOMPARE(inserted, 7);
         QCOMPARE(labels.value(0), QStringLiteral("Добавление элементов… 14%  (1/7)"));
         QCOMPARE(labels.value(6), QStringLiteral("Добавление элементов… 100%  (7/7)"));
@@ -164,11 +164,10 @@ private slots:
         QList<const ImportedElementData*> ptrs;
         for (const auto& r : records)
             ptrs << &r;
-        int polls = 0;
-        InsertProgress progress;
-        progress.cancelled = [&] { return ++polls == 4; };
+        RecordingProgress progress;
+        progress.stop = [](const RecordingProgress& seen) { return seen.polls == 4; };
         qsizetype inserted = 0;
-        insert_imported_elements(ptrs, body, inserted, progress);
+        insert_imported_elements(ptrs, body, inserted, &progress);
         QCOMPARE(inserted, 3);
         QCOMPARE(files_of_inserted({{"s", "a", false, 0}, {"s", "b", false, 2}, {"s", "c", false, 3}}, inserted).size(), 2);
         QCOMPARE(import_report_text(3, false, 5), QStringLiteral("Добавлено элементов: 3"));

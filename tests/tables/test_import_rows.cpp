@@ -1,6 +1,7 @@
 #include "app/error.h"
 #include "support/file_bytes.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "support/stdout_capture.h"
 #include "tables/import_duplicates.h"
 #include "tables/import_files.h"
@@ -127,15 +128,13 @@ private slots:
         Rows table = {{"Имя"}};
         for (int i = 0; i < rows; ++i)
             table.append({QStringLiteral("e%1").arg(i)});
-        QStringList seen;
-        qsizetype started = -1;
-        ImportRowsProgress progress;
-        progress.start = [&](qsizetype n) { started = n; };
-        progress.step = [&](qsizetype, qsizetype, const QString& label) { seen << label; };
+        test::RecordingProgress progress;
         ExistingElementIndex none;
         QList<ImportedElementData> out;
-        process_import_rows(table, QString(), none, out, progress);
-        QCOMPARE(started, qsizetype(rows));
+        process_import_rows(table, QString(), none, out, &progress);
+        for (const test::RecordingProgress::Step& step : std::as_const(progress.steps))
+            QCOMPARE(step.total, qsizetype(rows));
+        const QStringList seen = progress.labels();
         QCOMPARE(seen, labels);
         QCOMPARE(out.size(), qsizetype(rows));
     }
@@ -144,16 +143,15 @@ private slots:
         Rows table = {{"Имя"}};
         for (int i = 0; i < 30; ++i)
             table.append({QStringLiteral("e%1").arg(i)});
-        int polls = 0;
-        ImportRowsProgress progress;
-        progress.cancelled = [&] { return ++polls > 12; };
+        test::RecordingProgress progress;
+        progress.stop = [](const test::RecordingProgress& seen) { return seen.polls > 12; };
         ExistingElementIndex none;
         QList<ImportedElementData> out;
-        process_import_rows(table, QString(), none, out, progress);
+        process_import_rows(table, QString(), none, out, &progress);
         QCOMPARE(out.size(), 12);
         QCOMPARE(out.last().name, QStringLiteral("e11"));
         QList<ImportedElementData> nothing;
-        process_import_rows({}, QString(), none, nothing, progress);
+        process_import_rows({}, QString(), none, nothing, &progress);
         QVERIFY(nothing.isEmpty());
     }
 

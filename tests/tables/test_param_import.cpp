@@ -2,6 +2,7 @@
 #include "library/xml_bytes.h"
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "support/template_values.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
@@ -29,10 +30,16 @@ struct Library {
         by_guid.insert(guid, item);
         return item;
     }
-    GuidLookup lookup() const {
-        return [this](const QString& g) { return by_guid.value(g); };
-    }
+    const GuidLookup& lookup() const { return by_guid; }
 };
+
+// Each step as "<position> <label>".
+QStringList ticks_of(const RecordingProgress& progress) {
+    QStringList out;
+    for (const RecordingProgress::Step& s : progress.steps)
+        out << QString::number(s.done) + u' ' + s.label;
+    return out;
+}
 
 QString op_text(const ImportOp& o) {
     static const char* kinds[] = {"create", "update", "delete"};
@@ -67,11 +74,9 @@ private slots:
                                      {QStringLiteral(" \t"), QStringLiteral("\u00a0")},
                                      {},
                                      {QStringLiteral("0")}};
-        QStringList labels;
-        const ImportTable t = prepare_import_table(raw, [&](qsizetype v, const QString& l) {
-            labels << QString::number(v) + u' ' + l;
-            return true;
-        });
+        RecordingProgress reading;
+        const ImportTable t = prepare_import_table(raw, &reading);
+        const QStringList labels = ticks_of(reading);
         QCOMPARE(t.total_rows, 4);
         QCOMPARE(t.headers, (QStringList{QStringLiteral(" GUID "), QStringLiteral("Caption"), QString(), QString()}));
         QCOMPARE(t.rows, (QList<QStringList>{{QStringLiteral("g1"), QString(), QString(), QStringLiteral("far")},
@@ -79,7 +84,9 @@ private slots:
         QCOMPARE(labels, (QStringList{QStringLiteral("1 Чтение строки 1/4…"), QStringLiteral("2 Чтение строки 2/4…"),
                                       QStringLiteral("3 Чтение строки 3/4…"), QStringLiteral("4 Чтение строки 4/4…")}));
         try {
-            prepare_import_table(raw, [](qsizetype v, const QString&) { return v < 2; });
+            RecordingProgress stopping;
+            stopping.stop = [](const RecordingProgress& seen) { return seen.last_done() >= 2; };
+            prepare_import_table(raw, &stopping);
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Импорт отменён пользователем"));
@@ -148,9 +155,9 @@ private slots:
             {QStringLiteral("a"), QString(), NONE, NONE, NONE, NONE, NONE},
             {QStringLiteral("B"), QString(), QStringLiteral("1"), QString(), QString(), QString(), QString()}});
         const HeaderAnalysis a = analyse_headers(t, lib.lookup());
-        QStringList ticks;
-        const auto tick = [&](qsizetype v, const QString& l) { ticks << QString::number(v) + u' ' + l; return true; };
-        const ImportPlan plan = plan_import(t, a, true, lib.lookup(), tick);
+        RecordingProgress planning;
+        const ImportPlan plan = plan_import(t, a, true, lib.lookup(), &planning);
+        const QStringList ticks = ticks_of(planning);
         QCOMPARE(plan_texts(plan), (QStringList{
             // Missing parameters first, GUID by GUID in code-point order; the named key of the folder stays.
             QStringLiteral("delete a Ещё [y→] missing"),
@@ -180,7 +187,11 @@ private slots:
         QCOMPARE(confirmation_text(plan), QStringLiteral("Будут внесены изменения по 3 элементам:\n• Создать: 4\n• Обновить: 2\n"
                                                          "• Удалить: 5\n\nПрименить?"));
         try {
-            plan_import(t, a, true, lib.lookup(), [](qsizetype, const QString& l) { return !l.startsWith(QStringLiteral("Анализ строк")); });
+            RecordingProgress stopping;
+            stopping.stop = [](const RecordingProgress& seen) {
+                return seen.steps.last().label.startsWith(QStringLiteral("Анализ строк"));
+            };
+            plan_import(t, a, true, lib.lookup(), &stopping);
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Операция отменена пользователем"));
@@ -246,8 +257,9 @@ private slots:
                                         {QStringLiteral("bare"), {}, NONE, QStringLiteral("3")}});
         const ImportPlan plan = plan_import(t, analyse_headers(t, lib.lookup()), true, lib.lookup(), {});
         RecordingWorkspace ctx;
-        QStringList ticks;
-        const ImportApplied done = apply_import(plan, [&](qsizetype v, const QString& l) { ticks << QString::number(v) + u' ' + l; return true; }, ctx);
+        RecordingProgress applying;
+        const ImportApplied done = apply_import(plan, &applying, ctx);
+        const QStringList ticks = ticks_of(applying);
         QCOMPARE(ticks.size(), plan.ops.size());
         QCOMPARE(ticks.first(), QStringLiteral("0 Операция 1/%1…").arg(plan.ops.size()));
         QVERIFY(ctx.reindexed.isEmpty());   // the caller re-indexes once
@@ -304,7 +316,9 @@ private slots:
         QCOMPARE(plan.ops.size(), 4);
         RecordingWorkspace ctx;
         try {
-            apply_import(plan, [](qsizetype i, const QString&) { return i < 3; }, ctx);
+            RecordingProgress stopping;
+            stopping.stop = [](const RecordingProgress& seen) { return seen.last_done() >= 3; };
+            apply_import(plan, &stopping, ctx);
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Импорт отменён пользователем"));

@@ -147,7 +147,7 @@ private slots:
         }
 
         // The converted template imports as no change.
-        const GuidLookup lookup = [&](const QString& g) { return by_guid.value(g); };
+        const GuidLookup& lookup = by_guid;
         const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(out + QStringLiteral("/template.xlsx"), QStringLiteral("шаблон")), {});
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
         QVERIFY(analysis.params_to_delete.isEmpty());
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         QVERIFY(convert({template_path}, out));
 
-        const GuidLookup lookup = [&](const QString& g) { return by_guid.value(g); };
+        const GuidLookup& lookup = by_guid;
         const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(out + QStringLiteral("/tricky.xlsx"), QStringLiteral("шаблон")), {});
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
         QVERIFY(analysis.params_to_delete.isEmpty());

@@ -2,6 +2,7 @@
 // the run's passes, counts and report.
 #include "app/error.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "support/workspace_fixture.h"
 #include "workspace/folder_layout.h"
 
@@ -76,7 +77,7 @@ struct Library {
         d.target_meta = meta;
         return d;
     }
-    FolderLayoutReport run(const OrganizationData& d, const FolderLayoutProgress& p = {}) {
+    FolderLayoutReport run(const OrganizationData& d, ProgressSink* p = nullptr) {
         return run_folder_layout(d, workspace, p);
     }
 };
@@ -267,11 +268,10 @@ private slots:
         Library lib;
         OrganizationData d = lib.plan();
         d.no_param_action = 2;
-        QList<qsizetype> steps;
-        FolderLayoutProgress p;
-        p.step = [&](qsizetype i) { steps << i; };
-        p.cancelled = [&] { return steps.size() == 2; };
-        const FolderLayoutReport r = lib.run(d, p);
+        test::RecordingProgress p;
+        p.stop = [](const test::RecordingProgress& seen) { return seen.steps.size() == 2; };
+        const FolderLayoutReport r = lib.run(d, &p);
+        const QList<qsizetype> steps = p.dones();
         QCOMPARE(steps, (QList<qsizetype>{0, 1}));
         QCOMPARE(r.moved, 2);
         QCOMPARE(shape(lib.inbox), QString("e3,e4"));

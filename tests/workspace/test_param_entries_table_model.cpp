@@ -7,6 +7,7 @@
 #include "params/entries_filter_proxy_model.h"
 #include "support/flat_library.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "support/workspace_fixture.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/library_workspace.h"
@@ -70,9 +71,12 @@ class ParamEntriesTableModelTest : public QObject {
         return out;
     }
     std::unique_ptr<ParamEntriesTableModel> model_over(const QList<BulkEntry>& entries) {
-        return std::make_unique<ParamEntriesTableModel>(
-            *ws, entries, [this](const QString& t, const QString& x) { warnings.append({t, x}); },
-            [this](const QString& t, const QString& x) { failures.append({t, x}); });
+        auto model = std::make_unique<ParamEntriesTableModel>(*ws, entries);
+        connect(model.get(), &ParamEntriesTableModel::edit_refused, this,
+                [this](const QString& t, const QString& x) { warnings.append({t, x}); });
+        connect(model.get(), &ParamEntriesTableModel::edit_failed, this,
+                [this](const QString& t, const QString& x) { failures.append({t, x}); });
+        return model;
     }
     int triples(const QString& guid, const QString& full_name) {
         const ItemRecord* record = ws->params().item_props.find(guid);
@@ -248,10 +252,14 @@ private slots:
         QCOMPARE(ws->undo_manager().undo_stack().last()->get_description(), QStringLiteral("Массовое изменение значений (1 записей)"));
         // Stopped at the first row: nothing written, no step.
         const qsizetype steps = ws->undo_manager().undo_stack().size();
-        QCOMPARE(m->apply_to_all(2, "8", std::nullopt, [](int) { return false; }), 0);
+        RecordingProgress at_once;
+        at_once.stop = [](const RecordingProgress&) { return true; };
+        QCOMPARE(m->apply_to_all(2, "8", std::nullopt, &at_once), 0);
         QCOMPARE(ws->undo_manager().undo_stack().size(), steps);
         // Stopped at 2: the two rows written are one step.
-        QCOMPARE(m->apply_to_all(2, "8", std::nullopt, [](int i) { return i < 2; }), 2);
+        RecordingProgress at_two;
+        at_two.stop = [](const RecordingProgress& seen) { return seen.last_done() >= 2; };
+        QCOMPARE(m->apply_to_all(2, "8", std::nullopt, &at_two), 2);
         QCOMPARE(ws->undo_manager().undo_stack().last()->get_description(), QStringLiteral("Массовое изменение значений (2 записей)"));
         QCOMPARE(elem("g2")->find(u"Properties")->children()[0]->get(u"Value"), QStringLiteral("8"));
         QCOMPARE(m->index(2, 2).data().toString(), QStringLiteral("7"));
