@@ -2,6 +2,7 @@
 // parameters each, in the real window.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/synthetic_library.h"
 
 #include <QItemSelectionModel>
@@ -37,8 +38,8 @@ void BM_SelectElementWith500Parameters(benchmark::State& state) {
         next = (next + 1) % rows.size();
     }
     int shown = 0;
-    for (int i = 0; i < w.tree_props()->topLevelItemCount(); ++i)
-        shown += w.tree_props()->topLevelItem(i)->childCount();
+    for (int i = 0; i < w.properties_panel().tree_props()->topLevelItemCount(); ++i)
+        shown += w.properties_panel().tree_props()->topLevelItem(i)->childCount();
     state.counters["rows"] = double(shown);
 }
 BENCHMARK(BM_SelectElementWith500Parameters)->Unit(benchmark::kMillisecond)->Iterations(40);

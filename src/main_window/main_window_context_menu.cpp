@@ -5,6 +5,7 @@
 
 #include "app/error.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/properties_panel.h"
 #include "main_window/tree_rows.h"
 
 #include <QAction>
@@ -83,8 +84,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(QStringLiteral("Вставить"), [this, item] { _paste_tree_items(item); })->setEnabled(copy_buffer_ != nullptr);
 
     if (!element_rows.isEmpty()) {
-        const QString label = !props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
-                                                  : props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
+        const QString label = !_props_panel->props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
+                                                  : _props_panel->props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
         QAction* paste_props = add(
             QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные элементы (") +
                 QString::number(element_rows.size()) + QLatin1Char(')'),
@@ -92,9 +93,9 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
                 QList<xml::ElementPtr> target_elements;
                 for (QTreeWidgetItem* row : element_rows)
                     target_elements.append(tree_row_element(row));
-                _paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
+                _props_panel->_paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
             });
-        paste_props->setEnabled(props_copy_buffer().has_value());
+        paste_props->setEnabled(_props_panel->props_copy_buffer().has_value());
     }
 
     bool separated = false;

@@ -8,6 +8,7 @@
 #include "library/xml_structure.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/properties_panel.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -70,8 +71,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
     };
     const qsizetype n = _workspace->filtered_elements().size();
     const qsizetype m = selected_rows.size();
-    const bool has_buffer = props_copy_buffer().has_value();
-    const QString label = has_buffer ? props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
+    const bool has_buffer = _props_panel->props_copy_buffer().has_value();
+    const QString label = has_buffer ? _props_panel->props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
                                      : QStringLiteral("параметр или группу");
 
     add(QStringLiteral("Выбрать все"), true, [this] { _select_all_filtered_elements(); })
@@ -88,11 +89,11 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
             selected_elements.append(elem);
     add(QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные (") + QString::number(m) + QLatin1Char(')'),
         has_buffer && m > 0, [this, selected_elements] {
-            _paste_props_to_elements(selected_elements, QStringLiteral("выбранные отфильтрованные элементы"));
+            _props_panel->_paste_props_to_elements(selected_elements, QStringLiteral("выбранные отфильтрованные элементы"));
         });
     add(has_buffer ? QStringLiteral("Вставить параметры для всех отфильтрованных (") + label + QLatin1Char(')')
                    : QStringLiteral("Вставить параметры для всех отфильтрованных"),
-        has_buffer && n > 0, [this] { _paste_props_to_filtered(); });
+        has_buffer && n > 0, [this] { _props_panel->_paste_props_to_filtered(); });
     return out;
 }
 

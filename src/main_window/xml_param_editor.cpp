@@ -46,9 +46,8 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
     connect(_filtered_panel->group_report_btn, &QToolButton::clicked, this, [this] { show_grouped_params_report(); });
 
-    _props_panel = new PropertiesPanel(*_workspace);
-    _connect_properties_panel(_props_panel);
-    _connect_props_clipboard();
+    _props_panel = new PropertiesPanel(*this, tree_elems());
+    _connect_properties_panel();
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
     left_splitter->addWidget(_tree_panel);
@@ -93,18 +92,6 @@ const QHash<QString, QTreeWidgetItem*>& XMLParamEditor::guid_to_itemwidget() con
 }
 QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
 QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
-QLineEdit* XMLParamEditor::param_filter_le() const { return _props_panel->param_filter_le(); }
-QLineEdit* XMLParamEditor::value_filter_le() const { return _props_panel->value_filter_le(); }
-QComboBox* XMLParamEditor::krvt_type_combo() const { return _props_panel->krvt_type_combo(); }
-bool XMLParamEditor::krvt_updating() const { return _props_panel->krvt_updating(); }
-QTreeWidget* XMLParamEditor::tree_props() const { return _props_panel->tree_props(); }
-QPushButton* XMLParamEditor::btn_paste_props() const { return _props_panel->btn_paste_props(); }
-void XMLParamEditor::set_value_menu_exec(MenuExec exec) { _props_panel->set_value_menu_exec(std::move(exec)); }
-void XMLParamEditor::set_props_context_menu_exec(MenuExec exec) { _props_panel->set_context_menu_exec(std::move(exec)); }
-const std::optional<PropsCopyBuffer>& XMLParamEditor::props_copy_buffer() const { return _props_panel->copy_buffer(); }
-void XMLParamEditor::set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) {
-    _props_panel->set_copy_buffer(std::move(buffer));
-}
 QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
 QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
 

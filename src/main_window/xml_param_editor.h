@@ -110,12 +110,6 @@ public:
     const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const;
     QTreeWidget* filtered_tree() const;
     QGroupBox* filtered_group() const;
-    QLineEdit* param_filter_le() const;
-    QLineEdit* value_filter_le() const;
-    QComboBox* krvt_type_combo() const;
-    bool krvt_updating() const;   // while the properties panel refills krvt_type_combo
-    QTreeWidget* tree_props() const;
-    QPushButton* btn_paste_props() const;
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
     QPushButton* toggle_connections_btn() const;
     QSplitter* main_splitter() const { return _main_splitter; }
@@ -136,15 +130,10 @@ public:
     // Unset: the menu's own exec. Tests put their pick here.
     using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
     void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
-    void set_value_menu_exec(MenuExec exec);
-    void set_props_context_menu_exec(MenuExec exec);
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
     void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
 
-    // The parameter clipboard: none until the first copy.
-    const std::optional<PropsCopyBuffer>& props_copy_buffer() const;
-    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer);
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
@@ -276,32 +265,11 @@ public:
     // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
     void _replace_loaded_set(LibrarySet loaded, const QString& clear_reason);
 
-    // ---- Properties panel
-    void _connect_properties_panel(PropertiesPanel* panel);
+    // ---- Properties panel: its fill from the element tree's selection; the edits are the panel's.
+    PropertiesPanel& properties_panel() const { return *_props_panel; }
+    void _connect_properties_panel();
     void on_elem_selected();                 // the panel's only fill, from tree_elems' selection
-    void on_prop_selected();
-    void _on_krvt_type_changed(int index);
-    void _on_property_type_clicked(QTreeWidgetItem* item, int column);
-    void _on_property_value_clicked(QTreeWidgetItem* item, int column);
-    void add_property();
-    void edit_property();
-    void delete_property();
-    void on_prop_filter_changed();
-    QSet<QString> collect_groups() const;    // group names the panel shows, with NO_GROUP_TITLE
 
-    // Parameter clipboard: a parameter or a group copied from the panel's context menu, pasted
-    // without destroying what the targets hold; each paste and each tag set-up is one undo step.
-    void _connect_props_clipboard();
-    void _on_props_context_menu(const QPoint& pos);     // pos in tree_props' viewport
-    void _paste_props_to_current();
-    void _paste_props_to_filtered();
-    static QString _property_group_name(const QString& full_name);
-    PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, const PropsCopyBuffer& buf) const;
-    // Plans, asks, pastes in place and records one step; true when a step was recorded.
-    bool _paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label);
-    void _copy_property(const xml::ElementPtr& prop);
-    void _copy_property_group(const QString& group_name);
-    void _configure_property_tag_type(const xml::ElementPtr& prop);
 
     // Element clipboard: folders and elements copied with their model files, related folders and
     // KRVT types. Only the two copy commands replace it; a paste only reads it.
@@ -368,20 +336,7 @@ public:
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 
-    // Parameter snapshot protocol: capture the elements an edit may change, change the XML and
-    // re-index the touched elements, then record one step of the elements that really changed.
-    xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& elem);
-    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
-    // True when one step was recorded; false when nothing changed or the undo manager refused.
-    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
-    // Puts a failed operation's elements back; the first error is thrown after all were tried.
-    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
-    // Commits one parameter edit: whether a step was recorded, or nothing when the commit failed
-    // and put every element back (its error is then shown in "Ошибка" and the panel refilled).
-    std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
-    // A change that failed before its commit: puts every element back now, shows the error (and a
-    // failed restore) in "Ошибка" and refills the properties panel.
-    void _abandon_parameter_edit(ParameterEdit& edit, const std::exception& error);
+    // Each parameter step recorded shows in the status line; a failed restore in a box.
     void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();

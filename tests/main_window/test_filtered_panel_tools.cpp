@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/menu_entries.h"
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
         QCOMPARE(win->tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{tree_row("q-1")});
         QVERIFY(tree_row("q-1")->parent()->isExpanded());
-        QVERIFY(win->tree_props()->topLevelItemCount() > 0);   // its properties are shown
+        QVERIFY(win->properties_panel().tree_props()->topLevelItemCount() > 0);   // its properties are shown
         // Extending to two rows, or selecting all, leaves the tree as it is.
         win->filtered_tree()->topLevelItem(2)->setSelected(true);
         QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
@@ -175,11 +176,11 @@ private slots:
         QFETCH(QStringList, expected);
         load();
         if (with_buffer) {
-            win->_copy_property(elem("p-1")->find(u"Properties")->find(u"Property"));
-            std::optional<PropsCopyBuffer> buffer = win->props_copy_buffer();
+            win->properties_panel()._copy_property(elem("p-1")->find(u"Properties")->find(u"Property"));
+            std::optional<PropsCopyBuffer> buffer = win->properties_panel().props_copy_buffer();
             QVERIFY(buffer);
             buffer->label = QStringLiteral("Г|П");
-            win->set_props_copy_buffer(buffer);
+            win->properties_panel().set_props_copy_buffer(buffer);
         }
         const QList<xml::ElementPtr> all{elem("p-1"), elem("q-2"), elem("r-1")};
         filter(all.mid(0, filtered));
@@ -261,7 +262,7 @@ private slots:
         QCOMPARE(elem("r-1")->get(u"Type"), QStringLiteral("0"));
         QVERIFY(!loose->hasAttribute(u"Type"));
         // The properties panel shows the new type of the selected element.
-        QCOMPARE(win->krvt_type_combo()->currentText(), QStringLiteral("X"));
+        QCOMPARE(win->properties_panel().krvt_type_combo()->currentText(), QStringLiteral("X"));
     }
 
     void krvt_cancel_changes_nothing() {

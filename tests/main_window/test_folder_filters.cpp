@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/scripted_answers.h"
@@ -183,7 +184,7 @@ private slots:
     void krvt_selector_shows_the_new_type() {
         win->tree_elems()->setCurrentItem(row("e2"));
         answer_modals([&] { win->_assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
-        QCOMPARE(win->krvt_type_combo()->currentText(), QStringLiteral("B"));
+        QCOMPARE(win->properties_panel().krvt_type_combo()->currentText(), QStringLiteral("B"));
     }
 
     void krvt_without_catalogue_warns() {

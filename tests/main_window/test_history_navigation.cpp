@@ -3,6 +3,7 @@
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
@@ -80,12 +81,12 @@ struct Window {
         QList<xml::ElementPtr> elements;
         for (const QString& g : guids)
             elements << elem(g);
-        const ParameterSnapshotSet before = w._capture_parameter_snapshots(elements);
+        const ParameterSnapshotSet before = w.workspace()._capture_parameter_snapshots(elements);
         for (const auto& e : elements) {
             properties_of(e).first()->set(QStringLiteral("Value"), value);
             w.workspace()._reindex_single_element(e);
         }
-        if (!w._record_parameter_change(before, QStringLiteral("Изменение значения")))
+        if (!w.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")))
             qFatal("step not recorded");
     }
     void detach(const QString& guid) {
@@ -111,7 +112,7 @@ QStringList selected_guids(XMLParamEditor& w) {
 // Every row of the properties panel, texts of all columns.
 QStringList panel_rows(XMLParamEditor& w) {
     QStringList out;
-    QTreeWidget* props = w.tree_props();
+    QTreeWidget* props = w.properties_panel().tree_props();
     for (QTreeWidgetItemIterator it(props); *it; ++it) {
         QStringList texts;
         for (int c = 0; c < props->columnCount(); ++c)

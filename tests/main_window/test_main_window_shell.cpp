@@ -6,6 +6,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/isolated_user_dirs.h"
@@ -392,7 +393,7 @@ private slots:
 
     void properties_panel() {
         XMLParamEditor win;
-        QTreeWidget* tree = win.tree_props();
+        QTreeWidget* tree = win.properties_panel().tree_props();
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Параметр"), QStringLiteral("Тип"),
                                                    QStringLiteral("Значение"), QStringLiteral("Тег")}));
         QCOMPARE(tree->topLevelItemCount(), 0);
@@ -411,12 +412,12 @@ private slots:
         QVERIFY(tree->rootIsDecorated() && tree->uniformRowHeights());
         QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
 
-        QCOMPARE(win.param_filter_le()->placeholderText(), QStringLiteral("Фильтр параметра"));
-        QCOMPARE(win.value_filter_le()->placeholderText(), QStringLiteral("Фильтр значения"));
-        QCOMPARE(win.krvt_type_combo()->count(), 0);
-        QCOMPARE(win.krvt_type_combo()->minimumWidth(), 200);
-        QCOMPARE(win.krvt_type_combo()->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
-        QVERIFY(!win.krvt_updating());
+        QCOMPARE(win.properties_panel().param_filter_le()->placeholderText(), QStringLiteral("Фильтр параметра"));
+        QCOMPARE(win.properties_panel().value_filter_le()->placeholderText(), QStringLiteral("Фильтр значения"));
+        QCOMPARE(win.properties_panel().krvt_type_combo()->count(), 0);
+        QCOMPARE(win.properties_panel().krvt_type_combo()->minimumWidth(), 200);
+        QCOMPARE(win.properties_panel().krvt_type_combo()->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
+        QVERIFY(!win.properties_panel().krvt_updating());
 
         QWidget* group = tree->parentWidget();
         QStringList labels;
@@ -428,7 +429,7 @@ private slots:
             buttons << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
         QCOMPARE(buttons, QStringList({QStringLiteral("Добавить"), QStringLiteral("Редактировать"),
                                        QStringLiteral("Удалить"), QStringLiteral("Вставить параметры (off)")}));
-        QCOMPARE(win.btn_paste_props()->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
+        QCOMPARE(win.properties_panel().btn_paste_props()->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
     }
 
     void connection_points_switch() {

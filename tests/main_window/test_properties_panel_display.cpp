@@ -6,6 +6,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
@@ -59,7 +60,7 @@ struct Panel {
         return row;
     }
 
-    QTreeWidget* props() const { return win.tree_props(); }
+    QTreeWidget* props() const { return win.properties_panel().tree_props(); }
     int rows = 0;
 };
 
@@ -226,36 +227,36 @@ private slots:
         if (type)
             item->set(QStringLiteral("Type"), *type);
         select_only(p.win.tree_elems(), p.add(item));
-        QCOMPARE(combo_texts(p.win.krvt_type_combo()), entries);
-        QCOMPARE(p.win.krvt_type_combo()->currentIndex(), current);
+        QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), entries);
+        QCOMPARE(p.win.properties_panel().krvt_type_combo()->currentIndex(), current);
         QCOMPARE(item->attr(u"Type"), type);   // the refill never writes
-        QVERIFY(!p.win.krvt_updating());
+        QVERIFY(!p.win.properties_panel().krvt_updating());
     }
 
     void krvt_selector_writes_type() {
         Panel p;
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
         select_only(p.win.tree_elems(), p.add(item));
-        p.win.krvt_type_combo()->setCurrentIndex(2);
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(2);
         QCOMPARE(item->attr(u"Type"), std::optional<QString>("1"));
-        const QVariantMap record = p.win.krvt_type_combo()->currentData().toMap();
+        const QVariantMap record = p.win.properties_panel().krvt_type_combo()->currentData().toMap();
         QCOMPARE(record.value("id").toString(), QStringLiteral("b"));
         QCOMPARE(record.value("title").toString(), QStringLiteral("Стол"));
         QCOMPARE(record.value("type").toString(), QStringLiteral("1"));
-        p.win.krvt_type_combo()->setCurrentIndex(0);
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(0);
         QVERIFY(!item->hasAttribute(u"Type"));
         QVERIFY(!p.win.workspace().undo_manager().can_undo());
 
         // A folder shows "—" alone; choosing in it writes nothing anywhere.
         select_only(p.win.tree_elems(), p.folder_row);
-        QCOMPARE(combo_texts(p.win.krvt_type_combo()), QStringList{"—"});
+        QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), QStringList{"—"});
         QCOMPARE(p.props()->topLevelItemCount(), 0);
         // Nothing selected: the panel empties, the selector keeps what it showed.
         select_only(p.win.tree_elems(), p.add(item));
         p.win.tree_elems()->clearSelection();
         QCOMPARE(p.props()->topLevelItemCount(), 0);
-        QCOMPARE(p.win.krvt_type_combo()->count(), 4);
-        p.win.krvt_type_combo()->setCurrentIndex(3);
+        QCOMPARE(p.win.properties_panel().krvt_type_combo()->count(), 4);
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(3);
         QVERIFY(!item->hasAttribute(u"Type"));
     }
 
@@ -411,8 +412,8 @@ private slots:
                 {QStringLiteral("Цвет"), QStringLiteral("красный"), QStringLiteral("Т2")},
                 {QStringLiteral("Вес"), QStringLiteral("1"), QString()}});
         p.props()->topLevelItem(1)->setExpanded(false);
-        p.win.param_filter_le()->setText(name);
-        p.win.value_filter_le()->setText(value);
+        p.win.properties_panel().param_filter_le()->setText(name);
+        p.win.properties_panel().value_filter_le()->setText(value);
         QCOMPARE(visible_lines(p.props()), visible);
         QStringList shown_groups;
         for (int i = 0; i < p.props()->topLevelItemCount(); ++i)
@@ -421,13 +422,13 @@ private slots:
         QCOMPARE(shown_groups, groups);
         // Shown groups open while filtering, never close; hidden groups still count for the dialog.
         QCOMPARE(p.props()->topLevelItem(1)->isExpanded(), groups.contains("Разное") && (!name.isEmpty() || !value.isEmpty()));
-        QCOMPARE(p.win.collect_groups(), (QSet<QString>{"Размеры", "Разное"}));
+        QCOMPARE(p.win.properties_panel().collect_groups(), (QSet<QString>{"Размеры", "Разное"}));
 
         // Clearing shows everything again; a refill ignores the texts.
-        p.win.param_filter_le()->clear();
-        p.win.value_filter_le()->clear();
+        p.win.properties_panel().param_filter_le()->clear();
+        p.win.properties_panel().value_filter_le()->clear();
         QCOMPARE(visible_lines(p.props()).size(), 4);
-        p.win.param_filter_le()->setText(QStringLiteral("нет такого"));
+        p.win.properties_panel().param_filter_le()->setText(QStringLiteral("нет такого"));
         p.win.on_elem_selected();
         QCOMPARE(visible_lines(p.props()).size(), 4);
     }
@@ -435,7 +436,7 @@ private slots:
     void collect_groups_of_an_empty_panel() {
         Panel p;
         p.show({});
-        QCOMPARE(p.win.collect_groups(), QSet<QString>{"Разное"});
+        QCOMPARE(p.win.properties_panel().collect_groups(), QSet<QString>{"Разное"});
     }
 
     void rows_of_a_loaded_library() {
@@ -453,13 +454,13 @@ private slots:
         QVERIFY(e1);
         select_only(win.tree_elems(), e1);
         QCOMPARE(tree_row_kind(e1), ROW_KIND_ITEM);
-        QCOMPARE(row_lines(win.tree_props()), QStringList{"Размеры: Длина=10 [L]"});
-        QCOMPARE(win.krvt_type_combo()->currentText(), QStringLiteral("Стол"));
+        QCOMPARE(row_lines(win.properties_panel().tree_props()), QStringList{"Размеры: Длина=10 [L]"});
+        QCOMPARE(win.properties_panel().krvt_type_combo()->currentText(), QStringLiteral("Стол"));
         select_only(win.tree_elems(), win.guid_to_itemwidget().value("f1"));
-        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
-        QCOMPARE(combo_texts(win.krvt_type_combo()), QStringList{"—"});
+        QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
+        QCOMPARE(combo_texts(win.properties_panel().krvt_type_combo()), QStringList{"—"});
         select_only(win.tree_elems(), win.tree_elems()->topLevelItem(0));
-        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
+        QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
     }
 };
 

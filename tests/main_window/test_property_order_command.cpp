@@ -6,6 +6,7 @@
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/widgets/menu_entries.h"
@@ -99,7 +100,7 @@ class PropertyOrderCommandTest : public QObject {
     // The "Параметр" cells of the properties panel, in panel order.
     QStringList panel_rows() const {
         QStringList out;
-        QTreeWidget* panel = win->tree_props();
+        QTreeWidget* panel = win->properties_panel().tree_props();
         for (int g = 0; g < panel->topLevelItemCount(); ++g)
             for (int c = 0; c < panel->topLevelItem(g)->childCount(); ++c)
                 out << panel->topLevelItem(g)->child(c)->text(0);

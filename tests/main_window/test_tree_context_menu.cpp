@@ -4,6 +4,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/menu_entries.h"
 #include "support/widgets/message_box_answers.h"
@@ -192,11 +193,11 @@ private slots:
     void parameter_paste_follows_the_clipboard() {
         load(1);
         select({row("e1"), row("e3")});
-        win->set_props_copy_buffer(PropsCopyBuffer{});
+        win->properties_panel().set_props_copy_buffer(PropsCopyBuffer{});
         QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить параметры в выбранные элементы (2)"));
         PropsCopyBuffer labelled;
         labelled.label = QStringLiteral("Размеры|Длина");
-        win->set_props_copy_buffer(labelled);
+        win->properties_panel().set_props_copy_buffer(labelled);
         QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить Размеры|Длина в выбранные элементы (2)"));
     }
 
