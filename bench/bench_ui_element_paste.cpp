@@ -6,6 +6,7 @@
 // to a file.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "support/synthetic_library.h"
@@ -72,7 +73,7 @@ void answering_paste(const std::function<void()>& action) {
 
 void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* folder = w.tree_panel().tree_elems()->topLevelItem(0)->child(0);
     {
         test::StdoutCapture console;
         answered_at_once([&] { w._copy_tree_items({folder}); });
@@ -81,10 +82,10 @@ void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
     qsizetype rows_after = 0;
     for (auto _ : state) {
         test::StdoutCapture console;
-        answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+        answering_paste([&] { w._paste_tree_items(w.tree_panel().tree_elems()->topLevelItem(1)); });
         state.PauseTiming();
         pasted = w.workspace().undo_manager().undo_stack().size();
-        rows_after = w.tree_elems()->topLevelItem(1)->childCount();
+        rows_after = w.tree_panel().tree_elems()->topLevelItem(1)->childCount();
         answered_at_once([&] { w.undo_action(); });
         state.ResumeTiming();
     }
@@ -99,7 +100,7 @@ BENCHMARK(BM_PasteFolderOf5000IntoArchiveOf20000)->Unit(benchmark::kMillisecond)
 // parameter index brought along. The paste before each round is not timed.
 void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* folder = w.tree_panel().tree_elems()->topLevelItem(0)->child(0);
     {
         test::StdoutCapture console;
         answered_at_once([&] { w._copy_tree_items({folder}); });
@@ -108,7 +109,7 @@ void BM_UndoPasteOfFolderOf5000(benchmark::State& state) {
         state.PauseTiming();
         {
             test::StdoutCapture console;
-            answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+            answering_paste([&] { w._paste_tree_items(w.tree_panel().tree_elems()->topLevelItem(1)); });
         }
         state.ResumeTiming();
         answered_at_once([&] { w.undo_action(); });

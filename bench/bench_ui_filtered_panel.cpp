@@ -2,6 +2,7 @@
 // window: the context menu with every row selected, "Выбрать все", following one row into the tree,
 // and one KRVT type for all filtered elements (the dialogs answered at once).
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 #include "ui_bench_window.h"
@@ -70,11 +71,11 @@ BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 void follow_rows(benchmark::State& state, bool collapsed) {
     XMLParamEditor& w = loaded_window();
     int row = 0;
-    w.tree_elems()->expandAll();
+    w.tree_panel().tree_elems()->expandAll();
     for (auto _ : state) {
         state.PauseTiming();
         if (collapsed)
-            w.tree_elems()->collapseAll();
+            w.tree_panel().tree_elems()->collapseAll();
         QTreeWidgetItem* item = w.filtered_tree()->topLevelItem((row += 997) % w.filtered_tree()->topLevelItemCount());
         state.ResumeTiming();
         w.filtered_tree()->setCurrentItem(item);   // one selected row: the tree follows it

@@ -1,6 +1,7 @@
 // The window's side of computed parameters: opening the one dialog over the filtered elements,
 // checking a hand-over, writing the results, and showing a tested element.
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 
 #include "app/constants.h"
 #include "dialogs/computed_parameter_dialog.h"
@@ -161,12 +162,12 @@ void XMLParamEditor::_focus_computed_test_element(const QString& guid) {
         filtered_tree()->scrollToItem(row, QAbstractItemView::PositionAtCenter);
         break;
     }
-    if (QTreeWidgetItem* item = guid_to_itemwidget().value(guid)) {
-        tree_elems()->clearSelection();
-        _expand_item_and_parents(item);
+    if (QTreeWidgetItem* item = _tree_panel->guid_to_itemwidget().value(guid)) {
+        _tree_panel->tree_elems()->clearSelection();
+        _tree_panel->expand_item_and_parents(item);
         item->setSelected(true);
-        tree_elems()->setCurrentItem(item);
-        tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+        _tree_panel->tree_elems()->setCurrentItem(item);
+        _tree_panel->tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);
     }
     showNormal();
     raise();

@@ -1,16 +1,21 @@
 // The filtered elements panel's row tools: following one row into the element tree, its context
-// menu, copying the selected rows and one KRVT type for all filtered elements.
+// menu, copying the selected rows and one KRVT type for all filtered elements; the list drawn from
+// the filtered elements.
 #include "main_window/xml_param_editor.h"
 
+#include "app/roles.h"
+#include "dialogs/column_widths.h"
 #include "dialogs/plain_message_box.h"
 #include "library/element_variant.h"
 #include "library/krvt_catalogue.h"
 #include "library/xml_structure.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QMenu>
@@ -49,12 +54,12 @@ void XMLParamEditor::on_filtered_elem_selected() {
 void XMLParamEditor::select_element_in_main_tree(const xml::ElementPtr& target_elem) {
     if (!target_elem)
         return;
-    QTreeWidgetItem* row = guid_to_itemwidget().value(target_elem->get(u"Guid"));
+    QTreeWidgetItem* row = _tree_panel->guid_to_itemwidget().value(target_elem->get(u"Guid"));
     if (!row)
         return;
     // The tree's own selection signal then fills the properties panel.
-    tree_elems()->setCurrentItem(row);
-    tree_elems()->scrollToItem(row);
+    _tree_panel->tree_elems()->setCurrentItem(row);
+    _tree_panel->tree_elems()->scrollToItem(row);
 }
 
 void XMLParamEditor::_select_all_filtered_elements() { filtered_tree()->selectAll(); }
@@ -187,6 +192,35 @@ void XMLParamEditor::_assign_krvt_type_to_filtered() {
         msg += QStringLiteral("\nПропущено (тип не найден в библиотеке): ") + QString::number(skipped);
     plain_box::information(this, QStringLiteral("Готово"), msg);
     on_elem_selected();
+}
+
+void XMLParamEditor::update_filtered_tree() {
+    filtered_tree()->setUpdatesEnabled(false);
+    filtered_tree()->clear();
+    filtered_group()->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(_workspace->filtered_elements().size()) +
+                             QLatin1Char(')'));
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(_workspace->filtered_elements().size());
+    for (const xml::ElementPtr& elem : _workspace->filtered_elements()) {
+        const QString guid = elem ? elem->get(u"Guid") : QString();
+        auto* row = new QTreeWidgetItem(
+            QStringList{elem ? elem->get(u"Caption") : QString(), guid, _workspace->guid_to_path(guid)});
+        row->setData(0, Qt::UserRole, element_variant(elem));
+        rows.append(row);
+    }
+    filtered_tree()->addTopLevelItems(rows);
+    fit_columns_to_contents(filtered_tree());
+    filtered_tree()->setUpdatesEnabled(true);
+    highlight_filtered_elements();
+}
+
+void XMLParamEditor::highlight_filtered_elements() {
+    // The list only ever holds rows of the current tree: every rebuild empties it.
+    for (QTreeWidgetItem* row : std::as_const(_tree_panel->highlighted_items())) {
+        row->setData(0, HIGHLIGHT_COLOR_ROLE, QVariant());
+        row->setData(1, HIGHLIGHT_COLOR_ROLE, QVariant());
+    }
+    _tree_panel->highlighted_items() = {};
 }
 
 } // namespace kolmo

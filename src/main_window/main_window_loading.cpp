@@ -2,6 +2,7 @@
 #include "dialogs/plain_message_box.h"
 #include "dialogs/file_dialogs.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -210,8 +211,8 @@ void XMLParamEditor::_rebuild_everything() {
     // until both are done.
     _workspace->rebuild(ParamIndexUpdate::rebuild());
     QCoreApplication::processEvents();
-    search_le()->clear();
-    on_search_text_changed(QString());
+    _tree_panel->search_le()->clear();
+    _tree_panel->apply_search_text(QString());
     QCoreApplication::processEvents();
 }
 

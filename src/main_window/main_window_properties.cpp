@@ -1,5 +1,6 @@
 // The properties panel's fill from the element tree's selection, with the model preview beside it.
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/guarded_slot.h"
 
 #include "main_window/main_elements_tree_widget.h"
@@ -12,14 +13,14 @@
 namespace kolmo {
 
 void XMLParamEditor::_connect_properties_panel() {
-    connect(tree_elems(), &QTreeWidget::itemSelectionChanged, this,
+    connect(_tree_panel->tree_elems(), &QTreeWidget::itemSelectionChanged, this,
             [this] { run_guarded(this, [this] { on_elem_selected(); }); });
     connect(_props_panel, &PropertiesPanel::status_message, statusBar(), &QStatusBar::showMessage);
     connect(_props_panel, &PropertiesPanel::parameters_edited, this, [this] { _refresh_parameter_edit_dialogs(); });
 }
 
 void XMLParamEditor::on_elem_selected() {
-    const QList<QTreeWidgetItem*> selected = tree_elems()->selectedItems();
+    const QList<QTreeWidgetItem*> selected = _tree_panel->tree_elems()->selectedItems();
     const xml::ElementPtr elem = _props_panel->begin_selection(selected);
     if (selected.isEmpty())
         return update_model_preview(nullptr, QStringLiteral("Элемент не выбран"));

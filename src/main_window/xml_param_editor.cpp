@@ -34,7 +34,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
             [this] { _add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
 
-    _tree_panel = new ElementTreePanel(*_workspace);
+    _tree_panel = new ElementTreePanel(*this);
     _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
@@ -46,7 +46,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
     connect(_filtered_panel->group_report_btn, &QToolButton::clicked, this, [this] { show_grouped_params_report(); });
 
-    _props_panel = new PropertiesPanel(*this, tree_elems());
+    _props_panel = new PropertiesPanel(*this, _tree_panel->tree_elems());
     _connect_properties_panel();
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
@@ -85,11 +85,6 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
         app->installEventFilter(this);
 }
 
-MainElementsTreeWidget* XMLParamEditor::tree_elems() const { return _tree_panel->tree_elems(); }
-QLineEdit* XMLParamEditor::search_le() const { return _tree_panel->search_le(); }
-const QHash<QString, QTreeWidgetItem*>& XMLParamEditor::guid_to_itemwidget() const {
-    return _tree_panel->guid_to_itemwidget();
-}
 QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
 QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
 QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
@@ -97,7 +92,7 @@ QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
 
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;
-    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems()->selectedItems()))
+    for (const QTreeWidgetItem* row : _tree_panel->ordered_tree_selection(_tree_panel->tree_elems()->selectedItems()))
         if (xml::ElementPtr elem = tree_row_element(row))
             out.append(elem);
     return out;

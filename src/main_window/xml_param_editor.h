@@ -105,9 +105,6 @@ public:
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
-    MainElementsTreeWidget* tree_elems() const;
-    QLineEdit* search_le() const;
-    const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const;
     QTreeWidget* filtered_tree() const;
     QGroupBox* filtered_group() const;
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
@@ -211,9 +208,6 @@ public:
     void _rename_library(QTreeWidgetItem* item);
     void _save_single_library(QTreeWidgetItem* item);
     void _disconnect_library(QTreeWidgetItem* item);
-    void _filter_folder_contents(const QList<QTreeWidgetItem*>& items);
-    void _filter_selected_items(const QList<QTreeWidgetItem*>& items);
-    void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
     // The filtered elements panel's list, redrawn from filtered_elements.
     void update_filtered_tree();
     // "Поиск": the advanced filter dialog, its conditions applied as the active filter, and the
@@ -236,28 +230,11 @@ public:
 
     // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
     void _refresh_tree_and_collect(bool preserve_state = false);
-    // The update says what the change did to the parameters, so the parameter index can be kept; a
-    // move that was all the change did moves one row (with preserve_tree_state) instead of all.
+    // The workspace rebuilt, the quick search kept (see ElementTreePanel::rebuild_preserving_search).
     void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
                                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
                                                    const std::optional<ElementMove>& move = std::nullopt);
-    std::optional<QString> _make_tree_key(const QTreeWidgetItem* item) const;
-    TreeState _capture_tree_state() const;
-    void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
-                             const std::optional<QString>& current_key);
-    void _expand_item_and_parents(QTreeWidgetItem* it);
-    // The outermost of the rows, in their order / in tree order.
-    QList<QTreeWidgetItem*> _filter_top_level_selected(const QList<QTreeWidgetItem*>& items) const;
-    QList<QTreeWidgetItem*> _ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
-    void on_search_text_changed(const QString& text);
 
-    // Folders, renaming and deletion; each starts from the row it acts on.
-    std::optional<QString> _prompt_valid_caption(const QString& title, const QString& label,
-                                                 const QString& default_text);
-    void _create_folder_under_tree_item(QTreeWidgetItem* item);
-    void _rename_folder_item(QTreeWidgetItem* item);
-    void _rename_element_item(QTreeWidgetItem* item);
-    void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
 
     // Internal steps of the above.
     // Whether a load may replace the loaded set: asks when something is unsaved.

@@ -4,6 +4,7 @@
 #include "dialogs/advanced_filter_condition_row.h"
 #include "dialogs/advanced_filter_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/filter_library.h"
 #include "support/item_builder.h"
@@ -198,7 +199,7 @@ private slots:
         load(tmp.filePath("lib.xml"));
         give_previous_filter();
         int marked = 0;
-        QList<QTreeWidgetItem*> stack{win->tree_elems()->topLevelItem(0)};
+        QList<QTreeWidgetItem*> stack{win->tree_panel().tree_elems()->topLevelItem(0)};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             row->setData(0, HIGHLIGHT_COLOR_ROLE, QColor(Qt::yellow));
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(win->workspace().filtered_elements().isEmpty());
         QVERIFY(!win->workspace().last_filter_conditions());
         QCOMPARE(win->filtered_tree()->topLevelItemCount(), 0);
-        stack = {win->tree_elems()->topLevelItem(0)};
+        stack = {win->tree_panel().tree_elems()->topLevelItem(0)};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             QVERIFY(!row->data(0, HIGHLIGHT_COLOR_ROLE).isValid());

@@ -3,6 +3,7 @@
 // through the real copy buffer, and one KRVT type for all filtered elements per library.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
@@ -58,7 +59,7 @@ class FilteredPanelToolsTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
 
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
-    QTreeWidgetItem* tree_row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* tree_row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     // Libraries p (X at 2), q (X at 0) and r (no X).
     void load(const QList<QStringList>& catalogues = {{"A", "", "X"}, {"X", "A"}, {"B"}}) {
@@ -109,22 +110,22 @@ private slots:
     void one_row_follows_many_do_not() {
         load();
         filter({elem("p-2"), elem("q-1"), elem("r-1")});
-        win->tree_elems()->collapseAll();
-        win->tree_elems()->setCurrentItem(tree_row("r-2"));
+        win->tree_panel().tree_elems()->collapseAll();
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("r-2"));
         select_rows({1});
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
-        QCOMPARE(win->tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{tree_row("q-1")});
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{tree_row("q-1")});
         QVERIFY(tree_row("q-1")->parent()->isExpanded());
         QVERIFY(win->properties_panel().tree_props()->topLevelItemCount() > 0);   // its properties are shown
         // Extending to two rows, or selecting all, leaves the tree as it is.
         win->filtered_tree()->topLevelItem(2)->setSelected(true);
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
         win->_select_all_filtered_elements();
         QCOMPARE(win->filtered_tree()->selectedItems().size(), 3);
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
         // Back to one row: the tree follows again.
         select_rows({0});
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("p-2"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("p-2"));
     }
 
     void row_without_tree_row_changes_nothing() {
@@ -132,13 +133,13 @@ private slots:
         const xml::ElementPtr stray = xml::Element::create(QStringLiteral("Item"));
         stray->set(QStringLiteral("Guid"), QStringLiteral("nowhere"));
         filter({stray, nullptr});
-        win->tree_elems()->setCurrentItem(tree_row("p-1"));
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("p-1"));
         const QList<SeenBox> boxes = answer_boxes([&] {
             select_rows({0});
             select_rows({1});
         });
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("p-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("p-1"));
     }
 
     void menu_captions_and_enabling_data() {
@@ -245,7 +246,7 @@ private slots:
         load();
         const xml::ElementPtr loose = xml::Element::create(QStringLiteral("Item"));
         filter({elem("p-1"), elem("q-1"), loose, elem("r-1"), elem("p-2"), elem("q-2")});
-        win->tree_elems()->setCurrentItem(tree_row("p-1"));
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("p-1"));
         const QList<SeenModal> seen = answer_modals([&] { win->_assign_krvt_type_to_filtered(); },
                                                     {ScriptedAnswer::typed(QStringLiteral("X"))});
         QCOMPARE(seen.size(), 2);

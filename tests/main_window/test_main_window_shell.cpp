@@ -320,7 +320,7 @@ private slots:
         XMLParamEditor win;
         QMenu* view = menu_by_path(win, QStringLiteral("Вид"));
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();   // nothing loaded: nothing happens
-        auto* library = new QTreeWidgetItem(win.tree_elems(), {QStringLiteral("lib.libx")});
+        auto* library = new QTreeWidgetItem(win.tree_panel().tree_elems(), {QStringLiteral("lib.libx")});
         auto* folder = new QTreeWidgetItem(library, {QStringLiteral("Папка")});
         new QTreeWidgetItem(folder, {QStringLiteral("Элемент")});
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();
@@ -331,9 +331,9 @@ private slots:
 
     void elements_panel() {
         XMLParamEditor win;
-        QCOMPARE(win.search_le()->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
-        QCOMPARE(win.search_le()->parentWidget(), win.tree_elems()->parentWidget());
-        MainElementsTreeWidget* tree = win.tree_elems();
+        QCOMPARE(win.tree_panel().search_le()->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
+        QCOMPARE(win.tree_panel().search_le()->parentWidget(), win.tree_panel().tree_elems()->parentWidget());
+        MainElementsTreeWidget* tree = win.tree_panel().tree_elems();
         QCOMPARE(tree->panel, &win.tree_panel());
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID")}));
         QHeaderView* header = tree->header();

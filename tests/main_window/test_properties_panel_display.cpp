@@ -5,6 +5,7 @@
 #include "main_window/grouped_properties_delegate.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
@@ -42,21 +43,21 @@ struct Panel {
         auto root = xml::parse_xml_bytes("<Stg><Body><StgContext><types>" + types +
                                          "</types></StgContext><Items/></Body></Stg>");
         body = (*root)->find(u"Body");
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
     }
 
     QTreeWidgetItem* add(const ElementPtr& item) {
         body->find(u"Items")->append(item);
         win.workspace()._set_xml_parent(item, body);
-        return add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
+        return add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
     }
 
     QTreeWidgetItem* show(const QList<PropFields>& props) {
-        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_elems()->topLevelItemCount() + rows++),
+        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_panel().tree_elems()->topLevelItemCount() + rows++),
                                              QStringLiteral("Элемент"), props));
-        select_only(win.tree_elems(), row);
+        select_only(win.tree_panel().tree_elems(), row);
         return row;
     }
 
@@ -151,7 +152,7 @@ private slots:
                                                    "ПКМ — скопировать всю группу."));
 
         const QList<QTreeWidgetItem*> rows = property_rows(t);
-        const QList<ElementPtr> xml_props = properties_of(p.win.tree_elems()->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
+        const QList<ElementPtr> xml_props = properties_of(p.win.tree_panel().tree_elems()->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
         QCOMPARE(rows[0]->data(0, Qt::UserRole).value<ElementPtr>(), xml_props[0]);   // the live node
         QVERIFY(!rows[0]->data(0, PROPERTY_GROUP_ROW_ROLE).toBool());
         QVERIFY(rows[0]->icon(1).isNull());                                            // no editor
@@ -226,7 +227,7 @@ private slots:
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
         if (type)
             item->set(QStringLiteral("Type"), *type);
-        select_only(p.win.tree_elems(), p.add(item));
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
         QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), entries);
         QCOMPARE(p.win.properties_panel().krvt_type_combo()->currentIndex(), current);
         QCOMPARE(item->attr(u"Type"), type);   // the refill never writes
@@ -236,7 +237,7 @@ private slots:
     void krvt_selector_writes_type() {
         Panel p;
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
-        select_only(p.win.tree_elems(), p.add(item));
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
         p.win.properties_panel().krvt_type_combo()->setCurrentIndex(2);
         QCOMPARE(item->attr(u"Type"), std::optional<QString>("1"));
         const QVariantMap record = p.win.properties_panel().krvt_type_combo()->currentData().toMap();
@@ -248,12 +249,12 @@ private slots:
         QVERIFY(!p.win.workspace().undo_manager().can_undo());
 
         // A folder shows "—" alone; choosing in it writes nothing anywhere.
-        select_only(p.win.tree_elems(), p.folder_row);
+        select_only(p.win.tree_panel().tree_elems(), p.folder_row);
         QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), QStringList{"—"});
         QCOMPARE(p.props()->topLevelItemCount(), 0);
         // Nothing selected: the panel empties, the selector keeps what it showed.
-        select_only(p.win.tree_elems(), p.add(item));
-        p.win.tree_elems()->clearSelection();
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
+        p.win.tree_panel().tree_elems()->clearSelection();
         QCOMPARE(p.props()->topLevelItemCount(), 0);
         QCOMPARE(p.win.properties_panel().krvt_type_combo()->count(), 4);
         p.win.properties_panel().krvt_type_combo()->setCurrentIndex(3);
@@ -270,13 +271,13 @@ private slots:
         QVERIFY(p.props()->topLevelItem(0)->isExpanded());
         QVERIFY(!p.props()->topLevelItem(1)->isExpanded());
         // After an empty panel every group opens again.
-        select_only(p.win.tree_elems(), p.folder_row);
-        select_only(p.win.tree_elems(), second);
+        select_only(p.win.tree_panel().tree_elems(), p.folder_row);
+        select_only(p.win.tree_panel().tree_elems(), second);
         QVERIFY(p.props()->topLevelItem(1)->isExpanded());
         // Several selected rows: the first reported one is shown.
         QTreeWidgetItem* third = p.add(make_item(QStringLiteral("t"), QStringLiteral("T"), {{QStringLiteral("Третий"), {}, {}}}));
         third->setSelected(true);
-        QCOMPARE(p.win.tree_elems()->selectedItems().first(), second);
+        QCOMPARE(p.win.tree_panel().tree_elems()->selectedItems().first(), second);
         QCOMPARE(top_texts(p.props()), (QStringList{"Прочее", "Геометрия"}));
     }
 
@@ -450,16 +451,16 @@ private slots:
             </Items></Body></Stg>)");
         test::adopt_libraries(win.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.xml"));
         win._refresh_tree_and_collect(false);
-        QTreeWidgetItem* e1 = win.guid_to_itemwidget().value("e1");
+        QTreeWidgetItem* e1 = win.tree_panel().guid_to_itemwidget().value("e1");
         QVERIFY(e1);
-        select_only(win.tree_elems(), e1);
+        select_only(win.tree_panel().tree_elems(), e1);
         QCOMPARE(tree_row_kind(e1), ROW_KIND_ITEM);
         QCOMPARE(row_lines(win.properties_panel().tree_props()), QStringList{"Размеры: Длина=10 [L]"});
         QCOMPARE(win.properties_panel().krvt_type_combo()->currentText(), QStringLiteral("Стол"));
-        select_only(win.tree_elems(), win.guid_to_itemwidget().value("f1"));
+        select_only(win.tree_panel().tree_elems(), win.tree_panel().guid_to_itemwidget().value("f1"));
         QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
         QCOMPARE(combo_texts(win.properties_panel().krvt_type_combo()), QStringList{"—"});
-        select_only(win.tree_elems(), win.tree_elems()->topLevelItem(0));
+        select_only(win.tree_panel().tree_elems(), win.tree_panel().tree_elems()->topLevelItem(0));
         QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
     }
 };

@@ -3,6 +3,7 @@
 #include "app/roles.h"
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
@@ -100,8 +101,8 @@ struct Panel {
     QTreeWidgetItem* item_row = nullptr;
 
     explicit Panel(const QList<PropFields>& props, bool with_properties = true) {
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         item = make_item(QStringLiteral("guid-1"), QStringLiteral("Элемент"), props);
         if (!with_properties)
@@ -109,8 +110,8 @@ struct Panel {
         body->append(item);
         win.workspace()._set_xml_parent(item, body);
         win.workspace().rebuild_parameter_index({item}, [] {});
-        item_row = add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems(), item_row);
+        item_row = add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
+        select_only(win.tree_panel().tree_elems(), item_row);
     }
 
     QTreeWidget* props() const { return win.properties_panel().tree_props(); }
@@ -220,8 +221,8 @@ private slots:
         const QByteArray before = p.xml();
         if (deselect) {
             // The trees disagree: the panel still shows rows of an element no longer selected.
-            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
-            p.win.tree_elems()->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_panel().tree_elems()->selectionModel());
+            p.win.tree_panel().tree_elems()->selectionModel()->clearSelection();
         }
         emit p.props()->itemClicked(row, column);
         QCOMPARE(p.xml(), before);
@@ -325,7 +326,7 @@ private slots:
         QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("Нет"));
         // Another element selected meanwhile: nothing is written.
         p.win.properties_panel().set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
-            select_only(p.win.tree_elems(), p.folder_row);
+            select_only(p.win.tree_panel().tree_elems(), p.folder_row);
             return menu.actions().first();
         });
         emit p.props()->itemClicked(p.row(0, 0), 2);
@@ -363,15 +364,15 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")},
                  {QStringLiteral("Г|Ширина"), QStringLiteral("2"), QStringLiteral("W")}});
         if (select == u"none")
-            p.win.tree_elems()->clearSelection();
+            p.win.tree_panel().tree_elems()->clearSelection();
         else if (select == u"folder")
-            select_only(p.win.tree_elems(), p.folder_row);
+            select_only(p.win.tree_panel().tree_elems(), p.folder_row);
         else if (select == u"file")
-            select_only(p.win.tree_elems(), p.file_row);
+            select_only(p.win.tree_panel().tree_elems(), p.file_row);
         else if (select == u"noelem")
-            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), nullptr, QStringLiteral("item")));
+            select_only(p.win.tree_panel().tree_elems(), add_element_row(p.win.tree_panel().tree_elems(), nullptr, QStringLiteral("item")));
         else if (select == u"body")
-            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), p.body, QStringLiteral("item")));
+            select_only(p.win.tree_panel().tree_elems(), add_element_row(p.win.tree_panel().tree_elems(), p.body, QStringLiteral("item")));
         const QByteArray before = p.xml();
         Script s = fields ? answers({fields, QMessageBox::Ok}) : answers({QMessageBox::Ok});
         s = p.run([&] { p.button(QStringLiteral("Добавить"))->click(); }, s);
@@ -492,8 +493,8 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")}});
         p.props()->setCurrentItem(p.row(0, 0));
         {
-            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
-            p.win.tree_elems()->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_panel().tree_elems()->selectionModel());
+            p.win.tree_panel().tree_elems()->selectionModel()->clearSelection();
         }
         const QByteArray before = p.xml();
         Script s = p.run([&] { p.win.properties_panel().edit_property(); },

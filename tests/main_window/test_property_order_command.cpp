@@ -5,6 +5,7 @@
 #include "dialogs/property_order_tree_widget.h"
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
@@ -126,7 +127,7 @@ private slots:
     // selected element and keeps the arrangement, which the next opening starts from, also after
     // another library was loaded.
     void an_apply_is_kept_for_the_next_opening() {
-        win->tree_elems()->setCurrentItem(win->guid_to_itemwidget().value("e1"));
+        win->tree_panel().tree_elems()->setCurrentItem(win->tree_panel().guid_to_itemwidget().value("e1"));
         const QStringList panel_before = panel_rows();
         QList<ShownBox> boxes = run([&](PropertyOrderDialog& d) {
             QVERIFY(!d._template.has_value());

@@ -5,6 +5,7 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/property_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
@@ -59,8 +60,8 @@ struct Window {
     QStringList menus;   // each menu shown, entries joined by " / "
 
     Window() {
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         src = make_item(QStringLiteral("guid-src"), QStringLiteral("Источник"),
                         {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("TA")},
@@ -78,9 +79,9 @@ struct Window {
             win.workspace()._set_xml_parent(item, body);
         }
         win.workspace().rebuild_parameter_index({src, dst}, [] {});
-        src_row = add_element_row(win.tree_elems(), src, QStringLiteral("item"), file_row);
-        dst_row = add_element_row(win.tree_elems(), dst, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems(), src_row);
+        src_row = add_element_row(win.tree_panel().tree_elems(), src, QStringLiteral("item"), file_row);
+        dst_row = add_element_row(win.tree_panel().tree_elems(), dst, QStringLiteral("item"), file_row);
+        select_only(win.tree_panel().tree_elems(), src_row);
     }
 
     QTreeWidget* props() const { return win.properties_panel().tree_props(); }
@@ -304,7 +305,7 @@ private slots:
     void group_paste_into_the_current_element() {
         Window w;
         w.copy_group(QStringLiteral("Г"));
-        select_only(w.win.tree_elems(), w.dst_row);
+        select_only(w.win.tree_panel().tree_elems(), w.dst_row);
         const QByteArray before = xml_of(w.dst);
         const QByteArray src_before = xml_of(w.src);
         const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.properties_panel().btn_paste_props()->click(); });
@@ -413,7 +414,7 @@ private slots:
             w.copy_group(QStringLiteral("Г"));
         else if (buffer == u"empty")
             w.win.properties_panel().set_props_copy_buffer(PropsCopyBuffer{});
-        QTreeWidget* tree = w.win.tree_elems();
+        QTreeWidget* tree = w.win.tree_panel().tree_elems();
         tree->clearSelection();
         if (select == u"folder+item") {
             w.folder_row->setSelected(true);
@@ -437,10 +438,10 @@ private slots:
     void only_the_first_selected_row_receives_the_paste() {
         Window w;
         w.copy_param(QStringLiteral("Д"), QStringLiteral("X"));
-        w.win.tree_elems()->clearSelection();
+        w.win.tree_panel().tree_elems()->clearSelection();
         w.dst_row->setSelected(true);
         w.src_row->setSelected(true);
-        const QTreeWidgetItem* first = w.win.tree_elems()->selectedItems().first();
+        const QTreeWidgetItem* first = w.win.tree_panel().tree_elems()->selectedItems().first();
         const ElementPtr receiver = first == w.dst_row ? w.dst : w.src;
         const ElementPtr other = receiver == w.dst ? w.src : w.dst;
         const QByteArray other_before = xml_of(other);
@@ -537,7 +538,7 @@ private slots:
         QVERIFY(w.win.properties_panel().btn_paste_props()->isEnabled());
 
         const ElementPtr loaded = w.win.workspace().all_items().first();
-        select_only(w.win.tree_elems(), w.win.guid_to_itemwidget().value(loaded->get(u"Guid")));
+        select_only(w.win.tree_panel().tree_elems(), w.win.tree_panel().guid_to_itemwidget().value(loaded->get(u"Guid")));
         answering(QMessageBox::Yes, [&] { w.win.properties_panel().btn_paste_props()->click(); });
         QVERIFY(records(loaded).contains(QStringLiteral("Г|A=1 [TA]")));
         QCOMPARE(w.indexed(loaded->get(u"Guid"), QStringLiteral("Г|A")), QStringLiteral("1"));
@@ -629,7 +630,7 @@ private slots:
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
         win.workspace().rebuild_parameter_index({item}, [] {});
-        select_only(win.tree_elems(), add_element_row(win.tree_elems(), item, QStringLiteral("item")));
+        select_only(win.tree_panel().tree_elems(), add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
         win.failing().fail_at = 0;
         const QList<SeenBox> boxes = with_tag_dialog(TagAnswer{"Новый", "plain", "2"},

@@ -17,6 +17,7 @@
 #include "main_window/copy_progress_window.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "shell/appearance.h"
@@ -197,7 +198,7 @@ QList<WindowRow> windows() {
         {"главное окно", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
              win.show();
              QVERIFY(QTest::qWaitForWindowExposed(&win));
-             win.tree_elems()->setCurrentItem(win.guid_to_itemwidget().value("g1"));
+             win.tree_panel().tree_elems()->setCurrentItem(win.tree_panel().guid_to_itemwidget().value("g1"));
              QCoreApplication::processEvents();
              check(&win);
          }},
