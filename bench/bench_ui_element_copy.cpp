@@ -2,7 +2,7 @@
 // own model file: every element through the filtered copy, and one folder row of 5,000 elements.
 // The report box is answered at once; the "[Copy] " console lines go to a file.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"

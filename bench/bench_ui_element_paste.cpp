@@ -5,7 +5,7 @@
 // runs, outside the timing; the second benchmark times that undo. The "[Paste] " console lines go
 // to a file.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"

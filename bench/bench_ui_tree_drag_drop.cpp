@@ -3,7 +3,7 @@
 // the undo and redo of a one-row move in a library of 30 parameters an element.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/widgets/modal_driver.h"

@@ -2,7 +2,7 @@
 #include "dialogs/computed_parameter_dialog.h"
 
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/formula_function_catalogue.h"
 #include "params/formula_syntax_highlighter.h"
 #include "shell/appearance_settings.h"

@@ -4,10 +4,10 @@
 
 #include "app/text.h"
 #include "dialogs/editor_services.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/tree_search_text.h"
 #include "workspace/library_workspace.h"
 

@@ -1,7 +1,7 @@
 // Folder creation, renaming and deletion of folders and elements from the element tree.
 #include "main_window/element_tree_panel.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -9,7 +9,7 @@
 #include "library/windows_name.h"
 #include "library/xml_structure.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "undo/delete_elements_command.h"
 #include "undo/rename_element_command.h"
 #include "workspace/library_workspace.h"

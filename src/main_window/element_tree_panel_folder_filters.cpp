@@ -3,14 +3,14 @@
 #include "dialogs/plain_message_box.h"
 
 #include "dialogs/editor_services.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"
 #include "app/text.h"
 #include "library/krvt_catalogue.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "workspace/library_workspace.h"
 
 #include <QInputDialog>

@@ -3,7 +3,7 @@
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"

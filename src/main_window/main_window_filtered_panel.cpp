@@ -10,7 +10,7 @@
 #include "library/krvt_catalogue.h"
 #include "library/xml_structure.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
 

@@ -8,7 +8,7 @@
 #include "app/text.h"
 #include "library/save_baseline.h"
 #include "library/windows_name.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/load_progress.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
 
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "shell/appearance_settings.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 
 #include <QAction>

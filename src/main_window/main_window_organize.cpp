@@ -4,7 +4,7 @@
 
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "workspace/folder_layout.h"
 
 #include <QApplication>

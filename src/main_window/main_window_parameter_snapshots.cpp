@@ -1,7 +1,7 @@
 #include "main_window/xml_param_editor.h"
 #include "dialogs/plain_message_box.h"
 
-#include "main_window/parameter_edit_dialog.h"
+#include "dialogs/parameter_edit_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,11 +1,11 @@
 // The properties panel's fill from the element tree's selection, with the model preview beside it.
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 
 #include <QStatusBar>
 #include <QTreeWidget>

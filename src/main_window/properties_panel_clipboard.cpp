@@ -8,7 +8,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "main_window/property_rows.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "params/props_paste_apply.h"
 #include "params/props_paste_plan.h"
 #include "params/props_paste_texts.h"

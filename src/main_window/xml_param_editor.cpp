@@ -5,7 +5,7 @@
 #include "app/constants.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"

@@ -2,7 +2,7 @@
 // values, the report, the copy buffer's life and the refusals.
 #include "main_window/copy_progress_window.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/hostile_files.h"

@@ -3,7 +3,7 @@
 // through the Edit menu's steps, and a cancel pressed on the progress dialog.
 #include "library/zip_reader.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/index_comparison.h"

@@ -3,7 +3,7 @@
 #include "app/roles.h"
 #include "main_window/element_tree_row.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/tree_row_builder.h"
 #include "main_window/xml_param_editor.h"

@@ -2,7 +2,7 @@
 // one row into the element tree, the context menu's captions and enabling, copying the selected rows
 // through the real copy buffer, and one KRVT type for all filtered elements per library.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"

@@ -2,7 +2,7 @@
 // and texts of the filters with and without the quick search, the filtered panel they fill, and
 // the type positions written past untitled catalogue entries.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"

@@ -1,6 +1,6 @@
 // Every parameter edit becomes one undo step: the window captures, records with a status message,
 // puts failed edits back and refreshes the open parameter-edit dialogs.
-#include "main_window/parameter_edit_dialog.h"
+#include "dialogs/parameter_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"

@@ -4,7 +4,7 @@
 #include "library/xml_parse.h"
 #include "main_window/grouped_properties_delegate.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"

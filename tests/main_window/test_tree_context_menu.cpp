@@ -2,7 +2,7 @@
 // selection bring, their counts and separators, the selection a click leaves, and that a
 // dismissed menu runs nothing.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"

@@ -2,7 +2,7 @@
 // and boxes, with their effect on the library XML, the rows and the undo history.
 #include "library/xml_bytes.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"

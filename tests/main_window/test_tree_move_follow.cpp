@@ -3,7 +3,7 @@
 // the way the undo keys take it, the other through the full rebuild, and every row is compared.
 #include "app/roles.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
