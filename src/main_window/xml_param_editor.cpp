@@ -40,7 +40,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     setup_undo_redo_shortcuts();
     _connect_parameter_edits();
 
-    _filtered_panel = new FilteredElementsPanel();
+    _filtered_panel = new FilteredElementsPanel(*this, *_tree_panel);
     _connect_filtered_panel();
     connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
@@ -85,8 +85,6 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
         app->installEventFilter(this);
 }
 
-QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
-QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
 QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
 QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
 

@@ -105,8 +105,7 @@ public:
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
-    QTreeWidget* filtered_tree() const;
-    QGroupBox* filtered_group() const;
+    FilteredElementsPanel& filtered_panel() const { return *_filtered_panel; }
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
     QPushButton* toggle_connections_btn() const;
     QSplitter* main_splitter() const { return _main_splitter; }
@@ -208,14 +207,11 @@ public:
     void _rename_library(QTreeWidgetItem* item);
     void _save_single_library(QTreeWidgetItem* item);
     void _disconnect_library(QTreeWidgetItem* item);
-    // The filtered elements panel's list, redrawn from filtered_elements.
-    void update_filtered_tree();
     // "Поиск": the advanced filter dialog, its conditions applied as the active filter, and the
     // filter dropped together with every highlight of the element tree.
     void show_advanced_filter();
     void apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic);
     void clear_filter();
-    void highlight_filtered_elements();
 
     // Opening commands. The slots ask for the path; the *_path methods do the work, so a caller
     // with a path (or a test) skips the file dialog.
@@ -264,18 +260,13 @@ public:
     using PasteProgressObserver = std::function<void(QProgressDialog&)>;
     void set_paste_progress_observer(PasteProgressObserver observer) { _paste_progress_observer = std::move(observer); }
 
-    // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
-    // menu and the tools it starts over the selected rows or all filtered elements.
+    // ---- Filtered elements panel: the list's context menu and the tools it starts over the selected
+    // rows or all filtered elements.
     void _connect_filtered_panel();
-    void on_filtered_elem_selected();
-    void select_element_in_main_tree(const xml::ElementPtr& target_elem);
-    void _select_all_filtered_elements();
     TreeContextMenu _build_filtered_tree_context_menu(const QList<QTreeWidgetItem*>& selected_rows);
     void _on_filtered_tree_context_menu(const QPoint& pos);   // pos in filtered_tree's viewport
     void set_filtered_tree_context_menu_exec(MenuExec exec) { _exec_filtered_tree_context_menu = std::move(exec); }
     void _copy_filtered_elements_from_tree();
-    // One KRVT type by title for every filtered element, each library at its own catalogue position.
-    void _assign_krvt_type_to_filtered();
 
     // ---- Saving and guards
 

@@ -11,6 +11,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/message_box_answers.h"
@@ -365,7 +366,7 @@ private slots:
         QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
         QVERIFY(win->workspace().undo_manager().journal().isEmpty());
         QVERIFY(win->workspace().filtered_elements().isEmpty());
-        QCOMPARE(win->filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(win->filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QVERIFY(!win->workspace().guid_to_element().isEmpty());
         QVERIFY(win->add_library_action()->isEnabled());
     }

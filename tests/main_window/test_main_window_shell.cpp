@@ -5,6 +5,7 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "models3d/model_viewer_probe.h"
@@ -139,8 +140,8 @@ private slots:
         QCOMPARE(left->orientation(), Qt::Vertical);
         QCOMPARE(left->count(), 2);
         QCOMPARE(qobject_cast<QGroupBox*>(left->widget(0))->title(), QStringLiteral("Элементы"));
-        QCOMPARE(left->widget(1), win.filtered_group());
-        QCOMPARE(win.filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(left->widget(1), &win.filtered_panel());
+        QCOMPARE(win.filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QCOMPARE(qobject_cast<QGroupBox*>(main_splitter->widget(1))->title(), QStringLiteral("Свойства выбранного элемента"));
         QCOMPARE(main_splitter->widget(2), win.model_group());
         QCOMPARE(win.model_group()->title(), QStringLiteral("Предпросмотр модели"));
@@ -360,18 +361,18 @@ private slots:
 
     void filtered_elements_panel() {
         XMLParamEditor win;
-        QTreeWidget* list = win.filtered_tree();
-        QCOMPARE(list->parentWidget(), win.filtered_group());
+        QTreeWidget* list = win.filtered_panel().filtered_tree;
+        QCOMPARE(list->parentWidget(), &win.filtered_panel());
         QCOMPARE(header_labels(list), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID"), QStringLiteral("Путь")}));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
         QVERIFY(list->header()->stretchLastSection());
         QVERIFY(!list->isSortingEnabled());
 
-        const QList<QToolBar*> bars = direct_children<QToolBar>(win.filtered_group());
+        const QList<QToolBar*> bars = direct_children<QToolBar>(&win.filtered_panel());
         QCOMPARE(bars.size(), 1);
         QToolBar* bar = bars.first();
-        QCOMPARE(win.filtered_group()->layout()->itemAt(1)->widget(), bar);
+        QCOMPARE(win.filtered_panel().layout()->itemAt(1)->widget(), bar);
         QCOMPARE(bar->iconSize(), QSize(16, 16));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QStringList contents;

@@ -5,6 +5,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
 #include "support/index_comparison.h"
@@ -92,7 +93,7 @@ struct Window {
         for (const QString& g : filtered)
             elements.append(elem(g));
         w.workspace().set_filter({elements});
-        w.update_filtered_tree();
+        w.filtered_panel().update_filtered_tree();
     }
 
     // The step as the undo keys take it: moving the row.
@@ -126,9 +127,9 @@ struct Window {
                             r->isHidden() ? QStringLiteral(" hidden") : QString(),
                             r == current ? QStringLiteral(" current") : QString());
         });
-        out << w.filtered_group()->title();
-        for (int i = 0; i < w.filtered_tree()->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* r = w.filtered_tree()->topLevelItem(i);
+        out << w.filtered_panel().title();
+        for (int i = 0; i < w.filtered_panel().filtered_tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* r = w.filtered_panel().filtered_tree->topLevelItem(i);
             out << QStringLiteral("filtered: %1 | %2 | %3").arg(r->text(0), r->text(1), r->text(2));
         }
         QStringList items;
