@@ -1,3 +1,5 @@
+// The clicks on a property row: the type column locks or unlocks it in KOLMO, the value column
+// offers the choices of its editor.
 #include "main_window/properties_panel.h"
 #include "workspace/parameter_edit.h"
 

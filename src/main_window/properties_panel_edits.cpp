@@ -1,3 +1,4 @@
+// Adding, editing and deleting a property, and the commit every edit of the panel ends with.
 #include "main_window/properties_panel.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/editor_services.h"

@@ -184,8 +184,8 @@ public:
     // ---- Grouped report ("Сводка" of the filtered elements panel)
     void show_grouped_params_report();
 
-    // ---- Loading, element tree, quick search, folders, renaming, deletion
-    // Element tree context menu and the per-library commands only it starts.
+    // ---- Loading, and the element tree's context menu with the per-library commands only it starts;
+    // the tree's own commands (folders, renaming, deletion, filtering by rows) are the panel's.
     // The menu of one request: its entries and what each runs. Built apart from showing it, so a
     // caller (or a test) can look at the real actions.
     struct TreeContextMenu {
@@ -230,7 +230,6 @@ public:
     void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
                                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
                                                    const std::optional<ElementMove>& move = std::nullopt);
-
 
     // Internal steps of the above.
     // Whether a load may replace the loaded set: asks when something is unsaved.
