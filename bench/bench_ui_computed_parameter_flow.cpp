@@ -3,6 +3,7 @@
 // results filter, a source refresh that finds nothing changed, and the application in parameter
 // mode as one undo step.
 #include "dialogs/computed_parameter_dialog.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "params/computed_target.h"
 #include "support/widgets/message_box_answers.h"
@@ -36,7 +37,7 @@ XMLParamEditor& loaded_window(int elements = 20000) {
         o.model_bytes = elements > 60000 ? 0 : 16;
         w = &shown_window_with_library(QStringLiteral("computed_%1.libx").arg(elements), o);
         w->workspace().set_filter({w->workspace().all_items()});
-        w->update_filtered_tree();
+        w->filtered_panel().update_filtered_tree();
     }
     return *w;
 }

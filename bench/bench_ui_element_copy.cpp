@@ -2,7 +2,8 @@
 // own model file: every element through the filtered copy, and one folder row of 5,000 elements.
 // The report box is answered at once; the "[Copy] " console lines go to a file.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "support/synthetic_library.h"
@@ -45,7 +46,7 @@ BENCHMARK(BM_CopyAllFilteredElements)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_CopyFolderRowOf5000(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* folder = w.tree_panel().tree_elems()->topLevelItem(0)->child(0);
     for (auto _ : state) {
         test::StdoutCapture console;
         answered_at_once([&] { w._copy_tree_items({folder}); });

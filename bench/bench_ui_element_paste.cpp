@@ -5,7 +5,8 @@
 // runs, outside the timing; the second benchmark times that undo, the third the redo after it.
 // The "[Paste] " console lines go to a file.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "support/synthetic_library.h"
@@ -73,7 +74,7 @@ void answering_paste(const std::function<void()>& action) {
 // The window with the source's folder of 5,000 in its copy buffer.
 XMLParamEditor& window_with_folder_copied() {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* folder = w.tree_elems()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* folder = w.tree_panel().tree_elems()->topLevelItem(0)->child(0);
     test::StdoutCapture console;
     answered_at_once([&] { w._copy_tree_items({folder}); });
     return w;
@@ -81,7 +82,7 @@ XMLParamEditor& window_with_folder_copied() {
 
 void paste_into_target(XMLParamEditor& w) {
     test::StdoutCapture console;
-    answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+    answering_paste([&] { w._paste_tree_items(w.tree_panel().tree_elems()->topLevelItem(1)); });
 }
 
 void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
@@ -90,10 +91,10 @@ void BM_PasteFolderOf5000IntoArchiveOf20000(benchmark::State& state) {
     qsizetype rows_after = 0;
     for (auto _ : state) {
         test::StdoutCapture console;
-        answering_paste([&] { w._paste_tree_items(w.tree_elems()->topLevelItem(1)); });
+        answering_paste([&] { w._paste_tree_items(w.tree_panel().tree_elems()->topLevelItem(1)); });
         state.PauseTiming();
         pasted = w.workspace().undo_manager().undo_stack().size();
-        rows_after = w.tree_elems()->topLevelItem(1)->childCount();
+        rows_after = w.tree_panel().tree_elems()->topLevelItem(1)->childCount();
         answered_at_once([&] { w.undo_action(); });
         state.ResumeTiming();
     }

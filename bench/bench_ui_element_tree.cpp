@@ -4,6 +4,7 @@
 // the same library (BM_UnzipAndPugixmlAlone), measured between their own rounds.
 #include "floor_read.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 #include "undo/param_index_update.h"
@@ -77,7 +78,7 @@ BENCHMARK(BM_UnzipAndPugixmlAlone)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_OpenTreeAndIndexes(benchmark::State& state) {
     XMLParamEditor w;
     time_against_floor(state, w, [&] { w._load_xml_path(library_path()); });
-    state.counters["rows"] = double(w.guid_to_itemwidget().size());
+    state.counters["rows"] = double(w.tree_panel().guid_to_itemwidget().size());
 }
 BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -86,9 +87,9 @@ BENCHMARK(BM_OpenTreeAndIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 void rebuild_keeping_search_and_filter(benchmark::State& state, const ParamIndexUpdate& update) {
     XMLParamEditor& w = loaded_window();
     w.workspace().set_filter({w.workspace().all_items().mid(0, 2000)});
-    w.search_le()->setText(QStringLiteral("Элемент_0001"));
+    w.tree_panel().search_le()->setText(QStringLiteral("Элемент_0001"));
     time_against_floor(state, w, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
-    w.search_le()->clear();
+    w.tree_panel().search_le()->clear();
     w.workspace().set_filter({});
 }
 
@@ -121,22 +122,22 @@ BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_QuickSearchKeystroke(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    w.search_le()->setText(QStringLiteral("Элемент"));
+    w.tree_panel().search_le()->setText(QStringLiteral("Элемент"));
     bool longer = false;
     for (auto _ : state) {
-        w.search_le()->setText(longer ? QStringLiteral("Элемент_01") : QStringLiteral("Элемент_0"));
+        w.tree_panel().search_le()->setText(longer ? QStringLiteral("Элемент_01") : QStringLiteral("Элемент_0"));
         longer = !longer;
     }
-    w.search_le()->clear();
+    w.tree_panel().search_le()->clear();
 }
 BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OrderSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QList<QTreeWidgetItem*> rows = w.guid_to_itemwidget().values();
+    QList<QTreeWidgetItem*> rows = w.tree_panel().guid_to_itemwidget().values();
     std::reverse(rows.begin(), rows.end());
     for (auto _ : state)
-        benchmark::DoNotOptimize(w._ordered_tree_selection(rows));
+        benchmark::DoNotOptimize(w.tree_panel().ordered_tree_selection(rows));
     state.counters["rows"] = double(rows.size());
 }
 BENCHMARK(BM_OrderSelection)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,6 +1,7 @@
 // A 30-parameter group from the parameter clipboard pasted into 20,000 elements through the
 // window: plan, question, in-place paste, re-indexing and the one undo step; then its undo.
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "props_group_buffer.h"
 
 #include <QAbstractButton>
@@ -68,9 +69,9 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
         w->workspace().rebuild_parameter_index(items, [] {});
-        w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
+        w->properties_panel().set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         state.ResumeTiming();
-        if (!w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
+        if (!w->properties_panel()._paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
             state.SkipWithError("nothing recorded");
         state.PauseTiming();
         w.reset();
@@ -88,8 +89,8 @@ void BM_UndoThePaste(benchmark::State& state) {
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
         w->workspace().rebuild_parameter_index(items, [] {});
-        w->set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
-        w->_paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
+        w->properties_panel().set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
+        w->properties_panel()._paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();
         if (!w->workspace().undo_manager().undo())
             state.SkipWithError("undo failed");

@@ -2,6 +2,7 @@
 // window: opening the menu with every element row selected, filtering a whole library and
 // giving every element of it one KRVT type (the dialogs answered at once).
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 #include "ui_bench_window.h"
@@ -37,14 +38,14 @@ void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     // One selection change for all rows, as a select-all does.
     QItemSelection all;
-    for (QTreeWidgetItem* row : std::as_const(w.guid_to_itemwidget())) {
-        const QModelIndex index = w.tree_elems()->indexFromItem(row);
+    for (QTreeWidgetItem* row : std::as_const(w.tree_panel().guid_to_itemwidget())) {
+        const QModelIndex index = w.tree_panel().tree_elems()->indexFromItem(row);
         all.select(index, index);
     }
-    w.tree_elems()->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QTreeWidgetItem* clicked = w.guid_to_itemwidget().value(w.workspace().all_items().first()->get(u"Guid"));
-    w.tree_elems()->scrollToItem(clicked);
-    const QPoint pos = w.tree_elems()->visualItemRect(clicked).center();
+    w.tree_panel().tree_elems()->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTreeWidgetItem* clicked = w.tree_panel().guid_to_itemwidget().value(w.workspace().all_items().first()->get(u"Guid"));
+    w.tree_panel().tree_elems()->scrollToItem(clicked);
+    const QPoint pos = w.tree_panel().tree_elems()->visualItemRect(clicked).center();
     qsizetype entries = 0;
     w.set_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
         entries = menu.actions().size();
@@ -53,27 +54,27 @@ void BM_MenuOpenWithAllElementsSelected(benchmark::State& state) {
     for (auto _ : state)
         w._on_main_tree_context_menu(pos);
     w.set_tree_context_menu_exec(nullptr);
-    state.counters["selected"] = double(w.tree_elems()->selectedItems().size());
+    state.counters["selected"] = double(w.tree_panel().tree_elems()->selectedItems().size());
     state.counters["entries"] = double(entries);
-    w.tree_elems()->clearSelection();
+    w.tree_panel().tree_elems()->clearSelection();
 }
 BENCHMARK(BM_MenuOpenWithAllElementsSelected)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FolderFilterWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* library = w.tree_panel().tree_elems()->topLevelItem(0);
     for (auto _ : state)
-        answered_at_once([&] { w._filter_folder_contents({library}); });
+        answered_at_once([&] { w.tree_panel()._filter_folder_contents({library}); });
     state.counters["filtered"] = double(w.workspace().filtered_elements().size());
 }
 BENCHMARK(BM_FolderFilterWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KrvtTypeForWholeLibrary(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    QTreeWidgetItem* library = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* library = w.tree_panel().tree_elems()->topLevelItem(0);
     const QString title = w.workspace().sources().first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
     for (auto _ : state)
-        answered_at_once([&] { w._assign_krvt_type_to_folder(library); }, title);
+        answered_at_once([&] { w.tree_panel()._assign_krvt_type_to_folder(library); }, title);
     state.counters["elements"] = double(w.workspace().all_items().size());
 }
 BENCHMARK(BM_KrvtTypeForWholeLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);

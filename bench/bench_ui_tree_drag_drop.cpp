@@ -3,7 +3,8 @@
 // the undo and redo of a one-row move in a library of 30 parameters an element.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/widgets/modal_driver.h"
 #include "support/workspace_fixture.h"
@@ -51,7 +52,7 @@ struct Loaded {
         w._refresh_tree_and_collect(false);
         w.show();
         QList<QTreeWidgetItem*> elements;
-        walk_tree_rows(w.tree_elems(), [&](QTreeWidgetItem* row) {
+        walk_tree_rows(w.tree_panel().tree_elems(), [&](QTreeWidgetItem* row) {
             if (tree_row_kind(row) == ROW_KIND_ITEM)
                 elements.append(row);
             else if (!target && tree_row_kind(row) == ROW_KIND_FOLDER)
@@ -60,19 +61,19 @@ struct Loaded {
         const int step = int(elements.size()) / dragged;
         for (int i = 0; i < dragged; ++i)
             elements[i * step]->setSelected(true);
-        w.tree_elems()->scrollToItem(target);
+        w.tree_panel().tree_elems()->scrollToItem(target);
     }
-    QPoint target_point() const { return w.tree_elems()->visualItemRect(target).center(); }
+    QPoint target_point() const { return w.tree_panel().tree_elems()->visualItemRect(target).center(); }
 };
 
 void BM_DragMoveVerdict(benchmark::State& state) {
     Loaded loaded(int(state.range(0)));
     QMimeData mime;
     const QDropEvent event(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    MainElementsTreeWidget* tree = loaded.w.tree_elems();
+    MainElementsTreeWidget* tree = loaded.w.tree_panel().tree_elems();
     for (auto _ : state) {
         // What a drag-move event of the tree's own drag works out: the dragged rows, then the verdict.
-        const bool accepted = tree->_is_transfer_drop(&event, loaded.w._ordered_tree_selection(tree->selectedItems()));
+        const bool accepted = tree->_is_transfer_drop(&event, loaded.w.tree_panel().ordered_tree_selection(tree->selectedItems()));
         if (!accepted)
             state.SkipWithError("the drop was refused");
         benchmark::DoNotOptimize(accepted);
@@ -87,7 +88,7 @@ void BM_DropRows(benchmark::State& state) {
         auto loaded = std::make_unique<Loaded>(int(state.range(0)));
         // As opening the library builds it: the drop's refresh then brings the index along.
         loaded->w.workspace().rebuild_parameter_index([] {});
-        MainElementsTreeWidget* tree = loaded->w.tree_elems();
+        MainElementsTreeWidget* tree = loaded->w.tree_panel().tree_elems();
         QDropEvent drop(QPointF(loaded->target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QTreeWidgetItem* before = tree->topLevelItem(0);
         before->setData(0, Qt::UserRole + 50, true);
@@ -119,7 +120,7 @@ void BM_UndoRedoMove(benchmark::State& state) {
     loaded.w.workspace().rebuild_parameter_index([] {});
     QMimeData mime;
     QDropEvent drop(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    test::drive_modals([&] { loaded.w.tree_elems()->_transfer_drop_event(&drop); }, [](QWidget* modal) {
+    test::drive_modals([&] { loaded.w.tree_panel().tree_elems()->_transfer_drop_event(&drop); }, [](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             box->button(QMessageBox::Yes)->click();
     });

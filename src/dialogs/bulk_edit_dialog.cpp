@@ -8,7 +8,7 @@
 #include "dialogs/kolmo_value_delegate.h"
 #include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/bulk_edit_texts.h"
 #include "workspace/library_workspace.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
-#include "main_window/parameter_edit_dialog.h"
+#include "dialogs/parameter_edit_dialog.h"
 #include "params/bulk_overview_rows.h"
 #include "params/bulk_parameter_ops.h"
 

@@ -6,7 +6,7 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/bulk_rename.h"
 
 #include <QInputDialog>

@@ -4,7 +4,7 @@
 
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/computed_target.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "dialogs/editor_services.h"
 #include "dialogs/side_window_placement.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "app/appearance_settings.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/formula_function_catalogue.h"
 #include "params/formula_syntax_highlighter.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/computed_parameter_dialog.h"
 
 #include "app/text.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/computed_tag_tree.h"
 #include "params/editor_glyphs.h"
 #include "params/formula_calculator.h"

@@ -6,7 +6,7 @@
 #include "dialogs/exclusions_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/xlsx_save_boxes.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "tables/cancelled.h"
 #include "tables/group_report_workbook.h"
 #include "workspace/library_workspace.h"

@@ -4,7 +4,7 @@
 
 #include "dialogs/editor_services.h"
 #include "dialogs/tag_highlight_delegate.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>

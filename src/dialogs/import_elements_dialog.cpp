@@ -1,7 +1,7 @@
 #include "dialogs/import_elements_dialog.h"
 #include "dialogs/window_fit.h"
 
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
 #include <QCheckBox>

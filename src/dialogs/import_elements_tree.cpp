@@ -4,7 +4,7 @@
 
 #include "app/text.h"
 #include "dialogs/import_tree_click_filter.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "tables/import_placement.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "dialogs/window_fit.h"
 
 #include "app/text.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

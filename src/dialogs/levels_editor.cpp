@@ -1,7 +1,7 @@
 #include "dialogs/levels_editor.h"
 
 #include "app/text.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -7,7 +7,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/property_order_tree_widget.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
 
 #include <QApplication>

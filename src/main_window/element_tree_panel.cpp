@@ -3,16 +3,18 @@
 #include "main_window/element_tree_panel.h"
 
 #include "app/text.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/editor_services.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/tree_search_text.h"
 #include "workspace/library_workspace.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,8 +62,9 @@ void apply_filter(QTreeWidgetItem* top, const QString& query) {
 
 } // namespace
 
-ElementTreePanel::ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent)
-    : QGroupBox(QStringLiteral("Элементы"), parent), _workspace(workspace), _search_le(new QLineEdit()),
+ElementTreePanel::ElementTreePanel(EditorServices& services, QWidget* parent)
+    : QGroupBox(QStringLiteral("Элементы"), parent), _services(services), _workspace(services.workspace()),
+      _search_le(new QLineEdit()),
       _tree(new MainElementsTreeWidget(nullptr, this)) {
     _search_le->setPlaceholderText(QStringLiteral("Поиск по имени элемента..."));
 
@@ -114,6 +117,25 @@ void ElementTreePanel::refresh(bool preserve_state) {
     const auto done = qScopeGuard([this] { _refreshing = false; });
     _workspace.rebuild_element_index();
 }
+
+void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const ParamIndexUpdate& update,
+                                                 const std::optional<ElementMove>& move) {
+    const QString search_text = _search_le->text();
+
+    _workspace.rebuild(update, preserve_tree_state ? move : std::nullopt);
+    if (!preserve_tree_state) {
+        // The rows kept their state through the rebuild; this one starts afresh.
+        _tree->clearSelection();
+        _tree->expandAll();
+    }
+    {
+        const QSignalBlocker blocker(_search_le);
+        _search_le->setText(search_text);
+    }
+    apply_search_text(search_text);
+}
+
+QWidget* ElementTreePanel::_box_parent() const { return _services.dialog_parent(); }
 
 void ElementTreePanel::_clear_rows() {
     _tree->setUpdatesEnabled(false);

@@ -2,6 +2,7 @@
 #include "library/tree_key.h"
 #include "main_window/tree_row_builder.h"
 #include "undo/element_move.h"
+#include "undo/param_index_update.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -16,19 +17,21 @@ class QTreeWidgetItem;
 
 namespace kolmo {
 
+class EditorServices;
 class LibraryWorkspace;
 class MainElementsTreeWidget;
 
 // "Элементы": the quick search line above the element tree. The panel owns the rows and the maps
 // that find them, the tree keys and the expanded/selected state kept over a rebuild, the quick
-// search and, through its tree widget, drag and drop. Its rows follow the workspace: every rebuild
-// of the element index rebuilds them, a move it followed moves one row, and subtrees it followed
-// in or out get or lose their rows.
+// search, the commands that start from rows (folders, renaming, deletion, filtering by rows, a KRVT
+// type for a folder) and, through its tree widget, drag and drop. Its rows follow the workspace:
+// every rebuild of the element index rebuilds them, a move it followed moves one row, and subtrees
+// it followed in or out get or lose their rows.
 class ElementTreePanel : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit ElementTreePanel(LibraryWorkspace& workspace, QWidget* parent = nullptr);
+    explicit ElementTreePanel(EditorServices& services, QWidget* parent = nullptr);
 
     LibraryWorkspace& workspace() const { return _workspace; }
     QLineEdit* search_le() const { return _search_le; }
@@ -44,6 +47,12 @@ public:
     // Rebuilds the element index and with it the rows; with preserve_state the expanded, selected
     // and current rows come back by tree key, otherwise every row is expanded.
     void refresh(bool preserve_state);
+    // The workspace rebuilt after a change, the quick search applied again over the new rows. The
+    // update says what the change did to the parameters, so the parameter index can be kept; a
+    // move that was all the change did moves one row (with preserve_tree_state) instead of all.
+    void rebuild_preserving_search(bool preserve_tree_state,
+                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
+                                   const std::optional<ElementMove>& move = std::nullopt);
     static std::optional<QString> make_tree_key(const QTreeWidgetItem* item);
     TreeState capture_tree_state() const;
     void restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
@@ -57,7 +66,22 @@ public:
     // clearing it gives back the expansion from before the search.
     void apply_search_text(const QString& text);
 
+    // Folders, renaming and deletion; each starts from the row it acts on and reports in boxes
+    // over the editor's window (element_tree_panel_edits.cpp).
+    std::optional<QString> _prompt_valid_caption(const QString& title, const QString& label,
+                                                 const QString& default_text);
+    void _create_folder_under_tree_item(QTreeWidgetItem* item);
+    void _rename_folder_item(QTreeWidgetItem* item);
+    void _rename_element_item(QTreeWidgetItem* item);
+    void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
+    // The filtered elements from rows, and one KRVT type below a folder
+    // (element_tree_panel_folder_filters.cpp).
+    void _filter_folder_contents(const QList<QTreeWidgetItem*>& items);
+    void _filter_selected_items(const QList<QTreeWidgetItem*>& items);
+    void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
+
 private:
+    QWidget* _box_parent() const;
     void _clear_rows();
     void _rebuild_rows();
     // After the workspace followed one move: the moved row goes to its new place, else the element
@@ -74,6 +98,7 @@ private:
     // Each of those GUIDs finds the row of the element the workspace finds by it, as after a build.
     void _renew_guid_rows(const QSet<QString>& guids);
 
+    EditorServices& _services;
     LibraryWorkspace& _workspace;
     QLineEdit* const _search_le;
     MainElementsTreeWidget* const _tree;

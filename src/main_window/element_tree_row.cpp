@@ -2,7 +2,7 @@
 
 #include "app/roles.h"
 #include "library/element_variant.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 
 #include <utility>
 

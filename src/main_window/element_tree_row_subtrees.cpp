@@ -5,7 +5,7 @@
 
 #include "library/item_children.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "workspace/library_workspace.h"
 
 #include <QLineEdit>

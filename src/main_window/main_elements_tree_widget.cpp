@@ -6,9 +6,9 @@
 #include "app/text.h"
 #include "library/xml_structure.h"
 #include "main_window/element_tree_row.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
 #include "undo/move_element_command.h"
 

@@ -1,5 +1,5 @@
 #include "main_window/xml_param_editor.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"

@@ -2,7 +2,8 @@
 // and the filter cleared.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
-#include "main_window/guarded_slot.h"
+#include "main_window/element_tree_panel.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"
@@ -99,8 +100,8 @@ void XMLParamEditor::clear_filter() {
         _workspace->set_filter({});
         // Every row at every depth, parents before children; only set roles are touched.
         QList<QTreeWidgetItem*> stack;
-        for (int i = tree_elems()->topLevelItemCount() - 1; i >= 0; --i)
-            stack.append(tree_elems()->topLevelItem(i));
+        for (int i = _tree_panel->tree_elems()->topLevelItemCount() - 1; i >= 0; --i)
+            stack.append(_tree_panel->tree_elems()->topLevelItem(i));
         while (!stack.isEmpty()) {
             QTreeWidgetItem* item = stack.takeLast();
             for (int column : {0, 1})

@@ -4,8 +4,8 @@
 
 #include "dialogs/bulk_edit_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
-#include "main_window/parameter_edit_dialog.h"
+#include "dialogs/guarded_slot.h"
+#include "dialogs/parameter_edit_dialog.h"
 
 #include <QApplication>
 

@@ -1,6 +1,8 @@
 // The window's side of computed parameters: opening the one dialog over the filtered elements,
 // checking a hand-over, writing the results, and showing a tested element.
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 
 #include "app/constants.h"
 #include "dialogs/computed_parameter_dialog.h"
@@ -151,22 +153,22 @@ void XMLParamEditor::focus_computed_test_element(const QString& guid) {
 void XMLParamEditor::_focus_computed_test_element(const QString& guid) {
     if (guid.isEmpty())
         return;
-    for (int i = 0; i < filtered_tree()->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = filtered_tree()->topLevelItem(i);
+    for (int i = 0; i < _filtered_panel->filtered_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = _filtered_panel->filtered_tree->topLevelItem(i);
         if (row->text(1) != guid)
             continue;
-        filtered_tree()->clearSelection();
+        _filtered_panel->filtered_tree->clearSelection();
         row->setSelected(true);
-        filtered_tree()->setCurrentItem(row);
-        filtered_tree()->scrollToItem(row, QAbstractItemView::PositionAtCenter);
+        _filtered_panel->filtered_tree->setCurrentItem(row);
+        _filtered_panel->filtered_tree->scrollToItem(row, QAbstractItemView::PositionAtCenter);
         break;
     }
-    if (QTreeWidgetItem* item = guid_to_itemwidget().value(guid)) {
-        tree_elems()->clearSelection();
-        _expand_item_and_parents(item);
+    if (QTreeWidgetItem* item = _tree_panel->guid_to_itemwidget().value(guid)) {
+        _tree_panel->tree_elems()->clearSelection();
+        _tree_panel->expand_item_and_parents(item);
         item->setSelected(true);
-        tree_elems()->setCurrentItem(item);
-        tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+        _tree_panel->tree_elems()->setCurrentItem(item);
+        _tree_panel->tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);
     }
     showNormal();
     raise();

@@ -1,11 +1,13 @@
 // The element tree's right-click menu: the entries that fit the clicked row and the selection.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
-#include "main_window/guarded_slot.h"
+#include "main_window/element_tree_panel.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "main_window/properties_panel.h"
+#include "dialogs/tree_rows.h"
 
 #include <QAction>
 #include <QMenu>
@@ -22,16 +24,16 @@ QString counted(const QString& caption, qsizetype n) {
 } // namespace
 
 void XMLParamEditor::_connect_tree_context_menu() {
-    tree_elems()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_elems(), &QTreeWidget::customContextMenuRequested, this,
+    _tree_panel->tree_elems()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_tree_panel->tree_elems(), &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _on_main_tree_context_menu(pos); });
 }
 
 QTreeWidgetItem* XMLParamEditor::_context_menu_clicked_row(const QPoint& pos) {
-    QTreeWidgetItem* item = tree_elems()->itemAt(pos);
+    QTreeWidgetItem* item = _tree_panel->tree_elems()->itemAt(pos);
     if (item && !item->isSelected()) {
-        tree_elems()->setCurrentItem(item);
-        tree_elems()->clearSelection();
+        _tree_panel->tree_elems()->setCurrentItem(item);
+        _tree_panel->tree_elems()->clearSelection();
         item->setSelected(true);
     }
     return item;
@@ -63,18 +65,18 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         all_deletable = all_deletable && (k == ROW_KIND_ITEM || k == ROW_KIND_FOLDER);
     }
 
-    add(QStringLiteral("Свернуть всё"), [this] { tree_elems()->collapseAll(); });
+    add(QStringLiteral("Свернуть всё"), [this] { _tree_panel->tree_elems()->collapseAll(); });
     if (on_folder || on_library)
-        add(QStringLiteral("Создать папку…"), [this, item] { _create_folder_under_tree_item(item); });
+        add(QStringLiteral("Создать папку…"), [this, item] { _tree_panel->_create_folder_under_tree_item(item); });
     if (on_folder)
-        add(QStringLiteral("Переименовать папку…"), [this, item] { _rename_folder_item(item); });
+        add(QStringLiteral("Переименовать папку…"), [this, item] { _tree_panel->_rename_folder_item(item); });
     if (kind == ROW_KIND_ITEM) {
-        add(QStringLiteral("Переименовать элемент…"), [this, item] { _rename_element_item(item); });
+        add(QStringLiteral("Переименовать элемент…"), [this, item] { _tree_panel->_rename_element_item(item); });
         _add_model_submenu(out, item);
     }
     if (all_deletable)
         add(counted(QStringLiteral("Удалить"), selected_items.size()),
-            [this, selected_items] { _delete_tree_items(selected_items); });
+            [this, selected_items] { _tree_panel->_delete_tree_items(selected_items); });
     menu->addSeparator();
     if (all_deletable)
         add(counted(QStringLiteral("Копировать"), selected_items.size()),
@@ -83,8 +85,8 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(QStringLiteral("Вставить"), [this, item] { _paste_tree_items(item); })->setEnabled(copy_buffer_ != nullptr);
 
     if (!element_rows.isEmpty()) {
-        const QString label = !props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
-                                                  : props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
+        const QString label = !_props_panel->props_copy_buffer() ? QStringLiteral("параметр или группу параметров")
+                                                  : _props_panel->props_copy_buffer()->label.value_or(QStringLiteral("параметры"));
         QAction* paste_props = add(
             QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные элементы (") +
                 QString::number(element_rows.size()) + QLatin1Char(')'),
@@ -92,29 +94,29 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
                 QList<xml::ElementPtr> target_elements;
                 for (QTreeWidgetItem* row : element_rows)
                     target_elements.append(tree_row_element(row));
-                _paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
+                _props_panel->_paste_props_to_elements(target_elements, QStringLiteral("выбранные элементы основного дерева"));
             });
-        paste_props->setEnabled(props_copy_buffer().has_value());
+        paste_props->setEnabled(_props_panel->props_copy_buffer().has_value());
     }
 
     bool separated = false;
     if (on_folder || on_library) {
         menu->addSeparator();
         separated = true;
-        add(QStringLiteral("Назначить тип KRVT…"), [this, item] { _assign_krvt_type_to_folder(item); });
+        add(QStringLiteral("Назначить тип KRVT…"), [this, item] { _tree_panel->_assign_krvt_type_to_folder(item); });
     }
     if (!folders_to_filter.isEmpty()) {
         if (!separated)
             menu->addSeparator();
         separated = true;
         add(counted(QStringLiteral("Отфильтровать содержимое"), folders_to_filter.size()),
-            [this, folders_to_filter] { _filter_folder_contents(folders_to_filter); });
+            [this, folders_to_filter] { _tree_panel->_filter_folder_contents(folders_to_filter); });
     }
     if (element_rows.size() >= 2) {
         if (!separated)
             menu->addSeparator();
         add(QStringLiteral("Отфильтровать выбранные (") + QString::number(element_rows.size()) + QLatin1Char(')'),
-            [this, element_rows] { _filter_selected_items(element_rows); });
+            [this, element_rows] { _tree_panel->_filter_selected_items(element_rows); });
     }
     if (on_library) {
         menu->addSeparator();
@@ -130,9 +132,9 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
     // The commands report their own failures; this only keeps anything unforeseen out of Qt.
     run_guarded(this, [&] {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
-        const QList<QTreeWidgetItem*> selected_items = _ordered_tree_selection(tree_elems()->selectedItems());
+        const QList<QTreeWidgetItem*> selected_items = _tree_panel->ordered_tree_selection(_tree_panel->tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
-        built.run(_exec_tree_context_menu, tree_elems()->viewport()->mapToGlobal(pos));
+        built.run(_exec_tree_context_menu, _tree_panel->tree_elems()->viewport()->mapToGlobal(pos));
     });
 }
 

@@ -4,8 +4,8 @@
 
 #include "dialogs/plain_message_box.h"
 #include "library/xml_structure.h"
-#include "main_window/guarded_slot.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/guarded_slot.h"
+#include "dialogs/tree_rows.h"
 #include "workspace/element_paste.h"
 
 #include <QCoreApplication>

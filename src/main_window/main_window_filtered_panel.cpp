@@ -1,16 +1,13 @@
-// The filtered elements panel's row tools: following one row into the element tree, its context
-// menu, copying the selected rows and one KRVT type for all filtered elements.
+// The filtered elements panel's context menu and the copy of its selected rows.
 #include "main_window/xml_param_editor.h"
 
 #include "dialogs/plain_message_box.h"
 #include "library/element_variant.h"
-#include "library/krvt_catalogue.h"
-#include "library/xml_structure.h"
-#include "main_window/guarded_slot.h"
-#include "main_window/main_elements_tree_widget.h"
+#include "dialogs/guarded_slot.h"
+#include "main_window/filtered_elements_panel.h"
+#include "main_window/properties_panel.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QTreeWidget>
@@ -28,35 +25,9 @@ xml::ElementPtr filtered_row_element(const QTreeWidgetItem* row) {
 } // namespace
 
 void XMLParamEditor::_connect_filtered_panel() {
-    connect(filtered_tree(), &QTreeWidget::itemSelectionChanged, this,
-            [this] { run_guarded(this, [this] { on_filtered_elem_selected(); }); });
-    connect(filtered_tree(), &QTreeWidget::customContextMenuRequested, this,
+    connect(_filtered_panel->filtered_tree, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _on_filtered_tree_context_menu(pos); });
-    // Unguarded: a refresh that fails is the failure of the change that signalled, which its caller reports.
-    connect(_workspace.get(), &LibraryWorkspace::filter_changed, this, [this] { update_filtered_tree(); });
 }
-
-void XMLParamEditor::on_filtered_elem_selected() {
-    // Two or more rows (a Ctrl or Shift click, select all) leave the element tree as it is.
-    const QList<QTreeWidgetItem*> rows = filtered_tree()->selectedItems();
-    if (rows.size() != 1)
-        return;
-    if (const xml::ElementPtr elem = filtered_row_element(rows.first()))
-        select_element_in_main_tree(elem);
-}
-
-void XMLParamEditor::select_element_in_main_tree(const xml::ElementPtr& target_elem) {
-    if (!target_elem)
-        return;
-    QTreeWidgetItem* row = guid_to_itemwidget().value(target_elem->get(u"Guid"));
-    if (!row)
-        return;
-    // The tree's own selection signal then fills the properties panel.
-    tree_elems()->setCurrentItem(row);
-    tree_elems()->scrollToItem(row);
-}
-
-void XMLParamEditor::_select_all_filtered_elements() { filtered_tree()->selectAll(); }
 
 XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_menu(
     const QList<QTreeWidgetItem*>& selected_rows) {
@@ -70,17 +41,17 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
     };
     const qsizetype n = _workspace->filtered_elements().size();
     const qsizetype m = selected_rows.size();
-    const bool has_buffer = props_copy_buffer().has_value();
-    const QString label = has_buffer ? props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
+    const bool has_buffer = _props_panel->props_copy_buffer().has_value();
+    const QString label = has_buffer ? _props_panel->props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
                                      : QStringLiteral("параметр или группу");
 
-    add(QStringLiteral("Выбрать все"), true, [this] { _select_all_filtered_elements(); })
+    add(QStringLiteral("Выбрать все"), true, [this] { _filtered_panel->_select_all_filtered_elements(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     menu->addSeparator();
     add(QStringLiteral("Копировать выбранные элементы"), m > 0, [this] { _copy_filtered_elements_from_tree(); });
     menu->addSeparator();
     add(QStringLiteral("Назначить тип KRVT для всех отфильтрованных (") + QString::number(n) + QLatin1Char(')'), n > 0,
-        [this] { _assign_krvt_type_to_filtered(); });
+        [this] { _filtered_panel->_assign_krvt_type_to_filtered(); });
     menu->addSeparator();
     QList<xml::ElementPtr> selected_elements;
     for (const QTreeWidgetItem* row : selected_rows)
@@ -88,24 +59,24 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
             selected_elements.append(elem);
     add(QStringLiteral("Вставить ") + label + QStringLiteral(" в выбранные (") + QString::number(m) + QLatin1Char(')'),
         has_buffer && m > 0, [this, selected_elements] {
-            _paste_props_to_elements(selected_elements, QStringLiteral("выбранные отфильтрованные элементы"));
+            _props_panel->_paste_props_to_elements(selected_elements, QStringLiteral("выбранные отфильтрованные элементы"));
         });
     add(has_buffer ? QStringLiteral("Вставить параметры для всех отфильтрованных (") + label + QLatin1Char(')')
                    : QStringLiteral("Вставить параметры для всех отфильтрованных"),
-        has_buffer && n > 0, [this] { _paste_props_to_filtered(); });
+        has_buffer && n > 0, [this] { _props_panel->_paste_props_to_filtered(); });
     return out;
 }
 
 void XMLParamEditor::_on_filtered_tree_context_menu(const QPoint& pos) {
     // Each command reports its own outcome; this keeps anything unforeseen out of Qt.
     run_guarded(this, [&] {
-        TreeContextMenu built = _build_filtered_tree_context_menu(filtered_tree()->selectedItems());
-        built.run(_exec_filtered_tree_context_menu, filtered_tree()->viewport()->mapToGlobal(pos));
+        TreeContextMenu built = _build_filtered_tree_context_menu(_filtered_panel->filtered_tree->selectedItems());
+        built.run(_exec_filtered_tree_context_menu, _filtered_panel->filtered_tree->viewport()->mapToGlobal(pos));
     });
 }
 
 void XMLParamEditor::_copy_filtered_elements_from_tree() {
-    const QList<QTreeWidgetItem*> rows = filtered_tree()->selectedItems();
+    const QList<QTreeWidgetItem*> rows = _filtered_panel->filtered_tree->selectedItems();
     if (rows.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Не выбраны элементы для копирования"));
         return;
@@ -119,73 +90,6 @@ void XMLParamEditor::_copy_filtered_elements_from_tree() {
         return;
     }
     _copy_filtered_elements(elements);
-}
-
-void XMLParamEditor::_assign_krvt_type_to_filtered() {
-    const QList<xml::ElementPtr>& filtered = _workspace->filtered_elements();
-    if (filtered.isEmpty()) {
-        plain_box::warning(this, ATTENTION, QStringLiteral("Нет отфильтрованных элементов"));
-        return;
-    }
-    // Libraries in the order their first element appears; one catalogue look-up each.
-    const XmlParentMap& parents = _workspace->_xml_parent_by_id();
-    QList<std::pair<xml::ElementPtr, QList<xml::ElementPtr>>> groups;
-    QHash<quint64, qsizetype> group_of_body;
-    for (const xml::ElementPtr& elem : filtered) {
-        if (!elem)
-            continue;
-        const xml::ElementPtr body = _root_body_for_xml(elem, parents);
-        if (!body)
-            continue;
-        auto it = group_of_body.constFind(body->id());
-        if (it == group_of_body.cend()) {
-            it = group_of_body.insert(body->id(), groups.size());
-            groups.append({body, {}});
-        }
-        groups[*it].second.append(elem);
-    }
-    if (groups.isEmpty()) {
-        plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось определить библиотеки элементов"));
-        return;
-    }
-    const QList<KrvtMergedType> types = _collect_all_krvt_types(_workspace->sources());
-    if (types.isEmpty()) {
-        plain_box::warning(this, QStringLiteral("Ошибка"),
-                           QStringLiteral("Нет доступных KRVT типов в загруженных библиотеках"));
-        return;
-    }
-    QStringList titles;
-    for (const KrvtMergedType& type : types)
-        titles.append(type.title);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(
-        this, QStringLiteral("Назначить тип KRVT"),
-        QStringLiteral("Выберите KRVT тип для всех отфильтрованных элементов (") + QString::number(filtered.size()) +
-            QStringLiteral("):"),
-        titles, 0, false, &ok);
-    if (!ok || chosen.isEmpty())
-        return;
-
-    qsizetype count = 0;
-    qsizetype skipped = 0;
-    for (const auto& [body, elements] : std::as_const(groups)) {
-        const std::optional<int> position =
-            _find_krvt_type_index_by_title(elements.first(), chosen, parents, _workspace->sources());
-        if (!position) {
-            skipped += elements.size();
-            continue;
-        }
-        const QString text = QString::number(*position);
-        for (const xml::ElementPtr& elem : elements)
-            elem->set(QStringLiteral("Type"), text);
-        count += elements.size();
-    }
-    QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(count) +
-                  QStringLiteral(" элемент(ов)");
-    if (skipped > 0)
-        msg += QStringLiteral("\nПропущено (тип не найден в библиотеке): ") + QString::number(skipped);
-    plain_box::information(this, QStringLiteral("Готово"), msg);
-    on_elem_selected();
 }
 
 } // namespace kolmo

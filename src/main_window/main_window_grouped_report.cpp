@@ -3,7 +3,7 @@
 
 #include "dialogs/grouped_params_report_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "params/value_queries.h"
 
 namespace kolmo {

@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 
 #include "app/appearance_settings.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -31,7 +32,7 @@ void XMLParamEditor::_flash_history_items(const QList<QTreeWidgetItem*>& items) 
             frame->deleteLater();
     _history_flash_overlays.clear();
 
-    QWidget* viewport = tree_elems()->viewport();
+    QWidget* viewport = _tree_panel->tree_elems()->viewport();
     const QRect visible = viewport->rect();
     const QString style = flash_style();
     QSet<const QTreeWidgetItem*> seen;
@@ -39,9 +40,9 @@ void XMLParamEditor::_flash_history_items(const QList<QTreeWidgetItem*>& items) 
         if (!item || seen.contains(item))
             continue;
         seen.insert(item);
-        if (item->treeWidget() != tree_elems() || item->isHidden())
+        if (item->treeWidget() != _tree_panel->tree_elems() || item->isHidden())
             continue;
-        const QRect rect = tree_elems()->visualItemRect(item);
+        const QRect rect = _tree_panel->tree_elems()->visualItemRect(item);
         if (!rect.isValid() || !rect.intersects(visible))
             continue;
         auto* frame = new QFrame(viewport);

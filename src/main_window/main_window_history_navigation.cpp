@@ -1,12 +1,12 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
 #include "dialogs/change_history_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -28,7 +28,7 @@ QTreeWidgetItem* visible_row(const XMLParamEditor& window, const QString& key) {
 }
 
 QTreeWidgetItem* row_of_guid(const XMLParamEditor& window, const QString& guid) {
-    return guid.isEmpty() ? nullptr : window.guid_to_itemwidget().value(guid);
+    return guid.isEmpty() ? nullptr : window.tree_panel().guid_to_itemwidget().value(guid);
 }
 
 // Rows of the elements a step changed, in the step's order; repeats are left to the flash.
@@ -46,22 +46,22 @@ QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command
 
 XMLParamEditor::HistoryAnchor XMLParamEditor::_capture_history_selection() const {
     HistoryAnchor anchor;
-    for (const QTreeWidgetItem* row : tree_elems()->selectedItems())
-        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
+    for (const QTreeWidgetItem* row : _tree_panel->tree_elems()->selectedItems())
+        if (const std::optional<QString> key = _tree_panel->make_tree_key(row); key && !key->isEmpty())
             anchor.selected.append(*key);
-    for (const QTreeWidgetItem* row = tree_elems()->currentItem(); row; row = row->parent())
-        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
+    for (const QTreeWidgetItem* row = _tree_panel->tree_elems()->currentItem(); row; row = row->parent())
+        if (const std::optional<QString> key = _tree_panel->make_tree_key(row); key && !key->isEmpty())
             anchor.current_chain.append(*key);
     return anchor;
 }
 
 QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor& anchor) {
-    tree_elems()->clearSelection();
+    _tree_panel->tree_elems()->clearSelection();
     QList<QTreeWidgetItem*> restored;
     for (const QString& key : anchor.selected)
         if (QTreeWidgetItem* row = visible_row(*this, key))
             restored.append(row);
-    select_tree_rows(tree_elems(), restored);
+    select_tree_rows(_tree_panel->tree_elems(), restored);
     // A vanished or hidden current row gives way to its nearest visible ancestor.
     QTreeWidgetItem* chosen = nullptr;
     for (const QString& key : anchor.current_chain)
@@ -73,9 +73,9 @@ QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor&
         return nullptr;
     chosen->setSelected(true);
     // Without NoUpdate the extended selection would shrink to this one row.
-    tree_elems()->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
-    _expand_item_and_parents(chosen);
-    tree_elems()->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
+    _tree_panel->tree_elems()->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
+    _tree_panel->expand_item_and_parents(chosen);
+    _tree_panel->tree_elems()->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
     return chosen;
 }
 
@@ -87,7 +87,7 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
     if (rebuild_tree) {
         // The properties panel and the preview follow the selection once, below, not at each of the
         // selection changes the rebuild and the restore go through (each resolves the model file).
-        QSignalBlocker quiet(tree_elems());
+        QSignalBlocker quiet(_tree_panel->tree_elems());
         try {
             _rebuild_tree_and_indexes_preserve_filter(true, update, move);
             restored = _restore_history_selection(anchor);
@@ -97,7 +97,7 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
             throw;
         }
     } else {
-        restored = tree_elems()->currentItem();
+        restored = _tree_panel->tree_elems()->currentItem();
     }
     on_elem_selected();
     _refresh_parameter_edit_dialogs();

@@ -1,14 +1,14 @@
 // Commands on one loaded library from its tree row: rename, save alone, disconnect.
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/text.h"
 #include "library/item_children.h"
 #include "library/save_report_text.h"
 #include "library/xml_chars.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -2,12 +2,13 @@
 #include "dialogs/plain_message_box.h"
 #include "dialogs/file_dialogs.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 
 #include "app/error.h"
 #include "app/text.h"
 #include "library/save_baseline.h"
 #include "library/windows_name.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/load_progress.h"
 
 #include <QAction>
@@ -206,8 +207,8 @@ void XMLParamEditor::_rebuild_everything() {
 
 void XMLParamEditor::_restart_search() {
     QCoreApplication::processEvents();
-    search_le()->clear();
-    on_search_text_changed(QString());
+    _tree_panel->search_le()->clear();
+    _tree_panel->apply_search_text(QString());
     QCoreApplication::processEvents();
 }
 

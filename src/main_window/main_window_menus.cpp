@@ -1,9 +1,9 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/appearance_settings.h"
-#include "main_window/guarded_slot.h"
 #include "main_window/main_elements_tree_widget.h"
 
 #include <QAction>
@@ -111,12 +111,12 @@ void XMLParamEditor::_setup_menus() {
     view_menu->addSeparator();
     // The tree is built after the menus, so it is looked up when the action runs.
     connect(view_menu->addAction(QStringLiteral("Свернуть структуру")), &QAction::triggered, this, [this] {
-        if (tree_elems())
-            tree_elems()->collapseAll();
+        if (_tree_panel->tree_elems())
+            _tree_panel->tree_elems()->collapseAll();
     });
     connect(view_menu->addAction(QStringLiteral("Развернуть структуру")), &QAction::triggered, this, [this] {
-        if (tree_elems())
-            tree_elems()->expandAll();
+        if (_tree_panel->tree_elems())
+            _tree_panel->tree_elems()->expandAll();
     });
 
     QMenu* import_menu = menubar->addMenu(QStringLiteral("Загрузка"));

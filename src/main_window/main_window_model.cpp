@@ -1,9 +1,9 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/model_preview_panel.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "library/console.h"
 #include "models3d/widgets/model_viewer_widget.h"
 

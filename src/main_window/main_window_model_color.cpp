@@ -6,7 +6,7 @@
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "library/model_file_read.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_recolor.h"
 

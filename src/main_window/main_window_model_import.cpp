@@ -7,7 +7,7 @@
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
 #include "library/model_file_read.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "models3d/mesh_import.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_centering.h"

@@ -5,7 +5,6 @@
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/progress_dialog_sink.h"
-#include "main_window/guarded_slot.h"
 #include "workspace/folder_layout.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "dialogs/plain_message_box.h"
 #include "dialogs/property_order_dialog.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 namespace kolmo {
 

@@ -4,7 +4,7 @@
 
 #include "app/error.h"
 #include "library/library_backups.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"

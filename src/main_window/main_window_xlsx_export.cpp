@@ -1,6 +1,6 @@
 // The parameter template export and the change log workbook of the XLSX exchange.
 #include "main_window/xml_param_editor.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "dialogs/plain_message_box.h"

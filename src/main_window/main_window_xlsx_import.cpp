@@ -2,7 +2,7 @@
 // reports; reading, analysis, planning and application are the core's.
 #include "main_window/xml_param_editor.h"
 #include "dialogs/file_dialogs.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/constants.h"
 #include "app/error.h"

@@ -3,11 +3,12 @@
 #include "app/constants.h"
 #include "app/roles.h"
 #include "app/text.h"
+#include "dialogs/editor_services.h"
 #include "library/krvt_catalogue.h"
 #include "main_window/grouped_properties_delegate.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/guarded_slot.h"
 #include "main_window/property_rows.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "params/editor_glyphs.h"
 #include "params/property_display.h"
 #include "params/tag_conflicts.h"
@@ -32,8 +33,9 @@
 
 namespace kolmo {
 
-PropertiesPanel::PropertiesPanel(LibraryWorkspace& workspace, QWidget* parent)
-    : QGroupBox(QStringLiteral("Свойства выбранного элемента"), parent), _workspace(workspace),
+PropertiesPanel::PropertiesPanel(EditorServices& services, const QTreeWidget* element_tree, QWidget* parent)
+    : QGroupBox(QStringLiteral("Свойства выбранного элемента"), parent), _services(services),
+      _workspace(services.workspace()), _element_tree(element_tree),
       _param_filter_le(new QLineEdit()), _value_filter_le(new QLineEdit()), _krvt_type_combo(new QComboBox()),
       _tree_props(new QTreeWidget()), _btn_add(new QPushButton(QStringLiteral("Добавить"))),
       _btn_edit(new QPushButton(QStringLiteral("Редактировать"))), _btn_del(new QPushButton(QStringLiteral("Удалить"))),
@@ -94,7 +96,34 @@ PropertiesPanel::PropertiesPanel(LibraryWorkspace& workspace, QWidget* parent)
         if (_shown && elements.contains(_shown))
             run_guarded(window(), [this] { _refill(); });
     });
+    _connect_controls();
 }
+
+void PropertiesPanel::_connect_controls() {
+    // No exception may leave a slot: each handler reports its own failure in a box.
+    const auto guarded = [this](auto handler) {
+        return [this, handler](auto&&... args) { run_guarded(_box_parent(), [&] { (this->*handler)(args...); }); };
+    };
+    connect(_krvt_type_combo, &QComboBox::currentIndexChanged, this, guarded(&PropertiesPanel::_on_krvt_type_changed));
+    connect(_tree_props, &QTreeWidget::itemDoubleClicked, this,
+            [this] { run_guarded(_box_parent(), [this] { edit_property(); }); });
+    connect(_tree_props, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        run_guarded(_box_parent(), [&] { _on_property_type_clicked(item, column); });
+        run_guarded(_box_parent(), [&] { _on_property_value_clicked(item, column); });
+    });
+    connect(_tree_props, &QTreeWidget::customContextMenuRequested, this,
+            guarded(&PropertiesPanel::_on_props_context_menu));
+    for (QLineEdit* filter : {_param_filter_le, _value_filter_le})
+        connect(filter, &QLineEdit::textChanged, this,
+                [this] { run_guarded(_box_parent(), [this] { on_prop_filter_changed(); }); });
+    connect(_btn_add, &QPushButton::clicked, this, [this] { run_guarded(_box_parent(), [this] { add_property(); }); });
+    connect(_btn_edit, &QPushButton::clicked, this, [this] { run_guarded(_box_parent(), [this] { edit_property(); }); });
+    connect(_btn_del, &QPushButton::clicked, this, [this] { run_guarded(_box_parent(), [this] { delete_property(); }); });
+    connect(_btn_paste_props, &QPushButton::clicked, this,
+            [this] { run_guarded(_box_parent(), [this] { _paste_props_to_current(); }); });
+}
+
+QWidget* PropertiesPanel::_box_parent() const { return _services.dialog_parent(); }
 
 xml::ElementPtr PropertiesPanel::begin_selection(const QList<QTreeWidgetItem*>& selected) {
     _shown = nullptr;
@@ -200,9 +229,10 @@ void PropertiesPanel::show_element(const xml::ElementPtr& elem) {
         group_row->setExpanded(previous_group_state.isEmpty() || previous_group_state.value(group_row->text(0), true));
 }
 
-void PropertiesPanel::apply_krvt_choice(const QList<QTreeWidgetItem*>& selected) {
+void PropertiesPanel::_on_krvt_type_changed(int) {
     if (_krvt_updating)
         return;
+    const QList<QTreeWidgetItem*> selected = _element_tree->selectedItems();
     if (selected.isEmpty())
         return;
     const QString kind = tree_row_kind(selected.first());
@@ -219,7 +249,7 @@ void PropertiesPanel::apply_krvt_choice(const QList<QTreeWidgetItem*>& selected)
     elem->set(QStringLiteral("Type"), data.toMap().value(QStringLiteral("type")).toString());
 }
 
-void PropertiesPanel::apply_filters() {
+void PropertiesPanel::on_prop_filter_changed() {
     // Plain lower case: blanks and non-breaking spaces count as typed.
     const QString name_filter = ::kolmo::lower(_param_filter_le->text());
     const QString value_filter = ::kolmo::lower(_value_filter_le->text());
@@ -247,7 +277,7 @@ QSet<QString> PropertiesPanel::collect_groups() const {
     return names;
 }
 
-std::optional<QString> PropertiesPanel::pick_value(QTreeWidgetItem* row, const xml::ElementPtr& prop) {
+std::optional<QString> PropertiesPanel::_pick_value(QTreeWidgetItem* row, const xml::ElementPtr& prop) {
     const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
     if (!spec || (spec->kind() != u"combo" && spec->kind() != u"bool"))
         return std::nullopt;
@@ -272,7 +302,7 @@ std::optional<QString> PropertiesPanel::pick_value(QTreeWidgetItem* row, const x
     return picked->data().toString();
 }
 
-QTreeWidgetItem* PropertiesPanel::row_showing(const xml::ElementPtr& prop) const {
+QTreeWidgetItem* PropertiesPanel::_row_showing(const xml::ElementPtr& prop) const {
     for (int i = 0; i < _tree_props->topLevelItemCount(); ++i) {
         QTreeWidgetItem* group = _tree_props->topLevelItem(i);
         for (int c = 0; c < group->childCount(); ++c)
@@ -282,8 +312,8 @@ QTreeWidgetItem* PropertiesPanel::row_showing(const xml::ElementPtr& prop) const
     return nullptr;
 }
 
-void PropertiesPanel::show_row_tooltip(const xml::ElementPtr& prop, const QString& tooltip) {
-    if (QTreeWidgetItem* row = row_showing(prop))
+void PropertiesPanel::_show_row_tooltip(const xml::ElementPtr& prop, const QString& tooltip) {
+    if (QTreeWidgetItem* row = _row_showing(prop))
         for (int column = 0; column < _tree_props->columnCount(); ++column)
             row->setToolTip(column, tooltip);
 }
@@ -312,23 +342,25 @@ void PropertiesPanel::_refill() {
     show_element(elem);
 
     for (const xml::ElementPtr& prop : selected)
-        if (QTreeWidgetItem* row = row_showing(prop))
+        if (QTreeWidgetItem* row = _row_showing(prop))
             row->setSelected(true);
-    if (QTreeWidgetItem* row = current ? row_showing(current) : nullptr)
+    if (QTreeWidgetItem* row = current ? _row_showing(current) : nullptr)
         _tree_props->selectionModel()->setCurrentIndex(_tree_props->indexFromItem(row), QItemSelectionModel::NoUpdate);
     _tree_props->verticalScrollBar()->setValue(scrolled);
 }
 
-void PropertiesPanel::set_copy_buffer(std::optional<PropsCopyBuffer> buffer) { _copy_buffer = std::move(buffer); }
+void PropertiesPanel::set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) {
+    _props_copy_buffer = std::move(buffer);
+}
 
-void PropertiesPanel::copy_property(const xml::ElementPtr& prop) {
+void PropertiesPanel::_copy_property(const xml::ElementPtr& prop) {
     if (!prop)
         return;
-    _copy_buffer = _props_buffer_for_parameter(*prop);
+    _props_copy_buffer = _props_buffer_for_parameter(*prop);
     _btn_paste_props->setEnabled(true);
 }
 
-void PropertiesPanel::copy_property_group(const QString& group_name) {
+void PropertiesPanel::_copy_property_group(const QString& group_name) {
     for (int i = 0; i < _tree_props->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* group_row = _tree_props->topLevelItem(i);
         if (group_row->text(0) != group_name)
@@ -339,7 +371,7 @@ void PropertiesPanel::copy_property_group(const QString& group_name) {
             if (xml::ElementPtr prop = _row_element(group_row->child(c)))
                 props.append(prop);
         if (std::optional<PropsCopyBuffer> buf = _props_buffer_for_group(group_name, props)) {
-            _copy_buffer = std::move(buf);
+            _props_copy_buffer = std::move(buf);
             _btn_paste_props->setEnabled(true);
         }
         return;

@@ -1,7 +1,7 @@
 #include "main_window/property_rows.h"
 
 #include "app/roles.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 
 #include <QTreeWidget>
 

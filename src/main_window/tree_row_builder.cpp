@@ -5,7 +5,7 @@
 #include "library/item_children.h"
 #include "library/tree_key.h"
 #include "main_window/element_tree_row.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "workspace/element_walk.h"
 
 #include <QFont>

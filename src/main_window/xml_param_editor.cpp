@@ -5,7 +5,7 @@
 #include "app/constants.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
@@ -34,21 +34,20 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
             [this] { _add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
 
-    _tree_panel = new ElementTreePanel(*_workspace);
+    _tree_panel = new ElementTreePanel(*this);
     _connect_tree_context_menu();
 
     setup_undo_redo_shortcuts();
     _connect_parameter_edits();
 
-    _filtered_panel = new FilteredElementsPanel();
+    _filtered_panel = new FilteredElementsPanel(*this, *_tree_panel);
     _connect_filtered_panel();
     connect(_filtered_panel->export_excel_btn, &QToolButton::clicked, this, [this] { export_elements_to_xlsx(); });
     connect(_filtered_panel->import_excel_btn, &QToolButton::clicked, this, [this] { import_parameters_from_xlsx(); });
     connect(_filtered_panel->group_report_btn, &QToolButton::clicked, this, [this] { show_grouped_params_report(); });
 
-    _props_panel = new PropertiesPanel(*_workspace);
-    _connect_properties_panel(_props_panel);
-    _connect_props_clipboard();
+    _props_panel = new PropertiesPanel(*this, _tree_panel->tree_elems());
+    _connect_properties_panel();
 
     auto* left_splitter = new QSplitter(Qt::Vertical);
     left_splitter->addWidget(_tree_panel);
@@ -86,31 +85,12 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
         app->installEventFilter(this);
 }
 
-MainElementsTreeWidget* XMLParamEditor::tree_elems() const { return _tree_panel->tree_elems(); }
-QLineEdit* XMLParamEditor::search_le() const { return _tree_panel->search_le(); }
-const QHash<QString, QTreeWidgetItem*>& XMLParamEditor::guid_to_itemwidget() const {
-    return _tree_panel->guid_to_itemwidget();
-}
-QTreeWidget* XMLParamEditor::filtered_tree() const { return _filtered_panel->filtered_tree; }
-QGroupBox* XMLParamEditor::filtered_group() const { return _filtered_panel; }
-QLineEdit* XMLParamEditor::param_filter_le() const { return _props_panel->param_filter_le(); }
-QLineEdit* XMLParamEditor::value_filter_le() const { return _props_panel->value_filter_le(); }
-QComboBox* XMLParamEditor::krvt_type_combo() const { return _props_panel->krvt_type_combo(); }
-bool XMLParamEditor::krvt_updating() const { return _props_panel->krvt_updating(); }
-QTreeWidget* XMLParamEditor::tree_props() const { return _props_panel->tree_props(); }
-QPushButton* XMLParamEditor::btn_paste_props() const { return _props_panel->btn_paste_props(); }
-void XMLParamEditor::set_value_menu_exec(MenuExec exec) { _props_panel->set_value_menu_exec(std::move(exec)); }
-void XMLParamEditor::set_props_context_menu_exec(MenuExec exec) { _props_panel->set_context_menu_exec(std::move(exec)); }
-const std::optional<PropsCopyBuffer>& XMLParamEditor::props_copy_buffer() const { return _props_panel->copy_buffer(); }
-void XMLParamEditor::set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer) {
-    _props_panel->set_copy_buffer(std::move(buffer));
-}
 QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
 QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
 
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;
-    for (const QTreeWidgetItem* row : _ordered_tree_selection(tree_elems()->selectedItems()))
+    for (const QTreeWidgetItem* row : _tree_panel->ordered_tree_selection(_tree_panel->tree_elems()->selectedItems()))
         if (xml::ElementPtr elem = tree_row_element(row))
             out.append(elem);
     return out;

@@ -105,17 +105,7 @@ public:
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
-    MainElementsTreeWidget* tree_elems() const;
-    QLineEdit* search_le() const;
-    const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const;
-    QTreeWidget* filtered_tree() const;
-    QGroupBox* filtered_group() const;
-    QLineEdit* param_filter_le() const;
-    QLineEdit* value_filter_le() const;
-    QComboBox* krvt_type_combo() const;
-    bool krvt_updating() const;   // while the properties panel refills krvt_type_combo
-    QTreeWidget* tree_props() const;
-    QPushButton* btn_paste_props() const;
+    FilteredElementsPanel& filtered_panel() const { return *_filtered_panel; }
     ModelViewerWidget* model_viewer() const { return _model_viewer; }
     QPushButton* toggle_connections_btn() const;
     QSplitter* main_splitter() const { return _main_splitter; }
@@ -136,15 +126,10 @@ public:
     // Unset: the menu's own exec. Tests put their pick here.
     using MenuExec = std::function<QAction*(QMenu&, const QPoint&)>;
     void set_tree_context_menu_exec(MenuExec exec) { _exec_tree_context_menu = std::move(exec); }
-    void set_value_menu_exec(MenuExec exec);
-    void set_props_context_menu_exec(MenuExec exec);
     // Asks for a save target (caption, filter); the empty text when cancelled. Unset: the file dialog.
     using SavePathPrompt = std::function<QString(const QString& caption, const QString& filter)>;
     void set_save_path_prompt(SavePathPrompt prompt) { _save_path_prompt = std::move(prompt); }
 
-    // The parameter clipboard: none until the first copy.
-    const std::optional<PropsCopyBuffer>& props_copy_buffer() const;
-    void set_props_copy_buffer(std::optional<PropsCopyBuffer> buffer);
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
@@ -199,8 +184,8 @@ public:
     // ---- Grouped report ("Сводка" of the filtered elements panel)
     void show_grouped_params_report();
 
-    // ---- Loading, element tree, quick search, folders, renaming, deletion
-    // Element tree context menu and the per-library commands only it starts.
+    // ---- Loading, and the element tree's context menu with the per-library commands only it starts;
+    // the tree's own commands (folders, renaming, deletion, filtering by rows) are the panel's.
     // The menu of one request: its entries and what each runs. Built apart from showing it, so a
     // caller (or a test) can look at the real actions.
     struct TreeContextMenu {
@@ -222,17 +207,11 @@ public:
     void _rename_library(QTreeWidgetItem* item);
     void _save_single_library(QTreeWidgetItem* item);
     void _disconnect_library(QTreeWidgetItem* item);
-    void _filter_folder_contents(const QList<QTreeWidgetItem*>& items);
-    void _filter_selected_items(const QList<QTreeWidgetItem*>& items);
-    void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
-    // The filtered elements panel's list, redrawn from filtered_elements.
-    void update_filtered_tree();
     // "Поиск": the advanced filter dialog, its conditions applied as the active filter, and the
     // filter dropped together with every highlight of the element tree.
     void show_advanced_filter();
     void apply_advanced_filter(const QList<FilterCondition>& conditions, bool use_and_logic);
     void clear_filter();
-    void highlight_filtered_elements();
 
     // Opening commands. The slots ask for the path; the *_path methods do the work, so a caller
     // with a path (or a test) skips the file dialog.
@@ -249,28 +228,10 @@ public:
 
     // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
     void _refresh_tree_and_collect(bool preserve_state = false);
-    // The update says what the change did to the parameters, so the parameter index can be kept; a
-    // move that was all the change did moves one row (with preserve_tree_state) instead of all.
+    // The workspace rebuilt, the quick search kept (see ElementTreePanel::rebuild_preserving_search).
     void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
                                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
                                                    const std::optional<ElementMove>& move = std::nullopt);
-    std::optional<QString> _make_tree_key(const QTreeWidgetItem* item) const;
-    TreeState _capture_tree_state() const;
-    void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
-                             const std::optional<QString>& current_key);
-    void _expand_item_and_parents(QTreeWidgetItem* it);
-    // The outermost of the rows, in their order / in tree order.
-    QList<QTreeWidgetItem*> _filter_top_level_selected(const QList<QTreeWidgetItem*>& items) const;
-    QList<QTreeWidgetItem*> _ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
-    void on_search_text_changed(const QString& text);
-
-    // Folders, renaming and deletion; each starts from the row it acts on.
-    std::optional<QString> _prompt_valid_caption(const QString& title, const QString& label,
-                                                 const QString& default_text);
-    void _create_folder_under_tree_item(QTreeWidgetItem* item);
-    void _rename_folder_item(QTreeWidgetItem* item);
-    void _rename_element_item(QTreeWidgetItem* item);
-    void _delete_tree_items(const QList<QTreeWidgetItem*>& items);
 
     // Internal steps of the above.
     // Whether a load may replace the loaded set: asks when something is unsaved.
@@ -278,32 +239,11 @@ public:
     // Puts the new set in place and rebuilds; only then drops what belonged to the replaced set.
     void _replace_loaded_set(LibrarySet loaded, const QString& clear_reason);
 
-    // ---- Properties panel
-    void _connect_properties_panel(PropertiesPanel* panel);
+    // ---- Properties panel: its fill from the element tree's selection; the edits are the panel's.
+    PropertiesPanel& properties_panel() const { return *_props_panel; }
+    void _connect_properties_panel();
     void on_elem_selected();                 // the panel's only fill, from tree_elems' selection
-    void on_prop_selected();
-    void _on_krvt_type_changed(int index);
-    void _on_property_type_clicked(QTreeWidgetItem* item, int column);
-    void _on_property_value_clicked(QTreeWidgetItem* item, int column);
-    void add_property();
-    void edit_property();
-    void delete_property();
-    void on_prop_filter_changed();
-    QSet<QString> collect_groups() const;    // group names the panel shows, with NO_GROUP_TITLE
 
-    // Parameter clipboard: a parameter or a group copied from the panel's context menu, pasted
-    // without destroying what the targets hold; each paste and each tag set-up is one undo step.
-    void _connect_props_clipboard();
-    void _on_props_context_menu(const QPoint& pos);     // pos in tree_props' viewport
-    void _paste_props_to_current();
-    void _paste_props_to_filtered();
-    static QString _property_group_name(const QString& full_name);
-    PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, const PropsCopyBuffer& buf) const;
-    // Plans, asks, pastes in place and records one step; true when a step was recorded.
-    bool _paste_props_to_elements(const QList<xml::ElementPtr>& elements, const QString& target_label);
-    void _copy_property(const xml::ElementPtr& prop);
-    void _copy_property_group(const QString& group_name);
-    void _configure_property_tag_type(const xml::ElementPtr& prop);
 
     // Element clipboard: folders and elements copied with their model files, related folders and
     // KRVT types. Only the two copy commands replace it; a paste only reads it.
@@ -321,18 +261,13 @@ public:
     using PasteProgressObserver = std::function<void(QProgressDialog&)>;
     void set_paste_progress_observer(PasteProgressObserver observer) { _paste_progress_observer = std::move(observer); }
 
-    // ---- Filtered elements panel: one chosen row followed into the element tree, the list's context
-    // menu and the tools it starts over the selected rows or all filtered elements.
+    // ---- Filtered elements panel: the list's context menu and the tools it starts over the selected
+    // rows or all filtered elements.
     void _connect_filtered_panel();
-    void on_filtered_elem_selected();
-    void select_element_in_main_tree(const xml::ElementPtr& target_elem);
-    void _select_all_filtered_elements();
     TreeContextMenu _build_filtered_tree_context_menu(const QList<QTreeWidgetItem*>& selected_rows);
     void _on_filtered_tree_context_menu(const QPoint& pos);   // pos in filtered_tree's viewport
     void set_filtered_tree_context_menu_exec(MenuExec exec) { _exec_filtered_tree_context_menu = std::move(exec); }
     void _copy_filtered_elements_from_tree();
-    // One KRVT type by title for every filtered element, each library at its own catalogue position.
-    void _assign_krvt_type_to_filtered();
 
     // ---- Saving and guards
 
@@ -366,20 +301,7 @@ public:
 
     // ---- Undo keys, Edit menu, parameter snapshots, change history
 
-    // Parameter snapshot protocol: capture the elements an edit may change, change the XML and
-    // re-index the touched elements, then record one step of the elements that really changed.
-    xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& elem);
-    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
-    // True when one step was recorded; false when nothing changed or the undo manager refused.
-    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
-    // Puts a failed operation's elements back; the first error is thrown after all were tried.
-    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
-    // Commits one parameter edit: whether a step was recorded, or nothing when the commit failed
-    // and put every element back (its error is then shown in "Ошибка" and the panel refilled).
-    std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
-    // A change that failed before its commit: puts every element back now, shows the error (and a
-    // failed restore) in "Ошибка" and refills the properties panel.
-    void _abandon_parameter_edit(ParameterEdit& edit, const std::exception& error);
+    // Each parameter step recorded shows in the status line; a failed restore in a box.
     void _connect_parameter_edits();
     // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
     void _refresh_parameter_edit_dialogs();

@@ -4,6 +4,8 @@
 #include "dialogs/advanced_filter_condition_row.h"
 #include "dialogs/advanced_filter_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/filter_library.h"
 #include "support/item_builder.h"
@@ -173,8 +175,8 @@ private slots:
         QVERIFY(win->workspace().last_filter_conditions());
         QCOMPARE(*win->workspace().last_filter_conditions(),
                  (QList<FilterCondition>{{"Прочее|Цвет", "equals", "белый", "", "base"}}));
-        QCOMPARE(win->filtered_tree()->topLevelItemCount(), 3);
-        QCOMPARE(win->filtered_tree()->topLevelItem(2)->text(1), in_order.last());
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 3);
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(2)->text(1), in_order.last());
 
         // No match: an empty list, still the active filter.
         QCOMPARE(run_filter({"Прочее|Цвет", "равно", "синий"}),
@@ -198,7 +200,7 @@ private slots:
         load(tmp.filePath("lib.xml"));
         give_previous_filter();
         int marked = 0;
-        QList<QTreeWidgetItem*> stack{win->tree_elems()->topLevelItem(0)};
+        QList<QTreeWidgetItem*> stack{win->tree_panel().tree_elems()->topLevelItem(0)};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             row->setData(0, HIGHLIGHT_COLOR_ROLE, QColor(Qt::yellow));
@@ -211,8 +213,8 @@ private slots:
         QCOMPARE(boxes_shown_by([&] { win->clear_filter(); }), QList<ShownBox>{});
         QVERIFY(win->workspace().filtered_elements().isEmpty());
         QVERIFY(!win->workspace().last_filter_conditions());
-        QCOMPARE(win->filtered_tree()->topLevelItemCount(), 0);
-        stack = {win->tree_elems()->topLevelItem(0)};
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 0);
+        stack = {win->tree_panel().tree_elems()->topLevelItem(0)};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             QVERIFY(!row->data(0, HIGHLIGHT_COLOR_ROLE).isValid());

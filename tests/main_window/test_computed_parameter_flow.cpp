@@ -4,6 +4,8 @@
 // the busy guard, focusing a tested element, and the progress threshold of the test run.
 #include "dialogs/computed_parameter_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/synthetic_library.h"
@@ -79,7 +81,7 @@ struct Window {
     }
     void filter_all() {
         win.workspace().set_filter({win.workspace().all_items()});
-        win.update_filtered_tree();
+        win.filtered_panel().update_filtered_tree();
     }
     ElementPtr item(const QString& guid) const { return win.workspace().guid_to_element().value(guid); }
     ComputedParameterDialog* open() {
@@ -304,7 +306,7 @@ private slots:
         QCOMPARE(titles(boxes), QStringList{"Результат"});
         QCOMPARE(w.item("p1")->get(u"Caption"), QStringLiteral("Труба 1.5"));
         QCOMPARE(w.win.workspace().undo_manager().undo_stack().size(), steps);
-        QCOMPARE(w.win.guid_to_itemwidget().value(QStringLiteral("p1"))->text(0), QStringLiteral("Труба 1.5"));
+        QCOMPARE(w.win.tree_panel().guid_to_itemwidget().value(QStringLiteral("p1"))->text(0), QStringLiteral("Труба 1.5"));
     }
 
     void re_resolution_after_reload_and_deletion() {
@@ -350,8 +352,8 @@ private slots:
         d->widgets().test_formula_btn->click();
         const int row = 2; // p3
         emit d->widgets().results_table->cellDoubleClicked(row, 3);
-        QCOMPARE(w.win.tree_elems()->currentItem(), w.win.guid_to_itemwidget().value(QStringLiteral("p3")));
-        QCOMPARE(w.win.filtered_tree()->currentItem()->text(1), QStringLiteral("p3"));
+        QCOMPARE(w.win.tree_panel().tree_elems()->currentItem(), w.win.tree_panel().guid_to_itemwidget().value(QStringLiteral("p3")));
+        QCOMPARE(w.win.filtered_panel().filtered_tree->currentItem()->text(1), QStringLiteral("p3"));
         QCOMPARE(w.win.statusBar()->currentMessage(),
                  QStringLiteral("Проблемный элемент выделен в дереве и списке отфильтрованных"));
     }

@@ -3,7 +3,8 @@
 // xvfb-run); the offscreen platform ends every drag at once and is skipped here.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
@@ -73,8 +74,8 @@ class TestTreeDragLoop : public QObject {
     QMimeData mime;
     std::unique_ptr<XMLParamEditor> w;
 
-    QTreeWidgetItem* row(const char* guid) const { return w->guid_to_itemwidget().value(QString::fromLatin1(guid)); }
-    MainElementsTreeWidget* tree() const { return w->tree_elems(); }
+    QTreeWidgetItem* row(const char* guid) const { return w->tree_panel().guid_to_itemwidget().value(QString::fromLatin1(guid)); }
+    MainElementsTreeWidget* tree() const { return w->tree_panel().tree_elems(); }
     QPoint middle(const char* guid) const { return tree()->visualItemRect(row(guid)).center(); }
     QStringList captions_under(const xml::ElementPtr& parent) const {
         QStringList out;

@@ -2,7 +2,8 @@
 // values, the report, the copy buffer's life and the refusals.
 #include "main_window/copy_progress_window.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/hostile_files.h"
 #include "support/isolated_user_dirs.h"
@@ -60,7 +61,7 @@ class ElementCopyTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
     QList<Progress> seen_progress;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
 
@@ -80,7 +81,7 @@ class ElementCopyTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         answer_boxes([&] { win->_load_xml_path(path); });
         QCOMPARE(win->workspace().sources().size(), 1);
-        win->tree_elems()->expandAll();
+        win->tree_panel().tree_elems()->expandAll();
         seen_progress.clear();
         win->set_copy_progress_observer([this](const CopyProgressWindow& w) {
             QVERIFY(w.isVisible());
@@ -94,7 +95,7 @@ class ElementCopyTest : public QObject {
     QList<SeenBox> copy_rows(const QStringList& guids) {
         QList<QTreeWidgetItem*> rows;
         for (const QString& g : guids)
-            rows.append(g == u"lib" ? win->tree_elems()->topLevelItem(0) : row(g));
+            rows.append(g == u"lib" ? win->tree_panel().tree_elems()->topLevelItem(0) : row(g));
         StdoutCapture quiet;
         return answer_boxes([&] { win->_copy_tree_items(rows); });
     }
@@ -102,10 +103,10 @@ class ElementCopyTest : public QObject {
     // Opens the real tree menu on the clicked row with the rows selected; returns the captions and
     // the copy entry's place after the separator that follows "Удалить".
     QStringList menu_for(const QStringList& selected, const QString& clicked, const QString& choose = QString()) {
-        win->tree_elems()->clearSelection();
+        win->tree_panel().tree_elems()->clearSelection();
         for (const QString& g : selected)
-            (g == u"lib" ? win->tree_elems()->topLevelItem(0) : row(g))->setSelected(true);
-        QTreeWidgetItem* target = clicked == u"lib" ? win->tree_elems()->topLevelItem(0) : row(clicked);
+            (g == u"lib" ? win->tree_panel().tree_elems()->topLevelItem(0) : row(g))->setSelected(true);
+        QTreeWidgetItem* target = clicked == u"lib" ? win->tree_panel().tree_elems()->topLevelItem(0) : row(clicked);
         QStringList captions;
         win->set_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             for (QAction* a : menu.actions())
@@ -113,7 +114,7 @@ class ElementCopyTest : public QObject {
             return choose.isEmpty() ? nullptr : action_named(menu, choose);
         });
         StdoutCapture quiet;
-        answer_boxes([&] { win->_on_main_tree_context_menu(win->tree_elems()->visualItemRect(target).center()); });
+        answer_boxes([&] { win->_on_main_tree_context_menu(win->tree_panel().tree_elems()->visualItemRect(target).center()); });
         return captions;
     }
 

@@ -4,7 +4,8 @@
 #include "app/roles.h"
 #include "library/zip_reader.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
@@ -58,8 +59,8 @@ class ElementPasteWindowTest : public QObject {
     QString target_path;
     QStringList labels;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
-    QTreeWidgetItem* library_row(int i) { return win->tree_elems()->topLevelItem(i); }
+    QTreeWidgetItem* row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* library_row(int i) { return win->tree_panel().tree_elems()->topLevelItem(i); }
     xml::ElementPtr target_body() { return win->workspace().sources().at(1)->body; }
 
     void load() {
@@ -87,7 +88,7 @@ class ElementPasteWindowTest : public QObject {
         boxes_shown_by([&] { win->_load_xml_path(source); });
         boxes_shown_by([&] { win->_add_library_path(target_path); });
         QCOMPARE(win->workspace().sources().size(), 2);
-        win->tree_elems()->expandAll();
+        win->tree_panel().tree_elems()->expandAll();
         labels.clear();
         win->set_paste_progress_observer([this](QProgressDialog& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("В процессе"));
@@ -128,7 +129,7 @@ class ElementPasteWindowTest : public QObject {
 
     QStringList menu_on(const QString& clicked, const QStringList& selected, const QString& choose = {},
                         const QHash<QString, QString>& answers = {}, QList<Seen>* seen = nullptr) {
-        win->tree_elems()->clearSelection();
+        win->tree_panel().tree_elems()->clearSelection();
         for (const QString& g : selected)
             row(g)->setSelected(true);
         QTreeWidgetItem* target = clicked == "tgt" ? library_row(1) : clicked == "src" ? library_row(0) : row(clicked);
@@ -140,7 +141,7 @@ class ElementPasteWindowTest : public QObject {
             return choose.isEmpty() ? nullptr : action_named(menu, choose);
         });
         const QList<Seen> boxes =
-            answering([&] { win->_on_main_tree_context_menu(win->tree_elems()->visualItemRect(target).center()); }, answers);
+            answering([&] { win->_on_main_tree_context_menu(win->tree_panel().tree_elems()->visualItemRect(target).center()); }, answers);
         if (seen)
             *seen = boxes;
         return captions;

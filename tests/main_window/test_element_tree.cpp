@@ -3,7 +3,7 @@
 #include "app/roles.h"
 #include "main_window/element_tree_row.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/tree_row_builder.h"
 #include "main_window/xml_param_editor.h"
@@ -47,7 +47,7 @@ void describe(const QTreeWidgetItem* row, int depth, QStringList& out) {
         describe(row->child(i), depth + 1, out);
 }
 
-QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.guid_to_itemwidget().value(guid); }
+QTreeWidgetItem* row_of(XMLParamEditor& w, const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
 
 const QString PIPES = QStringLiteral(R"(<Stg><Body Caption="Трубы"><Items aType="0">
   <Item Guid="f1" Caption="Арматура"><Items aType="0">
@@ -94,7 +94,7 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     test::adopt_libraries(w.workspace(), {body}, QStringLiteral("C:\\Libs\\pipes.libx"));
     w._refresh_tree_and_collect(false);
 
-    QCOMPARE(outline(w.tree_elems()), (QStringList{
+    QCOMPARE(outline(w.tree_panel().tree_elems()), (QStringList{
                                         QStringLiteral("📄 Трубы (pipes.libx) | pipes.libx"),
                                         QStringLiteral("  📁 Арматура | f1"),
                                         QStringLiteral("    Кран | e1"),
@@ -105,7 +105,7 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
                                         QStringLiteral("  📂 Пробелы | f3"),
                                         QStringLiteral("  Труба | e2"),
                                     }));
-    QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* lib = w.tree_panel().tree_elems()->topLevelItem(0);
     QCOMPARE(tree_row_kind(lib), ROW_KIND_FILE);
     QCOMPARE(tree_row_element(lib), body);
     QCOMPARE(lib->toolTip(0), QStringLiteral("pipes.libx\nТрубы"));
@@ -144,12 +144,12 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     // Keys: the library row under its file key and its Body's key; every other row under its own.
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value("file::pipes.libx"), lib);
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value(xml_tree_key(*body)), lib);
-    QCOMPARE(w._make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
-    QCOMPARE(w._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
+    QCOMPARE(w.tree_panel().make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
+    QCOMPARE(w.tree_panel().make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().size(), 10);
-    QCOMPARE(w._make_tree_key(nullptr), std::nullopt);
+    QCOMPARE(w.tree_panel().make_tree_key(nullptr), std::nullopt);
     QTreeWidgetItem stray(QStringList{"x", "y"});
-    QCOMPARE(w._make_tree_key(&stray), std::nullopt);
+    QCOMPARE(w.tree_panel().make_tree_key(&stray), std::nullopt);
 
     // Without preserved state the tree comes back fully expanded.
     QVERIFY(folder->isExpanded());
@@ -165,7 +165,7 @@ void TestElementTree::children_are_shown_in_caption_order() {
       </Items><Item Caption="а" Content="1"/></Body></Stg>)"))});
     w._refresh_tree_and_collect(false);
     QStringList order;
-    QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* lib = w.tree_panel().tree_elems()->topLevelItem(0);
     for (int i = 0; i < lib->childCount(); ++i)
         order << (lib->child(i)->text(1) == u"none" ? QStringLiteral("-") : lib->child(i)->text(0));
     QCOMPARE(order, (QStringList{"10", "9", "Z", "А", "а", "б", "в", "📂 я", "ё", "-"}));
@@ -202,9 +202,9 @@ void TestElementTree::library_names_and_captions() {
         parsed.append(body_of(b));
     test::adopt_libraries(w.workspace(), parsed, loaded_file_path);
     w._refresh_tree_and_collect(false);
-    QCOMPARE(w.tree_elems()->topLevelItemCount(), rows.size());
+    QCOMPARE(w.tree_panel().tree_elems()->topLevelItemCount(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        QTreeWidgetItem* lib = w.tree_elems()->topLevelItem(i);
+        QTreeWidgetItem* lib = w.tree_panel().tree_elems()->topLevelItem(i);
         QCOMPARE(lib->text(0), rows[i]);
         QCOMPARE(lib->toolTip(0), tips[i]);
         QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value(file_tree_key(lib->text(1))), lib);
@@ -220,7 +220,7 @@ void TestElementTree::repeated_guid_leads_to_the_later_row() {
     w._refresh_tree_and_collect(false);
     QCOMPARE(w.workspace().all_items().size(), 2);
     QCOMPARE(w.workspace().guid_to_element().value("g")->get(u"Caption"), QStringLiteral("second"));
-    QCOMPARE(w.guid_to_itemwidget().value("g")->text(0), QStringLiteral("second"));
+    QCOMPARE(w.tree_panel().guid_to_itemwidget().value("g")->text(0), QStringLiteral("second"));
     QCOMPARE(w.workspace().guid_to_path("g"), QStringLiteral("Библиотека > B > second"));
 }
 
@@ -228,36 +228,36 @@ void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)}, QStringLiteral("pipes.libx"));
     w._refresh_tree_and_collect(false);
-    w.tree_elems()->collapseAll();
+    w.tree_panel().tree_elems()->collapseAll();
     // An expanded folder inside a collapsed one stays so; a multiple selection and a current row
     // outside it come back as they were.
     row_of(w, "f1")->setExpanded(false);
     row_of(w, "f2")->setExpanded(true);
     row_of(w, "e3")->setExpanded(true);
-    w.tree_elems()->clearSelection();
+    w.tree_panel().tree_elems()->clearSelection();
     row_of(w, "e1")->setSelected(true);
     row_of(w, "e2")->setSelected(true);
-    w.tree_elems()->selectionModel()->setCurrentIndex(w.tree_elems()->indexFromItem(row_of(w, "f3")),
+    w.tree_panel().tree_elems()->selectionModel()->setCurrentIndex(w.tree_panel().tree_elems()->indexFromItem(row_of(w, "f3")),
                                                     QItemSelectionModel::NoUpdate);
 
     w._refresh_tree_and_collect(true);
     QVERIFY(!row_of(w, "f1")->isExpanded());
     QVERIFY(row_of(w, "f2")->isExpanded());
     QVERIFY(row_of(w, "e3")->isExpanded());
-    QVERIFY(!w.tree_elems()->topLevelItem(0)->isExpanded());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
     QStringList selected;
-    for (QTreeWidgetItem* r : w.tree_elems()->selectedItems())
+    for (QTreeWidgetItem* r : w.tree_panel().tree_elems()->selectedItems())
         selected << r->text(1);
     selected.sort();
     QCOMPARE(selected, (QStringList{"e1", "e2"}));
-    QCOMPARE(w.tree_elems()->currentItem(), row_of(w, "f3"));
+    QCOMPARE(w.tree_panel().tree_elems()->currentItem(), row_of(w, "f3"));
 
     // An empty tree captures nothing and restoring that changes nothing.
     XMLParamEditor empty;
-    const TreeState s = empty._capture_tree_state();
+    const TreeState s = empty.tree_panel().capture_tree_state();
     QVERIFY(s.expanded.isEmpty() && s.selected.isEmpty() && !s.current_key);
     empty._refresh_tree_and_collect(true);
-    QCOMPARE(empty.tree_elems()->topLevelItemCount(), 0);
+    QCOMPARE(empty.tree_panel().tree_elems()->topLevelItemCount(), 0);
     QVERIFY(empty.tree_panel().tree_key_to_itemwidget().isEmpty() && empty.workspace().all_items().isEmpty());
 }
 
@@ -265,14 +265,14 @@ void TestElementTree::state_follows_a_moved_element() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    w.tree_elems()->collapseAll();
-    w.tree_elems()->setCurrentItem(row_of(w, "e4"));
+    w.tree_panel().tree_elems()->collapseAll();
+    w.tree_panel().tree_elems()->setCurrentItem(row_of(w, "e4"));
     const xml::ElementPtr moved = w.workspace().guid_to_element().value("e4");
     QVERIFY(w.workspace()._move_item_xml(moved, w.workspace().guid_to_element().value("f2")));
     w._refresh_tree_and_collect(true);
     QTreeWidgetItem* row = row_of(w, "e4");
     QCOMPARE(row->parent(), row_of(w, "f2"));
-    QCOMPARE(w.tree_elems()->currentItem(), row);
+    QCOMPARE(w.tree_panel().tree_elems()->currentItem(), row);
     QVERIFY(row->isSelected());
     QCOMPARE(row_of(w, "f2")->text(0), QStringLiteral("📁 Пустая"));
 }
@@ -281,7 +281,7 @@ void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES), body_of(R"(<Stg><Body><Items><Item Guid="o1" Caption="Other" Content="1"/></Items></Body></Stg>)")});
     w._refresh_tree_and_collect(false);
-    QTreeWidgetItem* lib1 = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* lib1 = w.tree_panel().tree_elems()->topLevelItem(0);
     const auto guids = [](const QList<QTreeWidgetItem*>& rows) {
         QStringList out;
         for (auto* r : rows)
@@ -289,15 +289,15 @@ void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
         return out;
     };
     // Element with its grandparent folder (the folder between not chosen): only the grandparent.
-    QCOMPARE(guids(w._ordered_tree_selection({row_of(w, "o1"), row_of(w, "e4"), row_of(w, "e2"), row_of(w, "e3")})),
+    QCOMPARE(guids(w.tree_panel().ordered_tree_selection({row_of(w, "o1"), row_of(w, "e4"), row_of(w, "e2"), row_of(w, "e3")})),
              (QStringList{"e3", "e2", "o1"}));
-    QCOMPARE(guids(w._filter_top_level_selected({row_of(w, "e2"), row_of(w, "e4"), row_of(w, "e3")})),
+    QCOMPARE(guids(w.tree_panel().filter_top_level_selected({row_of(w, "e2"), row_of(w, "e4"), row_of(w, "e3")})),
              (QStringList{"e2", "e3"}));
-    QCOMPARE(w._ordered_tree_selection({row_of(w, "e1"), lib1}), (QList<QTreeWidgetItem*>{lib1}));
-    QVERIFY(w._ordered_tree_selection({}).isEmpty());
+    QCOMPARE(w.tree_panel().ordered_tree_selection({row_of(w, "e1"), lib1}), (QList<QTreeWidgetItem*>{lib1}));
+    QVERIFY(w.tree_panel().ordered_tree_selection({}).isEmpty());
     // Hidden rows count by their place among all siblings.
     row_of(w, "f1")->setHidden(true);
-    QCOMPARE(guids(w._ordered_tree_selection({row_of(w, "e2"), row_of(w, "f1")})), (QStringList{"f1", "e2"}));
+    QCOMPARE(guids(w.tree_panel().ordered_tree_selection({row_of(w, "e2"), row_of(w, "f1")})), (QStringList{"f1", "e2"}));
 }
 
 void TestElementTree::very_deep_nesting_builds_and_searches() {
@@ -316,10 +316,10 @@ void TestElementTree::very_deep_nesting_builds_and_searches() {
     w._refresh_tree_and_collect(true);
     QCOMPARE(w.workspace().guid_to_element().size(), 3000);
     QCOMPARE(w.workspace().guid_to_path("2"), QStringLiteral("Библиотека > x > x > x"));
-    w.search_le()->setText(QStringLiteral("2999"));
+    w.tree_panel().search_le()->setText(QStringLiteral("2999"));
     QVERIFY(!row_of(w, "2999")->isHidden());
     QVERIFY(row_of(w, "0")->isExpanded());
-    w.search_le()->clear();
+    w.tree_panel().search_le()->clear();
     QVERIFY(!row_of(w, "0")->isExpanded());
 }
 
@@ -334,7 +334,7 @@ void TestElementTree::new_elements_are_marked_in_both_columns() {
         for (int c = 0; c < 2; ++c)
             QCOMPARE(row_of(w, g)->data(c, NEW_ELEMENT_ROLE), QVariant(true));
     QVERIFY(!row_of(w, "e2")->data(0, NEW_ELEMENT_ROLE).isValid());
-    QVERIFY(!w.tree_elems()->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->data(0, NEW_ELEMENT_ROLE).isValid());
     QVERIFY(w.tree_panel().highlighted_items().isEmpty());
 }
 
@@ -344,8 +344,8 @@ void TestElementTree::tree_key_texts_find_exactly_their_rows() {
     w._refresh_tree_and_collect(false);
     const TreeKeyRows& keys = w.tree_panel().tree_key_to_itemwidget();
     // Every row is found by the key it gives.
-    walk_tree_rows(w.tree_elems(), [&](QTreeWidgetItem* row) {
-        const std::optional<QString> key = w._make_tree_key(row);
+    walk_tree_rows(w.tree_panel().tree_elems(), [&](QTreeWidgetItem* row) {
+        const std::optional<QString> key = w.tree_panel().make_tree_key(row);
         QVERIFY(key);
         QCOMPARE(keys.value(*key), row);
     });
@@ -365,19 +365,19 @@ void TestElementTree::a_restored_selection_is_one_change() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    QSignalSpy changes(w.tree_elems(), &QTreeWidget::itemSelectionChanged);
+    QSignalSpy changes(w.tree_panel().tree_elems(), &QTreeWidget::itemSelectionChanged);
     // However many rows are selected, the rebuild changes the selection as often (the views and
     // the properties panel follow each change).
     QList<qsizetype> counts;
     for (const QStringList& chosen : {QStringList{"e1"}, QStringList{"e1", "e2", "e3", "e4", "f2", "f3"}}) {
-        w.tree_elems()->clearSelection();
+        w.tree_panel().tree_elems()->clearSelection();
         for (const QString& guid : chosen)
             row_of(w, guid)->setSelected(true);
         changes.clear();
         w._refresh_tree_and_collect(true);
         counts << changes.size();
         QStringList selected;
-        for (QTreeWidgetItem* r : w.tree_elems()->selectedItems()) {
+        for (QTreeWidgetItem* r : w.tree_panel().tree_elems()->selectedItems()) {
             QVERIFY(r->isSelected());
             selected << r->text(1);
         }

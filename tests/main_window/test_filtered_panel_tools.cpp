@@ -2,8 +2,11 @@
 // one row into the element tree, the context menu's captions and enabling, copying the selected rows
 // through the real copy buffer, and one KRVT type for all filtered elements per library.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/menu_entries.h"
@@ -57,7 +60,7 @@ class FilteredPanelToolsTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
 
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
-    QTreeWidgetItem* tree_row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* tree_row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     // Libraries p (X at 2), q (X at 0) and r (no X).
     void load(const QList<QStringList>& catalogues = {{"A", "", "X"}, {"X", "A"}, {"B"}}) {
@@ -79,13 +82,13 @@ class FilteredPanelToolsTest : public QObject {
 
     void filter(const QList<xml::ElementPtr>& elements) {
         win->workspace().set_filter({elements});
-        win->update_filtered_tree();
+        win->filtered_panel().update_filtered_tree();
     }
 
     void select_rows(const QList<int>& rows) {
-        win->filtered_tree()->clearSelection();
+        win->filtered_panel().filtered_tree->clearSelection();
         for (int r : rows)
-            win->filtered_tree()->topLevelItem(r)->setSelected(true);
+            win->filtered_panel().filtered_tree->topLevelItem(r)->setSelected(true);
     }
 
     // Opens the real menu; returns its captions, choosing the named entry when given.
@@ -108,22 +111,22 @@ private slots:
     void one_row_follows_many_do_not() {
         load();
         filter({elem("p-2"), elem("q-1"), elem("r-1")});
-        win->tree_elems()->collapseAll();
-        win->tree_elems()->setCurrentItem(tree_row("r-2"));
+        win->tree_panel().tree_elems()->collapseAll();
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("r-2"));
         select_rows({1});
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
-        QCOMPARE(win->tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{tree_row("q-1")});
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{tree_row("q-1")});
         QVERIFY(tree_row("q-1")->parent()->isExpanded());
-        QVERIFY(win->tree_props()->topLevelItemCount() > 0);   // its properties are shown
+        QVERIFY(win->properties_panel().tree_props()->topLevelItemCount() > 0);   // its properties are shown
         // Extending to two rows, or selecting all, leaves the tree as it is.
-        win->filtered_tree()->topLevelItem(2)->setSelected(true);
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
-        win->_select_all_filtered_elements();
-        QCOMPARE(win->filtered_tree()->selectedItems().size(), 3);
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("q-1"));
+        win->filtered_panel().filtered_tree->topLevelItem(2)->setSelected(true);
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
+        win->filtered_panel()._select_all_filtered_elements();
+        QCOMPARE(win->filtered_panel().filtered_tree->selectedItems().size(), 3);
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
         // Back to one row: the tree follows again.
         select_rows({0});
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("p-2"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("p-2"));
     }
 
     void row_without_tree_row_changes_nothing() {
@@ -131,13 +134,13 @@ private slots:
         const xml::ElementPtr stray = xml::Element::create(QStringLiteral("Item"));
         stray->set(QStringLiteral("Guid"), QStringLiteral("nowhere"));
         filter({stray, nullptr});
-        win->tree_elems()->setCurrentItem(tree_row("p-1"));
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("p-1"));
         const QList<SeenBox> boxes = answer_boxes([&] {
             select_rows({0});
             select_rows({1});
         });
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(win->tree_elems()->currentItem(), tree_row("p-1"));
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("p-1"));
     }
 
     void menu_captions_and_enabling_data() {
@@ -175,11 +178,11 @@ private slots:
         QFETCH(QStringList, expected);
         load();
         if (with_buffer) {
-            win->_copy_property(elem("p-1")->find(u"Properties")->find(u"Property"));
-            std::optional<PropsCopyBuffer> buffer = win->props_copy_buffer();
+            win->properties_panel()._copy_property(elem("p-1")->find(u"Properties")->find(u"Property"));
+            std::optional<PropsCopyBuffer> buffer = win->properties_panel().props_copy_buffer();
             QVERIFY(buffer);
             buffer->label = QStringLiteral("Г|П");
-            win->set_props_copy_buffer(buffer);
+            win->properties_panel().set_props_copy_buffer(buffer);
         }
         const QList<xml::ElementPtr> all{elem("p-1"), elem("q-2"), elem("r-1")};
         filter(all.mid(0, filtered));
@@ -199,7 +202,7 @@ private slots:
         filter({elem("p-1"), elem("q-2"), elem("r-1")});
         select_rows({});
         open_menu(QStringLiteral("Выбрать все"));
-        QCOMPARE(win->filtered_tree()->selectedItems().size(), 3);
+        QCOMPARE(win->filtered_panel().filtered_tree->selectedItems().size(), 3);
         select_rows({2, 0});
         QList<SeenBox> boxes;
         {
@@ -214,7 +217,7 @@ private slots:
         for (const ClipboardEntry& e : win->_copy_buffer()->entries)
             copied << e.xml_element->get(u"Guid");
         QStringList in_selection_order;
-        for (QTreeWidgetItem* r : win->filtered_tree()->selectedItems())
+        for (QTreeWidgetItem* r : win->filtered_panel().filtered_tree->selectedItems())
             in_selection_order << r->text(1);
         QCOMPARE(copied, in_selection_order);
         // A menu closed without a choice changes nothing.
@@ -244,8 +247,8 @@ private slots:
         load();
         const xml::ElementPtr loose = xml::Element::create(QStringLiteral("Item"));
         filter({elem("p-1"), elem("q-1"), loose, elem("r-1"), elem("p-2"), elem("q-2")});
-        win->tree_elems()->setCurrentItem(tree_row("p-1"));
-        const QList<SeenModal> seen = answer_modals([&] { win->_assign_krvt_type_to_filtered(); },
+        win->tree_panel().tree_elems()->setCurrentItem(tree_row("p-1"));
+        const QList<SeenModal> seen = answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); },
                                                     {ScriptedAnswer::typed(QStringLiteral("X"))});
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].title, QStringLiteral("Назначить тип KRVT"));
@@ -261,14 +264,14 @@ private slots:
         QCOMPARE(elem("r-1")->get(u"Type"), QStringLiteral("0"));
         QVERIFY(!loose->hasAttribute(u"Type"));
         // The properties panel shows the new type of the selected element.
-        QCOMPARE(win->krvt_type_combo()->currentText(), QStringLiteral("X"));
+        QCOMPARE(win->properties_panel().krvt_type_combo()->currentText(), QStringLiteral("X"));
     }
 
     void krvt_cancel_changes_nothing() {
         load();
         filter({elem("p-1"), elem("q-1")});
         const QList<SeenModal> seen =
-            answer_modals([&] { win->_assign_krvt_type_to_filtered(); }, {ScriptedAnswer::cancel()});
+            answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::cancel()});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(elem("p-1")->get(u"Type"), QStringLiteral("0"));
         QCOMPARE(elem("q-1")->get(u"Type"), QStringLiteral("0"));
@@ -292,7 +295,7 @@ private slots:
             filter({xml::Element::create(QStringLiteral("Item")), nullptr});
         else if (case_ == 2)
             filter({elem("p-1")});
-        const QList<SeenBox> boxes = answer_boxes([&] { win->_assign_krvt_type_to_filtered(); });
+        const QList<SeenBox> boxes = answer_boxes([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, title);
         QCOMPARE(boxes[0].text, text);

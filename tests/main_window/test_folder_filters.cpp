@@ -2,8 +2,11 @@
 // and texts of the filters with and without the quick search, the filtered panel they fill, and
 // the type positions written past untitled catalogue entries.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/scripted_answers.h"
@@ -41,8 +44,8 @@ class FolderFiltersTest : public QObject {
     QTemporaryDir tmp;
     std::unique_ptr<XMLParamEditor> win;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
-    QTreeWidgetItem* library_row() { return win->tree_elems()->topLevelItem(0); }
+    QTreeWidgetItem* row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* library_row() { return win->tree_panel().tree_elems()->topLevelItem(0); }
     QString type_of(const QString& guid) {
         const auto e = win->workspace().guid_to_element().value(guid);
         return e->hasAttribute(u"Type") ? e->get(u"Type") : QStringLiteral("<none>");
@@ -93,11 +96,11 @@ private slots:
         QFETCH(QString, box);
         // An earlier result and an active filter, to see what a filter replaces and what a refusal keeps.
         win->workspace().set_filter({{win->workspace().guid_to_element().value("e3")}, QList<FilterCondition>{}});
-        win->search_le()->setText(search);
+        win->tree_panel().search_le()->setText(search);
         QList<QTreeWidgetItem*> items;
         for (const QString& g : rows)
             items << (g == u"lib" ? library_row() : row(g));
-        const auto boxes = answer_boxes([&] { win->_filter_folder_contents(items); });
+        const auto boxes = answer_boxes([&] { win->tree_panel()._filter_folder_contents(items); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title + QStringLiteral(": ") + boxes[0].text, box);
         if (found.isEmpty()) {
@@ -107,25 +110,25 @@ private slots:
         }
         QCOMPARE(guids(win->workspace().filtered_elements()), found);
         QVERIFY(!win->workspace().last_filter_conditions());
-        QCOMPARE(win->filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
-        QCOMPARE(win->filtered_tree()->topLevelItemCount(), found.size());
-        QCOMPARE(win->filtered_tree()->topLevelItem(0)->text(1), found.first());
-        QCOMPARE(win->filtered_tree()->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
-        QCOMPARE(tree_row_element(win->filtered_tree()->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
+        QCOMPARE(win->filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), found.size());
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(0)->text(1), found.first());
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
+        QCOMPARE(tree_row_element(win->filtered_panel().filtered_tree->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
     }
 
     void selection_filter() {
-        auto boxes = answer_boxes([&] { win->_filter_selected_items({row("e3"), row("e1"), row("e3")}); });
+        auto boxes = answer_boxes([&] { win->tree_panel()._filter_selected_items({row("e3"), row("e1"), row("e3")}); });
         QCOMPARE(boxes[0].title, QStringLiteral("Отфильтровано"));
         QCOMPARE(boxes[0].text, "Выбрано элементов: 2" + HINT);
         QCOMPARE(guids(win->workspace().filtered_elements()), (QStringList{"e3", "e1"}));
 
-        auto* bare = new QTreeWidgetItem(win->tree_elems());
-        boxes = answer_boxes([&] { win->_filter_selected_items({bare}); });
+        auto* bare = new QTreeWidgetItem(win->tree_panel().tree_elems());
+        boxes = answer_boxes([&] { win->tree_panel()._filter_selected_items({bare}); });
         QCOMPARE(boxes[0].title + ": " + boxes[0].text,
                  QStringLiteral("Информация: Среди выбранных нет элементов для фильтрации"));
         QCOMPARE(guids(win->workspace().filtered_elements()), (QStringList{"e3", "e1"}));
-        QVERIFY(answer_boxes([&] { win->_filter_selected_items({}); }).isEmpty());
+        QVERIFY(answer_boxes([&] { win->tree_panel()._filter_selected_items({}); }).isEmpty());
     }
 
     // Catalogue by position: 0 "A", 1 untitled, 2 "B", 3 "A".
@@ -150,10 +153,10 @@ private slots:
         QFETCH(QStringList, types);
         QFETCH(QString, report);
         // Hidden and collapsed rows count like the others.
-        win->search_le()->setText(QStringLiteral("Папка"));
-        win->tree_elems()->collapseAll();
+        win->tree_panel().search_le()->setText(QStringLiteral("Папка"));
+        win->tree_panel().tree_elems()->collapseAll();
         QTreeWidgetItem* item = target == u"lib" ? library_row() : row(target);
-        const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(item); }, {ScriptedAnswer::typed(pick)});
+        const auto seen = answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(item); }, {ScriptedAnswer::typed(pick)});
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].title, QStringLiteral("Назначить тип KRVT"));
         QCOMPARE(seen[0].text, QStringLiteral("Выберите KRVT тип для всех элементов в папке:"));
@@ -168,7 +171,7 @@ private slots:
 
     void krvt_choice_lists_every_title_and_cancel_changes_nothing() {
         QStringList offered;
-        drive_modals([&] { win->_assign_krvt_type_to_folder(library_row()); },
+        drive_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(library_row()); },
                      [&](QWidget* modal) {
                          auto* prompt = qobject_cast<QInputDialog*>(modal);
                          QVERIFY(prompt);
@@ -181,16 +184,16 @@ private slots:
     }
 
     void krvt_selector_shows_the_new_type() {
-        win->tree_elems()->setCurrentItem(row("e2"));
-        answer_modals([&] { win->_assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
-        QCOMPARE(win->krvt_type_combo()->currentText(), QStringLiteral("B"));
+        win->tree_panel().tree_elems()->setCurrentItem(row("e2"));
+        answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
+        QCOMPARE(win->properties_panel().krvt_type_combo()->currentText(), QStringLiteral("B"));
     }
 
     void krvt_without_catalogue_warns() {
         if (const auto own = win->workspace().bodies()[0]->find(u"StgContext"))
             win->workspace().bodies()[0]->remove(own.get());
         win->workspace().sources()[0]->stg_context = nullptr;
-        const auto seen = answer_modals([&] { win->_assign_krvt_type_to_folder(library_row()); }, {});
+        const auto seen = answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(library_row()); }, {});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title + ": " + seen[0].text, QStringLiteral("Ошибка: Нет доступных KRVT типов в этой библиотеке"));
         QCOMPARE(type_of("e1"), QStringLiteral("0"));

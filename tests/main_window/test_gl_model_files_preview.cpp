@@ -2,6 +2,7 @@
 // path is the same, in a folder library and from an archive library's pending file, and its caption
 // keeps naming the element's model, not the copy it was read from.
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
@@ -51,7 +52,7 @@ class GlModelFilesPreviewTest : public QObject {
         win._load_xml_path(library_path);
         LibraryWorkspace& w = win.workspace();
         const xml::ElementPtr elem = w.guid_to_element().value("e1");
-        select_only(win.tree_elems(), win.guid_to_itemwidget().value("e1"));
+        select_only(win.tree_panel().tree_elems(), win.tree_panel().guid_to_itemwidget().value("e1"));
         ModelViewerWidget* viewer = win.model_viewer();
         QVERIFY(viewer->mesh_item());
         const QString shown = viewer->last_path();
@@ -125,7 +126,7 @@ private slots:
         win._load_xml_path(library);
         {
             const Watchdog watchdog("the preview of a hostile model");
-            select_only(win.tree_elems(), win.guid_to_itemwidget().value("e1"));
+            select_only(win.tree_panel().tree_elems(), win.tree_panel().guid_to_itemwidget().value("e1"));
         }
         QVERIFY(!win.model_viewer()->mesh_item());
         QCOMPARE(win.model_viewer()->info_label()->text(), expected);

@@ -2,7 +2,9 @@
 // row), the changed rows flash for a moment, and the status bar tells what happened.
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
@@ -68,24 +70,24 @@ struct Window {
         if (!QTest::qWaitForWindowExposed(&w))
             qFatal("window not shown");
     }
-    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget().value(guid); }
-    QString key(const QString& guid) { return *w._make_tree_key(row(guid)); }
+    QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
+    QString key(const QString& guid) { return *w.tree_panel().make_tree_key(row(guid)); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
     void make_current(const QString& guid) {
-        w.tree_elems()->clearSelection();
-        w.tree_elems()->setCurrentItem(row(guid));
+        w.tree_panel().tree_elems()->clearSelection();
+        w.tree_panel().tree_elems()->setCurrentItem(row(guid));
     }
     // One parameter step over the given elements, as the properties panel records it.
     void edit_values(const QStringList& guids, const QString& value) {
         QList<xml::ElementPtr> elements;
         for (const QString& g : guids)
             elements << elem(g);
-        const ParameterSnapshotSet before = w._capture_parameter_snapshots(elements);
+        const ParameterSnapshotSet before = w.workspace()._capture_parameter_snapshots(elements);
         for (const auto& e : elements) {
             properties_of(e).first()->set(QStringLiteral("Value"), value);
             w.workspace()._reindex_single_element(e);
         }
-        if (!w._record_parameter_change(before, QStringLiteral("Изменение значения")))
+        if (!w.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")))
             qFatal("step not recorded");
     }
     void detach(const QString& guid) {
@@ -103,7 +105,7 @@ struct Window {
 
 QStringList selected_guids(XMLParamEditor& w) {
     QStringList out;
-    for (QTreeWidgetItem* row : w.tree_elems()->selectedItems())
+    for (QTreeWidgetItem* row : w.tree_panel().tree_elems()->selectedItems())
         out << row->text(1);
     return out;
 }
@@ -111,7 +113,7 @@ QStringList selected_guids(XMLParamEditor& w) {
 // Every row of the properties panel, texts of all columns.
 QStringList panel_rows(XMLParamEditor& w) {
     QStringList out;
-    QTreeWidget* props = w.tree_props();
+    QTreeWidget* props = w.properties_panel().tree_props();
     for (QTreeWidgetItemIterator it(props); *it; ++it) {
         QStringList texts;
         for (int c = 0; c < props->columnCount(); ++c)
@@ -136,17 +138,17 @@ private slots:
         Window t;
         t.make_current(QStringLiteral("e3"));
         t.edit_values({QStringLiteral("e1"), QStringLiteral("e2")}, QStringLiteral("2"));
-        t.w.tree_elems()->expandAll();
+        t.w.tree_panel().tree_elems()->expandAll();
         QTreeWidgetItem* e1_row = t.row(QStringLiteral("e1"));
         t.w.undo_action();
         QCOMPARE(t.row(QStringLiteral("e1")), e1_row);   // no rebuild
-        QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e3")));
+        QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), t.row(QStringLiteral("e3")));
         QCOMPARE(properties_of(t.elem(QStringLiteral("e1"))).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Отменено: Изменение значения"));
         const QList<QFrame*> frames = t.frames();
         QCOMPARE(frames.size(), 2);
-        QCOMPARE(frames[0]->geometry(), t.w.tree_elems()->visualItemRect(e1_row).adjusted(0, 0, -1, -1));
-        QCOMPARE(frames[0]->parentWidget(), t.w.tree_elems()->viewport());
+        QCOMPARE(frames[0]->geometry(), t.w.tree_panel().tree_elems()->visualItemRect(e1_row).adjusted(0, 0, -1, -1));
+        QCOMPARE(frames[0]->parentWidget(), t.w.tree_panel().tree_elems()->viewport());
         QVERIFY(frames[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(frames[0]->styleSheet(),
                  QStringLiteral("background-color: rgba(80, 210, 115, 82); border: 1px solid #69dd8c;"));
@@ -164,7 +166,7 @@ private slots:
         t.w.undo_action();
         QVERIFY(t.row(QStringLiteral("e3")));   // back in the rebuilt tree
         QVERIFY(!t.row(QStringLiteral("e1"))->data(0, kOldRowMark).isValid());
-        QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e1")));
+        QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), t.row(QStringLiteral("e1")));
         QStringList selected = selected_guids(t.w);
         selected.sort();
         QCOMPARE(selected, QStringList({"e1", "e2"}));
@@ -172,7 +174,7 @@ private slots:
         const QList<QFrame*> frames = t.frames();
         QCOMPARE(frames.size(), 1);
         QCOMPARE(frames[0]->geometry(),
-                 t.w.tree_elems()->visualItemRect(t.row(QStringLiteral("e1"))).adjusted(0, 0, -1, -1));
+                 t.w.tree_panel().tree_elems()->visualItemRect(t.row(QStringLiteral("e1"))).adjusted(0, 0, -1, -1));
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Отменено: Удаление элемента"));
     }
 
@@ -187,12 +189,12 @@ private slots:
         QVERIFY(!e1_panel.isEmpty());
         {
             // The panel stays on e1 while the selection goes to e3, which has no parameters.
-            const QSignalBlocker quiet(t.w.tree_elems());
+            const QSignalBlocker quiet(t.w.tree_panel().tree_elems());
             t.make_current(QStringLiteral("e3"));
         }
         t.w.undo_action();
         QVERIFY(t.row(QStringLiteral("e2")));
-        QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e3")));
+        QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), t.row(QStringLiteral("e3")));
         const QStringList after = panel_rows(t.w);
         QVERIFY(after != e1_panel);
         t.w.on_elem_selected();
@@ -204,12 +206,12 @@ private slots:
         t.detach(QStringLiteral("e1"));
         QVERIFY(t.w.workspace().undo_manager().undo());
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
-        t.w.tree_elems()->collapseAll();
+        t.w.tree_panel().tree_elems()->collapseAll();
         t.make_current(QStringLiteral("e1"));
         t.w.redo_action();   // e1 leaves the library again
         QVERIFY(!t.row(QStringLiteral("e1")));
         QTreeWidgetItem* folder = t.row(QStringLiteral("f1"));
-        QCOMPARE(t.w.tree_elems()->currentItem(), folder);
+        QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), folder);
         QVERIFY(folder->isSelected() && folder->isExpanded() && folder->parent()->isExpanded());
         QCOMPARE(t.frames().size(), 1);
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Повторено: Удаление элемента"));
@@ -241,7 +243,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QStringList, after);
         Window t;
-        t.w.tree_elems()->collapseAll();
+        t.w.tree_panel().tree_elems()->collapseAll();
         t.make_current(QStringLiteral("e3"));
         auto keys = [&](const QStringList& guids) {
             QStringList out;
@@ -251,7 +253,7 @@ private slots:
         };
         if (!hidden.isEmpty())
             t.row(hidden)->setHidden(true);
-        QSignalSpy changes(t.w.tree_elems(), &QTreeWidget::itemSelectionChanged);
+        QSignalSpy changes(t.w.tree_panel().tree_elems(), &QTreeWidget::itemSelectionChanged);
         QTreeWidgetItem* chosen = t.w._restore_history_selection(Anchor{keys(selected), keys(chain)});
         // Cleared, the rows chosen at once, the current row: however many rows come back, the views
         // and the properties panel follow no more changes than that.
@@ -259,11 +261,11 @@ private slots:
         QStringList now = selected_guids(t.w);
         if (current.isEmpty()) {
             QVERIFY(!chosen);
-            QCOMPARE(t.w.tree_elems()->currentItem(), t.row(QStringLiteral("e3")));   // left as it was
+            QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), t.row(QStringLiteral("e3")));   // left as it was
             QVERIFY(!t.row(QStringLiteral("f1"))->isExpanded());
         } else {
             QCOMPARE(chosen, t.row(current));
-            QCOMPARE(t.w.tree_elems()->currentItem(), chosen);
+            QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), chosen);
             for (QTreeWidgetItem* r = chosen; r; r = r->parent())
                 QVERIFY(r->isExpanded());
         }
@@ -278,14 +280,14 @@ private slots:
         t.row(QStringLiteral("e3"))->setSelected(true);
         const Anchor anchor = t.w._capture_history_selection();
         QCOMPARE(anchor.current_chain, QStringList({t.key(QStringLiteral("e2")), t.key(QStringLiteral("f1")),
-                                                    *t.w._make_tree_key(t.w.tree_elems()->topLevelItem(0))}));
+                                                    *t.w.tree_panel().make_tree_key(t.w.tree_panel().tree_elems()->topLevelItem(0))}));
         QCOMPARE(anchor.selected.size(), 2);
         QVERIFY(anchor.selected.contains(t.key(QStringLiteral("e3"))));
     }
 
     void flash_rows_and_lifetime() {
         Window t;
-        t.w.tree_elems()->expandAll();
+        t.w.tree_panel().tree_elems()->expandAll();
         QTreeWidgetItem* e1 = t.row(QStringLiteral("e1"));
         QTreeWidgetItem* e2 = t.row(QStringLiteral("e2"));
         QTreeWidget other;
@@ -313,10 +315,10 @@ private slots:
 
     void flash_skips_rows_it_cannot_show() {
         Window t;
-        t.w.tree_elems()->collapseAll();
+        t.w.tree_panel().tree_elems()->collapseAll();
         t.w._flash_history_items({t.row(QStringLiteral("e1"))});   // inside a collapsed folder
         QVERIFY(t.frames().isEmpty());
-        t.w.tree_elems()->expandAll();
+        t.w.tree_panel().tree_elems()->expandAll();
         t.row(QStringLiteral("e2"))->setHidden(true);
         t.w._flash_history_items({t.row(QStringLiteral("e2")), t.row(QStringLiteral("e3"))});
         QCOMPARE(t.frames().size(), 1);
@@ -327,15 +329,15 @@ private slots:
     void flash_in_the_light_theme_lets_clicks_through() {
         Window t;
         qApp->setProperty("ui_theme", QStringLiteral("light"));
-        t.w.tree_elems()->expandAll();
+        t.w.tree_panel().tree_elems()->expandAll();
         QTreeWidgetItem* e3 = t.row(QStringLiteral("e3"));
         t.w._flash_history_items({e3});
         QCOMPARE(t.frames().value(0)->styleSheet(),
                  QStringLiteral("background-color: rgba(35, 165, 75, 72); border: 1px solid #15913d;"));
-        t.w.tree_elems()->clearSelection();
-        QTest::mouseClick(t.w.tree_elems()->viewport(), Qt::LeftButton, {},
-                          t.w.tree_elems()->visualItemRect(e3).center());
-        QCOMPARE(t.w.tree_elems()->selectedItems(), QList<QTreeWidgetItem*>({e3}));
+        t.w.tree_panel().tree_elems()->clearSelection();
+        QTest::mouseClick(t.w.tree_panel().tree_elems()->viewport(), Qt::LeftButton, {},
+                          t.w.tree_panel().tree_elems()->visualItemRect(e3).center());
+        QCOMPARE(t.w.tree_panel().tree_elems()->selectedItems(), QList<QTreeWidgetItem*>({e3}));
     }
 
     void jump_outcomes() {

@@ -9,7 +9,9 @@
 #include "library/save_steps.h"
 #include "library/zip_reader.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/message_box_answers.h"
@@ -102,7 +104,7 @@ class LibraryCommandsTest : public QObject {
         QCOMPARE(win->workspace().sources().size(), paths.size());
     }
 
-    QTreeWidgetItem* library_row(int i) { return win->tree_elems()->topLevelItem(i); }
+    QTreeWidgetItem* library_row(int i) { return win->tree_panel().tree_elems()->topLevelItem(i); }
 
 private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
@@ -319,13 +321,13 @@ private slots:
         const QString a = make("A.xml", 1), b = make("B.xml", 2);
         open({a, b});
         first_property(win->workspace().bodies()[0])->set("Value", "x");
-        answer_boxes([&] { win->_filter_selected_items({win->guid_to_itemwidget().value(win->workspace().all_items().first()->get(u"Guid"))}); });
+        answer_boxes([&] { win->tree_panel()._filter_selected_items({win->tree_panel().guid_to_itemwidget().value(win->workspace().all_items().first()->get(u"Guid"))}); });
         const auto boxes = answer_boxes([&] { win->_disconnect_library(library_row(0)); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].default_button, QMessageBox::No);
         QCOMPARE(win->workspace().sources().size(), 2);
         QCOMPARE(win->workspace().filtered_elements().size(), 1);
-        QCOMPARE(win->tree_elems()->topLevelItemCount(), 2);
+        QCOMPARE(win->tree_panel().tree_elems()->topLevelItemCount(), 2);
     }
 
     void disconnect_one_of_three() {
@@ -357,14 +359,14 @@ private slots:
         QCOMPARE(win->workspace().sources().size(), 2);
         QVERIFY(!win->workspace().bodies().contains(gone));
         QCOMPARE(win->workspace().bodies_with_names()->size(), 2);
-        QCOMPARE(win->tree_elems()->topLevelItemCount(), 2);
-        QCOMPARE(win->tree_elems()->topLevelItem(0)->text(0), QStringLiteral("📄 Папка A (A.xml)"));
+        QCOMPARE(win->tree_panel().tree_elems()->topLevelItemCount(), 2);
+        QCOMPARE(win->tree_panel().tree_elems()->topLevelItem(0)->text(0), QStringLiteral("📄 Папка A (A.xml)"));
         QVERIFY(win->workspace().pending_libx_files().isEmpty());
         QCOMPARE(win->workspace()._new_elem_ids(), QSet<quint64>{kept_elem->id()});
         QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
         QVERIFY(win->workspace().undo_manager().journal().isEmpty());
         QVERIFY(win->workspace().filtered_elements().isEmpty());
-        QCOMPARE(win->filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(win->filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QVERIFY(!win->workspace().guid_to_element().isEmpty());
         QVERIFY(win->add_library_action()->isEnabled());
     }
@@ -385,7 +387,7 @@ private slots:
         QVERIFY(win->workspace().bodies().isEmpty());
         QVERIFY(!win->workspace().bodies_with_names());
         QVERIFY(win->workspace().loaded_file_path().isEmpty());
-        QCOMPARE(win->tree_elems()->topLevelItemCount(), 0);
+        QCOMPARE(win->tree_panel().tree_elems()->topLevelItemCount(), 0);
         QVERIFY(win->workspace().all_items().isEmpty());
         QVERIFY(!win->add_library_action()->isEnabled());
         QCOMPARE(read_file(path), on_disk);

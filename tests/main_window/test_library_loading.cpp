@@ -3,6 +3,7 @@
 #include "library/library_reader.h"
 #include "library/save_baseline.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/modal_driver.h"
@@ -115,8 +116,8 @@ void record_a_rename(XMLParamEditor& w) {
 
 QStringList top_rows(const XMLParamEditor& w) {
     QStringList out;
-    for (int i = 0; i < w.tree_elems()->topLevelItemCount(); ++i)
-        out << w.tree_elems()->topLevelItem(i)->text(1);
+    for (int i = 0; i < w.tree_panel().tree_elems()->topLevelItemCount(); ++i)
+        out << w.tree_panel().tree_elems()->topLevelItem(i)->text(1);
     return out;
 }
 
@@ -180,7 +181,7 @@ void TestLibraryLoading::one_library_replaces_the_set() {
     QVERIFY(!w.workspace().bodies_with_names());
     QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), QStringList{"a.libx"});
-    QVERIFY(!w.tree_elems()->topLevelItem(0)->isExpanded());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
     QCOMPARE(w.workspace().all_items().size(), 6);
     QVERIFY(!w.workspace().params().item_props.isEmpty());
     QVERIFY(w.add_library_action()->isEnabled());
@@ -190,20 +191,20 @@ void TestLibraryLoading::one_library_replaces_the_set() {
 
     // Loading again clears the history and the search; the library row keeps its expansion by name.
     record_a_rename(w);
-    w.tree_elems()->topLevelItem(0)->setExpanded(true);
-    w.search_le()->setText(QStringLiteral("zzz"));
+    w.tree_panel().tree_elems()->topLevelItem(0)->setExpanded(true);
+    w.tree_panel().search_le()->setText(QStringLiteral("zzz"));
     w.workspace().set_filter({{w.workspace().all_items().first()}});
     const xml::ElementPtr old_body = w.workspace().bodies()[0];
     run([&] { w._load_xml_path(lib_a); });
     QVERIFY(w.workspace().bodies()[0] != old_body);
     QVERIFY(!w.workspace().undo_manager().can_undo());
     QVERIFY(w.workspace().undo_manager().journal().isEmpty());
-    QVERIFY(w.search_le()->text().isEmpty());
+    QVERIFY(w.tree_panel().search_le()->text().isEmpty());
     QVERIFY(w.workspace().filtered_elements().isEmpty());
     QVERIFY(!w.workspace().last_filter_conditions());
-    QVERIFY(w.tree_elems()->topLevelItem(0)->isExpanded());
-    QVERIFY(!w.tree_elems()->topLevelItem(0)->child(0)->isExpanded());
-    QVERIFY(!w.tree_elems()->topLevelItem(0)->isHidden());
+    QVERIFY(w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->child(0)->isExpanded());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->isHidden());
 }
 
 void TestLibraryLoading::failed_read_changes_nothing() {
@@ -213,7 +214,7 @@ void TestLibraryLoading::failed_read_changes_nothing() {
     const QList<SourceMetaPtr> sources = w.workspace().sources();
     const std::optional<QByteArray> comment = w.workspace().archive_record(lib_a).zip_comment;
     const FilenameCorrections corrections = w.workspace().archive_record(lib_a).filename_corrections;
-    QTreeWidgetItem* row = w.tree_elems()->topLevelItem(0);
+    QTreeWidgetItem* row = w.tree_panel().tree_elems()->topLevelItem(0);
 
     for (const QString& bad : {broken, no_body_archive, tmp.filePath("missing.libx")}) {
         const Run r = run([&] { w._load_xml_path(bad); });
@@ -221,7 +222,7 @@ void TestLibraryLoading::failed_read_changes_nothing() {
         QCOMPARE(r.boxes[0].title, QStringLiteral("Ошибка загрузки"));
         QVERIFY(!r.boxes[0].text.isEmpty());
         QCOMPARE(w.workspace().sources(), sources);
-        QCOMPARE(w.tree_elems()->topLevelItem(0), row);
+        QCOMPARE(w.tree_panel().tree_elems()->topLevelItem(0), row);
         QVERIFY(w.workspace().undo_manager().can_undo());
         QCOMPARE(w.workspace().archive_record(lib_a).zip_comment, comment);
         QCOMPARE(w.workspace().archive_record(lib_a).filename_corrections, corrections);
@@ -313,7 +314,7 @@ void TestLibraryLoading::add_library_appends_and_keeps_history() {
     XMLParamEditor w;
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
-    w.tree_elems()->topLevelItem(0)->setExpanded(true);
+    w.tree_panel().tree_elems()->topLevelItem(0)->setExpanded(true);
     const Run r = run([&] { w._add_library_path(lib_b); });
     QCOMPARE(r.boxes, (QList<ShownBox>{{"Библиотека добавлена", "Добавлена: b.libx\nВсего загружено библиотек: 2"}}));
     QCOMPARE(r.progress.size(), 1);
@@ -326,8 +327,8 @@ void TestLibraryLoading::add_library_appends_and_keeps_history() {
     QCOMPARE((*w.workspace().bodies_with_names())[1], (BodyWithName{w.workspace().bodies()[1], "b.libx"}));
     QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), (QStringList{"a.libx", "b.libx"}));
-    QVERIFY(w.tree_elems()->topLevelItem(0)->isExpanded());
-    QVERIFY(!w.tree_elems()->topLevelItem(1)->isExpanded());
+    QVERIFY(w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
+    QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(1)->isExpanded());
     QVERIFY(w.workspace().undo_manager().can_undo());
     QVERIFY(w.workspace().undo_manager().undo());
 

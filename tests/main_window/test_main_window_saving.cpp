@@ -8,6 +8,7 @@
 #include "library/save_baseline.h"
 #include "library/save_steps.h"
 #include "library/zip_reader.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/message_box_answers.h"
@@ -239,22 +240,22 @@ private slots:
         win._refresh_tree_and_collect(false);
         auto marked_rows = [&] {
             int n = 0;
-            for (QTreeWidgetItemIterator it(win.tree_elems()); *it; ++it)
+            for (QTreeWidgetItemIterator it(win.tree_panel().tree_elems()); *it; ++it)
                 n += (*it)->data(0, NEW_ELEMENT_ROLE).toBool();
             return n;
         };
         QCOMPARE(marked_rows(), 1);
-        QTreeWidgetItem* first_library = win.tree_elems()->topLevelItem(0);
+        QTreeWidgetItem* first_library = win.tree_panel().tree_elems()->topLevelItem(0);
         first_library->setExpanded(false);
-        win.tree_elems()->setCurrentItem(win.tree_elems()->topLevelItem(1));
+        win.tree_panel().tree_elems()->setCurrentItem(win.tree_panel().tree_elems()->topLevelItem(1));
 
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));
         QVERIFY(win.workspace()._new_elem_ids().isEmpty());
         QCOMPARE(marked_rows(), 0);
         // Rebuilt with its state: the collapsed library stays collapsed, the current row stays.
-        QVERIFY(!win.tree_elems()->topLevelItem(0)->isExpanded());
-        QCOMPARE(win.tree_elems()->currentItem(), win.tree_elems()->topLevelItem(1));
+        QVERIFY(!win.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
+        QCOMPARE(win.tree_panel().tree_elems()->currentItem(), win.tree_panel().tree_elems()->topLevelItem(1));
     }
 
     void single_archive_saved_in_place_with_its_pending_files() {

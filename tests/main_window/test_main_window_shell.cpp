@@ -5,7 +5,9 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/isolated_user_dirs.h"
@@ -138,8 +140,8 @@ private slots:
         QCOMPARE(left->orientation(), Qt::Vertical);
         QCOMPARE(left->count(), 2);
         QCOMPARE(qobject_cast<QGroupBox*>(left->widget(0))->title(), QStringLiteral("Элементы"));
-        QCOMPARE(left->widget(1), win.filtered_group());
-        QCOMPARE(win.filtered_group()->title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(left->widget(1), &win.filtered_panel());
+        QCOMPARE(win.filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QCOMPARE(qobject_cast<QGroupBox*>(main_splitter->widget(1))->title(), QStringLiteral("Свойства выбранного элемента"));
         QCOMPARE(main_splitter->widget(2), win.model_group());
         QCOMPARE(win.model_group()->title(), QStringLiteral("Предпросмотр модели"));
@@ -319,7 +321,7 @@ private slots:
         XMLParamEditor win;
         QMenu* view = menu_by_path(win, QStringLiteral("Вид"));
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();   // nothing loaded: nothing happens
-        auto* library = new QTreeWidgetItem(win.tree_elems(), {QStringLiteral("lib.libx")});
+        auto* library = new QTreeWidgetItem(win.tree_panel().tree_elems(), {QStringLiteral("lib.libx")});
         auto* folder = new QTreeWidgetItem(library, {QStringLiteral("Папка")});
         new QTreeWidgetItem(folder, {QStringLiteral("Элемент")});
         action_in(view, QStringLiteral("Развернуть структуру"))->trigger();
@@ -330,9 +332,9 @@ private slots:
 
     void elements_panel() {
         XMLParamEditor win;
-        QCOMPARE(win.search_le()->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
-        QCOMPARE(win.search_le()->parentWidget(), win.tree_elems()->parentWidget());
-        MainElementsTreeWidget* tree = win.tree_elems();
+        QCOMPARE(win.tree_panel().search_le()->placeholderText(), QStringLiteral("Поиск по имени элемента..."));
+        QCOMPARE(win.tree_panel().search_le()->parentWidget(), win.tree_panel().tree_elems()->parentWidget());
+        MainElementsTreeWidget* tree = win.tree_panel().tree_elems();
         QCOMPARE(tree->panel, &win.tree_panel());
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID")}));
         QHeaderView* header = tree->header();
@@ -359,18 +361,18 @@ private slots:
 
     void filtered_elements_panel() {
         XMLParamEditor win;
-        QTreeWidget* list = win.filtered_tree();
-        QCOMPARE(list->parentWidget(), win.filtered_group());
+        QTreeWidget* list = win.filtered_panel().filtered_tree;
+        QCOMPARE(list->parentWidget(), &win.filtered_panel());
         QCOMPARE(header_labels(list), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID"), QStringLiteral("Путь")}));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
         QVERIFY(list->header()->stretchLastSection());
         QVERIFY(!list->isSortingEnabled());
 
-        const QList<QToolBar*> bars = direct_children<QToolBar>(win.filtered_group());
+        const QList<QToolBar*> bars = direct_children<QToolBar>(&win.filtered_panel());
         QCOMPARE(bars.size(), 1);
         QToolBar* bar = bars.first();
-        QCOMPARE(win.filtered_group()->layout()->itemAt(1)->widget(), bar);
+        QCOMPARE(win.filtered_panel().layout()->itemAt(1)->widget(), bar);
         QCOMPARE(bar->iconSize(), QSize(16, 16));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QStringList contents;
@@ -392,7 +394,7 @@ private slots:
 
     void properties_panel() {
         XMLParamEditor win;
-        QTreeWidget* tree = win.tree_props();
+        QTreeWidget* tree = win.properties_panel().tree_props();
         QCOMPARE(header_labels(tree), QStringList({QStringLiteral("Параметр"), QStringLiteral("Тип"),
                                                    QStringLiteral("Значение"), QStringLiteral("Тег")}));
         QCOMPARE(tree->topLevelItemCount(), 0);
@@ -411,12 +413,12 @@ private slots:
         QVERIFY(tree->rootIsDecorated() && tree->uniformRowHeights());
         QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
 
-        QCOMPARE(win.param_filter_le()->placeholderText(), QStringLiteral("Фильтр параметра"));
-        QCOMPARE(win.value_filter_le()->placeholderText(), QStringLiteral("Фильтр значения"));
-        QCOMPARE(win.krvt_type_combo()->count(), 0);
-        QCOMPARE(win.krvt_type_combo()->minimumWidth(), 200);
-        QCOMPARE(win.krvt_type_combo()->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
-        QVERIFY(!win.krvt_updating());
+        QCOMPARE(win.properties_panel().param_filter_le()->placeholderText(), QStringLiteral("Фильтр параметра"));
+        QCOMPARE(win.properties_panel().value_filter_le()->placeholderText(), QStringLiteral("Фильтр значения"));
+        QCOMPARE(win.properties_panel().krvt_type_combo()->count(), 0);
+        QCOMPARE(win.properties_panel().krvt_type_combo()->minimumWidth(), 200);
+        QCOMPARE(win.properties_panel().krvt_type_combo()->styleSheet(), QStringLiteral("font-weight: bold; color: #569cd6;"));
+        QVERIFY(!win.properties_panel().krvt_updating());
 
         QWidget* group = tree->parentWidget();
         QStringList labels;
@@ -428,7 +430,7 @@ private slots:
             buttons << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
         QCOMPARE(buttons, QStringList({QStringLiteral("Добавить"), QStringLiteral("Редактировать"),
                                        QStringLiteral("Удалить"), QStringLiteral("Вставить параметры (off)")}));
-        QCOMPARE(win.btn_paste_props()->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
+        QCOMPARE(win.properties_panel().btn_paste_props()->toolTip(), QStringLiteral("Вставить скопированные параметры/группу в текущий элемент"));
     }
 
     void connection_points_switch() {

@@ -2,6 +2,7 @@
 // window over real folder and archive libraries.
 #include "dialogs/model_color_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/model_temp_folder.h"
@@ -55,7 +56,7 @@ class ModelColorTest : public QObject {
     std::unique_ptr<XMLParamEditor> win;
     int n = 0;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     void open(const QString& path, bool libx) {
         win = std::make_unique<XMLParamEditor>();
@@ -151,16 +152,16 @@ private slots:
         write_file(root + "/Content/a.3ds", MODEL);
         open(root + "/lib.xml", false);
         QLabel* info = win->model_viewer()->info_label();
-        select_only(win->tree_elems(), row("f1"));
+        select_only(win->tree_panel().tree_elems(), row("f1"));
         QCOMPARE(info->text(), QString::fromUtf8("Для папок и файлов нет модели"));
-        select_only(win->tree_elems(), win->tree_elems()->topLevelItem(0));
+        select_only(win->tree_panel().tree_elems(), win->tree_panel().tree_elems()->topLevelItem(0));
         QCOMPARE(info->text(), QString::fromUtf8("Для папок и файлов нет модели"));
-        win->tree_elems()->clearSelection();
+        win->tree_panel().tree_elems()->clearSelection();
         QCOMPARE(info->text(), QString::fromUtf8("Элемент не выбран"));
-        select_only(win->tree_elems(), row("e2"));
+        select_only(win->tree_panel().tree_elems(), row("e2"));
         QCOMPARE(info->text(), QString::fromUtf8("У элемента нет ссылки на модель (Content)."));
         StdoutCapture out;
-        select_only(win->tree_elems(), row("e1"));
+        select_only(win->tree_panel().tree_elems(), row("e1"));
         const QStringList lines = out.finish().filter("[3D Viewer]");
         QVERIFY(lines.contains(QString::fromUtf8("[3D Viewer] Content элемента: a.3ds | ModelFileName: ")));
         QVERIFY(lines.contains(QString::fromUtf8("[3D Viewer] Разрешённый путь: ") + root + "/Content/a.3ds"));

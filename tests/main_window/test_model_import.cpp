@@ -1,6 +1,7 @@
 // "Загрузить модель…" on the real window: the file picked behind the prompt replaces the element's
 // model in a folder library and a .libx, each box as shown, the step undone, the temporary file gone.
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_writer.h"
@@ -66,7 +67,7 @@ class ModelImportTest : public QObject {
         return path;
     }
     QList<ShownBox> replace(bool center, const QString& guid = "e1") {
-        return boxes_shown_by([&] { win->_replace_element_model(win->guid_to_itemwidget().value(guid), center); });
+        return boxes_shown_by([&] { win->_replace_element_model(win->tree_panel().guid_to_itemwidget().value(guid), center); });
     }
 
     QTemporaryDir temp_;   // the system temporary folder of this test alone
@@ -162,9 +163,9 @@ private slots:
                         entries << (sub->isSeparator() ? QStringLiteral("---") : sub->text());
             return nullptr;
         });
-        QTreeWidgetItem* element = win->guid_to_itemwidget().value("e1");
-        win->tree_elems()->scrollToItem(element);
-        win->_on_main_tree_context_menu(win->tree_elems()->visualItemRect(element).center());
+        QTreeWidgetItem* element = win->tree_panel().guid_to_itemwidget().value("e1");
+        win->tree_panel().tree_elems()->scrollToItem(element);
+        win->_on_main_tree_context_menu(win->tree_panel().tree_elems()->visualItemRect(element).center());
         QCOMPARE(entries, (QStringList{"Загрузить модель с исходной точкой вставки",
                                        "Загрузить модель и центрировать точку вставки", "---", "Изменить точку вставки…",
                                        "Повернуть/наклонить модель…", "Задать цвет…"}));
@@ -175,7 +176,7 @@ private slots:
         open(root + "/lib.xml");
         picked = source("a.stl", TRIANGLE_STL);
         QVERIFY(replace(false, "f1").isEmpty());
-        QVERIFY(boxes_shown_by([&] { win->_replace_element_model(win->tree_elems()->topLevelItem(0), false); }).isEmpty());
+        QVERIFY(boxes_shown_by([&] { win->_replace_element_model(win->tree_panel().tree_elems()->topLevelItem(0), false); }).isEmpty());
         QVERIFY(prompts.isEmpty());
     }
 

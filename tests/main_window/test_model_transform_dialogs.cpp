@@ -2,6 +2,7 @@
 // opening checks, the rows and their coupling, save, cancel and Esc, two dialogs on one element.
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/model_transforms.h"
@@ -54,7 +55,7 @@ class ModelTransformDialogsTest : public QObject {
         win->_load_xml_path(root + "/lib.xml");
         return root + "/Content/m.3ds";
     }
-    QTreeWidgetItem* row(const QString& guid = "e1") { return win->guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* row(const QString& guid = "e1") { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     ModelTransformDialog* open(bool rotation) {
         return rotation ? win->_rotate_model(row()) : win->_shift_model_origin(row());
@@ -100,7 +101,7 @@ private slots:
         QCOMPARE(dialog != nullptr, expected.isEmpty());
         if (dialog)
             dialog->close();
-        QVERIFY(!rotation ? !win->_shift_model_origin(win->guid_to_itemwidget().value("f1")) : !win->_rotate_model(nullptr));
+        QVERIFY(!rotation ? !win->_shift_model_origin(win->tree_panel().guid_to_itemwidget().value("f1")) : !win->_rotate_model(nullptr));
     }
 
     void shift_dialog_rows_and_numbers() {

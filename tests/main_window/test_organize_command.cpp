@@ -1,6 +1,7 @@
 // "Правка" → "Раскладка по папкам..." on the real window: its refusals, and a layout run from the
 // dialog to the rebuilt tree and the report.
 #include "dialogs/organize_by_param_dialog.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
@@ -103,7 +104,7 @@ private slots:
         QCOMPARE(boxes, (QList<ShownBox>{{"Раскладка завершена", "Перемещено элементов: 2"}}));
         const xml::ElementPtr f3 = element("f3");
         QCOMPARE(win->workspace()._xml_parent_by_id().value(element("e1")->id()), f3);
-        QCOMPARE(win->guid_to_itemwidget().value("e3")->parent(), win->guid_to_itemwidget().value("f3"));
+        QCOMPARE(win->tree_panel().guid_to_itemwidget().value("e3")->parent(), win->tree_panel().guid_to_itemwidget().value("f3"));
         QCOMPARE(win->workspace().filtered_elements().size(), 2);
         QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
     }

@@ -1,10 +1,11 @@
 // Every parameter edit becomes one undo step: the window captures, records with a status message,
 // puts failed edits back and refreshes the open parameter-edit dialogs.
-#include "main_window/parameter_edit_dialog.h"
+#include "dialogs/parameter_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "undo/properties_xml_codec.h"
+#include "workspace/computed_parameter_application.h"
 
 #include <QDialog>
 #include <QStatusBar>
@@ -78,15 +79,15 @@ private slots:
         const ElementPtr item = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         const ElementPtr first = item->find(u"Properties");
         item->sub(QStringLiteral("Properties"));
-        QCOMPARE(win._ensure_properties_node(item), first);
+        QCOMPARE(kolmo::ensure_properties_node(item), first);
 
         const ElementPtr bare = xml::Element::create(QStringLiteral("Item"));
         bare->sub(QStringLiteral("Content"));
-        const ElementPtr made = win._ensure_properties_node(bare);
+        const ElementPtr made = kolmo::ensure_properties_node(bare);
         QCOMPARE(bare->childCount(), 2);
         QCOMPARE(bare->child(1), made);
         QCOMPARE(serialize_xml_fragment(*made), QByteArray("<Properties aType=\"0\" />"));
-        QCOMPARE(win._ensure_properties_node(bare), made);
+        QCOMPARE(kolmo::ensure_properties_node(bare), made);
     }
 
     void one_edit_is_one_step_with_its_message() {
@@ -95,10 +96,10 @@ private slots:
         const ElementPtr b = item_with_value(QStringLiteral("g2"), QStringLiteral("1"));
         win.workspace().rebuild_parameter_index({a, b}, ParamIndex::process_events_without_user_input);
 
-        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a, b, a});
+        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a, b, a});
         set_value(a, QStringLiteral("2"));
         win.workspace()._reindex_single_element(a);
-        QVERIFY(win._record_parameter_change(before, QStringLiteral("Изменение значения")));
+        QVERIFY(win.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")));
 
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(win.workspace().undo_manager().journal().size(), 1);
@@ -121,9 +122,9 @@ private slots:
     void empty_description_names_the_step_generically() {
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
-        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
-        QVERIFY(win._record_parameter_change(before, QString()));
+        QVERIFY(win.workspace()._record_parameter_change(before, QString()));
         QCOMPARE(win.workspace().undo_manager().undo_stack().first()->get_description(), QStringLiteral("Изменение параметров"));
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: "));
     }
@@ -132,10 +133,10 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         win.statusBar()->showMessage(QStringLiteral("прежнее"));
-        QVERIFY(!win._record_parameter_change(win._capture_parameter_snapshots({}), QStringLiteral("x")));
-        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        QVERIFY(!win.workspace()._record_parameter_change(win.workspace()._capture_parameter_snapshots({}), QStringLiteral("x")));
+        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
         a->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
-        QVERIFY(!win._record_parameter_change(before, QStringLiteral("x")));
+        QVERIFY(!win.workspace()._record_parameter_change(before, QStringLiteral("x")));
         QVERIFY(win.workspace().undo_manager().journal().isEmpty());
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("прежнее"));
     }
@@ -146,9 +147,9 @@ private slots:
         auto outer = std::make_shared<NestedRecordCommand>();
         bool nested = true;
         outer->during = [&] {
-            const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+            const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
             set_value(a, QStringLiteral("2"));
-            nested = win._record_parameter_change(before, QStringLiteral("вложенное"));
+            nested = win.workspace()._record_parameter_change(before, QStringLiteral("вложенное"));
         };
         QVERIFY(win.workspace().undo_manager().execute_command(outer));
         QVERIFY(!nested);
@@ -161,10 +162,10 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         win.workspace().rebuild_parameter_index({a}, ParamIndex::process_events_without_user_input);
-        const ParameterSnapshotSet before = win._capture_parameter_snapshots({a});
+        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
         win.workspace()._reindex_single_element(a);
-        win._restore_parameter_snapshots(before);
+        win.workspace()._restore_parameter_snapshots(before);
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
         QVERIFY(win.workspace().undo_manager().journal().isEmpty());

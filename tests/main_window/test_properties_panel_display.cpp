@@ -4,8 +4,10 @@
 #include "library/xml_parse.h"
 #include "main_window/grouped_properties_delegate.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
@@ -41,25 +43,25 @@ struct Panel {
         auto root = xml::parse_xml_bytes("<Stg><Body><StgContext><types>" + types +
                                          "</types></StgContext><Items/></Body></Stg>");
         body = (*root)->find(u"Body");
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
     }
 
     QTreeWidgetItem* add(const ElementPtr& item) {
         body->find(u"Items")->append(item);
         win.workspace()._set_xml_parent(item, body);
-        return add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
+        return add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
     }
 
     QTreeWidgetItem* show(const QList<PropFields>& props) {
-        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_elems()->topLevelItemCount() + rows++),
+        QTreeWidgetItem* row = add(make_item(QStringLiteral("g-") + QString::number(win.tree_panel().tree_elems()->topLevelItemCount() + rows++),
                                              QStringLiteral("Элемент"), props));
-        select_only(win.tree_elems(), row);
+        select_only(win.tree_panel().tree_elems(), row);
         return row;
     }
 
-    QTreeWidget* props() const { return win.tree_props(); }
+    QTreeWidget* props() const { return win.properties_panel().tree_props(); }
     int rows = 0;
 };
 
@@ -150,7 +152,7 @@ private slots:
                                                    "ПКМ — скопировать всю группу."));
 
         const QList<QTreeWidgetItem*> rows = property_rows(t);
-        const QList<ElementPtr> xml_props = properties_of(p.win.tree_elems()->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
+        const QList<ElementPtr> xml_props = properties_of(p.win.tree_panel().tree_elems()->selectedItems().first()->data(0, Qt::UserRole).value<ElementPtr>());
         QCOMPARE(rows[0]->data(0, Qt::UserRole).value<ElementPtr>(), xml_props[0]);   // the live node
         QVERIFY(!rows[0]->data(0, PROPERTY_GROUP_ROW_ROLE).toBool());
         QVERIFY(rows[0]->icon(1).isNull());                                            // no editor
@@ -225,37 +227,37 @@ private slots:
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
         if (type)
             item->set(QStringLiteral("Type"), *type);
-        select_only(p.win.tree_elems(), p.add(item));
-        QCOMPARE(combo_texts(p.win.krvt_type_combo()), entries);
-        QCOMPARE(p.win.krvt_type_combo()->currentIndex(), current);
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
+        QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), entries);
+        QCOMPARE(p.win.properties_panel().krvt_type_combo()->currentIndex(), current);
         QCOMPARE(item->attr(u"Type"), type);   // the refill never writes
-        QVERIFY(!p.win.krvt_updating());
+        QVERIFY(!p.win.properties_panel().krvt_updating());
     }
 
     void krvt_selector_writes_type() {
         Panel p;
         ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"));
-        select_only(p.win.tree_elems(), p.add(item));
-        p.win.krvt_type_combo()->setCurrentIndex(2);
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(2);
         QCOMPARE(item->attr(u"Type"), std::optional<QString>("1"));
-        const QVariantMap record = p.win.krvt_type_combo()->currentData().toMap();
+        const QVariantMap record = p.win.properties_panel().krvt_type_combo()->currentData().toMap();
         QCOMPARE(record.value("id").toString(), QStringLiteral("b"));
         QCOMPARE(record.value("title").toString(), QStringLiteral("Стол"));
         QCOMPARE(record.value("type").toString(), QStringLiteral("1"));
-        p.win.krvt_type_combo()->setCurrentIndex(0);
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(0);
         QVERIFY(!item->hasAttribute(u"Type"));
         QVERIFY(!p.win.workspace().undo_manager().can_undo());
 
         // A folder shows "—" alone; choosing in it writes nothing anywhere.
-        select_only(p.win.tree_elems(), p.folder_row);
-        QCOMPARE(combo_texts(p.win.krvt_type_combo()), QStringList{"—"});
+        select_only(p.win.tree_panel().tree_elems(), p.folder_row);
+        QCOMPARE(combo_texts(p.win.properties_panel().krvt_type_combo()), QStringList{"—"});
         QCOMPARE(p.props()->topLevelItemCount(), 0);
         // Nothing selected: the panel empties, the selector keeps what it showed.
-        select_only(p.win.tree_elems(), p.add(item));
-        p.win.tree_elems()->clearSelection();
+        select_only(p.win.tree_panel().tree_elems(), p.add(item));
+        p.win.tree_panel().tree_elems()->clearSelection();
         QCOMPARE(p.props()->topLevelItemCount(), 0);
-        QCOMPARE(p.win.krvt_type_combo()->count(), 4);
-        p.win.krvt_type_combo()->setCurrentIndex(3);
+        QCOMPARE(p.win.properties_panel().krvt_type_combo()->count(), 4);
+        p.win.properties_panel().krvt_type_combo()->setCurrentIndex(3);
         QVERIFY(!item->hasAttribute(u"Type"));
     }
 
@@ -269,13 +271,13 @@ private slots:
         QVERIFY(p.props()->topLevelItem(0)->isExpanded());
         QVERIFY(!p.props()->topLevelItem(1)->isExpanded());
         // After an empty panel every group opens again.
-        select_only(p.win.tree_elems(), p.folder_row);
-        select_only(p.win.tree_elems(), second);
+        select_only(p.win.tree_panel().tree_elems(), p.folder_row);
+        select_only(p.win.tree_panel().tree_elems(), second);
         QVERIFY(p.props()->topLevelItem(1)->isExpanded());
         // Several selected rows: the first reported one is shown.
         QTreeWidgetItem* third = p.add(make_item(QStringLiteral("t"), QStringLiteral("T"), {{QStringLiteral("Третий"), {}, {}}}));
         third->setSelected(true);
-        QCOMPARE(p.win.tree_elems()->selectedItems().first(), second);
+        QCOMPARE(p.win.tree_panel().tree_elems()->selectedItems().first(), second);
         QCOMPARE(top_texts(p.props()), (QStringList{"Прочее", "Геометрия"}));
     }
 
@@ -411,8 +413,8 @@ private slots:
                 {QStringLiteral("Цвет"), QStringLiteral("красный"), QStringLiteral("Т2")},
                 {QStringLiteral("Вес"), QStringLiteral("1"), QString()}});
         p.props()->topLevelItem(1)->setExpanded(false);
-        p.win.param_filter_le()->setText(name);
-        p.win.value_filter_le()->setText(value);
+        p.win.properties_panel().param_filter_le()->setText(name);
+        p.win.properties_panel().value_filter_le()->setText(value);
         QCOMPARE(visible_lines(p.props()), visible);
         QStringList shown_groups;
         for (int i = 0; i < p.props()->topLevelItemCount(); ++i)
@@ -421,13 +423,13 @@ private slots:
         QCOMPARE(shown_groups, groups);
         // Shown groups open while filtering, never close; hidden groups still count for the dialog.
         QCOMPARE(p.props()->topLevelItem(1)->isExpanded(), groups.contains("Разное") && (!name.isEmpty() || !value.isEmpty()));
-        QCOMPARE(p.win.collect_groups(), (QSet<QString>{"Размеры", "Разное"}));
+        QCOMPARE(p.win.properties_panel().collect_groups(), (QSet<QString>{"Размеры", "Разное"}));
 
         // Clearing shows everything again; a refill ignores the texts.
-        p.win.param_filter_le()->clear();
-        p.win.value_filter_le()->clear();
+        p.win.properties_panel().param_filter_le()->clear();
+        p.win.properties_panel().value_filter_le()->clear();
         QCOMPARE(visible_lines(p.props()).size(), 4);
-        p.win.param_filter_le()->setText(QStringLiteral("нет такого"));
+        p.win.properties_panel().param_filter_le()->setText(QStringLiteral("нет такого"));
         p.win.on_elem_selected();
         QCOMPARE(visible_lines(p.props()).size(), 4);
     }
@@ -435,7 +437,7 @@ private slots:
     void collect_groups_of_an_empty_panel() {
         Panel p;
         p.show({});
-        QCOMPARE(p.win.collect_groups(), QSet<QString>{"Разное"});
+        QCOMPARE(p.win.properties_panel().collect_groups(), QSet<QString>{"Разное"});
     }
 
     void rows_of_a_loaded_library() {
@@ -449,17 +451,17 @@ private slots:
             </Items></Body></Stg>)");
         test::adopt_libraries(win.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.xml"));
         win._refresh_tree_and_collect(false);
-        QTreeWidgetItem* e1 = win.guid_to_itemwidget().value("e1");
+        QTreeWidgetItem* e1 = win.tree_panel().guid_to_itemwidget().value("e1");
         QVERIFY(e1);
-        select_only(win.tree_elems(), e1);
+        select_only(win.tree_panel().tree_elems(), e1);
         QCOMPARE(tree_row_kind(e1), ROW_KIND_ITEM);
-        QCOMPARE(row_lines(win.tree_props()), QStringList{"Размеры: Длина=10 [L]"});
-        QCOMPARE(win.krvt_type_combo()->currentText(), QStringLiteral("Стол"));
-        select_only(win.tree_elems(), win.guid_to_itemwidget().value("f1"));
-        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
-        QCOMPARE(combo_texts(win.krvt_type_combo()), QStringList{"—"});
-        select_only(win.tree_elems(), win.tree_elems()->topLevelItem(0));
-        QCOMPARE(win.tree_props()->topLevelItemCount(), 0);
+        QCOMPARE(row_lines(win.properties_panel().tree_props()), QStringList{"Размеры: Длина=10 [L]"});
+        QCOMPARE(win.properties_panel().krvt_type_combo()->currentText(), QStringLiteral("Стол"));
+        select_only(win.tree_panel().tree_elems(), win.tree_panel().guid_to_itemwidget().value("f1"));
+        QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
+        QCOMPARE(combo_texts(win.properties_panel().krvt_type_combo()), QStringList{"—"});
+        select_only(win.tree_panel().tree_elems(), win.tree_panel().tree_elems()->topLevelItem(0));
+        QCOMPARE(win.properties_panel().tree_props()->topLevelItemCount(), 0);
     }
 };
 

@@ -3,7 +3,9 @@
 #include "app/roles.h"
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
@@ -99,8 +101,8 @@ struct Panel {
     QTreeWidgetItem* item_row = nullptr;
 
     explicit Panel(const QList<PropFields>& props, bool with_properties = true) {
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         item = make_item(QStringLiteral("guid-1"), QStringLiteral("Элемент"), props);
         if (!with_properties)
@@ -108,11 +110,11 @@ struct Panel {
         body->append(item);
         win.workspace()._set_xml_parent(item, body);
         win.workspace().rebuild_parameter_index({item}, [] {});
-        item_row = add_element_row(win.tree_elems(), item, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems(), item_row);
+        item_row = add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
+        select_only(win.tree_panel().tree_elems(), item_row);
     }
 
-    QTreeWidget* props() const { return win.tree_props(); }
+    QTreeWidget* props() const { return win.properties_panel().tree_props(); }
     QTreeWidgetItem* row(int group, int child) const { return props()->topLevelItem(group)->child(child); }
     QPushButton* button(const QString& text) const {
         for (QPushButton* b : props()->parentWidget()->findChildren<QPushButton*>())
@@ -219,8 +221,8 @@ private slots:
         const QByteArray before = p.xml();
         if (deselect) {
             // The trees disagree: the panel still shows rows of an element no longer selected.
-            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
-            p.win.tree_elems()->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_panel().tree_elems()->selectionModel());
+            p.win.tree_panel().tree_elems()->selectionModel()->clearSelection();
         }
         emit p.props()->itemClicked(row, column);
         QCOMPARE(p.xml(), before);
@@ -262,7 +264,7 @@ private slots:
         QFETCH(QString, display);
         Panel p({{QStringLiteral("Г|Выбор"), stored, tag}});
         QStringList shown;
-        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.properties_panel().set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             for (QAction* a : menu.actions())
                 shown << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
             return pick < 0 ? nullptr : menu.actions().at(pick);
@@ -295,7 +297,7 @@ private slots:
         Panel p({{QStringLiteral("Г|Текст"), QStringLiteral("a"), QStringLiteral("Т info string||false")},
                  {QStringLiteral("Г|Флаг"), QStringLiteral("True"), BOOL_TAG}});
         int menus = 0;
-        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.properties_panel().set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             ++menus;
             return menu.actions().last();
         });
@@ -315,7 +317,7 @@ private slots:
     void panel_refilled_while_the_menu_is_open() {
         Panel p({{QStringLiteral("Г|Флаг"), QStringLiteral("True"), BOOL_TAG}});
         // Refilled: the pick lands on the row that now shows the property.
-        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
+        p.win.properties_panel().set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             p.win.on_elem_selected();
             return menu.actions().last();
         });
@@ -323,8 +325,8 @@ private slots:
         QCOMPARE(properties_of(p.item)[0]->get(u"Value"), QStringLiteral("False"));
         QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("Нет"));
         // Another element selected meanwhile: nothing is written.
-        p.win.set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
-            select_only(p.win.tree_elems(), p.folder_row);
+        p.win.properties_panel().set_value_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
+            select_only(p.win.tree_panel().tree_elems(), p.folder_row);
             return menu.actions().first();
         });
         emit p.props()->itemClicked(p.row(0, 0), 2);
@@ -362,15 +364,15 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")},
                  {QStringLiteral("Г|Ширина"), QStringLiteral("2"), QStringLiteral("W")}});
         if (select == u"none")
-            p.win.tree_elems()->clearSelection();
+            p.win.tree_panel().tree_elems()->clearSelection();
         else if (select == u"folder")
-            select_only(p.win.tree_elems(), p.folder_row);
+            select_only(p.win.tree_panel().tree_elems(), p.folder_row);
         else if (select == u"file")
-            select_only(p.win.tree_elems(), p.file_row);
+            select_only(p.win.tree_panel().tree_elems(), p.file_row);
         else if (select == u"noelem")
-            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), nullptr, QStringLiteral("item")));
+            select_only(p.win.tree_panel().tree_elems(), add_element_row(p.win.tree_panel().tree_elems(), nullptr, QStringLiteral("item")));
         else if (select == u"body")
-            select_only(p.win.tree_elems(), add_element_row(p.win.tree_elems(), p.body, QStringLiteral("item")));
+            select_only(p.win.tree_panel().tree_elems(), add_element_row(p.win.tree_panel().tree_elems(), p.body, QStringLiteral("item")));
         const QByteArray before = p.xml();
         Script s = fields ? answers({fields, QMessageBox::Ok}) : answers({QMessageBox::Ok});
         s = p.run([&] { p.button(QStringLiteral("Добавить"))->click(); }, s);
@@ -384,7 +386,7 @@ private slots:
     void add_a_new_property() {
         Panel p({{QStringLiteral("Размеры|Ширина"), QStringLiteral("2"), QStringLiteral("W")}});
         p.props()->topLevelItem(0)->setExpanded(false);
-        Script s = p.run([&] { p.win.add_property(); },
+        Script s = p.run([&] { p.win.properties_panel().add_property(); },
                          answers({Fields{QStringLiteral("Размеры"), QStringLiteral("Длина"), QStringLiteral(" 5 "), QStringLiteral("L")}}));
         QVERIFY(s.boxes.isEmpty());
         QCOMPARE(prop_attrs(p.item), (QStringList{"Name=Размеры|Ширина;Value=2;Tag=W", "Name=Размеры|Длина;Value=5;Tag=L"}));
@@ -395,11 +397,11 @@ private slots:
         QCOMPARE(p.indexed(QStringLiteral("Размеры|Длина")), QStringLiteral("5"));
 
         // "Разное" as the group and no tag: the bare name, only Name and Value.
-        p.run([&] { p.win.add_property(); }, answers({Fields{QStringLiteral("Разное"), QStringLiteral("Вес"), QStringLiteral("7"), QString()}}));
+        p.run([&] { p.win.properties_panel().add_property(); }, answers({Fields{QStringLiteral("Разное"), QStringLiteral("Вес"), QStringLiteral("7"), QString()}}));
         QCOMPARE(prop_attrs(p.item).last(), QStringLiteral("Name=Вес;Value=7"));
         // Cancel changes nothing.
         const QByteArray before = p.xml();
-        s = p.run([&] { p.win.add_property(); }, answers({std::optional<Fields>()}));
+        s = p.run([&] { p.win.properties_panel().add_property(); }, answers({std::optional<Fields>()}));
         QCOMPARE(p.xml(), before);
         QCOMPARE(s.dialog_params, QStringList{QString()});
     }
@@ -407,9 +409,9 @@ private slots:
     void add_to_an_element_without_properties() {
         Panel p({}, false);
         // Refused first: no <Properties> may be left behind.
-        p.run([&] { p.win.add_property(); }, answers({Fields{QString(), QString(), QString(), QString()}, QMessageBox::Ok}));
+        p.run([&] { p.win.properties_panel().add_property(); }, answers({Fields{QString(), QString(), QString(), QString()}, QMessageBox::Ok}));
         QVERIFY(!p.item->find(u"Properties"));
-        p.run([&] { p.win.add_property(); }, answers({Fields{QString(), QStringLiteral("П"), QStringLiteral("1"), QStringLiteral("T")}}));
+        p.run([&] { p.win.properties_panel().add_property(); }, answers({Fields{QString(), QStringLiteral("П"), QStringLiteral("1"), QStringLiteral("T")}}));
         const ElementPtr props = p.item->find(u"Properties");
         QVERIFY(props);
         QCOMPARE(p.item->children().last(), props);
@@ -425,10 +427,10 @@ private slots:
                                                      "Существующая запись будет перенесена под новое имя, заполненное значение "
                                                      "сохранится, совместимые дубли будут удалены. Продолжить?");
         const Fields fields{QStringLiteral("Размеры"), QStringLiteral("Длина"), QStringLiteral("4"), QStringLiteral("W info int||true")};
-        Script s = p.run([&] { p.win.add_property(); }, answers({fields, QMessageBox::No}));
+        Script s = p.run([&] { p.win.properties_panel().add_property(); }, answers({fields, QMessageBox::No}));
         QCOMPARE(s.boxes, (QList<ShownBox>{{"Тег уже существует", question_text}}));
         QCOMPARE(prop_attrs(p.item).first(), QStringLiteral("Name=Размеры|Ширина;Value=;Tag=W"));
-        s = p.run([&] { p.win.add_property(); }, answers({fields, QMessageBox::Yes}));
+        s = p.run([&] { p.win.properties_panel().add_property(); }, answers({fields, QMessageBox::Yes}));
         QCOMPARE(prop_attrs(p.item), (QStringList{"Name=Размеры|Длина;Value=4;Tag=W info int||true", "Name=Прочее;Value=x;Tag="}));
         QCOMPARE(p.steps(), QStringList{"Добавление параметра: Размеры|Длина"});
     }
@@ -467,7 +469,7 @@ private slots:
             Script s;
             s.answers.push_back(std::optional<Fields>(f));
             s.answers.insert(s.answers.end(), rest.begin(), rest.end());
-            return p.run([&] { p.win.edit_property(); }, s).boxes;
+            return p.run([&] { p.win.properties_panel().edit_property(); }, s).boxes;
         };
         QCOMPARE(edit_first({"Г", "Высота", "1", "L"}, {QMessageBox::Ok}),
                  (QList<ShownBox>{{"Параметр не изменён", "имя «Г|Высота» уже занято параметром с другим тегом"}}));
@@ -491,11 +493,11 @@ private slots:
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")}});
         p.props()->setCurrentItem(p.row(0, 0));
         {
-            const QSignalBlocker quiet(p.win.tree_elems()->selectionModel());
-            p.win.tree_elems()->selectionModel()->clearSelection();
+            const QSignalBlocker quiet(p.win.tree_panel().tree_elems()->selectionModel());
+            p.win.tree_panel().tree_elems()->selectionModel()->clearSelection();
         }
         const QByteArray before = p.xml();
-        Script s = p.run([&] { p.win.edit_property(); },
+        Script s = p.run([&] { p.win.properties_panel().edit_property(); },
                          answers({Fields{QStringLiteral("Г"), QStringLiteral("Длина"), QStringLiteral("2"), QStringLiteral("L")},
                                   QMessageBox::Ok}));
         QCOMPARE(s.boxes, (QList<ShownBox>{{"Внимание", "Сначала выберите элемент"}}));
@@ -505,11 +507,11 @@ private slots:
     void edit_ignores_hidden_and_group_rows() {
         Panel p({{QStringLiteral("Г|Длина"), QStringLiteral("1"), QStringLiteral("L")}});
         p.props()->setCurrentItem(p.props()->topLevelItem(0));
-        Script s = p.run([&] { p.win.edit_property(); });
+        Script s = p.run([&] { p.win.properties_panel().edit_property(); });
         QVERIFY(s.dialog_params.isEmpty());
         p.props()->setCurrentItem(p.row(0, 0));
-        p.win.param_filter_le()->setText(QStringLiteral("нет"));
-        s = p.run([&] { p.win.edit_property(); });
+        p.win.properties_panel().param_filter_le()->setText(QStringLiteral("нет"));
+        s = p.run([&] { p.win.properties_panel().edit_property(); });
         QVERIFY(s.dialog_params.isEmpty());
         QCOMPARE(s.unexpected, 0);
     }
@@ -523,14 +525,14 @@ private slots:
 
         p.props()->setCurrentItem(p.row(0, 1));
         QTreeWidgetItem* selected = p.row(0, 1);
-        s = p.run([&] { p.win.delete_property(); }, answers({QMessageBox::No}));
+        s = p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::No}));
         QCOMPARE(s.boxes, (QList<ShownBox>{{"Удалить?", "Удалить выбранное?"}}));
         QCOMPARE(p.xml(), before);
         QVERIFY(selected->isSelected());
 
         // Group row only: asked, nothing removed, no step, panel rebuilt.
         p.props()->setCurrentItem(p.props()->topLevelItem(0));
-        p.run([&] { p.win.delete_property(); }, answers({QMessageBox::Yes}));
+        p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
         QCOMPARE(p.xml(), before);
         QVERIFY(p.steps().isEmpty());
 
@@ -538,7 +540,7 @@ private slots:
         const ElementPtr second = properties_of(p.item)[1];
         const ElementPtr first = properties_of(p.item)[0];
         p.props()->setCurrentItem(p.row(0, 1));
-        p.run([&] { p.win.delete_property(); }, answers({QMessageBox::Yes}));
+        p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
         QCOMPARE(properties_of(p.item), QList<ElementPtr>{first});
         QCOMPARE(p.steps(), QStringList{"Удаление параметров (1)"});
         QCOMPARE(p.status(), QStringLiteral("В историю добавлено: Удаление параметров (1)"));
@@ -546,7 +548,7 @@ private slots:
 
         // The last one: an empty <Properties> stays; undo brings it back.
         p.props()->setCurrentItem(p.row(0, 0));
-        p.run([&] { p.win.delete_property(); }, answers({QMessageBox::Yes}));
+        p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
         QVERIFY(p.item->find(u"Properties"));
         QVERIFY(properties_of(p.item).isEmpty());
         QCOMPARE(p.indexed(QStringLiteral("Г|Длина")), QStringLiteral("<none>"));
@@ -595,7 +597,7 @@ private slots:
         const ElementPtr old = properties_of(p.item)[0];
         props->remove(old.get());
         props->append(old->deepCopy());
-        p.run([&] { p.win.delete_property(); }, answers({QMessageBox::Yes}));
+        p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
         QCOMPARE(properties_of(p.item).size(), 1);
         QVERIFY(p.steps().isEmpty());
         QCOMPARE(p.props()->topLevelItem(0)->childCount(), 1);

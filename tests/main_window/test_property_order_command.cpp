@@ -5,7 +5,9 @@
 #include "dialogs/property_order_tree_widget.h"
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/widgets/menu_entries.h"
@@ -99,7 +101,7 @@ class PropertyOrderCommandTest : public QObject {
     // The "Параметр" cells of the properties panel, in panel order.
     QStringList panel_rows() const {
         QStringList out;
-        QTreeWidget* panel = win->tree_props();
+        QTreeWidget* panel = win->properties_panel().tree_props();
         for (int g = 0; g < panel->topLevelItemCount(); ++g)
             for (int c = 0; c < panel->topLevelItem(g)->childCount(); ++c)
                 out << panel->topLevelItem(g)->child(c)->text(0);
@@ -125,7 +127,7 @@ private slots:
     // selected element and keeps the arrangement, which the next opening starts from, also after
     // another library was loaded.
     void an_apply_is_kept_for_the_next_opening() {
-        win->tree_elems()->setCurrentItem(win->guid_to_itemwidget().value("e1"));
+        win->tree_panel().tree_elems()->setCurrentItem(win->tree_panel().guid_to_itemwidget().value("e1"));
         const QStringList panel_before = panel_rows();
         QList<ShownBox> boxes = run([&](PropertyOrderDialog& d) {
             QVERIFY(!d._template.has_value());

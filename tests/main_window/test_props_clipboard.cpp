@@ -5,7 +5,9 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/property_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
@@ -58,8 +60,8 @@ struct Window {
     QStringList menus;   // each menu shown, entries joined by " / "
 
     Window() {
-        file_row = add_element_row(win.tree_elems(), body, QStringLiteral("file"));
-        folder_row = add_element_row(win.tree_elems(), xml::Element::create(QStringLiteral("Item")),
+        file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
+        folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
         src = make_item(QStringLiteral("guid-src"), QStringLiteral("Источник"),
                         {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("TA")},
@@ -77,12 +79,12 @@ struct Window {
             win.workspace()._set_xml_parent(item, body);
         }
         win.workspace().rebuild_parameter_index({src, dst}, [] {});
-        src_row = add_element_row(win.tree_elems(), src, QStringLiteral("item"), file_row);
-        dst_row = add_element_row(win.tree_elems(), dst, QStringLiteral("item"), file_row);
-        select_only(win.tree_elems(), src_row);
+        src_row = add_element_row(win.tree_panel().tree_elems(), src, QStringLiteral("item"), file_row);
+        dst_row = add_element_row(win.tree_panel().tree_elems(), dst, QStringLiteral("item"), file_row);
+        select_only(win.tree_panel().tree_elems(), src_row);
     }
 
-    QTreeWidget* props() const { return win.tree_props(); }
+    QTreeWidget* props() const { return win.properties_panel().tree_props(); }
     QTreeWidgetItem* group_row(const QString& title) const {
         for (int i = 0; i < props()->topLevelItemCount(); ++i)
             if (props()->topLevelItem(i)->text(0) == title)
@@ -103,7 +105,7 @@ struct Window {
     }
     // Opens the context menu through its signal and picks the entry of that text (none: dismissed).
     void menu(const QString& pick = QString()) {
-        win.set_props_context_menu_exec([this, pick](QMenu& m, const QPoint&) -> QAction* {
+        win.properties_panel().set_props_context_menu_exec([this, pick](QMenu& m, const QPoint&) -> QAction* {
             QStringList entries;
             QAction* chosen = nullptr;
             for (QAction* a : m.actions()) {
@@ -257,45 +259,45 @@ private slots:
         w.menu();
         QTEST(w.menus.last(), "entries");
         QCOMPARE(xml_of(w.src), before);
-        QCOMPARE(w.win.props_copy_buffer().has_value(), copied);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer().has_value(), copied);
     }
 
     void copying_fills_the_buffer_and_nothing_else() {
         Window w;
-        QVERIFY(!w.win.btn_paste_props()->isEnabled());
+        QVERIFY(!w.win.properties_panel().btn_paste_props()->isEnabled());
         const QByteArray before = xml_of(w.src);
         properties_of(w.src)[0]->set(QStringLiteral("Extra"), QStringLiteral("e"));
         w.win.on_elem_selected();
         w.copy_param(QStringLiteral("Г"), QStringLiteral("A"));
-        QVERIFY(w.win.props_copy_buffer());
-        QCOMPARE(w.win.props_copy_buffer()->props,
+        QVERIFY(w.win.properties_panel().props_copy_buffer());
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props,
                  (QList<PropertyAttributes>{{{"Name", "Г|A"}, {"Value", "1"}, {"Tag", "TA"}, {"Extra", "e"}}}));
-        QCOMPARE(w.win.props_copy_buffer()->kind, QStringLiteral("parameter"));
-        QVERIFY(w.win.btn_paste_props()->isEnabled());
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->kind, QStringLiteral("parameter"));
+        QVERIFY(w.win.properties_panel().btn_paste_props()->isEnabled());
         QVERIFY(w.steps().isEmpty());
         QVERIFY(w.status().isEmpty());
         properties_of(w.src)[0]->removeAttribute(u"Extra");
         QCOMPARE(xml_of(w.src), before);
 
         // Rows hidden by the value filter are copied too.
-        w.win.value_filter_le()->setText(QStringLiteral("2"));
+        w.win.properties_panel().value_filter_le()->setText(QStringLiteral("2"));
         QVERIFY(w.param_row(QStringLiteral("Г"), QStringLiteral("A"))->isHidden());
         w.copy_group(QStringLiteral("Г"));
-        QCOMPARE(w.win.props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
-        QCOMPARE(w.win.props_copy_buffer()->group_name, QStringLiteral("Г"));
-        QCOMPARE(w.win.props_copy_buffer()->props.size(), 3);
-        QCOMPARE(w.win.props_copy_buffer()->props[2][0].second, QStringLiteral("Г|C"));
-        w.win.value_filter_le()->clear();
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->group_name, QStringLiteral("Г"));
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props.size(), 3);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props[2][0].second, QStringLiteral("Г|C"));
+        w.win.properties_panel().value_filter_le()->clear();
 
         // A group row without parameter rows leaves the buffer as it was.
         w.props()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Пусто")}));
         w.copy_group(QStringLiteral("Пусто"));
-        QCOMPARE(w.win.props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->label, QStringLiteral("группа «Г» (3 пар.)"));
 
         // A parameter after a group: no group name is left over.
         w.copy_param(QStringLiteral("Д"), QStringLiteral("X"));
-        QCOMPARE(w.win.props_copy_buffer()->kind, QStringLiteral("parameter"));
-        QVERIFY(!w.win.props_copy_buffer()->group_name);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->kind, QStringLiteral("parameter"));
+        QVERIFY(!w.win.properties_panel().props_copy_buffer()->group_name);
         w.menu();
         QCOMPARE(w.menus.last(), "Настроить тип тега… / --- / Скопировать параметр / --- / Вставить параметры (Д|X)");
     }
@@ -303,10 +305,10 @@ private slots:
     void group_paste_into_the_current_element() {
         Window w;
         w.copy_group(QStringLiteral("Г"));
-        select_only(w.win.tree_elems(), w.dst_row);
+        select_only(w.win.tree_panel().tree_elems(), w.dst_row);
         const QByteArray before = xml_of(w.dst);
         const QByteArray src_before = xml_of(w.src);
-        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.btn_paste_props()->click(); });
+        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.properties_panel().btn_paste_props()->click(); });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].title, PASTE_QUESTION_TITLE);
         QCOMPARE(boxes[0].text, "Буфер: группа «Г» (3 пар.)\nКуда: текущий элемент\nВыбрано элементов: 1\n"
@@ -337,7 +339,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("old"));
 
         // The same buffer again, now from the menu's paste entry.
-        QCOMPARE(w.win.props_copy_buffer()->props.size(), 3);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props.size(), 3);
         w.select_prop_row(nullptr);
         answering(QMessageBox::Yes, [&] { w.menu(QStringLiteral("Вставить параметры (группа «Г» (3 пар.))")); });
         QCOMPARE(records(w.dst).first(), QStringLiteral("Г|B=2"));
@@ -352,7 +354,7 @@ private slots:
         w.copy_param(QStringLiteral("Г"), QStringLiteral("B"));
         bool recorded = false;
         const QList<SeenBox> boxes =
-            answering(QMessageBox::Yes, [&] { recorded = w.win._paste_props_to_elements({w.dst}, QStringLiteral("сюда")); });
+            answering(QMessageBox::Yes, [&] { recorded = w.win.properties_panel()._paste_props_to_elements({w.dst}, QStringLiteral("сюда")); });
         QVERIFY(recorded);
         QCOMPARE(boxes[0].text, "Буфер: Г|B\nКуда: сюда\nВыбрано элементов: 1\nНовых записей: 1" + QUESTION_TAIL);
         const ElementPtr props = w.dst->find(u"Properties");
@@ -377,7 +379,7 @@ private slots:
         const QByteArray before = xml_of(w.dst);
         bool result = true;
         int questions = 0;
-        drive_modals([&] { result = w.win._paste_props_to_elements({w.dst, w.src}, QStringLiteral("выбранные")); },
+        drive_modals([&] { result = w.win.properties_panel()._paste_props_to_elements({w.dst, w.src}, QStringLiteral("выбранные")); },
                      [&](QWidget* modal) {
                          auto* box = qobject_cast<QMessageBox*>(modal);
                          QVERIFY(box);
@@ -411,8 +413,8 @@ private slots:
         if (buffer == u"group")
             w.copy_group(QStringLiteral("Г"));
         else if (buffer == u"empty")
-            w.win.set_props_copy_buffer(PropsCopyBuffer{});
-        QTreeWidget* tree = w.win.tree_elems();
+            w.win.properties_panel().set_props_copy_buffer(PropsCopyBuffer{});
+        QTreeWidget* tree = w.win.tree_panel().tree_elems();
         tree->clearSelection();
         if (select == u"folder+item") {
             w.folder_row->setSelected(true);
@@ -427,7 +429,7 @@ private slots:
             w.src_row->setSelected(true);
         }
         const QByteArray src = xml_of(w.src), dst = xml_of(w.dst);
-        QTEST(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_current(); })), "boxes");
+        QTEST(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win.properties_panel()._paste_props_to_current(); })), "boxes");
         QCOMPARE(xml_of(w.src), src);
         QCOMPARE(xml_of(w.dst), dst);
         QVERIFY(w.steps().isEmpty());
@@ -436,14 +438,14 @@ private slots:
     void only_the_first_selected_row_receives_the_paste() {
         Window w;
         w.copy_param(QStringLiteral("Д"), QStringLiteral("X"));
-        w.win.tree_elems()->clearSelection();
+        w.win.tree_panel().tree_elems()->clearSelection();
         w.dst_row->setSelected(true);
         w.src_row->setSelected(true);
-        const QTreeWidgetItem* first = w.win.tree_elems()->selectedItems().first();
+        const QTreeWidgetItem* first = w.win.tree_panel().tree_elems()->selectedItems().first();
         const ElementPtr receiver = first == w.dst_row ? w.dst : w.src;
         const ElementPtr other = receiver == w.dst ? w.src : w.dst;
         const QByteArray other_before = xml_of(other);
-        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win._paste_props_to_current(); });
+        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.properties_panel()._paste_props_to_current(); });
         QVERIFY(boxes[0].text.contains(QStringLiteral("\nВыбрано элементов: 1\n")));
         QVERIFY(records(receiver).contains(QStringLiteral("Д|X=x [TX]")));
         QCOMPARE(xml_of(other), other_before);
@@ -474,7 +476,7 @@ private slots:
                                                               : QList<ElementPtr>{conflicting, conflicting};
         const QByteArray before = xml_of(conflicting);
         bool result = true;
-        QTEST(titles_and_texts(answering(QMessageBox::Yes, [&] { result = w.win._paste_props_to_elements(elements, "x"); })),
+        QTEST(titles_and_texts(answering(QMessageBox::Yes, [&] { result = w.win.properties_panel()._paste_props_to_elements(elements, "x"); })),
               "boxes");
         QVERIFY(!result);
         QCOMPARE(xml_of(conflicting), before);
@@ -484,11 +486,11 @@ private slots:
     void paste_into_the_filtered_elements() {
         Window w;
         // Refusals first, the buffer before the list.
-        QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
+        QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win.properties_panel()._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Буфер параметров пуст"});
         w.copy_group(QStringLiteral("Д"));
         w.win.workspace().set_filter({{nullptr}});
-        QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); })),
+        QCOMPARE(titles_and_texts(answering(QMessageBox::Yes, [&] { w.win.properties_panel()._paste_props_to_filtered(); })),
                  QStringList{"Внимание: Нет отфильтрованных элементов"});
 
         // One element listed twice receives the paste once; a refused target counts as selected.
@@ -496,7 +498,7 @@ private slots:
                                               {{QStringLiteral("Иное"), QString(), QStringLiteral("tx")}});
         const QByteArray refusing_before = xml_of(refusing);
         w.win.workspace().set_filter({{w.dst, nullptr, w.dst, refusing}});
-        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win._paste_props_to_filtered(); });
+        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { w.win.properties_panel()._paste_props_to_filtered(); });
         QCOMPARE(titles_and_texts(boxes),
                  (QStringList{"Вставка и замена параметров: Буфер: группа «Д» (1 пар.)\nКуда: все отфильтрованные элементы\n"
                               "Выбрано элементов: 2\nНовых записей: 1\n"
@@ -512,16 +514,16 @@ private slots:
     void buffer_outlives_edits_undo_and_loads() {
         Window w;
         w.copy_param(QStringLiteral("Г"), QStringLiteral("A"));
-        const PropsCopyBuffer copied = *w.win.props_copy_buffer();
+        const PropsCopyBuffer copied = *w.win.properties_panel().props_copy_buffer();
         // The source is edited, its edit undone, then the property deleted.
         const ElementPtr source = properties_of(w.src)[0];
-        const auto before = w.win._capture_parameter_snapshots({w.src});
+        const auto before = w.win.workspace()._capture_parameter_snapshots({w.src});
         source->set(QStringLiteral("Value"), QStringLiteral("99"));
-        QVERIFY(w.win._record_parameter_change(before, QStringLiteral("правка")));
+        QVERIFY(w.win.workspace()._record_parameter_change(before, QStringLiteral("правка")));
         QVERIFY(w.win.workspace().undo_manager().undo());
         w.src->find(u"Properties")->remove(properties_of(w.src)[0].get());
-        QCOMPARE(w.win.props_copy_buffer()->props, copied.props);
-        QCOMPARE(w.win.props_copy_buffer()->label, copied.label);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props, copied.props);
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->label, copied.label);
 
         QTemporaryDir tmp;
         const QString path = tmp.filePath(QStringLiteral("other.libx"));
@@ -532,12 +534,12 @@ private slots:
         QVERIFY(write_synthetic_libx(path, options));
         drive_modals([&] { w.win._load_xml_path(path); }, [](QWidget*) {});
         QCOMPARE(w.win.workspace().sources().size(), 1);
-        QCOMPARE(w.win.props_copy_buffer()->props, copied.props);
-        QVERIFY(w.win.btn_paste_props()->isEnabled());
+        QCOMPARE(w.win.properties_panel().props_copy_buffer()->props, copied.props);
+        QVERIFY(w.win.properties_panel().btn_paste_props()->isEnabled());
 
         const ElementPtr loaded = w.win.workspace().all_items().first();
-        select_only(w.win.tree_elems(), w.win.guid_to_itemwidget().value(loaded->get(u"Guid")));
-        answering(QMessageBox::Yes, [&] { w.win.btn_paste_props()->click(); });
+        select_only(w.win.tree_panel().tree_elems(), w.win.tree_panel().guid_to_itemwidget().value(loaded->get(u"Guid")));
+        answering(QMessageBox::Yes, [&] { w.win.properties_panel().btn_paste_props()->click(); });
         QVERIFY(records(loaded).contains(QStringLiteral("Г|A=1 [TA]")));
         QCOMPARE(w.indexed(loaded->get(u"Guid"), QStringLiteral("Г|A")), QStringLiteral("1"));
         QCOMPARE(w.steps().size(), 1);
@@ -555,11 +557,11 @@ private slots:
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};
         buf.label = QStringLiteral("Г|A");
         buf.kind = QStringLiteral("parameter");
-        win.set_props_copy_buffer(buf);
+        win.properties_panel().set_props_copy_buffer(buf);
         const QByteArray a_before = xml_of(a), b_before = xml_of(b);
         win.failing().fail_at = 1;   // the second element fails
         bool result = true;
-        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { result = win._paste_props_to_elements({a, b}, "x"); });
+        const QList<SeenBox> boxes = answering(QMessageBox::Yes, [&] { result = win.properties_panel()._paste_props_to_elements({a, b}, "x"); });
         QVERIFY(!result);
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(titles_and_texts({boxes[1]}), QStringList{"Ошибка: Сбой индекса"});
@@ -628,16 +630,16 @@ private slots:
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
         win.workspace().rebuild_parameter_index({item}, [] {});
-        select_only(win.tree_elems(), add_element_row(win.tree_elems(), item, QStringLiteral("item")));
+        select_only(win.tree_panel().tree_elems(), add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
         win.failing().fail_at = 0;
         const QList<SeenBox> boxes = with_tag_dialog(TagAnswer{"Новый", "plain", "2"},
-                                                     [&] { win._configure_property_tag_type(properties_of(item)[0]); });
+                                                     [&] { win.properties_panel()._configure_property_tag_type(properties_of(item)[0]); });
         QCOMPARE(titles_and_texts(boxes), QStringList{"Ошибка: Сбой индекса"});
         QCOMPARE(xml_of(item), before);
         QVERIFY(win.workspace().undo_manager().undo_stack().isEmpty());
         // The panel shows the element's nodes again, not the replaced ones.
-        QCOMPARE(_row_element(win.tree_props()->topLevelItem(0)->child(0)), properties_of(item)[0]);
+        QCOMPARE(_row_element(win.properties_panel().tree_props()->topLevelItem(0)->child(0)), properties_of(item)[0]);
     }
 };
 

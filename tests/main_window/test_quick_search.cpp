@@ -30,9 +30,9 @@ struct Window {
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("pipes.libx"));
         w._rebuild_everything();
     }
-    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget().value(guid); }
-    QTreeWidgetItem* lib() { return w.tree_elems()->topLevelItem(0); }
-    void type(const QString& text) { w.search_le()->setText(text); }
+    QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* lib() { return w.tree_panel().tree_elems()->topLevelItem(0); }
+    void type(const QString& text) { w.tree_panel().search_le()->setText(text); }
     // GUIDs of shown rows ("lib" for the library row), expanded ones marked with "+".
     QStringList shown() {
         QStringList out;
@@ -109,7 +109,7 @@ void TestQuickSearch::clearing_gives_back_the_expansion_from_before() {
 
     // An empty text while idle shows everything and changes no expansion.
     t.row("AB12-f1")->setHidden(true);
-    t.w.on_search_text_changed(QString());
+    t.w.tree_panel().apply_search_text(QString());
     QCOMPARE(t.shown(), before);
 }
 
@@ -119,15 +119,15 @@ void TestQuickSearch::a_rebuild_keeps_the_search_and_its_snapshot() {
     t.row("f3")->setExpanded(true);
     t.type(QStringLiteral("вентиль"));
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
-    QCOMPARE(t.w.search_le()->text(), QStringLiteral("вентиль"));
+    QCOMPARE(t.w.tree_panel().search_le()->text(), QStringLiteral("вентиль"));
     QCOMPARE(t.shown(), (QStringList{"lib+", "AB12-f1+", "f2+", "e2"}));
-    t.w.search_le()->clear();
+    t.w.tree_panel().search_le()->clear();
     QCOMPARE(t.shown(), (QStringList{"lib+", "AB12-f1", "f2", "e2", "cd34-e1", "f4", "f3+", "e3"}));
 
     // The rebuild of all views ends a search.
     t.type(QStringLiteral("вентиль"));
     t.w._rebuild_everything();
-    QVERIFY(t.w.search_le()->text().isEmpty());
+    QVERIFY(t.w.tree_panel().search_le()->text().isEmpty());
     QVERIFY(!t.w.tree_panel().tree_search_active());
     QCOMPARE(t.shown().size(), 8);
 }

@@ -2,8 +2,10 @@
 // selection bring, their counts and separators, the selection a click leaves, and that a
 // dismissed menu runs nothing.
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/menu_entries.h"
 #include "support/widgets/message_box_answers.h"
@@ -44,12 +46,12 @@ class TreeContextMenuTest : public QObject {
     QTemporaryDir tmp;
     std::unique_ptr<XMLParamEditor> win;
 
-    QTreeWidgetItem* row(const QString& guid) { return win->guid_to_itemwidget().value(guid); }
-    QTreeWidgetItem* library_row(int i = 0) { return win->tree_elems()->topLevelItem(i); }
-    QPoint pos_of(QTreeWidgetItem* r) { return win->tree_elems()->visualItemRect(r).center(); }
+    QTreeWidgetItem* row(const QString& guid) { return win->tree_panel().guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* library_row(int i = 0) { return win->tree_panel().tree_elems()->topLevelItem(i); }
+    QPoint pos_of(QTreeWidgetItem* r) { return win->tree_panel().tree_elems()->visualItemRect(r).center(); }
 
     void select(const QList<QTreeWidgetItem*>& rows) {
-        win->tree_elems()->clearSelection();
+        win->tree_panel().tree_elems()->clearSelection();
         for (QTreeWidgetItem* r : rows)
             r->setSelected(true);
     }
@@ -76,7 +78,7 @@ class TreeContextMenuTest : public QObject {
             answer_boxes([&] { i == 0 ? win->_load_xml_path(path) : win->_add_library_path(path); });
         }
         QCOMPARE(win->workspace().sources().size(), libraries);
-        win->tree_elems()->expandAll();
+        win->tree_panel().tree_elems()->expandAll();
     }
 
 private slots:
@@ -111,8 +113,8 @@ private slots:
         QFETCH(QString, clicked);
         QFETCH(QStringList, expected);
         load(libraries);
-        win->tree_elems()->clearSelection();
-        QPoint pos(5, win->tree_elems()->viewport()->height() - 3);   // below the last row
+        win->tree_panel().tree_elems()->clearSelection();
+        QPoint pos(5, win->tree_panel().tree_elems()->viewport()->height() - 3);   // below the last row
         if (clicked == u"lib")
             pos = pos_of(library_row());
         else if (!clicked.isEmpty())
@@ -124,8 +126,8 @@ private slots:
         load(1);
         select({row("e1"), row("e3")});
         const QStringList seen = open_menu(pos_of(row("e2")));
-        QCOMPARE(win->tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{row("e2")});
-        QCOMPARE(win->tree_elems()->currentItem(), row("e2"));
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{row("e2")});
+        QCOMPARE(win->tree_panel().tree_elems()->currentItem(), row("e2"));
         QVERIFY(seen.contains(u"Удалить"));
         QVERIFY(!seen.contains(u"Отфильтровать выбранные (2)"));
     }
@@ -135,7 +137,7 @@ private slots:
         // e2 lies below the selected f1 and does not count; f3 is a folder, e3 an element.
         select({row("e3"), row("f1"), row("e2"), row("f3")});
         const QStringList seen = open_menu(pos_of(row("e3")));
-        QCOMPARE(win->tree_elems()->selectedItems().size(), 4);
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems().size(), 4);
         QCOMPARE(seen, (QStringList{"Свернуть всё", "Переименовать элемент…", "Изменить модель", "Удалить (3)", "---", "Копировать (3)", "Вставить параметр или группу параметров в выбранные элементы (1) (off)",
                                     "---", "Отфильтровать содержимое (2)"}));
         select({row("e1"), row("e3"), row("e2")});
@@ -157,10 +159,10 @@ private slots:
     void empty_space_keeps_the_selection_and_its_entries() {
         load(1);
         select({row("e1"), row("e3")});
-        const QStringList seen = open_menu(QPoint(5, win->tree_elems()->viewport()->height() - 3));
+        const QStringList seen = open_menu(QPoint(5, win->tree_panel().tree_elems()->viewport()->height() - 3));
         QCOMPARE(seen, (QStringList{"Свернуть всё", "Удалить (2)", "---", "Копировать (2)", "Вставить параметр или группу параметров в выбранные элементы (2) (off)",
                                     "---", "Отфильтровать выбранные (2)"}));
-        QCOMPARE(win->tree_elems()->selectedItems().size(), 2);
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems().size(), 2);
     }
 
     void chosen_entry_runs_with_the_lists_built_before() {
@@ -186,29 +188,29 @@ private slots:
         QCOMPARE(win->workspace().sources().size(), sources_before);
         QCOMPARE(win->workspace().bodies()[0]->get(u"Caption").toUtf8(), before);
         QVERIFY(win->workspace().filtered_elements().isEmpty());
-        QCOMPARE(win->tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{library_row()});
+        QCOMPARE(win->tree_panel().tree_elems()->selectedItems(), QList<QTreeWidgetItem*>{library_row()});
     }
 
     void parameter_paste_follows_the_clipboard() {
         load(1);
         select({row("e1"), row("e3")});
-        win->set_props_copy_buffer(PropsCopyBuffer{});
+        win->properties_panel().set_props_copy_buffer(PropsCopyBuffer{});
         QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить параметры в выбранные элементы (2)"));
         PropsCopyBuffer labelled;
         labelled.label = QStringLiteral("Размеры|Длина");
-        win->set_props_copy_buffer(labelled);
+        win->properties_panel().set_props_copy_buffer(labelled);
         QVERIFY(open_menu(pos_of(row("e1"))).contains(u"Вставить Размеры|Длина в выбранные элементы (2)"));
     }
 
     void the_tree_asks_for_this_menu() {
         load(1);
-        QCOMPARE(win->tree_elems()->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(win->tree_panel().tree_elems()->contextMenuPolicy(), Qt::CustomContextMenu);
         QStringList seen;
         win->set_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
             seen = shown_entries(menu);
             return nullptr;
         });
-        emit win->tree_elems()->customContextMenuRequested(pos_of(row("e3")));
+        emit win->tree_panel().tree_elems()->customContextMenuRequested(pos_of(row("e3")));
         QCOMPARE(seen.value(1), QStringLiteral("Переименовать элемент…"));
     }
 };

@@ -4,7 +4,8 @@
 #include "app/roles.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
 #include "support/index_comparison.h"
@@ -78,33 +79,33 @@ struct Window {
         if (!QTest::qWaitForWindowExposed(&w))
             qFatal("window not exposed");
     }
-    MainElementsTreeWidget* tree() const { return w.tree_elems(); }
+    MainElementsTreeWidget* tree() const { return w.tree_panel().tree_elems(); }
     QTreeWidgetItem* row(const QString& name) const {
         if (name.startsWith(QLatin1String("lib")))
-            return w.tree_elems()->topLevelItem(name.mid(3).toInt() - 1);
-        return w.guid_to_itemwidget().value(name);
+            return w.tree_panel().tree_elems()->topLevelItem(name.mid(3).toInt() - 1);
+        return w.tree_panel().guid_to_itemwidget().value(name);
     }
     xml::ElementPtr elem(const QString& guid) const { return w.workspace().guid_to_element().value(guid); }
     QList<QTreeWidgetItem*> rows(const QStringList& names) const {
         QList<QTreeWidgetItem*> out;
         for (const QString& n : names)
             out.append(row(n));
-        return w._ordered_tree_selection(out);
+        return w.tree_panel().ordered_tree_selection(out);
     }
     void select(const QStringList& names) const {
-        w.tree_elems()->clearSelection();
+        w.tree_panel().tree_elems()->clearSelection();
         for (const QString& n : names)
             row(n)->setSelected(true);
     }
     // The middle of the named row, or a point in the empty area below the rows for "".
     QPoint point_at(const QString& name) const {
         if (name.isEmpty()) {
-            const QPoint below(20, w.tree_elems()->viewport()->height() - 3);
-            if (w.tree_elems()->itemAt(below))
+            const QPoint below(20, w.tree_panel().tree_elems()->viewport()->height() - 3);
+            if (w.tree_panel().tree_elems()->itemAt(below))
                 qFatal("no empty area below the rows");
             return below;
         }
-        return w.tree_elems()->visualItemRect(row(name)).center();
+        return w.tree_panel().tree_elems()->visualItemRect(row(name)).center();
     }
     QStringList captions_under(const QString& guid) const {
         QStringList out;
@@ -427,19 +428,19 @@ private slots:
         w._refresh_tree_and_collect(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.tree_elems()->clearSelection();
+        w.tree_panel().tree_elems()->clearSelection();
         for (const char* guid : {"e3", "e4"})
-            w.guid_to_itemwidget().value(guid)->setSelected(true);
-        QDropEvent drop = drop_at(w.tree_elems()->visualItemRect(w.guid_to_itemwidget().value("f3")).center(), &mime);
-        const auto boxes = answering(QMessageBox::Yes, [&] { w.tree_elems()->_transfer_drop_event(&drop); });
+            w.tree_panel().guid_to_itemwidget().value(guid)->setSelected(true);
+        QDropEvent drop = drop_at(w.tree_panel().tree_elems()->visualItemRect(w.tree_panel().guid_to_itemwidget().value("f3")).center(), &mime);
+        const auto boxes = answering(QMessageBox::Yes, [&] { w.tree_panel().tree_elems()->_transfer_drop_event(&drop); });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1], (test::ShownBox{QStringLiteral("Ошибка"), QStringLiteral("Сбой переноса")}));
         QVERIFY(drop.isAccepted());
         QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(w.workspace().undo_manager().undo_stack()[0]->get_description(), QStringLiteral("Перенос item: Отвод"));
-        QTRY_COMPARE(w.guid_to_itemwidget().value("e4")->parent(), w.guid_to_itemwidget().value("f3"));
-        QCOMPARE(w.tree_elems()->currentItem(), w.guid_to_itemwidget().value("e4"));
-        QCOMPARE(w.guid_to_itemwidget().value("e3")->parent(), w.tree_elems()->topLevelItem(0));
+        QTRY_COMPARE(w.tree_panel().guid_to_itemwidget().value("e4")->parent(), w.tree_panel().guid_to_itemwidget().value("f3"));
+        QCOMPARE(w.tree_panel().tree_elems()->currentItem(), w.tree_panel().guid_to_itemwidget().value("e4"));
+        QCOMPARE(w.tree_panel().guid_to_itemwidget().value("e3")->parent(), w.tree_panel().tree_elems()->topLevelItem(0));
     }
 
     void drag_start_needs_draggable_rows_data() {

@@ -2,7 +2,7 @@
 // and boxes, with their effect on the library XML, the rows and the undo history.
 #include "library/xml_bytes.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
@@ -41,9 +41,9 @@ struct Window {
         test::adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
         w._rebuild_everything();
     }
-    QTreeWidgetItem* row(const QString& guid) { return w.guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
-    QTreeWidgetItem* library_row() { return w.tree_elems()->topLevelItem(0); }
+    QTreeWidgetItem* library_row() { return w.tree_panel().tree_elems()->topLevelItem(0); }
 };
 
 // The deletion's progress window as it is shown.
@@ -99,11 +99,11 @@ private slots:
 
 void TestTreeEdits::folder_is_created_where_the_row_points() {
     Window t;
-    t.w.search_le()->setText(QStringLiteral("Кран"));
+    t.w.tree_panel().search_le()->setText(QStringLiteral("Кран"));
     const int steps_before = int(t.w.workspace().undo_manager().undo_stack().size());
 
     // A library whose Body holds its children in an Items container gets the folder there, last.
-    const QList<SeenModal> seen = answer_modals([&] { t.w._create_folder_under_tree_item(t.library_row()); },
+    const QList<SeenModal> seen = answer_modals([&] { t.w.tree_panel()._create_folder_under_tree_item(t.library_row()); },
                                                 {A::typed(QStringLiteral("  Новая  папка "))});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Создать папку"));
@@ -126,28 +126,28 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
     QTreeWidgetItem* row = t.w.tree_panel().tree_key_to_itemwidget().value(xml_tree_key(*folder));
     QVERIFY(row);
     QCOMPARE(row->text(0), QStringLiteral("📂 Новая  папка"));
-    QCOMPARE(t.w.tree_elems()->currentItem(), row);
+    QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), row);
     QVERIFY(row->isSelected());   // selectedItems() leaves hidden rows out
     QVERIFY(t.library_row()->isExpanded());
-    QCOMPARE(t.w.search_le()->text(), QStringLiteral("Кран"));
+    QCOMPARE(t.w.tree_panel().search_le()->text(), QStringLiteral("Кран"));
     QVERIFY(row->isHidden());
     QVERIFY(!t.row("e1")->isHidden());
     QCOMPARE(int(t.w.workspace().undo_manager().undo_stack().size()), steps_before);
 
     // Under a folder that holds its children directly, the folder is appended directly.
-    answer_modals([&] { t.w._create_folder_under_tree_item(t.row("f2")); }, {A::typed(QStringLiteral("Sub"))});
+    answer_modals([&] { t.w.tree_panel()._create_folder_under_tree_item(t.row("f2")); }, {A::typed(QStringLiteral("Sub"))});
     QCOMPARE(t.elem("f2")->children().last()->get(u"Caption"), QStringLiteral("Sub"));
     QVERIFY(!t.elem("f2")->find(u"Items"));
 
     // A container without aType gets it; a Body with neither container nor items gets a new one.
-    answer_modals([&] { t.w._create_folder_under_tree_item(t.row("f1")); }, {A::typed(QStringLiteral("Sub"))});
+    answer_modals([&] { t.w.tree_panel()._create_folder_under_tree_item(t.row("f1")); }, {A::typed(QStringLiteral("Sub"))});
     QCOMPARE(t.elem("f1")->find(u"Items")->get(u"aType"), QStringLiteral("0"));
     QCOMPARE(t.elem("f1")->find(u"Items")->children().last()->get(u"Caption"), QStringLiteral("Sub"));
 
     Window bare;
     test::adopt_libraries(bare.w.workspace(), {body_of(QStringLiteral("<Stg><Body Caption=\"Empty\"/></Stg>"))});
     bare.w._rebuild_everything();
-    answer_modals([&] { bare.w._create_folder_under_tree_item(bare.library_row()); }, {A::typed(QStringLiteral("A"))});
+    answer_modals([&] { bare.w.tree_panel()._create_folder_under_tree_item(bare.library_row()); }, {A::typed(QStringLiteral("A"))});
     const xml::ElementPtr created = bare.w.workspace().bodies()[0]->find(u"Items");
     QVERIFY(created);
     QCOMPARE(created->get(u"aType"), QStringLiteral("0"));
@@ -159,7 +159,7 @@ void TestTreeEdits::folder_prompt_refuses_and_cancels() {
     Window t;
     const QString before = serialised(t.body);
     // A refused name comes back trimmed in the next prompt; cancelling it creates nothing.
-    const QList<SeenModal> seen = answer_modals([&] { t.w._create_folder_under_tree_item(t.row("f1")); },
+    const QList<SeenModal> seen = answer_modals([&] { t.w.tree_panel()._create_folder_under_tree_item(t.row("f1")); },
                                                 {A::typed(QStringLiteral("  a:b  ")), A::press(QMessageBox::Ok),
                                                  A::typed(QStringLiteral("end.")), A::press(QMessageBox::Ok), A::cancel()});
     QCOMPARE(seen.size(), 5);
@@ -175,20 +175,20 @@ void TestTreeEdits::folder_prompt_refuses_and_cancels() {
 void TestTreeEdits::folder_is_not_created_under_an_element() {
     Window t;
     const QString before = serialised(t.body);
-    const QList<SeenModal> seen = answer_modals([&] { t.w._create_folder_under_tree_item(t.row("e1")); }, {});
+    const QList<SeenModal> seen = answer_modals([&] { t.w.tree_panel()._create_folder_under_tree_item(t.row("e1")); }, {});
     QVERIFY(seen.isEmpty());
-    t.w._create_folder_under_tree_item(nullptr);
+    t.w.tree_panel()._create_folder_under_tree_item(nullptr);
     QCOMPARE(serialised(t.body), before);
 }
 
 void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     Window t;
-    t.w.tree_elems()->collapseAll();
+    t.w.tree_panel().tree_elems()->collapseAll();
     t.row("f2")->setExpanded(false);
     t.library_row()->setExpanded(true);
-    t.w.tree_elems()->setCurrentItem(t.row("e5"));
+    t.w.tree_panel().tree_elems()->setCurrentItem(t.row("e5"));
 
-    const QList<SeenModal> seen = answer_modals([&] { t.w._rename_element_item(t.row("e3")); },
+    const QList<SeenModal> seen = answer_modals([&] { t.w.tree_panel()._rename_element_item(t.row("e3")); },
                                                 {A::typed(QStringLiteral("  Новое  имя  "))});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Переименовать элемент"));
@@ -201,8 +201,8 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
 
     QTreeWidgetItem* row = t.row("e3");
     QCOMPARE(row->text(0), QStringLiteral("Новое  имя"));
-    QCOMPARE(t.w.tree_elems()->currentItem(), row);
-    QCOMPARE(t.w.tree_elems()->selectedItems(), (QList<QTreeWidgetItem*>{row}));
+    QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), row);
+    QCOMPARE(t.w.tree_panel().tree_elems()->selectedItems(), (QList<QTreeWidgetItem*>{row}));
     QVERIFY(t.row("f2")->isExpanded());
     QVERIFY(t.library_row()->isExpanded());
     QCOMPARE(t.w.workspace().guid_to_path("e3"), QStringLiteral("lib.libx > Direct > Новое  имя"));
@@ -211,18 +211,18 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     QCOMPARE(t.elem("e3")->get(u"Caption"), QStringLiteral("Inside"));
 
     // A caption with spaces around it, confirmed as offered, is trimmed and so renamed.
-    answer_modals([&] { t.w._rename_element_item(t.row("e5")); }, {A::typed(QStringLiteral(" Пробел "))});
+    answer_modals([&] { t.w.tree_panel()._rename_element_item(t.row("e5")); }, {A::typed(QStringLiteral(" Пробел "))});
     QCOMPARE(t.elem("e5")->get(u"Caption"), QStringLiteral("Пробел"));
 }
 
 void TestTreeEdits::rename_keeps_unchanged_and_refuses_invalid_names() {
     Window t;
     // The unchanged caption: no step.
-    answer_modals([&] { t.w._rename_element_item(t.row("e1")); }, {A::typed(QStringLiteral("Кран"))});
+    answer_modals([&] { t.w.tree_panel()._rename_element_item(t.row("e1")); }, {A::typed(QStringLiteral("Кран"))});
     QVERIFY(t.w.workspace().undo_manager().undo_stack().isEmpty());
     // A reserved device name is refused with the whole name quoted; then letter case alone renames.
     const QList<SeenModal> seen =
-        answer_modals([&] { t.w._rename_folder_item(t.row("f1")); },
+        answer_modals([&] { t.w.tree_panel()._rename_folder_item(t.row("f1")); },
                       {A::typed(QStringLiteral("com1.txt")), A::press(QMessageBox::Ok), A::typed(QStringLiteral("арматура"))});
     QCOMPARE(seen.size(), 3);
     QCOMPARE(seen[0].title, QStringLiteral("Переименовать папку"));
@@ -235,21 +235,21 @@ void TestTreeEdits::rename_keeps_unchanged_and_refuses_invalid_names() {
     QCOMPARE(t.w.workspace().undo_manager().undo_stack()[0]->get_description(),
              QStringLiteral("Переименование folder: Арматура → арматура"));
     // Kinds that do not fit are ignored without a prompt.
-    QVERIFY(answer_modals([&] { t.w._rename_folder_item(t.row("e1")); }, {}).isEmpty());
-    QVERIFY(answer_modals([&] { t.w._rename_element_item(t.row("f1")); }, {}).isEmpty());
-    QVERIFY(answer_modals([&] { t.w._rename_element_item(t.library_row()); }, {}).isEmpty());
+    QVERIFY(answer_modals([&] { t.w.tree_panel()._rename_folder_item(t.row("e1")); }, {}).isEmpty());
+    QVERIFY(answer_modals([&] { t.w.tree_panel()._rename_element_item(t.row("f1")); }, {}).isEmpty());
+    QVERIFY(answer_modals([&] { t.w.tree_panel()._rename_element_item(t.library_row()); }, {}).isEmpty());
 }
 
 void TestTreeEdits::folder_rename_keeps_tree_state() {
     Window t;
-    t.w.tree_elems()->collapseAll();
+    t.w.tree_panel().tree_elems()->collapseAll();
     t.library_row()->setExpanded(true);
     t.row("f1")->setExpanded(true);
-    t.w.tree_elems()->setCurrentItem(t.row("e2"));
-    answer_modals([&] { t.w._rename_folder_item(t.row("f1")); }, {A::typed(QStringLiteral("Краны"))});
+    t.w.tree_panel().tree_elems()->setCurrentItem(t.row("e2"));
+    answer_modals([&] { t.w.tree_panel()._rename_folder_item(t.row("f1")); }, {A::typed(QStringLiteral("Краны"))});
     QCOMPARE(t.row("f1")->text(0), QStringLiteral("📁 Краны"));
     QVERIFY(t.row("f1")->isExpanded());
-    QCOMPARE(t.w.tree_elems()->currentItem(), t.row("e2"));
+    QCOMPARE(t.w.tree_panel().tree_elems()->currentItem(), t.row("e2"));
 }
 
 void TestTreeEdits::deletion_question_data() {
@@ -281,7 +281,7 @@ void TestTreeEdits::deletion_question() {
     for (const QString& g : guids)
         rows << (g.isEmpty() ? t.library_row() : t.row(g));
     const QString before = serialised(t.body);
-    const QList<SeenModal> seen = answer_modals([&] { t.w._delete_tree_items(rows); }, {});
+    const QList<SeenModal> seen = answer_modals([&] { t.w.tree_panel()._delete_tree_items(rows); }, {});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, title);
     QCOMPARE(seen[0].text, text);
@@ -296,11 +296,11 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     const xml::ElementPtr inner = t.elem("e1");
     const xml::ElementPtr direct = t.elem("e3");
     t.w.workspace().set_filter({{t.elem("e2"), direct, t.elem("e5"), direct}});
-    t.w.tree_elems()->collapseAll();
+    t.w.tree_panel().tree_elems()->collapseAll();
     t.library_row()->setExpanded(true);
 
     ShownDialogs dialogs;
-    answer_modals([&] { t.w._delete_tree_items(t.w._ordered_tree_selection({t.row("e1"), t.row("e3"), t.row("f1")})); },
+    answer_modals([&] { t.w.tree_panel()._delete_tree_items(t.w.tree_panel().ordered_tree_selection({t.row("e1"), t.row("e3"), t.row("f1")})); },
                   {A::press(QMessageBox::Yes)});
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen[0].title, QStringLiteral("В процессе"));
@@ -336,9 +336,9 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
 void TestTreeEdits::answering_no_or_offering_only_libraries_changes_nothing() {
     Window t;
     const QString before = serialised(t.body);
-    answer_modals([&] { t.w._delete_tree_items({t.row("e1")}); }, {A::press(QMessageBox::No)});
-    QVERIFY(answer_modals([&] { t.w._delete_tree_items({t.library_row()}); }, {}).isEmpty());
-    QVERIFY(answer_modals([&] { t.w._delete_tree_items({}); }, {}).isEmpty());
+    answer_modals([&] { t.w.tree_panel()._delete_tree_items({t.row("e1")}); }, {A::press(QMessageBox::No)});
+    QVERIFY(answer_modals([&] { t.w.tree_panel()._delete_tree_items({t.library_row()}); }, {}).isEmpty());
+    QVERIFY(answer_modals([&] { t.w.tree_panel()._delete_tree_items({}); }, {}).isEmpty());
     QCOMPARE(serialised(t.body), before);
     QVERIFY(t.w.workspace().undo_manager().undo_stack().isEmpty());
 }
@@ -350,7 +350,7 @@ void TestTreeEdits::deletion_reaches_every_items_container() {
     test::adopt_libraries(w.workspace(), {body});
     w._rebuild_everything();
     const xml::ElementPtr b = w.workspace().guid_to_element().value("b");
-    answer_modals([&] { w._delete_tree_items({w.guid_to_itemwidget().value("b")}); }, {A::press(QMessageBox::Yes)});
+    answer_modals([&] { w.tree_panel()._delete_tree_items({w.tree_panel().guid_to_itemwidget().value("b")}); }, {A::press(QMessageBox::Yes)});
     QVERIFY(!b->parent());
     QVERIFY(!w.workspace().guid_to_element().contains("b"));
     QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);

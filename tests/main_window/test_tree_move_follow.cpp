@@ -3,7 +3,9 @@
 // the way the undo keys take it, the other through the full rebuild, and every row is compared.
 #include "app/roles.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
 #include "support/index_comparison.h"
@@ -58,7 +60,7 @@ struct Window {
             qFatal("window not exposed");
     }
     xml::ElementPtr elem(const QString& guid) const { return w.workspace().guid_to_element().value(guid); }
-    QTreeWidgetItem* row(const QString& guid) const { return w.guid_to_itemwidget().value(guid); }
+    QTreeWidgetItem* row(const QString& guid) const { return w.tree_panel().guid_to_itemwidget().value(guid); }
     // A Guid names a folder or element; "lib1"/"lib2" a library's <Body>.
     xml::ElementPtr parent_named(const QString& name) const {
         if (name.startsWith(QLatin1String("lib")))
@@ -80,18 +82,18 @@ struct Window {
                    const QString& search, const QStringList& filtered) {
         for (const QString& g : collapsed)
             row(g)->setExpanded(false);
-        w.tree_elems()->clearSelection();
+        w.tree_panel().tree_elems()->clearSelection();
         for (const QString& g : selected)
             row(g)->setSelected(true);
         if (!current.isEmpty())
-            w.tree_elems()->selectionModel()->setCurrentIndex(w.tree_elems()->indexFromItem(row(current)),
+            w.tree_panel().tree_elems()->selectionModel()->setCurrentIndex(w.tree_panel().tree_elems()->indexFromItem(row(current)),
                                                               QItemSelectionModel::NoUpdate);
-        w.search_le()->setText(search);
+        w.tree_panel().search_le()->setText(search);
         QList<xml::ElementPtr> elements;
         for (const QString& g : filtered)
             elements.append(elem(g));
         w.workspace().set_filter({elements});
-        w.update_filtered_tree();
+        w.filtered_panel().update_filtered_tree();
     }
 
     // The step as the undo keys take it: moving the row.
@@ -109,8 +111,8 @@ struct Window {
     // Everything the tree and the filtered list show, row by row.
     QStringList shown() const {
         QStringList out;
-        const QTreeWidgetItem* current = w.tree_elems()->currentItem();
-        walk_tree_rows(w.tree_elems(), [&](QTreeWidgetItem* r) {
+        const QTreeWidgetItem* current = w.tree_panel().tree_elems()->currentItem();
+        walk_tree_rows(w.tree_panel().tree_elems(), [&](QTreeWidgetItem* r) {
             int depth = 0;
             for (const QTreeWidgetItem* up = r->parent(); up; up = up->parent())
                 ++depth;
@@ -125,9 +127,9 @@ struct Window {
                             r->isHidden() ? QStringLiteral(" hidden") : QString(),
                             r == current ? QStringLiteral(" current") : QString());
         });
-        out << w.filtered_group()->title();
-        for (int i = 0; i < w.filtered_tree()->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* r = w.filtered_tree()->topLevelItem(i);
+        out << w.filtered_panel().title();
+        for (int i = 0; i < w.filtered_panel().filtered_tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* r = w.filtered_panel().filtered_tree->topLevelItem(i);
             out << QStringLiteral("filtered: %1 | %2 | %3").arg(r->text(0), r->text(1), r->text(2));
         }
         QStringList items;
@@ -204,10 +206,10 @@ private slots:
         QCOMPARE(by_keys.shown(), by_rebuild.shown());
 
         for (const bool redo : {false, true}) {
-            mark_rows(by_keys.w.tree_elems());
+            mark_rows(by_keys.w.tree_panel().tree_elems());
             by_keys.step_by_keys(redo);
             by_rebuild.step_by_rebuild(redo);
-            QVERIFY2(rows_marked(by_keys.w.tree_elems()), "the rows were rebuilt");
+            QVERIFY2(rows_marked(by_keys.w.tree_panel().tree_elems()), "the rows were rebuilt");
             QCOMPARE(by_keys.shown(), by_rebuild.shown());
         }
         // The parameter index came along as before.
@@ -223,10 +225,10 @@ private slots:
             w->move(QStringLiteral("e4"), QStringLiteral("f1"));
             w->elem(QStringLiteral("e5"))->set(QStringLiteral("Caption"), QStringLiteral("Аааа"));
         }
-        mark_rows(win.w.tree_elems());
+        mark_rows(win.w.tree_panel().tree_elems());
         win.step_by_keys(false);
         fresh.step_by_rebuild(false);
-        QVERIFY(!rows_marked(win.w.tree_elems()));
+        QVERIFY(!rows_marked(win.w.tree_panel().tree_elems()));
         QCOMPARE(win.shown(), fresh.shown());
         QCOMPARE(win.row(QStringLiteral("e5"))->parent()->indexOfChild(win.row(QStringLiteral("e5"))), 0);
     }

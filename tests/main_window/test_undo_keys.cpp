@@ -1,6 +1,7 @@
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y act on the library history anywhere in the main window, text
 // fields included, and nowhere else; the Edit menu names the next steps; failures warn.
 #include "dialogs/change_history_dialog.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/modal_driver.h"
@@ -106,7 +107,7 @@ private slots:
         XMLParamEditor win;
         auto first = record(win, QStringLiteral("первый"));
         show_active(win);
-        QLineEdit* field = win.search_le();
+        QLineEdit* field = win.tree_panel().search_le();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("abc"));
 
@@ -171,17 +172,17 @@ private slots:
     void override_is_accepted_and_passed_press_is_consumed() {
         XMLParamEditor win;
         show_active(win);
-        win.search_le()->setFocus();
+        win.tree_panel().search_le()->setFocus();
         QKeyEvent override_event(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
         override_event.ignore();
-        QVERIFY(!win.eventFilter(win.search_le(), &override_event));
+        QVERIFY(!win.eventFilter(win.tree_panel().search_le(), &override_event));
         QVERIFY(override_event.isAccepted());
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
         press.ignore();
-        QVERIFY(win.eventFilter(win.search_le(), &press));
+        QVERIFY(win.eventFilter(win.tree_panel().search_le(), &press));
         QVERIFY(press.isAccepted());
         QKeyEvent other_key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY(!win.eventFilter(win.search_le(), &other_key));
+        QVERIFY(!win.eventFilter(win.tree_panel().search_le(), &other_key));
     }
 
     void held_key_undoes_once() {
@@ -189,13 +190,13 @@ private slots:
         auto first = record(win, QStringLiteral("первый"));
         auto second = record(win, QStringLiteral("второй"));
         show_active(win);
-        win.search_le()->setFocus();
-        QTest::keyPress(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
+        win.tree_panel().search_le()->setFocus();
+        QTest::keyPress(win.tree_panel().search_le(), Qt::Key_Z, Qt::ControlModifier);
         for (int i = 0; i < 3; ++i) {
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QString(), true);
-            QApplication::sendEvent(win.search_le(), &repeat);
+            QApplication::sendEvent(win.tree_panel().search_le(), &repeat);
         }
-        QTest::keyRelease(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyRelease(win.tree_panel().search_le(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(second->undos, 1);
         QCOMPARE(first->undos, 0);
     }
@@ -205,18 +206,18 @@ private slots:
         auto first = record(win, QStringLiteral("первый"));
         auto second = record(win, QStringLiteral("второй"));
         show_active(win);
-        win.search_le()->setFocus();
+        win.tree_panel().search_le()->setFocus();
         bool flag_inside = false;
         second->during = [&] {
             flag_inside = win.history_shortcut_dispatching();
-            QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(win.tree_panel().search_le(), Qt::Key_Z, Qt::ControlModifier);
         };
-        QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(win.tree_panel().search_le(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(flag_inside);
         QCOMPARE(second->undos, 1);
         QCOMPARE(first->undos, 0);
         QVERIFY(!win.history_shortcut_dispatching());
-        QCOMPARE(win.search_le()->text(), QString());
+        QCOMPARE(win.tree_panel().search_le()->text(), QString());
     }
 
     void failing_step_by_key_warns_and_resets_the_flag() {
@@ -224,9 +225,9 @@ private slots:
         auto step = record(win, QStringLiteral("шаг"));
         step->throws = true;
         show_active(win);
-        win.search_le()->setFocus();
+        win.tree_panel().search_le()->setFocus();
         const QList<ShownBox> boxes =
-            boxes_shown_by([&] { QTest::keyClick(win.search_le(), Qt::Key_Z, Qt::ControlModifier); });
+            boxes_shown_by([&] { QTest::keyClick(win.tree_panel().search_le(), Qt::Key_Z, Qt::ControlModifier); });
         QCOMPARE(boxes, QList<ShownBox>({{QStringLiteral("Отмена не выполнена"), QStringLiteral("шаг сломан")}}));
         QVERIFY(!win.history_shortcut_dispatching());
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);

@@ -17,6 +17,7 @@
 #include "main_window/copy_progress_window.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "shell/appearance.h"
@@ -197,7 +198,7 @@ QList<WindowRow> windows() {
         {"главное окно", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
              win.show();
              QVERIFY(QTest::qWaitForWindowExposed(&win));
-             win.tree_elems()->setCurrentItem(win.guid_to_itemwidget().value("g1"));
+             win.tree_panel().tree_elems()->setCurrentItem(win.tree_panel().guid_to_itemwidget().value("g1"));
              QCoreApplication::processEvents();
              check(&win);
          }},
@@ -321,7 +322,7 @@ private slots:
         _apply_ui_theme(*qApp, QStringLiteral("dark"));
         std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("columns.xml"), fixture_items());
         QVERIFY(win);
-        win->update_filtered_tree();
+        win->filtered_panel().update_filtered_tree();
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         struct Measured : QTreeView {
@@ -336,8 +337,8 @@ private slots:
             QVERIFY2(view->header()->stretchLastSection(), "the last column takes the rest");
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         };
-        QCOMPARE(win->filtered_tree()->topLevelItemCount(), 2);
-        whole(win->filtered_tree(), 2);
+        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 2);
+        whole(win->filtered_panel().filtered_tree, 2);
         bool seen = false;
         modal_from_menu("Правка", "Порядок параметров...")(*win, [&](QWidget* dialog) {
             auto* tree = dialog->findChild<QTreeWidget*>();

@@ -133,9 +133,9 @@ private slots:
             writer.save();
         }
         // One recorded step beforehand.
-        const auto before = w.win._capture_parameter_snapshots({w.items[1]});
+        const auto before = w.win.workspace()._capture_parameter_snapshots({w.items[1]});
         properties_of(w.items[1]).first()->set(QStringLiteral("Value"), QStringLiteral("=A2"));
-        QVERIFY(w.win._record_parameter_change(before, QStringLiteral("правка")));
+        QVERIFY(w.win.workspace()._record_parameter_change(before, QStringLiteral("правка")));
         QVERIFY(w.win.workspace().undo_manager().can_undo());
 
         const QString log = dir.filePath(QStringLiteral("отчёты/журнал"));

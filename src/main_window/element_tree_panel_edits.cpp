@@ -1,8 +1,7 @@
 // Folder creation, renaming and deletion of folders and elements from the element tree.
-#include "dialogs/plain_message_box.h"
-#include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/plain_message_box.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -10,9 +9,10 @@
 #include "library/windows_name.h"
 #include "library/xml_structure.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
 #include "undo/delete_elements_command.h"
 #include "undo/rename_element_command.h"
+#include "workspace/library_workspace.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -29,34 +29,34 @@ namespace kolmo {
 namespace {
 
 // Makes the row current (replacing the selection), selected and visible.
-void reveal_row(XMLParamEditor& w, QTreeWidgetItem* row) {
-    w._expand_item_and_parents(row);
-    w.tree_elems()->setCurrentItem(row);
+void reveal_row(QTreeWidget& tree, QTreeWidgetItem* row) {
+    ElementTreePanel::expand_item_and_parents(row);
+    tree.setCurrentItem(row);
     row->setSelected(true);
-    w.tree_elems()->scrollToItem(row);
+    tree.scrollToItem(row);
 }
 
 } // namespace
 
-std::optional<QString> XMLParamEditor::_prompt_valid_caption(const QString& title, const QString& label,
+std::optional<QString> ElementTreePanel::_prompt_valid_caption(const QString& title, const QString& label,
                                                              const QString& default_text) {
     QString offer = default_text;
     for (;;) {
         bool ok = false;
-        const QString entered = QInputDialog::getText(this, title, label, QLineEdit::Normal, offer, &ok);
+        const QString entered = QInputDialog::getText(_box_parent(), title, label, QLineEdit::Normal, offer, &ok);
         if (!ok)
             return std::nullopt;
         const QString caption = strip(entered);
         const std::optional<QString> problem = _validate_windows_name(caption);
         if (!problem)
             return caption;
-        plain_box::warning(this, title, *problem);
+        plain_box::warning(_box_parent(), title, *problem);
         offer = caption;
     }
 }
 
-void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
+    run_guarded(_box_parent(), [&] {
         if (!item)
             return;
         const QString kind = tree_row_kind(item);
@@ -75,16 +75,16 @@ void XMLParamEditor::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         folder->set(QStringLiteral("Caption"), *caption);
         folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
         _append_child_item_like_existing(target, folder);
-        _workspace->_set_xml_parent(folder, target);
+        _workspace._set_xml_parent(folder, target);
 
-        _rebuild_tree_and_indexes_preserve_filter(true);
-        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(folder->id()))
-            reveal_row(*this, row);
+        rebuild_preserving_search(true);
+        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
+            reveal_row(*_tree, row);
     });
 }
 
-void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_rename_folder_item(QTreeWidgetItem* item) {
+    run_guarded(_box_parent(), [&] {
         if (!item || tree_row_kind(item) != ROW_KIND_FOLDER)
             return;
         const xml::ElementPtr elem = tree_row_element(item);
@@ -95,14 +95,14 @@ void XMLParamEditor::_rename_folder_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (_workspace->undo_manager().execute_command(
-                std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
-            _refresh_tree_and_collect(true);
+        if (_workspace.undo_manager().execute_command(
+                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
+            refresh(true);
     });
 }
 
-void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
+    run_guarded(_box_parent(), [&] {
         if (!item || tree_row_kind(item) != ROW_KIND_ITEM)
             return;
         const xml::ElementPtr elem = tree_row_element(item);
@@ -113,17 +113,17 @@ void XMLParamEditor::_rename_element_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (_workspace->undo_manager().execute_command(
-                std::make_shared<RenameElementCommand>(_workspace.get(), elem, old_caption, *new_caption, ROW_KIND_ITEM)))
-            _refresh_tree_and_collect(true);
+        if (_workspace.undo_manager().execute_command(
+                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM)))
+            refresh(true);
         // Also when the step was refused: the element's row is put in front of the user.
-        if (QTreeWidgetItem* row = _tree_panel->tree_key_to_itemwidget().value(elem->id()))
-            reveal_row(*this, row);
+        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
+            reveal_row(*_tree, row);
     });
 }
 
-void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
+    run_guarded(_box_parent(), [&] {
         struct Candidate {
             xml::ElementPtr elem;
             QString kind;
@@ -142,18 +142,18 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
             return;
 
         const DeletionQuestion question = deletion_question(asked);
-        if (plain_box::question(this, question.title, question.text, QMessageBox::Yes | QMessageBox::No,
+        if (plain_box::question(_box_parent(), question.title, question.text, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes)
             return;
 
         QList<DeletionRecord> records;
         records.reserve(valid_items.size());
         for (const Candidate& c : valid_items)
-            records.append({c.elem, _workspace->_xml_parent_by_id().value(c.elem->id()), _root_body_for_xml(c.elem, _workspace->_xml_parent_by_id()),
+            records.append({c.elem, _workspace._xml_parent_by_id().value(c.elem->id()), _root_body_for_xml(c.elem, _workspace._xml_parent_by_id()),
                             c.kind, strip(c.elem->get(u"Caption"))});
         const int count = int(records.size());
 
-        QDialog progress(this);
+        QDialog progress(_box_parent());
         progress.setWindowTitle(QStringLiteral("В процессе"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
@@ -169,16 +169,16 @@ void XMLParamEditor::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
         const auto close_progress = qScopeGuard([&progress] { progress.close(); });
         QCoreApplication::processEvents();
 
-        const auto command = std::make_shared<DeleteElementsCommand>(_workspace.get(), std::move(records));
+        const auto command = std::make_shared<DeleteElementsCommand>(&_workspace, std::move(records));
         if (command->execute())
-            _workspace->undo_manager().record_executed_command(command);
+            _workspace.undo_manager().record_executed_command(command);
 
         bar->setValue(count);
         QCoreApplication::processEvents();
         label->setText(QStringLiteral("Обновление интерфейса…"));
         bar->setRange(0, 0);
         QCoreApplication::processEvents();
-        _rebuild_tree_and_indexes_preserve_filter(true);
+        rebuild_preserving_search(true);
     });
 }
 

@@ -1,18 +1,18 @@
 // Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
-#include "dialogs/plain_message_box.h"
-#include "dialogs/column_widths.h"
-#include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
-#include "main_window/guarded_slot.h"
+#include "dialogs/plain_message_box.h"
+
+#include "dialogs/editor_services.h"
+#include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
 #include "app/roles.h"
 #include "app/text.h"
 #include "library/krvt_catalogue.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "main_window/tree_rows.h"
+#include "dialogs/tree_rows.h"
+#include "workspace/library_workspace.h"
 
-#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,11 +38,11 @@ struct ElementCollector {
 
 } // namespace
 
-void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& items) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_filter_folder_contents(const QList<QTreeWidgetItem*>& items) {
+    run_guarded(_box_parent(), [&] {
         if (items.isEmpty())
             return;
-        const QString search_text = strip(search_le()->text());
+        const QString search_text = strip(_search_le->text());
         const bool respect_tree_search = !search_text.isEmpty();
 
         ElementCollector found;
@@ -70,49 +70,49 @@ void XMLParamEditor::_filter_folder_contents(const QList<QTreeWidgetItem*>& item
 
         if (found.elements.isEmpty()) {
             plain_box::information(
-                this, QStringLiteral("Информация"),
+                _box_parent(), QStringLiteral("Информация"),
                 QStringLiteral("В выбранных ") + (items.size() > 1 ? QStringLiteral("папках") : QStringLiteral("папке")) +
                     QStringLiteral(" нет элементов для фильтрации") +
                     (respect_tree_search ? QStringLiteral(" по текущему поиску") : QString()));
             return;
         }
-        _workspace->set_filter({found.elements});
+        _workspace.set_filter({found.elements});
 
         QString text = QStringLiteral("Найдено элементов: ") + QString::number(found.elements.size()) + QLatin1Char(' ');
         if (items.size() > 1)
             text += QStringLiteral("из ") + QString::number(items.size()) + QStringLiteral(" папок");
         if (respect_tree_search)
             text += QStringLiteral("\nУчтён поиск: «") + search_text + QStringLiteral("»");
-        plain_box::information(this, QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
+        plain_box::information(_box_parent(), QStringLiteral("Отфильтровано"), text + FILTERED_PANEL_HINT);
     });
 }
 
-void XMLParamEditor::_filter_selected_items(const QList<QTreeWidgetItem*>& items) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_filter_selected_items(const QList<QTreeWidgetItem*>& items) {
+    run_guarded(_box_parent(), [&] {
         if (items.isEmpty())
             return;
         ElementCollector found;
         for (QTreeWidgetItem* row : items)
             found.take(tree_row_element(row));
         if (found.elements.isEmpty()) {
-            plain_box::information(this, QStringLiteral("Информация"),
+            plain_box::information(_box_parent(), QStringLiteral("Информация"),
                                      QStringLiteral("Среди выбранных нет элементов для фильтрации"));
             return;
         }
-        _workspace->set_filter({found.elements});
-        plain_box::information(this, QStringLiteral("Отфильтровано"),
+        _workspace.set_filter({found.elements});
+        plain_box::information(_box_parent(), QStringLiteral("Отфильтровано"),
                                  QStringLiteral("Выбрано элементов: ") + QString::number(found.elements.size()) +
                                      FILTERED_PANEL_HINT);
     });
 }
 
-void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
-    run_guarded(this, [&] {
+void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
+    run_guarded(_box_parent(), [&] {
         if (!item)
             return;
-        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace->_xml_parent_by_id(), _workspace->sources());
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace._xml_parent_by_id(), _workspace.sources());
         if (types.isEmpty()) {
-            plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
+            plain_box::warning(_box_parent(), QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
             return;
         }
         QStringList titles;
@@ -120,7 +120,7 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             titles.append(type.title);
         bool ok = false;
         const QString chosen =
-            QInputDialog::getItem(this, QStringLiteral("Назначить тип KRVT"),
+            QInputDialog::getItem(_box_parent(), QStringLiteral("Назначить тип KRVT"),
                                   QStringLiteral("Выберите KRVT тип для всех элементов в папке:"), titles, 0, false, &ok);
         if (!ok)
             return;
@@ -148,40 +148,11 @@ void XMLParamEditor::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
-        plain_box::information(this, QStringLiteral("Готово"),
+        plain_box::information(_box_parent(), QStringLiteral("Готово"),
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                                      QString::number(written) + QStringLiteral(" элемент(ов)"));
-        on_elem_selected();
+        _services.refresh_properties();
     });
-}
-
-void XMLParamEditor::update_filtered_tree() {
-    filtered_tree()->setUpdatesEnabled(false);
-    filtered_tree()->clear();
-    filtered_group()->setTitle(QStringLiteral("Отфильтрованные элементы (") + QString::number(_workspace->filtered_elements().size()) +
-                             QLatin1Char(')'));
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(_workspace->filtered_elements().size());
-    for (const xml::ElementPtr& elem : _workspace->filtered_elements()) {
-        const QString guid = elem ? elem->get(u"Guid") : QString();
-        auto* row = new QTreeWidgetItem(
-            QStringList{elem ? elem->get(u"Caption") : QString(), guid, _workspace->guid_to_path(guid)});
-        row->setData(0, Qt::UserRole, element_variant(elem));
-        rows.append(row);
-    }
-    filtered_tree()->addTopLevelItems(rows);
-    fit_columns_to_contents(filtered_tree());
-    filtered_tree()->setUpdatesEnabled(true);
-    highlight_filtered_elements();
-}
-
-void XMLParamEditor::highlight_filtered_elements() {
-    // The list only ever holds rows of the current tree: every rebuild empties it.
-    for (QTreeWidgetItem* row : std::as_const(_tree_panel->highlighted_items())) {
-        row->setData(0, HIGHLIGHT_COLOR_ROLE, QVariant());
-        row->setData(1, HIGHLIGHT_COLOR_ROLE, QVariant());
-    }
-    _tree_panel->highlighted_items() = {};
 }
 
 } // namespace kolmo

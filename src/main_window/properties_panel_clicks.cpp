@@ -1,8 +1,10 @@
-#include "main_window/xml_param_editor.h"
+// The clicks on a property row: the type column locks or unlocks it in KOLMO, the value column
+// offers the choices of its editor.
+#include "main_window/properties_panel.h"
 #include "workspace/parameter_edit.h"
 
 #include "app/text.h"
-#include "main_window/main_elements_tree_widget.h"
+#include "workspace/library_workspace.h"
 #include "main_window/properties_panel.h"
 #include "main_window/property_rows.h"
 #include "params/editor_glyphs.h"
@@ -13,7 +15,6 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace kolmo {
@@ -28,7 +29,7 @@ bool still_shown_property(const xml::ElementPtr& elem, const xml::ElementPtr& pr
 
 } // namespace
 
-void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column) {
+void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int column) {
     if (column != 1 || !item || _is_property_group_row(item))
         return;
     const xml::ElementPtr prop = _row_element(item);
@@ -37,7 +38,7 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
     const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
     if (!spec)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems());
+    const xml::ElementPtr elem = _first_selected_element(_element_tree);
     if (!elem || !still_shown_property(elem, prop))
         return;
     const bool new_locked = !_effective_kolmo_locked(spec);
@@ -47,21 +48,21 @@ void XMLParamEditor::_on_property_type_clicked(QTreeWidgetItem* item, int column
         return;
 
     const QString state = new_locked ? QStringLiteral("заблокировано") : QStringLiteral("разблокировано");
-    ParameterEdit edit(*_workspace, {elem},
+    ParameterEdit edit(_workspace, {elem},
                        QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") + QStringLiteral(" — ") +
                            state);
     prop->set(QStringLiteral("Tag"), new_tag);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
     // The panel refilled its rows from the change; the row tells what the click did.
-    _props_panel->show_row_tooltip(prop, _property_tooltip_after_lock(prop, _property_editor_spec(prop)));
-    statusBar()->showMessage(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
+    _show_row_tooltip(prop, _property_tooltip_after_lock(prop, _property_editor_spec(prop)));
+    emit status_message(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
-    _refresh_parameter_edit_dialogs();
+    emit parameters_edited();
 }
 
-void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int column) {
+void PropertiesPanel::_on_property_value_clicked(QTreeWidgetItem* item, int column) {
     if (column != 2 || !item || _is_property_group_row(item))
         return;
     const xml::ElementPtr prop = _row_element(item);
@@ -70,28 +71,28 @@ void XMLParamEditor::_on_property_value_clicked(QTreeWidgetItem* item, int colum
     const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(prop);
     const QString current_value = strip(prop->get(u"Value"));
     // Only properties with a choice editor offer a menu.
-    const std::optional<QString> picked = _props_panel->pick_value(item, prop);
+    const std::optional<QString> picked = _pick_value(item, prop);
     if (!picked)
         return;
-    item = _props_panel->row_showing(prop);   // the clicked row may be gone by now
+    item = _row_showing(prop);   // the clicked row may be gone by now
     if (!item)
         return;
     const QString new_value = *picked;
     if (new_value == current_value)
         return;
-    const xml::ElementPtr elem = _first_selected_element(tree_elems());
+    const xml::ElementPtr elem = _first_selected_element(_element_tree);
     if (!elem || !still_shown_property(elem, prop))
         return;
 
     const QString display = _kolmo_display_value(new_value, std::nullopt, prop);
-    ParameterEdit edit(*_workspace, {elem},
+    ParameterEdit edit(_workspace, {elem},
                        QStringLiteral("Изменение значения: ") + prop->get(u"Name") + QStringLiteral(" — ") + display);
     prop->set(QStringLiteral("Value"), new_value);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
-    _props_panel->show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
-    statusBar()->showMessage(QStringLiteral("Значение параметра изменено: ") + display, 3500);
-    _refresh_parameter_edit_dialogs();
+    _show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
+    emit status_message(QStringLiteral("Значение параметра изменено: ") + display, 3500);
+    emit parameters_edited();
 }
 
 } // namespace kolmo
