@@ -385,9 +385,10 @@ private slots:
 
     // A formula that takes tens of milliseconds per element: once the progress shows, the window
     // takes events (a click on Cancel among them) at least every half second, and Cancel ends the
-    // run within half a second.
+    // run within half a second. Enough elements that the run cannot end before the 1.5 s cancel in
+    // an optimised build.
     void cancel_answers_within_half_a_second() {
-        SyntheticWindow w(300);
+        SyntheticWindow w(1500);
         ComputedParameterDialog* d = w.dialog;
         d->widgets().formula_edit->setPlainText(QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"));
 
