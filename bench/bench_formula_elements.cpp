@@ -2,8 +2,8 @@
 // parameter test and its application run it: one prepared formula, every element. Also the
 // colouring of a long formula.
 #include "library/xml_parse.h"
-#include "params/formula_calculator.h"
-#include "params/formula_syntax_highlighter.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_syntax_highlighter.h"
 #include "support/synthetic_library.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The formula evaluator: typical 80-character expressions (a call, a comparison or a join, three
 // numbers) and inputs at the bounds, which must end quickly with their refusal or value.
-#include "params/formula_calculator.h"
-#include "params/formula_error.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_error.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "dialogs/computed_parameter_dialog.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 #include "support/widgets/message_box_answers.h"
 #include "ui_bench_window.h"
 

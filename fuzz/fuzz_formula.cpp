@@ -3,8 +3,8 @@
 // fallbacks (call sequences, inline arithmetic, template rendering) are fuzzed too. A syntax or
 // evaluation error is a normal answer; a crash, a hang or a memory run-away (caught by -timeout
 // and -rss_limit_mb) is a fault.
-#include "params/formula_calculator.h"
-#include "params/formula_error.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_error.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 #include "params/computed_tag_catalogue.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 
 #include <QDialog>
 #include <QHash>

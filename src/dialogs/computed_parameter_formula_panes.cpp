@@ -4,8 +4,8 @@
 #include "app/appearance_settings.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
-#include "params/formula_function_catalogue.h"
-#include "params/formula_syntax_highlighter.h"
+#include "formula/formula_function_catalogue.h"
+#include "formula/formula_syntax_highlighter.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

@@ -6,7 +6,7 @@
 #include "dialogs/guarded_slot.h"
 #include "params/computed_tag_tree.h"
 #include "params/editor_glyphs.h"
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 #include "params/value_conversion.h"
 
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "app/text.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>

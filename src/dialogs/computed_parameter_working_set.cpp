@@ -4,7 +4,7 @@
 #include "dialogs/computed_parameter_dialog.h"
 
 #include "dialogs/editor_services.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "dialogs/computed_parameter_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 #include "workspace/computed_parameter_application.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
-#include "params/formula_evaluation.h"
+#include "formula/formula_evaluation.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "app/constants.h"
 #include "params/computed_tag_catalogue.h"
 #include "params/computed_tag_tree.h"
-#include "params/formula_function_catalogue.h"
+#include "formula/formula_function_catalogue.h"
 #include "support/item_builder.h"
 
 #include <QTest>

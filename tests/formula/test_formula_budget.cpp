@@ -1,10 +1,10 @@
 // The work budget of one formula evaluation: its edges for texts and for integer digits, a fresh
 // budget per evaluation, and the shapes that once ran for seconds, each now ending quickly with
 // the budget's message, through the expression and through every fallback.
-#include "params/formula_budget.h"
-#include "params/formula_calculator.h"
-#include "params/formula_error.h"
-#include "params/formula_limits.h"
+#include "formula/formula_budget.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_error.h"
+#include "formula/formula_limits.h"
 #include "support/item_builder.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // the filled-value test by name, result validation, the source signature, re-resolution of held
 // elements and their removal once applied.
 #include "app/constants.h"
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 #include "support/item_builder.h"
 
 #include <QTest>

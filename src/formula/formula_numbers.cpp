@@ -1,9 +1,9 @@
-#include "params/formula_numbers.h"
+#include "formula/formula_numbers.h"
 
 #include "app/text.h"
-#include "params/formula_budget.h"
-#include "params/formula_error.h"
-#include "params/formula_limits.h"
+#include "formula/formula_budget.h"
+#include "formula/formula_error.h"
+#include "formula/formula_limits.h"
 
 #include <bit>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
-#include "params/formula_tree.h"
-#include "params/formula_value.h"
+#include "formula/formula_tree.h"
+#include "formula/formula_value.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "params/formula_string_literal.h"
+#include "formula/formula_string_literal.h"
 
-#include "params/formula_error.h"
+#include "formula/formula_error.h"
 
 #include <unicode/uchar.h>
 

@@ -1,7 +1,7 @@
 // Evaluation of formula expressions: kinds of values, arithmetic, comparisons, the eleven
 // functions, the walker's messages and their order, and the bounds on numbers and texts.
-#include "params/formula_calculator.h"
-#include "params/formula_error.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_error.h"
 
 #include <QElapsedTimer>
 #include <QTest>

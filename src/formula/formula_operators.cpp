@@ -1,9 +1,9 @@
-#include "params/formula_operators.h"
+#include "formula/formula_operators.h"
 
 #include "library/codepoint_order.h"
-#include "params/formula_error.h"
-#include "params/formula_limits.h"
-#include "params/formula_numbers.h"
+#include "formula/formula_error.h"
+#include "formula/formula_limits.h"
+#include "formula/formula_numbers.h"
 
 #include <cmath>
 

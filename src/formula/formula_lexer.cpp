@@ -1,9 +1,9 @@
-#include "params/formula_lexer.h"
+#include "formula/formula_lexer.h"
 
-#include "params/formula_error.h"
-#include "params/formula_limits.h"
-#include "params/formula_numbers.h"
-#include "params/formula_string_literal.h"
+#include "formula/formula_error.h"
+#include "formula/formula_limits.h"
+#include "formula/formula_numbers.h"
+#include "formula/formula_string_literal.h"
 
 #include <QList>
 

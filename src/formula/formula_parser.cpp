@@ -1,8 +1,8 @@
-#include "params/formula_parser.h"
+#include "formula/formula_parser.h"
 
-#include "params/formula_error.h"
-#include "params/formula_lexer.h"
-#include "params/formula_limits.h"
+#include "formula/formula_error.h"
+#include "formula/formula_lexer.h"
+#include "formula/formula_limits.h"
 
 namespace kolmo::formula {
 

@@ -1,4 +1,4 @@
-#include "params/formula_function_catalogue.h"
+#include "formula/formula_function_catalogue.h"
 
 namespace kolmo {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "params/formula_evaluation.h"
-#include "params/formula_tree.h"
-#include "params/formula_value.h"
+#include "formula/formula_evaluation.h"
+#include "formula/formula_tree.h"
+#include "formula/formula_value.h"
 #include "params/ordered_map.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "params/formula_value.h"
+#include "formula/formula_value.h"
 
 #include "app/text.h"
 

@@ -1,7 +1,7 @@
-#include "params/formula_budget.h"
+#include "formula/formula_budget.h"
 
-#include "params/formula_error.h"
-#include "params/formula_limits.h"
+#include "formula/formula_error.h"
+#include "formula/formula_limits.h"
 
 namespace kolmo::formula {
 

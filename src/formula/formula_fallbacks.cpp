@@ -1,12 +1,12 @@
 // The fallbacks of a formula that is not one expression (a run of function calls, arithmetic
 // inside a text) and the rendering of text templates.
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 
 #include "app/text.h"
-#include "params/formula_budget.h"
-#include "params/formula_error.h"
-#include "params/formula_functions.h"
-#include "params/formula_string_literal.h"
+#include "formula/formula_budget.h"
+#include "formula/formula_error.h"
+#include "formula/formula_functions.h"
+#include "formula/formula_string_literal.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "params/formula_tree.h"
+#include "formula/formula_tree.h"
 
 #include <QString>
 #include <QStringView>

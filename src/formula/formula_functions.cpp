@@ -1,9 +1,9 @@
-#include "params/formula_functions.h"
+#include "formula/formula_functions.h"
 
-#include "params/formula_budget.h"
-#include "params/formula_error.h"
-#include "params/formula_numbers.h"
-#include "params/formula_operators.h"
+#include "formula/formula_budget.h"
+#include "formula/formula_error.h"
+#include "formula/formula_numbers.h"
+#include "formula/formula_operators.h"
 
 #include <QList>
 

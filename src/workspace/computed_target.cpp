@@ -1,11 +1,11 @@
-#include "params/computed_target.h"
+#include "workspace/computed_target.h"
 
 #include "app/checkpoint_pace.h"
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/windows_name.h"
 #include "params/computed_tag_catalogue.h"
-#include "params/formula_evaluation.h"
+#include "formula/formula_evaluation.h"
 
 namespace kolmo {
 

@@ -1,6 +1,6 @@
 // Tag references, the four substitutions, quoted literals that read back through safe_eval, the
 // number form of results, and the unquoting of free-standing quoted words.
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 
 #include <QTest>
 

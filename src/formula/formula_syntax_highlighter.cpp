@@ -1,4 +1,4 @@
-#include "params/formula_syntax_highlighter.h"
+#include "formula/formula_syntax_highlighter.h"
 
 #include "app/appearance_settings.h"
 

@@ -1,8 +1,8 @@
 // Tag references and the substitutions that replace them, quoted literals and number forms.
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 
 #include "app/text.h"
-#include "params/formula_budget.h"
+#include "formula/formula_budget.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "params/formula_value.h"
+#include "formula/formula_value.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
 // A formula for one element: references against real properties and tag texts, the mode tests,
 // both modes, the fallback order and every failure text.
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 #include "support/item_builder.h"
 
 #include <QTest>

@@ -1,13 +1,13 @@
 // A formula for one element: references resolved against its properties, the mode chosen, the
 // expression evaluated with its fallbacks or the template rendered.
-#include "params/formula_evaluation.h"
+#include "formula/formula_evaluation.h"
 
 #include "app/constants.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
-#include "params/formula_budget.h"
-#include "params/formula_calculator.h"
-#include "params/formula_error.h"
+#include "formula/formula_budget.h"
+#include "formula/formula_calculator.h"
+#include "formula/formula_error.h"
 #include "params/tag_grammar.h"
 #include "params/value_conversion.h"
 

@@ -1,6 +1,6 @@
 // Formula colouring read back character by character from a real document, in both themes.
 #include "app/appearance_settings.h"
-#include "params/formula_syntax_highlighter.h"
+#include "formula/formula_syntax_highlighter.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "params/formula_tree.h"
+#include "formula/formula_tree.h"
 
 namespace kolmo::formula {
 

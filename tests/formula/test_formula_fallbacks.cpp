@@ -1,5 +1,5 @@
 // The fallbacks of a formula that is not one expression, and text-template rendering.
-#include "params/formula_calculator.h"
+#include "formula/formula_calculator.h"
 
 #include <QTest>
 

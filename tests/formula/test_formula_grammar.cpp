@@ -1,7 +1,7 @@
 // The expression grammar: what parses, what is a syntax error, the shape of the tree, the node
 // kinds of constructs the walker refuses, and the decoding of literals.
-#include "params/formula_error.h"
-#include "params/formula_parser.h"
+#include "formula/formula_error.h"
+#include "formula/formula_parser.h"
 
 #include <QTest>
 
