@@ -3,7 +3,7 @@
 // cell edit with its summary and entry refresh, and a mass assignment to every row with its undo.
 #include "dialogs/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
-#include "params/entries_filter_proxy_model.h"
+#include "planning/entries_filter_proxy_model.h"
 #include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"
 #include "ui_bench_window.h"

@@ -9,7 +9,7 @@
 #include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
 #include "dialogs/guarded_slot.h"
-#include "params/bulk_edit_texts.h"
+#include "planning/bulk_edit_texts.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 #include "library/xml_element.h"
 #include "dialogs/parameter_edit_dialog.h"
-#include "params/bulk_overview_rows.h"
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_overview_rows.h"
+#include "planning/bulk_parameter_ops.h"
 
 #include <QDialog>
 #include <QHash>

@@ -11,7 +11,7 @@
 #include "dialogs/kolmo_value_combo.h"
 #include "dialogs/parameter_merge_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_parameter_ops.h"
 #include "params/value_conversion.h"
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/parameter_edit.h"

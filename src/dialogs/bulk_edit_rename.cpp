@@ -7,7 +7,7 @@
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
-#include "params/bulk_rename.h"
+#include "planning/bulk_rename.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 
 #include "dialogs/plain_message_box.h"
 #include "dialogs/progress_dialog_sink.h"
-#include "params/bulk_edit_texts.h"
+#include "planning/bulk_edit_texts.h"
 
 #include <QApplication>
 #include <QProgressDialog>

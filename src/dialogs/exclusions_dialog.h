@@ -1,5 +1,5 @@
 #pragma once
-#include "params/report_exclusions.h"
+#include "planning/report_exclusions.h"
 
 #include <QDialog>
 #include <QSet>

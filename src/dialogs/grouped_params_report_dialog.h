@@ -1,7 +1,7 @@
 #pragma once
-#include "params/group_by_pairs.h"
-#include "params/grouped_report.h"
-#include "params/report_exclusions.h"
+#include "planning/group_by_pairs.h"
+#include "planning/grouped_report.h"
+#include "planning/report_exclusions.h"
 
 #include <QDialog>
 #include <QList>

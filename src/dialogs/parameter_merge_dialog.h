@@ -1,5 +1,5 @@
 #pragma once
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_parameter_ops.h"
 
 #include <QDialog>
 #include <QList>

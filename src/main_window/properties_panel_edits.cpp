@@ -7,7 +7,7 @@
 #include "dialogs/edit_property_dialog.h"
 #include "main_window/property_rows.h"
 #include "dialogs/tree_rows.h"
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/property_display.h"
 #include "app/error.h"
 #include "workspace/computed_parameter_application.h"

@@ -4,7 +4,7 @@
 #include "app/plain_tooltip.h"
 #include "app/roles.h"
 #include "app/text.h"
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/editor_glyphs.h"
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"

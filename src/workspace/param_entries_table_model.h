@@ -1,7 +1,7 @@
 #pragma once
 #include "app/progress_sink.h"
-#include "params/bulk_overview_rows.h"
-#include "params/entry_duplicates.h"
+#include "planning/bulk_overview_rows.h"
+#include "planning/entry_duplicates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "app/roles.h"
 #include "dialogs/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
-#include "params/bulk_edit_texts.h"
+#include "planning/bulk_edit_texts.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"

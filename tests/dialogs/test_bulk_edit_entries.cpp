@@ -4,7 +4,7 @@
 #include "dialogs/bulk_edit_dialog.h"
 #include "dialogs/kolmo_value_delegate.h"
 #include "main_window/xml_param_editor.h"
-#include "params/entries_filter_proxy_model.h"
+#include "planning/entries_filter_proxy_model.h"
 #include "params/widgets/combo_storage_text.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"

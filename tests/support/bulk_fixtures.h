@@ -1,6 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_parameter_ops.h"
 
 #include <QList>
 #include <QString>

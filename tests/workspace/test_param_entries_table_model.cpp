@@ -3,8 +3,8 @@
 // stops and the history steps they leave.
 #include "app/plain_tooltip.h"
 #include "app/roles.h"
-#include "params/bulk_overview_rows.h"
-#include "params/entries_filter_proxy_model.h"
+#include "planning/bulk_overview_rows.h"
+#include "planning/entries_filter_proxy_model.h"
 #include "support/flat_library.h"
 #include "support/item_builder.h"
 #include "support/recording_progress.h"

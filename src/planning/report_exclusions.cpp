@@ -1,4 +1,4 @@
-#include "params/report_exclusions.h"
+#include "planning/report_exclusions.h"
 
 #include "app/constants.h"
 #include "app/text.h"

@@ -1,7 +1,7 @@
 // The report exclusions without widgets: splitting full names, the candidates of the three lists
 // and one list's search, add and remove.
 #include "app/constants.h"
-#include "params/report_exclusions.h"
+#include "planning/report_exclusions.h"
 #include "support/item_builder.h"
 
 #include <QTest>

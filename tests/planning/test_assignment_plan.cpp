@@ -1,4 +1,4 @@
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/tag_grammar.h"
 
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "params/entries_filter_proxy_model.h"
+#include "planning/entries_filter_proxy_model.h"
 
 #include "app/text.h"
 

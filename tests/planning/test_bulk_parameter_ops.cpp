@@ -1,7 +1,7 @@
 // The bulk parameter operations over real in-memory library XML: the plans and refusals of
 // creating and merging a parameter, the removals of deleting and de-duplicating it, and the texts
 // the dialog shows. Each table row is one element before, the operation, and the element after.
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_parameter_ops.h"
 #include "app/text.h"
 #include "support/bulk_fixtures.h"
 #include "support/item_builder.h"

@@ -1,4 +1,4 @@
-#include "params/bulk_edit_texts.h"
+#include "planning/bulk_edit_texts.h"
 
 #include "app/constants.h"
 #include "app/parallel_ranges.h"

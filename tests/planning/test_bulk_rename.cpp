@@ -1,7 +1,7 @@
 // Renaming a parameter or a whole group across elements, over real in-memory library XML: what the
 // planner decides for each element (survivor, merged value, lost Tag, refusals), the group rules
 // with "Разное", the counts and the texts. Each table row is one element before and after.
-#include "params/bulk_rename.h"
+#include "planning/bulk_rename.h"
 #include "support/bulk_fixtures.h"
 #include "support/item_builder.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "library/xml_element.h"
 #include "params/param_index.h"
-#include "params/report_exclusions.h"
+#include "planning/report_exclusions.h"
 #include "params/value_queries.h"
 
 #include <QList>

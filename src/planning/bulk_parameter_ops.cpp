@@ -1,8 +1,8 @@
-#include "params/bulk_parameter_ops.h"
+#include "planning/bulk_parameter_ops.h"
 
 #include "app/constants.h"
 #include "app/text.h"
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"
 #include "params/value_conversion.h"

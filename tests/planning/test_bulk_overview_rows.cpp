@@ -1,7 +1,7 @@
 // The bulk-edit overview's rows, signatures and texts, over in-memory elements.
 #include "app/constants.h"
-#include "params/bulk_edit_texts.h"
-#include "params/bulk_overview_rows.h"
+#include "planning/bulk_edit_texts.h"
+#include "planning/bulk_overview_rows.h"
 #include "support/item_builder.h"
 #include "support/recording_progress.h"
 

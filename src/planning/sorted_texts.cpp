@@ -1,4 +1,4 @@
-#include "params/sorted_texts.h"
+#include "planning/sorted_texts.h"
 
 #include "library/codepoint_order.h"
 

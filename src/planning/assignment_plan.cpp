@@ -1,4 +1,4 @@
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 
 #include "app/text.h"
 #include "params/tag_grammar.h"

@@ -1,7 +1,7 @@
-#include "params/entry_duplicates.h"
+#include "planning/entry_duplicates.h"
 
 #include "app/text.h"
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/value_conversion.h"
 
 #include <QSet>

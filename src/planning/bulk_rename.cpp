@@ -1,8 +1,8 @@
-#include "params/bulk_rename.h"
+#include "planning/bulk_rename.h"
 
 #include "app/constants.h"
 #include "app/text.h"
-#include "params/bulk_overview_rows.h"
+#include "planning/bulk_overview_rows.h"
 #include "params/tag_key_cache.h"
 
 #include <QHash>

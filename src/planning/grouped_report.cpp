@@ -1,8 +1,8 @@
-#include "params/grouped_report.h"
+#include "planning/grouped_report.h"
 
 #include "app/text.h"
 #include "library/codepoint_order.h"
-#include "params/group_by_pairs.h"
+#include "planning/group_by_pairs.h"
 
 #include <QHash>
 #include <QSet>

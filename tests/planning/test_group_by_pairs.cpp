@@ -1,6 +1,6 @@
 // The group-by pairs of the report dialog without widgets: labels, display order and search, the
 // add and merge-by-tag rules, the duplicate-tag colours and tooltips.
-#include "params/group_by_pairs.h"
+#include "planning/group_by_pairs.h"
 
 #include <QTest>
 

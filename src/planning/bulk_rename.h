@@ -1,7 +1,7 @@
 #pragma once
 #include "library/xml_element.h"
-#include "params/assignment_plan.h"
-#include "params/bulk_parameter_ops.h"
+#include "planning/assignment_plan.h"
+#include "planning/bulk_parameter_ops.h"
 
 #include <QList>
 #include <QSet>

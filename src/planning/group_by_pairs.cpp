@@ -1,8 +1,8 @@
-#include "params/group_by_pairs.h"
+#include "planning/group_by_pairs.h"
 
 #include "app/text.h"
 #include "library/codepoint_order.h"
-#include "params/report_exclusions.h"
+#include "planning/report_exclusions.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "params/bulk_overview_rows.h"
+#include "planning/bulk_overview_rows.h"
 #include "params/tag_key_cache.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "params/bulk_overview_rows.h"
+#include "planning/bulk_overview_rows.h"
 
 #include "app/constants.h"
 #include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "library/codepoint_order.h"
-#include "params/assignment_plan.h"
+#include "planning/assignment_plan.h"
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"
 #include "params/value_conversion.h"

@@ -1,7 +1,7 @@
 // The grouped report over a real index of small libraries: value texts, grouping by exact key,
 // the rows of a group and their order, merging by tag, exclusions, GUID and path cells, summary.
 #include "app/constants.h"
-#include "params/grouped_report.h"
+#include "planning/grouped_report.h"
 #include "support/item_builder.h"
 #include "support/workspace_fixture.h"
 

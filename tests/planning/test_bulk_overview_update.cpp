@@ -1,7 +1,7 @@
 // The overview rows updated after an operation for the rows it touched only, against a fresh build.
-#include "params/bulk_overview_rows.h"
-#include "params/bulk_parameter_ops.h"
-#include "params/bulk_rename.h"
+#include "planning/bulk_overview_rows.h"
+#include "planning/bulk_parameter_ops.h"
+#include "planning/bulk_rename.h"
 #include "support/item_builder.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 #include "library/xml_element.h"
-#include "params/bulk_overview_rows.h"
+#include "planning/bulk_overview_rows.h"
 
 #include <QList>
 #include <QString>
