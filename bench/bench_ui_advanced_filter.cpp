@@ -1,8 +1,8 @@
 // The advanced filter over 20,000 elements with 30 parameters each, in the real window: one
 // keystroke in the first of five complete rows, one preview evaluation, applying a filter that
 // matches every element (list redraw included) and clearing it over the whole tree.
-#include "dialogs/advanced_filter_condition_row.h"
-#include "dialogs/advanced_filter_dialog.h"
+#include "dialogs/advanced_filter/advanced_filter_condition_row.h"
+#include "dialogs/advanced_filter/advanced_filter_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 #include "ui_bench_window.h"

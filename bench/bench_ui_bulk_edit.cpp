@@ -2,7 +2,7 @@
 // opening it (construction and the first overview; also over 100,000), a refresh that carries a
 // selection over, the entries following the overview's selection (one more row with 29 selected,
 // all 30 at once), and, over an overview of 2,000 rows, a search keystroke and the same-tag selection.
-#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"

@@ -1,7 +1,7 @@
 // The bulk-edit dialog's entries side over one parameter of 20,000 filtered elements with 30
 // parameters each (20,000 entries), in the real window: the duplicate maps, a full re-filter, one
 // cell edit with its summary and entry refresh, and a mass assignment to every row with its undo.
-#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "planning/entries_filter_proxy_model.h"
 #include "support/synthetic_library.h"

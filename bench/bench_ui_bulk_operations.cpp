@@ -2,7 +2,7 @@
 // parameters each, in the real window: each from its button (questions answered Yes) to the
 // rebuilt overview, its planning alone, and its undo. A whole group of 30 parameters is renamed
 // over 20,000 elements held in memory.
-#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/dedupe_options_dialog.h"
 #include "dialogs/parameter_merge_dialog.h"
 #include "main_window/xml_param_editor.h"

@@ -1,7 +1,7 @@
 // The computed-parameter dialog over 20,000 elements with 30 parameters each: building it
 // (catalogue, metadata, tag tree and all widgets), its two collectors alone, and one search
 // keystroke that rebuilds the tag tree over a catalogue of 2,000 entries.
-#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
 

@@ -2,7 +2,7 @@
 // window: the test run (the formula alone as well; both also over 100,000), a keystroke in the
 // results filter, a source refresh that finds nothing changed, and the application in parameter
 // mode as one undo step.
-#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "workspace/computed_target.h"

@@ -2,7 +2,7 @@
 // search keystroke rebuilding the available list, "Добавить всё" on 2,000 listed pairs, a report
 // over three pairs (build, preview and summary), and the export of 20,000 rows × 8 columns with
 // the progress dialog processing events once per row.
-#include "dialogs/grouped_params_report_dialog.h"
+#include "dialogs/grouped_report/grouped_params_report_dialog.h"
 #include "dialogs/xlsx_save_boxes.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"

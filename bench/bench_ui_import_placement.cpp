@@ -1,7 +1,7 @@
 // The import dialog's placement tree at scale: 20,000 records placed into a library of 20,000
 // elements in 2,000 folders (sync, distribution, full rebuild), and one tick given to 5,000
 // selected rows, offscreen.
-#include "dialogs/import_elements_dialog.h"
+#include "dialogs/element_import/import_elements_dialog.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

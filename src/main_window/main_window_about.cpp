@@ -3,7 +3,7 @@
 #include "dialogs/plain_message_box.h"
 
 #include "app/error.h"
-#include "dialogs/about_dialog.h"
+#include "dialogs/about/about_dialog.h"
 
 #include <QMessageBox>
 

@@ -7,7 +7,7 @@
 
 #include "app/error.h"
 #include "app/roles.h"
-#include "dialogs/advanced_filter_dialog.h"
+#include "dialogs/advanced_filter/advanced_filter_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "params/condition_eval.h"
 #include "params/value_queries.h"

@@ -2,7 +2,7 @@
 // the window's part in keeping its dialogs in step with the history.
 #include "main_window/xml_param_editor.h"
 
-#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/parameter_edit_dialog.h"

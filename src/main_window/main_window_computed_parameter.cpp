@@ -5,7 +5,7 @@
 #include "main_window/filtered_elements_panel.h"
 
 #include "app/constants.h"
-#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "workspace/computed_target.h"

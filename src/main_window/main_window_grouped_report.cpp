@@ -1,7 +1,7 @@
 // The grouped report's launcher on the filtered elements panel.
 #include "main_window/xml_param_editor.h"
 
-#include "dialogs/grouped_params_report_dialog.h"
+#include "dialogs/grouped_report/grouped_params_report_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
 #include "params/value_queries.h"

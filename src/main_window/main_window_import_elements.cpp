@@ -3,7 +3,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
-#include "dialogs/import_elements_dialog.h"
+#include "dialogs/element_import/import_elements_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/progress_dialog_sink.h"
 #include "library/console.h"

@@ -2,7 +2,7 @@
 // run with its rows, filter and search, applying all or the successful ones as one undo step, the
 // working-set cycle with the target-change question, re-resolution after a deletion and a reload,
 // the busy guard, focusing a tested element, and the progress threshold of the test run.
-#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/filtered_elements_panel.h"

@@ -1,6 +1,6 @@
 // "Загрузка" → "Добавить элементы из CSV/XLSX..." on the real window with real libraries: the
 // refusals, the import into a folder library and into a .libx up to the save that writes the files.
-#include "dialogs/import_elements_dialog.h"
+#include "dialogs/element_import/import_elements_dialog.h"
 #include "library/zip_reader.h"
 #include "main_window/xml_param_editor.h"
 #include "support/file_bytes.h"

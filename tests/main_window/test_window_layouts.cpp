@@ -2,13 +2,13 @@
 // test runs once per screen size) and in both themes: it lies inside the screen's available area,
 // no button, check box, radio button or label is narrower than its text needs, and every
 // placeholder text stands out from its field at least 4.5 : 1. A new window is one more row.
-#include "dialogs/about_dialog.h"
-#include "dialogs/about_links.h"
-#include "dialogs/computed_parameter_dialog.h"
+#include "dialogs/about/about_dialog.h"
+#include "dialogs/about/about_links.h"
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "dialogs/dedupe_options_dialog.h"
 #include "dialogs/edit_property_dialog.h"
 #include "dialogs/exclusions_dialog.h"
-#include "dialogs/import_rules_dialog.h"
+#include "dialogs/element_import/import_rules_dialog.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/model_rotation_dialog.h"

@@ -1,7 +1,7 @@
 #include "support/widgets/bulk_edit_rows.h"
 
 #include "app/roles.h"
-#include "dialogs/bulk_edit_dialog.h"
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
