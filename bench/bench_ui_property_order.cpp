@@ -1,8 +1,8 @@
 // The property order over 20,000 filtered elements with 50 parameters each, in a loaded workspace:
 // opening the dialog (key statistics and tree), the key statistics alone, and one apply that puts
 // every element into another order and files the changed elements again, and that re-index alone.
-#include "dialogs/property_order_dialog.h"
-#include "dialogs/property_order_tree_widget.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "params/property_order_tree.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"

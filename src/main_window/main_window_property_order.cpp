@@ -3,7 +3,7 @@
 #include "main_window/xml_param_editor.h"
 
 #include "dialogs/plain_message_box.h"
-#include "dialogs/property_order_dialog.h"
+#include "dialogs/property_order/property_order_dialog.h"
 #include "dialogs/guarded_slot.h"
 
 namespace kolmo {

@@ -1,8 +1,8 @@
 // "Правка" → "Порядок параметров..." on the real window: the refusal without filtered elements, an
 // apply from the menu reaching the XML, the index and the properties panel, and the arrangement kept
 // for the next opening, also across a new load.
-#include "dialogs/property_order_dialog.h"
-#include "dialogs/property_order_tree_widget.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "library/xml_parse.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"

@@ -1,4 +1,4 @@
-#include "dialogs/property_order_dialog.h"
+#include "dialogs/property_order/property_order_dialog.h"
 #include "dialogs/column_widths.h"
 #include "dialogs/window_fit.h"
 
@@ -6,7 +6,7 @@
 #include "app/error.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
-#include "dialogs/property_order_tree_widget.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
 

@@ -2,8 +2,8 @@
 // to a row position and is released there, and the platform's drag loop delivers the drop and ends
 // the drag on the source side as it does for a user. Only a platform with a real drag loop does
 // that, so this runs under xvfb; the offscreen platform is skipped.
-#include "dialogs/property_order_dialog.h"
-#include "dialogs/property_order_tree_widget.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/property_order_tree_widget.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 
 #include <QDropEvent>
 
