@@ -68,7 +68,7 @@ void BM_TestFormulaOnly(benchmark::State& state) {
     auto d = dialog_for(w);
     const ComputedParameterInfo info = d->get_parameter_info();
     for (auto _ : state)
-        benchmark::DoNotOptimize(formula_test_rows(FORMULA, info, w.workspace().filtered_elements(), {}).size());
+        benchmark::DoNotOptimize(formula_test_rows(FORMULA, info, w.workspace().filtered_elements(), nullptr).size());
 }
 BENCHMARK(BM_TestFormulaOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -6,13 +6,13 @@
 
 #include "app/constants.h"
 #include "dialogs/computed_parameter/computed_parameter_dialog.h"
+#include "dialogs/paced_progress_dialog_sink.h"
 #include "dialogs/plain_message_box.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "workspace/computed_target.h"
 #include "workspace/computed_parameter_application.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -110,19 +110,8 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
     ComputedApplyReport report;
     {
         const auto close_progress = qScopeGuard([&progress] { progress.reset(); });
-        // The value follows every tenth element, and any after 50 ms without a look. The label
-        // names the element reached, renewed at most every 25 ms: a new text re-lays out and
-        // repaints the dialog, which at every tenth element cost the run more than a tenth of its
-        // time, faster than anyone can read it.
-        QElapsedTimer label_age;
-        report = application.run(ws, replace_on_tag_conflict, [&progress, &label_age, n](qsizetype i) {
-            progress.setValue(int(i));
-            if (!label_age.isValid() || label_age.elapsed() >= 25) {
-                progress.setLabelText(QStringLiteral("Обработка элемента %1/%2...").arg(i + 1).arg(n));
-                label_age.start();
-            }
-            return !progress.wasCanceled();
-        });
+        PacedProgressDialogSink sink(progress);
+        report = application.run(ws, replace_on_tag_conflict, &sink);
         progress.setValue(n);
     }
 

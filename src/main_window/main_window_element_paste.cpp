@@ -16,6 +16,75 @@
 
 namespace kolmo {
 
+namespace {
+
+// The paste's questions as the window's boxes, its progress as a window-modal dialog.
+class WindowPasteUi : public ElementPasteUi {
+public:
+    WindowPasteUi(QWidget* parent, const XMLParamEditor::PasteProgressObserver& observer)
+        : parent_(parent), observer_(observer) {}
+
+    void refuse(const QString& text) override { plain_box::warning(parent_, QStringLiteral("Ошибка"), text); }
+    bool confirm(const QString& text) override {
+        return plain_box::question(parent_, QStringLiteral("Подтверждение вставки"), text,
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    DuplicateChoice duplicates(const QString& text) override {
+        const int clicked = plain_box::choose(parent_, QMessageBox::NoIcon, QStringLiteral("Найдены дубликаты GUID"), text,
+                                              QStringLiteral("Что сделать с дубликатами?"),
+                                              {{QStringLiteral("Пропустить дубликаты"), QMessageBox::RejectRole},
+                                               {QStringLiteral("Добавить с новыми GUID"), QMessageBox::AcceptRole},
+                                               {QStringLiteral("Отмена"), QMessageBox::DestructiveRole}});
+        return clicked == 2 ? DuplicateChoice::Cancel : clicked == 1 ? DuplicateChoice::NewGuids : DuplicateChoice::Skip;
+    }
+    std::optional<bool> new_guids() override {
+        const int clicked = plain_box::choose(
+            parent_, QMessageBox::NoIcon, QStringLiteral("GUID"),
+            QStringLiteral("Сгенерировать новые GUID для вставляемых элементов?"),
+            QStringLiteral("• Да — новые уникальные идентификаторы\n• Нет — сохранить оригинальные GUID"),
+            {{QStringLiteral("Да"), QMessageBox::YesRole},
+             {QStringLiteral("Нет"), QMessageBox::NoRole},
+             {QStringLiteral("Отмена"), QMessageBox::RejectRole}});
+        if (clicked != 0 && clicked != 1)
+            return std::nullopt;
+        return clicked == 0;
+    }
+    void warning(const QString& title, const QString& text) override { plain_box::warning(parent_, title, text); }
+    void information(const QString& title, const QString& text) override {
+        plain_box::information(parent_, title, text);
+    }
+    void open_progress(int maximum) override {
+        progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Копирование..."), QStringLiteral("Отмена"), 0,
+                                                      maximum, parent_);
+        progress_->setWindowTitle(QStringLiteral("В процессе"));
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setMinimumDuration(0);
+    }
+    void progress_value(int value) override {
+        progress_->setValue(value);
+        if (observer_)
+            observer_(*progress_);
+    }
+    void progress_label(const QString& label) override {
+        progress_->setLabelText(label);
+        if (observer_)
+            observer_(*progress_);
+        QCoreApplication::processEvents();
+    }
+    bool cancelled() override { return progress_ && progress_->wasCanceled(); }
+    void close_progress() override {
+        if (progress_)
+            progress_->close();
+    }
+
+private:
+    QWidget* parent_;
+    const XMLParamEditor::PasteProgressObserver& observer_;
+    std::unique_ptr<QProgressDialog> progress_;
+};
+
+} // namespace
+
 // The element that receives the paste: a folder row's Item; for a library row, the Body its first
 // child row leads to, else the Body of the first library whose file name the row shows.
 xml::ElementPtr XMLParamEditor::_paste_target_of_row(const QTreeWidgetItem* item) const {
@@ -54,59 +123,7 @@ void XMLParamEditor::_paste_tree_items(QTreeWidgetItem* item) {
         // The buffer stays alive through the paste even if something replaced it meanwhile.
         const std::shared_ptr<const CopyBuffer> buffer = copy_buffer_;
 
-        std::unique_ptr<QProgressDialog> progress;
-        ElementPasteUi ui;
-        ui.refuse = [&](const QString& text) { plain_box::warning(this, error, text); };
-        ui.confirm = [&](const QString& text) {
-            return plain_box::question(this, QStringLiteral("Подтверждение вставки"), text,
-                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
-        };
-        ui.duplicates = [&](const QString& text) {
-            const int clicked = plain_box::choose(this, QMessageBox::NoIcon, QStringLiteral("Найдены дубликаты GUID"), text,
-                                                  QStringLiteral("Что сделать с дубликатами?"),
-                                                  {{QStringLiteral("Пропустить дубликаты"), QMessageBox::RejectRole},
-                                                   {QStringLiteral("Добавить с новыми GUID"), QMessageBox::AcceptRole},
-                                                   {QStringLiteral("Отмена"), QMessageBox::DestructiveRole}});
-            return clicked == 2 ? DuplicateChoice::Cancel
-                                : clicked == 1 ? DuplicateChoice::NewGuids : DuplicateChoice::Skip;
-        };
-        ui.new_guids = [&]() -> std::optional<bool> {
-            const int clicked = plain_box::choose(
-                this, QMessageBox::NoIcon, QStringLiteral("GUID"),
-                QStringLiteral("Сгенерировать новые GUID для вставляемых элементов?"),
-                QStringLiteral("• Да — новые уникальные идентификаторы\n• Нет — сохранить оригинальные GUID"),
-                {{QStringLiteral("Да"), QMessageBox::YesRole},
-                 {QStringLiteral("Нет"), QMessageBox::NoRole},
-                 {QStringLiteral("Отмена"), QMessageBox::RejectRole}});
-            if (clicked != 0 && clicked != 1)
-                return std::nullopt;
-            return clicked == 0;
-        };
-        ui.warning = [&](const QString& title, const QString& text) { plain_box::warning(this, title, text); };
-        ui.information = [&](const QString& title, const QString& text) { plain_box::information(this, title, text); };
-        ui.open_progress = [&](int maximum) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Копирование..."), QStringLiteral("Отмена"), 0,
-                                                         maximum, this);
-            progress->setWindowTitle(QStringLiteral("В процессе"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-        };
-        ui.progress_value = [&](int value) {
-            progress->setValue(value);
-            if (_paste_progress_observer)
-                _paste_progress_observer(*progress);
-        };
-        ui.progress_label = [&](const QString& label) {
-            progress->setLabelText(label);
-            if (_paste_progress_observer)
-                _paste_progress_observer(*progress);
-            QCoreApplication::processEvents();
-        };
-        ui.cancelled = [&] { return progress && progress->wasCanceled(); };
-        ui.close_progress = [&] {
-            if (progress)
-                progress->close();
-        };
+        WindowPasteUi ui(this, _paste_progress_observer);
         _paste_into(*_workspace, *buffer, target, ui);
     });
 }

@@ -277,7 +277,7 @@ QList<xml::ElementPtr> report_scope(const QList<xml::ElementPtr>& all_items, con
 }
 
 GroupedReport build_grouped_report(const ParamIndex& index, const QList<xml::ElementPtr>& scope,
-                                   const GuidPathLookup& path_of, const GroupedReportOptions& options) {
+                                   const QHash<QString, QString>& paths, const GroupedReportOptions& options) {
     const bool merge = options.merge_by_tag;
     GroupedReport report;
     report.elements = scope.size();
@@ -336,7 +336,7 @@ GroupedReport build_grouped_report(const ParamIndex& index, const QList<xml::Ele
         if (options.include_paths) {
             QSet<QString> items;
             for (const QString& guid : guids) {
-                const QString path = path_of ? path_of(guid) : QString();
+                const QString path = paths.value(guid);
                 if (!path.isEmpty())
                     items.insert(options.include_guids ? guid + QLatin1Char('=') + path : path);
             }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <QHash>
 #include <optional>
 
 namespace kolmo {
@@ -47,14 +47,12 @@ struct GroupedReport {
     qsizetype elements = 0;   // the scope, elements without a GUID included
 };
 
-// The tree path of a GUID; empty when it has none.
-using GuidPathLookup = std::function<QString(const QString&)>;
-
 // Groups the scope's elements by their value texts of the pairs (exact keys, groups in code-point
 // order) and lists for each group every parameter, or every tag when merging, with all values
 // the group holds: merged tags first, then parameters by full name and tag, case ignored.
+// `paths` holds the tree path of each GUID that has one (read only for include_paths).
 GroupedReport build_grouped_report(const ParamIndex& index, const QList<xml::ElementPtr>& scope,
-                                   const GuidPathLookup& path_of, const GroupedReportOptions& options);
+                                   const QHash<QString, QString>& paths, const GroupedReportOptions& options);
 
 // "Групп: …; строк в отчёте: …; элементов в анализе: …".
 QString grouped_report_summary(const GroupedReport& report);

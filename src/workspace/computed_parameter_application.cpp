@@ -2,6 +2,7 @@
 
 #include "app/checkpoint_pace.h"
 #include "app/error.h"
+#include "app/progress_sink.h"
 #include "app/text.h"
 #include "library/windows_name.h"
 #include "workspace/computed_target.h"
@@ -161,7 +162,7 @@ void ComputedParameterApplication::write_one(const xml::ElementPtr& element, boo
 }
 
 ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
-                                                      const std::function<bool(qsizetype)>& checkpoint) {
+                                                      ProgressSink* progress) {
     ComputedApplyReport report;
     // One snapshot set for the whole run; captions are not in the history.
     std::optional<ParameterEdit> edit;
@@ -171,9 +172,13 @@ ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspac
     try {
         CheckpointPace pace;
         for (qsizetype i = 0; i < targets_.size(); ++i) {
-            if (checkpoint && pace.due(i) && !checkpoint(i)) {
-                report.canceled = true;
-                break;
+            if (progress && pace.due(i)) {
+                progress->step(i, targets_.size(),
+                               QStringLiteral("Обработка элемента %1/%2...").arg(i + 1).arg(targets_.size()));
+                if (progress->cancelled()) {
+                    report.canceled = true;
+                    break;
+                }
             }
             report.reached.append(targets_[i]);
             write_one(targets_[i], replace_on_tag_conflict, report);

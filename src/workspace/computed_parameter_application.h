@@ -8,11 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 namespace kolmo {
 
 class LibraryWorkspace;
+class ProgressSink;
 
 // What one application of a computed parameter did.
 struct ComputedApplyReport {
@@ -42,11 +42,11 @@ public:
     // Targets where another named property already holds the tag; none in caption mode or without a tag.
     QList<xml::ElementPtr> tag_conflict_elements();
 
-    // `checkpoint(i)` runs before every tenth target (i = 0, 10, …) and before any target that
-    // follows 50 ms without one; false stops the loop there.
+    // Before every tenth target (i = 0, 10, …) and before any target that follows 50 ms without
+    // one, `progress` (if any) is told the target reached and asked whether to stop.
     // What was written stays, also after an unexpected error, which ends the loop like a stop.
     ComputedApplyReport run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
-                            const std::function<bool(qsizetype)>& checkpoint);
+                            ProgressSink* progress);
 
     // "Вычисляемый параметр: <name> (<n> элементов)".
     QString undo_description(int success_count) const;

@@ -2,6 +2,7 @@
 
 #include "app/checkpoint_pace.h"
 #include "app/constants.h"
+#include "app/progress_sink.h"
 #include "app/text.h"
 #include "library/windows_name.h"
 #include "params/computed_tag_catalogue.h"
@@ -64,7 +65,7 @@ QPair<bool, QString> _validate_test_result(const std::optional<QString>& result,
 
 QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedParameterInfo& info,
                                         const QList<xml::ElementPtr>& elements,
-                                        const std::function<bool(qsizetype)>& checkpoint) {
+                                        ProgressSink* progress) {
     const PreparedFormula prepared(formula);
     const QString target_name = _target_parameter_xml_name(info);
     const bool only_empty = info.only_empty_values && !info.apply_to_caption;
@@ -72,8 +73,12 @@ QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedPa
     rows.reserve(elements.size());
     CheckpointPace pace;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (checkpoint && pace.due(i) && !checkpoint(i))
-            break;
+        if (progress && pace.due(i)) {
+            progress->step(i, elements.size(),
+                           QStringLiteral("Проверено элементов: %1 из %2").arg(i).arg(elements.size()));
+            if (progress->cancelled())
+                break;
+        }
         const xml::ElementPtr& element = elements[i];
         if (only_empty && has_filled_named_value(element, target_name)) {
             rows.append({element, QStringLiteral("skipped"), QString(),

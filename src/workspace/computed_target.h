@@ -15,6 +15,8 @@
 // bookkeeping of the elements a computed-parameter cycle works on.
 namespace kolmo {
 
+class ProgressSink;
+
 // Two infos designate the same target when their keys are equal: every caption-mode info has one
 // key; otherwise group (NO_GROUP_TITLE for a blank one), name, tag and the only-empty flag.
 struct ComputedTargetKey {
@@ -49,12 +51,12 @@ struct FormulaTestRow {
     QString result;   // the result text of a success
     QString message;  // why it failed or was skipped
 };
-// The formula tried on each element in order. `checkpoint(i)` runs before every tenth element
-// (i = 0, 10, …) and before any element that follows 50 ms without one; false stops there, so
-// fewer rows than elements come back.
+// The formula tried on each element in order. Before every tenth element (i = 0, 10, …) and before
+// any element that follows 50 ms without one, `progress` (if any) is told the count reached and
+// asked whether to stop; a stop ends the run there, so fewer rows than elements come back.
 QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedParameterInfo& info,
                                         const QList<xml::ElementPtr>& elements,
-                                        const std::function<bool(qsizetype)>& checkpoint);
+                                        ProgressSink* progress);
 
 // What the tag catalogue and the metadata are built from: per source element its key and its
 // properties' (Name, Tag) as stored, then the keys of the working set. Values are not part of it.

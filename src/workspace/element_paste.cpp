@@ -65,7 +65,7 @@ xml::ElementPtr container_for(const xml::ElementPtr& target_elem) {
 // One paste from its intake to its end; the working values pass between the stages as members.
 class ElementPaste {
 public:
-    ElementPaste(LibraryWorkspace& workspace, const CopyBuffer& buffer, const ElementPasteUi& ui)
+    ElementPaste(LibraryWorkspace& workspace, const CopyBuffer& buffer, ElementPasteUi& ui)
         : ws_(workspace), buffer_(buffer), ui_(ui) {}
 
     PasteOutcome run(const xml::ElementPtr& target_elem) {
@@ -321,7 +321,7 @@ private:
 
     LibraryWorkspace& ws_;
     const CopyBuffer& buffer_;
-    const ElementPasteUi& ui_;
+    ElementPasteUi& ui_;
 
     xml::ElementPtr target_elem_;
     xml::ElementPtr target_body_;
@@ -380,7 +380,7 @@ QString paste_summary_text(const PasteSummary& s) {
 }
 
 PasteOutcome _paste_into(LibraryWorkspace& workspace, const CopyBuffer& buffer, const xml::ElementPtr& target_elem,
-                         const ElementPasteUi& ui) {
+                         ElementPasteUi& ui) {
     return ElementPaste(workspace, buffer, ui).run(target_elem);
 }
 

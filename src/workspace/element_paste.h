@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace kolmo {
@@ -28,19 +27,22 @@ inline const QString PASTE_ROLLBACK_FAILED = QStringLiteral("Не удалось
 
 enum class DuplicateChoice { Skip, NewGuids, Cancel };
 
-// The paste's dialogs. The window shows real boxes and its progress dialog; tests answer them.
-struct ElementPasteUi {
-    std::function<void(const QString& text)> refuse;                        // warning "Ошибка"
-    std::function<bool(const QString& text)> confirm;                       // "Подтверждение вставки": Yes
-    std::function<DuplicateChoice(const QString& text)> duplicates;         // "Найдены дубликаты GUID"
-    std::function<std::optional<bool>()> new_guids;                         // "GUID": Да/Нет; none ends the paste
-    std::function<void(const QString& title, const QString& text)> warning;
-    std::function<void(const QString& title, const QString& text)> information;
-    std::function<void(int maximum)> open_progress;
-    std::function<void(int value)> progress_value;
-    std::function<void(const QString& label)> progress_label;               // then pending events run once
-    std::function<bool()> cancelled;
-    std::function<void()> close_progress;
+// The paste's dialogs, declared here and shown by a view: the window shows real boxes and its
+// progress dialog; tests answer them.
+class ElementPasteUi {
+public:
+    virtual ~ElementPasteUi() = default;
+    virtual void refuse(const QString& text) = 0;                    // warning "Ошибка"
+    virtual bool confirm(const QString& text) = 0;                   // "Подтверждение вставки": Yes
+    virtual DuplicateChoice duplicates(const QString& text) = 0;     // "Найдены дубликаты GUID"
+    virtual std::optional<bool> new_guids() = 0;                     // "GUID": Да/Нет; none ends the paste
+    virtual void warning(const QString& title, const QString& text) = 0;
+    virtual void information(const QString& title, const QString& text) = 0;
+    virtual void open_progress(int maximum) = 0;
+    virtual void progress_value(int value) = 0;
+    virtual void progress_label(const QString& label) = 0;           // then pending events run once
+    virtual bool cancelled() = 0;
+    virtual void close_progress() = 0;
 };
 
 // How a paste ended.
@@ -74,6 +76,6 @@ QString paste_duplicates_text(qsizetype dup_count, qsizetype new_count);
 // is rolled back through the paste's undo step, and a finished paste with an element inserted is
 // recorded as one step.
 PasteOutcome _paste_into(LibraryWorkspace& workspace, const CopyBuffer& buffer, const xml::ElementPtr& target_elem,
-                         const ElementPasteUi& ui);
+                         ElementPasteUi& ui);
 
 } // namespace kolmo

@@ -39,9 +39,16 @@ struct Library {
         ws.rebuild_parameter_index(ws.all_items(), [] {});
     }
 
+    // The tree paths of the GUIDs of `scope`, as the report's caller hands them in.
+    QHash<QString, QString> paths(const QList<ElementPtr>& scope) const {
+        QHash<QString, QString> out;
+        for (const ElementPtr& e : scope)
+            if (const QString guid = e->get(u"Guid"); !guid.isEmpty())
+                out.insert(guid, ws.guid_to_path(guid));
+        return out;
+    }
     GroupedReport build(const GroupedReportOptions& options) const {
-        return build_grouped_report(ws.params(), ws.all_items(), [this](const QString& g) { return ws.guid_to_path(g); },
-                                    options);
+        return build_grouped_report(ws.params(), ws.all_items(), paths(ws.all_items()), options);
     }
 };
 
@@ -258,8 +265,9 @@ private slots:
         o.include_guids = guids;
         o.include_paths = true;
         // One element stands for an element the tree gives no path.
-        const auto path_of = [&](const QString& g) { return g == "nopath" ? QString() : lib.ws.guid_to_path(g); };
-        const GroupedReport r = build_grouped_report(lib.ws.params(), scope, path_of, o);
+        QHash<QString, QString> paths = lib.paths(scope);
+        paths.remove("nopath");
+        const GroupedReport r = build_grouped_report(lib.ws.params(), scope, paths, o);
         QVERIFY(!r.rows.isEmpty());
         for (const QStringList& row : r.rows)
             QCOMPARE(row.mid(5), tail);
@@ -269,7 +277,7 @@ private slots:
         Library lib({make_item("1", "e", {{"Г|М", "1", {}}})});
         GroupedReportOptions o = by({{"Г|М", ""}});
         o.include_paths = true;
-        const GroupedReport r = build_grouped_report(lib.ws.params(), lib.ws.all_items(), [](const QString&) { return QString(); }, o);
+        const GroupedReport r = build_grouped_report(lib.ws.params(), lib.ws.all_items(), {}, o);
         QCOMPARE(r.rows.first().last(), QString());
     }
 

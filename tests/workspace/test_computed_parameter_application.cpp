@@ -2,6 +2,7 @@
 // conflicts replaced or skipped, only-empty, the decimal comma and the list default, one undo step
 // re-indexed in one pass, a stop at a checkpoint, an error inside the loop, and the reports.
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_fixture.h"
 #include "workspace/computed_parameter_application.h"
@@ -62,8 +63,6 @@ QStringList attribute_names(const ElementPtr& e) {
     return out;
 }
 
-const auto always = [](qsizetype) { return true; };
-
 } // namespace
 
 class TestComputedParameterApplication : public QObject {
@@ -81,7 +80,7 @@ private slots:
         ComputedParameterApplication app(target(QStringLiteral("%ElementTag_L% + 0.25")), f.all());
         QCOMPARE(app.target_name(), QStringLiteral("Г|Ширина"));
         QCOMPARE(app.tag_conflict_elements(), QList<ElementPtr>{f.e3});
-        const ComputedApplyReport report = app.run(f.ws, replace, always);
+        const ComputedApplyReport report = app.run(f.ws, replace, nullptr);
 
         const ElementPtr made = property_named(f.e1, QStringLiteral("Г|Ширина"));
         QVERIFY(made);
@@ -104,7 +103,7 @@ private slots:
         for (const bool replace : {true, false}) {
             Fixture f;
             ComputedParameterApplication app(target(QStringLiteral("'v'")), {f.e3});
-            const ComputedApplyReport report = app.run(f.ws, replace, always);
+            const ComputedApplyReport report = app.run(f.ws, replace, nullptr);
             const ElementPtr old = property_named(f.e3, QStringLiteral("Г|Старое"));
             if (replace) {
                 QCOMPARE(old->get(u"Value"), QStringLiteral("v"));
@@ -134,7 +133,7 @@ private slots:
         info.name = QStringLiteral("Вид");
         info.only_empty_values = true;
         ComputedParameterApplication app(info, {f.e1, f.e2});
-        const ComputedApplyReport report = app.run(f.ws, false, always);
+        const ComputedApplyReport report = app.run(f.ws, false, nullptr);
         QCOMPARE(property_named(f.e1, QStringLiteral("Г|Вид"))->get(u"Value"), QStringLiteral("B"));
         QCOMPARE(property_named(f.e2, QStringLiteral("Г|Вид"))->get(u"Value"), QStringLiteral("set"));
         QCOMPARE(report.filled_value_skipped, 1);
@@ -147,7 +146,7 @@ private slots:
         info.name = QStringLiteral("Длина");
         ComputedParameterApplication app(info, {f.e1});
         QVERIFY(app.tag_conflict_elements().isEmpty());
-        app.run(f.ws, false, always);
+        app.run(f.ws, false, nullptr);
         const ElementPtr length = property_named(f.e1, QStringLiteral("Г|Длина"));
         QCOMPARE(length->get(u"Value"), QStringLiteral("2,5"));
         QCOMPARE(length->get(u"Tag"), QStringLiteral("L"));
@@ -163,7 +162,7 @@ private slots:
         properties_of(f.e3)[0]->set(QStringLiteral("Value"), QStringLiteral("Труба."));
         ComputedParameterApplication app(info, f.all());
         QVERIFY(app.tag_conflict_elements().isEmpty());
-        const ComputedApplyReport report = app.run(f.ws, false, always);
+        const ComputedApplyReport report = app.run(f.ws, false, nullptr);
         QCOMPARE(f.e1->get(u"Caption"), QStringLiteral("1.5"));
         QCOMPARE(f.e2->get(u"Caption"), QStringLiteral("2"));
         QCOMPARE(f.e3->get(u"Caption"), QStringLiteral("Элемент 3"));
@@ -180,12 +179,10 @@ private slots:
             many.append(f.e1);
         QSignalSpy steps(&f.ws, &LibraryWorkspace::parameter_step_recorded);
         ComputedParameterApplication app(target(QStringLiteral("1")), many);
-        QList<qsizetype> asked;
-        const ComputedApplyReport report = app.run(f.ws, false, [&](qsizetype i) {
-            asked << i;
-            return i < 20;
-        });
-        QCOMPARE(asked, (QList<qsizetype>{0, 10, 20}));
+        RecordingProgress progress;
+        progress.stop = [](const RecordingProgress& p) { return p.last_done() >= 20; };
+        const ComputedApplyReport report = app.run(f.ws, false, &progress);
+        QCOMPARE(progress.dones(), (QList<qsizetype>{0, 10, 20}));
         QVERIFY(report.canceled);
         QCOMPARE(report.reached.size(), 20);
         QCOMPARE(report.success_count, 20);
@@ -199,11 +196,13 @@ private slots:
             many.append(f.e3);
         QSignalSpy steps(&f.ws, &LibraryWorkspace::parameter_step_recorded);
         ComputedParameterApplication app(target(QStringLiteral("1"), QString()), many);
-        const ComputedApplyReport report = app.run(f.ws, false, [](qsizetype i) {
-            if (i == 10)
+        RecordingProgress progress;
+        progress.stop = [](const RecordingProgress& p) -> bool {
+            if (p.last_done() == 10)
                 throw std::runtime_error("сбой");
-            return true;
-        });
+            return false;
+        };
+        const ComputedApplyReport report = app.run(f.ws, false, &progress);
         QCOMPARE(report.failure, QStringLiteral("сбой"));
         QCOMPARE(report.reached.size(), 10);
         QCOMPARE(steps.size(), 1); // what was written stays and is one step
@@ -214,7 +213,7 @@ private slots:
         Fixture f;
         f.ws.reindex_hook = [](const ElementPtr&) { throw std::runtime_error("index down"); };
         ComputedParameterApplication app(target(QStringLiteral("1")), {f.e1, f.e2});
-        QVERIFY_THROWS_EXCEPTION(std::exception, app.run(f.ws, true, always));
+        QVERIFY_THROWS_EXCEPTION(std::exception, app.run(f.ws, true, nullptr));
         QVERIFY(!property_named(f.e1, QStringLiteral("Г|Ширина")));
     }
 

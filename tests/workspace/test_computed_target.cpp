@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "workspace/computed_target.h"
 #include "support/item_builder.h"
+#include "support/recording_progress.h"
 
 #include <QTest>
 
@@ -159,7 +160,7 @@ private slots:
                                         make_item(QStringLiteral("b"), {}, {{"Г|Д", "x", "L"}}),
                                         make_item(QStringLiteral("c"), {}, {{"Г|Д", "3", "L"}, {"Г|Ш", "5", "W"}})};
         auto info = param("Г", "Ш", "W", true);
-        auto rows = formula_test_rows(QStringLiteral("%ElementTag_L% + 0.25"), info, elements, {});
+        auto rows = formula_test_rows(QStringLiteral("%ElementTag_L% + 0.25"), info, elements, nullptr);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].status, QStringLiteral("success"));
         QCOMPARE(rows[0].result, QStringLiteral("2.25"));
@@ -167,20 +168,18 @@ private slots:
         QVERIFY(!rows[1].message.isEmpty());
         QCOMPARE(rows[2].status, QStringLiteral("skipped"));
         info.apply_to_caption = true; // a caption is never filled
-        rows = formula_test_rows(QStringLiteral("'ok'"), info, elements, {});
+        rows = formula_test_rows(QStringLiteral("'ok'"), info, elements, nullptr);
         QCOMPARE(rows[2].status, QStringLiteral("success"));
 
         // A stop noticed at a checkpoint: 250 elements, the cancel seen at 30.
         QList<xml::ElementPtr> many;
         for (int i = 0; i < 250; ++i)
             many << elements[0];
-        QList<qsizetype> asked;
-        rows = formula_test_rows(QStringLiteral("1"), info, many, [&](qsizetype i) {
-            asked << i;
-            return i < 30;
-        });
+        kolmo::test::RecordingProgress progress;
+        progress.stop = [](const kolmo::test::RecordingProgress& p) { return p.last_done() >= 30; };
+        rows = formula_test_rows(QStringLiteral("1"), info, many, &progress);
         QCOMPARE(rows.size(), 30);
-        QCOMPARE(asked, (QList<qsizetype>{0, 10, 20, 30}));
+        QCOMPARE(progress.dones(), (QList<qsizetype>{0, 10, 20, 30}));
     }
 
     void removal_by_guid_or_identity() {

@@ -9,6 +9,7 @@
 #include "library/zip_reader.h"
 #include "support/file_bytes.h"
 #include "support/independent_zip.h"
+#include "support/scripted_paste_ui.h"
 #include "support/stdout_capture.h"
 #include "support/zip_fixture.h"
 #include "undo/paste_elements_command.h"
@@ -24,6 +25,7 @@
 
 using namespace kolmo;
 using kolmo::xml::ElementPtr;
+using kolmo::test::ScriptedUi;
 
 namespace {
 
@@ -88,58 +90,6 @@ QStringList files_under(const QString& folder) {
         out.append(f);
     return out;
 }
-
-// What the paste asked and showed, in order, with scripted answers.
-struct ScriptedUi {
-    QStringList log;
-    bool confirm_answer = true;
-    DuplicateChoice duplicate_answer = DuplicateChoice::Skip;
-    std::optional<bool> guid_answer = false;
-    std::function<bool(const QStringList& log)> cancel_when;   // sticky once true, as the dialog's flag
-    bool cancel_pressed = false;
-
-    QObject context;   // what follows the workspace's signals goes with this script
-
-    // The dialogs, and the rebuild the paste leaves to the workspace, which then signals.
-    ElementPasteUi ui(LibraryWorkspace& ws) {
-        const auto rebuilt = [this] { log.append("rebuild"); };
-        QObject::connect(&ws, &LibraryWorkspace::structure_changed, &context, rebuilt);
-        QObject::connect(&ws, &LibraryWorkspace::elements_inserted, &context, rebuilt);
-        QObject::connect(&ws, &LibraryWorkspace::elements_removed, &context, rebuilt);
-        ElementPasteUi u;
-        u.refuse = [this](const QString& t) { log.append("refuse:" + t); };
-        u.confirm = [this](const QString& t) {
-            log.append("confirm:" + t);
-            return confirm_answer;
-        };
-        u.duplicates = [this](const QString& t) {
-            log.append("duplicates:" + t);
-            return duplicate_answer;
-        };
-        u.new_guids = [this] {
-            log.append("guid?");
-            return guid_answer;
-        };
-        u.warning = [this](const QString& title, const QString& t) { log.append("warning:" + title + "|" + t); };
-        u.information = [this](const QString& title, const QString& t) { log.append("info:" + title + "|" + t); };
-        u.open_progress = [this](int max) { log.append("open:" + QString::number(max)); };
-        u.progress_value = [this](int v) { log.append("value:" + QString::number(v)); };
-        u.progress_label = [this](const QString& l) { log.append("label:" + l); };
-        u.cancelled = [this] {
-            cancel_pressed = cancel_pressed || (cancel_when && cancel_when(log));
-            return cancel_pressed;
-        };
-        u.close_progress = [this] { log.append("close"); };
-        return u;
-    }
-    QStringList boxes() const {
-        QStringList out;
-        for (const QString& l : log)
-            if (!l.startsWith("value:") && !l.startsWith("label:"))
-                out.append(l);
-        return out;
-    }
-};
 
 // The real workspace, with a way to fail the insertion part-way.
 struct HookedWorkspace : LibraryWorkspace {

@@ -5,6 +5,7 @@
 #include "app/appearance_settings.h"
 #include "app/text.h"
 #include "dialogs/editor_services.h"
+#include "dialogs/paced_progress_dialog_sink.h"
 #include "dialogs/plain_message_box.h"
 #include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -78,21 +78,10 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
         results_table->setUpdatesEnabled(true);
     });
 
-    // The value follows every tenth element, and any after 50 ms without a look. The label, the
-    // count reached, is renewed at most every 25 ms: a new text re-lays out the dialog, which at
-    // every tenth element cost the run more than a tenth of its time, faster than anyone can read it.
-    QElapsedTimer label_age;
-    const QList<FormulaTestRow> rows =
-        formula_test_rows(formula, info, tested, [&progress, &label_age, total](qsizetype i) {
-            if (!progress)
-                return true;
-            progress->setValue(int(i));
-            if (!label_age.isValid() || label_age.elapsed() >= 25) {
-                progress->setLabelText(QStringLiteral("Проверено элементов: %1 из %2").arg(i).arg(total));
-                label_age.start();
-            }
-            return !progress->wasCanceled();
-        });
+    std::optional<PacedProgressDialogSink> sink;
+    if (progress)
+        sink.emplace(*progress);
+    const QList<FormulaTestRow> rows = formula_test_rows(formula, info, tested, sink ? &*sink : nullptr);
     if (progress)
         progress->setValue(int(total));
     const qsizetype processed = rows.size();

@@ -21,7 +21,17 @@ namespace kolmo {
 
 namespace {
 const QString ATTENTION = QStringLiteral("Внимание");
+
+// The tree paths of the scope's GUIDs, one index look-up each.
+QHash<QString, QString> scope_paths(const LibraryWorkspace& ws, const QList<xml::ElementPtr>& scope) {
+    QHash<QString, QString> paths;
+    paths.reserve(scope.size());
+    for (const xml::ElementPtr& element : scope)
+        if (const QString guid = element->get(u"Guid"); !guid.isEmpty())
+            paths.insert(guid, ws.guid_to_path(guid));
+    return paths;
 }
+} // namespace
 
 void GroupedParamsReportDialog::_open_exclusions_dialog() {
     const ExclusionCandidates candidates = exclusion_candidates(main_window.workspace().params(), pairs_.tags());
@@ -48,7 +58,8 @@ void GroupedParamsReportDialog::build_report() {
     options.include_paths = include_paths_cb->isChecked();
     options.merge_by_tag = merge_by_tag_cb->isChecked();
     options.exclusions = exclusions_;
-    report_ = build_grouped_report(ws.params(), scope, [&ws](const QString& guid) { return ws.guid_to_path(guid); }, options);
+    const QHash<QString, QString> paths = options.include_paths ? scope_paths(ws, scope) : QHash<QString, QString>();
+    report_ = build_grouped_report(ws.params(), scope, paths, options);
     export_btn->setEnabled(!report_.rows.isEmpty());
     _fill_preview_table(REPORT_PREVIEW_ROWS);
     summary_label->setText(grouped_report_summary(report_));
