@@ -250,7 +250,7 @@ private slots:
     // What the tree and the element index show, in a form that a rebuild of both must give again.
     QStringList shown_state() {
         QStringList rows;
-        walk_tree_rows(win->tree_elems(), [&](QTreeWidgetItem* r) {
+        walk_tree_rows(win->tree_panel().tree_elems(), [&](QTreeWidgetItem* r) {
             QString path;
             for (const QTreeWidgetItem* up = r; up; up = up->parent())
                 path.prepend(up->text(0) + QLatin1Char('/'));
@@ -258,7 +258,7 @@ private slots:
                         (r->isExpanded() ? "|open" : "");
         });
         QStringList maps;
-        for (auto it = win->guid_to_itemwidget().cbegin(); it != win->guid_to_itemwidget().cend(); ++it)
+        for (auto it = win->tree_panel().guid_to_itemwidget().cbegin(); it != win->tree_panel().guid_to_itemwidget().cend(); ++it)
             maps << "row " + it.key() + " " + QString::number(tree_row_element(it.value())->id());
         const LibraryWorkspace& ws = win->workspace();
         for (auto it = ws.guid_to_element().cbegin(); it != ws.guid_to_element().cend(); ++it)
@@ -323,7 +323,7 @@ private slots:
     void quick_search_filters_the_pasted_rows() {
         load();
         copy({"a", "f"});
-        win->search_le()->setText("t");
+        win->tree_panel().search_le()->setText("t");
         menu_on("tgt", {}, "Вставить", {{"GUID", "Нет"}});
         QCOMPARE(library_row(1)->childCount(), 4);
         QStringList shown;
