@@ -9,12 +9,10 @@
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
-#include "models3d/widgets/model_viewer_widget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -54,10 +52,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     left_splitter->addWidget(_filtered_panel);
     left_splitter->setSizes({400, 300});
 
-    _model_viewer = new ModelViewerWidget(this);
-    _model_group = new ModelPreviewPanel(_model_viewer);
-    connect(_model_group->toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
-    _connect_model_files();
+    _model_group = new ModelPreviewPanel(*this);
 
     auto* main_splitter = new QSplitter(Qt::Horizontal);
     main_splitter->setHandleWidth(5);
@@ -85,8 +80,11 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
         app->installEventFilter(this);
 }
 
-QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
-QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
+ModelViewerWidget* XMLParamEditor::model_viewer() const { return _model_group->model_viewer; }
+
+void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QString& reason) {
+    _model_group->update_model_preview(elem, reason);
+}
 
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;

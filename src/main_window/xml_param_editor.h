@@ -38,12 +38,10 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPoint;
 class QProgressDialog;
-class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -57,7 +55,6 @@ class FilteredElementsPanel;
 class MainElementsTreeWidget;
 struct OrganizationData;
 class ModelPreviewPanel;
-class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class ParameterEditDialog;
@@ -106,10 +103,8 @@ public:
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
     FilteredElementsPanel& filtered_panel() const { return *_filtered_panel; }
-    ModelViewerWidget* model_viewer() const { return _model_viewer; }
-    QPushButton* toggle_connections_btn() const;
+    ModelViewerWidget* model_viewer() const;
     QSplitter* main_splitter() const { return _main_splitter; }
-    QGroupBox* model_group() const;
 
     // Menu actions whose state changes after construction.
     QAction* add_library_action() const { return _add_library_action; }
@@ -139,24 +134,11 @@ public:
     void _toggle_model_panel(bool checked);
     void _set_ui_theme(const QString& theme);
     void _set_3d_background(const QString& background_theme);
-    void _toggle_connection_points();
 
-    // ---- Model files: the selected element's model in the preview, and the model tools
-    void _connect_model_files();
-    // Shows the element's model, or clears the preview with the reason (none: "Выберите элемент с моделью.").
+    // The selected element's model in the preview (see ModelPreviewPanel).
+    ModelPreviewPanel* model_group() const { return _model_group; }
     void update_model_preview(const xml::ElementPtr& elem, const QString& reason = QString());
-    // "Изменить модель" of an element row in the tree menu.
-    struct TreeContextMenu;
-    void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
-    void _set_model_color(QTreeWidgetItem* item);
-    // The element's model replaced from a picked 3DS, STL or OBJ file, centred on request.
-    void _replace_element_model(QTreeWidgetItem* item, bool center);
-    // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
-    void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
-    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
-    // opening check stopped it (its box shown).
-    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
-    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
+
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 
@@ -349,12 +331,10 @@ private:
     PasteProgressObserver _paste_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
-    SavePathPrompt _open_model_prompt;
     QPointer<ComputedParameterDialog> _computed_parameter_dialog; // forgets the dialog when it is destroyed
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
-    ModelViewerWidget* _model_viewer = nullptr;
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
 

@@ -6,6 +6,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/filtered_elements_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "models3d/model_viewer_probe.h"
@@ -148,7 +149,7 @@ private slots:
 
         QLayout* model_layout = win.model_group()->layout();
         QCOMPARE(model_layout->contentsMargins(), QMargins(4, 4, 4, 4));
-        QCOMPARE(model_layout->itemAt(0)->widget(), win.toggle_connections_btn());
+        QCOMPARE(model_layout->itemAt(0)->widget(), win.model_group()->toggle_connections_btn);
         QCOMPARE(model_layout->itemAt(1)->widget(), win.model_viewer());
 
         win.show();
@@ -435,7 +436,7 @@ private slots:
 
     void connection_points_switch() {
         XMLParamEditor win;
-        QPushButton* button = win.toggle_connections_btn();
+        QPushButton* button = win.model_group()->toggle_connections_btn;
         QVERIFY(button->isCheckable() && !button->isChecked());
         QCOMPARE(button->text(), QStringLiteral("⚫ Точки подключения"));
         QCOMPARE(button->toolTip(), QStringLiteral("Показать/скрыть точки подключения (объекты с именем начинающимся на '-')"));
