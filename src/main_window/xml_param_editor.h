@@ -36,7 +36,6 @@
 #include <utility>
 
 class QAction;
-class QActionGroup;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -107,15 +106,18 @@ public:
     QSplitter* main_splitter() const { return _main_splitter; }
 
     // Menu actions whose state changes after construction.
-    QAction* add_library_action() const { return _add_library_action; }
-    QAction* undo_history_action() const { return _undo_history_action; }
-    QAction* redo_history_action() const { return _redo_history_action; }
-    QAction* show_history_action() const { return _show_history_action; }
-    QAction* toggle_model_action() const { return _toggle_model_action; }
-    QAction* light_theme_action() const { return _light_theme_action; }
-    QAction* dark_theme_action() const { return _dark_theme_action; }
-    QAction* light_viewer_background_action() const { return _light_viewer_background_action; }
-    QAction* dark_viewer_background_action() const { return _dark_viewer_background_action; }
+    struct MenuActions {
+        QAction* add_library = nullptr;
+        QAction* undo_history = nullptr;
+        QAction* redo_history = nullptr;
+        QAction* show_history = nullptr;
+        QAction* toggle_model = nullptr;
+        QAction* light_theme = nullptr;
+        QAction* dark_theme = nullptr;
+        QAction* light_viewer_background = nullptr;
+        QAction* dark_viewer_background = nullptr;
+    };
+    const MenuActions& menu_actions() const { return _menu_actions; }
 
     // Shows a menu at a global point and returns the picked entry, or null when it is dismissed.
     // Unset: the menu's own exec. Tests put their pick here.
@@ -338,17 +340,7 @@ private:
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
 
-    QAction* _add_library_action = nullptr;
-    QAction* _undo_history_action = nullptr;
-    QAction* _redo_history_action = nullptr;
-    QAction* _show_history_action = nullptr;
-    QAction* _toggle_model_action = nullptr;
-    QActionGroup* _theme_action_group = nullptr;
-    QAction* _light_theme_action = nullptr;
-    QAction* _dark_theme_action = nullptr;
-    QActionGroup* _viewer_background_action_group = nullptr;
-    QAction* _light_viewer_background_action = nullptr;
-    QAction* _dark_viewer_background_action = nullptr;
+    MenuActions _menu_actions;
 
     MenuExec _exec_tree_context_menu;
     MenuExec _exec_filtered_tree_context_menu;
