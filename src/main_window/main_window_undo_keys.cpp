@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
@@ -30,7 +31,7 @@ constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действи
 constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
 
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
-    const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
+    const HistoryAnchor anchor = window.tree_panel()._capture_history_selection();
     const QList<CommandPtr>& stack =
         direction.redo ? window.workspace().undo_manager().redo_stack() : window.workspace().undo_manager().undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();

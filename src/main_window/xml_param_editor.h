@@ -18,7 +18,6 @@
 #include "workspace/library_workspace.h"
 
 #include <QByteArray>
-#include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
 #include <QList>
@@ -50,6 +49,7 @@ namespace kolmo {
 class CopyProgressWindow;
 class ComputedParameterDialog;
 class ElementTreePanel;
+struct HistoryAnchor;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
 struct OrganizationData;
@@ -130,8 +130,6 @@ public:
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
-    // Frames of the history flash showing now.
-    const QList<QPointer<QFrame>>& history_flash_overlays() const { return _history_flash_overlays; }
 
     void _toggle_model_panel(bool checked);
     void _set_ui_theme(const QString& theme);
@@ -307,14 +305,7 @@ public:
     void undo_action();
     void redo_action();
 
-    // Moving through the history keeps the user's place in the element tree by tree keys.
-    struct HistoryAnchor {
-        QStringList selected;        // keys of the selected rows, in the tree's order
-        QStringList current_chain;   // key of the current row, then of each ancestor
-    };
-    HistoryAnchor _capture_history_selection() const;
-    QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
-    void _flash_history_items(const QList<QTreeWidgetItem*>& items);
+    // Moving through the history keeps the user's place in the element tree (see ElementTreePanel).
     // update and move: what the step did to the parameters and where it moved an element, for the rebuild.
     void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
                                     const Command* command = nullptr,
@@ -347,7 +338,6 @@ private:
     SavePathPrompt _save_path_prompt;
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
-    QList<QPointer<QFrame>> _history_flash_overlays;
     bool _cancel_excel_import = false;   // set by the import's cancel button
     // The arrangement of the last property order apply; in memory only, for this program run.
     std::optional<PropertyOrderTemplate> _property_order_template;
