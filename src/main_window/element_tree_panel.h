@@ -4,11 +4,14 @@
 #include "undo/element_move.h"
 #include "undo/param_index_update.h"
 
+#include <QFrame>
 #include <QGroupBox>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +30,12 @@ class MainElementsTreeWidget;
 // type for a folder) and, through its tree widget, drag and drop. Its rows follow the workspace:
 // every rebuild of the element index rebuilds them, a move it followed moves one row, and subtrees
 // it followed in or out get or lose their rows.
+// The user's place in the rows kept by tree keys while moving through the history.
+struct HistoryAnchor {
+    QStringList selected;        // keys of the selected rows, in the tree's order
+    QStringList current_chain;   // key of the current row, then of each ancestor
+};
+
 class ElementTreePanel : public QGroupBox {
     Q_OBJECT
 
@@ -80,6 +89,15 @@ public:
     void _filter_selected_items(const QList<QTreeWidgetItem*>& items);
     void _assign_krvt_type_to_folder(QTreeWidgetItem* item);
 
+    // Over a history step: the place captured before it and given back after the rebuild (the
+    // nearest visible row when the current one went), and the rows it changed flashed for a moment
+    // (element_tree_panel_history.cpp).
+    HistoryAnchor _capture_history_selection() const;
+    QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
+    void _flash_history_items(const QList<QTreeWidgetItem*>& items);
+    // Frames of the flash showing now.
+    const QList<QPointer<QFrame>>& history_flash_overlays() const { return _history_flash_overlays; }
+
 private:
     QWidget* _box_parent() const;
     void _clear_rows();
@@ -108,6 +126,7 @@ private:
     std::optional<TreeState> _pending_state;     // what the next rows restore; none: expand all
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;  // row tokens expanded when the search began
+    QList<QPointer<QFrame>> _history_flash_overlays;
 };
 
 } // namespace kolmo

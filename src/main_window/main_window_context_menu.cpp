@@ -6,6 +6,7 @@
 
 #include "app/error.h"
 #include "main_window/main_elements_tree_widget.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
 #include "dialogs/tree_rows.h"
 
@@ -72,7 +73,7 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_main_tree_context_menu(
         add(QStringLiteral("Переименовать папку…"), [this, item] { _tree_panel->_rename_folder_item(item); });
     if (kind == ROW_KIND_ITEM) {
         add(QStringLiteral("Переименовать элемент…"), [this, item] { _tree_panel->_rename_element_item(item); });
-        _add_model_submenu(out, item);
+        _model_group->_add_model_submenu(*out.menu, out.commands, item);
     }
     if (all_deletable)
         add(counted(QStringLiteral("Удалить"), selected_items.size()),

@@ -21,12 +21,6 @@ namespace {
 
 constexpr int HISTORY_MESSAGE_MS = 7000;
 
-// The visible row of a tree key in the rebuilt tree, or null.
-QTreeWidgetItem* visible_row(const XMLParamEditor& window, const QString& key) {
-    QTreeWidgetItem* row = window.tree_panel().tree_key_to_itemwidget().value(key);
-    return row && !row->isHidden() ? row : nullptr;
-}
-
 QTreeWidgetItem* row_of_guid(const XMLParamEditor& window, const QString& guid) {
     return guid.isEmpty() ? nullptr : window.tree_panel().guid_to_itemwidget().value(guid);
 }
@@ -44,41 +38,6 @@ QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command
 
 } // namespace
 
-XMLParamEditor::HistoryAnchor XMLParamEditor::_capture_history_selection() const {
-    HistoryAnchor anchor;
-    for (const QTreeWidgetItem* row : _tree_panel->tree_elems()->selectedItems())
-        if (const std::optional<QString> key = _tree_panel->make_tree_key(row); key && !key->isEmpty())
-            anchor.selected.append(*key);
-    for (const QTreeWidgetItem* row = _tree_panel->tree_elems()->currentItem(); row; row = row->parent())
-        if (const std::optional<QString> key = _tree_panel->make_tree_key(row); key && !key->isEmpty())
-            anchor.current_chain.append(*key);
-    return anchor;
-}
-
-QTreeWidgetItem* XMLParamEditor::_restore_history_selection(const HistoryAnchor& anchor) {
-    _tree_panel->tree_elems()->clearSelection();
-    QList<QTreeWidgetItem*> restored;
-    for (const QString& key : anchor.selected)
-        if (QTreeWidgetItem* row = visible_row(*this, key))
-            restored.append(row);
-    select_tree_rows(_tree_panel->tree_elems(), restored);
-    // A vanished or hidden current row gives way to its nearest visible ancestor.
-    QTreeWidgetItem* chosen = nullptr;
-    for (const QString& key : anchor.current_chain)
-        if ((chosen = visible_row(*this, key)))
-            break;
-    if (!chosen && !restored.isEmpty())
-        chosen = restored.first();
-    if (!chosen)
-        return nullptr;
-    chosen->setSelected(true);
-    // Without NoUpdate the extended selection would shrink to this one row.
-    _tree_panel->tree_elems()->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
-    _tree_panel->expand_item_and_parents(chosen);
-    _tree_panel->tree_elems()->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
-    return chosen;
-}
-
 void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
                                                 bool rebuild_tree, const Command* command,
                                                 const ParamIndexUpdate& update,
@@ -90,7 +49,7 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
         QSignalBlocker quiet(_tree_panel->tree_elems());
         try {
             _rebuild_tree_and_indexes_preserve_filter(true, update, move);
-            restored = _restore_history_selection(anchor);
+            restored = _tree_panel->_restore_history_selection(anchor);
         } catch (...) {
             quiet.unblock();
             on_elem_selected();
@@ -102,12 +61,12 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
     on_elem_selected();
     _refresh_parameter_edit_dialogs();
     const QList<QTreeWidgetItem*> changed = changed_rows(*this, command);
-    _flash_history_items(changed.isEmpty() ? QList<QTreeWidgetItem*>{restored} : changed);
+    _tree_panel->_flash_history_items(changed.isEmpty() ? QList<QTreeWidgetItem*>{restored} : changed);
     statusBar()->showMessage(message, HISTORY_MESSAGE_MS);
 }
 
 bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
-    const HistoryAnchor anchor = _capture_history_selection();
+    const HistoryAnchor anchor = _tree_panel->_capture_history_selection();
     const qsizetype start = _workspace->undo_manager().undo_stack().size();
     MoveToResult result;
     try {

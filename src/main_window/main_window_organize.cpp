@@ -2,6 +2,8 @@
 // of its plan.
 #include "main_window/xml_param_editor.h"
 
+#include "app/error.h"
+#include "dialogs/guarded_slot.h"
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"

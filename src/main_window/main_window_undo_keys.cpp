@@ -1,4 +1,5 @@
 #include "main_window/xml_param_editor.h"
+#include "main_window/element_tree_panel.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
@@ -30,7 +31,7 @@ constexpr StepDirection UNDO_STEP{false, u"Отменено: ", u"Действи
 constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действие повторено", u"Повтор не выполнен"};
 
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
-    const XMLParamEditor::HistoryAnchor anchor = window._capture_history_selection();
+    const HistoryAnchor anchor = window.tree_panel()._capture_history_selection();
     const QList<CommandPtr>& stack =
         direction.redo ? window.workspace().undo_manager().redo_stack() : window.workspace().undo_manager().undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
@@ -69,12 +70,12 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 
 void XMLParamEditor::setup_undo_redo_shortcuts() {
     connect(_workspace.get(), &LibraryWorkspace::history_changed, this, [this] { _update_undo_redo_actions(); });
-    connect(_undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
-    connect(_redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
-    connect(_show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
+    connect(_menu_actions.undo_history, &QAction::triggered, this, [this] { undo_action(); });
+    connect(_menu_actions.redo_history, &QAction::triggered, this, [this] { redo_action(); });
+    connect(_menu_actions.show_history, &QAction::triggered, this, [this] { show_change_history(); });
     // The keys come through the event filter, so neither action may claim them as a shortcut.
-    _undo_history_action->setShortcut(QKeySequence());
-    _redo_history_action->setShortcuts(QList<QKeySequence>());
+    _menu_actions.undo_history->setShortcut(QKeySequence());
+    _menu_actions.redo_history->setShortcuts(QList<QKeySequence>());
     _update_undo_redo_actions();
 }
 
@@ -126,25 +127,25 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void XMLParamEditor::_update_undo_redo_actions() {
-    if (_undo_history_action) {
+    if (_menu_actions.undo_history) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().undo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        _undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
-        _undo_history_action->setText(
+        _menu_actions.undo_history->setEnabled(_workspace->undo_manager().can_undo());
+        _menu_actions.undo_history->setText(
             (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
             QStringLiteral("\tCtrl+Z"));
     }
-    if (_redo_history_action) {
+    if (_menu_actions.redo_history) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().redo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        _redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
-        _redo_history_action->setText(
+        _menu_actions.redo_history->setEnabled(_workspace->undo_manager().can_redo());
+        _menu_actions.redo_history->setText(
             (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
             QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
     }
-    if (_show_history_action)
-        _show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() || _workspace->undo_manager().can_undo() ||
-                                        _workspace->undo_manager().can_redo());
+    if (_menu_actions.show_history)
+        _menu_actions.show_history->setEnabled(!_workspace->undo_manager().journal().isEmpty() ||
+                                               _workspace->undo_manager().can_undo() || _workspace->undo_manager().can_redo());
     _update_parameter_edit_dialog_history_buttons();
 }
 

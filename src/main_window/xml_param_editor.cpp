@@ -9,12 +9,10 @@
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/properties_panel.h"
-#include "models3d/widgets/model_viewer_widget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -32,7 +30,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _setup_menus();
     // Adding a library needs one loaded.
     connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
-            [this] { _add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
+            [this] { _menu_actions.add_library->setEnabled(!_workspace->sources().isEmpty()); });
 
     _tree_panel = new ElementTreePanel(*this);
     _connect_tree_context_menu();
@@ -54,10 +52,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     left_splitter->addWidget(_filtered_panel);
     left_splitter->setSizes({400, 300});
 
-    _model_viewer = new ModelViewerWidget(this);
-    _model_group = new ModelPreviewPanel(_model_viewer);
-    connect(_model_group->toggle_connections_btn, &QPushButton::clicked, this, [this] { _toggle_connection_points(); });
-    _connect_model_files();
+    _model_group = new ModelPreviewPanel(*this);
 
     auto* main_splitter = new QSplitter(Qt::Horizontal);
     main_splitter->setHandleWidth(5);
@@ -78,15 +73,18 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
 
     _main_splitter = main_splitter;
     // The stored 3D-panel choice takes effect here; the action's handler runs only on a user's toggle.
-    _model_group->setVisible(_toggle_model_action->isChecked());
+    _model_group->setVisible(_menu_actions.toggle_model->isChecked());
 
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
 
-QPushButton* XMLParamEditor::toggle_connections_btn() const { return _model_group->toggle_connections_btn; }
-QGroupBox* XMLParamEditor::model_group() const { return _model_group; }
+ModelViewerWidget* XMLParamEditor::model_viewer() const { return _model_group->model_viewer; }
+
+void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QString& reason) {
+    _model_group->update_model_preview(elem, reason);
+}
 
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;

@@ -18,7 +18,6 @@
 #include "workspace/library_workspace.h"
 
 #include <QByteArray>
-#include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
 #include <QList>
@@ -36,14 +35,11 @@
 #include <utility>
 
 class QAction;
-class QActionGroup;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPoint;
 class QProgressDialog;
-class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,11 +49,11 @@ namespace kolmo {
 class CopyProgressWindow;
 class ComputedParameterDialog;
 class ElementTreePanel;
+struct HistoryAnchor;
 class FilteredElementsPanel;
 class MainElementsTreeWidget;
 struct OrganizationData;
 class ModelPreviewPanel;
-class ModelTransformDialog;
 class ModelViewerWidget;
 class ParameterEdit;
 class ParameterEditDialog;
@@ -106,21 +102,22 @@ public:
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
     FilteredElementsPanel& filtered_panel() const { return *_filtered_panel; }
-    ModelViewerWidget* model_viewer() const { return _model_viewer; }
-    QPushButton* toggle_connections_btn() const;
+    ModelViewerWidget* model_viewer() const;
     QSplitter* main_splitter() const { return _main_splitter; }
-    QGroupBox* model_group() const;
 
     // Menu actions whose state changes after construction.
-    QAction* add_library_action() const { return _add_library_action; }
-    QAction* undo_history_action() const { return _undo_history_action; }
-    QAction* redo_history_action() const { return _redo_history_action; }
-    QAction* show_history_action() const { return _show_history_action; }
-    QAction* toggle_model_action() const { return _toggle_model_action; }
-    QAction* light_theme_action() const { return _light_theme_action; }
-    QAction* dark_theme_action() const { return _dark_theme_action; }
-    QAction* light_viewer_background_action() const { return _light_viewer_background_action; }
-    QAction* dark_viewer_background_action() const { return _dark_viewer_background_action; }
+    struct MenuActions {
+        QAction* add_library = nullptr;
+        QAction* undo_history = nullptr;
+        QAction* redo_history = nullptr;
+        QAction* show_history = nullptr;
+        QAction* toggle_model = nullptr;
+        QAction* light_theme = nullptr;
+        QAction* dark_theme = nullptr;
+        QAction* light_viewer_background = nullptr;
+        QAction* dark_viewer_background = nullptr;
+    };
+    const MenuActions& menu_actions() const { return _menu_actions; }
 
     // Shows a menu at a global point and returns the picked entry, or null when it is dismissed.
     // Unset: the menu's own exec. Tests put their pick here.
@@ -133,30 +130,15 @@ public:
     // Body ids whose deletions the current save confirmed.
     QSet<quint64>& history_delete_bodies_pending() { return _history_delete_bodies_pending; }
     bool history_shortcut_dispatching() const { return _history_shortcut_dispatching; }
-    // Frames of the history flash showing now.
-    const QList<QPointer<QFrame>>& history_flash_overlays() const { return _history_flash_overlays; }
 
     void _toggle_model_panel(bool checked);
     void _set_ui_theme(const QString& theme);
     void _set_3d_background(const QString& background_theme);
-    void _toggle_connection_points();
 
-    // ---- Model files: the selected element's model in the preview, and the model tools
-    void _connect_model_files();
-    // Shows the element's model, or clears the preview with the reason (none: "Выберите элемент с моделью.").
+    // The selected element's model in the preview (see ModelPreviewPanel).
+    ModelPreviewPanel* model_group() const { return _model_group; }
     void update_model_preview(const xml::ElementPtr& elem, const QString& reason = QString());
-    // "Изменить модель" of an element row in the tree menu.
-    struct TreeContextMenu;
-    void _add_model_submenu(TreeContextMenu& built, QTreeWidgetItem* item);
-    void _set_model_color(QTreeWidgetItem* item);
-    // The element's model replaced from a picked 3DS, STL or OBJ file, centred on request.
-    void _replace_element_model(QTreeWidgetItem* item, bool center);
-    // Asks for the new model file (caption, filter); the empty text when cancelled. Unset: the file dialog.
-    void set_open_model_prompt(SavePathPrompt prompt) { _open_model_prompt = std::move(prompt); }
-    // "Изменить точку вставки…" / "Повернуть/наклонить модель…": the modeless dialog shown, or null when an
-    // opening check stopped it (its box shown).
-    ModelTransformDialog* _shift_model_origin(QTreeWidgetItem* item);
-    ModelTransformDialog* _rotate_model(QTreeWidgetItem* item);
+
     void _open_library_backups();
     void _show_about_dialog();   // "О программе", modal
 
@@ -323,14 +305,7 @@ public:
     void undo_action();
     void redo_action();
 
-    // Moving through the history keeps the user's place in the element tree by tree keys.
-    struct HistoryAnchor {
-        QStringList selected;        // keys of the selected rows, in the tree's order
-        QStringList current_chain;   // key of the current row, then of each ancestor
-    };
-    HistoryAnchor _capture_history_selection() const;
-    QTreeWidgetItem* _restore_history_selection(const HistoryAnchor& anchor);
-    void _flash_history_items(const QList<QTreeWidgetItem*>& items);
+    // Moving through the history keeps the user's place in the element tree (see ElementTreePanel).
     // update and move: what the step did to the parameters and where it moved an element, for the rebuild.
     void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
                                     const Command* command = nullptr,
@@ -349,33 +324,20 @@ private:
     PasteProgressObserver _paste_progress_observer;
 
     std::unique_ptr<LibraryWorkspace> _workspace;
-    SavePathPrompt _open_model_prompt;
     QPointer<ComputedParameterDialog> _computed_parameter_dialog; // forgets the dialog when it is destroyed
     ElementTreePanel* _tree_panel = nullptr;
     FilteredElementsPanel* _filtered_panel = nullptr;
     PropertiesPanel* _props_panel = nullptr;
-    ModelViewerWidget* _model_viewer = nullptr;
     ModelPreviewPanel* _model_group = nullptr;
     QSplitter* _main_splitter = nullptr;
 
-    QAction* _add_library_action = nullptr;
-    QAction* _undo_history_action = nullptr;
-    QAction* _redo_history_action = nullptr;
-    QAction* _show_history_action = nullptr;
-    QAction* _toggle_model_action = nullptr;
-    QActionGroup* _theme_action_group = nullptr;
-    QAction* _light_theme_action = nullptr;
-    QAction* _dark_theme_action = nullptr;
-    QActionGroup* _viewer_background_action_group = nullptr;
-    QAction* _light_viewer_background_action = nullptr;
-    QAction* _dark_viewer_background_action = nullptr;
+    MenuActions _menu_actions;
 
     MenuExec _exec_tree_context_menu;
     MenuExec _exec_filtered_tree_context_menu;
     SavePathPrompt _save_path_prompt;
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
-    QList<QPointer<QFrame>> _history_flash_overlays;
     bool _cancel_excel_import = false;   // set by the import's cancel button
     // The arrangement of the last property order apply; in memory only, for this program run.
     std::optional<PropertyOrderTemplate> _property_order_template;

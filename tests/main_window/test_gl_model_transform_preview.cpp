@@ -5,6 +5,7 @@
 #include "dialogs/model_shift_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
@@ -72,7 +73,7 @@ private slots:
 
     void axes_follow_the_insertion_point() {
         ModelViewerWidget* viewer = win->model_viewer();
-        auto* dialog = static_cast<ModelShiftDialog*>(win->_shift_model_origin(win->tree_panel().guid_to_itemwidget().value("e1")));
+        auto* dialog = static_cast<ModelShiftDialog*>(win->model_group()->_shift_model_origin(win->tree_panel().guid_to_itemwidget().value("e1")));
         QVERIFY(dialog);
         QCOMPARE(viewer->axis_items().size(), 3);
         QCOMPARE(viewer->axis_items()[0]->start(), QVector3D(0, 0, 0));   // opening moves nothing
@@ -87,7 +88,7 @@ private slots:
         ModelViewerWidget* viewer = win->model_viewer();
         const std::vector<Vertex3f> stored = shown_vertices(viewer);
         const double distance = viewer->view()->camera().distance;
-        auto* dialog = static_cast<ModelRotationDialog*>(win->_rotate_model(win->tree_panel().guid_to_itemwidget().value("e1")));
+        auto* dialog = static_cast<ModelRotationDialog*>(win->model_group()->_rotate_model(win->tree_panel().guid_to_itemwidget().value("e1")));
         QVERIFY(dialog);
         dialog->sliders[2]->setValue(900);   // 90° about Z
         const std::vector<Vertex3f> turned = shown_vertices(viewer);

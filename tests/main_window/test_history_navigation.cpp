@@ -21,7 +21,7 @@
 
 using namespace kolmo;
 using namespace kolmo::test;
-using Anchor = XMLParamEditor::HistoryAnchor;
+using Anchor = HistoryAnchor;
 
 namespace {
 
@@ -96,7 +96,7 @@ struct Window {
     }
     QList<QFrame*> frames() {
         QList<QFrame*> out;
-        for (const auto& f : w.history_flash_overlays())
+        for (const auto& f : w.tree_panel().history_flash_overlays())
             if (f)
                 out << f.data();
         return out;
@@ -254,7 +254,7 @@ private slots:
         if (!hidden.isEmpty())
             t.row(hidden)->setHidden(true);
         QSignalSpy changes(t.w.tree_panel().tree_elems(), &QTreeWidget::itemSelectionChanged);
-        QTreeWidgetItem* chosen = t.w._restore_history_selection(Anchor{keys(selected), keys(chain)});
+        QTreeWidgetItem* chosen = t.w.tree_panel()._restore_history_selection(Anchor{keys(selected), keys(chain)});
         // Cleared, the rows chosen at once, the current row: however many rows come back, the views
         // and the properties panel follow no more changes than that.
         QVERIFY2(changes.size() <= 3, qPrintable(QString::number(changes.size())));
@@ -278,7 +278,7 @@ private slots:
         Window t;
         t.make_current(QStringLiteral("e2"));
         t.row(QStringLiteral("e3"))->setSelected(true);
-        const Anchor anchor = t.w._capture_history_selection();
+        const Anchor anchor = t.w.tree_panel()._capture_history_selection();
         QCOMPARE(anchor.current_chain, QStringList({t.key(QStringLiteral("e2")), t.key(QStringLiteral("f1")),
                                                     *t.w.tree_panel().make_tree_key(t.w.tree_panel().tree_elems()->topLevelItem(0))}));
         QCOMPARE(anchor.selected.size(), 2);
@@ -292,13 +292,13 @@ private slots:
         QTreeWidgetItem* e2 = t.row(QStringLiteral("e2"));
         QTreeWidget other;
         auto* foreign = new QTreeWidgetItem(&other, {QStringLiteral("x")});
-        t.w._flash_history_items({e1, nullptr, e1, foreign});
+        t.w.tree_panel()._flash_history_items({e1, nullptr, e1, foreign});
         const QList<QFrame*> first = t.frames();
         QCOMPARE(first.size(), 1);   // one frame for the repeated row, none for the foreign one
         const QPointer<QFrame> first_frame = first[0];
 
         QTest::qWait(500);
-        t.w._flash_history_items({e2});
+        t.w.tree_panel()._flash_history_items({e2});
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first_frame);   // the second flash ended the first
@@ -308,7 +308,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(second_frame);
         QCOMPARE(t.frames().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(t.w.history_flash_overlays().isEmpty(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(t.w.tree_panel().history_flash_overlays().isEmpty(), 1500);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!second_frame);
     }
@@ -316,13 +316,13 @@ private slots:
     void flash_skips_rows_it_cannot_show() {
         Window t;
         t.w.tree_panel().tree_elems()->collapseAll();
-        t.w._flash_history_items({t.row(QStringLiteral("e1"))});   // inside a collapsed folder
+        t.w.tree_panel()._flash_history_items({t.row(QStringLiteral("e1"))});   // inside a collapsed folder
         QVERIFY(t.frames().isEmpty());
         t.w.tree_panel().tree_elems()->expandAll();
         t.row(QStringLiteral("e2"))->setHidden(true);
-        t.w._flash_history_items({t.row(QStringLiteral("e2")), t.row(QStringLiteral("e3"))});
+        t.w.tree_panel()._flash_history_items({t.row(QStringLiteral("e2")), t.row(QStringLiteral("e3"))});
         QCOMPARE(t.frames().size(), 1);
-        t.w._flash_history_items({});
+        t.w.tree_panel()._flash_history_items({});
         QVERIFY(t.frames().isEmpty());
     }
 
@@ -331,7 +331,7 @@ private slots:
         qApp->setProperty("ui_theme", QStringLiteral("light"));
         t.w.tree_panel().tree_elems()->expandAll();
         QTreeWidgetItem* e3 = t.row(QStringLiteral("e3"));
-        t.w._flash_history_items({e3});
+        t.w.tree_panel()._flash_history_items({e3});
         QCOMPARE(t.frames().value(0)->styleSheet(),
                  QStringLiteral("background-color: rgba(35, 165, 75, 72); border: 1px solid #15913d;"));
         t.w.tree_panel().tree_elems()->clearSelection();

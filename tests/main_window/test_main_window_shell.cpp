@@ -6,6 +6,7 @@
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/new_elem_border_delegate.h"
 #include "main_window/filtered_elements_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "models3d/model_viewer_probe.h"
@@ -148,7 +149,7 @@ private slots:
 
         QLayout* model_layout = win.model_group()->layout();
         QCOMPARE(model_layout->contentsMargins(), QMargins(4, 4, 4, 4));
-        QCOMPARE(model_layout->itemAt(0)->widget(), win.toggle_connections_btn());
+        QCOMPARE(model_layout->itemAt(0)->widget(), win.model_group()->toggle_connections_btn);
         QCOMPARE(model_layout->itemAt(1)->widget(), win.model_viewer());
 
         win.show();
@@ -260,9 +261,9 @@ private slots:
         HAS_MODEL_VIEWER = true;   // a preview with its 3D view, as after a successful probe
         XMLParamEditor win;
         HAS_MODEL_VIEWER = false;
-        win.light_theme_action()->trigger();
-        QVERIFY(win.light_theme_action()->isChecked());
-        QVERIFY(!win.dark_theme_action()->isChecked());
+        win.menu_actions().light_theme->trigger();
+        QVERIFY(win.menu_actions().light_theme->isChecked());
+        QVERIFY(!win.menu_actions().dark_theme->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("light"));
         QCOMPARE(win.model_viewer()->info_label()->styleSheet(), QStringLiteral("color: #666666;"));
@@ -270,19 +271,19 @@ private slots:
         QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("dark"));
         QVERIFY(!_app_settings()->contains(BACKGROUND_3D_KEY));
 
-        win.light_viewer_background_action()->trigger();
+        win.menu_actions().light_viewer_background->trigger();
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(VIEWER_BACKGROUND_PROPERTY).toString(), QStringLiteral("light"));
         QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("light"));
 
         // The entry already checked keeps its mark and is applied again.
         _app_settings()->remove(THEME_KEY);
-        win.light_theme_action()->trigger();
-        QVERIFY(win.light_theme_action()->isChecked());
+        win.menu_actions().light_theme->trigger();
+        QVERIFY(win.menu_actions().light_theme->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
 
-        win.dark_theme_action()->trigger();
-        win.dark_viewer_background_action()->trigger();
+        win.menu_actions().dark_theme->trigger();
+        win.menu_actions().dark_viewer_background->trigger();
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("dark"));
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("dark"));
     }
@@ -292,7 +293,7 @@ private slots:
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(win.toggle_model_action()->isChecked());
+            QVERIFY(win.menu_actions().toggle_model->isChecked());
             QVERIFY(win.model_group()->isVisible());
         }
         write_settings("[appearance]\nshow_3d_panel=false\n");
@@ -300,20 +301,20 @@ private slots:
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(!win.toggle_model_action()->isChecked());
+            QVERIFY(!win.menu_actions().toggle_model->isChecked());
             QVERIFY(!win.model_group()->isVisible());
             QVERIFY(win.main_splitter()->widget(0)->isVisible());
             QVERIFY(win.main_splitter()->widget(1)->isVisible());
 
-            win.toggle_model_action()->trigger();
+            win.menu_actions().toggle_model->trigger();
             QVERIFY(win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), true);
-            win.toggle_model_action()->trigger();
+            win.menu_actions().toggle_model->trigger();
             QVERIFY(!win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), false);
         }
         XMLParamEditor restarted;
-        QVERIFY(!restarted.toggle_model_action()->isChecked());
+        QVERIFY(!restarted.menu_actions().toggle_model->isChecked());
         QVERIFY(restarted.model_group()->isHidden());
     }
 
@@ -435,7 +436,7 @@ private slots:
 
     void connection_points_switch() {
         XMLParamEditor win;
-        QPushButton* button = win.toggle_connections_btn();
+        QPushButton* button = win.model_group()->toggle_connections_btn;
         QVERIFY(button->isCheckable() && !button->isChecked());
         QCOMPARE(button->text(), QStringLiteral("⚫ Точки подключения"));
         QCOMPARE(button->toolTip(), QStringLiteral("Показать/скрыть точки подключения (объекты с именем начинающимся на '-')"));

@@ -3,6 +3,7 @@
 #include "dialogs/model_color_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/model_temp_folder.h"
@@ -73,7 +74,7 @@ class ModelColorTest : public QObject {
     // Runs the colour command; boxes are recorded and answered, the colour dialog filled.
     QList<ShownBox> recolor(const QString& guid, const Answer& answer, bool* dialog_shown = nullptr) {
         QList<ShownBox> boxes;
-        drive_modals([&] { win->_set_model_color(row(guid)); },
+        drive_modals([&] { win->model_group()->_set_model_color(row(guid)); },
                      [&](QWidget* modal) {
                          if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                              boxes.append({box->windowTitle(), box->text()});

@@ -2,6 +2,7 @@
 // model in a folder library and a .libx, each box as shown, the step undone, the temporary file gone.
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_writer.h"
@@ -56,7 +57,7 @@ class ModelImportTest : public QObject {
         win = std::make_unique<XMLParamEditor>();
         win->_load_xml_path(path);
         prompts.clear();
-        win->set_open_model_prompt([this](const QString& title, const QString& filter) {
+        win->model_group()->set_open_model_prompt([this](const QString& title, const QString& filter) {
             prompts << title << filter;
             return picked;
         });
@@ -67,7 +68,7 @@ class ModelImportTest : public QObject {
         return path;
     }
     QList<ShownBox> replace(bool center, const QString& guid = "e1") {
-        return boxes_shown_by([&] { win->_replace_element_model(win->tree_panel().guid_to_itemwidget().value(guid), center); });
+        return boxes_shown_by([&] { win->model_group()->_replace_element_model(win->tree_panel().guid_to_itemwidget().value(guid), center); });
     }
 
     QTemporaryDir temp_;   // the system temporary folder of this test alone
@@ -176,7 +177,7 @@ private slots:
         open(root + "/lib.xml");
         picked = source("a.stl", TRIANGLE_STL);
         QVERIFY(replace(false, "f1").isEmpty());
-        QVERIFY(boxes_shown_by([&] { win->_replace_element_model(win->tree_panel().tree_elems()->topLevelItem(0), false); }).isEmpty());
+        QVERIFY(boxes_shown_by([&] { win->model_group()->_replace_element_model(win->tree_panel().tree_elems()->topLevelItem(0), false); }).isEmpty());
         QVERIFY(prompts.isEmpty());
     }
 
@@ -187,7 +188,7 @@ private slots:
         picked = source("a.stl", TRIANGLE_STL);
         const QStringList before = temporary_models();
         // Another program changes the model while the file dialog is open.
-        win->set_open_model_prompt([&](const QString&, const QString&) {
+        win->model_group()->set_open_model_prompt([&](const QString&, const QString&) {
             write_file(root + "/Content/m.3ds", "theirs");
             return picked;
         });

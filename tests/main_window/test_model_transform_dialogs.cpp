@@ -3,6 +3,7 @@
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/model_transforms.h"
@@ -58,7 +59,7 @@ class ModelTransformDialogsTest : public QObject {
     QTreeWidgetItem* row(const QString& guid = "e1") { return win->tree_panel().guid_to_itemwidget().value(guid); }
 
     ModelTransformDialog* open(bool rotation) {
-        return rotation ? win->_rotate_model(row()) : win->_shift_model_origin(row());
+        return rotation ? win->model_group()->_rotate_model(row()) : win->model_group()->_shift_model_origin(row());
     }
     QList<ShownBox> save(ModelTransformDialog* dialog) {
         return boxes_shown_by([&] { dialog->btns->button(QDialogButtonBox::Ok)->click(); });
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(dialog != nullptr, expected.isEmpty());
         if (dialog)
             dialog->close();
-        QVERIFY(!rotation ? !win->_shift_model_origin(win->tree_panel().guid_to_itemwidget().value("f1")) : !win->_rotate_model(nullptr));
+        QVERIFY(!rotation ? !win->model_group()->_shift_model_origin(win->tree_panel().guid_to_itemwidget().value("f1")) : !win->model_group()->_rotate_model(nullptr));
     }
 
     void shift_dialog_rows_and_numbers() {

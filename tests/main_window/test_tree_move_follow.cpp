@@ -102,7 +102,7 @@ struct Window {
     void step_by_rebuild(bool redo) {
         UndoManager& history = w.workspace().undo_manager();
         const CommandPtr command = redo ? history.redo_stack().last() : history.undo_stack().last();
-        const XMLParamEditor::HistoryAnchor anchor = w._capture_history_selection();
+        const HistoryAnchor anchor = w.tree_panel()._capture_history_selection();
         if (!(redo ? history.redo() : history.undo()))
             qFatal("the step was refused");
         w._finish_history_navigation(anchor, QStringLiteral("шаг"), true, command.get(), command->index_update(!redo));

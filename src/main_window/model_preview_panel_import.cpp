@@ -1,16 +1,18 @@
 // "Изменить модель → Загрузить модель…": the element's model replaced from a 3DS, STL or OBJ file,
 // as one model step; the model reference stays as it is.
-#include "main_window/xml_param_editor.h"
-#include "dialogs/file_dialogs.h"
+#include "main_window/model_preview_panel.h"
 
 #include "app/error.h"
 #include "app/text.h"
+#include "dialogs/editor_services.h"
+#include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
-#include "library/model_file_read.h"
 #include "dialogs/tree_rows.h"
+#include "library/model_file_read.h"
 #include "models3d/mesh_import.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_centering.h"
+#include "workspace/library_workspace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,30 +34,31 @@ struct TemporaryModel {
 
 } // namespace
 
-void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) {
+void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool center) {
     if (tree_row_kind(item) != ROW_KIND_ITEM)
         return;
+    QWidget* const parent = _services.dialog_parent();
     const xml::ElementPtr elem = tree_row_element(item);
     if (!elem)
         return;
     const QString reference = _tool_model_reference(elem);
     if (reference.isEmpty()) {
-        plain_box::warning(this, QStringLiteral("Внимание"),
+        plain_box::warning(parent, QStringLiteral("Внимание"),
                            QStringLiteral("У элемента не указана модель (атрибуты Content / ModelFileName пусты)."));
         return;
     }
     const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
-    const SourceMetaPtr meta = _workspace->_get_source_meta_for_elem(elem);
+    const SourceMetaPtr meta = _services.workspace()._get_source_meta_for_elem(elem);
     if (!meta) {
-        plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
+        plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
         return;
     }
-    const QString resolved = _workspace->_resolve_model_path(elem);
+    const QString resolved = _services.workspace()._resolve_model_path(elem);
     std::optional<QByteArray> before;
     if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) {
         auto current = read_model_file(resolved);
         if (!current) {
-            plain_box::critical(this, QStringLiteral("Ошибка"),
+            plain_box::critical(parent, QStringLiteral("Ошибка"),
                                 QStringLiteral("Не удалось прочитать текущую модель:\n") + current.error().text);
             return;
         }
@@ -66,7 +69,7 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
     const QString filter = QStringLiteral("Модели 3D (*.3ds *.stl *.obj);;3DS модели (*.3ds);;STL модели (*.stl);;"
                                           "OBJ модели (*.obj);;Все файлы (*)");
     const QString chosen = _open_model_prompt ? _open_model_prompt(title, filter)
-                                             : get_open_file_name(this, title, filter);
+                                             : get_open_file_name(parent, title, filter);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     const QString file_name = QFileInfo(chosen).fileName();
@@ -78,7 +81,7 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
             temporary.path = make();
             return true;
         } catch (const std::exception& e) {
-            plain_box::critical(this, box_title, prefix + exception_text(e));
+            plain_box::critical(parent, box_title, prefix + exception_text(e));
             return false;
         }
     };
@@ -97,16 +100,16 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
     }
     auto after = read_model_file(temporary.path.isEmpty() ? chosen : temporary.path);
     if (!after) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать новую модель:\n") + after.error().text);
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать новую модель:\n") + after.error().text);
         return;
     }
 
-    const auto command = _workspace->_make_model_asset_command(elem, meta, reference, resolved, std::move(before),
+    const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, resolved, std::move(before),
                                                                std::move(*after), QStringLiteral("Замена модели: ") + caption);
-    const bool done = _workspace->undo_manager().execute_command(command);
+    const bool done = _services.workspace().undo_manager().execute_command(command);
     temporary.remove();
     if (!done) {
-        plain_box::critical(this, QStringLiteral("Ошибка"),
+        plain_box::critical(parent, QStringLiteral("Ошибка"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось заменить модель.")
                                                             : command->last_error());
         return;
@@ -115,7 +118,7 @@ void XMLParamEditor::_replace_element_model(QTreeWidgetItem* item, bool center) 
                    file_name + QLatin1Char('\n');
     if (meta->is_libx)
         text += QStringLiteral("⚠️ Сохраните библиотеку (Ctrl+S) для записи в архив.");
-    plain_box::information(this, QStringLiteral("Модель заменена"), text);
+    plain_box::information(parent, QStringLiteral("Модель заменена"), text);
 }
 
 } // namespace kolmo

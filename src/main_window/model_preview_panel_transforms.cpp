@@ -1,15 +1,17 @@
 // "Изменить точку вставки…" and "Повернуть/наклонить модель…": the opening checks, the single read
 // and scan of the model file, and the modeless dialog.
-#include "main_window/xml_param_editor.h"
+#include "main_window/model_preview_panel.h"
 
 #include "app/error.h"
+#include "dialogs/editor_services.h"
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "library/model_file_read.h"
 #include "dialogs/tree_rows.h"
+#include "library/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/widgets/model_viewer_widget.h"
+#include "workspace/library_workspace.h"
 
 #include <QFileInfo>
 
@@ -27,9 +29,9 @@ struct OpeningTexts {
 };
 
 // The opening checks and the single read and scan of the model; nothing when a check stopped it
-// (its box shown over the window).
-std::optional<ModelTransformSource> open_model_transform(XMLParamEditor& window, QTreeWidgetItem* item, bool rotation) {
-    QWidget* const parent = &window;
+// (its box shown over the editor).
+std::optional<ModelTransformSource> open_model_transform(EditorServices& services, QTreeWidgetItem* item, bool rotation) {
+    QWidget* const parent = services.dialog_parent();
     const OpeningTexts texts = rotation
         ? OpeningTexts{QStringLiteral("Нет модели"), QStringLiteral("Файл не найден"),
                        QStringLiteral("Не удалось найти файл модели:\n"), QStringLiteral("Ошибка"),
@@ -50,7 +52,7 @@ std::optional<ModelTransformSource> open_model_transform(XMLParamEditor& window,
     }
     const QString caption = source.elem->get(u"Caption");
     source.caption = caption.isEmpty() ? QStringLiteral("Без названия") : caption;
-    source.path_3ds = window.workspace()._resolve_model_path(source.elem);
+    source.path_3ds = services.workspace()._resolve_model_path(source.elem);
     if (source.path_3ds.isEmpty() || !QFileInfo(source.path_3ds).isFile()) {
         const QString text = texts.not_found_text.endsWith(QLatin1Char('\n')) ? texts.not_found_text + source.current_model
                                                                              : texts.not_found_text;
@@ -79,26 +81,26 @@ std::optional<ModelTransformSource> open_model_transform(XMLParamEditor& window,
     return source;
 }
 
-ModelDialogServices dialog_services(XMLParamEditor& window) {
-    return {&window, window.model_viewer(), [w = &window](const xml::ElementPtr& elem) { w->update_model_preview(elem); }};
+ModelDialogServices dialog_services(EditorServices& services, ModelPreviewPanel& panel) {
+    return {&services, panel.model_viewer, [p = &panel](const xml::ElementPtr& elem) { p->update_model_preview(elem); }};
 }
 
 } // namespace
 
-ModelTransformDialog* XMLParamEditor::_shift_model_origin(QTreeWidgetItem* item) {
-    std::optional<ModelTransformSource> source = open_model_transform(*this, item, false);
+ModelTransformDialog* ModelPreviewPanel::_shift_model_origin(QTreeWidgetItem* item) {
+    std::optional<ModelTransformSource> source = open_model_transform(_services, item, false);
     if (!source)
         return nullptr;
-    auto* dialog = new ModelShiftDialog(dialog_services(*this), std::move(*source));
+    auto* dialog = new ModelShiftDialog(dialog_services(_services, *this), std::move(*source));
     dialog->show();
     return dialog;
 }
 
-ModelTransformDialog* XMLParamEditor::_rotate_model(QTreeWidgetItem* item) {
-    std::optional<ModelTransformSource> source = open_model_transform(*this, item, true);
+ModelTransformDialog* ModelPreviewPanel::_rotate_model(QTreeWidgetItem* item) {
+    std::optional<ModelTransformSource> source = open_model_transform(_services, item, true);
     if (!source)
         return nullptr;
-    auto* dialog = new ModelRotationDialog(dialog_services(*this), std::move(*source));
+    auto* dialog = new ModelRotationDialog(dialog_services(_services, *this), std::move(*source));
     dialog->show();
     return dialog;
 }

@@ -1,14 +1,16 @@
 // "Изменить модель → Задать цвет…": one colour for the whole 3DS model, as one model step.
-#include "main_window/xml_param_editor.h"
+#include "main_window/model_preview_panel.h"
 
 #include "app/error.h"
 #include "app/text.h"
+#include "dialogs/editor_services.h"
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "library/model_file_read.h"
 #include "dialogs/tree_rows.h"
+#include "library/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_recolor.h"
+#include "workspace/library_workspace.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -24,51 +26,52 @@ QString last_component(const QString& reference) {
 
 } // namespace
 
-void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
+void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
     if (tree_row_kind(item) != ROW_KIND_ITEM)
         return;
+    QWidget* const parent = _services.dialog_parent();
     const xml::ElementPtr elem = tree_row_element(item);
     if (!elem)
         return;
     const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
     const QString current_model = _tool_model_reference(elem);
     if (current_model.isEmpty()) {
-        plain_box::warning(this, QStringLiteral("Нет модели"), QStringLiteral("У элемента не указана модель."));
+        plain_box::warning(parent, QStringLiteral("Нет модели"), QStringLiteral("У элемента не указана модель."));
         return;
     }
     if (!::kolmo::lower(current_model).endsWith(QLatin1String(".3ds"))) {
-        plain_box::warning(this, QStringLiteral("Формат не поддерживается"),
+        plain_box::warning(parent, QStringLiteral("Формат не поддерживается"),
                            QStringLiteral("Покраска доступна только для моделей .3ds."));
         return;
     }
-    const SourceMetaPtr meta = _workspace->_get_source_meta_for_elem(elem);
+    const SourceMetaPtr meta = _services.workspace()._get_source_meta_for_elem(elem);
     if (!meta) {
-        plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
+        plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
         return;
     }
-    const QString path_3ds = _workspace->_resolve_model_path(elem);
+    const QString path_3ds = _services.workspace()._resolve_model_path(elem);
     if (path_3ds.isEmpty() || !QFileInfo(path_3ds).isFile()) {
-        plain_box::warning(this, QStringLiteral("Файл не найден"),
+        plain_box::warning(parent, QStringLiteral("Файл не найден"),
                            QStringLiteral("Не удалось найти файл модели:\n") + current_model);
         return;
     }
     auto read = read_model_file(path_3ds);
     if (!read) {
-        plain_box::critical(this, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + read.error().text);
+        plain_box::critical(parent, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + read.error().text);
         return;
     }
     const QByteArray raw_data = std::move(*read);
 
     const QList<xml::ElementPtr> linked_items = _items_sharing_model(meta->body, model_key(current_model));
     if (linked_items.size() > 1 &&
-        !plain_box::ask_yes_no(this, QStringLiteral("Общая модель"),
+        !plain_box::ask_yes_no(parent, QStringLiteral("Общая модель"),
                                QStringLiteral("Файл «") + last_component(current_model) +
                                    QStringLiteral("» используется элементами: ") + QString::number(linked_items.size()) +
                                    QStringLiteral(".\n\nВыбранный цвет будет применён ко всем этим элементам. Продолжить?"),
                                QMessageBox::No))
         return;
 
-    ModelColorDialog dialog(caption, this);
+    ModelColorDialog dialog(caption, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString normalized = dialog.normalized();
@@ -80,16 +83,16 @@ void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
     try {
         recolored = _recolor_3ds_bytes(raw_data, {color.red(), color.green(), color.blue()});
     } catch (const std::exception& e) {
-        plain_box::critical(this, QStringLiteral("Ошибка покраски"),
+        plain_box::critical(parent, QStringLiteral("Ошибка покраски"),
                             QStringLiteral("Не удалось изменить материал модели:\n") + exception_text(e));
         return;
     }
 
-    const auto command = _workspace->_make_model_asset_command(
+    const auto command = _services.workspace()._make_model_asset_command(
         elem, meta, current_model, path_3ds, raw_data, recolored.recolored,
         QStringLiteral("Покраска модели: ") + caption + QStringLiteral(" → ") + normalized);
-    if (!_workspace->undo_manager().execute_command(command)) {
-        plain_box::critical(this, QStringLiteral("Ошибка сохранения"),
+    if (!_services.workspace().undo_manager().execute_command(command)) {
+        plain_box::critical(parent, QStringLiteral("Ошибка сохранения"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось сохранить окрашенную модель.")
                                                             : command->last_error());
         return;
@@ -99,7 +102,7 @@ void XMLParamEditor::_set_model_color(QTreeWidgetItem* item) {
                    QLatin1Char('.');
     if (meta->is_libx)
         text += QStringLiteral("\n\n⚠️ Сохраните библиотеку (Ctrl+S), чтобы записать модель в LIBX.");
-    plain_box::information(this, QStringLiteral("Цвет модели изменён"), text);
+    plain_box::information(parent, QStringLiteral("Цвет модели изменён"), text);
 }
 
 } // namespace kolmo
