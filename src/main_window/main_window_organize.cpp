@@ -6,7 +6,6 @@
 #include "dialogs/guarded_slot.h"
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/plain_message_box.h"
-#include "dialogs/guarded_slot.h"
 #include "dialogs/progress_dialog_sink.h"
 #include "workspace/folder_layout.h"
 
