@@ -78,7 +78,7 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
     QWidget* parent = ui_parent ? ui_parent : this;
     LibraryWorkspace& ws = workspace();
     const QList<xml::ElementPtr> entries = info.target_elements.value_or(ws.filtered_elements());
-    QList<xml::ElementPtr> targets = resolve_held_elements(entries, ws.guid_to_element(), lies_in_libraries(ws.bodies()));
+    QList<xml::ElementPtr> targets = resolve_held_elements(entries, ws.guid_to_element(), ws.bodies());
     if (targets.isEmpty()) {
         plain_box::warning(parent, QStringLiteral("Нет элементов"),
                            QStringLiteral("В выбранной части рабочего набора не осталось доступных элементов."));

@@ -118,7 +118,17 @@ ParameterSourcesSignature _parameter_sources_signature(const QList<xml::ElementP
 
 QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
                                              const QHash<QString, xml::ElementPtr>& guid_to_element,
-                                             const std::function<bool(const xml::ElementPtr&)>& still_loaded) {
+                                             const QList<xml::ElementPtr>& loaded_bodies) {
+    QSet<quint64> body_ids;
+    for (const auto& body : loaded_bodies)
+        if (body)
+            body_ids.insert(body->id());
+    const auto still_loaded = [&body_ids](const xml::ElementPtr& element) {
+        for (xml::ElementPtr node = element->parent(); node; node = node->parent())
+            if (body_ids.contains(node->id()))
+                return true;
+        return false;
+    };
     QList<xml::ElementPtr> out;
     out.reserve(held.size());
     for (const auto& element : held) {
@@ -126,7 +136,7 @@ QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
             continue;
         const QString guid = element->get(u"Guid");
         if (guid.isEmpty()) {
-            if (!still_loaded || still_loaded(element))
+            if (still_loaded(element))
                 out.append(element);
             continue;
         }
@@ -134,19 +144,6 @@ QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
             out.append(it.value());
     }
     return out;
-}
-
-std::function<bool(const xml::ElementPtr&)> lies_in_libraries(const QList<xml::ElementPtr>& bodies) {
-    QSet<quint64> body_ids;
-    for (const auto& body : bodies)
-        if (body)
-            body_ids.insert(body->id());
-    return [body_ids = std::move(body_ids)](const xml::ElementPtr& element) {
-        for (xml::ElementPtr node = element ? element->parent() : nullptr; node; node = node->parent())
-            if (body_ids.contains(node->id()))
-                return true;
-        return false;
-    };
 }
 
 QList<xml::ElementPtr> without_applied(const QList<xml::ElementPtr>& remaining, const QList<xml::ElementPtr>& applied) {

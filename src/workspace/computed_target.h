@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // Which target a computed parameter writes, whether an element already holds it, and the
@@ -78,15 +77,11 @@ struct ParameterSourcesLook {
 };
 
 // The elements as the editor now holds them: one with a Guid becomes the index's element for it
-// and drops out when the index has none; one without a Guid stays while `still_loaded` says it
-// lies in a loaded library.
+// and drops out when the index has none; one without a Guid stays while it lies under one of the
+// loaded library bodies (not deleted, not in a library reloaded or disconnected since).
 QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
                                              const QHash<QString, xml::ElementPtr>& guid_to_element,
-                                             const std::function<bool(const xml::ElementPtr&)>& still_loaded);
-
-// Whether an element still lies under one of these library bodies (not deleted, not in a library
-// that was reloaded or disconnected since).
-std::function<bool(const xml::ElementPtr&)> lies_in_libraries(const QList<xml::ElementPtr>& bodies);
+                                             const QList<xml::ElementPtr>& loaded_bodies);
 
 // `remaining` without the applied elements, matched by non-empty Guid or by identity.
 QList<xml::ElementPtr> without_applied(const QList<xml::ElementPtr>& remaining, const QList<xml::ElementPtr>& applied);

@@ -148,10 +148,10 @@ private slots:
         gone->detach();
         const auto reloaded = make_item(QStringLiteral("g1"), {});
         const QHash<QString, xml::ElementPtr> index{{QStringLiteral("g1"), reloaded}};
-        const auto result = resolve_held_elements({kept, deleted, loose, gone}, index, lies_in_libraries({body}));
+        const auto result = resolve_held_elements({kept, deleted, loose, gone}, index, {body});
         QCOMPARE(result, (QList<xml::ElementPtr>{reloaded, loose}));
         // A reloaded library: the old body is no longer loaded, so its element without a GUID goes too.
-        QCOMPARE(resolve_held_elements({loose}, index, lies_in_libraries({xml::Element::create("Body")})),
+        QCOMPARE(resolve_held_elements({loose}, index, {xml::Element::create("Body")}),
                  QList<xml::ElementPtr>{});
     }
 

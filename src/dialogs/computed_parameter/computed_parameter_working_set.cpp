@@ -23,7 +23,7 @@ namespace kolmo {
 
 QList<xml::ElementPtr> ComputedParameterDialog::resolved(const QList<xml::ElementPtr>& held) const {
     LibraryWorkspace& workspace = services_.workspace();
-    return resolve_held_elements(held, workspace.guid_to_element(), lies_in_libraries(workspace.bodies()));
+    return resolve_held_elements(held, workspace.guid_to_element(), workspace.bodies());
 }
 
 QList<xml::ElementPtr> ComputedParameterDialog::_resolve_working_elements() {
