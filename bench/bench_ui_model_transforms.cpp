@@ -61,7 +61,7 @@ void BM_InsertionPointPreviewStep(benchmark::State& state) {
     ModelShiftDialog dialog(f.dialog_services(), f.source);
     double x = 0;
     for (auto _ : state) {
-        dialog.spins[0]->setValue(x);   // the user's edit: slider follows, the axes move
+        dialog.widgets().spins[0]->setValue(x);   // the user's edit: slider follows, the axes move
         x = x > 1 ? 0 : x + 0.001;
     }
 }

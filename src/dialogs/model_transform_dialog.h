@@ -39,19 +39,25 @@ struct ModelTransformSource {
     VertexScan scan;
 };
 
-// The shared shape of the insertion-point and rotation dialogs: a modeless window with three rows
-// (label, spin box, slider), "Сбросить", and "Сохранить" that stores the transformed model as one
-// model step. Nothing is written before a successful save.
-class ModelTransformDialog : public QDialog {
-    Q_OBJECT
-
-public:
+// ModelTransformDialog's widgets, held for it and the two dialogs built on it; widgets() hands them
+// to code that drives a dialog.
+struct ModelTransformDialogWidgets {
     std::array<QDoubleSpinBox*, 3> spins{};
     std::array<QSlider*, 3> sliders{};
     QLabel* info = nullptr;
     QGridLayout* grid = nullptr;
     QPushButton* reset_button = nullptr;
     QDialogButtonBox* btns = nullptr;
+};
+
+// The shared shape of the insertion-point and rotation dialogs: a modeless window with three rows
+// (label, spin box, slider), "Сбросить", and "Сохранить" that stores the transformed model as one
+// model step. Nothing is written before a successful save.
+class ModelTransformDialog : public QDialog, protected ModelTransformDialogWidgets {
+    Q_OBJECT
+
+public:
+    const ModelTransformDialogWidgets& widgets() const { return *this; }
 
     const ModelTransformSource& source() const { return source_; }
     std::array<double, 3> values() const;

@@ -77,10 +77,10 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(viewer->axis_items().size(), 3);
         QCOMPARE(viewer->axis_items()[0]->start(), QVector3D(0, 0, 0));   // opening moves nothing
-        dialog->spins[0]->setValue(1.25);
-        dialog->spins[2]->setValue(-0.5);
+        dialog->widgets().spins[0]->setValue(1.25);
+        dialog->widgets().spins[2]->setValue(-0.5);
         QCOMPARE(viewer->axis_items()[0]->start(), QVector3D(1.25f, 0, -0.5f));
-        dialog->btns->button(QDialogButtonBox::Cancel)->click();
+        dialog->widgets().btns->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(viewer->axis_items()[0]->start(), QVector3D(0, 0, 0));
     }
 
@@ -90,16 +90,16 @@ private slots:
         const double distance = viewer->view()->camera().distance;
         auto* dialog = static_cast<ModelRotationDialog*>(win->model_group()->_rotate_model(win->tree_panel().guid_to_itemwidget().value("e1")));
         QVERIFY(dialog);
-        dialog->sliders[2]->setValue(900);   // 90° about Z
+        dialog->widgets().sliders[2]->setValue(900);   // 90° about Z
         const std::vector<Vertex3f> turned = shown_vertices(viewer);
         QCOMPARE(turned.size(), stored.size());
         QVERIFY(turned != stored);
         QCOMPARE(viewer->view()->camera().distance, distance);
         QVERIFY(QDir::temp().entryList({"kolmo_preview_*.3ds"}).isEmpty());
-        dialog->reset_button->click();
+        dialog->widgets().reset_button->click();
         QCOMPARE(shown_vertices(viewer), stored);
-        dialog->spins[0]->setValue(30);
-        dialog->btns->button(QDialogButtonBox::Cancel)->click();
+        dialog->widgets().spins[0]->setValue(30);
+        dialog->widgets().btns->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(shown_vertices(viewer), stored);
         QCOMPARE(read_file(tmp.filePath("Content/m.3ds")), MODEL);
     }

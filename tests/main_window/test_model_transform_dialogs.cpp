@@ -62,7 +62,7 @@ class ModelTransformDialogsTest : public QObject {
         return rotation ? win->model_group()->_rotate_model(row()) : win->model_group()->_shift_model_origin(row());
     }
     QList<ShownBox> save(ModelTransformDialog* dialog) {
-        return boxes_shown_by([&] { dialog->btns->button(QDialogButtonBox::Ok)->click(); });
+        return boxes_shown_by([&] { dialog->widgets().btns->button(QDialogButtonBox::Ok)->click(); });
     }
 
 private slots:
@@ -110,22 +110,22 @@ private slots:
         auto* dialog = static_cast<ModelShiftDialog*>(open(false));
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Изменить точку вставки — «Шкаф»"));
         QVERIFY(!dialog->isModal());
-        QCOMPARE(dialog->info->text(), QString::fromUtf8("Текущий центр AABB: X=1.000  Y=0.000  Z=2.000\nСмещение вычитается "
+        QCOMPARE(dialog->widgets().info->text(), QString::fromUtf8("Текущий центр AABB: X=1.000  Y=0.000  Z=2.000\nСмещение вычитается "
                                                          "из вершин — ось координат (точка вставки) смещается.\nДиапазон "
                                                          "ползунков: от -4.000 до 4.000. Произвольное точное значение можно "
                                                          "ввести вручную."));
-        QCOMPARE(dialog->sliders[0]->toolTip(), QString::fromUtf8("Быстрое смещение от -4.0000 до 4.0000. Для значений вне "
+        QCOMPARE(dialog->widgets().sliders[0]->toolTip(), QString::fromUtf8("Быстрое смещение от -4.0000 до 4.0000. Для значений вне "
                                                                   "диапазона используйте числовое поле."));
-        QCOMPARE(dialog->spins[1]->singleStep(), 0.004);
-        QCOMPARE(dialog->btns->button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("Сохранить"));
-        dialog->spins[0]->setValue(2.0);
-        QCOMPARE(dialog->sliders[0]->value(), 500);
-        dialog->sliders[2]->setValue(-1000);
-        QCOMPARE(dialog->spins[2]->value(), -4.0);
-        QCOMPARE(dialog->spins[1]->value(), 0.0);   // other rows keep their values
-        dialog->reset_button->click();
+        QCOMPARE(dialog->widgets().spins[1]->singleStep(), 0.004);
+        QCOMPARE(dialog->widgets().btns->button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("Сохранить"));
+        dialog->widgets().spins[0]->setValue(2.0);
+        QCOMPARE(dialog->widgets().sliders[0]->value(), 500);
+        dialog->widgets().sliders[2]->setValue(-1000);
+        QCOMPARE(dialog->widgets().spins[2]->value(), -4.0);
+        QCOMPARE(dialog->widgets().spins[1]->value(), 0.0);   // other rows keep their values
+        dialog->widgets().reset_button->click();
         QCOMPARE(dialog->values(), (std::array<double, 3>{0, 0, 0}));
-        QCOMPARE(dialog->sliders[0]->value(), 0);
+        QCOMPARE(dialog->widgets().sliders[0]->value(), 0);
         dialog->close();
     }
 
@@ -133,17 +133,17 @@ private slots:
         open_folder_library("Content=\"m.3ds\"");
         auto* dialog = static_cast<ModelRotationDialog*>(open(true));
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Повернуть/наклонить — «Без названия»"));
-        dialog->spins[0]->setValue(12.3);
-        QCOMPARE(dialog->sliders[0]->value(), 123);
-        dialog->sliders[2]->setValue(-45);
-        QCOMPARE(dialog->spins[2]->value(), -4.5);
-        dialog->sliders[1]->setValue(3600);
-        QCOMPARE(dialog->spins[1]->value(), 360.0);
+        dialog->widgets().spins[0]->setValue(12.3);
+        QCOMPARE(dialog->widgets().sliders[0]->value(), 123);
+        dialog->widgets().sliders[2]->setValue(-45);
+        QCOMPARE(dialog->widgets().spins[2]->value(), -4.5);
+        dialog->widgets().sliders[1]->setValue(3600);
+        QCOMPARE(dialog->widgets().spins[1]->value(), 360.0);
         const QStringList previews = QDir::temp().entryList({"kolmo_preview_*.3ds"});
         QVERIFY(previews.isEmpty());   // each preview's file is gone after it
-        dialog->reset_button->click();
+        dialog->widgets().reset_button->click();
         QCOMPARE(dialog->values(), (std::array<double, 3>{0, 0, 0}));
-        QCOMPARE(dialog->sliders[1]->value(), 0);
+        QCOMPARE(dialog->widgets().sliders[1]->value(), 0);
         dialog->close();
     }
 
@@ -165,8 +165,8 @@ private slots:
             model_path = open_folder_library("Caption=\"Шкаф\" Content=\"m.3ds\"");
         }
         QPointer<ModelTransformDialog> dialog = open(false);
-        dialog->spins[0]->setValue(1.5);
-        dialog->spins[2]->setValue(-2);
+        dialog->widgets().spins[0]->setValue(1.5);
+        dialog->widgets().spins[2]->setValue(-2);
         const QList<ShownBox> boxes = save(dialog);
         QString text = QString::fromUtf8("Точка вставки модели «Шкаф» смещена на:\nX=1.5000  Y=0.0000  Z=-2.0000\n");
         if (libx)
@@ -186,12 +186,12 @@ private slots:
         const QString model_path = open_folder_library("Caption=\"Шкаф\" Content=\"m.3ds\"");
         QPointer<ModelTransformDialog> first = open(true);
         QPointer<ModelTransformDialog> second = open(true);
-        first->spins[0]->setValue(90);
+        first->widgets().spins[0]->setValue(90);
         QCOMPARE(save(first), (QList<ShownBox>{{"Модель повёрнута", QString::fromUtf8("Модель «Шкаф» повёрнута:\nX=90.0°  "
                                                                                       "Y=0.0°  Z=0.0°\n")}}));
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(), QString::fromUtf8("Поворот модели: Шкаф"));
         const QByteArray after_first = read_file(model_path);
-        second->spins[2]->setValue(10);
+        second->widgets().spins[2]->setValue(10);
         QCOMPARE(save(second), (QList<ShownBox>{{"Ошибка", "Файл модели изменился после этой операции. Отмена "
                                                            "остановлена, чтобы не затереть более новые данные."}}));
         QVERIFY(second && second->isVisible());   // stays open with its values
@@ -218,12 +218,12 @@ private slots:
         QPointer<ModelTransformDialog> dialog = open(rotation);
         dialog->show();
         if (how == "zero") {
-            dialog->spins[1]->setValue(-0.0);
+            dialog->widgets().spins[1]->setValue(-0.0);
             QVERIFY(save(dialog).isEmpty());
         } else {
-            dialog->spins[1]->setValue(5);
+            dialog->widgets().spins[1]->setValue(5);
             if (how == "cancel")
-                dialog->btns->button(QDialogButtonBox::Cancel)->click();
+                dialog->widgets().btns->button(QDialogButtonBox::Cancel)->click();
             else
                 QTest::keyClick(dialog, Qt::Key_Escape);
         }
@@ -236,7 +236,7 @@ private slots:
         open_folder_library("Content=\"m.3ds\"");
         QPointer<ModelTransformDialog> dialog = open(false);
         QVERIFY(win->workspace().disconnect_library(win->workspace().sources().first()->body));
-        dialog->spins[0]->setValue(1);
+        dialog->widgets().spins[0]->setValue(1);
         QCOMPARE(save(dialog), (QList<ShownBox>{{"Ошибка", "Не найден источник модели."}}));
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(win->workspace().pending_libx_files().isEmpty());
