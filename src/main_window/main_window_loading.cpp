@@ -160,16 +160,14 @@ void XMLParamEditor::_add_library_path(const QString& path) {
         load_progress_step(*progress, QStringLiteral("Добавление в рабочее пространство..."), 60);
         display_name = path_file_name(path);
 
-        const LibrarySet before = _workspace->library_set();
-        _workspace->append_library(read.meta);
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
         try {
-            _rebuild_everything();
+            _workspace->add_library(read.meta);
         } catch (...) {
-            _workspace->swap_library_set(before);
-            _rebuild_everything();
+            _restart_search();
             throw;
         }
+        _restart_search();
         progress->setValue(100);
         progress->close();
     }, [&](const std::exception& e) {

@@ -119,6 +119,18 @@ void LibraryWorkspace::append_library(const SourceMetaPtr& meta) {
     emit libraries_replaced();
 }
 
+void LibraryWorkspace::add_library(const SourceMetaPtr& meta) {
+    LibrarySet before = set_;
+    append_library(meta);
+    try {
+        rebuild_afresh();
+    } catch (...) {
+        swap_library_set(std::move(before));
+        rebuild_afresh();
+        throw;
+    }
+}
+
 bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
     qsizetype at = -1;
     for (qsizetype i = 0; i < set_.sources.size() && at < 0; ++i)

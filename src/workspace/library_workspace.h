@@ -8,7 +8,7 @@
 //
 // Who may change what, and the signal that follows:
 // - The set of libraries: a load (replace_libraries, or swap_library_set), an added library
-//   (append_library), a disconnected one (disconnect_library) -> libraries_replaced.
+//   (add_library, or append_library), a disconnected one (disconnect_library) -> libraries_replaced.
 // - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
 //   -> structure_changed, or element_moved when it followed one move, or elements_inserted /
 //   elements_removed when it followed subtrees that came or went. The filter then drops the
@@ -134,6 +134,9 @@ public:
     void wait_for_releases() { release_.wait(); }
     // One more library at the end of the set; the set becomes named.
     void append_library(const SourceMetaPtr& meta);
+    // Appends the library and rebuilds every index afresh; when the rebuild fails, the set before
+    // comes back, rebuilt, and the error propagates.
+    void add_library(const SourceMetaPtr& meta);
     // Unloads the library of that body with its staged files and new-element marks, and clears the
     // history; false when no loaded library has that body.
     bool disconnect_library(const xml::ElementPtr& body);
