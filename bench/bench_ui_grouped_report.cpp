@@ -58,7 +58,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     GroupedParamsReportDialog dialog(&editor().parent, editor());
     bool flip = false;
     for (auto _ : state) {
-        dialog.search_le->setText(flip ? QStringLiteral("параметр b1") : QStringLiteral("параметр"));
+        dialog.widgets().search_le->setText(flip ? QStringLiteral("параметр b1") : QStringLiteral("параметр"));
         flip = !flip;
     }
     state.counters["pairs"] = double(dialog.pairs().all_pairs().size());
@@ -67,14 +67,14 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_AddAllListed(benchmark::State& state) {
     GroupedParamsReportDialog dialog(&editor().parent, editor());
-    dialog.search_le->setText(QStringLiteral("параметр a"));
+    dialog.widgets().search_le->setText(QStringLiteral("параметр a"));
     for (auto _ : state) {
         state.PauseTiming();
         dialog._clear_selected();
         state.ResumeTiming();
-        dialog.add_all_btn->click();
+        dialog.widgets().add_all_btn->click();
     }
-    state.counters["added"] = double(dialog.selected_list->count());
+    state.counters["added"] = double(dialog.widgets().selected_list->count());
 }
 BENCHMARK(BM_AddAllListed)->Unit(benchmark::kMillisecond);
 
@@ -83,7 +83,7 @@ void BM_BuildThreePairs(benchmark::State& state) {
     for (const ParamTagPair& p : {ParamTagPair{"Тип|Материал", "MAT"}, ParamTagPair{"Тип|Класс", ""}, ParamTagPair{"Тип|Серия", "SER"}})
         dialog._add_pair_to_selected(p);
     for (auto _ : state)
-        dialog.build_btn->click();
+        dialog.widgets().build_btn->click();
     state.counters["rows"] = double(dialog.rows().size());
 }
 BENCHMARK(BM_BuildThreePairs)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -32,13 +32,13 @@ const QString NOTE = QStringLiteral(
 
 ChangeHistoryDialog::ChangeHistoryDialog(EditorServices* editor)
     : QDialog(editor->dialog_parent()),
-      summary(new QLabel()),
-      table(new QTableWidget(0, 5)),
-      info(new QLabel(NOTE)),
-      jump_button(new QPushButton(QStringLiteral("Перейти к выбранному состоянию"))),
-      undo_button(new QPushButton(QStringLiteral("↶ Отменить последний"))),
-      redo_button(new QPushButton(QStringLiteral("↷ Повторить"))),
-      close_button(new QPushButton(QStringLiteral("Закрыть"))),
+      ChangeHistoryDialogWidgets{.summary = new QLabel(),
+                                 .table = new QTableWidget(0, 5),
+                                 .info = new QLabel(NOTE),
+                                 .jump_button = new QPushButton(QStringLiteral("Перейти к выбранному состоянию")),
+                                 .undo_button = new QPushButton(QStringLiteral("↶ Отменить последний")),
+                                 .redo_button = new QPushButton(QStringLiteral("↷ Повторить")),
+                                 .close_button = new QPushButton(QStringLiteral("Закрыть"))},
       editor_(editor) {
     setWindowTitle(QStringLiteral("История изменений"));
     resize(940, 520);

@@ -11,14 +11,27 @@ namespace kolmo {
 
 class EditorServices;
 
+// ChangeHistoryDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct ChangeHistoryDialogWidgets {
+    QLabel* summary = nullptr;
+    QTableWidget* table = nullptr;
+    QLabel* info = nullptr;
+    QPushButton* jump_button = nullptr;
+    QPushButton* undo_button = nullptr;
+    QPushButton* redo_button = nullptr;
+    QPushButton* close_button = nullptr;
+};
+
 // "История изменений": the journal of the running program, with a confirmed jump to any state the
 // reversible cache still reaches and single undo and redo steps. It reads the workspace's undo
 // manager at each refresh and keeps nothing of its own; all moves go through the editor.
-class ChangeHistoryDialog : public QDialog {
+class ChangeHistoryDialog : public QDialog, private ChangeHistoryDialogWidgets {
     Q_OBJECT
 
 public:
     explicit ChangeHistoryDialog(EditorServices* editor);
+
+    const ChangeHistoryDialogWidgets& widgets() const { return *this; }
 
     // The row's jump value: an entry id, or no value for the start of the reversible cache.
     struct JumpTarget {
@@ -34,14 +47,6 @@ public:
     void jump_selected();
     void undo_from_dialog();
     void redo_from_dialog();
-
-    QLabel* const summary;
-    QTableWidget* const table;
-    QLabel* const info;
-    QPushButton* const jump_button;
-    QPushButton* const undo_button;
-    QPushButton* const redo_button;
-    QPushButton* const close_button;
 
 private:
     EditorServices* const editor_;

@@ -14,8 +14,10 @@
 namespace kolmo {
 
 ModelColorDialog::ModelColorDialog(const QString& caption, QWidget* parent)
-    : QDialog(parent), hex_edit(new QLineEdit(QStringLiteral("#808080"))), swatch(new QFrame()),
-      buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)),
+    : QDialog(parent), ModelColorDialogWidgets{.hex_edit = new QLineEdit(QStringLiteral("#808080")),
+                                               .swatch = new QFrame(),
+                                               .buttons = new QDialogButtonBox(QDialogButtonBox::Ok |
+                                                                               QDialogButtonBox::Cancel)},
       pick_color([](const QColor& initial, QWidget* over, const QString& title) {
           return QColorDialog::getColor(initial, over, title);
       }) {
@@ -55,7 +57,7 @@ void ModelColorDialog::refresh_swatch() {
     const QString hex = normalized();
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     if (!hex.isEmpty()) {
-        chosen_color = QColor(hex);
+        chosen_color_ = QColor(hex);
         hex_edit->setStyleSheet(QString());
         swatch->setStyleSheet(QStringLiteral("background-color: ") + hex +
                               QStringLiteral("; border: 1px solid #777; border-radius: 3px;"));
@@ -68,7 +70,7 @@ void ModelColorDialog::refresh_swatch() {
 }
 
 void ModelColorDialog::choose_from_palette() {
-    const QColor color = pick_color(chosen_color, this, QStringLiteral("Выберите цвет модели"));
+    const QColor color = pick_color(chosen_color_, this, QStringLiteral("Выберите цвет модели"));
     if (color.isValid())
         hex_edit->setText(color.name(QColor::HexRgb).toUpper());
 }

@@ -24,6 +24,11 @@ using namespace kolmo::test;
 
 namespace {
 
+// The dialog's widgets are reached through widgets() only.
+template <class D> concept reaches_table_directly = requires(D& d) { d.table; };
+static_assert(!reaches_table_directly<ChangeHistoryDialog>);
+static_assert(requires(const ChangeHistoryDialog& d) { d.widgets().table; });
+
 class ScriptedStep : public Command {
 public:
     explicit ScriptedStep(QString name) : name(std::move(name)) {}
@@ -128,26 +133,26 @@ private slots:
         QCOMPARE(dlg.size(), QSize(940, 520));
         QCOMPARE(dlg.parentWidget(), &win);
         QStringList headers;
-        for (int c = 0; c < dlg.table->columnCount(); ++c)
-            headers << dlg.table->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < dlg.widgets().table->columnCount(); ++c)
+            headers << dlg.widgets().table->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, QStringList({"№", "Состояние", "Время", "Операция", "Кэш"}));
-        QCOMPARE(dlg.table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
-        QCOMPARE(dlg.table->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
-        QCOMPARE(dlg.table->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(dlg.table->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(dlg.info->text().startsWith(QStringLiteral("Журнал хранится только в памяти текущего запуска.")));
-        QCOMPARE(dlg.jump_button->text(), QStringLiteral("Перейти к выбранному состоянию"));
-        QVERIFY(!dlg.jump_button->icon().isNull());
-        QCOMPARE(dlg.undo_button->text(), QStringLiteral("↶ Отменить последний"));
-        QCOMPARE(dlg.redo_button->text(), QStringLiteral("↷ Повторить"));
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+        QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+        QCOMPARE(dlg.widgets().table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(dlg.widgets().table->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(dlg.widgets().info->text().startsWith(QStringLiteral("Журнал хранится только в памяти текущего запуска.")));
+        QCOMPARE(dlg.widgets().jump_button->text(), QStringLiteral("Перейти к выбранному состоянию"));
+        QVERIFY(!dlg.widgets().jump_button->icon().isNull());
+        QCOMPARE(dlg.widgets().undo_button->text(), QStringLiteral("↶ Отменить последний"));
+        QCOMPARE(dlg.widgets().redo_button->text(), QStringLiteral("↷ Повторить"));
 
         // An empty history: the base row only, current and selected, nothing to press.
-        QCOMPARE(dlg.table->rowCount(), 1);
-        QCOMPARE(row_texts(dlg.table, 0),
+        QCOMPARE(dlg.widgets().table->rowCount(), 1);
+        QCOMPARE(row_texts(dlg.widgets().table, 0),
                  QStringList({"0", "Текущее состояние", "", "Начало доступного обратимого кэша", "—"}));
-        QCOMPARE(dlg.table->currentRow(), 0);
-        QVERIFY(!dlg.jump_button->isEnabled() && !dlg.undo_button->isEnabled() && !dlg.redo_button->isEnabled());
-        QCOMPARE(dlg.summary->text(),
+        QCOMPARE(dlg.widgets().table->currentRow(), 0);
+        QVERIFY(!dlg.widgets().jump_button->isEnabled() && !dlg.widgets().undo_button->isEnabled() && !dlg.widgets().redo_button->isEnabled());
+        QCOMPARE(dlg.widgets().summary->text(),
                  QStringLiteral("Записей в журнале: 0 · доступно для перехода: 0 · обратимый кэш: 0.0 КБ"));
     }
 
@@ -161,13 +166,13 @@ private slots:
         QCOMPARE(dlg.parentWidget(), &editor.parent);
         dlg.undo_from_dialog();
         QCOMPARE(editor.ws.undo_manager().undo_stack().size(), 1);
-        QVERIFY(dlg.redo_button->isEnabled());
+        QVERIFY(dlg.widgets().redo_button->isEnabled());
         dlg.redo_from_dialog();
-        dlg.table->setCurrentCell(0, 0);   // the start of the reversible cache
+        dlg.widgets().table->setCurrentCell(0, 0);   // the start of the reversible cache
         answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
         QCOMPARE(editor.calls, (QStringList{"undo", "redo", "jump 0"}));
         QVERIFY(!editor.ws.undo_manager().can_undo());
-        QVERIFY(!dlg.undo_button->isEnabled());
+        QVERIFY(!dlg.widgets().undo_button->isEnabled());
     }
 
     void rows_carry_their_jump_values_and_grey_lines() {
@@ -176,21 +181,21 @@ private slots:
         win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"));
         record_steps(win, 1);
         ChangeHistoryDialog dlg(&win);
-        QCOMPARE(dlg.table->rowCount(), 5);
+        QCOMPARE(dlg.widgets().table->rowCount(), 5);
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 5; ++c)
-                QCOMPARE(dlg.table->item(r, c)->data(Qt::UserRole).toInt(), r);
-        QCOMPARE(dlg.table->item(1, 1)->text(), QStringLiteral("Недоступно — Загружена другая библиотека"));
-        QCOMPARE(dlg.table->item(1, 4)->foreground().color(), QColor(QStringLiteral("#888888")));
-        QCOMPARE(dlg.table->item(3, 1)->text(), QStringLiteral("Кэш очищен"));
-        QCOMPARE(dlg.table->item(4, 1)->text(), QStringLiteral("Текущее состояние"));
-        QCOMPARE(dlg.table->item(4, 4)->text(), QStringLiteral("2.0 КБ"));
-        QCOMPARE(dlg.table->item(4, 4)->foreground().style(), Qt::NoBrush);
-        QCOMPARE(dlg.table->currentRow(), 4);
+                QCOMPARE(dlg.widgets().table->item(r, c)->data(Qt::UserRole).toInt(), r);
+        QCOMPARE(dlg.widgets().table->item(1, 1)->text(), QStringLiteral("Недоступно — Загружена другая библиотека"));
+        QCOMPARE(dlg.widgets().table->item(1, 4)->foreground().color(), QColor(QStringLiteral("#888888")));
+        QCOMPARE(dlg.widgets().table->item(3, 1)->text(), QStringLiteral("Кэш очищен"));
+        QCOMPARE(dlg.widgets().table->item(4, 1)->text(), QStringLiteral("Текущее состояние"));
+        QCOMPARE(dlg.widgets().table->item(4, 4)->text(), QStringLiteral("2.0 КБ"));
+        QCOMPARE(dlg.widgets().table->item(4, 4)->foreground().style(), Qt::NoBrush);
+        QCOMPARE(dlg.widgets().table->currentRow(), 4);
 
         // A grey row can be selected but offers no jump; asking anyway explains why.
-        dlg.table->selectRow(1);
-        QVERIFY(!dlg.jump_button->isEnabled());
+        dlg.widgets().table->selectRow(1);
+        QVERIFY(!dlg.widgets().jump_button->isEnabled());
         QCOMPARE(answering(QMessageBox::Yes, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Состояние недоступно"),
                                    QStringLiteral("Обратимые данные этого шага уже очищены. В журнале осталась "
@@ -213,10 +218,10 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(win.workspace().undo_manager().undo());
         ChangeHistoryDialog dlg(&win);
-        QCOMPARE(dlg.table->currentRow(), 2);
-        QVERIFY(!dlg.jump_button->isEnabled());
-        dlg.table->selectRow(row);
-        QVERIFY(dlg.jump_button->isEnabled());
+        QCOMPARE(dlg.widgets().table->currentRow(), 2);
+        QVERIFY(!dlg.widgets().jump_button->isEnabled());
+        dlg.widgets().table->selectRow(row);
+        QVERIFY(dlg.widgets().jump_button->isEnabled());
         QCOMPARE(answering(QMessageBox::No, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(steps)}}));
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);   // declined: nothing moved
@@ -226,22 +231,22 @@ private slots:
         XMLParamEditor win;
         record_steps(win, 3);
         ChangeHistoryDialog dlg(&win);
-        dlg.table->selectRow(0);
+        dlg.widgets().table->selectRow(0);
         QCOMPARE(answering(QMessageBox::Yes, [&] { dlg.jump_selected(); }),
                  QList<ShownBox>({{QStringLiteral("Перейти к состоянию?"), question_for(3)}}));
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 0);
-        QCOMPARE(dlg.table->currentRow(), 0);
-        QCOMPARE(dlg.table->item(0, 1)->text(), QStringLiteral("Текущее состояние"));
-        QCOMPARE(dlg.table->item(3, 1)->text(), QStringLiteral("Доступно: повторить 3 шаг(а)"));
-        QVERIFY(!dlg.jump_button->isEnabled());
-        QVERIFY(!dlg.undo_button->isEnabled() && dlg.redo_button->isEnabled());
+        QCOMPARE(dlg.widgets().table->currentRow(), 0);
+        QCOMPARE(dlg.widgets().table->item(0, 1)->text(), QStringLiteral("Текущее состояние"));
+        QCOMPARE(dlg.widgets().table->item(3, 1)->text(), QStringLiteral("Доступно: повторить 3 шаг(а)"));
+        QVERIFY(!dlg.widgets().jump_button->isEnabled());
+        QVERIFY(!dlg.widgets().undo_button->isEnabled() && dlg.widgets().redo_button->isEnabled());
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 3 шаг(а)"));
 
         // Forward again to the second step: the target row is selected afterwards.
-        dlg.table->selectRow(2);
+        dlg.widgets().table->selectRow(2);
         answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
-        QCOMPARE(dlg.table->currentRow(), 2);
+        QCOMPARE(dlg.widgets().table->currentRow(), 2);
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
     }
 
@@ -267,7 +272,7 @@ private slots:
         const auto steps = record_steps(win, 3);
         (throws ? steps[failing]->throws : steps[failing]->result) = throws ? true : false;
         ChangeHistoryDialog dlg(&win);
-        dlg.table->selectRow(0);
+        dlg.widgets().table->selectRow(0);
         win.statusBar()->showMessage(QStringLiteral("прежнее"));
         const QList<ShownBox> boxes = answering(QMessageBox::Yes, [&] { dlg.jump_selected(); });
         QCOMPARE(boxes.size(), 2);
@@ -275,8 +280,8 @@ private slots:
         QCOMPARE(win.statusBar()->currentMessage(), status);
         // The table shows where the history stands now, with that row selected.
         const int position = int(win.workspace().undo_manager().undo_stack().size());
-        QCOMPARE(dlg.table->currentRow(), position);
-        QCOMPARE(dlg.table->item(position, 1)->text(), QStringLiteral("Текущее состояние"));
+        QCOMPARE(dlg.widgets().table->currentRow(), position);
+        QCOMPARE(dlg.widgets().table->item(position, 1)->text(), QStringLiteral("Текущее состояние"));
         if (!throws)
             QCOMPARE(position, 3);
     }
@@ -285,15 +290,15 @@ private slots:
         XMLParamEditor win;
         record_steps(win, 2);
         ChangeHistoryDialog dlg(&win);
-        dlg.undo_button->click();
+        dlg.widgets().undo_button->click();
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
-        QCOMPARE(dlg.table->currentRow(), 1);
-        QCOMPARE(dlg.table->item(2, 1)->text(), QStringLiteral("Доступно: повторить 1 шаг(а)"));
-        QVERIFY(dlg.redo_button->isEnabled());
+        QCOMPARE(dlg.widgets().table->currentRow(), 1);
+        QCOMPARE(dlg.widgets().table->item(2, 1)->text(), QStringLiteral("Доступно: повторить 1 шаг(а)"));
+        QVERIFY(dlg.widgets().redo_button->isEnabled());
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("Отменено: шаг 2"));
-        dlg.redo_button->click();
-        QCOMPARE(dlg.table->currentRow(), 2);
-        QVERIFY(!dlg.redo_button->isEnabled());
+        dlg.widgets().redo_button->click();
+        QCOMPARE(dlg.widgets().table->currentRow(), 2);
+        QVERIFY(!dlg.widgets().redo_button->isEnabled());
     }
 
     void opened_from_the_edit_menu() {
@@ -308,8 +313,8 @@ private slots:
                          if (!dlg)
                              return;
                          title = dlg->windowTitle();
-                         rows = dlg->table->rowCount();
-                         dlg->close_button->click();
+                         rows = dlg->widgets().table->rowCount();
+                         dlg->widgets().close_button->click();
                      });
         QCOMPARE(title, QStringLiteral("История изменений"));
         QCOMPARE(rows, 2);
@@ -327,9 +332,10 @@ private slots:
         dlg.refresh_table();
         QCoreApplication::processEvents();   // the header sizes its columns to the new contents
         qInfo("journal table with 5001 rows filled and laid out in %lld ms", timer.elapsed());
-        QCOMPARE(dlg.table->rowCount(), 5001);
+        QCOMPARE(dlg.widgets().table->rowCount(), 5001);
     }
 };
 
 QTEST_MAIN(ChangeHistoryDialogTest)
 #include "test_change_history_dialog.moc"
+

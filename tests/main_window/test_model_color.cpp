@@ -49,6 +49,11 @@ struct Answer {
 
 } // namespace
 
+// The dialog's widgets are reached through widgets() only.
+template <class D> concept reaches_hex_edit_directly = requires(D& d) { d.hex_edit; };
+static_assert(!reaches_hex_edit_directly<ModelColorDialog>);
+static_assert(requires(const ModelColorDialog& d) { d.widgets().hex_edit; });
+
 class ModelColorTest : public QObject {
     Q_OBJECT
 
@@ -86,8 +91,8 @@ class ModelColorTest : public QObject {
                              if (answer.hex.isEmpty()) {
                                  dialog->reject();
                              } else {
-                                 dialog->hex_edit->setText(answer.hex);
-                                 dialog->buttons->button(QDialogButtonBox::Ok)->click();
+                                 dialog->widgets().hex_edit->setText(answer.hex);
+                                 dialog->widgets().buttons->button(QDialogButtonBox::Ok)->click();
                              }
                          }
                      });
@@ -120,19 +125,19 @@ private slots:
     void dialog_swatch_and_ok_follow_the_field() {
         ModelColorDialog dialog(QStringLiteral("<b>Шкаф</b>"), nullptr);
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Задать цвет модели — «<b>Шкаф</b>»"));
-        QPushButton* ok = dialog.buttons->button(QDialogButtonBox::Ok);
+        QPushButton* ok = dialog.widgets().buttons->button(QDialogButtonBox::Ok);
         QCOMPARE(ok->text(), QString::fromUtf8("Применить"));
         QVERIFY(ok->isEnabled());
-        QVERIFY(dialog.swatch->styleSheet().startsWith("background-color: #808080;"));
-        dialog.hex_edit->setText("12ab");
+        QVERIFY(dialog.widgets().swatch->styleSheet().startsWith("background-color: #808080;"));
+        dialog.widgets().hex_edit->setText("12ab");
         QVERIFY(!ok->isEnabled());
-        QCOMPARE(dialog.hex_edit->styleSheet(), QStringLiteral("border: 1px solid #d9534f;"));
-        QCOMPARE(dialog.swatch->styleSheet(), QStringLiteral("border: 1px solid #777; border-radius: 3px;"));
-        QCOMPARE(dialog.chosen_color, QColor("#808080"));   // the last valid colour stays
-        dialog.hex_edit->setText("12ab3f");
+        QCOMPARE(dialog.widgets().hex_edit->styleSheet(), QStringLiteral("border: 1px solid #d9534f;"));
+        QCOMPARE(dialog.widgets().swatch->styleSheet(), QStringLiteral("border: 1px solid #777; border-radius: 3px;"));
+        QCOMPARE(dialog.chosen_color(), QColor("#808080"));   // the last valid colour stays
+        dialog.widgets().hex_edit->setText("12ab3f");
         QVERIFY(ok->isEnabled());
         QCOMPARE(dialog.normalized(), QStringLiteral("#12AB3F"));
-        QCOMPARE(dialog.chosen_color, QColor("#12AB3F"));
+        QCOMPARE(dialog.chosen_color(), QColor("#12AB3F"));
         // The palette starts from the chosen colour; a cancelled pick changes nothing.
         QColor initial;
         dialog.pick_color = [&](const QColor& start, QWidget*, const QString& title) {
@@ -141,10 +146,10 @@ private slots:
         };
         dialog.choose_from_palette();
         QCOMPARE(initial, QColor("#12AB3F"));
-        QCOMPARE(dialog.hex_edit->text(), QStringLiteral("12ab3f"));
+        QCOMPARE(dialog.widgets().hex_edit->text(), QStringLiteral("12ab3f"));
         dialog.pick_color = [](const QColor&, QWidget*, const QString&) { return QColor(0x0a, 0xbc, 0xde); };
         dialog.choose_from_palette();
-        QCOMPARE(dialog.hex_edit->text(), QStringLiteral("#0ABCDE"));
+        QCOMPARE(dialog.widgets().hex_edit->text(), QStringLiteral("#0ABCDE"));
     }
 
     void preview_shows_why_there_is_no_model() {
@@ -257,3 +262,4 @@ private slots:
 
 QTEST_MAIN(ModelColorTest)
 #include "test_model_color.moc"
+

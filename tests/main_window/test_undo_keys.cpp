@@ -151,8 +151,8 @@ private slots:
         auto first = record(win, QStringLiteral("первый"));
         ChangeHistoryDialog dlg(&win);
         show_active(dlg);
-        dlg.table->setFocus();
-        QTest::keyClick(dlg.table, Qt::Key_Z, Qt::ControlModifier);
+        dlg.widgets().table->setFocus();
+        QTest::keyClick(dlg.widgets().table, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(first->undos, 0);
     }
 

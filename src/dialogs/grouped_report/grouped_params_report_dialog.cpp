@@ -44,23 +44,30 @@ QListWidget* pair_list(bool reorderable) {
 } // namespace
 
 GroupedParamsReportDialog::GroupedParamsReportDialog(QWidget* parent, EditorServices& main_window_)
-    : QDialog(parent), main_window(main_window_), scope_all_rb(new QRadioButton(QStringLiteral("Все элементы"))),
-      scope_filtered_rb(new QRadioButton(QStringLiteral("Только отфильтрованные"))),
-      include_guids_cb(new QCheckBox(QStringLiteral("Добавить GUIDы"))),
-      include_paths_cb(new QCheckBox(QStringLiteral("Добавить пути"))),
-      merge_by_tag_cb(new QCheckBox(QStringLiteral("Объединять по Tag"))),
-      exclusions_btn(button(QStringLiteral("Исключения…"),
-                            QStringLiteral("Выбрать группы/параметры, которые не попадут в сводную часть отчёта"))),
-      search_le(new QLineEdit), available_list(pair_list(false)),
-      add_btn(button(QStringLiteral(">>"), QStringLiteral("Добавить выбранные параметры в группировку"))),
-      remove_btn(button(QStringLiteral("<<"), QStringLiteral("Убрать выбранные параметры из группировки"))),
-      selected_list(pair_list(true)), move_up_btn(button(QStringLiteral("Вверх"))),
-      move_down_btn(button(QStringLiteral("Вниз"))), add_all_btn(button(QStringLiteral("Добавить всё"))),
-      clear_selected_btn(button(QStringLiteral("Очистить"))),
-      summary_label(new QLabel(QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'."))),
-      table(new QTableWidget), build_btn(button(QStringLiteral("Собрать"))),
-      export_btn(button(QStringLiteral("Экспорт в XLSX"))), close_btn(button(QStringLiteral("Закрыть"))),
-      pairs_(collect_all_params_with_tags(main_window_.workspace().params())) {
+    : QDialog(parent),
+      GroupedParamsReportDialogWidgets{
+          .scope_all_rb = new QRadioButton(QStringLiteral("Все элементы")),
+          .scope_filtered_rb = new QRadioButton(QStringLiteral("Только отфильтрованные")),
+          .include_guids_cb = new QCheckBox(QStringLiteral("Добавить GUIDы")),
+          .include_paths_cb = new QCheckBox(QStringLiteral("Добавить пути")),
+          .merge_by_tag_cb = new QCheckBox(QStringLiteral("Объединять по Tag")),
+          .exclusions_btn = button(QStringLiteral("Исключения…"),
+                                            QStringLiteral("Выбрать группы/параметры, которые не попадут в сводную часть отчёта")),
+          .search_le = new QLineEdit,
+          .available_list = pair_list(false),
+          .add_btn = button(QStringLiteral(">>"), QStringLiteral("Добавить выбранные параметры в группировку")),
+          .remove_btn = button(QStringLiteral("<<"), QStringLiteral("Убрать выбранные параметры из группировки")),
+          .selected_list = pair_list(true),
+          .move_up_btn = button(QStringLiteral("Вверх")),
+          .move_down_btn = button(QStringLiteral("Вниз")),
+          .add_all_btn = button(QStringLiteral("Добавить всё")),
+          .clear_selected_btn = button(QStringLiteral("Очистить")),
+          .summary_label = new QLabel(QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'.")),
+          .table = new QTableWidget,
+          .build_btn = button(QStringLiteral("Собрать")),
+          .export_btn = button(QStringLiteral("Экспорт в XLSX")),
+          .close_btn = button(QStringLiteral("Закрыть"))},
+      main_window(main_window_), pairs_(collect_all_params_with_tags(main_window_.workspace().params())) {
     setWindowTitle(QStringLiteral("Группировка элементов по параметрам"));
     resize(1200, 720);
     setMinimumSize(1050, 620);

@@ -23,13 +23,39 @@ namespace kolmo {
 
 class EditorServices;
 
+// GroupedParamsReportDialog's widgets, held privately; widgets() hands them to code that drives the dialog.
+struct GroupedParamsReportDialogWidgets {
+    QRadioButton* scope_all_rb = nullptr;
+    QRadioButton* scope_filtered_rb = nullptr;
+    QCheckBox* include_guids_cb = nullptr;
+    QCheckBox* include_paths_cb = nullptr;
+    QCheckBox* merge_by_tag_cb = nullptr;
+    QPushButton* exclusions_btn = nullptr;
+    QLineEdit* search_le = nullptr;
+    QListWidget* available_list = nullptr;
+    QPushButton* add_btn = nullptr;
+    QPushButton* remove_btn = nullptr;
+    QListWidget* selected_list = nullptr;
+    QPushButton* move_up_btn = nullptr;
+    QPushButton* move_down_btn = nullptr;
+    QPushButton* add_all_btn = nullptr;
+    QPushButton* clear_selected_btn = nullptr;
+    QLabel* summary_label = nullptr;
+    QTableWidget* table = nullptr;
+    QPushButton* build_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+};
+
 // "Группировка элементов по параметрам": the user orders group-by pairs, picks the scope, options
 // and exclusions, builds the grouped report, previews it and exports it to XLSX. Reads the
 // workspace only; everything it holds lives for one opening.
-class GroupedParamsReportDialog : public QDialog {
+class GroupedParamsReportDialog : public QDialog, private GroupedParamsReportDialogWidgets {
     Q_OBJECT
 public:
     GroupedParamsReportDialog(QWidget* parent, EditorServices& main_window);
+
+    const GroupedParamsReportDialogWidgets& widgets() const { return *this; }
 
     // Pair lists.
     void _rebuild_pairs_list(const QString& text);
@@ -55,35 +81,13 @@ public:
     const QStringList& headers() const { return report_.headers; }
     const QList<QStringList>& rows() const { return report_.rows; }
 
-    EditorServices& main_window;
-
-    QRadioButton* const scope_all_rb;
-    QRadioButton* const scope_filtered_rb;
-    QCheckBox* const include_guids_cb;
-    QCheckBox* const include_paths_cb;
-    QCheckBox* const merge_by_tag_cb;
-    QPushButton* const exclusions_btn;
-    QLineEdit* const search_le;
-    QListWidget* const available_list;
-    QPushButton* const add_btn;
-    QPushButton* const remove_btn;
-    QListWidget* const selected_list;
-    QPushButton* const move_up_btn;
-    QPushButton* const move_down_btn;
-    QPushButton* const add_all_btn;
-    QPushButton* const clear_selected_btn;
-    QLabel* const summary_label;
-    QTableWidget* const table;
-    QPushButton* const build_btn;
-    QPushButton* const export_btn;
-    QPushButton* const close_btn;
-
 private:
     void _build_layout();
     void _connect_signals();
     QListWidgetItem* _pair_item(const ParamTagPair& pair, const QString& label);
     void _append_selected_row(const ParamTagPair& pair);
 
+    EditorServices& main_window;
     GroupByPairCatalogue pairs_;
     ReportExclusions exclusions_;
     GroupedReport report_;

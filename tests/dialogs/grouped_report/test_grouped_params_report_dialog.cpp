@@ -103,6 +103,11 @@ const QString ALL_PAIRS_FIRST = QStringLiteral("Вес|Масса[[M]]");
 
 } // namespace
 
+// The dialog's widgets are reached through widgets() only.
+template <class D> concept reaches_available_list_directly = requires(D& d) { d.available_list; };
+static_assert(!reaches_available_list_directly<GroupedParamsReportDialog>);
+static_assert(requires(const GroupedParamsReportDialog& d) { d.widgets().available_list; });
+
 class TestGroupedParamsReportDialog : public QObject {
     Q_OBJECT
     IsolatedUserDirs dirs;
@@ -117,29 +122,29 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Группировка элементов по параметрам"));
         QCOMPARE(d.size(), QSize(1200, 720));
         QCOMPARE(d.minimumSize(), QSize(1050, 620));
-        QCOMPARE(texts(d.available_list), (QStringList{"Вес|Масса[[m]]", "Вес|Масса[[M]]", "Размеры|Длина[[L]]",
+        QCOMPARE(texts(d.widgets().available_list), (QStringList{"Вес|Масса[[m]]", "Вес|Масса[[M]]", "Размеры|Длина[[L]]",
                                                        "Размеры|Ширина[[L]]", "Разное|Имя по библиотеке", "Цвет|Тон"}));
-        QVERIFY(disabled(d.available_list).isEmpty());
-        QCOMPARE(d.selected_list->count(), 0);
-        QVERIFY(d.search_le->text().isEmpty());
-        QVERIFY(d.scope_all_rb->isChecked() && !d.scope_filtered_rb->isChecked() && !d.scope_filtered_rb->isEnabled());
-        QVERIFY(!d.include_guids_cb->isChecked() && !d.include_paths_cb->isChecked() && d.merge_by_tag_cb->isChecked());
-        QVERIFY(!d.export_btn->isEnabled());
-        QCOMPARE(d.table->rowCount(), 0);
-        QCOMPARE(d.table->columnCount(), 0);
-        QCOMPARE(d.summary_label->text(), QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'."));
+        QVERIFY(disabled(d.widgets().available_list).isEmpty());
+        QCOMPARE(d.widgets().selected_list->count(), 0);
+        QVERIFY(d.widgets().search_le->text().isEmpty());
+        QVERIFY(d.widgets().scope_all_rb->isChecked() && !d.widgets().scope_filtered_rb->isChecked() && !d.widgets().scope_filtered_rb->isEnabled());
+        QVERIFY(!d.widgets().include_guids_cb->isChecked() && !d.widgets().include_paths_cb->isChecked() && d.widgets().merge_by_tag_cb->isChecked());
+        QVERIFY(!d.widgets().export_btn->isEnabled());
+        QCOMPARE(d.widgets().table->rowCount(), 0);
+        QCOMPARE(d.widgets().table->columnCount(), 0);
+        QCOMPARE(d.widgets().summary_label->text(), QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'."));
         QCOMPARE(d.exclusions(), ReportExclusions{});
-        QVERIFY(qobject_cast<TagHighlightDelegate*>(d.available_list->itemDelegate()));
-        QVERIFY(qobject_cast<TagHighlightDelegate*>(d.selected_list->itemDelegate()));
-        QVERIFY(d.available_list->itemDelegate() != d.selected_list->itemDelegate());
-        QCOMPARE(d.selected_list->dragDropMode(), QAbstractItemView::InternalMove);
-        QCOMPARE(d.selected_list->defaultDropAction(), Qt::MoveAction);
-        QCOMPARE(d.available_list->dragDropMode(), QAbstractItemView::NoDragDrop);
+        QVERIFY(qobject_cast<TagHighlightDelegate*>(d.widgets().available_list->itemDelegate()));
+        QVERIFY(qobject_cast<TagHighlightDelegate*>(d.widgets().selected_list->itemDelegate()));
+        QVERIFY(d.widgets().available_list->itemDelegate() != d.widgets().selected_list->itemDelegate());
+        QCOMPARE(d.widgets().selected_list->dragDropMode(), QAbstractItemView::InternalMove);
+        QCOMPARE(d.widgets().selected_list->defaultDropAction(), Qt::MoveAction);
+        QCOMPARE(d.widgets().available_list->dragDropMode(), QAbstractItemView::NoDragDrop);
         QCOMPARE(d.pairs().tag_to_params().value("L"), (QStringList{"Размеры|Длина", "Размеры|Ширина"}));
 
         editor.ws.set_filter({{editor.elements[0]}});
         GroupedParamsReportDialog with_filter(&editor.parent, editor);
-        QVERIFY(with_filter.scope_filtered_rb->isEnabled() && !with_filter.scope_filtered_rb->isChecked());
+        QVERIFY(with_filter.widgets().scope_filtered_rb->isEnabled() && !with_filter.widgets().scope_filtered_rb->isChecked());
     }
 
     void duplicate_tags_are_framed_with_a_tooltip() {
@@ -147,124 +152,124 @@ private slots:
         GroupedParamsReportDialog d(&editor.parent, editor);
         const QString tip = plain_tooltip("Одинаковый Tag используется у нескольких параметров:\nРазмеры|Длина\nРазмеры|Ширина");
         for (const QString& label : {QStringLiteral("Размеры|Длина[[L]]"), QStringLiteral("Размеры|Ширина[[L]]")}) {
-            QCOMPARE(row(d.available_list, label)->data(HIGHLIGHT_COLOR_ROLE).toString(), QStringLiteral("#cc0000"));
-            QCOMPARE(row(d.available_list, label)->toolTip(), tip);
+            QCOMPARE(row(d.widgets().available_list, label)->data(HIGHLIGHT_COLOR_ROLE).toString(), QStringLiteral("#cc0000"));
+            QCOMPARE(row(d.widgets().available_list, label)->toolTip(), tip);
         }
         for (const QString& label : {ALL_PAIRS_FIRST, QStringLiteral("Цвет|Тон")}) {
-            QVERIFY(!row(d.available_list, label)->data(HIGHLIGHT_COLOR_ROLE).isValid());
-            QVERIFY(row(d.available_list, label)->toolTip().isEmpty());
+            QVERIFY(!row(d.widgets().available_list, label)->data(HIGHLIGHT_COLOR_ROLE).isValid());
+            QVERIFY(row(d.widgets().available_list, label)->toolTip().isEmpty());
         }
         // A greyed row of a shared tag keeps its frame and shows the shared-tag tooltip; the group-by
         // row carries the same colour, and no colour is handed out again.
-        d._on_available_double_click(row(d.available_list, "Размеры|Длина[[L]]"));
-        QCOMPARE(disabled(d.available_list), (QStringList{"Размеры|Длина[[L]]", "Размеры|Ширина[[L]]"}));
-        QCOMPARE(row(d.available_list, "Размеры|Ширина[[L]]")->toolTip(), tip);
-        QCOMPARE(d.selected_list->item(0)->data(HIGHLIGHT_COLOR_ROLE).toString(), QStringLiteral("#cc0000"));
-        QCOMPARE(d.selected_list->item(0)->toolTip(), tip);
+        d._on_available_double_click(row(d.widgets().available_list, "Размеры|Длина[[L]]"));
+        QCOMPARE(disabled(d.widgets().available_list), (QStringList{"Размеры|Длина[[L]]", "Размеры|Ширина[[L]]"}));
+        QCOMPARE(row(d.widgets().available_list, "Размеры|Ширина[[L]]")->toolTip(), tip);
+        QCOMPARE(d.widgets().selected_list->item(0)->data(HIGHLIGHT_COLOR_ROLE).toString(), QStringLiteral("#cc0000"));
+        QCOMPARE(d.widgets().selected_list->item(0)->toolTip(), tip);
         QCOMPARE(d.pairs().colored_tags(), 1);
-        QCOMPARE(row(d.available_list, "Цвет|Тон")->foreground(), QBrush());
+        QCOMPARE(row(d.widgets().available_list, "Цвет|Тон")->foreground(), QBrush());
     }
 
     void adding_follows_the_merge_by_tag_rules() {
         Editor editor(sample());
         GroupedParamsReportDialog d(&editor.parent, editor);
-        d._on_available_double_click(row(d.available_list, "Цвет|Тон"));
-        QCOMPARE(texts(d.selected_list), QStringList{"Цвет|Тон"});
-        QCOMPARE(disabled(d.available_list), QStringList{"Цвет|Тон"});
-        const QListWidgetItem* grey = row(d.available_list, "Цвет|Тон");
+        d._on_available_double_click(row(d.widgets().available_list, "Цвет|Тон"));
+        QCOMPARE(texts(d.widgets().selected_list), QStringList{"Цвет|Тон"});
+        QCOMPARE(disabled(d.widgets().available_list), QStringList{"Цвет|Тон"});
+        const QListWidgetItem* grey = row(d.widgets().available_list, "Цвет|Тон");
         QCOMPARE(grey->foreground().color(), QColor("#888888"));
         QCOMPARE(grey->toolTip(), QStringLiteral("Уже добавлено в группировку"));
-        QVERIFY(d.available_list->selectedItems().isEmpty());
+        QVERIFY(d.widgets().available_list->selectedItems().isEmpty());
 
         // Two selected pairs of one tag: only the first is added; tags differing in case are two.
-        select(d.available_list, {"Размеры|Ширина[[L]]", "Размеры|Длина[[L]]", "Вес|Масса[[M]]", "Вес|Масса[[m]]"});
-        d.add_btn->click();
-        QCOMPARE(d.selected_list->count(), 4);
-        QCOMPARE(d.selected_list->item(1)->text().contains("[[L]]"), true);
-        QCOMPARE(disabled(d.available_list).size(), 5);
+        select(d.widgets().available_list, {"Размеры|Ширина[[L]]", "Размеры|Длина[[L]]", "Вес|Масса[[M]]", "Вес|Масса[[m]]"});
+        d.widgets().add_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 4);
+        QCOMPARE(d.widgets().selected_list->item(1)->text().contains("[[L]]"), true);
+        QCOMPARE(disabled(d.widgets().available_list).size(), 5);
 
         // Merging switched off: the other pair of the tag may be added too; on again, the report
         // takes only the topmost of them.
-        d.merge_by_tag_cb->setChecked(false);
-        QCOMPARE(disabled(d.available_list).size(), 4);
-        d.add_all_btn->click();
-        QCOMPARE(d.selected_list->count(), 6);
-        d.merge_by_tag_cb->setChecked(true);
-        QCOMPARE(d.selected_list->count(), 6);
+        d.widgets().merge_by_tag_cb->setChecked(false);
+        QCOMPARE(disabled(d.widgets().available_list).size(), 4);
+        d.widgets().add_all_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 6);
+        d.widgets().merge_by_tag_cb->setChecked(true);
+        QCOMPARE(d.widgets().selected_list->count(), 6);
         QCOMPARE(d._selected_group_by().size(), 5);
     }
 
     void add_all_takes_the_listed_rows_in_order() {
         Editor editor(sample());
         GroupedParamsReportDialog d(&editor.parent, editor);
-        d.search_le->setText("  РАЗМЕРЫ ");
-        QCOMPARE(texts(d.available_list), (QStringList{"Размеры|Длина[[L]]", "Размеры|Ширина[[L]]"}));
-        d.add_all_btn->click();
-        QCOMPARE(texts(d.selected_list), QStringList{"Размеры|Длина[[L]]"});
-        d.add_all_btn->click();   // every listed row greyed: nothing more
-        QCOMPARE(d.selected_list->count(), 1);
-        d.search_le->clear();
-        d.add_all_btn->click();
-        QCOMPARE(texts(d.selected_list), (QStringList{"Размеры|Длина[[L]]", "Вес|Масса[[m]]", "Вес|Масса[[M]]",
+        d.widgets().search_le->setText("  РАЗМЕРЫ ");
+        QCOMPARE(texts(d.widgets().available_list), (QStringList{"Размеры|Длина[[L]]", "Размеры|Ширина[[L]]"}));
+        d.widgets().add_all_btn->click();
+        QCOMPARE(texts(d.widgets().selected_list), QStringList{"Размеры|Длина[[L]]"});
+        d.widgets().add_all_btn->click();   // every listed row greyed: nothing more
+        QCOMPARE(d.widgets().selected_list->count(), 1);
+        d.widgets().search_le->clear();
+        d.widgets().add_all_btn->click();
+        QCOMPARE(texts(d.widgets().selected_list), (QStringList{"Размеры|Длина[[L]]", "Вес|Масса[[m]]", "Вес|Масса[[M]]",
                                                       "Разное|Имя по библиотеке", "Цвет|Тон"}));
-        QCOMPARE(disabled(d.available_list).size(), 6);
+        QCOMPARE(disabled(d.widgets().available_list).size(), 6);
     }
 
     void removing_moving_and_clearing() {
         Editor editor(sample());
         GroupedParamsReportDialog d(&editor.parent, editor);
-        d.merge_by_tag_cb->setChecked(false);
-        d.add_all_btn->click();
-        QCOMPARE(d.selected_list->count(), 6);
-        d.selected_list->setCurrentRow(0);
-        d.move_up_btn->click();
-        QCOMPARE(d.selected_list->currentRow(), 0);
-        d.move_down_btn->click();
-        QCOMPARE(d.selected_list->currentRow(), 1);
-        QCOMPARE(d.selected_list->item(1)->text(), QStringLiteral("Вес|Масса[[m]]"));
-        d.selected_list->setCurrentRow(5);
-        d.move_down_btn->click();
-        QCOMPARE(d.selected_list->currentRow(), 5);
+        d.widgets().merge_by_tag_cb->setChecked(false);
+        d.widgets().add_all_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 6);
+        d.widgets().selected_list->setCurrentRow(0);
+        d.widgets().move_up_btn->click();
+        QCOMPARE(d.widgets().selected_list->currentRow(), 0);
+        d.widgets().move_down_btn->click();
+        QCOMPARE(d.widgets().selected_list->currentRow(), 1);
+        QCOMPARE(d.widgets().selected_list->item(1)->text(), QStringLiteral("Вес|Масса[[m]]"));
+        d.widgets().selected_list->setCurrentRow(5);
+        d.widgets().move_down_btn->click();
+        QCOMPARE(d.widgets().selected_list->currentRow(), 5);
         d._move_selected(2);
-        QCOMPARE(d.selected_list->currentRow(), 5);
+        QCOMPARE(d.widgets().selected_list->currentRow(), 5);
 
-        select(d.selected_list, {"Цвет|Тон", "Вес|Масса[[M]]"});
-        d.remove_btn->click();
-        QCOMPARE(d.selected_list->count(), 4);
-        QCOMPARE(disabled(d.available_list).size(), 4);
-        QVERIFY(row(d.available_list, "Цвет|Тон")->flags() & Qt::ItemIsEnabled);
-        d.selected_list->clearSelection();
-        d.remove_btn->click();
-        QCOMPARE(d.selected_list->count(), 4);
-        d.clear_selected_btn->click();
-        QCOMPARE(d.selected_list->count(), 0);
-        QVERIFY(disabled(d.available_list).isEmpty());
+        select(d.widgets().selected_list, {"Цвет|Тон", "Вес|Масса[[M]]"});
+        d.widgets().remove_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 4);
+        QCOMPARE(disabled(d.widgets().available_list).size(), 4);
+        QVERIFY(row(d.widgets().available_list, "Цвет|Тон")->flags() & Qt::ItemIsEnabled);
+        d.widgets().selected_list->clearSelection();
+        d.widgets().remove_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 4);
+        d.widgets().clear_selected_btn->click();
+        QCOMPARE(d.widgets().selected_list->count(), 0);
+        QVERIFY(disabled(d.widgets().available_list).isEmpty());
     }
 
     void build_warns_and_keeps_the_previous_report() {
         Editor editor(sample());
         GroupedParamsReportDialog d(&editor.parent, editor);
-        QCOMPARE(boxes_shown_by([&] { d.build_btn->click(); }),
+        QCOMPARE(boxes_shown_by([&] { d.widgets().build_btn->click(); }),
                  (QList<ShownBox>{{"Внимание", "Выберите хотя бы один параметр для группировки"}}));
         QVERIFY(d.headers().isEmpty());
         d._add_pair_to_selected({"Размеры|Длина", "L"});
-        d.include_guids_cb->setChecked(true);
-        d.build_btn->click();
+        d.widgets().include_guids_cb->setChecked(true);
+        d.widgets().build_btn->click();
         QCOMPARE(d.headers(), (QStringList{"Tag[[L]]", "Группа", "Параметр", "Tag", "Значения", "GUIDs"}));
-        QCOMPARE(d.summary_label->text(), QStringLiteral("Групп: 2; строк в отчёте: 7; элементов в анализе: 2"));
-        QVERIFY(d.export_btn->isEnabled());
-        QCOMPARE(table_headers(d.table), d.headers());
-        QCOMPARE(d.table->rowCount(), 7);
-        QCOMPARE(d.table->item(0, 0)->text(), QStringLiteral("10"));
+        QCOMPARE(d.widgets().summary_label->text(), QStringLiteral("Групп: 2; строк в отчёте: 7; элементов в анализе: 2"));
+        QVERIFY(d.widgets().export_btn->isEnabled());
+        QCOMPARE(table_headers(d.widgets().table), d.headers());
+        QCOMPARE(d.widgets().table->rowCount(), 7);
+        QCOMPARE(d.widgets().table->item(0, 0)->text(), QStringLiteral("10"));
 
         // Nothing left in scope: the warning, and the report, preview and export stay.
         adopt_named_libraries(editor.ws, {{Element::create("Body"), "empty.libx"}});
-        QCOMPARE(boxes_shown_by([&] { d.build_btn->click(); }), (QList<ShownBox>{{"Внимание", "Нет элементов для анализа"}}));
+        QCOMPARE(boxes_shown_by([&] { d.widgets().build_btn->click(); }), (QList<ShownBox>{{"Внимание", "Нет элементов для анализа"}}));
         QCOMPARE(d.rows().size(), 7);
-        QCOMPARE(d.table->rowCount(), 7);
-        QVERIFY(d.export_btn->isEnabled());
+        QCOMPARE(d.widgets().table->rowCount(), 7);
+        QVERIFY(d.widgets().export_btn->isEnabled());
         d._clear_selected();
-        QCOMPARE(boxes_shown_by([&] { d.build_btn->click(); }).size(), 1);
+        QCOMPARE(boxes_shown_by([&] { d.widgets().build_btn->click(); }).size(), 1);
         QCOMPARE(d.rows().size(), 7);
     }
 
@@ -273,9 +278,9 @@ private slots:
         editor.ws.set_filter({{editor.elements[1]}});
         GroupedParamsReportDialog d(&editor.parent, editor);
         d._add_pair_to_selected({"Размеры|Длина", "L"});
-        d.scope_filtered_rb->setChecked(true);
+        d.widgets().scope_filtered_rb->setChecked(true);
         d.build_report();
-        QCOMPARE(d.summary_label->text(), QStringLiteral("Групп: 1; строк в отчёте: 3; элементов в анализе: 1"));
+        QCOMPARE(d.widgets().summary_label->text(), QStringLiteral("Групп: 1; строк в отчёте: 3; элементов в анализе: 1"));
     }
 
     void preview_shows_four_hundred_rows_data() {
@@ -295,24 +300,24 @@ private slots:
         Editor editor(items);
         GroupedParamsReportDialog d(&editor.parent, editor);
         d._add_pair_to_selected({"Г|М", ""});
-        d.include_paths_cb->setChecked(true);
+        d.widgets().include_paths_cb->setChecked(true);
         d.build_report();
         QCOMPARE(d.rows().size(), rows);
-        QCOMPARE(d.table->rowCount(), 400);
-        QCOMPARE(d.table->item(399, 0)->text(), d.rows()[399][0]);
-        QCOMPARE(d.table->columnCount(), 6);
+        QCOMPARE(d.widgets().table->rowCount(), 400);
+        QCOMPARE(d.widgets().table->item(399, 0)->text(), d.rows()[399][0]);
+        QCOMPARE(d.widgets().table->columnCount(), 6);
         // A narrower second report leaves nothing of the first.
-        d.include_paths_cb->setChecked(false);
+        d.widgets().include_paths_cb->setChecked(false);
         d.build_report();
-        QCOMPARE(d.table->columnCount(), 5);
-        QCOMPARE(table_headers(d.table), (QStringList{"Г|М", "Группа", "Параметр", "Tag", "Значения"}));
+        QCOMPARE(d.widgets().table->columnCount(), 5);
+        QCOMPARE(table_headers(d.widgets().table), (QStringList{"Г|М", "Группа", "Параметр", "Tag", "Значения"}));
     }
 
     void exclusions_are_replaced_only_on_ok() {
         Editor editor(sample());
         GroupedParamsReportDialog d(&editor.parent, editor);
         const auto edit = [&](bool accept) {
-            drive_modals([&] { d.exclusions_btn->click(); }, [&](QWidget* modal) {
+            drive_modals([&] { d.widgets().exclusions_btn->click(); }, [&](QWidget* modal) {
                 auto* ex = qobject_cast<ExclusionsDialog*>(modal);
                 QVERIFY(ex);
                 QCOMPARE(texts(ex->widgets()._tab_groups.available), (QStringList{"Вес", "Размеры", "Разное", "Цвет"}));
@@ -329,7 +334,7 @@ private slots:
         edit(true);
         QCOMPARE(d.exclusions().groups, QSet<QString>{"Вес"});
         QCOMPARE(d.exclusions().params, QSet<QString>{"Имя по библиотеке"});
-        QCOMPARE(d.summary_label->text(), QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'."));
+        QCOMPARE(d.widgets().summary_label->text(), QStringLiteral("Выберите параметры для группировки и нажмите 'Собрать'."));
         d._add_pair_to_selected({"Цвет|Тон", ""});
         d.build_report();
         QCOMPARE(d.rows(), (QList<QStringList>{{"=red", "Размеры", "Длина / Ширина", "L", "10 | 5"}, {"=red", "Цвет", "Тон", "", "=red"},
@@ -344,10 +349,10 @@ private slots:
         d._add_pair_to_selected({"Вес|Масса", "m"});
         d.build_report();
         // A cancelled file dialog writes nothing and says nothing.
-        QCOMPARE(titles_of(answer_files_and_boxes([&] { d.export_btn->click(); }, {QString()})),
+        QCOMPARE(titles_of(answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {QString()})),
                  QStringList{"file: Экспорт группировки в XLSX"});
         const QString chosen = dir.filePath("сводка");
-        const auto seen = answer_files_and_boxes([&] { d.export_btn->click(); }, {chosen});
+        const auto seen = answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {chosen});
         QCOMPARE(titles_of(seen), (QStringList{"file: Экспорт группировки в XLSX", "Готово"}));
         QCOMPARE(seen[1].text, QStringLiteral("Экспортировано строк: %1").arg(d.rows().size()));
         QVERIFY(seen[1].plain);
@@ -358,10 +363,10 @@ private slots:
 
         // A file behind the appended suffix is replaced only when the user agrees.
         QVERIFY(write_file(chosen + ".xlsx", "keep me"));
-        auto asked = answer_files_and_boxes([&] { d.export_btn->click(); }, {chosen}, {QMessageBox::No});
+        auto asked = answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {chosen}, {QMessageBox::No});
         QCOMPARE(titles_of(asked), (QStringList{"file: Экспорт группировки в XLSX", "Подтверждение"}));
         QCOMPARE(read_file(chosen + ".xlsx"), QByteArray("keep me"));
-        asked = answer_files_and_boxes([&] { d.export_btn->click(); }, {chosen}, {QMessageBox::Yes});
+        asked = answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {chosen}, {QMessageBox::Yes});
         QCOMPARE(titles_of(asked).last(), QStringLiteral("Готово"));
         QVERIFY(read_file(chosen + ".xlsx").startsWith("PK"));
     }
@@ -373,11 +378,11 @@ private slots:
         d.build_report();
         const QString path = dir.filePath("old.xlsx");
         QVERIFY(write_file(path, "old bytes"));
-        const auto seen = answer_files_and_boxes([&] { d.export_btn->click(); }, {path});
+        const auto seen = answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {path});
         QCOMPARE(titles_of(seen), (QStringList{"file: Экспорт группировки в XLSX", "Ошибка экспорта"}));
         QVERIFY(seen[1].text.contains("суррогат"));
         QCOMPARE(read_file(path), QByteArray("old bytes"));
-        QVERIFY(d.export_btn->isEnabled());
+        QVERIFY(d.widgets().export_btn->isEnabled());
         QVERIFY(!d.rows().isEmpty());
     }
 
@@ -397,7 +402,7 @@ private slots:
                 progress->cancel();
         });
         canceller.start(1);
-        const auto seen = answer_files_and_boxes([&] { d.export_btn->click(); }, {path});
+        const auto seen = answer_files_and_boxes([&] { d.widgets().export_btn->click(); }, {path});
         canceller.stop();
         QCOMPARE(titles_of(seen), (QStringList{"file: Экспорт группировки в XLSX", "Экспорт отменён"}));
         QCOMPARE(seen[1].text, QStringLiteral("Экспорт отменён пользователем"));
@@ -418,7 +423,7 @@ private slots:
         QString opened;
         drive_modals([&] { button->click(); }, [&](QWidget* modal) {
             if (auto* report = qobject_cast<GroupedParamsReportDialog*>(modal)) {
-                opened = report->windowTitle() + QStringLiteral(": %1").arg(report->available_list->count());
+                opened = report->windowTitle() + QStringLiteral(": %1").arg(report->widgets().available_list->count());
                 report->close();
             }
         });
@@ -428,3 +433,4 @@ private slots:
 
 QTEST_MAIN(TestGroupedParamsReportDialog)
 #include "test_grouped_params_report_dialog.moc"
+
