@@ -137,7 +137,7 @@ void BM_OrderSelection(benchmark::State& state) {
     QList<QTreeWidgetItem*> rows = w.tree_panel().guid_to_itemwidget().values();
     std::reverse(rows.begin(), rows.end());
     for (auto _ : state)
-        benchmark::DoNotOptimize(w.tree_panel().ordered_tree_selection(rows));
+        benchmark::DoNotOptimize(w.tree_panel()._ordered_tree_selection(rows));
     state.counters["rows"] = double(rows.size());
 }
 BENCHMARK(BM_OrderSelection)->Unit(benchmark::kMillisecond)->Iterations(5);

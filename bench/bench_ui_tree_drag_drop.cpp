@@ -73,7 +73,7 @@ void BM_DragMoveVerdict(benchmark::State& state) {
     MainElementsTreeWidget* tree = loaded.w.tree_panel().tree_elems();
     for (auto _ : state) {
         // What a drag-move event of the tree's own drag works out: the dragged rows, then the verdict.
-        const bool accepted = tree->_is_transfer_drop(&event, loaded.w.tree_panel().ordered_tree_selection(tree->selectedItems()));
+        const bool accepted = tree->_is_transfer_drop(&event, loaded.w.tree_panel()._ordered_tree_selection(tree->selectedItems()));
         if (!accepted)
             state.SkipWithError("the drop was refused");
         benchmark::DoNotOptimize(accepted);

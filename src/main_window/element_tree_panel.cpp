@@ -99,7 +99,7 @@ ElementTreePanel::ElementTreePanel(EditorServices& services, QWidget* parent)
     layout->addWidget(_tree);
 
     connect(_search_le, &QLineEdit::textChanged, this,
-            [this](const QString& text) { run_guarded(window(), [&] { apply_search_text(text); }); });
+            [this](const QString& text) { run_guarded(window(), [&] { on_search_text_changed(text); }); });
     // The rows show the XML the index was built from; a rebuild of one is a rebuild of the other.
     connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
     connect(&_workspace, &LibraryWorkspace::element_moved, this,
@@ -111,7 +111,7 @@ ElementTreePanel::ElementTreePanel(EditorServices& services, QWidget* parent)
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {
-    _pending_state = preserve_state ? std::optional<TreeState>(capture_tree_state()) : std::optional<TreeState>();
+    _pending_state = preserve_state ? std::optional<TreeState>(_capture_tree_state()) : std::optional<TreeState>();
     _refreshing = true;
     // The index rebuild signals structure_changed, which clears and builds the rows.
     const auto done = qScopeGuard([this] { _refreshing = false; });
@@ -132,7 +132,7 @@ void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const
         const QSignalBlocker blocker(_search_le);
         _search_le->setText(search_text);
     }
-    apply_search_text(search_text);
+    on_search_text_changed(search_text);
 }
 
 QWidget* ElementTreePanel::_box_parent() const { return _services.dialog_parent(); }
@@ -153,7 +153,7 @@ void ElementTreePanel::_clear_rows() {
 void ElementTreePanel::_rebuild_rows() {
     // A rebuild of the index that refresh did not start keeps the rows' state.
     if (!_refreshing)
-        _pending_state = capture_tree_state();
+        _pending_state = _capture_tree_state();
     _clear_rows();
     const std::optional<TreeState> state = std::exchange(_pending_state, std::nullopt);
 
@@ -169,15 +169,15 @@ void ElementTreePanel::_rebuild_rows() {
         _tree->addTopLevelItem(library_row);
 
     if (state)
-        restore_tree_state(state->expanded, state->selected, state->current_key);
+        _restore_tree_state(state->expanded, state->selected, state->current_key);
     else
         _tree->expandAll();
     // New rows show only what the quick search lets through, whoever rebuilt the index.
     if (_tree_search_active)
-        apply_search_text(_search_le->text());
+        on_search_text_changed(_search_le->text());
 }
 
-std::optional<QString> ElementTreePanel::make_tree_key(const QTreeWidgetItem* item) {
+std::optional<QString> ElementTreePanel::_make_tree_key(const QTreeWidgetItem* item) {
     if (!item)
         return std::nullopt;
     if (tree_row_kind(item) == ROW_KIND_FILE)
@@ -187,7 +187,7 @@ std::optional<QString> ElementTreePanel::make_tree_key(const QTreeWidgetItem* it
     return std::nullopt;
 }
 
-TreeState ElementTreePanel::capture_tree_state() const {
+TreeState ElementTreePanel::_capture_tree_state() const {
     TreeState state;
     const QTreeWidgetItem* current = _tree->currentItem();
     walk_tree_rows(_tree, [&](QTreeWidgetItem* row) {
@@ -196,7 +196,7 @@ TreeState ElementTreePanel::capture_tree_state() const {
         // Most rows are neither: their keys are not made.
         if (!expanded && !selected && row != current)
             return;
-        const std::optional<QString> key = make_tree_key(row);
+        const std::optional<QString> key = _make_tree_key(row);
         if (!key)
             return;
         if (expanded)
@@ -209,7 +209,7 @@ TreeState ElementTreePanel::capture_tree_state() const {
     return state;
 }
 
-void ElementTreePanel::restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
+void ElementTreePanel::_restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
                                           const std::optional<QString>& current_key) {
     for (const QString& key : expanded)
         if (QTreeWidgetItem* row = _rows.key_to_row.value(key))
@@ -227,12 +227,12 @@ void ElementTreePanel::restore_tree_state(const QSet<QString>& expanded, const Q
             _tree->selectionModel()->setCurrentIndex(_tree->indexFromItem(row), QItemSelectionModel::NoUpdate);
 }
 
-void ElementTreePanel::expand_item_and_parents(QTreeWidgetItem* it) {
+void ElementTreePanel::_expand_item_and_parents(QTreeWidgetItem* it) {
     for (; it; it = it->parent())
         it->setExpanded(true);
 }
 
-QList<QTreeWidgetItem*> ElementTreePanel::filter_top_level_selected(const QList<QTreeWidgetItem*>& items) {
+QList<QTreeWidgetItem*> ElementTreePanel::_filter_top_level_selected(const QList<QTreeWidgetItem*>& items) {
     const QSet<const QTreeWidgetItem*> chosen(items.cbegin(), items.cend());
     QList<QTreeWidgetItem*> kept;
     for (QTreeWidgetItem* row : items) {
@@ -245,8 +245,8 @@ QList<QTreeWidgetItem*> ElementTreePanel::filter_top_level_selected(const QList<
     return kept;
 }
 
-QList<QTreeWidgetItem*> ElementTreePanel::ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const {
-    const QList<QTreeWidgetItem*> kept = filter_top_level_selected(items);
+QList<QTreeWidgetItem*> ElementTreePanel::_ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const {
+    const QList<QTreeWidgetItem*> kept = _filter_top_level_selected(items);
     // Child indexes come from one table per parent met, built once, so no row costs a linear search.
     QHash<const QTreeWidgetItem*, QHash<const QTreeWidgetItem*, int>> index_in_parent;
     const auto index_of = [&](const QTreeWidgetItem* row) {
@@ -283,11 +283,11 @@ QList<QTreeWidgetItem*> ElementTreePanel::ordered_tree_selection(const QList<QTr
     return out;
 }
 
-void ElementTreePanel::apply_search_text(const QString& text) {
+void ElementTreePanel::on_search_text_changed(const QString& text) {
     const QString query = kolmo::lower(strip(text));
     const bool was_active = _tree_search_active;
     const auto item_token = [](const QTreeWidgetItem* row) {
-        const std::optional<QString> key = make_tree_key(row);
+        const std::optional<QString> key = _make_tree_key(row);
         return key && !key->isEmpty() ? *key : QStringLiteral("tree-item::") + QString::number(quintptr(row));
     };
 

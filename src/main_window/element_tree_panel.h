@@ -62,18 +62,18 @@ public:
     void rebuild_preserving_search(bool preserve_tree_state,
                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
                                    const std::optional<ElementMove>& move = std::nullopt);
-    static std::optional<QString> make_tree_key(const QTreeWidgetItem* item);
-    TreeState capture_tree_state() const;
-    void restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
+    static std::optional<QString> _make_tree_key(const QTreeWidgetItem* item);
+    TreeState _capture_tree_state() const;
+    void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
                             const std::optional<QString>& current_key);
-    static void expand_item_and_parents(QTreeWidgetItem* it);
+    static void _expand_item_and_parents(QTreeWidgetItem* it);
     // The outermost of the rows, in their order / in tree order.
-    static QList<QTreeWidgetItem*> filter_top_level_selected(const QList<QTreeWidgetItem*>& items);
-    QList<QTreeWidgetItem*> ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
+    static QList<QTreeWidgetItem*> _filter_top_level_selected(const QList<QTreeWidgetItem*>& items);
+    QList<QTreeWidgetItem*> _ordered_tree_selection(const QList<QTreeWidgetItem*>& items) const;
 
     // The quick search: rows whose texts hold the text, and the rows leading to them, stay shown;
     // clearing it gives back the expansion from before the search.
-    void apply_search_text(const QString& text);
+    void on_search_text_changed(const QString& text);
 
     // Folders, renaming and deletion; each starts from the row it acts on and reports in boxes
     // over the editor's window (element_tree_panel_edits.cpp).

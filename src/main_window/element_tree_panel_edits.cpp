@@ -30,7 +30,7 @@ namespace {
 
 // Makes the row current (replacing the selection), selected and visible.
 void reveal_row(QTreeWidget& tree, QTreeWidgetItem* row) {
-    ElementTreePanel::expand_item_and_parents(row);
+    ElementTreePanel::_expand_item_and_parents(row);
     tree.setCurrentItem(row);
     row->setSelected(true);
     tree.scrollToItem(row);

@@ -31,10 +31,10 @@ QString flash_style() {
 HistoryAnchor ElementTreePanel::_capture_history_selection() const {
     HistoryAnchor anchor;
     for (const QTreeWidgetItem* row : _tree->selectedItems())
-        if (const std::optional<QString> key = make_tree_key(row); key && !key->isEmpty())
+        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
             anchor.selected.append(*key);
     for (const QTreeWidgetItem* row = _tree->currentItem(); row; row = row->parent())
-        if (const std::optional<QString> key = make_tree_key(row); key && !key->isEmpty())
+        if (const std::optional<QString> key = _make_tree_key(row); key && !key->isEmpty())
             anchor.current_chain.append(*key);
     return anchor;
 }
@@ -63,7 +63,7 @@ QTreeWidgetItem* ElementTreePanel::_restore_history_selection(const HistoryAncho
     chosen->setSelected(true);
     // Without NoUpdate the extended selection would shrink to this one row.
     _tree->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
-    expand_item_and_parents(chosen);
+    _expand_item_and_parents(chosen);
     _tree->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
     return chosen;
 }

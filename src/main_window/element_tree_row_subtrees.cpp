@@ -86,7 +86,7 @@ bool ElementTreePanel::_insert_rows(const QList<xml::ElementPtr>& roots) {
     }
     _renew_guid_rows(guids);
     if (_tree_search_active)
-        apply_search_text(_search_le->text());
+        on_search_text_changed(_search_le->text());
     return true;
 }
 

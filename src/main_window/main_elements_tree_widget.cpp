@@ -43,11 +43,11 @@ std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64>
             return;
         panel->workspace().rebuild(ParamIndexUpdate::keep());
         QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
-        ElementTreePanel::expand_item_and_parents(target_widget);
+        ElementTreePanel::_expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =
             moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(moved_ids.last());
         if (moved_widget)
-            ElementTreePanel::expand_item_and_parents(moved_widget);
+            ElementTreePanel::_expand_item_and_parents(moved_widget);
         if (QTreeWidgetItem* shown = moved_widget ? moved_widget : target_widget) {
             panel->tree_elems()->setCurrentItem(shown);
             shown->setSelected(true);
@@ -62,7 +62,7 @@ MainElementsTreeWidget::MainElementsTreeWidget(QWidget* parent, ElementTreePanel
     : QTreeWidget(parent), panel(panel) {}
 
 QList<QTreeWidgetItem*> MainElementsTreeWidget::_dragged_rows() const {
-    return panel ? panel->ordered_tree_selection(selectedItems()) : QList<QTreeWidgetItem*>();
+    return panel ? panel->_ordered_tree_selection(selectedItems()) : QList<QTreeWidgetItem*>();
 }
 
 QMimeData* MainElementsTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) const {

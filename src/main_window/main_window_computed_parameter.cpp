@@ -154,7 +154,7 @@ void XMLParamEditor::_focus_computed_test_element(const QString& guid) {
     }
     if (QTreeWidgetItem* item = _tree_panel->guid_to_itemwidget().value(guid)) {
         _tree_panel->tree_elems()->clearSelection();
-        _tree_panel->expand_item_and_parents(item);
+        _tree_panel->_expand_item_and_parents(item);
         item->setSelected(true);
         _tree_panel->tree_elems()->setCurrentItem(item);
         _tree_panel->tree_elems()->scrollToItem(item, QAbstractItemView::PositionAtCenter);

@@ -133,7 +133,7 @@ void XMLParamEditor::_on_main_tree_context_menu(const QPoint& pos) {
     // The commands report their own failures; this only keeps anything unforeseen out of Qt.
     run_guarded(this, [&] {
         QTreeWidgetItem* item = _context_menu_clicked_row(pos);
-        const QList<QTreeWidgetItem*> selected_items = _tree_panel->ordered_tree_selection(_tree_panel->tree_elems()->selectedItems());
+        const QList<QTreeWidgetItem*> selected_items = _tree_panel->_ordered_tree_selection(_tree_panel->tree_elems()->selectedItems());
         TreeContextMenu built = _build_main_tree_context_menu(item, selected_items);
         built.run(_exec_tree_context_menu, _tree_panel->tree_elems()->viewport()->mapToGlobal(pos));
     });

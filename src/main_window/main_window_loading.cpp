@@ -206,7 +206,7 @@ void XMLParamEditor::_rebuild_everything() {
 void XMLParamEditor::_restart_search() {
     QCoreApplication::processEvents();
     _tree_panel->search_le()->clear();
-    _tree_panel->apply_search_text(QString());
+    _tree_panel->on_search_text_changed(QString());
     QCoreApplication::processEvents();
 }
 

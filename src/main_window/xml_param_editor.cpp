@@ -88,7 +88,7 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
 
 QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
     QList<xml::ElementPtr> out;
-    for (const QTreeWidgetItem* row : _tree_panel->ordered_tree_selection(_tree_panel->tree_elems()->selectedItems()))
+    for (const QTreeWidgetItem* row : _tree_panel->_ordered_tree_selection(_tree_panel->tree_elems()->selectedItems()))
         if (xml::ElementPtr elem = tree_row_element(row))
             out.append(elem);
     return out;

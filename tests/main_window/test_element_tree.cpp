@@ -144,12 +144,12 @@ void TestElementTree::rows_carry_texts_kinds_flags_and_indexes() {
     // Keys: the library row under its file key and its Body's key; every other row under its own.
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value("file::pipes.libx"), lib);
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().value(xml_tree_key(*body)), lib);
-    QCOMPARE(w.tree_panel().make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
-    QCOMPARE(w.tree_panel().make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
+    QCOMPARE(w.tree_panel()._make_tree_key(lib), std::optional<QString>("file::pipes.libx"));
+    QCOMPARE(w.tree_panel()._make_tree_key(elem), std::optional<QString>(xml_tree_key(*w.workspace().guid_to_element().value("e3"))));
     QCOMPARE(w.tree_panel().tree_key_to_itemwidget().size(), 10);
-    QCOMPARE(w.tree_panel().make_tree_key(nullptr), std::nullopt);
+    QCOMPARE(w.tree_panel()._make_tree_key(nullptr), std::nullopt);
     QTreeWidgetItem stray(QStringList{"x", "y"});
-    QCOMPARE(w.tree_panel().make_tree_key(&stray), std::nullopt);
+    QCOMPARE(w.tree_panel()._make_tree_key(&stray), std::nullopt);
 
     // Without preserved state the tree comes back fully expanded.
     QVERIFY(folder->isExpanded());
@@ -254,7 +254,7 @@ void TestElementTree::tree_state_survives_a_rebuild_by_keys() {
 
     // An empty tree captures nothing and restoring that changes nothing.
     XMLParamEditor empty;
-    const TreeState s = empty.tree_panel().capture_tree_state();
+    const TreeState s = empty.tree_panel()._capture_tree_state();
     QVERIFY(s.expanded.isEmpty() && s.selected.isEmpty() && !s.current_key);
     empty._refresh_tree_and_collect(true);
     QCOMPARE(empty.tree_panel().tree_elems()->topLevelItemCount(), 0);
@@ -289,15 +289,15 @@ void TestElementTree::selection_is_reduced_to_outermost_rows_in_tree_order() {
         return out;
     };
     // Element with its grandparent folder (the folder between not chosen): only the grandparent.
-    QCOMPARE(guids(w.tree_panel().ordered_tree_selection({row_of(w, "o1"), row_of(w, "e4"), row_of(w, "e2"), row_of(w, "e3")})),
+    QCOMPARE(guids(w.tree_panel()._ordered_tree_selection({row_of(w, "o1"), row_of(w, "e4"), row_of(w, "e2"), row_of(w, "e3")})),
              (QStringList{"e3", "e2", "o1"}));
-    QCOMPARE(guids(w.tree_panel().filter_top_level_selected({row_of(w, "e2"), row_of(w, "e4"), row_of(w, "e3")})),
+    QCOMPARE(guids(w.tree_panel()._filter_top_level_selected({row_of(w, "e2"), row_of(w, "e4"), row_of(w, "e3")})),
              (QStringList{"e2", "e3"}));
-    QCOMPARE(w.tree_panel().ordered_tree_selection({row_of(w, "e1"), lib1}), (QList<QTreeWidgetItem*>{lib1}));
-    QVERIFY(w.tree_panel().ordered_tree_selection({}).isEmpty());
+    QCOMPARE(w.tree_panel()._ordered_tree_selection({row_of(w, "e1"), lib1}), (QList<QTreeWidgetItem*>{lib1}));
+    QVERIFY(w.tree_panel()._ordered_tree_selection({}).isEmpty());
     // Hidden rows count by their place among all siblings.
     row_of(w, "f1")->setHidden(true);
-    QCOMPARE(guids(w.tree_panel().ordered_tree_selection({row_of(w, "e2"), row_of(w, "f1")})), (QStringList{"f1", "e2"}));
+    QCOMPARE(guids(w.tree_panel()._ordered_tree_selection({row_of(w, "e2"), row_of(w, "f1")})), (QStringList{"f1", "e2"}));
 }
 
 void TestElementTree::very_deep_nesting_builds_and_searches() {
@@ -345,7 +345,7 @@ void TestElementTree::tree_key_texts_find_exactly_their_rows() {
     const TreeKeyRows& keys = w.tree_panel().tree_key_to_itemwidget();
     // Every row is found by the key it gives.
     walk_tree_rows(w.tree_panel().tree_elems(), [&](QTreeWidgetItem* row) {
-        const std::optional<QString> key = w.tree_panel().make_tree_key(row);
+        const std::optional<QString> key = w.tree_panel()._make_tree_key(row);
         QVERIFY(key);
         QCOMPARE(keys.value(*key), row);
     });

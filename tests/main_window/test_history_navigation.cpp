@@ -71,7 +71,7 @@ struct Window {
             qFatal("window not shown");
     }
     QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
-    QString key(const QString& guid) { return *w.tree_panel().make_tree_key(row(guid)); }
+    QString key(const QString& guid) { return *w.tree_panel()._make_tree_key(row(guid)); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
     void make_current(const QString& guid) {
         w.tree_panel().tree_elems()->clearSelection();
@@ -280,7 +280,7 @@ private slots:
         t.row(QStringLiteral("e3"))->setSelected(true);
         const Anchor anchor = t.w.tree_panel()._capture_history_selection();
         QCOMPARE(anchor.current_chain, QStringList({t.key(QStringLiteral("e2")), t.key(QStringLiteral("f1")),
-                                                    *t.w.tree_panel().make_tree_key(t.w.tree_panel().tree_elems()->topLevelItem(0))}));
+                                                    *t.w.tree_panel()._make_tree_key(t.w.tree_panel().tree_elems()->topLevelItem(0))}));
         QCOMPARE(anchor.selected.size(), 2);
         QVERIFY(anchor.selected.contains(t.key(QStringLiteral("e3"))));
     }

@@ -109,7 +109,7 @@ void TestQuickSearch::clearing_gives_back_the_expansion_from_before() {
 
     // An empty text while idle shows everything and changes no expansion.
     t.row("AB12-f1")->setHidden(true);
-    t.w.tree_panel().apply_search_text(QString());
+    t.w.tree_panel().on_search_text_changed(QString());
     QCOMPARE(t.shown(), before);
 }
 

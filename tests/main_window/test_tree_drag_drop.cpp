@@ -90,7 +90,7 @@ struct Window {
         QList<QTreeWidgetItem*> out;
         for (const QString& n : names)
             out.append(row(n));
-        return w.tree_panel().ordered_tree_selection(out);
+        return w.tree_panel()._ordered_tree_selection(out);
     }
     void select(const QStringList& names) const {
         w.tree_panel().tree_elems()->clearSelection();

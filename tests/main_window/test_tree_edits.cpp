@@ -300,7 +300,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     t.library_row()->setExpanded(true);
 
     ShownDialogs dialogs;
-    answer_modals([&] { t.w.tree_panel()._delete_tree_items(t.w.tree_panel().ordered_tree_selection({t.row("e1"), t.row("e3"), t.row("f1")})); },
+    answer_modals([&] { t.w.tree_panel()._delete_tree_items(t.w.tree_panel()._ordered_tree_selection({t.row("e1"), t.row("e3"), t.row("f1")})); },
                   {A::press(QMessageBox::Yes)});
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen[0].title, QStringLiteral("В процессе"));
