@@ -164,7 +164,7 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
     try {
         PropsPasteApplier applier;
         for (const PropsPasteTarget& target : plan.plan)
-            applier.apply(*ensure_properties_node(target.element), target.operations);
+            applier.apply(*_ensure_properties_node(target.element), target.operations);
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
         _abandon_parameter_edit(edit, e);

@@ -89,7 +89,7 @@ void PropertiesPanel::add_property() {
                        QStringLiteral("».\n\nСуществующая запись будет перенесена под новое имя, заполненное "
                                       "значение сохранится, совместимые дубли будут удалены. Продолжить?")))
         return;
-    _apply_property_assignment_plan(existing ? existing : ensure_properties_node(elem), *plan);
+    _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
     _commit_parameter_edit(edit);
     _services.refresh_properties();
 }
@@ -137,7 +137,7 @@ void PropertiesPanel::edit_property() {
                        QStringLiteral("».\n\nЗаполненное значение будет перенесено в целевую запись, а повторный "
                                       "параметр удалён. Продолжить?")))
         return;
-    _apply_property_assignment_plan(existing ? existing : ensure_properties_node(elem), *plan);
+    _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
     _commit_parameter_edit(edit);
     _services.refresh_properties();
 }

@@ -29,7 +29,7 @@ QString computed_caption_of(const xml::ElementPtr& element) {
     return element->attr(u"Caption").value_or(QStringLiteral("Без названия"));
 }
 
-xml::ElementPtr ensure_properties_node(const xml::ElementPtr& element) {
+xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& element) {
     if (xml::ElementPtr props = element->find(u"Properties"))
         return props;
     xml::ElementPtr props = element->sub(QStringLiteral("Properties"));
@@ -113,7 +113,7 @@ void ComputedParameterApplication::write_one(const xml::ElementPtr& element, boo
         return;
     }
 
-    const xml::ElementPtr props = ensure_properties_node(element);
+    const xml::ElementPtr props = _ensure_properties_node(element);
     const auto spec = _property_editor_spec(nullptr, info_.tag);
     QString text = _normalize_numeric_value(*result.text);
     if (strip(text).isEmpty() && spec && spec->kind() == u"combo")

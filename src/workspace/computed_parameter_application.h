@@ -74,6 +74,6 @@ QString computed_tag_conflict_question(const QString& tag, const QString& target
 QString computed_apply_report_text(const ComputedApplyReport& report);
 
 // The element's <Properties>, appended with aType="0" when it has none.
-xml::ElementPtr ensure_properties_node(const xml::ElementPtr& element);
+xml::ElementPtr _ensure_properties_node(const xml::ElementPtr& element);
 
 } // namespace kolmo

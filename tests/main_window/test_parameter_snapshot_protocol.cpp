@@ -79,15 +79,15 @@ private slots:
         const ElementPtr item = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         const ElementPtr first = item->find(u"Properties");
         item->sub(QStringLiteral("Properties"));
-        QCOMPARE(kolmo::ensure_properties_node(item), first);
+        QCOMPARE(kolmo::_ensure_properties_node(item), first);
 
         const ElementPtr bare = xml::Element::create(QStringLiteral("Item"));
         bare->sub(QStringLiteral("Content"));
-        const ElementPtr made = kolmo::ensure_properties_node(bare);
+        const ElementPtr made = kolmo::_ensure_properties_node(bare);
         QCOMPARE(bare->childCount(), 2);
         QCOMPARE(bare->child(1), made);
         QCOMPARE(serialize_xml_fragment(*made), QByteArray("<Properties aType=\"0\" />"));
-        QCOMPARE(kolmo::ensure_properties_node(bare), made);
+        QCOMPARE(kolmo::_ensure_properties_node(bare), made);
     }
 
     void one_edit_is_one_step_with_its_message() {
