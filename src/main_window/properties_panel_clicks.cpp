@@ -55,7 +55,8 @@ void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int colum
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
     // The panel refilled its rows from the change; the row tells what the click did.
-    _show_row_tooltip(prop, _property_tooltip_after_lock(prop, _property_editor_spec(prop)));
+    const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
+    _show_row_tooltip(prop, _property_tooltip_after_lock(prop, updated_spec));
     emit status_message(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
