@@ -111,6 +111,7 @@ void PropertiesPanel::_connect_controls() {
         run_guarded(_box_parent(), [&] { _on_property_type_clicked(item, column); });
         run_guarded(_box_parent(), [&] { _on_property_value_clicked(item, column); });
     });
+    connect(_tree_props, &QTreeWidget::itemSelectionChanged, this, &PropertiesPanel::on_prop_selected);
     connect(_tree_props, &QTreeWidget::customContextMenuRequested, this,
             guarded(&PropertiesPanel::_on_props_context_menu));
     for (QLineEdit* filter : {_param_filter_le, _value_filter_le})
@@ -122,6 +123,8 @@ void PropertiesPanel::_connect_controls() {
     connect(_btn_paste_props, &QPushButton::clicked, this,
             [this] { run_guarded(_box_parent(), [this] { _paste_props_to_current(); }); });
 }
+
+void PropertiesPanel::on_prop_selected() {}
 
 QWidget* PropertiesPanel::_box_parent() const { return _services.dialog_parent(); }
 

@@ -77,6 +77,8 @@ public:
     void _on_krvt_type_changed(int index);
     // Rows whose name and value hold the filter texts stay shown, with their group rows.
     void on_prop_filter_changed();
+    // Choosing a parameter row changes nothing by itself: the edits read the current row when run.
+    void on_prop_selected();
     void _configure_property_tag_type(const xml::ElementPtr& prop);
 
     // Parameter clipboard: a parameter or a group copied from the context menu, pasted without
