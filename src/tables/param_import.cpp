@@ -140,11 +140,14 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
                        const GuidLookup& guid_to_element, ProgressSink* progress) {
     ImportPlan plan;
     const qsizetype n = table.rows.size();
+    // The planning's progress step; its cancel ends the whole import.
+    const auto _tick = [&](qsizetype step, const QString& label) {
+        check(progress, step, n, label, OPERATION_CANCELLED_TEXT);
+    };
     if (delete_missing) {
         const QStringList guids = sorted_codepoints(analysis.csv_guids);
         for (qsizetype i = 0; i < guids.size(); ++i) {
-            check(progress, std::min(i + 1, n), n, QStringLiteral("Анализ отсутствующих параметров…"),
-                  OPERATION_CANCELLED_TEXT);
+            _tick(std::min(i + 1, n), QStringLiteral("Анализ отсутствующих параметров…"));
             const xml::ElementPtr elem = guid_to_element.value(guids[i]);
             const xml::ElementPtr props = elem ? elem->find(u"Properties") : nullptr;
             if (!props)
@@ -171,7 +174,7 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
         report_keys << _mk_param_key_for_report(h.group, h.param, h.tag);
     }
     for (qsizetype i = 0; i < n; ++i) {
-        check(progress, i + 1, n, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n), OPERATION_CANCELLED_TEXT);
+        _tick(i + 1, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n));
         const QStringList& row = table.rows[i];
         if (row.isEmpty())
             continue;
