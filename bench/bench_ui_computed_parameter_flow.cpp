@@ -37,7 +37,7 @@ XMLParamEditor& loaded_window(int elements = 20000) {
         o.model_bytes = elements > 60000 ? 0 : 16;
         w = &shown_window_with_library(QStringLiteral("computed_%1.libx").arg(elements), o);
         w->workspace().set_filter({w->workspace().all_items()});
-        w->filtered_panel().update_filtered_tree();
+        w->filtered_group().update_filtered_tree();
     }
     return *w;
 }

@@ -32,7 +32,7 @@ XMLParamEditor& loaded_window() {
         o.model_bytes = 16;
         XMLParamEditor& win = shown_window_with_library(QStringLiteral("filtered.libx"), o);
         win.workspace().set_filter({win.workspace().all_items()});
-        win.filtered_panel().update_filtered_tree();
+        win.filtered_group().update_filtered_tree();
         return win;
     }();
     return w;
@@ -40,7 +40,7 @@ XMLParamEditor& loaded_window() {
 
 void BM_MenuWithEveryRowSelected(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
-    w.filtered_panel().filtered_tree->selectAll();
+    w.filtered_group().filtered_tree->selectAll();
     qsizetype entries = 0;
     w.set_filtered_tree_context_menu_exec([&](QMenu& menu, const QPoint&) -> QAction* {
         entries = menu.actions().size();
@@ -49,7 +49,7 @@ void BM_MenuWithEveryRowSelected(benchmark::State& state) {
     for (auto _ : state)
         w._on_filtered_tree_context_menu(QPoint(5, 5));
     w.set_filtered_tree_context_menu_exec(nullptr);
-    state.counters["selected"] = double(w.filtered_panel().filtered_tree->selectedItems().size());
+    state.counters["selected"] = double(w.filtered_group().filtered_tree->selectedItems().size());
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_MenuWithEveryRowSelected)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -58,12 +58,12 @@ void BM_SelectAll(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     for (auto _ : state) {
         state.PauseTiming();
-        w.filtered_panel().filtered_tree->clearSelection();
+        w.filtered_group().filtered_tree->clearSelection();
         state.ResumeTiming();
-        w.filtered_panel()._select_all_filtered_elements();
+        w.filtered_group()._select_all_filtered_elements();
         QApplication::processEvents();
     }
-    state.counters["selected"] = double(w.filtered_panel().filtered_tree->selectedItems().size());
+    state.counters["selected"] = double(w.filtered_group().filtered_tree->selectedItems().size());
 }
 BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -77,9 +77,9 @@ void follow_rows(benchmark::State& state, bool collapsed) {
         state.PauseTiming();
         if (collapsed)
             w.tree_panel().tree_elems()->collapseAll();
-        QTreeWidgetItem* item = w.filtered_panel().filtered_tree->topLevelItem((row += 997) % w.filtered_panel().filtered_tree->topLevelItemCount());
+        QTreeWidgetItem* item = w.filtered_group().filtered_tree->topLevelItem((row += 997) % w.filtered_group().filtered_tree->topLevelItemCount());
         state.ResumeTiming();
-        w.filtered_panel().filtered_tree->setCurrentItem(item);   // one selected row: the tree follows it
+        w.filtered_group().filtered_tree->setCurrentItem(item);   // one selected row: the tree follows it
         QApplication::processEvents();
     }
 }
@@ -93,7 +93,7 @@ void BM_KrvtTypeForAllFiltered(benchmark::State& state) {
     const QString title =
         w.workspace().sources().first()->stg_context->find(u"types")->findAll(u"Item").value(2)->get(u"title");
     for (auto _ : state)
-        answered_at_once([&] { w.filtered_panel()._assign_krvt_type_to_filtered(); }, title);
+        answered_at_once([&] { w.filtered_group()._assign_krvt_type_to_filtered(); }, title);
     state.counters["elements"] = double(w.workspace().filtered_elements().size());
 }
 BENCHMARK(BM_KrvtTypeForAllFiltered)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -101,7 +101,7 @@ public:
 
     // The panels and the widgets other parts of the window (and tests) address by name.
     ElementTreePanel& tree_panel() const { return *_tree_panel; }
-    FilteredElementsPanel& filtered_panel() const { return *_filtered_panel; }
+    FilteredElementsPanel& filtered_group() const { return *_filtered_panel; }
     ModelViewerWidget* model_viewer() const;
     QSplitter* main_splitter() const { return _main_splitter; }
 

@@ -81,7 +81,7 @@ struct Window {
     }
     void filter_all() {
         win.workspace().set_filter({win.workspace().all_items()});
-        win.filtered_panel().update_filtered_tree();
+        win.filtered_group().update_filtered_tree();
     }
     ElementPtr item(const QString& guid) const { return win.workspace().guid_to_element().value(guid); }
     ComputedParameterDialog* open() {
@@ -353,7 +353,7 @@ private slots:
         const int row = 2; // p3
         emit d->widgets().results_table->cellDoubleClicked(row, 3);
         QCOMPARE(w.win.tree_panel().tree_elems()->currentItem(), w.win.tree_panel().guid_to_itemwidget().value(QStringLiteral("p3")));
-        QCOMPARE(w.win.filtered_panel().filtered_tree->currentItem()->text(1), QStringLiteral("p3"));
+        QCOMPARE(w.win.filtered_group().filtered_tree->currentItem()->text(1), QStringLiteral("p3"));
         QCOMPARE(w.win.statusBar()->currentMessage(),
                  QStringLiteral("Проблемный элемент выделен в дереве и списке отфильтрованных"));
     }

@@ -82,13 +82,13 @@ class FilteredPanelToolsTest : public QObject {
 
     void filter(const QList<xml::ElementPtr>& elements) {
         win->workspace().set_filter({elements});
-        win->filtered_panel().update_filtered_tree();
+        win->filtered_group().update_filtered_tree();
     }
 
     void select_rows(const QList<int>& rows) {
-        win->filtered_panel().filtered_tree->clearSelection();
+        win->filtered_group().filtered_tree->clearSelection();
         for (int r : rows)
-            win->filtered_panel().filtered_tree->topLevelItem(r)->setSelected(true);
+            win->filtered_group().filtered_tree->topLevelItem(r)->setSelected(true);
     }
 
     // Opens the real menu; returns its captions, choosing the named entry when given.
@@ -119,10 +119,10 @@ private slots:
         QVERIFY(tree_row("q-1")->parent()->isExpanded());
         QVERIFY(win->properties_panel().tree_props()->topLevelItemCount() > 0);   // its properties are shown
         // Extending to two rows, or selecting all, leaves the tree as it is.
-        win->filtered_panel().filtered_tree->topLevelItem(2)->setSelected(true);
+        win->filtered_group().filtered_tree->topLevelItem(2)->setSelected(true);
         QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
-        win->filtered_panel()._select_all_filtered_elements();
-        QCOMPARE(win->filtered_panel().filtered_tree->selectedItems().size(), 3);
+        win->filtered_group()._select_all_filtered_elements();
+        QCOMPARE(win->filtered_group().filtered_tree->selectedItems().size(), 3);
         QCOMPARE(win->tree_panel().tree_elems()->currentItem(), tree_row("q-1"));
         // Back to one row: the tree follows again.
         select_rows({0});
@@ -202,7 +202,7 @@ private slots:
         filter({elem("p-1"), elem("q-2"), elem("r-1")});
         select_rows({});
         open_menu(QStringLiteral("Выбрать все"));
-        QCOMPARE(win->filtered_panel().filtered_tree->selectedItems().size(), 3);
+        QCOMPARE(win->filtered_group().filtered_tree->selectedItems().size(), 3);
         select_rows({2, 0});
         QList<SeenBox> boxes;
         {
@@ -217,7 +217,7 @@ private slots:
         for (const ClipboardEntry& e : win->_copy_buffer()->entries)
             copied << e.xml_element->get(u"Guid");
         QStringList in_selection_order;
-        for (QTreeWidgetItem* r : win->filtered_panel().filtered_tree->selectedItems())
+        for (QTreeWidgetItem* r : win->filtered_group().filtered_tree->selectedItems())
             in_selection_order << r->text(1);
         QCOMPARE(copied, in_selection_order);
         // A menu closed without a choice changes nothing.
@@ -248,7 +248,7 @@ private slots:
         const xml::ElementPtr loose = xml::Element::create(QStringLiteral("Item"));
         filter({elem("p-1"), elem("q-1"), loose, elem("r-1"), elem("p-2"), elem("q-2")});
         win->tree_panel().tree_elems()->setCurrentItem(tree_row("p-1"));
-        const QList<SeenModal> seen = answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); },
+        const QList<SeenModal> seen = answer_modals([&] { win->filtered_group()._assign_krvt_type_to_filtered(); },
                                                     {ScriptedAnswer::typed(QStringLiteral("X"))});
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0].title, QStringLiteral("Назначить тип KRVT"));
@@ -271,7 +271,7 @@ private slots:
         load();
         filter({elem("p-1"), elem("q-1")});
         const QList<SeenModal> seen =
-            answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::cancel()});
+            answer_modals([&] { win->filtered_group()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::cancel()});
         QCOMPARE(seen.size(), 1);
         QCOMPARE(elem("p-1")->get(u"Type"), QStringLiteral("0"));
         QCOMPARE(elem("q-1")->get(u"Type"), QStringLiteral("0"));
@@ -295,7 +295,7 @@ private slots:
             filter({xml::Element::create(QStringLiteral("Item")), nullptr});
         else if (case_ == 2)
             filter({elem("p-1")});
-        const QList<SeenBox> boxes = answer_boxes([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); });
+        const QList<SeenBox> boxes = answer_boxes([&] { win->filtered_group()._assign_krvt_type_to_filtered(); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, title);
         QCOMPARE(boxes[0].text, text);

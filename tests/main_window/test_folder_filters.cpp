@@ -110,11 +110,11 @@ private slots:
         }
         QCOMPARE(guids(win->workspace().filtered_elements()), found);
         QVERIFY(!win->workspace().last_filter_conditions());
-        QCOMPARE(win->filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), found.size());
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(0)->text(1), found.first());
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
-        QCOMPARE(tree_row_element(win->filtered_panel().filtered_tree->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
+        QCOMPARE(win->filtered_group().title(), QStringLiteral("Отфильтрованные элементы (%1)").arg(found.size()));
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItemCount(), found.size());
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItem(0)->text(1), found.first());
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItem(0)->text(2), win->workspace().guid_to_path(found.first()));
+        QCOMPARE(tree_row_element(win->filtered_group().filtered_tree->topLevelItem(0)), win->workspace().guid_to_element().value(found.first()));
     }
 
     void selection_filter() {

@@ -366,7 +366,7 @@ private slots:
         QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
         QVERIFY(win->workspace().undo_manager().journal().isEmpty());
         QVERIFY(win->workspace().filtered_elements().isEmpty());
-        QCOMPARE(win->filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(win->filtered_group().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QVERIFY(!win->workspace().guid_to_element().isEmpty());
         QVERIFY(win->menu_actions().add_library->isEnabled());
     }

@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(left->orientation(), Qt::Vertical);
         QCOMPARE(left->count(), 2);
         QCOMPARE(qobject_cast<QGroupBox*>(left->widget(0))->title(), QStringLiteral("Элементы"));
-        QCOMPARE(left->widget(1), &win.filtered_panel());
-        QCOMPARE(win.filtered_panel().title(), QStringLiteral("Отфильтрованные элементы (0)"));
+        QCOMPARE(left->widget(1), &win.filtered_group());
+        QCOMPARE(win.filtered_group().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QCOMPARE(qobject_cast<QGroupBox*>(main_splitter->widget(1))->title(), QStringLiteral("Свойства выбранного элемента"));
         QCOMPARE(main_splitter->widget(2), win.model_group());
         QCOMPARE(win.model_group()->title(), QStringLiteral("Предпросмотр модели"));
@@ -362,18 +362,18 @@ private slots:
 
     void filtered_elements_panel() {
         XMLParamEditor win;
-        QTreeWidget* list = win.filtered_panel().filtered_tree;
-        QCOMPARE(list->parentWidget(), &win.filtered_panel());
+        QTreeWidget* list = win.filtered_group().filtered_tree;
+        QCOMPARE(list->parentWidget(), &win.filtered_group());
         QCOMPARE(header_labels(list), QStringList({QStringLiteral("Наименование"), QStringLiteral("GUID"), QStringLiteral("Путь")}));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
         QVERIFY(list->header()->stretchLastSection());
         QVERIFY(!list->isSortingEnabled());
 
-        const QList<QToolBar*> bars = direct_children<QToolBar>(&win.filtered_panel());
+        const QList<QToolBar*> bars = direct_children<QToolBar>(&win.filtered_group());
         QCOMPARE(bars.size(), 1);
         QToolBar* bar = bars.first();
-        QCOMPARE(win.filtered_panel().layout()->itemAt(1)->widget(), bar);
+        QCOMPARE(win.filtered_group().layout()->itemAt(1)->widget(), bar);
         QCOMPARE(bar->iconSize(), QSize(16, 16));
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QStringList contents;

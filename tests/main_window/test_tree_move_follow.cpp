@@ -93,7 +93,7 @@ struct Window {
         for (const QString& g : filtered)
             elements.append(elem(g));
         w.workspace().set_filter({elements});
-        w.filtered_panel().update_filtered_tree();
+        w.filtered_group().update_filtered_tree();
     }
 
     // The step as the undo keys take it: moving the row.
@@ -127,9 +127,9 @@ struct Window {
                             r->isHidden() ? QStringLiteral(" hidden") : QString(),
                             r == current ? QStringLiteral(" current") : QString());
         });
-        out << w.filtered_panel().title();
-        for (int i = 0; i < w.filtered_panel().filtered_tree->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* r = w.filtered_panel().filtered_tree->topLevelItem(i);
+        out << w.filtered_group().title();
+        for (int i = 0; i < w.filtered_group().filtered_tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* r = w.filtered_group().filtered_tree->topLevelItem(i);
             out << QStringLiteral("filtered: %1 | %2 | %3").arg(r->text(0), r->text(1), r->text(2));
         }
         QStringList items;

@@ -322,7 +322,7 @@ private slots:
         _apply_ui_theme(*qApp, QStringLiteral("dark"));
         std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("columns.xml"), fixture_items());
         QVERIFY(win);
-        win->filtered_panel().update_filtered_tree();
+        win->filtered_group().update_filtered_tree();
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         struct Measured : QTreeView {
@@ -337,8 +337,8 @@ private slots:
             QVERIFY2(view->header()->stretchLastSection(), "the last column takes the rest");
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         };
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 2);
-        whole(win->filtered_panel().filtered_tree, 2);
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItemCount(), 2);
+        whole(win->filtered_group().filtered_tree, 2);
         bool seen = false;
         modal_from_menu("Правка", "Порядок параметров...")(*win, [&](QWidget* dialog) {
             auto* tree = dialog->findChild<QTreeWidget*>();

@@ -175,8 +175,8 @@ private slots:
         QVERIFY(win->workspace().last_filter_conditions());
         QCOMPARE(*win->workspace().last_filter_conditions(),
                  (QList<FilterCondition>{{"Прочее|Цвет", "equals", "белый", "", "base"}}));
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 3);
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItem(2)->text(1), in_order.last());
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItemCount(), 3);
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItem(2)->text(1), in_order.last());
 
         // No match: an empty list, still the active filter.
         QCOMPARE(run_filter({"Прочее|Цвет", "равно", "синий"}),
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(boxes_shown_by([&] { win->clear_filter(); }), QList<ShownBox>{});
         QVERIFY(win->workspace().filtered_elements().isEmpty());
         QVERIFY(!win->workspace().last_filter_conditions());
-        QCOMPARE(win->filtered_panel().filtered_tree->topLevelItemCount(), 0);
+        QCOMPARE(win->filtered_group().filtered_tree->topLevelItemCount(), 0);
         stack = {win->tree_panel().tree_elems()->topLevelItem(0)};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
