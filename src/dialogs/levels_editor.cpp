@@ -32,17 +32,17 @@ LevelsEditor::LevelsEditor(QList<LevelChoice> choices, LevelsEditorLook look, QW
                                            "Например: Материал → SDR создаст: [Материал]/[SDR]/элементы"));
     help->setStyleSheet(QStringLiteral("color: #999; font-style: italic; font-size: 11px;"));
     layout->addWidget(help);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setMinimumHeight(look_.scroll_min_height);
-    scroll_->setMaximumHeight(look_.scroll_max_height);
-    area_ = new QWidget;
-    area_layout_ = new QVBoxLayout(area_);
-    area_layout_->setContentsMargins(0, 0, 0, 0);
-    area_layout_->setSpacing(4);
-    area_layout_->addStretch();
-    scroll_->setWidget(area_);
-    layout->addWidget(scroll_);
+    levels_scroll = new QScrollArea;
+    levels_scroll->setWidgetResizable(true);
+    levels_scroll->setMinimumHeight(look_.scroll_min_height);
+    levels_scroll->setMaximumHeight(look_.scroll_max_height);
+    levels_area = new QWidget;
+    levels_area_layout = new QVBoxLayout(levels_area);
+    levels_area_layout->setContentsMargins(0, 0, 0, 0);
+    levels_area_layout->setSpacing(4);
+    levels_area_layout->addStretch();
+    levels_scroll->setWidget(levels_area);
+    layout->addWidget(levels_scroll);
     auto* add_button = new QPushButton(QStringLiteral("+ Добавить уровень"));
     connect(add_button, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { add_level(); }); });
     layout->addWidget(add_button);
@@ -83,7 +83,7 @@ void LevelsEditor::add_level() {
             [this, row] { run_guarded(this, [&] { remove_level(row); }); });
     row_layout->addWidget(remove_button);
     row_layout->addStretch();
-    area_layout_->insertWidget(int(rows_.size()), row);
+    levels_area_layout->insertWidget(int(rows_.size()), row);
     rows_.append({row, combo, prefix_edit});
 }
 

@@ -53,7 +53,7 @@ public:
     QList<std::pair<QString, QString>> selected_levels(const TagReader& tag_of) const;
 
     // The widget inside the scroll area that holds the rows.
-    QWidget* area() const { return area_; }
+    QWidget* area() const { return levels_area; }
 
     static constexpr int RENUMBER_DELAY_MS = 50;
 
@@ -61,9 +61,9 @@ private:
     const QList<LevelChoice> choices_;
     const LevelsEditorLook look_;
     QList<LevelRow> rows_;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* area_ = nullptr;
-    QVBoxLayout* area_layout_ = nullptr;
+    QScrollArea* levels_scroll = nullptr;
+    QWidget* levels_area = nullptr;
+    QVBoxLayout* levels_area_layout = nullptr;
 };
 
 } // namespace kolmo
