@@ -56,8 +56,8 @@ void XMLParamEditor::_setup_menus() {
     load_folder_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     connect(load_folder_action, &QAction::triggered, this, [this] { load_folder(); });
     // Enabled while at least one library is loaded.
-    _menu_actions.add_library = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
-    connect(_menu_actions.add_library, &QAction::triggered, this, [this] { add_library(); });
+    _menu_actions.add_library_action = add_unavailable(file_menu, QStringLiteral("Добавить библиотеку..."), QStringLiteral("Ctrl+Shift+A"));
+    connect(_menu_actions.add_library_action, &QAction::triggered, this, [this] { add_library(); });
     file_menu->addSeparator();
     QAction* save_action = file_menu->addAction(QStringLiteral("Сохранить библиотеки"));
     save_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -73,9 +73,9 @@ void XMLParamEditor::_setup_menus() {
 
     // Undo and redo keys reach the window through its event filter, not as shortcuts.
     QMenu* edit_menu = menubar->addMenu(QStringLiteral("Правка"));
-    _menu_actions.undo_history = add_unavailable(edit_menu, QStringLiteral("Отменить"));
-    _menu_actions.redo_history = add_unavailable(edit_menu, QStringLiteral("Повторить"));
-    _menu_actions.show_history = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
+    _menu_actions.undo_history_action = add_unavailable(edit_menu, QStringLiteral("Отменить"));
+    _menu_actions.redo_history_action = add_unavailable(edit_menu, QStringLiteral("Повторить"));
+    _menu_actions.show_history_action = add_unavailable(edit_menu, QStringLiteral("История изменений…"));
     edit_menu->addSeparator();
     QAction* bulk_edit_action = edit_menu->addAction(QStringLiteral("Массовое редактирование..."));
     connect(bulk_edit_action, &QAction::triggered, this, [this] { show_bulk_edit(); });
@@ -90,22 +90,22 @@ void XMLParamEditor::_setup_menus() {
 
     QMenu* view_menu = menubar->addMenu(QStringLiteral("Вид"));
     QMenu* appearance_menu = view_menu->addMenu(QStringLiteral("Оформление"));
-    _menu_actions.toggle_model = appearance_menu->addAction(QStringLiteral("Показывать окно 3D"));
-    _menu_actions.toggle_model->setCheckable(true);
-    _menu_actions.toggle_model->setChecked(_app_settings()->value(SHOW_3D_PANEL_KEY, true).toBool());
-    connect(_menu_actions.toggle_model, &QAction::triggered, this, &XMLParamEditor::_toggle_model_panel);
+    _menu_actions.toggle_model_action = appearance_menu->addAction(QStringLiteral("Показывать окно 3D"));
+    _menu_actions.toggle_model_action->setCheckable(true);
+    _menu_actions.toggle_model_action->setChecked(_app_settings()->value(SHOW_3D_PANEL_KEY, true).toBool());
+    connect(_menu_actions.toggle_model_action, &QAction::triggered, this, &XMLParamEditor::_toggle_model_panel);
 
     QMenu* theme_menu = appearance_menu->addMenu(QStringLiteral("Тема"));
     QActionGroup* theme_group = add_light_dark_choice(theme_menu, this, QStringLiteral("Светлая"), QStringLiteral("Тёмная"),
-                                                      _saved_ui_theme(), _menu_actions.light_theme, _menu_actions.dark_theme);
+                                                      _saved_ui_theme(), _menu_actions.light_theme_action, _menu_actions.dark_theme_action);
     connect(theme_group, &QActionGroup::triggered, this,
             [this](QAction* action) { _set_ui_theme(action->data().toString()); });
 
     QMenu* background_menu = appearance_menu->addMenu(QStringLiteral("Фон окна 3D"));
     QActionGroup* background_group =
         add_light_dark_choice(background_menu, this, QStringLiteral("Светлый фон"), QStringLiteral("Тёмный фон"),
-                              _saved_3d_background(), _menu_actions.light_viewer_background,
-                              _menu_actions.dark_viewer_background);
+                              _saved_3d_background(), _menu_actions.light_viewer_background_action,
+                              _menu_actions.dark_viewer_background_action);
     connect(background_group, &QActionGroup::triggered, this,
             [this](QAction* action) { _set_3d_background(action->data().toString()); });
 

@@ -70,12 +70,12 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 
 void XMLParamEditor::setup_undo_redo_shortcuts() {
     connect(_workspace.get(), &LibraryWorkspace::history_changed, this, [this] { _update_undo_redo_actions(); });
-    connect(_menu_actions.undo_history, &QAction::triggered, this, [this] { undo_action(); });
-    connect(_menu_actions.redo_history, &QAction::triggered, this, [this] { redo_action(); });
-    connect(_menu_actions.show_history, &QAction::triggered, this, [this] { show_change_history(); });
+    connect(_menu_actions.undo_history_action, &QAction::triggered, this, [this] { undo_action(); });
+    connect(_menu_actions.redo_history_action, &QAction::triggered, this, [this] { redo_action(); });
+    connect(_menu_actions.show_history_action, &QAction::triggered, this, [this] { show_change_history(); });
     // The keys come through the event filter, so neither action may claim them as a shortcut.
-    _menu_actions.undo_history->setShortcut(QKeySequence());
-    _menu_actions.redo_history->setShortcuts(QList<QKeySequence>());
+    _menu_actions.undo_history_action->setShortcut(QKeySequence());
+    _menu_actions.redo_history_action->setShortcuts(QList<QKeySequence>());
     _update_undo_redo_actions();
 }
 
@@ -127,24 +127,24 @@ bool XMLParamEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void XMLParamEditor::_update_undo_redo_actions() {
-    if (_menu_actions.undo_history) {
+    if (_menu_actions.undo_history_action) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().undo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        _menu_actions.undo_history->setEnabled(_workspace->undo_manager().can_undo());
-        _menu_actions.undo_history->setText(
+        _menu_actions.undo_history_action->setEnabled(_workspace->undo_manager().can_undo());
+        _menu_actions.undo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + description) +
             QStringLiteral("\tCtrl+Z"));
     }
-    if (_menu_actions.redo_history) {
+    if (_menu_actions.redo_history_action) {
         const QList<CommandPtr>& stack = _workspace->undo_manager().redo_stack();
         const QString description = stack.isEmpty() ? QString() : stack.last()->get_description();
-        _menu_actions.redo_history->setEnabled(_workspace->undo_manager().can_redo());
-        _menu_actions.redo_history->setText(
+        _menu_actions.redo_history_action->setEnabled(_workspace->undo_manager().can_redo());
+        _menu_actions.redo_history_action->setText(
             (description.isEmpty() ? QStringLiteral("Повторить") : QStringLiteral("Повторить: ") + description) +
             QStringLiteral("\tCtrl+Y / Ctrl+Shift+Z"));
     }
-    if (_menu_actions.show_history)
-        _menu_actions.show_history->setEnabled(!_workspace->undo_manager().journal().isEmpty() ||
+    if (_menu_actions.show_history_action)
+        _menu_actions.show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() ||
                                                _workspace->undo_manager().can_undo() || _workspace->undo_manager().can_redo());
     _update_parameter_edit_dialog_history_buttons();
 }

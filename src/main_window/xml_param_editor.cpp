@@ -30,7 +30,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
     _setup_menus();
     // Adding a library needs one loaded.
     connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
-            [this] { _menu_actions.add_library->setEnabled(!_workspace->sources().isEmpty()); });
+            [this] { _menu_actions.add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
 
     _tree_panel = new ElementTreePanel(*this);
     _connect_tree_context_menu();
@@ -73,7 +73,7 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
 
     _main_splitter = main_splitter;
     // The stored 3D-panel choice takes effect here; the action's handler runs only on a user's toggle.
-    _model_group->setVisible(_menu_actions.toggle_model->isChecked());
+    _model_group->setVisible(_menu_actions.toggle_model_action->isChecked());
 
     // Last: the filter sees every event of the application, so everything it may reach exists.
     if (QCoreApplication* app = QCoreApplication::instance())

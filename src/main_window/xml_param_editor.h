@@ -107,15 +107,15 @@ public:
 
     // Menu actions whose state changes after construction.
     struct MenuActions {
-        QAction* add_library = nullptr;
-        QAction* undo_history = nullptr;
-        QAction* redo_history = nullptr;
-        QAction* show_history = nullptr;
-        QAction* toggle_model = nullptr;
-        QAction* light_theme = nullptr;
-        QAction* dark_theme = nullptr;
-        QAction* light_viewer_background = nullptr;
-        QAction* dark_viewer_background = nullptr;
+        QAction* add_library_action = nullptr;
+        QAction* undo_history_action = nullptr;
+        QAction* redo_history_action = nullptr;
+        QAction* show_history_action = nullptr;
+        QAction* toggle_model_action = nullptr;
+        QAction* light_theme_action = nullptr;
+        QAction* dark_theme_action = nullptr;
+        QAction* light_viewer_background_action = nullptr;
+        QAction* dark_viewer_background_action = nullptr;
     };
     const MenuActions& menu_actions() const { return _menu_actions; }
 

@@ -304,10 +304,10 @@ private slots:
     void opened_from_the_edit_menu() {
         XMLParamEditor win;
         record_steps(win, 1);
-        QVERIFY(win.menu_actions().show_history->isEnabled());
+        QVERIFY(win.menu_actions().show_history_action->isEnabled());
         int rows = -1;
         QString title;
-        drive_modals([&] { win.menu_actions().show_history->trigger(); },
+        drive_modals([&] { win.menu_actions().show_history_action->trigger(); },
                      [&](QWidget* modal) {
                          auto* dlg = qobject_cast<ChangeHistoryDialog*>(modal);
                          if (!dlg)

@@ -368,7 +368,7 @@ private slots:
         QVERIFY(win->workspace().filtered_elements().isEmpty());
         QCOMPARE(win->filtered_group().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QVERIFY(!win->workspace().guid_to_element().isEmpty());
-        QVERIFY(win->menu_actions().add_library->isEnabled());
+        QVERIFY(win->menu_actions().add_library_action->isEnabled());
     }
 
     void disconnect_the_only_library() {
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(win->workspace().loaded_file_path().isEmpty());
         QCOMPARE(win->tree_panel().tree_elems()->topLevelItemCount(), 0);
         QVERIFY(win->workspace().all_items().isEmpty());
-        QVERIFY(!win->menu_actions().add_library->isEnabled());
+        QVERIFY(!win->menu_actions().add_library_action->isEnabled());
         QCOMPARE(read_file(path), on_disk);
     }
 };

@@ -164,7 +164,7 @@ void TestLibraryLoading::initTestCase() {
 
 void TestLibraryLoading::one_library_replaces_the_set() {
     XMLParamEditor w;
-    QVERIFY(!w.menu_actions().add_library->isEnabled());
+    QVERIFY(!w.menu_actions().add_library_action->isEnabled());
     const Run r = run([&] { w._load_xml_path(lib_a); });
     QVERIFY(r.boxes.isEmpty());
     QCOMPARE(r.progress.size(), 1);
@@ -184,7 +184,7 @@ void TestLibraryLoading::one_library_replaces_the_set() {
     QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
     QCOMPARE(w.workspace().all_items().size(), 6);
     QVERIFY(!w.workspace().params().item_props.isEmpty());
-    QVERIFY(w.menu_actions().add_library->isEnabled());
+    QVERIFY(w.menu_actions().add_library_action->isEnabled());
     // A save of the archive keeps its own comment and entry name.
     QVERIFY(w.workspace().archive_record(lib_a).zip_comment);
     QVERIFY(!w.workspace().archive_record(lib_a).original_xml_name.isEmpty());

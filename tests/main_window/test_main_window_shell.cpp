@@ -261,9 +261,9 @@ private slots:
         HAS_MODEL_VIEWER = true;   // a preview with its 3D view, as after a successful probe
         XMLParamEditor win;
         HAS_MODEL_VIEWER = false;
-        win.menu_actions().light_theme->trigger();
-        QVERIFY(win.menu_actions().light_theme->isChecked());
-        QVERIFY(!win.menu_actions().dark_theme->isChecked());
+        win.menu_actions().light_theme_action->trigger();
+        QVERIFY(win.menu_actions().light_theme_action->isChecked());
+        QVERIFY(!win.menu_actions().dark_theme_action->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("light"));
         QCOMPARE(win.model_viewer()->info_label()->styleSheet(), QStringLiteral("color: #666666;"));
@@ -271,19 +271,19 @@ private slots:
         QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("dark"));
         QVERIFY(!_app_settings()->contains(BACKGROUND_3D_KEY));
 
-        win.menu_actions().light_viewer_background->trigger();
+        win.menu_actions().light_viewer_background_action->trigger();
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("light"));
         QCOMPARE(qApp->property(VIEWER_BACKGROUND_PROPERTY).toString(), QStringLiteral("light"));
         QCOMPARE(win.model_viewer()->background_theme(), QStringLiteral("light"));
 
         // The entry already checked keeps its mark and is applied again.
         _app_settings()->remove(THEME_KEY);
-        win.menu_actions().light_theme->trigger();
-        QVERIFY(win.menu_actions().light_theme->isChecked());
+        win.menu_actions().light_theme_action->trigger();
+        QVERIFY(win.menu_actions().light_theme_action->isChecked());
         QCOMPARE(_app_settings()->value(THEME_KEY).toString(), QStringLiteral("light"));
 
-        win.menu_actions().dark_theme->trigger();
-        win.menu_actions().dark_viewer_background->trigger();
+        win.menu_actions().dark_theme_action->trigger();
+        win.menu_actions().dark_viewer_background_action->trigger();
         QCOMPARE(qApp->property(UI_THEME_PROPERTY).toString(), QStringLiteral("dark"));
         QCOMPARE(_app_settings()->value(BACKGROUND_3D_KEY).toString(), QStringLiteral("dark"));
     }
@@ -293,7 +293,7 @@ private slots:
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(win.menu_actions().toggle_model->isChecked());
+            QVERIFY(win.menu_actions().toggle_model_action->isChecked());
             QVERIFY(win.model_group()->isVisible());
         }
         write_settings("[appearance]\nshow_3d_panel=false\n");
@@ -301,20 +301,20 @@ private slots:
             XMLParamEditor win;
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
-            QVERIFY(!win.menu_actions().toggle_model->isChecked());
+            QVERIFY(!win.menu_actions().toggle_model_action->isChecked());
             QVERIFY(!win.model_group()->isVisible());
             QVERIFY(win.main_splitter()->widget(0)->isVisible());
             QVERIFY(win.main_splitter()->widget(1)->isVisible());
 
-            win.menu_actions().toggle_model->trigger();
+            win.menu_actions().toggle_model_action->trigger();
             QVERIFY(win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), true);
-            win.menu_actions().toggle_model->trigger();
+            win.menu_actions().toggle_model_action->trigger();
             QVERIFY(!win.model_group()->isVisible());
             QCOMPARE(_app_settings()->value(SHOW_3D_PANEL_KEY).toBool(), false);
         }
         XMLParamEditor restarted;
-        QVERIFY(!restarted.menu_actions().toggle_model->isChecked());
+        QVERIFY(!restarted.menu_actions().toggle_model_action->isChecked());
         QVERIFY(restarted.model_group()->isHidden());
     }
 

@@ -286,24 +286,24 @@ private slots:
         XMLParamEditor win;
         auto state = [&] {
             QStringList out;
-            for (QAction* a : {win.menu_actions().undo_history, win.menu_actions().redo_history, win.menu_actions().show_history})
+            for (QAction* a : {win.menu_actions().undo_history_action, win.menu_actions().redo_history_action, win.menu_actions().show_history_action})
                 out << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
             return out;
         };
-        QVERIFY(win.menu_actions().undo_history->shortcuts().isEmpty());
-        QVERIFY(win.menu_actions().redo_history->shortcuts().isEmpty());
+        QVERIFY(win.menu_actions().undo_history_action->shortcuts().isEmpty());
+        QVERIFY(win.menu_actions().redo_history_action->shortcuts().isEmpty());
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений… (off)"}));
         auto first = record(win, QStringLiteral("Изменение значения"));
         record(win, QStringLiteral("Переименование"));
         QCOMPARE(state(), QStringList({"Отменить: Переименование\tCtrl+Z", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений…"}));
-        win.menu_actions().undo_history->trigger();
-        win.menu_actions().undo_history->trigger();
+        win.menu_actions().undo_history_action->trigger();
+        win.menu_actions().undo_history_action->trigger();
         QCOMPARE(first->undos, 1);
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить: Изменение значения\tCtrl+Y / Ctrl+Shift+Z",
                                        "История изменений…"}));
-        win.menu_actions().redo_history->trigger();
+        win.menu_actions().redo_history_action->trigger();
         QCOMPARE(first->redos, 1);
         QCOMPARE(state(), QStringList({"Отменить: Изменение значения\tCtrl+Z",
                                        "Повторить: Переименование\tCtrl+Y / Ctrl+Shift+Z", "История изменений…"}));
