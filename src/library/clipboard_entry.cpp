@@ -126,7 +126,7 @@ ClipboardEntryBuilder::ClipboardEntryBuilder(const QList<SourceMetaPtr>& sources
 
 ClipboardEntryBuilder::~ClipboardEntryBuilder() = default;
 
-std::optional<ClipboardEntry> ClipboardEntryBuilder::build(const xml::ElementPtr& elem, const QString& item_type) {
+std::optional<ClipboardEntry> ClipboardEntryBuilder::_copy_single_item(const xml::ElementPtr& elem, const QString& item_type) {
     if (!elem)
         return std::nullopt;
     const QString caption = copy_caption(elem);

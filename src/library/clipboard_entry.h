@@ -71,7 +71,7 @@ public:
     ClipboardEntryBuilder& operator=(const ClipboardEntryBuilder&) = delete;
 
     // The entry of elem, or nothing when elem is null or its library cannot be identified.
-    std::optional<ClipboardEntry> build(const xml::ElementPtr& elem, const QString& item_type);
+    std::optional<ClipboardEntry> _copy_single_item(const xml::ElementPtr& elem, const QString& item_type);
 
 private:
     struct Archive;

@@ -27,12 +27,6 @@ struct XMLParamEditor::CopyRunShape {
     QString closing;
 };
 
-std::optional<ClipboardEntry> XMLParamEditor::_copy_single_item(const xml::ElementPtr& elem, const QString& item_type) {
-    ClipboardEntryBuilder builder(_workspace->sources(), _workspace->_xml_parent_by_id(),
-                                  _workspace->pending_libx_files());
-    return builder.build(elem, item_type);
-}
-
 // Shared by both commands. The builder lives for the whole run: each archive is opened and indexed
 // once. The window is modal, so the libraries do not change meanwhile.
 void XMLParamEditor::_run_copy(const QList<CopyInput>& inputs, const CopyRunShape& shape) {
@@ -47,7 +41,7 @@ void XMLParamEditor::_run_copy(const QList<CopyInput>& inputs, const CopyRunShap
             const CopyInput& input = inputs[i];
             if (!input.elem)
                 continue;
-            if (std::optional<ClipboardEntry> entry = builder.build(input.elem, input.kind)) {
+            if (std::optional<ClipboardEntry> entry = builder._copy_single_item(input.elem, input.kind)) {
                 if (merge.empty())
                     first_caption = copy_caption(input.elem);
                 merge.add(std::move(*entry));

@@ -232,7 +232,6 @@ public:
     const std::shared_ptr<const CopyBuffer>& _copy_buffer() const { return copy_buffer_; }
     void _copy_tree_items(const QList<QTreeWidgetItem*>& items);
     void _copy_filtered_elements(const QList<xml::ElementPtr>& elements);
-    std::optional<ClipboardEntry> _copy_single_item(const xml::ElementPtr& elem, const QString& item_type);
     // Called after each step of the copy progress window; tests read the window there.
     using CopyProgressObserver = std::function<void(const CopyProgressWindow&)>;
     void set_copy_progress_observer(CopyProgressObserver observer) { _copy_progress_observer = std::move(observer); }

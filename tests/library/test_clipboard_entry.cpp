@@ -101,7 +101,7 @@ class TestClipboardEntry : public QObject {
 
     std::optional<ClipboardEntry> build(LibraryWorkspace& ws, const QString& guid, const QString& kind = "item") {
         ClipboardEntryBuilder builder(ws.sources(), ws._xml_parent_by_id(), ws.pending_libx_files());
-        return builder.build(by_guid(ws, guid), kind);
+        return builder._copy_single_item(by_guid(ws, guid), kind);
     }
 
 private slots:
@@ -375,15 +375,15 @@ private slots:
         const Watchdog watchdog("copying an element with a hostile model");
         ClipboardEntryBuilder builder(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files());
         if (hostile_is_oversized(kind)) {
-            QVERIFY_THROWS_EXCEPTION(Error, builder.build(by_guid(*ws, "h"), "item"));
+            QVERIFY_THROWS_EXCEPTION(Error, builder._copy_single_item(by_guid(*ws, "h"), "item"));
             try {
-                builder.build(by_guid(*ws, "h"), "item");
+                builder._copy_single_item(by_guid(*ws, "h"), "item");
             } catch (const Error& e) {
                 QCOMPARE(e.message(), model_too_large_text(root + "/Content/h.3ds"));
             }
             return;
         }
-        const auto entry = builder.build(by_guid(*ws, "h"), "item");
+        const auto entry = builder._copy_single_item(by_guid(*ws, "h"), "item");
         QVERIFY(entry);
         QVERIFY(entry->content_files.isEmpty());
         QCOMPARE(entry->missing_content_files, QStringList{"h.3ds"});
@@ -404,7 +404,7 @@ private slots:
         StdoutCapture quiet;
         ClipboardEntryBuilder builder(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files());
         try {
-            builder.build(by_guid(*ws, "b"), "item");
+            builder._copy_single_item(by_guid(*ws, "b"), "item");
             QFAIL("the copy went on");
         } catch (const Error& e) {
             QCOMPARE(e.message(), model_too_large_text(libx + QStringLiteral("/Content/b.3ds")));
@@ -423,12 +423,12 @@ private slots:
         QVERIFY(ws);
         StdoutCapture quiet;
         ClipboardEntryBuilder at_the_bound(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files(), 11);
-        QVERIFY(at_the_bound.build(by_guid(*ws, "a"), "item"));
-        QVERIFY(at_the_bound.build(by_guid(*ws, "b"), "item"));
+        QVERIFY(at_the_bound._copy_single_item(by_guid(*ws, "a"), "item"));
+        QVERIFY(at_the_bound._copy_single_item(by_guid(*ws, "b"), "item"));
         ClipboardEntryBuilder past_it(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files(), 10);
-        QVERIFY(past_it.build(by_guid(*ws, "a"), "item"));
+        QVERIFY(past_it._copy_single_item(by_guid(*ws, "a"), "item"));
         try {
-            past_it.build(by_guid(*ws, "b"), "item");
+            past_it._copy_single_item(by_guid(*ws, "b"), "item");
             QFAIL("the copy went past its total");
         } catch (const Error& e) {
             QCOMPARE(e.message(), COPY_TOO_LARGE);
@@ -440,12 +440,12 @@ private slots:
         QVERIFY(ws);
         ClipboardEntryBuilder builder(ws->sources(), ws->_xml_parent_by_id(), ws->pending_libx_files());
         StdoutCapture out;
-        QVERIFY(!builder.build(nullptr, QStringLiteral("item")));
+        QVERIFY(!builder._copy_single_item(nullptr, QStringLiteral("item")));
         QVERIFY(out.lines().isEmpty());
         // Detached element: no library body above it.
         const xml::ElementPtr loose = xml::Element::create(QStringLiteral("Item"));
         loose->set(QStringLiteral("Caption"), QStringLiteral("Одинокий"));
-        QVERIFY(!builder.build(loose, QStringLiteral("item")));
+        QVERIFY(!builder._copy_single_item(loose, QStringLiteral("item")));
         // A Body that no loaded library owns.
         const xml::ElementPtr stray_body = xml::Element::create(QStringLiteral("Body"));
         const xml::ElementPtr stray = stray_body->sub(QStringLiteral("Item"));
