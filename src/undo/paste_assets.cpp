@@ -205,7 +205,7 @@ bool PasteElementsCommand::set_assets_present(bool present, PasteArchiveRead& ar
         return true;
     if (target_path_.isEmpty() || !assets_are_safe(archive))
         return false;
-    return target_is_libx_ ? rewrite_libx_assets(present, archive) : _set_disk_assets(present);
+    return target_is_libx_ ? _rewrite_libx_assets(present, archive) : _set_disk_assets(present);
 }
 
 } // namespace kolmo

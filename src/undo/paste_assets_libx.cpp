@@ -160,12 +160,7 @@ void _write_paste_assets_to_libx(const QString& target_path, const QList<PasteAs
                     [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, {}, true, fallback_comment); });
 }
 
-bool PasteElementsCommand::_rewrite_libx_assets(bool present) {
-    PasteArchiveRead archive(target_path_);
-    return rewrite_libx_assets(present, archive);
-}
-
-bool PasteElementsCommand::rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
+bool PasteElementsCommand::_rewrite_libx_assets(bool present, PasteArchiveRead& archive) {
     try {
         const QList<WantedAsset> wanted = wanted_assets(assets_);
         const QSet<QString>& existing = archive.key_set();

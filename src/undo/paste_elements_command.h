@@ -75,8 +75,6 @@ public:
     // Не удаляем и не перезаписываем файл, изменённый после вставки.
     // True when every asset is absent from the target or holds exactly its pasted bytes.
     bool _assets_are_safe() const;
-    // Rewrites the target archive with the assets left out (false) or added where missing (true).
-    bool _rewrite_libx_assets(bool present);
     // Writes or removes the assets in the folder library's Content folder, all or nothing.
     bool _set_disk_assets(bool present);
     // Brings every asset to the requested state under the safety rule.
@@ -109,7 +107,8 @@ private:
     QHash<QString, QByteArray> current_asset_data(PasteArchiveRead& archive) const;
     bool assets_are_safe(PasteArchiveRead& archive) const;
     bool set_assets_present(bool present, PasteArchiveRead& archive);
-    bool rewrite_libx_assets(bool present, PasteArchiveRead& archive);
+    // Rewrites that archive with the assets left out (false) or added where missing (true).
+    bool _rewrite_libx_assets(bool present, PasteArchiveRead& archive);
 
     bool released() const;
     bool undo_steps();
