@@ -120,7 +120,8 @@ public:
     void _toggle_bulk_instructions(bool visible);
 
     // ---- Overview
-    void populate_params_table();
+    // The overview's rows, built anew from rows read from the XML; the search text applies again.
+    void populate_params_table(QList<OverviewRow> rows);
     void on_params_search_text(const QString& text);
     void on_param_selection_changed();
     // The selected rows by full name and what they covered (their signature, worked out only when
@@ -214,7 +215,6 @@ private:
     void _build_mass_and_create_groups();
     void _assemble(QVBoxLayout* main_layout, QVBoxLayout* left_panel, QVBoxLayout* right_panel);
     void _clear_overview_rows();
-    void _show_overview_rows(QList<OverviewRow> rows);
     // After a change of the touched rows only: those rows are read again, the others kept (a full
     // refresh when the rows shown are no longer the last build's).
     void _refresh_touched_rows(const TouchedRows& touched);

@@ -75,11 +75,7 @@ void BulkEditDialog::_clear_overview_rows() {
     params_table->clear();
 }
 
-void BulkEditDialog::populate_params_table() {
-    _show_overview_rows(build_overview_rows(filtered_elements));
-}
-
-void BulkEditDialog::_show_overview_rows(QList<OverviewRow> rows) {
+void BulkEditDialog::populate_params_table(QList<OverviewRow> rows) {
     _clear_overview_rows();
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
@@ -238,7 +234,7 @@ void BulkEditDialog::_refresh_rows(const std::function<QList<OverviewRow>()>& ro
     const SelectionState state = _capture_params_table_selection();
     {
         SignalsOff off(params_table);
-        _show_overview_rows(rows());
+        populate_params_table(rows());
     }
     if (!_restore_params_table_selection(state))
         update_entries_panel({});
