@@ -112,7 +112,6 @@ public:
 private:
     void request_repaint();
     QString background_in_force() const;
-    void show_mesh(const MeshData& data, Shading shading, std::optional<Rgba4f> color);
 
     std::shared_ptr<MeshItem> _mesh_item;
     QString _last_path;
