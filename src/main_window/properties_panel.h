@@ -44,9 +44,6 @@ public:
     QLineEdit* value_filter_le() const { return _value_filter_le; }
     QComboBox* krvt_type_combo() const { return _krvt_type_combo; }
     QTreeWidget* tree_props() const { return _tree_props; }
-    QPushButton* btn_add() const { return _btn_add; }
-    QPushButton* btn_edit() const { return _btn_edit; }
-    QPushButton* btn_del() const { return _btn_del; }
     QPushButton* btn_paste_props() const { return _btn_paste_props; }
     // True while the panel refills krvt_type_combo.
     bool krvt_updating() const { return _krvt_updating; }
