@@ -243,12 +243,6 @@ bool GuidSet::adopt_other(const GuidTablePtr& table) {
     return false;
 }
 
-GuidSet GuidSet::of_ids(const GuidTablePtr& table, IdSet ids) {
-    GuidSet out(table);
-    out.ids_ = std::move(ids);
-    return out;
-}
-
 bool GuidSet::contains(const QString& guid) const {
     if (!table_ || ids_.isEmpty())
         return false;

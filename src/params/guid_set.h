@@ -149,12 +149,9 @@ public:
     bool adopt(const GuidTablePtr& table) { return table_ == table || adopt_other(table); }
     bool contains_id(int id) const { return ids_.contains(id); }
     bool insert_id(int id) { return ids_.insert(id); }
-    bool remove_id(int id) { return ids_.remove(id); }
     // Bulk changes by id: the list is sorted and made distinct first, then one pass over the set.
     void insert_ids(std::vector<int>& ids);
     void remove_ids(std::vector<int>& ids);
-    // A set of the same table with these ids (sorted, distinct).
-    static GuidSet of_ids(const GuidTablePtr& table, IdSet ids);
 
     bool operator==(const GuidSet& o) const;
     bool operator==(const QSet<QString>& texts) const;   // the same texts

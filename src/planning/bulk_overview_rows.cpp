@@ -685,12 +685,6 @@ QList<OverviewRow> build_overview_rows(const QList<xml::ElementPtr>& elements, c
     return colour_and_sort(std::move(rows));
 }
 
-void TouchedRows::add_properties(const QList<xml::ElementPtr>& props) {
-    for (const xml::ElementPtr& prop : props)
-        if (prop)
-            add_name(prop->get(u"Name"));
-}
-
 QSet<ParamRowKey> TouchedRows::keys() const {
     QSet<ParamRowKey> keys;
     for (const QString& name : names_)

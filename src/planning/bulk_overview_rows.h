@@ -179,8 +179,6 @@ class TouchedRows {
 public:
     // A row that may have changed in any way.
     void add_name(const QString& name) { names_.insert(name); }
-    // The Names the properties carry now.
-    void add_properties(const QList<xml::ElementPtr>& props);
     // A property about to be changed or removed (null: one to be created) and the attributes it is
     // to be given: its Name now and the Name it gets.
     void add_change(const xml::ElementPtr& prop, const QList<xml::Attribute>& writes = {});

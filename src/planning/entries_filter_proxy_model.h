@@ -23,10 +23,6 @@ public:
     void setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
                     const std::optional<QString>& value, bool value_exclude);
 
-    const QString& text_filter() const { return text_filter_; }
-    const std::optional<QString>& tag_value() const { return tag_value_; }
-    const std::optional<QString>& value_value() const { return value_value_; }
-
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
 

@@ -20,8 +20,6 @@ public:
     QString get_description() const override;
     void release_cache() override;
 
-    const QString& element_caption() const { return element_caption_; }
-
 private:
     bool _set(const QString& value);
 

@@ -25,7 +25,6 @@ public:
 
     const xml::ElementPtr& element() const { return element_; }
     const QString& element_type() const { return element_type_; }
-    const QString& element_caption() const { return element_caption_; }
 
 private:
     bool _move_to(const xml::ElementPtr& parent);
