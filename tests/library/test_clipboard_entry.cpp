@@ -452,7 +452,7 @@ private slots:
         XmlParentMap parents = ws->_xml_parent_by_id();
         parents.insert(stray->id(), stray_body);
         ClipboardEntryBuilder stray_builder(ws->sources(), parents, ws->pending_libx_files());
-        QVERIFY(!stray_builder.build(stray, QStringLiteral("item")));
+        QVERIFY(!stray_builder._copy_single_item(stray, QStringLiteral("item")));
         QCOMPARE(out.finish(), (QStringList{"[Copy] ОШИБКА: body не найден для 'Одинокий'",
                                             "[Copy] ОШИБКА: source_meta не найден для '(без имени)', body=Body"}));
     }

@@ -141,7 +141,7 @@ struct Libraries {
         for (const QString& guid : guids) {
             const ElementPtr elem = by_guid(source->body, guid);
             const bool folder = !elem->hasAttribute(u"Content") && !elem->hasAttribute(u"ModelFileName");
-            merge.add(*builder.build(elem, folder ? QStringLiteral("folder") : QStringLiteral("item")));
+            merge.add(*builder._copy_single_item(elem, folder ? QStringLiteral("folder") : QStringLiteral("item")));
         }
         return merge.take();
     }
