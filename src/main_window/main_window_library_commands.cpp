@@ -2,6 +2,7 @@
 #include "dialogs/plain_message_box.h"
 #include "main_window/xml_param_editor.h"
 #include "dialogs/guarded_slot.h"
+#include "dialogs/progress_dialog_sink.h"
 
 #include "app/error.h"
 #include "app/text.h"
@@ -26,12 +27,6 @@ namespace {
 QString library_display_name(const xml::ElementPtr& body, const QString& file_name) {
     const QString caption = _library_caption_from_body(body);
     return caption.isEmpty() ? file_name : caption + QStringLiteral(" (") + file_name + QLatin1Char(')');
-}
-
-void progress_stage(QProgressDialog& dialog, const QString& label, int value) {
-    dialog.setLabelText(label);
-    dialog.setValue(value);
-    QApplication::processEvents();
 }
 
 } // namespace
@@ -110,9 +105,8 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         progress->setLabelText(QStringLiteral("Сохранение: ") + file_name + QStringLiteral("… 0%"));
         QApplication::processEvents();
 
-        progress_stage(*progress,
-                       meta->is_libx ? QStringLiteral("Запись в библиотеку…") : QStringLiteral("Запись файла…"), 60);
-        const QStringList unwritten = _workspace->save_library(meta).unwritten_pending;
+        DialogProgressSink stages(*progress);
+        const QStringList unwritten = _workspace->save_library(meta, &stages).unwritten_pending;
         progress->setValue(100);
         progress->close();
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});

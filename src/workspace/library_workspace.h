@@ -55,6 +55,8 @@
 
 namespace kolmo {
 
+class ProgressSink;
+
 // The set of loaded libraries, swapped as a whole by a load and put back when a rebuild fails.
 struct LibrarySet {
     QList<SourceMetaPtr> sources;   // load order
@@ -217,7 +219,9 @@ public:
     // Writes one loaded library back to its own file (its archive rewritten around it, or its XML
     // file replaced) and takes what was written as its baseline; the marks as above. Throws when it
     // fails (a record without a body among the causes), the file and the record left as they were.
-    ArchiveRewriteReport save_library(const SourceMetaPtr& meta);
+    // `progress`, when given, is told each stage out of 100: "Сборка библиотеки…" at 30 before the
+    // document is built, "Запись в библиотеку…" (an archive) or "Запись файла…" at 60 before it is written.
+    ArchiveRewriteReport save_library(const SourceMetaPtr& meta, ProgressSink* progress = nullptr);
     // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
     // loaded library of that file, else of the most recently loaded library.
     OpenedArchiveRecord archive_record(const QString& libx_path) const;

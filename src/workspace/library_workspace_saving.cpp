@@ -1,6 +1,7 @@
 #include "workspace/library_workspace.h"
 
 #include "app/error.h"
+#include "app/progress_sink.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
@@ -12,14 +13,18 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
     return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state));
 }
 
-ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta) {
+ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, ProgressSink* progress) {
     if (!meta || !meta->body)
         throw Error(QStringLiteral("Не найден body"));
+    if (progress)
+        progress->step(30, 100, QStringLiteral("Сборка библиотеки…"));
     BodyBytes body_bytes;
     QByteArray bytes = _build_xml_bytes_for(meta->body, meta->stg_context, meta->xml_size, &body_bytes);
     const qsizetype written_size = bytes.size();
     // The new baseline is what was written, not a second writing of the body.
     const BodyBaseline baseline = _document_body_baseline(*meta->body, bytes, body_bytes);
+    if (progress)
+        progress->step(60, 100, meta->is_libx ? QStringLiteral("Запись в библиотеку…") : QStringLiteral("Запись файла…"));
     ArchiveRewriteReport report;
     if (meta->is_libx) {
         LibrarySaveState state = save_state();

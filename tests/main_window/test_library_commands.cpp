@@ -25,7 +25,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kolmo;
@@ -204,6 +206,46 @@ private slots:
         QCOMPARE(read_file(a), archive_before);
         QVERIFY(!_source_has_unsaved_changes(*win->workspace().sources()[1]));
         QVERIFY(_source_has_unsaved_changes(*win->workspace().sources()[0]));
+    }
+
+    // The progress dialog as the user sees it each time events run: opened, building the
+    // document, writing it by the library's kind, written; closed before the success box.
+    void single_save_shows_its_stages_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("write_label");
+        QTest::newRow("folder library") << "B.xml" << QStringLiteral("Запись файла…");
+        QTest::newRow("archive") << "B.libx" << QStringLiteral("Запись в библиотеку…");
+    }
+    void single_save_shows_its_stages() {
+        QFETCH(QString, file);
+        QFETCH(QString, write_label);
+        open({make("A.xml", 1), make(file, 2)});
+        // The save's own dialog, from the moment it exists (it shows on the first pass of events)
+        // until it closes.
+        const QList<QProgressDialog*> earlier = win->findChildren<QProgressDialog*>();
+        QStringList seen;
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QString now;
+            for (QProgressDialog* d : win->findChildren<QProgressDialog*>()) {
+                if (earlier.contains(d))
+                    continue;
+                shown = shown || d->isVisible();
+                now = shown && !d->isVisible()
+                          ? QStringLiteral("closed")
+                          : QStringLiteral("%1 %2 %3").arg(d->windowTitle(), d->labelText()).arg(d->value());
+            }
+            if (!now.isEmpty() && seen.value(seen.size() - 1) != now)
+                seen << now;
+        });
+        watch.start();
+        const auto boxes = answer_boxes([&] { win->_save_single_library(library_row(1)); });
+        watch.stop();
+        QCOMPARE(box_texts(boxes), QStringLiteral("Успешно: Библиотека сохранена:\n") + file);
+        QCOMPARE(seen, (QStringList{"В процессе Сохранение: " + file + "… 0% 0", "В процессе Сборка библиотеки… 30",
+                                    "В процессе " + write_label + " 60", "В процессе " + write_label + " 100", "closed"}));
     }
 
     void single_archive_save_takes_its_own_pending_files_only() {

@@ -1,6 +1,8 @@
 // The workspace's library set and its element index, over libraries read from disk.
 #include "app/error.h"
+#include "app/progress_sink.h"
 #include "library/xml_element_pool.h"
+#include "support/file_bytes.h"
 #include "support/item_builder.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
@@ -219,6 +221,45 @@ private slots:
         QCOMPARE(plain_reread.all_items().first()->get(u"Caption"), QStringLiteral("В файле"));
         // A record without its document is refused, not written.
         QVERIFY_THROWS_EXCEPTION(Error, ws.save_library(std::make_shared<SourceMeta>()));
+    }
+
+    // Saving one library tells its stages as it reaches them: the document is built after the
+    // first, the file written after the second, the write label chosen by the library's kind.
+    void save_library_tells_its_stages_data() {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("write_label");
+        QTest::newRow("folder library") << false << QStringLiteral("Запись файла…");
+        QTest::newRow("archive") << true << QStringLiteral("Запись в библиотеку…");
+    }
+    void save_library_tells_its_stages() {
+        QFETCH(bool, archive);
+        QFETCH(QString, write_label);
+        QString path = dir.filePath(archive ? "stages.libx" : "stages.xml");
+        if (archive) {
+            SyntheticLibraryOptions options;
+            options.elements = 3;
+            QVERIFY(write_synthetic_libx(path, options));
+        } else {
+            path = small("stages.xml");
+        }
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, path));
+        const QByteArray before = read_file(path);
+        struct Stages final : ProgressSink {
+            QString path;
+            QByteArray before;
+            QStringList seen;
+            void step(qsizetype done, qsizetype total, const QString& label) override {
+                const QString written = read_file(path) == before ? QString() : QStringLiteral(" (written)");
+                seen << QStringLiteral("%1/%2 %3%4").arg(done).arg(total).arg(label, written);
+            }
+            bool cancelled() override { return false; }
+        } stages;
+        stages.path = path;
+        stages.before = before;
+        ws.save_library(ws.sources().first(), &stages);
+        QCOMPARE(stages.seen, (QStringList{"30/100 Сборка библиотеки…", "60/100 " + write_label}));
+        QVERIFY(read_file(path) != before);
     }
 
     // After a replacement the libraries nobody else holds are freed on the release thread, done by
