@@ -18,20 +18,26 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show)
             return false;
+        // The window takes its own place first (a dialog centres itself over its parent on this
+        // event) and is fitted from there; fitted before, it would keep wherever it was made.
+        watched->event(event);
         auto* window = static_cast<QWidget*>(watched);
         QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         if (!screen)
-            return false;
+            return true;
         const QRect inner = window->geometry();
         const QRect outer = window->frameGeometry();
         const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                              outer.bottom() - inner.bottom());
         if (const std::optional<QRect> fitted = fitted_window_geometry(inner, frame, screen->availableGeometry())) {
+            // A fitted place is not one the program chose: a dialog shown again centres itself anew.
+            const bool placed = window->testAttribute(Qt::WA_Moved);
             window->setMinimumSize(window->minimumSize().boundedTo(fitted->size()));
             window->resize(fitted->size());
             window->move(fitted->topLeft() - QPoint(frame.left(), frame.top()));
+            window->setAttribute(Qt::WA_Moved, placed);
         }
-        return false;
+        return true;
     }
 };
 

@@ -14,8 +14,9 @@ namespace kolmo {
 // partly outside is moved in by the least; one larger than the area is cut to it, centred on it.
 std::optional<QRect> fitted_window_geometry(const QRect& inner, const QMargins& frame, const QRect& available);
 
-// Applies the above each time the window is shown, on the screen it opens on, so that no window
-// opens larger than the screen; a minimum size larger than the area gives way too.
+// Applies the above each time the window is shown, on the screen it opens on, once the window took
+// its own place (a dialog centred over its parent), so that no window opens larger than the screen;
+// a minimum size larger than the area gives way too.
 void fit_to_screen_on_show(QWidget* window);
 
 } // namespace kolmo

@@ -60,6 +60,23 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&small));
         QCOMPARE(small.size(), QSize(300, 200));
     }
+
+    // A dialog takes its own place before it is fitted: centred over the window that opened it,
+    // not where it was made.
+    void shown_dialog_opens_centred_over_its_parent() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget parent;
+        parent.setGeometry(QRect(area.topLeft() + QPoint(200, 150), QSize(800, 500)));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QDialog dialog(&parent);
+        dialog.resize(300, 200);
+        fit_to_screen_on_show(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint offset = dialog.frameGeometry().center() - parent.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QDebug::toString(dialog.frameGeometry())));
+    }
 };
 
 QTEST_MAIN(TestWindowFit)
