@@ -19,24 +19,18 @@ QPoint results_panel_position(const QRect& frame, const QSize& size, const std::
     return {x, y};
 }
 
-SidePlacement results_panel_placement(const QRect& frame, const QSize& size, int minimum_width,
-                                      const std::optional<QRect>& available) {
+SidePlacement results_panel_placement(const QRect& frame, const QSize& size, const std::optional<QRect>& available) {
     const QRect first(results_panel_position(frame, size, available), size);
     if (!available || !first.intersects(frame))
         return {first, std::nullopt};
     const QRect& a = *available;
+    // The pair as the position above lays it out: seven free columns between the two.
     const int gap = 8;
-    const int width = std::min(size.width(), a.width() - frame.width() - gap);
-    if (width < std::max(minimum_width, 1))
+    const int pair = frame.width() + gap - 1 + size.width();
+    if (pair > a.width())
         return {first, std::nullopt};
-    const QSize narrowed(width, size.height());
-    const int y = first.top();
-    if (frame.right() + gap + width <= a.right() + 1)
-        return {QRect(QPoint(frame.right() + gap, y), narrowed), std::nullopt};
-    if (frame.left() - gap - width >= a.left())
-        return {QRect(QPoint(frame.left() - gap - width, y), narrowed), std::nullopt};
-    const int dialog_x = a.left() + (a.width() - frame.width() - gap - width) / 2;
-    return {QRect(QPoint(dialog_x + frame.width() - 1 + gap, y), narrowed), QPoint(dialog_x, frame.top())};
+    const int dialog_x = a.left() + (a.width() - pair) / 2;
+    return {QRect(QPoint(dialog_x + frame.width() - 1 + gap, first.top()), size), QPoint(dialog_x, frame.top())};
 }
 
 } // namespace kolmo

@@ -13,17 +13,14 @@ namespace kolmo {
 // first position stands.
 QPoint results_panel_position(const QRect& frame, const QSize& size, const std::optional<QRect>& available);
 
-// Where the tool window goes so that it lies beside the dialog, not over it. Where the position
-// above covers no part of the dialog it stands, at the window's size. Otherwise the window is
-// narrowed to what the screen leaves beside the dialog (not below `minimum_width`) and put on the
-// side with room; when neither side has room the dialog moves along so that the two fit side by
-// side, centred on the screen. When even the narrowest window cannot stand beside the dialog,
-// the position above stands.
+// Where the tool window goes, at its own size, so that it lies beside the dialog where the screen
+// allows. Where the position above covers no part of the dialog it stands. Otherwise, when the
+// screen is wide enough for both side by side, the dialog moves along so that the two are centred
+// on it; when it is not, the position above stands and the window covers part of the dialog.
 struct SidePlacement {
-    QRect window;                     // inner geometry of the tool window
+    QRect window;                     // the tool window's place (its frame's top left, as move() takes it) and size
     std::optional<QPoint> dialog_at;  // the dialog's new frame position, when it moves
 };
-SidePlacement results_panel_placement(const QRect& frame, const QSize& size, int minimum_width,
-                                      const std::optional<QRect>& available);
+SidePlacement results_panel_placement(const QRect& frame, const QSize& size, const std::optional<QRect>& available);
 
 } // namespace kolmo

@@ -48,8 +48,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -191,7 +193,20 @@ ModelDialogServices model_services(XMLParamEditor& win) { return {&win, win.mode
 struct WindowRow {
     const char* name;
     Opener open;
+    bool fitted = false;   // fits itself to the screen when shown: opens centred over its parent all the same
 };
+
+// The computed-parameter dialog as the menu opens it, shown.
+QPointer<ComputedParameterDialog> open_computed_dialog(XMLParamEditor& win) {
+    QAction* action = menu_action(win.menuBar(), "Правка", "Вычисляемый параметр...");
+    if (!action)
+        return nullptr;
+    action->trigger();
+    QPointer<ComputedParameterDialog> dialog = win.findChild<ComputedParameterDialog*>();
+    if (dialog && !QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    return dialog;
+}
 
 QList<WindowRow> windows() {
     return {
@@ -202,45 +217,58 @@ QList<WindowRow> windows() {
              QCoreApplication::processEvents();
              check(&win);
          }},
-        {"расширенный фильтр", modal_from_menu("Поиск", "Расширенный фильтр...")},
-        {"массовое редактирование", modal_from_menu("Правка", "Массовое редактирование...")},
-        {"порядок параметров", modal_from_menu("Правка", "Порядок параметров...")},
-        {"раскладка по папкам", modal_from_menu("Правка", "Раскладка по папкам...")},
-        {"история изменений", modal([](XMLParamEditor& win) { win.show_change_history(); })},
-        {"добавление элементов", modal_from_menu("Загрузка", "Добавить элементы из CSV/XLSX...")},
+        {"расширенный фильтр", modal_from_menu("Поиск", "Расширенный фильтр..."), true},
+        {"массовое редактирование", modal_from_menu("Правка", "Массовое редактирование..."), true},
+        {"порядок параметров", modal_from_menu("Правка", "Порядок параметров..."), true},
+        {"раскладка по папкам", modal_from_menu("Правка", "Раскладка по папкам..."), true},
+        {"история изменений", modal([](XMLParamEditor& win) { win.show_change_history(); }), true},
+        {"добавление элементов", modal_from_menu("Загрузка", "Добавить элементы из CSV/XLSX..."), true},
         {"о программе", modal_from_menu("Справка", "О программе…")},
         {"сводка по параметрам", modal([](XMLParamEditor& win) {
              auto* panel = win.findChild<FilteredElementsPanel*>();
              QVERIFY(panel);
              panel->group_report_btn->click();
-         })},
+         }), true},
         {"вычисляемый параметр и его результаты", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
-             QAction* action = menu_action(win.menuBar(), "Правка", "Вычисляемый параметр...");
-             QVERIFY(action);
-             action->trigger();
-             QPointer<ComputedParameterDialog> dialog = win.findChild<ComputedParameterDialog*>();
+             QPointer<ComputedParameterDialog> dialog = open_computed_dialog(win);
              QVERIFY(dialog);
-             QVERIFY(QTest::qWaitForWindowExposed(dialog));
              check(dialog);
+             QWidget* results = dialog->widgets().results_panel;
              dialog->_set_results_visible(true);
-             QVERIFY(QTest::qWaitForWindowExposed(dialog->widgets().results_panel));
-             check(dialog->widgets().results_panel);
-             // Beside its dialog wherever the screen has room for both.
+             QVERIFY(QTest::qWaitForWindowExposed(results));
+             check(results);
+             // At its own size, beside its dialog wherever the screen has room for both.
+             QCOMPARE(results->size(), QSize(720, 620));
              const QRect area = dialog->screen()->availableGeometry();
-             if (area.width() >= dialog->frameGeometry().width() + 8 + dialog->widgets().results_panel->minimumWidth())
-                 QVERIFY2(!dialog->widgets().results_panel->frameGeometry().intersects(dialog->frameGeometry()),
-                          qPrintable(QDebug::toString(dialog->widgets().results_panel->frameGeometry()) +
+             if (area.width() >= dialog->frameGeometry().width() + 7 + results->width())
+                 QVERIFY2(!results->frameGeometry().intersects(dialog->frameGeometry()),
+                          qPrintable(QDebug::toString(results->frameGeometry()) +
                                      QDebug::toString(dialog->frameGeometry())));
+             dialog->close();
+         }, true},
+        // A run's summary reads whole in the results window at its own size.
+        {"сводка проверки формулы", [](XMLParamEditor& win, const std::function<void(QWidget*)>& check) {
+             QPointer<ComputedParameterDialog> dialog = open_computed_dialog(win);
+             QVERIFY(dialog);
+             // One element of two fails: the summary carries every count.
+             dialog->widgets().formula_edit->setPlainText(QStringLiteral("%ElementTag_SpWidth% * 2"));
+             QVERIFY(dialog->test_formula(true));
+             QWidget* results = dialog->widgets().results_panel;
+             QVERIFY(QTest::qWaitForWindowExposed(results));
+             const QString summary = dialog->widgets().results_summary_label->text();
+             QVERIFY2(summary.endsWith(QStringLiteral("· Ошибок: 1")), qPrintable(summary));
+             QCOMPARE(results->size(), QSize(720, 620));
+             check(results);
              dialog->close();
          }},
         {"исключения", made([](XMLParamEditor& win) {
              return std::make_unique<ExclusionsDialog>(
                  &win, ExclusionCandidates{{"Геометрические размеры"}, {"Длина по внешнему контуру"}, {"SpLengthOuter"}},
                  ReportExclusions{});
-         })},
+         }), true},
         {"правила добавления", made([](XMLParamEditor& win) {
              return std::make_unique<ImportRulesDialog>(&win, QList<tables::ImportedElementData>{});
-         })},
+         }), true},
         {"объединение параметров", made([](XMLParamEditor& win) {
              return std::make_unique<ParameterMergeDialog>(
                  &win, QList<MergeSource>{{"Геометрические размеры", "Длина по внешнему контуру", {}},
@@ -250,7 +278,8 @@ QList<WindowRow> windows() {
         {"новый параметр", made([](XMLParamEditor& win) {
              return std::make_unique<EditPropertyDialog>(&win, QStringList{"Геометрические размеры"});
          })},
-        {"тип тега", made([](XMLParamEditor& win) { return std::make_unique<KolmoTagDefinitionDialog>(&win, "SpWidth"); })},
+        {"тип тега", made([](XMLParamEditor& win) { return std::make_unique<KolmoTagDefinitionDialog>(&win, "SpWidth"); }),
+         true},
         {"цвет модели", made([](XMLParamEditor& win) {
              return std::make_unique<ModelColorDialog>(QStringLiteral("Шкаф-купе двухдверный"), &win);
          })},
@@ -314,6 +343,42 @@ private slots:
             }
         });
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // A dialog that fits itself to the screen takes its place first: centred over the window that
+    // opened it, moved into the screen by the least where it would pass an edge, never in a corner;
+    // one cut to the screen is centred on it.
+    void fitted_dialogs_open_centred_over_the_window_data() {
+        QTest::addColumn<int>("window");
+        const QList<WindowRow> all = windows();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].fitted)
+                QTest::newRow(all[i].name) << i;
+    }
+    void fitted_dialogs_open_centred_over_the_window() {
+        QFETCH(int, window);
+        _apply_ui_theme(*qApp, QStringLiteral("dark"));
+        std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("centred.xml"), fixture_items());
+        QVERIFY(win);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        bool seen = false;
+        windows()[window].open(*win, [&](QWidget* shown) {
+            if (std::exchange(seen, true))
+                return;   // the results window beside the computed dialog has a place of its own
+            QVERIFY(shown->parentWidget());
+            const QRect parent = shown->parentWidget()->window()->frameGeometry();
+            const QRect frame = shown->frameGeometry();
+            const QRect area = shown->screen()->availableGeometry();
+            const bool cut = frame.width() >= area.width() || frame.height() >= area.height();
+            QRect centred(QPoint(), frame.size());
+            centred.moveCenter(cut ? area.center() : parent.center());
+            const int x = std::max(area.left(), std::min(centred.left(), area.right() + 1 - frame.width()));
+            const int y = std::max(area.top(), std::min(centred.top(), area.bottom() + 1 - frame.height()));
+            const QString where = QDebug::toString(frame) + QStringLiteral(" over ") + QDebug::toString(parent);
+            QVERIFY2(std::abs(frame.left() - x) <= 2 && std::abs(frame.top() - y) <= 2, qPrintable(where));
+        });
+        QVERIFY(seen);
     }
 
     // Lists start with each column but the last as wide as its rows need: the filtered elements'

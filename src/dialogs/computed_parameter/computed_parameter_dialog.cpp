@@ -347,11 +347,9 @@ void ComputedParameterDialog::_set_results_visible(bool visible) {
         const QRect frame = frameGeometry();
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const SidePlacement place = results_panel_placement(
-            frame, results_panel->size(), results_panel->minimumWidth(),
-            screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+            frame, results_panel->size(), screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
         if (place.dialog_at)
             move(*place.dialog_at);
-        results_panel->resize(place.window.size());
         results_panel->move(place.window.topLeft());
         results_panel->show();
     }

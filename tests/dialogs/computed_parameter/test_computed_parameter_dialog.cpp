@@ -551,31 +551,56 @@ private slots:
         QCOMPARE(results_panel_position(frame, size, std::nullopt), QPoint(frame.right() + 8, frame.top()));
     }
 
-    // The window lies beside its dialog wherever the screen leaves it room, narrowed down to its
-    // minimum width, the dialog moving along when neither side has that room; a screen too
-    // narrow for both keeps the position above.
+    // The window keeps its size and lies beside its dialog wherever the screen leaves room for
+    // both, the dialog moving along when it must; a screen too narrow for both keeps the position
+    // above, the window over part of the dialog.
     void results_window_beside_the_dialog_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("window");
         QTest::addColumn<QPoint>("dialog_at");   // (-1, -1): the dialog stays
         const QPoint stays(-1, -1);
         QTest::newRow("room on the right") << QRect(100, 50, 600, 500) << QRect(707, 50, 720, 620) << stays;
-        QTest::newRow("narrowed on the right") << QRect(0, 50, 1000, 900) << QRect(1007, 50, 592, 620) << stays;
-        QTest::newRow("narrowed on the left") << QRect(600, 50, 1000, 900) << QRect(0, 50, 592, 620) << stays;
-        QTest::newRow("centred dialog moves aside") << QRect(300, 5, 1000, 990) << QRect(1007, 5, 592, 620) << QPoint(0, 5);
-        QTest::newRow("no room for the minimum") << QRect(200, 700, 1300, 300) << QRect(0, 380, 720, 620) << stays;
+        QTest::newRow("dialog moves aside") << QRect(400, 50, 800, 900) << QRect(843, 50, 720, 620) << QPoint(36, 50);
+        QTest::newRow("just room for both") << QRect(300, 50, 873, 900) << QRect(880, 50, 720, 620) << QPoint(0, 50);
+        QTest::newRow("one pixel short of room") << QRect(300, 50, 874, 900) << QRect(0, 50, 720, 620) << stays;
+        QTest::newRow("wide dialog covered") << QRect(0, 50, 1000, 900) << QRect(0, 50, 720, 620) << stays;
+        QTest::newRow("clamped up") << QRect(200, 700, 1300, 300) << QRect(0, 380, 720, 620) << stays;
     }
     void results_window_beside_the_dialog() {
         QFETCH(QRect, frame);
         QFETCH(QRect, window);
         QFETCH(QPoint, dialog_at);
         const QRect screen(0, 0, 1600, 1000);
-        const SidePlacement place = results_panel_placement(frame, QSize(720, 620), 520, screen);
+        const SidePlacement place = results_panel_placement(frame, QSize(720, 620), screen);
         QCOMPARE(place.window, window);
         QCOMPARE(place.dialog_at.value_or(QPoint(-1, -1)), dialog_at);
-        const QRect dialog = place.dialog_at ? QRect(*place.dialog_at, frame.size()) : frame;
         QVERIFY(screen.contains(place.window));
-        QCOMPARE(place.window.intersects(dialog), !place.dialog_at && frame.width() > 1000);
+        if (place.dialog_at) {
+            const QRect dialog(*place.dialog_at, frame.size());
+            QVERIFY(screen.contains(dialog));
+            QVERIFY(!place.window.intersects(dialog));
+        }
+        QCOMPARE(results_panel_placement(frame, QSize(720, 620), std::nullopt).window,
+                 QRect(frame.right() + 8, frame.top(), 720, 620));
+    }
+
+    // Placing the window never changes its size: its opening 720 × 620 beside a dialog too wide for
+    // both to stand side by side, and a size the user gave it.
+    void results_window_keeps_its_size() {
+        ComputedParameterDialog d(services, sample_elements());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QRect area = d.screen()->availableGeometry();
+        d.resize(area.width() - 670, 700);
+        d.move(area.left() + 300, area.top() + 50);
+        QWidget* results = d.widgets().results_panel;
+        d._set_results_visible(true);
+        QCOMPARE(results->size(), QSize(720, 620));
+        d._set_results_visible(false);
+        results->resize(600, 500);
+        d._set_results_visible(true);
+        QCOMPARE(results->size(), QSize(600, 500));
+        d.close();
     }
 
     void close_box_closes_both_windows() {
