@@ -83,6 +83,15 @@ QString _read_failure_cause(int code) {
     }
 }
 
+QString _not_a_file_reason(const QString& path) { return _not_a_file_reason(path, file_status(path)); }
+
+QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status) {
+    if (status && status->regular)
+        return QString();
+    return (status ? QStringLiteral("это не файл: ") : QStringLiteral("файл не найден: ")) +
+           QDir::toNativeSeparators(path);
+}
+
 namespace {
 
 // The call on f that just failed, told as "<head><cause> (<system text>)"; Qt's own kind of error

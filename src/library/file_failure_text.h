@@ -1,8 +1,11 @@
 #pragma once
 #include "library/file_errors.h"
+#include "library/file_platform.h"
 
 #include <QFileDevice>
 #include <QString>
+
+#include <optional>
 
 namespace kolmo {
 
@@ -14,6 +17,13 @@ QString _file_failure_cause(int code, const QString& folder);
 // The Russian cause of a failed open or read of a file, from the system's error number: "нет
 // доступа", "файл не найден", ….
 QString _read_failure_cause(int code);
+
+// Why the path cannot be read as a file: "файл не найден: <path>" when nothing is there (or its
+// status cannot be read), "это не файл: <path>" for a folder, FIFO, device or socket (a symbolic
+// link followed); empty for a regular file. Nothing is opened. The second form takes the status
+// the caller already read (file_status).
+QString _not_a_file_reason(const QString& path);
+QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status);
 
 // "Не удалось открыть файл <path>: <cause> (<system text>)" and "Не удалось прочитать файл …" for
 // the call on f that just failed.

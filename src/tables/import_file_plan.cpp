@@ -2,6 +2,7 @@
 
 #include "app/text.h"
 #include "library/console.h"
+#include "library/file_failure_text.h"
 #include "library/zip_reader.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@ bool usable_file_name(const QString& name) {
 QString file_to_copy_text(const FileToCopy& file) {
     if (file.stub)
         return QStringLiteral("(None, '%1', 'stub')").arg(file.name);
+    if (!file.left_out.isEmpty())
+        return QStringLiteral("(None, '%1', '%2')").arg(file.name, file.left_out);
     return QStringLiteral("('%1', '%2')").arg(file.source, file.name);
 }
 
@@ -167,11 +170,20 @@ ImportFilePlan plan_import(QList<ImportedElementData>& records, const QString& d
             console_line(QStringLiteral("[Import] Болванка для создания: ") + unique);
         }
         for (const auto& [doc_name, doc_source] : record.documents) {
-            if (!QFileInfo::exists(doc_source))
-                continue;
             const QString name = unique + u'/' + doc_name;
+            // Gone since the table was read: reported as the documents that were never there.
+            if (const QString why = _not_a_file_reason(doc_source); !why.isEmpty()) {
+                plan.files_to_copy.append({QString(), name, false, position, why});
+                console_line(QStringLiteral("[Import] Документ пропущен: ") + name + QStringLiteral(" — ") + why);
+                continue;
+            }
             plan.files_to_copy.append({doc_source, name, false, position});
             console_line(QStringLiteral("[Import] Документ для копирования: ") + name);
+        }
+        for (const auto& [doc_name, why] : record.documents_left_out) {
+            const QString name = unique + u'/' + doc_name;
+            plan.files_to_copy.append({QString(), name, false, position, why});
+            console_line(QStringLiteral("[Import] Документ пропущен: ") + name + QStringLiteral(" — ") + why);
         }
     }
     return plan;

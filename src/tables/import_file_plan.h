@@ -11,12 +11,14 @@ namespace kolmo::tables {
 
 // One file an import brings into the library: a file copied from `source`, or a stub model
 // (`stub`, no source). `name` is relative to the library's Content folder: the model file name, or
-// "<model>/<document>".
+// "<model>/<document>". A document the table names that is no file is an entry too, with no source
+// and why it is `left_out`: the transfer only reports it.
 struct FileToCopy {
     QString source;
     QString name;
     bool stub = false;
     qsizetype record = -1;   // position of its record among the records to import
+    QString left_out = QString();
     bool operator==(const FileToCopy&) const = default;
 };
 
@@ -40,7 +42,8 @@ struct ImportFilePlan {
 // The ticked records (duplicates left out under "skip"), each with a plain model file name free
 // regardless of case against `existing_names` and the other records; a record whose model name
 // is unusable ("", ".", "..") is refused with a console line. Rewrites `model` where the name
-// changes; tells every decision on the console.
+// changes; tells every decision on the console. Each named document that is no file (left out
+// when the table was read, or gone since) is planned as left out with its reason.
 ImportFilePlan plan_import(QList<ImportedElementData>& records, const QString& dup_action,
                        const QSet<QString>& existing_names);
 

@@ -101,13 +101,17 @@ QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, 
         content = find_content_folder(folder).value_or(folder + QStringLiteral("/Content"));
     }
     for (const FileToCopy& file : files_to_copy) {
+        if (!file.left_out.isEmpty()) {
+            console_line(QStringLiteral("[Import] Пропущен: ") + file.name + QStringLiteral(" — ") + file.left_out);
+            not_copied.append({file.name, file.left_out});
+            continue;
+        }
         try {
             if (!file.stub) {
                 const std::optional<FileStatus> status = file_status(file.source);
                 if (!status || !status->regular) {
                     console_line(QStringLiteral("[Import] Файл не найден: ") + file.source);
-                    not_copied.append({file.name, (status ? QStringLiteral("это не файл: ") : QStringLiteral("файл не найден: ")) +
-                                                      QDir::toNativeSeparators(file.source)});
+                    not_copied.append({file.name, _not_a_file_reason(file.source, status)});
                     continue;
                 }
                 if (status->size > MODEL_FILE_SIZE_LIMIT)

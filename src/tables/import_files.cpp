@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/console.h"
+#include "library/file_failure_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +120,7 @@ RowFiles lookup_row_files(const QString& source_dir, const QString& name, const 
                 console_line(QStringLiteral("[Parse] Документ: ") + full);
             } else {
                 console_line(QStringLiteral("[Parse] Документ не найден: ") + full);
+                out.documents_left_out.append({doc_name, _not_a_file_reason(full)});
             }
         }
     } else if (QFileInfo(doc_folder).isDir()) {

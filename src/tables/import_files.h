@@ -11,6 +11,9 @@ struct RowFiles {
     QString model;                               // the model cell, or the file found by the name
     QString model_src;                           // the full path of the model found, or empty
     QList<QPair<QString, QString>> documents;    // (document name, full path)
+    // The documents the cell names that are no regular files (missing, a folder, FIFO or device),
+    // each with why: (document name, reason).
+    QList<QPair<QString, QString>> documents_left_out;
 };
 
 // The path cell as folder names joined by "\": "/" and "\" both separate, names trimmed, empty ones

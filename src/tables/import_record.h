@@ -53,6 +53,7 @@ struct ImportedElementData {
     QString name;                                  // trimmed, never empty
     QString model;                                 // as written, or the file found by the name
     QList<QPair<QString, QString>> documents;      // (document name, full source path)
+    QList<QPair<QString, QString>> documents_left_out;   // (document name, why): named but no file
     QString units;
     QString rel_path;                              // folder names joined by "\"
     QString lib_path;                              // the target folder in the library, set by the placement

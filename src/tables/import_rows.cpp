@@ -100,6 +100,7 @@ void process_import_rows(const QList<QStringList>& rows, const QString& source_d
         record.model = files.model;
         record.model_src = files.model_src;
         record.documents = std::move(files.documents);
+        record.documents_left_out = std::move(files.documents_left_out);
         record.checked = !record.is_duplicate;
         console_line(QStringLiteral("[Parse] #%1: '%2' -> model='%3' | model_src='%4'")
                          .arg(record.row)

@@ -106,7 +106,10 @@ private slots:
         QCOMPARE(records[5].model, QStringLiteral("E_F.3ds"));     // separators of the name become "_"
         QCOMPARE(plan.files_to_copy,
                  (QList<FileToCopy>{{model, "pump.3ds", false, 0}, {model, "pump_1.3ds", false, 1},
-                                    {manual, "pump_1.3ds/manual.pdf", false, 1}, {QString(), "Насос_1.3ds", true, 2},
+                                    {manual, "pump_1.3ds/manual.pdf", false, 1},
+                                    {QString(), "pump_1.3ds/drawing.dwg", false, 1,
+                                     "файл не найден: " + QDir::toNativeSeparators(dir.filePath("src/none"))},
+                                    {QString(), "Насос_1.3ds", true, 2},
                                     {QString(), "gone.3ds", true, 3}, {QString(), "Valve.3ds", true, 4},
                                     {QString(), "E_F.3ds", true, 5}}));
         QCOMPARE(lines.value(0), QStringLiteral("[Import] Всего элементов: 9, отмечено: 8"));

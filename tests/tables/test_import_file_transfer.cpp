@@ -3,6 +3,7 @@
 #include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "tables/import_file_transfer.h"
+#include "tables/import_files.h"
 #include "tables/import_insertion.h"
 
 #include <QDir>
@@ -105,6 +106,59 @@ private slots:
         const QString text = import_report_text(1, false, 0, many);
         QVERIFY(text.contains(QStringLiteral("Не скопированы файлы: 23\n• d0.pdf — r\n")));
         QVERIFY(text.contains(QStringLiteral("• d19.pdf — r\n… и ещё 3")) && !text.contains(QStringLiteral("d20.pdf")));
+    }
+
+    // A document the table names that is no file (gone, a FIFO, a device named by its absolute
+    // path, a folder, a link to a FIFO) reaches the report with its reason, beside the document that
+    // goes in; none is opened, and the element keeps only the document it has.
+    void named_documents_that_are_no_files_are_reported_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("FIFO") << "FIFO";
+        QTest::newRow("device by absolute path") << "device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to FIFO") << "link to FIFO";
+    }
+    void named_documents_that_are_no_files_are_reported() {
+        QFETCH(QString, kind);
+        const QString table = at("named/" + kind);
+        QVERIFY(write_file(table + "/Шкаф.3ds", "model"));
+        QVERIFY(write_file(table + "/паспорт.pdf", "doc"));
+        QString named = table + "/схема.pdf";
+        if (kind == u"device")
+            named = QStringLiteral("/dev/null");
+        else if (kind != u"missing")
+            QVERIFY(!make_hostile_file(kind, named).isEmpty());
+        const QString cell = QStringLiteral("паспорт.pdf | ") + (kind == u"device" ? named : QStringLiteral("схема.pdf"));
+        StdoutCapture quiet;
+        const Watchdog watchdog("importing a document that is no file");
+
+        const RowFiles files = lookup_row_files(table, QStringLiteral("Шкаф"), QStringLiteral("Шкаф.3ds"), cell, QString());
+        ImportedElementData record;
+        record.name = QStringLiteral("Шкаф");
+        record.model = files.model;
+        record.model_src = files.model_src;
+        record.documents = files.documents;
+        record.documents_left_out = files.documents_left_out;
+        QList<ImportedElementData> records{record};
+        const ImportFilePlan plan = plan_import(records, QStringLiteral("skip"), {});
+        SourceMeta meta;
+        meta.path = at("named-" + kind + ".libx");
+        meta.is_libx = true;
+        PendingArchiveFiles pending;
+        const QList<FileNotCopied> not_copied = _copy_import_files(plan.files_to_copy, meta, pending);
+
+        const QString doc = QStringLiteral("Шкаф.3ds/") + QFileInfo(named).fileName();
+        const QString reason = (kind == u"missing" ? QStringLiteral("файл не найден: ") : QStringLiteral("это не файл: ")) +
+                               QDir::toNativeSeparators(named);
+        QCOMPARE(not_copied, (QList<FileNotCopied>{{doc, reason}}));
+        QCOMPARE(import_report_text(1, true, pending.size(), not_copied),
+                 QStringLiteral("Добавлено элементов: 1\n\nФайлов для добавления в архив: 2\n⚠️ Сохраните библиотеку "
+                                "(Ctrl+S), чтобы записать файлы моделей в архив.\n\nНе скопированы файлы: 1\n• ") +
+                     doc + QStringLiteral(" — ") + reason);
+        QCOMPARE(pending, (PendingArchiveFiles{{table + "/Шкаф.3ds", "Content/Шкаф.3ds", meta.path},
+                                               {table + "/паспорт.pdf", "Content/Шкаф.3ds/паспорт.pdf", meta.path}}));
+        QCOMPARE(records[0].documents, (QList<QPair<QString, QString>>{{"паспорт.pdf", table + "/паспорт.pdf"}}));
     }
 
     void archive_library_queues() {
