@@ -27,6 +27,21 @@ private slots:
         QTest::newRow("syntax error inside a call") << "round(1 2) round(2)" << "error";
         QTest::newRow("nested calls are one") << "max(min(3, 4), 1) x" << "ok:3 x";
         QTest::newRow("white space collapsed") << "a\t\n b when(1,'c')\n\n" << "ok:a b c";
+        QTest::newRow("glued calls") << "int(1)int(2)float(3)" << "ok:123";
+        QTest::newRow("names glued to words or points") << "_int(1) жint(2) 1.int(3) inta(4) int(5)" << "ok:_int(1) жint(2) 1.int(3) inta(4) 5";
+        QTest::newRow("blank the call pattern takes, the parser not") << "int(1) int\u001c(2)"
+                                                                   << "error:Синтаксическая ошибка в формуле: недопустимый символ «\u001c» (строка 1, позиция 4)";
+        QTest::newRow("escaped quote keeps the literal open") << "'it\\'s int(1)' int(2)" << "ok:'it\\'s int(1)' 2";
+        QTest::newRow("other quote inside a literal") << "\"a' int(1)\" int(2) 'b\" int(3)' int(4)" << "ok:\"a' int(1)\" 2 'b\" int(3)' 4";
+        QTest::newRow("calls inside arguments are one") << "max(int(1), min(int(2), 5)) str(abs(-3)) int(4)" << "ok:2 3.0 4";
+        QTest::newRow("literal left open swallows the rest") << "int(1) 'open int(2) int(3)" << "ok:1 'open int(2) int(3)";
+        QTest::newRow("brackets inside quoted arguments") << "str(')') str('(') int(2)" << "ok:) ( 2";
+        QTest::newRow("unmatched whens between values") << "when(0, 'a') int(5) when(0,'b') when(1, 'c') tail" << "ok:5 c tail";
+        QTest::newRow("surrogate pairs") << "str('😀') 😀 int(1)" << "ok:😀 😀 1";
+        QTest::newRow("text between calls kept") << "Длина: round(7 / 2) мм,\nширина: ceil(2.1)" << "ok:Длина: 4 мм, ширина: 3";
+        QTest::newRow("unclosed among many") << "int(1) int(2) int(3) int(4" << "error:Не закрыта скобка в функции формулы";
+        QTest::newRow("failure after values") << "int(1) int(2) int('x')" << "error:Ошибка вычисления формулы 'int('x')': Текст «x» не является целым числом";
+        QTest::newRow("only calls inside literals") << "'int(1)' \"str(2)\"" << "no";
     }
     void function_sequences() {
         QFETCH(QString, expression);
@@ -43,6 +58,27 @@ private slots:
             QVERIFY(r.handled && r.sequence_error.isEmpty());
             QCOMPARE(r.sequence_value, std::optional<QString>(expected.mid(3)));
         }
+    }
+
+    // A run of calls as long as a formula may be gives what its unit gives alone, once per unit.
+    void long_runs_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("glue");
+        QTest::newRow("int(1) to the length bound") << "int(1) " << 14'285 << " ";
+        QTest::newRow("glued calls to the length bound") << "int(1)" << 16'666 << "";
+        QTest::newRow("mixed shapes") << "when(0, 'a') str('x') 'int(9)' max(1, int(2)) x.abs(3)\n" << 1'800 << " ";
+        QTest::newRow("matched whens") << "when(1, 'жёлтый') " << 5'000 << " ";
+    }
+    void long_runs() {
+        QFETCH(QString, unit);
+        QFETCH(int, count);
+        QFETCH(QString, glue);
+        const auto piece = FormulaCalculator::_evaluate_function_sequence(unit);
+        QVERIFY(piece.sequence_value);
+        const auto run = FormulaCalculator::_evaluate_function_sequence(unit.repeated(count));
+        QVERIFY2(run.sequence_error.isEmpty(), qPrintable(run.sequence_error.left(200)));
+        QCOMPARE(run.sequence_value, std::optional<QString>(QStringList(count, *piece.sequence_value).join(glue)));
     }
 
     void templates_data() {
