@@ -62,6 +62,17 @@ void BM_at_bound(benchmark::State& state) {
 }
 BENCHMARK(BM_at_bound)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
+// A run of calls, not one expression: "int(1) " written 3,500 to 14,285 times (the last at the
+// length bound), each call evaluated by itself. The time of one evaluation is how long a test
+// run's Cancel may wait.
+void BM_call_run(benchmark::State& state) {
+    const QString run = QStringLiteral("int(1) ").repeated(state.range(0));
+    state.SetLabel(QStringLiteral("%1 characters").arg(run.size()).toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormulaCalculator::_evaluate_function_sequence(run));
+}
+BENCHMARK(BM_call_run)->Arg(3'500)->Arg(7'000)->Arg(14'285)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "formula/formula_budget.h"
 #include "formula/formula_calculator.h"
 #include "formula/formula_error.h"
+#include "formula/formula_limits.h"
 #include "params/tag_grammar.h"
 #include "params/value_conversion.h"
 
@@ -63,12 +64,13 @@ QString result_text(const formula::Value& v) {
 
 PreparedFormula::PreparedFormula(QString formula)
     : formula_(std::move(formula)),
-      numeric_refs_(FormulaCalculator::extract_tag_references(formula_)),
-      text_refs_(FormulaCalculator::extract_text_tag_references(formula_)),
+      too_long_(formula::formula_too_long(formula_)),
+      numeric_refs_(too_long_ ? QStringList() : FormulaCalculator::extract_tag_references(formula_)),
+      text_refs_(too_long_ ? QStringList() : FormulaCalculator::extract_text_tag_references(formula_)),
       numeric_refs_by_key_(by_folded_key(numeric_refs_)),
       text_refs_by_key_(by_folded_key(text_refs_)),
-      expr_mode_(is_expression_formula(formula_)),
-      rendered_(expr_mode_ ? QString() : FormulaCalculator::_render_text_template(formula_)) {}
+      expr_mode_(!too_long_ && is_expression_formula(formula_)),
+      rendered_(expr_mode_ || too_long_ ? QString() : FormulaCalculator::_render_text_template(formula_)) {}
 
 const PreparedFormula::TagMatch& PreparedFormula::tag_match(const QString& raw_tag) const {
     auto it = tag_memo_.constFind(raw_tag);
@@ -98,6 +100,8 @@ FormulaResult PreparedFormula::evaluate(const xml::ElementPtr& element) const {
 }
 
 FormulaResult PreparedFormula::evaluate_or_throw(const xml::ElementPtr& element) const {
+    if (too_long_)
+        return {std::nullopt, formula::too_long_formula_message()};
     FormulaCalculator::TagValues tag_values;
     FormulaCalculator::TextTagValues text_tag_values;
     if (text_refs_.contains(CAPTION_TAG))

@@ -24,7 +24,8 @@ class PreparedFormula {
 public:
     explicit PreparedFormula(QString formula);
 
-    // The formula for one element, which is only read. Never throws.
+    // The formula for one element, which is only read. Never throws. A formula past the length
+    // bound gives every element that refusal.
     FormulaResult evaluate(const xml::ElementPtr& element) const;
 
     bool expression_mode() const { return expr_mode_; }
@@ -41,6 +42,7 @@ private:
     FormulaResult evaluate_or_throw(const xml::ElementPtr& element) const;
 
     QString formula_;
+    bool too_long_ = false;                         // past the length bound: refused before anything reads it
     QStringList numeric_refs_;
     QStringList text_refs_;
     QHash<QString, QString> numeric_refs_by_key_;

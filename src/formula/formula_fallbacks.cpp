@@ -128,6 +128,8 @@ std::optional<QString> inline_value(QStringView chunk) {
 } // namespace
 
 FormulaCalculator::SequenceResult FormulaCalculator::_evaluate_function_sequence(const QString& expression) {
+    // The text is read once, call by call: the scan counts as one rewrite of it.
+    formula::WorkBudget::charge_text(expression.size());
     static const QRegularExpression call_pattern(
         QStringLiteral("(?<![\\w.])(?:%1)[%2]*\\(").arg(sequence_function_names().join(u'|'), WS),
         QRegularExpression::UseUnicodePropertiesOption);
@@ -135,10 +137,14 @@ FormulaCalculator::SequenceResult FormulaCalculator::_evaluate_function_sequence
     QuoteScan quotes(expression);
     qsizetype cursor = 0, search_from = 0;
     bool handled = false, produced_value = false;
-    while (true) {
-        const QRegularExpressionMatch m = call_pattern.match(expression, search_from);
-        if (!m.hasMatch())
-            break;
+    // One global match over the whole text: a fresh match from each position would check the
+    // whole text again every time. Two matches never overlap (a name starts only after a
+    // character that is not a word character), so the matches from a position are the global
+    // matches that start there or later.
+    for (auto it = call_pattern.globalMatch(expression); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < search_from)
+            continue;
         if (quotes._inside_string(m.capturedStart())) {
             search_from = m.capturedEnd();
             continue;

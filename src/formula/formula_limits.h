@@ -19,6 +19,12 @@ inline qsizetype code_points(QStringView s) {
     return n;
 }
 
+// Whether a formula text passes the length bound; the quick count first, so a giant paste is
+// refused before anything else reads it.
+inline bool formula_too_long(QStringView s) {
+    return s.size() > MAX_FORMULA_LENGTH && code_points(s) > MAX_FORMULA_LENGTH;
+}
+
 inline QString too_long_formula_message() { return QStringLiteral("Формула слишком длинная"); }
 inline QString too_deep_message() { return QStringLiteral("Слишком глубокая вложенность в формуле"); }
 inline QString too_big_number_message() { return QStringLiteral("Слишком большое число в формуле"); }

@@ -683,7 +683,7 @@ private:
 } // namespace
 
 Tree parse_formula(const QString& source) {
-    if (source.size() > MAX_FORMULA_LENGTH && code_points(source) > MAX_FORMULA_LENGTH)
+    if (formula_too_long(source))
         throw FormulaSyntaxError(too_long_formula_message());
     QString text = source;
     if (text.contains(u'\r')) {

@@ -5,6 +5,7 @@
 #include "formula/formula_budget.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -17,10 +18,14 @@ QStringList reference_names(const QString& formula, const QRegularExpression& pa
     QStringList names;
     if (!formula.contains(u'%'))
         return names;
+    // A pasted text may name tens of thousands of tags: the names seen are looked up by hash.
+    QSet<QStringView> seen;
     for (auto it = pattern.globalMatch(formula); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!names.contains(name))
-            names.append(name);
+        const QStringView name = it.next().capturedView(1);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name.toString());
+        }
     }
     return names;
 }
@@ -33,6 +38,9 @@ QString substitute(const QString& formula, QStringView prefix, const Table& tabl
     for (const auto& [name, value] : table) {
         const QString reference = prefix.toString() + name + u'%';
         const QString text = form(value);
+        // Each entry reads the whole text again, so thousands of references in a long formula
+        // are counted as the rewrites they are.
+        formula::WorkBudget::charge_text(out.size());
         // A long value written many times, or one that names further references, would grow the
         // text far beyond any bound before it is parsed: the growth is counted first.
         if (text.size() > reference.size())

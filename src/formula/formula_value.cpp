@@ -21,6 +21,9 @@ QString decimal_text(const BigInt& i) {
     if (i.is_zero())
         return QStringLiteral("0");
     static const BigInt chunk_base(std::uint64_t(1'000'000'000'000'000'000));
+    // Most integers fit one chunk: no division then (a run of calls prints thousands of them).
+    if (i < chunk_base && i > -chunk_base)
+        return QString::number(i.convert_to<long long>());
     std::vector<std::uint64_t> chunks;   // least significant first
     BigInt rest = abs(i);
     BigInt quotient;

@@ -38,13 +38,16 @@ QString terms(const QString& term, int count, const QString& glue) {
 }
 
 // R names T a thousand times, and comes first, so it is put in before T; T holds a text of a
-// million characters; N a million characters of small sums between words.
+// million characters; N a million characters of small sums between words; t0 … t4999 hold 1.
 xml::ElementPtr heavy_element() {
-    return test::make_item(QStringLiteral("g1"), QStringLiteral("Труба"),
+    const xml::ElementPtr item = test::make_item(QStringLiteral("g1"), QStringLiteral("Труба"),
                            {{"Ссылки", QStringLiteral("%TextTag_T%").repeated(1000), "R"},
                             {"Длинный", QString(1'000'000, u'x'), "T"},
                             {"Длина", "1500", "L"},
                             {"Суммы", QStringLiteral("1*1 ж ").repeated(166'667), "N"}});
+    for (int i = 0; i < 5'000; ++i)
+        test::add_property(item, {QStringLiteral("p%1").arg(i), QStringLiteral("1"), QStringLiteral("t%1").arg(i)});
+    return item;
 }
 
 } // namespace
@@ -85,6 +88,24 @@ private slots:
         QCOMPARE(outcome(expression), expected);
     }
 
+    // A run of calls is read once, and that reading counts with the calls' own work: four of the
+    // largest repeats leave no room for it.
+    void call_run_edges_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("repeats with room for the scan") << terms(QStringLiteral("min('x'*999000)"), 4, u" "_s) << "x x x x";
+        QTest::newRow("the scan passes the budget") << terms(QStringLiteral("min('x'*999999)"), 4, u" "_s) << "budget";
+    }
+    void call_run_edges() {
+        QFETCH(QString, formula);
+        QFETCH(QString, expected);
+        const FormulaResult result = FormulaCalculator::calculate_formula(formula, test::make_item(QStringLiteral("g1"), QStringLiteral("Труба")));
+        if (expected == u"budget")
+            QVERIFY2(!result.text && result.error.endsWith(too_much_work_message()), qPrintable(result.error.right(200)));
+        else
+            QCOMPARE(result.text, std::optional<QString>(expected));
+    }
+
     // An evaluation that ran out leaves nothing behind: the next starts with the whole budget, and
     // a prepared formula gives every element its own.
     void a_fresh_budget_each_time() {
@@ -113,6 +134,12 @@ private slots:
         QTest::newRow("a long value in an expression") << terms(QStringLiteral("min(%TextTag_T%)"), 5000, u"+"_s) << false;
         QTest::newRow("sums all through long values") << terms(QStringLiteral("%TextTag_N%"), 3, u" "_s) + u" ж +"_s << false;
         QTest::newRow("roundings to far places") << terms(QStringLiteral("round(int(5),-9999)"), 4999, u"+"_s) << true;
+        // Each reference's entry reads the whole text again: thousands of distinct ones in a long
+        // formula are as much work as the largest repeats.
+        QStringList references;
+        for (int i = 0; i < 5'000; ++i)
+            references.append(QStringLiteral("%ElementTag_t%1%").arg(i));
+        QTest::newRow("thousands of distinct references") << references.join(u'+') << false;
     }
     void long_shapes_end_quickly() {
         QFETCH(QString, formula);

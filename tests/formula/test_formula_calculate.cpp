@@ -83,6 +83,15 @@ private slots:
         QTest::newRow("inline with quoted value unquoted") << "Материал %TextTag_M% + 2*3 шт" << "ok:Материал Сталь 6 шт";
         QTest::newRow("quotes in the formula stay") << "Материал %TextTag_M% + 2*3 шт 'x'" << "ok:Материал 'Сталь' 6 шт 'x'";
         QTest::newRow("unclosed call") << "when(1 < 2, 'a') round(1" << "error:Не закрыта скобка в функции формулы";
+        // The length bound comes first, before the references or the mode are read.
+        const QString reference = QStringLiteral("%ElementTag_X% ");
+        QTest::newRow("at the length bound") << reference + QString(100'000 - reference.size(), u'a')
+                                             << "error:Не найдены числовые теги: X";
+        QTest::newRow("past the length bound") << reference + QString(100'001 - reference.size(), u'a')
+                                               << "error:Формула слишком длинная";
+        QTest::newRow("template past the length bound") << QString(100'001, u'ж') << "error:Формула слишком длинная";
+        const QString faces = QStringLiteral("😀").repeated(60'000);
+        QTest::newRow("bound in code points") << faces << QStringLiteral("ok:") + faces;
     }
     void results() {
         QFETCH(QString, formula);

@@ -25,6 +25,14 @@ private slots:
                                     << QStringList{"M", "Caption"};
         QTest::newRow("prefix case matters") << "%elementtag_L% %Texttag_M%" << QStringList{} << QStringList{};
         QTest::newRow("name over a line break") << "%TextTag_a\nb%" << QStringList{} << QStringList{"a\nb"};
+        // A pasted megabyte: 55,000 distinct names, each written twice, in order of first appearance.
+        QStringList many;
+        QString pasted;
+        for (int i = 0; i < 55'000; ++i) {
+            many.append(QStringLiteral("Параметр%1").arg(i));
+            pasted += QStringLiteral("%ElementTag_%1% %TextTag_%1% ").arg(many.last());
+        }
+        QTest::newRow("pasted giant") << pasted + pasted << many << many;
     }
     void references() {
         QFETCH(QString, formula);

@@ -383,14 +383,20 @@ private slots:
         QCOMPARE(d->widgets().results_table->rowCount(), 120);
     }
 
-    // A formula that takes tens of milliseconds per element: once the progress shows, the window
+    // Formulas that take tens of milliseconds per element: once the progress shows, the window
     // takes events (a click on Cancel among them) at least every half second, and Cancel ends the
     // run within half a second. Enough elements that the run cannot end before the 1.5 s cancel in
     // an optimised build.
+    void cancel_answers_within_half_a_second_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("largest repeats") << QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)");
+        QTest::newRow("a run of calls to the length bound") << QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(14'000);
+    }
     void cancel_answers_within_half_a_second() {
+        QFETCH(QString, formula);
         SyntheticWindow w(1500);
         ComputedParameterDialog* d = w.dialog;
-        d->widgets().formula_edit->setPlainText(QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"));
+        d->widgets().formula_edit->setPlainText(formula);
 
         QElapsedTimer clock;
         clock.start();

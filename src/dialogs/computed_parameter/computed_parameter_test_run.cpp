@@ -7,6 +7,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/paced_progress_dialog_sink.h"
 #include "dialogs/plain_message_box.h"
+#include "formula/formula_limits.h"
 #include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
 
@@ -59,6 +60,11 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
     const QString formula = strip(formula_edit->toPlainText());
     if (formula.isEmpty()) {
         plain_box::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Введите формулу"));
+        return std::nullopt;
+    }
+    // A pasted giant is refused before its references are read.
+    if (formula::formula_too_long(formula)) {
+        plain_box::warning(this, QStringLiteral("Ошибка"), formula::too_long_formula_message());
         return std::nullopt;
     }
     const ComputedParameterInfo info = get_parameter_info();

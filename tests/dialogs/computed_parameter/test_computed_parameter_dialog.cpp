@@ -298,6 +298,22 @@ private slots:
         QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_CHANGED);
     }
 
+    // A pasted megabyte of distinct references, past the length bound: the test (and so the
+    // application, which starts with one) refuses it at once with the bound's message.
+    void pasted_giant_formula_is_refused() {
+        ComputedParameterDialog d(services, sample_elements());
+        QString pasted;
+        for (int i = 0; i < 55'000; ++i)
+            pasted += QStringLiteral("%ElementTag_Параметр%1% ").arg(i);
+        d.widgets().formula_edit->setPlainText(pasted);
+        std::optional<FormulaTestRecord> record;
+        const auto boxes = test::boxes_shown_by([&] { record = d.test_formula(false); });
+        QCOMPARE(boxes, (QList<test::ShownBox>{{QStringLiteral("Ошибка"), QStringLiteral("Формула слишком длинная")}}));
+        QVERIFY(!record);
+        QCOMPARE(d.widgets().results_table->rowCount(), 0);
+        QVERIFY(d.widgets().test_formula_btn->isEnabled());
+    }
+
     void caption_mode_and_parameter_info() {
         ComputedParameterDialog d(services, sample_elements());
         d.widgets().group_combo->setEditText(QStringLiteral("   "));
