@@ -118,8 +118,10 @@ const QList<Shape>& hostile_shapes() {
             {"call run int(1)", filled(QStringLiteral("int(1) "))},
             {"glued calls", filled(QStringLiteral("int(1)"))},
             {"call run when", filled(QStringLiteral("when(1,'a')"), QStringLiteral(" "))},
+            {"call run of unmatched whens", filled(QStringLiteral("when(0,1)"), QStringLiteral(" "))},
             {"call run of references", filled(QStringLiteral("int(%ElementTag_L%)"), QStringLiteral(" "))},
             {"inline sums", filled(QStringLiteral("1*1 ж"), QStringLiteral(" "))},
+            {"inline failures", filled(QStringLiteral("1/0 ж"), QStringLiteral(" "))},
             {"sum of ones", filled(QStringLiteral("1"), QStringLiteral("+"))},
             {"sum of calls", filled(QStringLiteral("int(1)"), QStringLiteral("+"))},
             {"comparison chain", filled(QStringLiteral("1"), QStringLiteral("<="))},
@@ -157,7 +159,7 @@ void BM_hostile_shape_over_99(benchmark::State& state) {
     }
     state.SetLabel(QStringLiteral("%1, %2 characters: %3").arg(QLatin1StringView(shape.name)).arg(shape.formula.size()).arg(first).toStdString());
 }
-BENCHMARK(BM_hostile_shape_over_99)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_hostile_shape_over_99)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_highlight_long_formula(benchmark::State& state) {
     QString formula;

@@ -9,6 +9,9 @@ namespace kolmo::formula {
 inline constexpr qsizetype MAX_TEXT_WORK = 4'000'000;    // characters made by joining, repeating, str(),
                                                          // putting values in and rewriting for the fallbacks
 inline constexpr qsizetype MAX_DIGIT_WORK = 100'000;     // decimal digits of the integers computed
+inline constexpr qsizetype FAILED_PIECE_WORK = 2'000;    // characters a fallback counts for each piece it
+                                                         // tried and passed over: a failure is thrown,
+                                                         // worded and caught, as costly as that much text
 
 // The budget of the evaluation running on this thread. The outermost scope opens a fresh budget;
 // scopes opened inside it (the fallbacks evaluate pieces of the same formula) draw on it. Outside

@@ -97,9 +97,27 @@ std::optional<QString> literal_content(QStringView literal) {
     }
 }
 
+bool ascii_letter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+
+// Whether every run of ASCII letters, digits and underscores that starts with a letter or an
+// underscore names an allowed function. A text of thousands of runs asks this for each.
+bool only_function_names(QStringView expr) {
+    for (qsizetype i = 0; i < expr.size();) {
+        if (!ascii_letter(expr[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < expr.size() && (ascii_letter(expr[i]) || (expr[i] >= u'0' && expr[i] <= u'9')))
+            ++i;
+        if (!formula::find_safe_function(expr.mid(start, i - start)))
+            return false;
+    }
+    return true;
+}
+
 // One arithmetic run of a text: its value with a decimal comma, or nothing to keep it.
 std::optional<QString> inline_value(QStringView chunk) {
-    static const QRegularExpression identifier(QStringLiteral("[A-Za-z_][A-Za-z_0-9]*"));
     const QString expr = strip(chunk);
     if (expr.isEmpty() || std::none_of(expr.begin(), expr.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
@@ -108,9 +126,8 @@ std::optional<QString> inline_value(QStringView chunk) {
         return std::nullopt;
     if (!has_any(u"*/()") && !expr.contains(u' '))
         return std::nullopt;
-    for (auto it = identifier.globalMatch(expr); it.hasNext();)
-        if (!formula::find_safe_function(it.next().capturedView()))
-            return std::nullopt;
+    if (!only_function_names(expr))
+        return std::nullopt;
     QString normalized = expr;
     normalized.replace(u',', u'.');
     try {
@@ -121,6 +138,7 @@ std::optional<QString> inline_value(QStringView chunk) {
     } catch (const Error&) {
         if (formula::WorkBudget::exhausted())
             throw;
+        formula::WorkBudget::charge_text(formula::FAILED_PIECE_WORK);
         return std::nullopt;
     }
 }
@@ -162,6 +180,7 @@ FormulaCalculator::SequenceResult FormulaCalculator::_evaluate_function_sequence
         } catch (const Error& e) {
             if (!e.message().contains(QStringLiteral("Выбранный вариант списка не совпал")))
                 return {std::nullopt, true, e.message()};
+            formula::WorkBudget::charge_text(formula::FAILED_PIECE_WORK);
         }
         cursor = search_from = *closing + 1;
     }

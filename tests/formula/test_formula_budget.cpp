@@ -89,14 +89,22 @@ private slots:
     }
 
     // A run of calls is read once, and that reading counts with the calls' own work: four of the
-    // largest repeats leave no room for it.
-    void call_run_edges_data() {
+    // largest repeats leave no room for it. Each piece a fallback tries and passes over (a when()
+    // that does not match, arithmetic in a text that fails) counts too: thousands of them are
+    // refused as work, a few hundred are not.
+    void fallback_edges_data() {
         QTest::addColumn<QString>("formula");
         QTest::addColumn<QString>("expected");
         QTest::newRow("repeats with room for the scan") << terms(QStringLiteral("min('x'*999000)"), 4, u" "_s) << "x x x x";
         QTest::newRow("the scan passes the budget") << terms(QStringLiteral("min('x'*999999)"), 4, u" "_s) << "budget";
+        QTest::newRow("hundreds of unmatched whens") << terms(QStringLiteral("when(0, 1)"), 500, u" "_s) + u" when(1, 'a')"_s << "a";
+        QTest::newRow("thousands of unmatched whens") << terms(QStringLiteral("when(0, 1)"), 5'000, u" "_s) + u" when(1, 'a')"_s
+                                                      << "budget";
+        QTest::newRow("hundreds of failing sums") << terms(QStringLiteral("1/0 ж"), 500, u" "_s)
+                                                  << terms(QStringLiteral("1/0 ж"), 500, u" "_s);
+        QTest::newRow("thousands of failing sums") << terms(QStringLiteral("1/0 ж"), 5'000, u" "_s) << "budget";
     }
-    void call_run_edges() {
+    void fallback_edges() {
         QFETCH(QString, formula);
         QFETCH(QString, expected);
         const FormulaResult result = FormulaCalculator::calculate_formula(formula, test::make_item(QStringLiteral("g1"), QStringLiteral("Труба")));
