@@ -161,6 +161,38 @@ void BM_hostile_shape_over_99(benchmark::State& state) {
 }
 BENCHMARK(BM_hostile_shape_over_99)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A pasted megabyte of 55,000 distinct references, past the length bound: the reference list of
+// it, and a test run over 99 elements, which refuses it before reading it.
+const QString& pasted_giant() {
+    static const QString text = [] {
+        QString out;
+        for (int i = 0; i < 55'000; ++i)
+            out += QStringLiteral("%ElementTag_Параметр%1% ").arg(i);
+        return out;
+    }();
+    return text;
+}
+
+void BM_pasted_giant_references(benchmark::State& state) {
+    const QString& formula = pasted_giant();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormulaCalculator::extract_tag_references(formula));
+    state.SetLabel(QStringLiteral("%1 characters").arg(formula.size()).toStdString());
+}
+BENCHMARK(BM_pasted_giant_references)->Unit(benchmark::kMillisecond);
+
+void BM_pasted_giant_over_99(benchmark::State& state) {
+    ComputedParameterInfo info;
+    info.name = QStringLiteral("Итог");
+    info.formula = pasted_giant();
+    const auto& items = hostile_items();
+    QString first;
+    for (auto _ : state)
+        first = formula_test_rows(info.formula, info, items, nullptr).first().message;
+    state.SetLabel(first.toStdString());
+}
+BENCHMARK(BM_pasted_giant_over_99)->Unit(benchmark::kMillisecond);
+
 void BM_highlight_long_formula(benchmark::State& state) {
     QString formula;
     while (formula.size() < 2'000)
