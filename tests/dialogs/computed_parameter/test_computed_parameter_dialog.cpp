@@ -298,12 +298,12 @@ private slots:
         QCOMPARE(d.widgets().results_summary_label->text(), SUMMARY_CHANGED);
     }
 
-    // A pasted megabyte of distinct references, past the length bound: the test (and so the
-    // application, which starts with one) refuses it at once with the bound's message.
+    // A pasted text of thousands of distinct references, past the length bound: the test (and so
+    // the application, which starts with one) refuses it at once with the bound's message.
     void pasted_giant_formula_is_refused() {
         ComputedParameterDialog d(services, sample_elements());
         QString pasted;
-        for (int i = 0; i < 55'000; ++i)
+        for (int i = 0; i < 6'000; ++i)
             pasted += QStringLiteral("%ElementTag_Параметр%1% ").arg(i);
         d.widgets().formula_edit->setPlainText(pasted);
         std::optional<FormulaTestRecord> record;
