@@ -193,15 +193,15 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
             const QString cell = row.value(col);
             const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
-            // The export writes every value verbatim: a cell that still holds it is no change, also
-            // where the clean-up below would alter it ('007, ="12", a stored [[None]]), and where it
-            // is the value of a later property of the same key, which the export shows.
-            if (existing && cell == cur)
-                continue;
+            // The export writes every value verbatim: a cell that still holds the text it wrote is no
+            // change, also where the clean-up below would alter it ('007, ="12", a stored [[None]]).
+            // Of several properties of one key it wrote the last one's value; anything else in the
+            // cell was typed, and is cleaned up and compared with the matched property.
             if (existing) {
                 if (!exported)
                     exported = template_values(props);
-                if (const auto it = exported->constFind(header); it != exported->cend() && *it == cell)
+                const auto it = exported->constFind(header);
+                if (cell == (it != exported->cend() ? *it : cur))
                     continue;
             }
             const QString value = clean_import_cell(cell);
