@@ -40,25 +40,30 @@ void check(ProgressSink* progress, qsizetype value, qsizetype total, const QStri
 
 } // namespace
 
-bool is_blank_row(const QStringList& row) {
-    return std::all_of(row.begin(), row.end(), [](const QString& c) { return strip(c).isEmpty(); });
+bool is_blank_row(const SheetTexts& rows, qsizetype r) {
+    for (qsizetype c = 0; c < rows.row_size(r); ++c) {
+        const QStringView cell = rows.cell(r, c);
+        if (std::any_of(cell.begin(), cell.end(), [](QChar ch) { return !is_space(ch); }))
+            return false;
+    }
+    return true;
 }
 
-ImportTable prepare_import_table(const QList<QStringList>& rows_raw, ProgressSink* progress) {
+ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress) {
     ImportTable t;
     qsizetype col_count = 0;
-    for (const QStringList& r : rows_raw)
-        col_count = std::max(col_count, r.size());
-    const QStringList& header_row = rows_raw.value(0);
+    for (qsizetype r = 0; r < rows_raw.size(); ++r)
+        col_count = std::max(col_count, rows_raw.row_size(r));
     t.total_rows = std::max<qsizetype>(0, rows_raw.size() - 1);
-    t.headers = header_row;
+    if (!rows_raw.isEmpty())
+        t.headers = rows_raw.row(0);
     t.headers.resize(col_count);
     for (qsizetype i = 1; i < rows_raw.size(); ++i) {
         check(progress, i, t.total_rows, QStringLiteral("Чтение строки %1/%2…").arg(i).arg(t.total_rows),
               IMPORT_CANCELLED_TEXT);
-        if (is_blank_row(rows_raw[i]))
+        if (is_blank_row(rows_raw, i))
             continue;
-        QStringList normalized = rows_raw[i];
+        QStringList normalized = rows_raw.row(i);
         normalized.resize(col_count);
         t.rows << std::move(normalized);
     }

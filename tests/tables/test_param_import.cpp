@@ -54,7 +54,18 @@ QStringList plan_texts(const ImportPlan& p) {
     return out;
 }
 
-ImportTable table_of(const QList<QStringList>& rows) { return prepare_import_table(rows, {}); }
+SheetTexts sheet_of(const QList<QStringList>& rows) {
+    SheetTexts sheet;
+    for (const QStringList& row : rows) {
+        for (const QString& cell : row)
+            sheet.add_text(cell);
+        sheet.end_row();
+    }
+    return sheet;
+}
+
+ImportTable table_of(const SheetTexts& rows) { return prepare_import_table(rows, {}); }
+ImportTable table_of(const QList<QStringList>& rows) { return table_of(sheet_of(rows)); }
 
 QString props_xml(const xml::ElementPtr& item) {
     const auto props = item->find(u"Properties");
@@ -75,7 +86,7 @@ private slots:
                                      {},
                                      {QStringLiteral("0")}};
         RecordingProgress reading;
-        const ImportTable t = prepare_import_table(raw, &reading);
+        const ImportTable t = prepare_import_table(sheet_of(raw), &reading);
         const QStringList labels = ticks_of(reading);
         QCOMPARE(t.total_rows, 4);
         QCOMPARE(t.headers, (QStringList{QStringLiteral(" GUID "), QStringLiteral("Caption"), QString(), QString()}));
@@ -86,7 +97,7 @@ private slots:
         try {
             RecordingProgress stopping;
             stopping.stop = [](const RecordingProgress& seen) { return seen.last_done() >= 2; };
-            prepare_import_table(raw, &stopping);
+            prepare_import_table(sheet_of(raw), &stopping);
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Импорт отменён пользователем"));

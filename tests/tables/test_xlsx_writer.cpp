@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, text);
         const QString path = dir.filePath(QStringLiteral("round.xlsx"));
         write_sheet(path, {{QStringLiteral("h")}, {text, QString()}});
-        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Лист"));
+        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Лист")).to_rows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].value(0), text);
         QCOMPARE(rows[1].value(1), QString());
