@@ -162,6 +162,38 @@ private slots:
         QCOMPARE(rows[2], (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
     }
 
+    // A sheet of several megabytes, and the same rows with a comment and CDATA among them, read as
+    // written in both readings: every row, every cell, in order.
+    void a_large_sheet_reads_every_row_data() {
+        QTest::addColumn<bool>("unusual");
+        QTest::newRow("plain") << false;
+        QTest::newRow("comment and CDATA") << true;
+    }
+    void a_large_sheet_reads_every_row() {
+        QFETCH(bool, unusual);
+        constexpr int rows = 60000;
+        QByteArray data;
+        QList<QStringList> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            const QByteArray v = unusual && r == rows / 2 ? "<![CDATA[" + n + "]]>" : n;
+            data += row(r, "<c t=\"s\"><v>" + QByteArray::number(r % 2) + "</v></c><c><v>" + v + "</v></c><c><v>" + n +
+                               ".5</v></c><c t=\"inlineStr\"><is><t>т" + n + "</t></is></c>");
+            if (unusual && r == rows / 3)
+                data += "<!-- a note -->";
+            expected << QStringList{r % 2 ? QStringLiteral("один") : QStringLiteral("ноль"), QString::fromLatin1(n),
+                                    QString::fromLatin1(n + ".5"), QStringLiteral("т") + QString::fromLatin1(n)};
+        }
+        XlsxFixture f;
+        f.shared_strings = {QStringLiteral("ноль"), QStringLiteral("один")};
+        f.sheets = {{QStringLiteral("S"), data, "A1:D" + QByteArray::number(rows)}};
+        const QString p = path("large.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QVERIFY(data.size() > 3 << 20);
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), expected);
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), expected);
+    }
+
     void an_empty_sheet_has_no_rows() {
         XlsxFixture f;
         f.sheets = {{QStringLiteral("S"), "<row r=\"1\"/>"}};
