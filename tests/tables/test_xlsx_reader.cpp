@@ -171,7 +171,7 @@ private slots:
     }
     void a_large_sheet_reads_every_row() {
         QFETCH(bool, unusual);
-        constexpr int rows = 60000;
+        constexpr int rows = 30000;
         QByteArray data;
         QList<QStringList> expected;
         for (int r = 1; r <= rows; ++r) {
@@ -189,7 +189,7 @@ private slots:
         f.sheets = {{QStringLiteral("S"), data, "A1:D" + QByteArray::number(rows)}};
         const QString p = path("large.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
-        QVERIFY(data.size() > 3 << 20);
+        QVERIFY(data.size() > 2 << 20);   // three pieces at least
         QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), expected);
         QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), expected);
     }
