@@ -1,7 +1,11 @@
 // The XLSX exchange over a large selection: the template export of 20,000 elements × 30 keys, the
 // change log of 100,000 records, both readings of that template, and the whole import of it back
 // into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
-// with every value edited. Peak memory is the process's high-water mark after each run.
+// with every value edited. Peak memory is the process's high-water mark after each run. Then both
+// readings of large numeric sheets (10^5, 10^6 and 8*10^6 cells, eight a row, and 10^6 rows of one
+// cell): time, and the most memory one reading adds, measured in a child process.
+#include "peak_memory.h"
+#include "support/xlsx_fixture.h"
 #include "workspace/library_workspace.h"
 #include "params/param_index.h"
 #include "tables/change_log_workbook.h"
@@ -10,6 +14,8 @@
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -110,7 +116,7 @@ void BM_ReadOnlyPass(benchmark::State& state) {
 
 // Every value edited in a copy of the template, then imported into fresh elements.
 void BM_WholeImport(benchmark::State& state) {
-    QList<QStringList> edited = read_xlsx_sheet_texts(template_path(), QStringLiteral("шаблон"));
+    QList<QStringList> edited = read_xlsx_sheet_texts(template_path(), QStringLiteral("шаблон")).to_rows();
     for (qsizetype r = 1; r < edited.size(); ++r)
         for (qsizetype c = 2; c < edited[r].size(); ++c)
             if (edited[r][c] != QLatin1String("[[None]]"))
@@ -148,8 +154,58 @@ void BM_WholeImport(benchmark::State& state) {
     report_peak(state);
 }
 
+// A sheet of `cells` numeric cells, `per_row` a row, with its used range recorded; made once.
+const QString& numeric_sheet(qsizetype cells, int per_row) {
+    static QHash<QPair<qsizetype, int>, QString> made;
+    QString& path = made[{cells, per_row}];
+    if (path.isEmpty()) {
+        const qsizetype rows = cells / per_row;
+        QByteArray data;
+        data.reserve(rows * (per_row * 20 + 16));
+        for (qsizetype r = 1; r <= rows; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            data += "<row r=\"" + n + "\">";
+            for (int c = 0; c < per_row; ++c) {
+                data += "<c><v>";   // cells follow on without references, which keeps the part within its bound
+                data += c % 2 ? QByteArray::number(r * 7 + c) : QByteArray::number(double(r) + 0.25 * c, 'g', 12);
+                data += "</v></c>";
+            }
+            data += "</row>";
+        }
+        test::XlsxFixture f;
+        f.sheets = {{QStringLiteral("шаблон"), data, "A1:" + QByteArray(1, char('A' + per_row - 1)) + QByteArray::number(rows)}};
+        path = folder().filePath(QStringLiteral("numeric_%1x%2.xlsx").arg(rows).arg(per_row));
+        test::write_xlsx_fixture(path, f);
+    }
+    return path;
+}
+
+void large_sheet(benchmark::State& state, bool whole) {
+    const qsizetype cells = state.range(0);
+    const QString& path = numeric_sheet(cells, int(state.range(1)));
+    const auto read = [&] {
+        const auto rows = whole ? read_xlsx_sheet_texts(path, QStringLiteral("шаблон")) : read_xlsx_active_sheet_texts(path);
+        benchmark::DoNotOptimize(rows.size());
+    };
+    for (auto _ : state)
+        read();
+    const double peak = bench::peak_mb(read);
+    state.counters["peak_MB"] = peak;
+    state.counters["bytes_per_cell"] = peak * 1024 * 1024 / double(cells);
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+
+void BM_LargeSheetWhole(benchmark::State& state) { large_sheet(state, true); }
+void BM_LargeSheetReadOnly(benchmark::State& state) { large_sheet(state, false); }
+
+void large_sheet_args(benchmark::internal::Benchmark* b) {
+    b->Args({100'000, 8})->Args({1'000'000, 8})->Args({8'000'000, 8})->Args({1'000'000, 1});
+}
+
 } // namespace
 
+BENCHMARK(BM_LargeSheetWhole)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeSheetReadOnly)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChangeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(3);

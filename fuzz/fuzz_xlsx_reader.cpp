@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto wb = kolmo::tables::XlsxWorkbook::open(path, limits);
         for (qsizetype i = 0; i < wb->sheet_titles().size() && i < 8; ++i) {
             try {
-                for (const auto& row : wb->rows(i))
-                    for (const auto& cell : row)
-                        (void)kolmo::tables::cell_text(cell, kolmo::tables::CellTextTable::Whole, wb->date1904());
+                const kolmo::tables::SheetTexts rows = wb->rows(i, kolmo::tables::CellTextTable::Whole);
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    for (qsizetype c = 0; c < rows.row_size(r); ++c)
+                        (void)rows.cell(r, c).size();
             } catch (const kolmo::Error&) {
             }
         }

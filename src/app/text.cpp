@@ -6,7 +6,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace kolmo {
@@ -158,34 +160,63 @@ QString format_real(double v) {
         return QStringLiteral("nan");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    // Shortest round-trip digits in scientific form, then laid out the way the editor prints reals.
+    // Shortest round-trip digits in scientific form, then laid out the way the editor prints reals;
+    // laid out in a buffer, since a sheet may hold millions of them.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const QLatin1StringView sci(buf, res.ptr - buf);
-    const qsizetype epos = sci.indexOf(QLatin1Char('e'));
-    const int exp10 = QByteArrayView(buf + epos + 1, res.ptr - buf - epos - 1).toInt();
-    QString digits;
-    for (QChar c : sci.left(epos))
-        if (c.isDigit())
-            digits.append(c);
-    QString out;
-    if (exp10 < -4 || exp10 >= 16) {
-        out = digits.left(1);
-        if (digits.size() > 1)
-            out += QLatin1Char('.') + digits.mid(1);
-        out += QStringLiteral("e%1%2").arg(QChar(exp10 < 0 ? u'-' : u'+')).arg(std::abs(exp10), 2, 10, QLatin1Char('0'));
-    } else if (exp10 < 0) {
-        out = QStringLiteral("0.") + QString(-exp10 - 1, QLatin1Char('0')) + digits;
-    } else {
-        const qsizetype int_len = exp10 + 1;
-        if (digits.size() <= int_len)
-            out = digits + QString(int_len - digits.size(), QLatin1Char('0')) + QStringLiteral(".0");
-        else
-            out = digits.left(int_len) + QLatin1Char('.') + digits.mid(int_len);
-    }
+    const char* e = std::find(buf, res.ptr, 'e');
+    char digits[40];
+    int nd = 0;
+    for (const char* p = buf; p != e; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[nd++] = *p;
+    int exp10 = 0;
+    for (const char* p = e + 2; p < res.ptr; ++p)
+        exp10 = exp10 * 10 + (*p - '0');
+    if (e + 1 < res.ptr && e[1] == '-')
+        exp10 = -exp10;
+    char out[64];
+    int n = 0;
     if (std::signbit(v))
-        out.prepend(QLatin1Char('-'));
-    return out;
+        out[n++] = '-';
+    const auto put = [&](const char* from, int count) {
+        std::memcpy(out + n, from, size_t(count));
+        n += count;
+    };
+    const auto zeros = [&](int count) {
+        std::memset(out + n, '0', size_t(count));
+        n += count;
+    };
+    if (exp10 < -4 || exp10 >= 16) {
+        out[n++] = digits[0];
+        if (nd > 1) {
+            out[n++] = '.';
+            put(digits + 1, nd - 1);
+        }
+        out[n++] = 'e';
+        out[n++] = exp10 < 0 ? '-' : '+';
+        const int a = std::abs(exp10);
+        if (a >= 100)
+            out[n++] = char('0' + a / 100);
+        out[n++] = char('0' + a / 10 % 10);
+        out[n++] = char('0' + a % 10);
+    } else if (exp10 < 0) {
+        put("0.", 2);
+        zeros(-exp10 - 1);
+        put(digits, nd);
+    } else {
+        const int int_len = exp10 + 1;
+        if (nd <= int_len) {
+            put(digits, nd);
+            zeros(int_len - nd);
+            put(".0", 2);
+        } else {
+            put(digits, int_len);
+            out[n++] = '.';
+            put(digits + int_len, nd - int_len);
+        }
+    }
+    return QString::fromLatin1(out, n);
 }
 
 namespace {

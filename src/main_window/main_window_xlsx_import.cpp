@@ -50,7 +50,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
     const tables::GuidLookup& lookup = _workspace->guid_to_element();
     run_guarded_or([&] {
-        const QList<QStringList> rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
+        const tables::SheetTexts rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
         if (rows_raw.isEmpty()) {
             plain_box::show(this, QMessageBox::Warning, QStringLiteral("Импорт"), QStringLiteral("Лист XLSX пуст."));
             return;

@@ -1,17 +1,11 @@
 #include "tables/change_log_workbook.h"
 
-#include "app/error.h"
 #include "tables/xlsx_writer.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace kolmo::tables {
 
 void write_change_log(const QString& path, const QList<ChangeRecord>& records) {
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
+    create_workbook_folder(path);
     XlsxSheetWriter writer(path, CHANGE_LOG_SHEET_NAME);
     writer.write_row({QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Parameter"),
                       QStringLiteral("Action"), QStringLiteral("OldValue"), QStringLiteral("NewValue"),

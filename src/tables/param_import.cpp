@@ -40,25 +40,30 @@ void check(ProgressSink* progress, qsizetype value, qsizetype total, const QStri
 
 } // namespace
 
-bool is_blank_row(const QStringList& row) {
-    return std::all_of(row.begin(), row.end(), [](const QString& c) { return strip(c).isEmpty(); });
+bool is_blank_row(const SheetTexts& rows, qsizetype r) {
+    for (qsizetype c = 0; c < rows.row_size(r); ++c) {
+        const QStringView cell = rows.cell(r, c);
+        if (std::any_of(cell.begin(), cell.end(), [](QChar ch) { return !is_space(ch); }))
+            return false;
+    }
+    return true;
 }
 
-ImportTable prepare_import_table(const QList<QStringList>& rows_raw, ProgressSink* progress) {
+ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress) {
     ImportTable t;
     qsizetype col_count = 0;
-    for (const QStringList& r : rows_raw)
-        col_count = std::max(col_count, r.size());
-    const QStringList& header_row = rows_raw.value(0);
+    for (qsizetype r = 0; r < rows_raw.size(); ++r)
+        col_count = std::max(col_count, rows_raw.row_size(r));
     t.total_rows = std::max<qsizetype>(0, rows_raw.size() - 1);
-    t.headers = header_row;
+    if (!rows_raw.isEmpty())
+        t.headers = rows_raw.row(0);
     t.headers.resize(col_count);
     for (qsizetype i = 1; i < rows_raw.size(); ++i) {
         check(progress, i, t.total_rows, QStringLiteral("Чтение строки %1/%2…").arg(i).arg(t.total_rows),
               IMPORT_CANCELLED_TEXT);
-        if (is_blank_row(rows_raw[i]))
+        if (is_blank_row(rows_raw, i))
             continue;
-        QStringList normalized = rows_raw[i];
+        QStringList normalized = rows_raw.row(i);
         normalized.resize(col_count);
         t.rows << std::move(normalized);
     }
@@ -193,15 +198,15 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
             const QString cell = row.value(col);
             const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
-            // The export writes every value verbatim: a cell that still holds it is no change, also
-            // where the clean-up below would alter it ('007, ="12", a stored [[None]]), and where it
-            // is the value of a later property of the same key, which the export shows.
-            if (existing && cell == cur)
-                continue;
+            // The export writes every value verbatim: a cell that still holds the text it wrote is no
+            // change, also where the clean-up below would alter it ('007, ="12", a stored [[None]]).
+            // Of several properties of one key it wrote the last one's value; anything else in the
+            // cell was typed, and is cleaned up and compared with the matched property.
             if (existing) {
                 if (!exported)
                     exported = template_values(props);
-                if (const auto it = exported->constFind(header); it != exported->cend() && *it == cell)
+                const auto it = exported->constFind(header);
+                if (cell == (it != exported->cend() ? *it : cur))
                     continue;
             }
             const QString value = clean_import_cell(cell);

@@ -3,6 +3,7 @@
 #include "library/xml_element.h"
 #include "tables/change_record.h"
 #include "tables/param_keys.h"
+#include "tables/sheet_texts.h"
 
 #include <QHash>
 #include <QList>
@@ -34,12 +35,12 @@ struct ImportTable {
     qsizetype total_rows = 0;   // rows after the header, blank ones included
 };
 
-// True when every cell is empty after trimming Unicode white space (a row without cells too).
-bool is_blank_row(const QStringList& row);
+// True when every cell of row r is empty after trimming Unicode white space (a row without cells too).
+bool is_blank_row(const SheetTexts& rows, qsizetype r);
 
 // Builds the table from the sheet's rows (not empty). progress is shown each row after the header
 // with "Чтение строки i/N…" before the row is looked at; a cancel throws Cancelled.
-ImportTable prepare_import_table(const QList<QStringList>& rows_raw, ProgressSink* progress);
+ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress);
 
 struct HeaderAnalysis {
     QList<std::pair<qsizetype, QString>> param_headers;   // column index, header

@@ -158,10 +158,14 @@ NumberFormatKind format_code_kind(const QString& code) {
 
 bool parse_number_cell(const QString& stored, CellValue* out) {
     const QByteArray bytes = strip(stored).toLatin1();
+    return parse_number_bytes(bytes, out);
+}
+
+bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     if (bytes.isEmpty())
         return false;
     const bool integral = !bytes.contains('.') && !bytes.contains('e') && !bytes.contains('E');
-    const char* first = bytes.constData();
+    const char* first = bytes.data();
     const char* last = first + bytes.size();
     if (*first == '+')
         ++first;
@@ -179,21 +183,17 @@ bool parse_number_cell(const QString& stored, CellValue* out) {
         return true;
     }
     // Digits as stored, without leading zeros: integers of any length stay exact.
-    QByteArray digits(first, last - first);
-    const bool negative = digits.startsWith('-');
-    if (negative)
-        digits.remove(0, 1);
-    for (char c : digits)
-        if (c < '0' || c > '9')
+    const bool negative = *first == '-';
+    const char* digits = negative ? first + 1 : first;
+    for (const char* c = digits; c != last; ++c)
+        if (*c < '0' || *c > '9')
             return false;
-    qsizetype nz = 0;
-    while (nz + 1 < digits.size() && digits[nz] == '0')
-        ++nz;
-    digits.remove(0, nz);
-    if (digits == "0")
-        out->text = QStringLiteral("0");
-    else
-        out->text = (negative ? QStringLiteral("-") : QString()) + QString::fromLatin1(digits);
+    while (last - digits > 1 && *digits == '0')
+        ++digits;
+    const bool zero = last - digits == 1 && *digits == '0';
+    out->text = QString::fromLatin1(digits, last - digits);
+    if (negative && !zero)
+        out->text.prepend(u'-');
     out->kind = CellValue::Kind::Integer;
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 namespace kolmo::tables {
@@ -26,6 +27,8 @@ NumberFormatKind format_code_kind(const QString& code);
 // The stored text of a number cell as a value: an integer when it holds no point and no exponent.
 // Nothing when the text is no number.
 bool parse_number_cell(const QString& stored, CellValue* out);
+// The same over the stored text already stripped of white space, in Latin-1.
+bool parse_number_bytes(QByteArrayView bytes, CellValue* out);
 
 // Decodes the "_xHHHH_" escapes of a stored string.
 QString decode_xml_escapes(const QString& s);

@@ -1,4 +1,5 @@
 #pragma once
+#include "tables/sheet_texts.h"
 #include "tables/xlsx_cells.h"
 
 #include <QList>
@@ -16,8 +17,6 @@ struct XlsxLimits {
     qsizetype max_cells = 8'000'000;              // cells of one sheet (padding included), shared strings
 };
 
-using CellRow = QList<CellValue>;
-
 // A workbook read from an .xlsx file: formula cells give their stored results. Every failure
 // (a file that is no workbook, damaged or hostile parts) throws kolmo::Error with a Russian text.
 class XlsxWorkbook {
@@ -30,11 +29,11 @@ public:
     bool date1904() const;
 
     // Rows from row 1 to the last row that holds a cell; each row from column A to its own last
-    // cell (a missing row has none).
-    QList<CellRow> rows(qsizetype sheet) const;
-    // Rows of the active sheet up to its recorded used range, missing rows and cells inside it
-    // given as empty cells; without a recorded range as rows() does.
-    QList<CellRow> used_range_rows(qsizetype sheet) const;
+    // cell (a missing row has none); cells as texts by `table`.
+    SheetTexts rows(qsizetype sheet, CellTextTable table) const;
+    // Rows of the sheet up to its recorded used range, missing rows and cells inside it given as
+    // empty cells; without a recorded range as rows() does.
+    SheetTexts used_range_rows(qsizetype sheet, CellTextTable table) const;
 
 private:
     XlsxWorkbook();
@@ -44,9 +43,9 @@ private:
 
 // The whole-workbook reading: the rows of the sheet titled `preferred` when there is one, else of
 // the active sheet, as cell texts.
-QList<QStringList> read_xlsx_sheet_texts(const QString& path, const QString& preferred, const XlsxLimits& limits = {});
+SheetTexts read_xlsx_sheet_texts(const QString& path, const QString& preferred, const XlsxLimits& limits = {});
 
 // The read-only pass: the active sheet to its recorded used range, as cell texts.
-QList<QStringList> read_xlsx_active_sheet_texts(const QString& path, const XlsxLimits& limits = {});
+SheetTexts read_xlsx_active_sheet_texts(const QString& path, const XlsxLimits& limits = {});
 
 } // namespace kolmo::tables

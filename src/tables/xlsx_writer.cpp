@@ -39,17 +39,23 @@ QString writer_error_text(lxw_error e) {
 
 QString native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
-// Why no file can be made in the workbook's folder, told once and in Russian. A "folder" that is
-// really a file (or lies below one) is named as such: the system only says it is not a folder.
-QString workbook_create_failure(const QString& target, int code) {
-    const QString folder = QFileInfo(target).absolutePath();
+// The folder itself when it exists, else the nearest one above it that does.
+QString nearest_existing(const QString& folder) {
     QString existing = folder;
     while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
         existing = QFileInfo(existing).absolutePath();
+    return existing;
+}
+
+// Why no file can be made in the workbook's folder, told once and in Russian; the cause is told
+// for `where`. A "folder" that is really a file (or lies below one) is named as such: the system
+// only says it is not a folder.
+QString workbook_create_failure(const QString& target, int code, const QString& where) {
+    const QString existing = nearest_existing(QFileInfo(target).absolutePath());
     const QFileInfo nearest(existing);
     const QString cause = nearest.exists() && !nearest.isDir()
                               ? QStringLiteral("«%1» — это файл, а не папка").arg(native(existing))
-                              : _file_failure_cause(code, folder);
+                              : _file_failure_cause(code, where);
     return QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(target), cause);
 }
 
@@ -63,7 +69,7 @@ std::unique_ptr<QTemporaryFile> create_workbook_temp_file(const QString& target)
                                                  XLSX_TEMP_INFIX + QStringLiteral("XXXXXX.tmp"));
     file->setAutoRemove(false);
     if (!file->open())
-        throw Error(workbook_create_failure(target, os_error_of(*file).code()));
+        throw Error(workbook_create_failure(target, os_error_of(*file).code(), info.absolutePath()));
     return file;
 }
 
@@ -100,6 +106,14 @@ QString _cell_text_for_writer(const QString& text) {
     QString out = text;
     out.replace(escape_like, QStringLiteral("_x005F_"));
     return out;
+}
+
+void create_workbook_folder(const QString& target_path) {
+    const QString folder = QFileInfo(target_path).absolutePath();
+    // The cause is told for the nearest folder that exists: the first missing one failed in it.
+    const QString existing = nearest_existing(folder);
+    if (!QDir().mkpath(folder))
+        throw Error(workbook_create_failure(QFileInfo(target_path).absoluteFilePath(), last_system_error(), existing));
 }
 
 QString _with_xlsx_suffix(const QString& path) {

@@ -44,6 +44,10 @@ private:
 // gets it back unchanged, or the reason it cannot be stored in a cell.
 QString _cell_text_for_writer(const QString& text);
 
+// Creates the folder of a workbook's target with every missing parent. A failure throws what a
+// workbook that cannot be made says: "Не удалось создать книгу XLSX «…»: <cause>".
+void create_workbook_folder(const QString& target_path);
+
 // The extension rule of both XLSX save dialogs: ".xlsx" is appended unless the name, compared in
 // lower case, already ends with it.
 QString _with_xlsx_suffix(const QString& path);

@@ -82,7 +82,7 @@ private slots:
 
         const auto wb = XlsxWorkbook::open(path);
         QCOMPARE(wb->sheet_titles(), QStringList{"GroupReport"});
-        QCOMPARE(read_xlsx_sheet_texts(path, "GroupReport"), (Rows{headers} + Rows{{"a", "Г", "М", "", "a"}, rows[1]}));
+        QCOMPARE(read_xlsx_sheet_texts(path, "GroupReport").to_rows(), (Rows{headers} + Rows{{"a", "Г", "М", "", "a"}, rows[1]}));
 
         const QString sheet = QString::fromUtf8(xlsx_part(path, "xl/worksheets/sheet1.xml"));
         QVERIFY(sheet.contains(QLatin1String("<pane ySplit=\"1\" topLeftCell=\"A2\"")));
@@ -143,7 +143,7 @@ private slots:
                 QCOMPARE(c.formula, "\"" + quoted + "\"");
             }
         }
-        const Rows back = read_xlsx_sheet_texts(path, "GroupReport");
+        const Rows back = read_xlsx_sheet_texts(path, "GroupReport").to_rows();
         QCOMPARE(back.value(0).value(0), text);
         QCOMPARE(back.value(1).value(1), text);
     }
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(result.cut_cells, 3);
         QCOMPARE(group_report_done_text(result),
                  QStringLiteral("Экспортировано строк: 2\nОбрезано ячеек длиннее 32767 символов: 3"));
-        const Rows back = read_xlsx_sheet_texts(path, "GroupReport");
+        const Rows back = read_xlsx_sheet_texts(path, "GroupReport").to_rows();
         QCOMPARE(back[0][1], "=" + QString(max - 2, 'w') + "…");
         QCOMPARE(back[1][0], QString(max - 1, 'w') + "…");
         QCOMPARE(back[1][1], QString(max, 'x'));
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QString converted = out + "/report.xlsx";
         QCOMPARE(XlsxWorkbook::open(converted)->sheet_titles(), QStringList{"GroupReport"});
-        Rows back = read_xlsx_sheet_texts(converted, "GroupReport");
+        Rows back = read_xlsx_sheet_texts(converted, "GroupReport").to_rows();
         for (QStringList& r : back)
             r.resize(headers.size());
         QCOMPARE(back, Rows{headers} + rows);

@@ -54,7 +54,18 @@ QStringList plan_texts(const ImportPlan& p) {
     return out;
 }
 
-ImportTable table_of(const QList<QStringList>& rows) { return prepare_import_table(rows, {}); }
+SheetTexts sheet_of(const QList<QStringList>& rows) {
+    SheetTexts sheet;
+    for (const QStringList& row : rows) {
+        for (const QString& cell : row)
+            sheet.add_text(cell);
+        sheet.end_row();
+    }
+    return sheet;
+}
+
+ImportTable table_of(const SheetTexts& rows) { return prepare_import_table(rows, {}); }
+ImportTable table_of(const QList<QStringList>& rows) { return table_of(sheet_of(rows)); }
 
 QString props_xml(const xml::ElementPtr& item) {
     const auto props = item->find(u"Properties");
@@ -75,7 +86,7 @@ private slots:
                                      {},
                                      {QStringLiteral("0")}};
         RecordingProgress reading;
-        const ImportTable t = prepare_import_table(raw, &reading);
+        const ImportTable t = prepare_import_table(sheet_of(raw), &reading);
         const QStringList labels = ticks_of(reading);
         QCOMPARE(t.total_rows, 4);
         QCOMPARE(t.headers, (QStringList{QStringLiteral(" GUID "), QStringLiteral("Caption"), QString(), QString()}));
@@ -86,7 +97,7 @@ private slots:
         try {
             RecordingProgress stopping;
             stopping.stop = [](const RecordingProgress& seen) { return seen.last_done() >= 2; };
-            prepare_import_table(raw, &stopping);
+            prepare_import_table(sheet_of(raw), &stopping);
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Импорт отменён пользователем"));
@@ -222,24 +233,33 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("planned");
-        QTest::newRow("apostrophe as exported") << "'007" << "'007" << "";
-        QTest::newRow("quoted formula as exported") << "=\"12\"" << "=\"12\"" << "";
-        QTest::newRow("stored marker as exported") << "[[None]]" << "[[None]]" << "";
-        QTest::newRow("apostrophe typed") << "007" << "'007" << "";
-        QTest::newRow("quoted formula typed") << "12" << "=\"12\"" << "";
-        QTest::newRow("apostrophe removed") << "'007" << "007" << "update r Г|П ['007→007]";
-        QTest::newRow("apostrophe doubled") << "'x" << "''x" << "";
-        QTest::newRow("apostrophe added") << "x" << "''x" << "update r Г|П [x→'x]";
-        QTest::newRow("quoted formula edited") << "=\"12\"" << "=\"13\"" << "update r Г|П [=\"12\"→13]";
-        QTest::newRow("marker") << "5" << "[[None]]" << "delete r Г|П [5→]";
-        QTest::newRow("marker behind apostrophe") << "[[None]]" << "'[[None]]" << "delete r Г|П [[[None]]→]";
+        QTest::addColumn<QString>("later");   // the value of a second property of the key, or none
+        QTest::newRow("apostrophe as exported") << "'007" << "'007" << "" << QString();
+        QTest::newRow("quoted formula as exported") << "=\"12\"" << "=\"12\"" << "" << QString();
+        QTest::newRow("stored marker as exported") << "[[None]]" << "[[None]]" << "" << QString();
+        QTest::newRow("apostrophe typed") << "007" << "'007" << "" << QString();
+        QTest::newRow("quoted formula typed") << "12" << "=\"12\"" << "" << QString();
+        QTest::newRow("apostrophe removed") << "'007" << "007" << "update r Г|П ['007→007]" << QString();
+        QTest::newRow("apostrophe doubled") << "'x" << "''x" << "" << QString();
+        QTest::newRow("apostrophe added") << "x" << "''x" << "update r Г|П [x→'x]" << QString();
+        QTest::newRow("quoted formula edited") << "=\"12\"" << "=\"13\"" << "update r Г|П [=\"12\"→13]" << QString();
+        QTest::newRow("marker") << "5" << "[[None]]" << "delete r Г|П [5→]" << QString();
+        QTest::newRow("marker behind apostrophe") << "[[None]]" << "'[[None]]" << "delete r Г|П [[[None]]→]" << QString();
+        // One key twice: the export showed the later value, the earlier one is matched.
+        QTest::newRow("earlier of two typed") << "'x" << "'x" << "update r Г|П ['x→x]" << "b";
+        QTest::newRow("later of two as exported") << "'x" << "b" << "" << "b";
+        QTest::newRow("later of two typed") << "'x" << "'b" << "update r Г|П ['x→b]" << "b";
     }
     void cell_against_the_stored_value() {
         QFETCH(QString, stored);
         QFETCH(QString, cell);
         QFETCH(QString, planned);
+        QFETCH(QString, later);
         Library lib;
-        lib.add(QStringLiteral("r"), {{QStringLiteral("Г|П"), stored, {}}});
+        QList<PropFields> props{{QStringLiteral("Г|П"), stored, {}}};
+        if (!later.isNull())
+            props.append({QStringLiteral("Г|П"), later, {}});
+        lib.add(QStringLiteral("r"), props);
         const ImportTable t = table_of({{QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Г|П")},
                                         {QStringLiteral("r"), QString(), cell}});
         QCOMPARE(plan_texts(plan_import(t, analyse_headers(t, lib.lookup()), true, lib.lookup(), {})).join(u'\n'), planned);

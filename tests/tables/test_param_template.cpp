@@ -30,7 +30,7 @@ struct Recorder : ExportProgress {
     void saving(qsizetype n) override { log << QStringLiteral("save %1").arg(n); }
 };
 
-QList<QStringList> sheet(const QString& path) { return read_xlsx_sheet_texts(path, QStringLiteral("шаблон")); }
+QList<QStringList> sheet(const QString& path) { return read_xlsx_sheet_texts(path, QStringLiteral("шаблон")).to_rows(); }
 
 } // namespace
 
@@ -183,7 +183,7 @@ private slots:
         write_change_log(path, records);
         const auto wb = XlsxWorkbook::open(path);
         QCOMPARE(wb->sheet_titles(), QStringList{QStringLiteral("Отчёт")});
-        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Отчёт"));
+        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Отчёт")).to_rows();
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[0], (QStringList{QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Parameter"), QStringLiteral("Action"),
                                        QStringLiteral("OldValue"), QStringLiteral("NewValue"), QStringLiteral("Note"), QStringLiteral("DeletedAuto")}));

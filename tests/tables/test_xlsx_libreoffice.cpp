@@ -143,7 +143,7 @@ private slots:
             const QByteArray sheet_xml = xlsx_part(converted, QStringLiteral("xl/worksheets/sheet1.xml"));
             QCOMPARE(check_protection(sheet_xml), QString());
             QCOMPARE(check_cell_styles(sheet_xml, xlsx_part(converted, QStringLiteral("xl/styles.xml"))), QString());
-            QCOMPARE(padded(read_xlsx_sheet_texts(converted, sheet)), padded(read_xlsx_sheet_texts(dir.filePath(name), sheet)));
+            QCOMPARE(padded(read_xlsx_sheet_texts(converted, sheet).to_rows()), padded(read_xlsx_sheet_texts(dir.filePath(name), sheet).to_rows()));
         }
 
         // The converted template imports as no change.

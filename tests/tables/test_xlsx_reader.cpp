@@ -43,7 +43,7 @@ class TestXlsxReader : public QObject {
         const QString p = path("cell.xlsx");
         if (!write_xlsx_fixture(p, f))
             return {};
-        return {read_xlsx_sheet_texts(p, QString()).value(0).value(0), read_xlsx_active_sheet_texts(p).value(0).value(0)};
+        return {read_xlsx_sheet_texts(p, QString()).to_rows().value(0).value(0), read_xlsx_active_sheet_texts(p).to_rows().value(0).value(0)};
     }
 
 private slots:
@@ -108,7 +108,7 @@ private slots:
                                              "<c r=\"C1\" t=\"s\"><v>2</v></c>")}};
         const QString p = path("sst.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
-        QCOMPARE(read_xlsx_sheet_texts(p, QString()).value(0),
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows().value(0),
                  (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0")}));
     }
 
@@ -131,8 +131,8 @@ private slots:
             f.sheets << XlsxFixtureSheet{titles[i], row(1, "<c r=\"A1\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c>")};
         const QString p = path("choice.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
-        QCOMPARE(read_xlsx_sheet_texts(p, QStringLiteral("шаблон")).value(0).value(0), whole);
-        QCOMPARE(read_xlsx_active_sheet_texts(p).value(0).value(0), titles[active]);
+        QCOMPARE(read_xlsx_sheet_texts(p, QStringLiteral("шаблон")).to_rows().value(0).value(0), whole);
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows().value(0).value(0), titles[active]);
     }
 
     void row_ranges_of_the_two_readings() {
@@ -141,25 +141,57 @@ private slots:
         XlsxFixture f = styled(data);
         const QString p = path("ranges.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
-        QCOMPARE(read_xlsx_sheet_texts(p, QString()), (QList<QStringList>{{}, {}, {QString(), QStringLiteral("1"), QStringLiteral("2")},
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), (QList<QStringList>{{}, {}, {QString(), QStringLiteral("1"), QStringLiteral("2")},
                                                                           {QStringLiteral("4")}}));
-        QCOMPARE(read_xlsx_active_sheet_texts(p), read_xlsx_sheet_texts(p, QString()));
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), read_xlsx_sheet_texts(p, QString()).to_rows());
 
         f.sheets[0].dimension = "A1:D5";
         QVERIFY(write_xlsx_fixture(p, f));
         const QStringList blank(4, QString());
-        QCOMPARE(read_xlsx_active_sheet_texts(p), (QList<QStringList>{blank, blank,
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), (QList<QStringList>{blank, blank,
                  {QString(), QStringLiteral("1"), QStringLiteral("2"), QString()},
                  {QStringLiteral("4"), QString(), QString(), QString()}, blank}));
         // The whole reading ignores the recorded range.
-        QCOMPARE(read_xlsx_sheet_texts(p, QString()).size(), 4);
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows().size(), 4);
 
         // A stale range smaller than the data never cuts data off.
         f.sheets[0].dimension = "A1:A1";
         QVERIFY(write_xlsx_fixture(p, f));
-        const auto rows = read_xlsx_active_sheet_texts(p);
+        const auto rows = read_xlsx_active_sheet_texts(p).to_rows();
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[2], (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    // A sheet of several megabytes, and the same rows with a comment and CDATA among them, read as
+    // written in both readings: every row, every cell, in order.
+    void a_large_sheet_reads_every_row_data() {
+        QTest::addColumn<bool>("unusual");
+        QTest::newRow("plain") << false;
+        QTest::newRow("comment and CDATA") << true;
+    }
+    void a_large_sheet_reads_every_row() {
+        QFETCH(bool, unusual);
+        constexpr int rows = 30000;
+        QByteArray data;
+        QList<QStringList> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            const QByteArray v = unusual && r == rows / 2 ? "<![CDATA[" + n + "]]>" : n;
+            data += row(r, "<c t=\"s\"><v>" + QByteArray::number(r % 2) + "</v></c><c><v>" + v + "</v></c><c><v>" + n +
+                               ".5</v></c><c t=\"inlineStr\"><is><t>т" + n + "</t></is></c>");
+            if (unusual && r == rows / 3)
+                data += "<!-- a note -->";
+            expected << QStringList{r % 2 ? QStringLiteral("один") : QStringLiteral("ноль"), QString::fromLatin1(n),
+                                    QString::fromLatin1(n + ".5"), QStringLiteral("т") + QString::fromLatin1(n)};
+        }
+        XlsxFixture f;
+        f.shared_strings = {QStringLiteral("ноль"), QStringLiteral("один")};
+        f.sheets = {{QStringLiteral("S"), data, "A1:D" + QByteArray::number(rows)}};
+        const QString p = path("large.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QVERIFY(data.size() > 2 << 20);   // three pieces at least
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), expected);
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), expected);
     }
 
     void an_empty_sheet_has_no_rows() {
@@ -167,7 +199,7 @@ private slots:
         f.sheets = {{QStringLiteral("S"), "<row r=\"1\"/>"}};
         const QString p = path("empty.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
-        QVERIFY(read_xlsx_sheet_texts(p, QString()).isEmpty());
+        QVERIFY(read_xlsx_sheet_texts(p, QString()).to_rows().isEmpty());
     }
 
     void hostile_workbooks_are_refused_data() {
@@ -201,9 +233,9 @@ private slots:
         for (int mode = 0; mode < 2; ++mode) {
             try {
                 if (mode == 0)
-                    read_xlsx_sheet_texts(p, QString(), limits);
+                    read_xlsx_sheet_texts(p, QString(), limits).to_rows();
                 else
-                    read_xlsx_active_sheet_texts(p, limits);
+                    read_xlsx_active_sheet_texts(p, limits).to_rows();
                 if (mode == 0 && dimension.size() > 2)
                     continue;   // the whole reading never looks at the recorded range's size
                 QFAIL("the workbook was accepted");
@@ -233,9 +265,9 @@ private slots:
             entries << ascii_entry(name, xlsx_part(p, QString::fromLatin1(name)));
         entries << ascii_entry("xl/worksheets/sheet1.xml", sheet_xml);
         QVERIFY(write_zip(p, entries));
-        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString()));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString()).to_rows());
         try {
-            read_xlsx_active_sheet_texts(p);
+            read_xlsx_active_sheet_texts(p).to_rows();
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
@@ -244,7 +276,7 @@ private slots:
         entries[2] = ascii_entry("xl/workbook.xml", "<?xml version=\"1.0\"?><!DOCTYPE x><workbook/>");
         QVERIFY(write_zip(p, entries));
         try {
-            read_xlsx_active_sheet_texts(p);
+            read_xlsx_active_sheet_texts(p).to_rows();
             QFAIL("accepted");
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(QLatin1String("DTD")), qPrintable(e.message()));
@@ -260,7 +292,7 @@ private slots:
         XlsxLimits small;
         small.max_part_size = 1 << 20;
         try {
-            read_xlsx_sheet_texts(p, QString(), small);
+            read_xlsx_sheet_texts(p, QString(), small).to_rows();
             QFAIL("accepted");
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(QStringLiteral("слишком большой")), qPrintable(e.message()));
@@ -272,20 +304,20 @@ private slots:
         QVERIFY(write_xlsx_fixture(p, strings));
         XlsxLimits few;
         few.max_cells = 32;
-        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString(), few));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(p, QString(), few).to_rows());
         few.max_cells = 64;
-        QCOMPARE(read_xlsx_sheet_texts(p, QString(), few).value(0), QStringList{QString()});
+        QCOMPARE(read_xlsx_sheet_texts(p, QString(), few).to_rows().value(0), QStringList{QString()});
 
         QVERIFY(write_file(path("text.xlsx"), "просто текст"));
-        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("text.xlsx"), QString()));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("text.xlsx"), QString()).to_rows());
         QVERIFY(write_zip(path("foreign.xlsx"), {ascii_entry("readme.txt", "x")}));
         try {
-            read_xlsx_sheet_texts(path("foreign.xlsx"), QString());
+            read_xlsx_sheet_texts(path("foreign.xlsx"), QString()).to_rows();
             QFAIL("accepted");
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(QStringLiteral("описания книги")), qPrintable(e.message()));
         }
-        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("missing.xlsx"), QString()));
+        QVERIFY_THROWS_EXCEPTION(Error, read_xlsx_sheet_texts(path("missing.xlsx"), QString()).to_rows());
     }
 };
 

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(titles(seen), (QStringList{QStringLiteral("file: Экспорт элементов в XLSX"), QStringLiteral("Готово")}));
         QCOMPARE(seen[1].text, QStringLiteral("Экспортировано 2 элементов\nПараметров в таблице: 2\nВсе ячейки имеют текстовый формат, лист защищён."));
         QVERIFY(seen[1].plain);
-        const auto rows = tables::read_xlsx_sheet_texts(chosen + QStringLiteral(".xlsx"), QStringLiteral("шаблон"));
+        const auto rows = tables::read_xlsx_sheet_texts(chosen + QStringLiteral(".xlsx"), QStringLiteral("шаблон")).to_rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].value(1), QStringLiteral("<b>Стул</b>"));
     }
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(triples->first().raw, QStringLiteral("500"));
         QVERIFY(!w.win.workspace().params().find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина")) ||
                 w.win.workspace().params().find_triples(QStringLiteral("g2"), QStringLiteral("Г|Длина"))->isEmpty());
-        const auto report = tables::read_xlsx_sheet_texts(log + QStringLiteral(".xlsx"), QStringLiteral("Отчёт"));
+        const auto report = tables::read_xlsx_sheet_texts(log + QStringLiteral(".xlsx"), QStringLiteral("Отчёт")).to_rows();
         QCOMPARE(report.size(), 5);
         QCOMPARE(report[1].value(6), QStringLiteral("Удалено (отсутствует в XLSX)"));
         QCOMPARE(report[1].value(7), QStringLiteral("Да"));

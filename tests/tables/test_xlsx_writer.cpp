@@ -1,6 +1,7 @@
 #include "app/error.h"
 #include "support/file_bytes.h"
 #include "support/xlsx_fixture.h"
+#include "tables/change_log_workbook.h"
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
 
@@ -91,7 +92,7 @@ private slots:
         QFETCH(QString, text);
         const QString path = dir.filePath(QStringLiteral("round.xlsx"));
         write_sheet(path, {{QStringLiteral("h")}, {text, QString()}});
-        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Лист"));
+        const auto rows = read_xlsx_sheet_texts(path, QStringLiteral("Лист")).to_rows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].value(0), text);
         QCOMPARE(rows[1].value(1), QString());
@@ -147,22 +148,31 @@ private slots:
         QVERIFY(leftovers(locked).isEmpty());
     }
 
-    // The workbook is named, not a library, and its cause is told once, in Russian.
+    // The workbook is named, not a library, and its cause is told once, in Russian; the change
+    // log, which makes its folder first, says the same.
     void a_workbook_that_cannot_be_made_names_itself_data() {
         QTest::addColumn<QString>("target");   // below the test's folder
         QTest::addColumn<QString>("cause");    // %1: the test's folder
-        QTest::newRow("folder is a file") << "файл/r.xlsx" << "«%1/файл» — это файл, а не папка";
-        QTest::newRow("below a file") << "файл/папка/r.xlsx" << "«%1/файл» — это файл, а не папка";
-        QTest::newRow("missing folder") << "нет/r.xlsx" << "папка не найдена: %1/нет";
+        QTest::addColumn<bool>("change_log");
+        QTest::newRow("folder is a file") << "файл/r.xlsx" << "«%1/файл» — это файл, а не папка" << false;
+        QTest::newRow("below a file") << "файл/папка/r.xlsx" << "«%1/файл» — это файл, а не папка" << false;
+        QTest::newRow("missing folder") << "нет/r.xlsx" << "папка не найдена: %1/нет" << false;
+        QTest::newRow("change log, folder is a file") << "файл/r.xlsx" << "«%1/файл» — это файл, а не папка" << true;
+        QTest::newRow("change log, below a file") << "файл/папка/r.xlsx" << "«%1/файл» — это файл, а не папка" << true;
     }
     void a_workbook_that_cannot_be_made_names_itself() {
         QFETCH(QString, target);
         QFETCH(QString, cause);
+        QFETCH(bool, change_log);
         QTemporaryDir here;
         QVERIFY(write_file(here.filePath(QStringLiteral("файл")), "not a folder"));
         const QString path = here.filePath(target);
         try {
-            write_sheet(path, {{QStringLiteral("a")}});
+            if (change_log)
+                write_change_log(path, {ChangeRecord{QStringLiteral("g"), QStringLiteral("c"), QStringLiteral("Г|П"),
+                                                     QStringLiteral("update-ok"), QStringLiteral("1"), QStringLiteral("2")}});
+            else
+                write_sheet(path, {{QStringLiteral("a")}});
             QFAIL("the workbook was written");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("Не удалось создать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(path)) +

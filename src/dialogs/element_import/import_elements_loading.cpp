@@ -59,7 +59,7 @@ void ImportElementsDialog::_parse_csv(const QString& path) {
 
 void ImportElementsDialog::_parse_xlsx(const QString& path) {
     _parsed_elements.clear();
-    const QList<QStringList> rows = tables::read_xlsx_active_sheet_texts(path);
+    const QList<QStringList> rows = tables::read_xlsx_active_sheet_texts(path).to_rows();
     if (!rows.isEmpty())
         _process_rows(rows);
 }

@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(titles_of(seen), (QStringList{"file: Экспорт группировки в XLSX", "Готово"}));
         QCOMPARE(seen[1].text, QStringLiteral("Экспортировано строк: %1").arg(d.rows().size()));
         QVERIFY(seen[1].plain);
-        const QList<QStringList> back = tables::read_xlsx_sheet_texts(chosen + ".xlsx", "GroupReport");
+        const QList<QStringList> back = tables::read_xlsx_sheet_texts(chosen + ".xlsx", "GroupReport").to_rows();
         QCOMPARE(back.first(), d.headers());
         QCOMPARE(back.size(), d.rows().size() + 1);
         QCOMPARE(back[1].mid(0, 1), QStringList{"0123"});
