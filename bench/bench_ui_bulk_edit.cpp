@@ -6,6 +6,7 @@
 // search keystroke and the same-tag selection.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
+#include "workspace/param_entries_table_model.h"
 #include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"
 #include "ui_bench_window.h"
