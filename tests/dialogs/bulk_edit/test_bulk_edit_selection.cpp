@@ -128,8 +128,14 @@ private slots:
             EntriesFilterProxyModel filter;
             filter.setSourceModel(&rebuilt);
             filter.setTextFilter(search);
-            QCOMPARE(kept_rows(*followed.proxy), kept_rows(filter));
+            const QList<int> shown = kept_rows(*followed.proxy);
+            QCOMPARE(shown, kept_rows(filter));
             QCOMPARE(followed.widgets().table->model()->rowCount(), filter.rowCount());
+            // The first row shown is selected and its element's details are shown.
+            if (!shown.isEmpty()) {
+                QVERIFY(followed.widgets().table->selectionModel()->isRowSelected(0, QModelIndex()));
+                QCOMPARE(followed.widgets().details_tree->topLevelItem(0)->child(0)->text(2), joined[shown.first()].caption);
+            }
 
             // An emptied panel is disabled and keeps the lists it had.
             if (joined.isEmpty())
