@@ -123,6 +123,16 @@ void selection_counters(benchmark::State& state, const BulkEditDialog& dlg) {
     }();
 }
 
+// Both kinds of tags at one size; the larger size takes fewer rounds.
+template <int Elements, int Iterations>
+void selection_cases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"elements", "shared_tags"})
+        ->Args({Elements, 0})
+        ->Args({Elements, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations);
+}
+
 void BM_SelectOneMoreRow(benchmark::State& state) {
     XMLParamEditor& w = selection_window(int(state.range(0)), state.range(1) != 0);
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
@@ -138,18 +148,8 @@ void BM_SelectOneMoreRow(benchmark::State& state) {
     }
     selection_counters(state, dlg);
 }
-BENCHMARK(BM_SelectOneMoreRow)
-    ->ArgNames({"elements", "shared_tags"})
-    ->Args({20000, 0})
-    ->Args({20000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(BM_SelectOneMoreRow)
-    ->ArgNames({"elements", "shared_tags"})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<20000, 10>);
+BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<100000, 5>);
 
 void BM_SelectAllRowsAtOnce(benchmark::State& state) {
     XMLParamEditor& w = selection_window(int(state.range(0)), state.range(1) != 0);
@@ -164,18 +164,8 @@ void BM_SelectAllRowsAtOnce(benchmark::State& state) {
     }
     selection_counters(state, dlg);
 }
-BENCHMARK(BM_SelectAllRowsAtOnce)
-    ->ArgNames({"elements", "shared_tags"})
-    ->Args({20000, 0})
-    ->Args({20000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(BM_SelectAllRowsAtOnce)
-    ->ArgNames({"elements", "shared_tags"})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<20000, 10>);
+BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<100000, 5>);
 
 void BM_RefreshWithSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

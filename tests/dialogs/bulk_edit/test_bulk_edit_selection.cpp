@@ -5,6 +5,7 @@
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "planning/entries_filter_proxy_model.h"
+#include "support/entries_model_seen.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
@@ -37,20 +38,6 @@ QList<FlatItem> fixture_items() {
         {std::nullopt, "Без 2", {{"P|B", "1", "T"}, {"P|F", "8", "T"}, {"Q|H", "Нет", "F info bool"}}},
         {"a6", "Полка", {{"P|A", "9", "W"}, {"P|B", "9", "w"}, {"P|C", "9", "x"}, {"P|F", "", ""}}},
     };
-}
-
-// The model's rows as the table reads them, each with its mark and note, and the common editor.
-QStringList model_seen(const ParamEntriesTableModel& m) {
-    QStringList lines;
-    for (int r = 0; r < m.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m.columnCount(); ++c)
-            cells << m.index(r, c).data().toString() << m.index(r, c).data(Qt::ToolTipRole).toString();
-        lines << cells.join(u'|') + QStringLiteral(" level %1: ").arg(m.duplicate_level(r)) + m.duplicate_note(r);
-    }
-    const std::optional<KolmoValueEditorSpec> spec = m.common_editor_spec();
-    lines << (spec ? spec->kind() : QStringLiteral("no common editor"));
-    return lines;
 }
 
 // The source rows a filter keeps, in the table's order.
@@ -123,7 +110,7 @@ private slots:
             QVERIFY2(followed.model->entries() == joined, qPrintable(step));
             QCOMPARE(followed.current_entries.size(), joined.size());
             ParamEntriesTableModel rebuilt(win->workspace(), joined);
-            QCOMPARE(model_seen(*followed.model), model_seen(rebuilt));
+            QCOMPARE(entries_model_seen(*followed.model), entries_model_seen(rebuilt));
 
             EntriesFilterProxyModel filter;
             filter.setSourceModel(&rebuilt);
