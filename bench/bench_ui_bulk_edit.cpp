@@ -1,9 +1,12 @@
 // The bulk-edit dialog over 20,000 filtered elements with 30 parameters each, in the real window:
 // opening it (construction and the first overview; also over 100,000), a refresh that carries a
-// selection over, the entries following the overview's selection (one more row with 29 selected,
-// all 30 at once), and, over an overview of 2,000 rows, a search keystroke and the same-tag selection.
+// selection over, the entries following the overview's selection in the shown dialog (one more row
+// with 29 selected, all 30 at once; 20,000 and 100,000 elements, with plain tags and with tags that
+// 25 parameters of each element share in groups of 4-5), and, over an overview of 2,000 rows, a
+// search keystroke and the same-tag selection.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
+#include "workspace/param_entries_table_model.h"
 #include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"
 #include "ui_bench_window.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -69,47 +73,99 @@ void BM_OpenDialog(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDialog)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The window the selection cases work on: 20,000 or 100,000 elements, plain or shared tags.
+XMLParamEditor& selection_window(int elements, bool shared_tags) {
+    if (elements > 20000 && shared_tags) {
+        static XMLParamEditor& w = shown_window_all_filtered(QStringLiteral("bulk100k_shared.libx"), 100000, true);
+        return w;
+    }
+    if (elements > 20000)
+        return large_window();
+    if (shared_tags) {
+        static XMLParamEditor& w = shown_window_all_filtered(QStringLiteral("bulk_shared.libx"), 20000, true);
+        return w;
+    }
+    return loaded_window();
+}
+
+// The dialog shown, as the user sees it while selecting.
+void show_dialog(BulkEditDialog& dlg) {
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg))
+        qFatal("the bulk-edit dialog was not shown");
+}
+
 // Selects the overview rows [first, last] as one change, as a Ctrl+click or a Shift+click does;
-// what the old entries model leaves to be freed is freed too, since the user waits for it as well.
+// what the old entries model leaves to be freed, and what the shown dialog does with the posted
+// events (layout, painting), is counted too, since the user waits for it as well.
 void select_row_range(QTreeWidget& tree, int first, int last) {
     QAbstractItemModel* m = tree.model();
     tree.selectionModel()->select(QItemSelection(m->index(first, 0), m->index(last, m->columnCount() - 1)),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void clear_rows(QTreeWidget& tree) {
+    tree.clearSelection();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void selection_counters(benchmark::State& state, const BulkEditDialog& dlg) {
+    state.counters["selected"] = double(dlg.widgets().params_table->selectedItems().size());
+    state.counters["entries"] = double(dlg.current_entries.size());
+    state.counters["marked"] = [&] {
+        int n = 0;
+        for (int r = 0; r < dlg.model->rowCount(); ++r)
+            n += dlg.model->duplicate_level(r) > 0;
+        return double(n);
+    }();
+}
+
+// Both kinds of tags at one size; the larger size takes fewer rounds.
+template <int Elements, int Iterations>
+void selection_cases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"elements", "shared_tags"})
+        ->Args({Elements, 0})
+        ->Args({Elements, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations);
 }
 
 void BM_SelectOneMoreRow(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
+    XMLParamEditor& w = selection_window(int(state.range(0)), state.range(1) != 0);
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
+    show_dialog(dlg);
     QTreeWidget& tree = *dlg.widgets().params_table;
     const int last = tree.topLevelItemCount() - 1;
     for (auto _ : state) {
         state.PauseTiming();
-        tree.clearSelection();
+        clear_rows(tree);
         select_row_range(tree, 0, last - 1);
         state.ResumeTiming();
         select_row_range(tree, last, last);
     }
-    state.counters["selected"] = double(tree.selectedItems().size());
-    state.counters["entries"] = double(dlg.current_entries.size());
+    selection_counters(state, dlg);
 }
-BENCHMARK(BM_SelectOneMoreRow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<20000, 10>);
+BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<100000, 5>);
 
 void BM_SelectAllRowsAtOnce(benchmark::State& state) {
-    XMLParamEditor& w = loaded_window();
+    XMLParamEditor& w = selection_window(int(state.range(0)), state.range(1) != 0);
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
+    show_dialog(dlg);
     QTreeWidget& tree = *dlg.widgets().params_table;
     for (auto _ : state) {
         state.PauseTiming();
-        tree.clearSelection();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        clear_rows(tree);
         state.ResumeTiming();
         select_row_range(tree, 0, tree.topLevelItemCount() - 1);
     }
-    state.counters["selected"] = double(tree.selectedItems().size());
-    state.counters["entries"] = double(dlg.current_entries.size());
+    selection_counters(state, dlg);
 }
-BENCHMARK(BM_SelectAllRowsAtOnce)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<20000, 10>);
+BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<100000, 5>);
 
 void BM_RefreshWithSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

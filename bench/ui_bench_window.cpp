@@ -15,9 +15,10 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
     return *win;
 }
 
-kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements) {
+kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements, bool shared_tags) {
     kolmo::test::SyntheticLibraryOptions o;
     o.elements = elements;
+    o.shared_tags = shared_tags;
     o.parameters = 30;
     o.folders = 200;
     o.model_bytes = 16;

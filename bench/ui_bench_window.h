@@ -15,5 +15,7 @@ kolmo::XMLParamEditor& shown_window_with_library(const QString& file_name,
 void answered_at_once(const std::function<void()>& action, const QString& pick = QString());
 
 // The same window over `elements` elements with 30 parameters each in 200 folders, every element
-// filtered: what the bulk-edit benchmarks work on.
-kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements = 20000);
+// filtered: what the bulk-edit benchmarks work on. With `shared_tags` 25 parameters of each element
+// share their tag with others of it, as in many real libraries.
+kolmo::XMLParamEditor& shown_window_all_filtered(const QString& file_name, int elements = 20000,
+                                                 bool shared_tags = false);

@@ -71,6 +71,13 @@ bool shown_as_stored(const std::optional<KolmoValueEditorSpec>& s) {
 
 } // namespace
 
+bool editor_from_tag_alone(const xml::Element& prop) {
+    for (const auto& a : prop.attributes())
+        if (!standard_attribute(a.first))
+            return false;
+    return true;
+}
+
 bool EditorCache::same_as_last(const xml::ElementPtr& prop) const {
     if (!has_last_)
         return false;

@@ -131,6 +131,10 @@ QList<ParamRowDataPtr> collect_param_rows(const QList<xml::ElementPtr>& elements
 // The same over given occurrences only (in their order), for rows whose occurrences are known.
 QList<ParamRowDataPtr> collect_param_rows_of_entries(const QList<BulkEntry>& entries);
 
+// Whether the property's editor is decided by its Tag alone: it has no attribute but Name, Value
+// and Tag (in any letter case).
+bool editor_from_tag_alone(const xml::Element& prop);
+
 // The editors and display values of many properties, worked out once per tag text where the tag
 // alone decides (a property with no attribute but Name, Value and Tag).
 class EditorCache {

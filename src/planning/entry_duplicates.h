@@ -12,8 +12,11 @@ namespace kolmo {
 
 // The occurrences that share an element (by Guid, else the node) and a tag key with another one,
 // over lists of occurrences that come and go one list at a time: each such occurrence is marked
-// (level 1), and where the values agree as well (level 2), with the note shown for it. A change
-// works out again only the groups it touches; the marks are those of one pass over all lists.
+// (level 1), and where the values agree as well (level 2), with the note shown for it. Each
+// occurrence's group is worked out once, when its list joins; a mark is read off the few
+// occurrences its element holds, and a value is read as its editor reads it only when a mark
+// asks for it. So a list that joins or leaves costs what its own occurrences do, and the marks
+// are those of one pass over all lists.
 class EntryDuplicates {
 public:
     // An occurrence: its list and its position there.
@@ -26,27 +29,26 @@ public:
         QString note;
     };
 
-    // `entries` must stay as they are until the list is removed.
+    // The list is held (shared, not copied) until it is removed.
     void add_list(quint32 list, const QList<BulkEntry>& entries);
     void remove_list(quint32 list);
     void clear();
 
     // Level 0 and no note for an occurrence that shares its element's tag with none.
-    const Mark& mark(Place place) const;
+    int level(Place place) const;
+    Mark mark(Place place) const;
 
 private:
     using GroupKey = quint64;   // element number << 32 | tag key number
     static constexpr GroupKey NO_GROUP = ~GroupKey(0);
-    static quint64 packed(Place p) { return quint64(p.list) << 32 | p.position; }
+    static constexpr quint32 NO_VALUE = ~quint32(0);
 
     GroupKey group_key(const BulkEntry& e);
-    // Marks every member of a group of two or more.
-    void rework(const QList<Place>& members);
-    const BulkEntry& entry(Place p) const;
 
     struct List {
-        const QList<BulkEntry>* entries;
-        std::vector<GroupKey> keys;   // by position
+        QList<BulkEntry> entries;
+        std::vector<GroupKey> keys;              // by position
+        mutable std::vector<quint32> values;     // by position: NO_VALUE until a mark asks for it
     };
     QHash<quint32, List> lists_;
     // Each element's occurrences that have a tag key, by element number: an element holds a few
@@ -56,22 +58,48 @@ private:
         Place place;
     };
     std::vector<std::vector<Slot>> by_element_;
-    QHash<GroupKey, QList<Place>> shared_;    // groups of two or more: every member
-    QHash<quint64, Mark> marks_;              // by packed place, members of shared groups only
+    // The members of the occurrence's group, and those among them with its value.
+    struct Counts {
+        GroupKey key = NO_GROUP;
+        quint32 value = NO_VALUE;
+        int members = 0;
+        int same_value = 0;
+    };
+    Counts counts(Place place) const;
+    // The number of the occurrence's value key under its tag (what its editor reads it as).
+    quint32 value_number(Place place) const;
 
     // Numbers for elements and tag keys, so that grouping hashes integers. Each element's Guid and
     // each tag text is looked up once.
-    QHash<const xml::Element*, quint32> element_by_node_;
+    // By the node itself, which the entry holds: found without reading the node. The node is held
+    // as well, so that its address names no other node while it is here.
+    struct Node {
+        xml::ElementPtr held;
+        quint32 number;
+    };
+    QHash<const xml::Element*, Node> element_by_node_;
     QHash<QString, quint32> element_by_guid_;
     quint32 next_element_ = 0;
     TagKeyCache tag_keys_;
-    // Tag key numbers by stored tag text (-1 for an empty key); the texts of many properties share
-    // their characters, so most are found by the text met last.
-    QHash<QString, qint64> tag_by_text_;
+    // Per stored tag text: its tag key number (-1 for an empty key) and the text's own number; the
+    // texts of many properties share their characters, so most are found by the text met last.
+    struct TagText {
+        qint64 key;
+        quint32 text;
+    };
+    QHash<QString, TagText> tag_by_text_;
     QHash<QString, quint32> tag_by_key_;
+    QList<QString> tag_key_texts_;   // by tag key number
     QString last_tag_;
-    qint64 last_tag_key_ = -1;
+    TagText last_tag_text_{-1, 0};
     bool has_last_tag_ = false;
+    const TagText& tag_text(const QString& tag);
+
+    // Value keys by number, and by the stored tag text's number and stored value of properties
+    // whose tag alone decides their editor.
+    mutable QList<QString> value_keys_;
+    mutable QHash<QString, quint32> value_by_key_;
+    mutable QHash<QPair<quint32, QString>, quint32> value_by_texts_;
 };
 
 } // namespace kolmo

@@ -120,34 +120,54 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
             incremental = false;
         }
     }
-    // Taking a row away costs about what adding it does: when most go, the rest is added afresh.
-    incremental = incremental && staying >= entries_.size() - staying;
-    beginResetModel();
+    // Taking a row away costs about what adding it does: when most go, the rest is added afresh,
+    // and when none stays, the table is told of a new list rather than of rows added one by one.
+    incremental = incremental && staying > 0 && staying >= entries_.size() - staying;
     if (!incremental) {
+        beginResetModel();
         blocks_.clear();
         entries_.clear();
         given_.clear();
         duplicates_.clear();
-        kept = 0;
+        qsizetype total = 0;
+        for (const ParamRowDataPtr& r : rows)
+            total += r->elements.size();
+        if (rows.size() > 1)
+            entries_.reserve(total);
+        for (const ParamRowDataPtr& r : rows)
+            add_block(r, r->elements, rows_current);
+        endResetModel();
+        return;
     }
     // Leaving blocks go, from the last so that the starts of those before hold.
     for (qsizetype i = blocks_.size() - 1; i >= 0; --i) {
         if (staying_blocks.contains(blocks_[i].id))
             continue;
+        const Block& b = blocks_[i];
+        const bool rows_go = b.size > 0;
+        if (rows_go)
+            beginRemoveRows(QModelIndex(), int(b.start), int(b.start + b.size - 1));
         const Block gone = blocks_.takeAt(i);
         duplicates_.remove_list(gone.id);
         entries_.remove(gone.start, gone.size);
         for (qsizetype j = i; j < blocks_.size(); ++j)
             blocks_[j].start -= gone.size;
+        if (rows_go)
+            endRemoveRows();
     }
-    qsizetype total = entries_.size();
+    // The joining rows' blocks follow, as one insertion; the list grows as a list does, so that
+    // one more row costs about its own occurrences.
+    qsizetype added = 0;
     for (qsizetype i = kept; i < rows.size(); ++i)
-        total += rows[i]->elements.size();
-    if (rows.size() - kept > 1 || !entries_.isEmpty())
-        entries_.reserve(total);
+        added += rows[i]->elements.size();
+    if (added > 0)
+        beginInsertRows(QModelIndex(), int(entries_.size()), int(entries_.size() + added - 1));
+    if (entries_.isEmpty() && rows.size() - kept > 1)
+        entries_.reserve(added);
     for (qsizetype i = kept; i < rows.size(); ++i)
         add_block(rows[i], rows[i]->elements, rows_current);
-    endResetModel();
+    if (added > 0)
+        endInsertRows();
 }
 
 std::optional<KolmoValueEditorSpec> ParamEntriesTableModel::common_editor_spec() const {
@@ -163,17 +183,26 @@ std::optional<KolmoValueEditorSpec> ParamEntriesTableModel::common_editor_spec()
     return common;
 }
 
-const EntryDuplicates::Mark& ParamEntriesTableModel::mark(int row) const {
+std::optional<EntryDuplicates::Place> ParamEntriesTableModel::place(int row) const {
     // The last block starting at or before the row.
     auto it = std::upper_bound(blocks_.cbegin(), blocks_.cend(), qsizetype(row),
                                [](qsizetype r, const Block& b) { return r < b.start; });
-    static const EntryDuplicates::Mark none;
     if (it == blocks_.cbegin() || row < 0)
-        return none;
+        return std::nullopt;
     const Block& b = *(it - 1);
     if (row >= b.start + b.size)
-        return none;
-    return duplicates_.mark({b.id, quint32(row - b.start)});
+        return std::nullopt;
+    return EntryDuplicates::Place{b.id, quint32(row - b.start)};
+}
+
+EntryDuplicates::Mark ParamEntriesTableModel::mark(int row) const {
+    const std::optional<EntryDuplicates::Place> p = place(row);
+    return p ? duplicates_.mark(*p) : EntryDuplicates::Mark();
+}
+
+int ParamEntriesTableModel::duplicate_level(int row) const {
+    const std::optional<EntryDuplicates::Place> p = place(row);
+    return p ? duplicates_.level(*p) : 0;
 }
 
 void ParamEntriesTableModel::_rebuild_duplicate_maps() {
@@ -189,17 +218,18 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
     const int row = index.row();
     const int col = index.column();
     const BulkEntry& e = entries_[row];
-    const EntryDuplicates::Mark& dup = mark(row);
-    const int level = dup.level;
+    // The marks are read only for the roles that show them: a filter reads every row's texts.
     switch (role) {
-    case Qt::ForegroundRole:
+    case Qt::ForegroundRole: {
+        const int level = duplicate_level(row);
         if (level == 2)
             return QBrush(QColor(LEVEL_2_COLOR));
         if (level == 1)
             return QBrush(QColor(LEVEL_1_COLOR));
         return {};
+    }
     case Qt::FontRole: {
-        if (level == 0)
+        if (duplicate_level(row) == 0)
             return {};
         QFont font;
         font.setBold(true);
@@ -207,6 +237,7 @@ QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const 
     }
     case Qt::ToolTipRole: {
         QStringList lines;
+        const EntryDuplicates::Mark dup = mark(row);
         if (!dup.note.isEmpty())
             lines.append(dup.note);
         if (col == 2) {

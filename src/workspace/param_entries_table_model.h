@@ -28,9 +28,10 @@ public:
     ParamEntriesTableModel(LibraryWorkspace& workspace, QList<BulkEntry> entries);
 
     // Shows the occurrences of overview rows, one row's after the other. When they are the rows
-    // shown with some left out and others added at the end, only those rows are worked out; either
-    // way the model is what one made from the joined lists would be. With `rows_current` the rows
-    // are as their occurrences stand, and their editors are taken from them.
+    // shown with some left out and others added at the end, only those rows' blocks are removed
+    // and inserted, the rest kept as they are; either way the model is what one made from the
+    // joined lists would be. With `rows_current` the rows are as their occurrences stand, and
+    // their editors are taken from them.
     void show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current = false);
     // The editor that every occurrence with an editor has, when they all have the same one.
     std::optional<KolmoValueEditorSpec> common_editor_spec() const;
@@ -52,7 +53,7 @@ public:
     void _rebuild_duplicate_maps();
 
     const QList<BulkEntry>& entries() const { return entries_; }
-    int duplicate_level(int row) const { return mark(row).level; }
+    int duplicate_level(int row) const;
     QString duplicate_note(int row) const { return mark(row).note; }
 
     inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
@@ -79,7 +80,9 @@ private:
     void announce(const QList<int>& roles);
     void add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current = false);
     const QList<BulkEntry>& block_entries(const Block& b) const { return b.row ? b.row->elements : given_; }
-    const EntryDuplicates::Mark& mark(int row) const;
+    // The occurrence of a row in the duplicates' terms; none outside every block.
+    std::optional<EntryDuplicates::Place> place(int row) const;
+    EntryDuplicates::Mark mark(int row) const;
 
     LibraryWorkspace& workspace_;
     QList<BulkEntry> entries_;

@@ -63,6 +63,7 @@ QByteArray synthetic_library_xml(const SyntheticLibraryOptions& o) {
                 out += " Type=\"" + QByteArray::number(rng() % quint64(o.krvt_types)) + "\"";
             out += ">" + nl;
             out += "                <Properties aType=\"0\">" + nl;
+            QByteArray shared_value;   // the value of the tag group's first member
             for (int p = 0; p < o.parameters; ++p) {
                 const int group = p % 4;
                 QByteArray value;
@@ -71,9 +72,19 @@ QByteArray synthetic_library_xml(const SyntheticLibraryOptions& o) {
                 case 1: value = colours[rng() % 6]; break;
                 default: value = QByteArray::number(double(rng() % 100000) / 100.0); break;
                 }
+                // Parameters 0..24 fall into six tag groups of 5, 4, 4, 4, 4 and 4.
+                const int tag_group = o.shared_tags && p < 25 ? p * 6 / 25 : -1;
+                if (tag_group >= 0) {
+                    if (p == 0 || (p - 1) * 6 / 25 != tag_group)
+                        shared_value = value;
+                    else if (tag_group % 2 == 0)
+                        value = shared_value;
+                }
                 out += "                  <Property Name=\"Группа " + QByteArray::number(group + 1) + "|Параметр " +
                        QByteArray::number(p + 1) + "\" Value=\"" + value + "\"";
-                if (p % 5 != 4)
+                if (tag_group >= 0)
+                    out += " Tag=\"S" + QByteArray::number(tag_group + 1) + "\"";
+                else if (o.shared_tags || p % 5 != 4)
                     out += " Tag=\"P" + QByteArray::number(p + 1) + " " + units[p % 5] + "\"";
                 out += " />" + nl;
             }

@@ -11,6 +11,9 @@ struct SyntheticLibraryOptions {
     int folders = 4;           // top-level folders; each holds one sub-folder too
     int krvt_types = 6;        // catalogue entries; every fifth one is untitled
     int model_bytes = 64;      // size of each element's Content model file (0: no files)
+    // The first 25 parameters share their tag with others of the same element, in groups of 4-5
+    // (the rest keep a tag of their own); in every other group the members hold one value.
+    bool shared_tags = false;
     quint32 seed = 1;
 };
 

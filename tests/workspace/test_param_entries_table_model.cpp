@@ -5,6 +5,7 @@
 #include "app/roles.h"
 #include "planning/bulk_overview_rows.h"
 #include "planning/entries_filter_proxy_model.h"
+#include "support/entries_model_seen.h"
 #include "support/flat_library.h"
 #include "support/item_builder.h"
 #include "support/recording_progress.h"
@@ -164,18 +165,6 @@ private slots:
             rows.insert(d->full_name, d);
             rows.insert(d->full_name + u'*', std::make_shared<ParamRowData>(*d));
         }
-        const auto seen = [](const ParamEntriesTableModel& m) {
-            QStringList lines;
-            for (int r = 0; r < m.rowCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < m.columnCount(); ++c)
-                    cells << m.index(r, c).data().toString() << m.index(r, c).data(Qt::ToolTipRole).toString();
-                lines << cells.join(u'|') + QStringLiteral(" level %1: ").arg(m.duplicate_level(r)) + m.duplicate_note(r);
-            }
-            const std::optional<KolmoValueEditorSpec> spec = m.common_editor_spec();
-            lines << (spec ? spec->kind() : QStringLiteral("no common editor"));
-            return lines;
-        };
         auto followed = model_over({});
         for (const QStringList& names : steps) {
             QList<ParamRowDataPtr> selected;
@@ -187,7 +176,7 @@ private slots:
             }
             followed->show_rows(selected);
             QCOMPARE(followed->entries(), joined);
-            QCOMPARE(seen(*followed), seen(*model_over(joined)));
+            QCOMPARE(entries_model_seen(*followed), entries_model_seen(*model_over(joined)));
         }
     }
 

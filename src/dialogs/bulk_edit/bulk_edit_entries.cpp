@@ -177,6 +177,10 @@ void BulkEditDialog::show_entries_of_rows(const QList<ParamRowDataPtr>& rows, bo
         update_entries_panel({});
         return;
     }
+    // The rows that stayed keep their selection in the table: the first row is selected afresh,
+    // and its element shown, as over a new model.
+    if (QItemSelectionModel* selection = table->selectionModel())
+        selection->clear();
     _show_entries_model();
     populate_entry_filters(rows_counted ? rows : QList<ParamRowDataPtr>{});
     apply_entries_filters();
