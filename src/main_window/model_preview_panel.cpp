@@ -62,7 +62,8 @@ void ModelPreviewPanel::update_model_preview(const xml::ElementPtr& elem, const 
                  QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
     console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + model.path);
     if (model.path.isEmpty()) {
-        model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
+        model_viewer->clear_view(model.damage.isEmpty() ? QStringLiteral("У элемента нет ссылки на модель (Content).")
+                                                        : QStringLiteral("Ошибка загрузки модели:\n") + model.damage);
         return;
     }
     // The file found may be a staged or extracted copy with a name of its own: the caption names

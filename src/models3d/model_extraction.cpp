@@ -132,20 +132,20 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
     return QString::number(quint64(hash) & 0xFFFFFFFFu);
 }
 
-QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
-                                 const FilenameCorrections& filename_corrections) {
+ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
+                                   const FilenameCorrections& filename_corrections) {
     std::optional<ModelReadFailure> failure;
     try {
         auto extracted = extract_entry(libx_path, inner_path, filename_corrections);
         if (extracted)
-            return *extracted;
+            return {*extracted, QString()};
         failure = extracted.error();
     } catch (const std::exception&) {
-        return QString();
+        return {};
     }
     if (failure->too_large)
         throw Error(failure->text);
-    return QString();
+    return {QString(), failure->text};
 }
 
 void _invalidate_model_asset_cache(const QString& library_path, const QString& archive_path) {

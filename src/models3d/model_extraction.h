@@ -12,12 +12,18 @@ namespace kolmo {
 // library's absolute path and the entry name (lower-cased, "\" as "/"), stable within a run.
 QString _model_cache_key(const QString& library_path, const QString& entry_name);
 
+// An extracted copy, or why there is none.
+struct ModelCopy {
+    QString path;     // empty when there is no copy
+    QString damage;   // the reader's text for an entry that is there but does not unpack
+};
+
 // The copy of the archive entry that inner_path names ("Content/…", found without regard to case or
-// slash kind, through the repaired names, or at the archive root), extracted on first need; the empty
-// text when the entry is missing or anything else fails. An entry that unpacks past
+// slash kind, through the repaired names, or at the archive root), extracted on first need; no path
+// when the entry is missing, damaged or anything else fails. An entry that unpacks past
 // MODEL_FILE_SIZE_LIMIT throws Error with the too-large text, and nothing is written.
-QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
-                                 const FilenameCorrections& filename_corrections);
+ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
+                                   const FilenameCorrections& filename_corrections);
 
 // Deletes the copies of a changed model (the archive path itself and its name at the archive root),
 // so the next extraction reads the archive again. Quiet about file-system errors.
