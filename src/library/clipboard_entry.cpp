@@ -187,11 +187,16 @@ void ClipboardEntryBuilder::count(qint64 bytes) {
 }
 
 // The reader holds an entry to the size its directory gives, so that size is what the copy takes.
-std::optional<QByteArray> ClipboardEntryBuilder::read_entry(zip::ZipReader& reader, qsizetype index) {
+// An entry that is there but does not unpack ends the copy with the reader's reason: leaving it out
+// would tell the user the model is missing.
+QByteArray ClipboardEntryBuilder::read_entry(zip::ZipReader& reader, qsizetype index) {
     const quint64 declared = reader.entries()[index].uncompressed_size;
     if (declared <= quint64(MODEL_FILE_SIZE_LIMIT))
         count(qint64(declared));
-    return kept(read_model_entry(reader, index));
+    auto read = read_model_entry(reader, index);
+    if (!read)
+        throw Error(read.error().text);
+    return std::move(*read);
 }
 
 std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path) {
@@ -235,31 +240,18 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
     for (const QString& ref : references) {
         const QString archive_name = QStringLiteral("Content/") + ref;
         bool found = false;
-        // A failed read in the exact or the letter-case pass ends the archive work for this entry.
         if (const std::optional<qsizetype> i = index.exact(archive_name)) {
-            const auto data = read_entry(reader, *i);
-            if (!data)
-                return;
-            entry.content_files.append({ref, *data});
+            entry.content_files.append({ref, read_entry(reader, *i)});
             found_line(QStringLiteral("Найден"), index.stored_name(*i), ref);
             found = true;
         } else if (const std::optional<qsizetype> j = index.ignoring_case(archive_name)) {
-            const auto data = read_entry(reader, *j);
-            if (!data)
-                return;
-            entry.content_files.append({ref, *data});
+            entry.content_files.append({ref, read_entry(reader, *j)});
             found_line(QStringLiteral("Найден (case)"), index.stored_name(*j), ref);
             found = true;
-        } else {
-            for (qsizetype k : index.by_normalised(normalised_model_name(ref))) {
-                const auto data = read_entry(reader, k);
-                if (!data)
-                    continue;
-                entry.content_files.append({ref, *data});
-                found_line(QStringLiteral("Найден в корне архива"), index.stored_name(k), ref);
-                found = true;
-                break;
-            }
+        } else if (const QList<qsizetype> at_root = index.by_normalised(normalised_model_name(ref)); !at_root.isEmpty()) {
+            entry.content_files.append({ref, read_entry(reader, at_root.first())});
+            found_line(QStringLiteral("Найден в корне архива"), index.stored_name(at_root.first()), ref);
+            found = true;
         }
         if (!found) {
             const QString local = _find_in_pending_files(pending_, meta.path, archive_name);
@@ -292,8 +284,7 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
                 console_line(QStringLiteral("[Copy] Пропущен файл с недопустимым путём: '") + stored + QLatin1Char('\''));
                 continue;
             }
-            if (auto data = read_entry(reader, k))
-                files.append({relative, *data});
+            files.append({relative, read_entry(reader, k)});
         }
         if (!files.isEmpty()) {
             console_line(QStringLiteral("[Copy] Найдена папка: ") + ref + QStringLiteral(", файлов: ") +

@@ -61,7 +61,7 @@ inline const QString COPY_TOO_LARGE =
 // each library archive once and indexes its entry names once, however many elements it copies.
 // It only reads; its diagnostics are "[Copy] " console lines. A model or document over
 // MODEL_FILE_SIZE_LIMIT, or one that would take the copy's bytes past COPY_TOTAL_LIMIT, throws Error
-// before it is read.
+// before it is read; an archive entry that does not unpack throws Error with the reader's reason.
 class ClipboardEntryBuilder {
 public:
     ClipboardEntryBuilder(const QList<SourceMetaPtr>& sources, const XmlParentMap& parents,
@@ -78,7 +78,7 @@ private:
     Archive* archive_for(const SourceMeta& meta);
     void copy_from_archive(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
     void copy_from_folder(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
-    std::optional<QByteArray> read_entry(zip::ZipReader& reader, qsizetype index);
+    QByteArray read_entry(zip::ZipReader& reader, qsizetype index);
     std::optional<QByteArray> read_file(const QString& path);
     void count(qint64 bytes);
 

@@ -1,5 +1,7 @@
 #include "library/file_failure_text.h"
 
+#include "library/file_platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -104,6 +106,14 @@ QString read_failure(const QString& head, const QFileDevice& f) {
 }
 
 } // namespace
+
+QString _missing_file_text(const QString& path) {
+    const int code = file_status_error(path);
+    if (cause_of(code) == Cause::NoRights)
+        return with_detail(QStringLiteral("Не удалось открыть файл %1: ").arg(path), QStringLiteral("нет доступа"),
+                           system_error_text(code));
+    return QStringLiteral("Файл не найден: %1").arg(path);
+}
 
 QString _open_failure_text(const QString& path, const QFileDevice& f) {
     return read_failure(QStringLiteral("Не удалось открыть файл %1: ").arg(path), f);

@@ -25,6 +25,11 @@ QString _read_failure_cause(int code);
 QString _not_a_file_reason(const QString& path);
 QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status);
 
+// "Файл не найден: <path>" for a path that names nothing; for one that cannot be reached because a
+// folder on the way may not be entered, the open failure's "Не удалось открыть файл <path>: нет
+// доступа (<system text>)".
+QString _missing_file_text(const QString& path);
+
 // "Не удалось открыть файл <path>: <cause> (<system text>)" and "Не удалось прочитать файл …" for
 // the call on f that just failed.
 QString _open_failure_text(const QString& path, const QFileDevice& f);

@@ -67,6 +67,17 @@ std::optional<FileStatus> file_status(const QString& path) {
 #endif
 }
 
+int file_status_error(const QString& path) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    return GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path.utf16()), GetFileExInfoStandard, &d) ? 0
+                                                                                                    : int(GetLastError());
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+#endif
+}
+
 namespace {
 
 // Reads the open file to its end into a buffer sized for `size_hint` bytes; more bytes than max_size

@@ -22,6 +22,10 @@ struct FileStatus {
 // Follows symbolic links; nothing when the status cannot be read for any reason.
 std::optional<FileStatus> file_status(const QString& path);
 
+// The system's error number of reading path's status (links followed), as last_system_error() gives
+// it; 0 when the status can be read.
+int file_status_error(const QString& path);
+
 // Why read_regular_file read nothing.
 enum class RegularReadRefusal { NotRegular, TooLarge };
 

@@ -55,7 +55,7 @@ LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const
 std::expected<QByteArray, QString> read_library_file(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.exists())
-        return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
+        return std::unexpected(_missing_file_text(path));
     if (!fi.isFile())
         return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
     const QString too_big = QStringLiteral("XML библиотеки слишком велик: %1").arg(path);

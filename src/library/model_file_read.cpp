@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
 
 #include <QDir>
@@ -21,8 +22,8 @@ std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path)
         if (read.error() == RegularReadRefusal::TooLarge)
             return std::unexpected(ModelReadFailure{model_too_large_text(path), true});
         const QString shown = QDir::toNativeSeparators(path);
-        return std::unexpected(ModelReadFailure{QFileInfo::exists(path) ? QStringLiteral("Это не файл: ") + shown
-                                                                        : QStringLiteral("Файл не найден: ") + shown});
+        return std::unexpected(
+            ModelReadFailure{QFileInfo::exists(path) ? QStringLiteral("Это не файл: ") + shown : _missing_file_text(shown)});
     } catch (const OsError& e) {
         return std::unexpected(ModelReadFailure{e.message()});
     }

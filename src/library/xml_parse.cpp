@@ -297,7 +297,7 @@ std::expected<bool, QString> root_or_child_named(const QByteArray& bytes, QStrin
 std::expected<QByteArray, QString> read_xml_file_bytes(const QString& path) {
     QFile f(path);
     if (!QFileInfo::exists(path))
-        return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
+        return std::unexpected(_missing_file_text(path));
     if (!f.open(QIODevice::ReadOnly))
         return std::unexpected(_open_failure_text(path, f));
     QByteArray bytes = f.readAll();

@@ -98,7 +98,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
                                                                    std::shared_ptr<const ZipDirectory> known) {
     const QFileInfo fi(path);
     if (!fi.exists())
-        return std::unexpected(QStringLiteral("Файл не найден: %1").arg(path));
+        return std::unexpected(_missing_file_text(path));
     if (!fi.isFile())
         return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
     std::unique_ptr<ZipReader> r(new ZipReader);

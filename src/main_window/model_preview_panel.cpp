@@ -4,6 +4,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/guarded_slot.h"
 #include "library/console.h"
+#include "models3d/model_copy_cache.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "workspace/library_workspace.h"
 
@@ -49,20 +50,25 @@ void ModelPreviewPanel::_toggle_connection_points() {
 void ModelPreviewPanel::update_model_preview(const xml::ElementPtr& elem, const QString& reason) {
     if (!elem) {
         model_viewer->clear_view(reason.isEmpty() ? QStringLiteral("Выберите элемент с моделью.") : reason);
+        _set_shown_model_copy(QString());
         return;
     }
+    // The copy shown so far stays while the next one is extracted; then the next one is the one kept.
     ResolvedModel model;
     try {
         model = _services.workspace()._resolve_model(elem);
     } catch (const std::exception& e) {   // an archived model too large to unpack
         model_viewer->clear_view(QStringLiteral("Ошибка загрузки модели:\n") + exception_text(e));
+        _set_shown_model_copy(QString());
         return;
     }
+    _set_shown_model_copy(model.path);
     console_line(QStringLiteral("[3D Viewer] Content элемента: ") + elem->get(u"Content") +
                  QStringLiteral(" | ModelFileName: ") + elem->get(u"ModelFileName"));
     console_line(QStringLiteral("[3D Viewer] Разрешённый путь: ") + model.path);
     if (model.path.isEmpty()) {
-        model_viewer->clear_view(QStringLiteral("У элемента нет ссылки на модель (Content)."));
+        model_viewer->clear_view(model.damage.isEmpty() ? QStringLiteral("У элемента нет ссылки на модель (Content).")
+                                                        : QStringLiteral("Ошибка загрузки модели:\n") + model.damage);
         return;
     }
     // The file found may be a staged or extracted copy with a name of its own: the caption names

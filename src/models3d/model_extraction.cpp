@@ -5,6 +5,7 @@
 #include "library/console.h"
 #include "library/model_file_read.h"
 #include "library/zip_directory_cache.h"
+#include "models3d/model_copy_cache.h"
 #include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
@@ -85,7 +86,8 @@ bool names_a_file(const QString& display_name) {
 
 // The copy's path, or why there is none (an empty text when the entry is simply not there).
 std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path, const QString& inner_path,
-                                                       const FilenameCorrections& filename_corrections) {
+                                                       const FilenameCorrections& filename_corrections,
+                                                       qint64 cache_bound) {
     auto opened = zip::open_archive(libx_path);
     if (!opened)
         return std::unexpected(ModelReadFailure{});
@@ -109,7 +111,8 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
     if (!names_a_file(display_name))
         return std::unexpected(ModelReadFailure{});
     const QString target_name = reader.entries()[index].name;
-    const QString subdir = _get_model_temp_dir() + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
+    const QString folder = _get_model_temp_dir();
+    const QString subdir = folder + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
     if (!QDir().mkpath(subdir))
         return std::unexpected(ModelReadFailure{});
     const QString temp_file = subdir + QLatin1Char('/') + display_name;
@@ -118,10 +121,12 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
     const auto data = read_model_entry(reader, index);
     if (!data)
         return std::unexpected(data.error());
+    _make_room_for_model_copy(folder, data->size(), cache_bound);
     // Written under a temporary name and renamed, so a failed write leaves no copy behind.
     QSaveFile out(temp_file);
     if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit())
         return std::unexpected(ModelReadFailure{});
+    _note_model_copy(folder, temp_file, data->size());
     return temp_file;
 }
 
@@ -132,20 +137,20 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
     return QString::number(quint64(hash) & 0xFFFFFFFFu);
 }
 
-QString _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
-                                 const FilenameCorrections& filename_corrections) {
+ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inner_path,
+                                   const FilenameCorrections& filename_corrections, qint64 cache_bound) {
     std::optional<ModelReadFailure> failure;
     try {
-        auto extracted = extract_entry(libx_path, inner_path, filename_corrections);
+        auto extracted = extract_entry(libx_path, inner_path, filename_corrections, cache_bound);
         if (extracted)
-            return *extracted;
+            return {*extracted, QString()};
         failure = extracted.error();
     } catch (const std::exception&) {
-        return QString();
+        return {};
     }
     if (failure->too_large)
         throw Error(failure->text);
-    return QString();
+    return {QString(), failure->text};
 }
 
 void _invalidate_model_asset_cache(const QString& library_path, const QString& archive_path) {
@@ -166,6 +171,7 @@ void _invalidate_model_asset_cache(const QString& library_path, const QString& a
                                QLatin1Char('/') + display_name;
         if (QFileInfo(cached).isFile() && !QFile::remove(cached))
             return;
+        _forget_model_copy(cached);
     }
 }
 

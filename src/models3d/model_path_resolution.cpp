@@ -29,21 +29,21 @@ void add_both_forms(QStringList& names, const QString& value) {
             names.append(name);
 }
 
-QString resolve_in_archive(const QString& inner_path, const SourceMeta& meta, const PendingArchiveFiles& pending,
-                           bool& stop) {
+ModelCopy resolve_in_archive(const QString& inner_path, const SourceMeta& meta, const PendingArchiveFiles& pending,
+                             bool& stop) {
     const auto [found, local] = _pending_libx_file_state(pending, meta.path, inner_path);
     if (found && local.isEmpty()) {
         stop = true;   // the model was taken away by a change not saved yet
-        return QString();
+        return {};
     }
     const QString pending_result = _find_in_pending_files(pending, meta.path, inner_path);
     if (!pending_result.isEmpty()) {
         console_line(QStringLiteral("[3D Viewer] Найден в pending: ") + pending_result);
-        return pending_result;
+        return {pending_result, QString()};
     }
     if (!meta.path.isEmpty() && QFileInfo(meta.path).isFile())
         return _extract_model_from_libx(meta.path, inner_path, meta.filename_corrections);
-    return QString();
+    return {};
 }
 
 QString resolve_on_disk(const QString& content_path, const QString& root) {
@@ -94,6 +94,7 @@ ResolvedModel _resolve_model(const xml::ElementPtr& elem, const SourceMetaPtr& m
         return {};
     const QString folder = root.isEmpty() ? QDir::currentPath() : root;
     console_line(QStringLiteral("[3D Viewer] Кандидаты для поиска: ") + console_quoted_list(names));
+    QString damage;
     for (const QString& name : names) {
         QString content_path = name;
         content_path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -102,18 +103,20 @@ ResolvedModel _resolve_model(const xml::ElementPtr& elem, const SourceMetaPtr& m
                                            ? content_path
                                            : QStringLiteral("Content/") + content_path;
             bool stop = false;
-            const QString found = resolve_in_archive(inner_path, *meta, pending, stop);
+            const ModelCopy found = resolve_in_archive(inner_path, *meta, pending, stop);
             if (stop)
                 return {};
-            if (!found.isEmpty())
-                return {found, name};
+            if (!found.path.isEmpty())
+                return {found.path, name, QString()};
+            if (damage.isEmpty())
+                damage = found.damage;
             continue;
         }
         const QString found = resolve_on_disk(content_path, folder);
         if (!found.isEmpty())
-            return {found, name};
+            return {found, name, QString()};
     }
-    return {};
+    return {QString(), QString(), damage};
 }
 
 } // namespace kolmo

@@ -26,10 +26,12 @@ QString _resolve_model_path(const xml::ElementPtr& elem, const SourceMetaPtr& me
                             const PendingArchiveFiles& pending);
 
 // The same, with the candidate name that found the file: a pending or extracted copy goes by a name
-// of its own, the element's model by this one. Both empty when nothing is found.
+// of its own, the element's model by this one. Both empty when nothing is found; then damage holds
+// the reader's text when an archive entry of a candidate is there but does not unpack.
 struct ResolvedModel {
     QString path;
     QString reference;
+    QString damage;
 };
 ResolvedModel _resolve_model(const xml::ElementPtr& elem, const SourceMetaPtr& meta, const QString& root,
                              const PendingArchiveFiles& pending);

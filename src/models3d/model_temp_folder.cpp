@@ -1,7 +1,9 @@
 #include "models3d/model_temp_folder.h"
 
 #include "library/file_errors.h"
+#include "library/service_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,10 +23,16 @@ std::optional<QString>& model_temp_dir_record() {
 
 } // namespace
 
+QString _model_temp_dir_prefix() {
+    const QByteArray service = QDir::cleanPath(_local_app_data_root()).toUtf8();
+    const QByteArray tag = QCryptographicHash::hash(service, QCryptographicHash::Sha1).toHex().left(8);
+    return QStringLiteral("kolmo_models_") + QString::fromLatin1(tag) + QLatin1Char('_');
+}
+
 QString _get_model_temp_dir() {
     std::optional<QString>& record = model_temp_dir_record();
     if (!record || !QFileInfo(*record).isDir()) {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kolmo_models_XXXXXX"));
+        QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + _model_temp_dir_prefix() + QStringLiteral("XXXXXX"));
         if (!dir.isValid())
             throw OsError(dir.errorString());
         dir.setAutoRemove(false);
@@ -41,6 +49,19 @@ void _cleanup_model_temp_dir() {
         return;
     QDir(*record).removeRecursively();
     record.reset();
+}
+
+void _remove_stale_model_temp_dirs() {
+    const std::optional<QString>& record = model_temp_dir_record();
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList found =
+        temp.entryInfoList({_model_temp_dir_prefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : found) {
+        // A link under that name is none of this editor's folders.
+        if (folder.isSymLink() || folder.isJunction() || (record && folder.absoluteFilePath() == *record))
+            continue;
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace kolmo

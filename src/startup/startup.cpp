@@ -10,6 +10,7 @@
 #include "library/file_platform.h"
 #include "library/service_folder.h"
 #include "main_window/xml_param_editor.h"
+#include "models3d/model_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ int start(int& argc, char** argv) {
                                             "разрешён только один экземпляр программы."));
         return 0;
     }
+    // Only the lock's holder: the folders of a killed run are no one's now.
+    _remove_stale_model_temp_dirs();
 
     _apply_ui_theme(*app, _saved_ui_theme(), false);
     _apply_3d_background(*app, _saved_3d_background(), false);

@@ -12,11 +12,14 @@
 #include "library/xml_structure.h"
 #include "models3d/model_extraction.h"
 #include "models3d/model_path_resolution.h"
+#include "undo/model_asset_command.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <optional>
 
 namespace kolmo {
 
@@ -39,21 +42,27 @@ QString existing_real_folder(QString path) {
 }
 
 // A folder library's model step writes only below its Content folder: never the library document,
-// nothing else beside it, and nowhere a link inside Content leads out to.
-bool writes_inside_content(const QString& library_path, const QString& disk_path) {
+// nothing else beside it, and nowhere a link inside Content leads out to; nor through a Content folder
+// that is itself a link, which may lead anywhere. The refusal's text, or nothing when the write may go.
+std::optional<QString> content_write_refusal(const QString& library_path, const QString& disk_path) {
     if (library_path.isEmpty() || disk_path.isEmpty())
-        return false;
+        return MODEL_PATH_UNDEFINED;
     const QDir folder = QFileInfo(library_path).absoluteDir();
     const QString relative = folder.relativeFilePath(disk_path);
     const QStringList segments = relative.split(QLatin1Char('/'));
     if (QDir::isAbsolutePath(relative) || segments.size() < 2 || casefold(segments.first()) != QLatin1String("content") ||
         segments.contains(QLatin1String("..")))
-        return false;
-    const QString real_content = QFileInfo(folder.absoluteFilePath(segments.first())).canonicalFilePath();
+        return MODEL_PATH_UNDEFINED;
+    const QFileInfo content(folder.absoluteFilePath(segments.first()));
+    if (content.isSymLink() || content.isJunction())
+        return MODEL_ASSET_OUTSIDE_CONTENT;
+    const QString real_content = content.canonicalFilePath();
     if (real_content.isEmpty())
-        return true;   // no Content yet: the step makes it, and nothing below it exists to lead elsewhere
+        return std::nullopt;   // no Content yet: the step makes it, and nothing below it exists to lead elsewhere
     const QString real_parent = existing_real_folder(QFileInfo(disk_path).absolutePath());
-    return real_parent == real_content || real_parent.startsWith(real_content + QLatin1Char('/'));
+    if (real_parent == real_content || real_parent.startsWith(real_content + QLatin1Char('/')))
+        return std::nullopt;
+    return MODEL_PATH_UNDEFINED;
 }
 
 // Writes, flushes and syncs the bytes into a new file of the pattern; returns its path. A file whose
@@ -97,11 +106,17 @@ std::shared_ptr<ModelAssetCommand> LibraryWorkspace::_make_model_asset_command(
     const QString& resolved_path, std::optional<QByteArray> before_data, std::optional<QByteArray> after_data,
     const QString& description) {
     const bool is_libx = meta && meta->is_libx;
+    QString relative = model_reference;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // An absolute reference names its file directly, as the model is looked for: the step writes there
+    // or, outside the library's Content folder, refuses. Never a copy under Content the element does
+    // not name.
+    const bool absolute = relative.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(relative);
     QString disk_path = resolved_path;
-    if (!is_libx && disk_path.isEmpty()) {
+    if (!is_libx && disk_path.isEmpty() && absolute) {
+        disk_path = QDir::cleanPath(relative);
+    } else if (!is_libx && disk_path.isEmpty()) {
         // No file yet: it goes under the library's Content folder, or below the library as written.
-        QString relative = model_reference;
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString root = _source_root_for_elem(elem, _xml_parent_by_id(), sources());
         if (!root.isEmpty()) {
             const bool in_content = casefold(relative).startsWith(QLatin1String("content/"));
@@ -113,7 +128,7 @@ std::shared_ptr<ModelAssetCommand> LibraryWorkspace::_make_model_asset_command(
         this, elem,
         ModelAssetCommandArgs{.library_path = meta ? meta->path : QString(),
                               .is_libx = is_libx,
-                              .archive_path = _model_archive_path(model_reference),
+                              .archive_path = is_libx && absolute ? relative : _model_archive_path(model_reference),
                               .disk_path = disk_path,
                               .before_data = std::move(before_data),
                               .after_data = std::move(after_data),
@@ -156,8 +171,9 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
             break;
         }
     }
-    if (!command.is_libx() && !writes_inside_content(command.library_path(), command.disk_path()))
-        throw Error(MODEL_PATH_UNDEFINED);
+    if (!command.is_libx())
+        if (const std::optional<QString> refusal = content_write_refusal(command.library_path(), command.disk_path()))
+            throw Error(*refusal);
     const std::optional<QByteArray> current = _read_model_asset_command_state(command);
     if (current != expected)
         throw Error(QStringLiteral(

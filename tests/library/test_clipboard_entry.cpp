@@ -41,12 +41,6 @@ bool write_file(const QString& path, const QByteArray& data) {
 
 xml::ElementPtr by_guid(const LibraryWorkspace& ws, const QString& guid) { return ws.guid_to_element().value(guid); }
 
-QStringList refs_of(const CopiedFiles& files) {
-    QStringList out;
-    for (const auto& f : files)
-        out << f.first;
-    return out;
-}
 
 } // namespace
 
@@ -259,7 +253,17 @@ private slots:
 
     // A damaged entry in the exact pass ends the archive work of that entry; a damaged related-folder
     // file is passed over alone.
+    // An entry that is there but fails its check stops the copy with the reader's reason, a model as
+    // well as a file of its related folder: left out, it would pass for missing.
+    void damaged_entries_data() {
+        QTest::addColumn<QString>("guid");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("the model") << "a" << "Content/a.3ds";
+        QTest::newRow("a file of the related folder") << "b" << "Content/b.3ds/bad.png";
+    }
     void damaged_entries() {
+        QFETCH(QString, guid);
+        QFETCH(QString, entry);
         const QString path = tmp.filePath(QStringLiteral("damaged.libx"));
         const QString items = QStringLiteral("<Item Guid=\"a\" Caption=\"a\" Content=\"a.3ds\"/>"
                                              "<Item Guid=\"b\" Caption=\"b\" Content=\"b.3ds\"/>");
@@ -281,17 +285,13 @@ private slots:
         f.close();
         auto ws = load(path);
         QVERIFY(ws);
-        StdoutCapture out;
-        const auto a = build(*ws, QStringLiteral("a"));
-        const auto b = build(*ws, QStringLiteral("b"));
-        out.finish();
-        QVERIFY(a && b);
-        QVERIFY(a->content_files.isEmpty());
-        QVERIFY(a->content_folders.isEmpty());
-        QCOMPARE(a->missing_content_files, QStringList{QStringLiteral("a.3ds")});
-        QCOMPARE(refs_of(b->content_files), QStringList{QStringLiteral("b.3ds")});
-        QCOMPARE(b->content_folders.size(), 1);
-        QCOMPARE(b->content_folders[0].files, (CopiedFiles{{QStringLiteral("b.3ds/ok.png"), QByteArray("ok")}}));
+        StdoutCapture quiet;
+        try {
+            build(*ws, guid);
+            QFAIL("the copy went on");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QString::fromUtf8("Контрольная сумма записи архива «%1» не совпадает").arg(entry));
+        }
     }
 
     // Content first, then the library folder; related folders come with sub-folders; references
@@ -395,10 +395,23 @@ private slots:
         }
     }
 
+    // An archived model over the bound, or one whose entry lies about its size, stops the copy with
+    // its reason instead of being counted as missing.
+    void archived_models_over_the_bound_stop_the_copy_data() {
+        QTest::addColumn<quint64>("inflated");
+        QTest::addColumn<quint64>("declared");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("says huge") << quint64(4096) << quint64(MODEL_FILE_SIZE_LIMIT) + 1 << "Content/b.3ds";
+        QTest::newRow("says 1 KiB, inflates more") << (quint64(4) << 20) << quint64(1024) << "Content/b.3ds";
+        QTest::newRow("found at the archive root") << (quint64(4) << 20) << quint64(1024) << "b.3ds";
+    }
     void archived_models_over_the_bound_stop_the_copy() {
-        const QString libx = tmp.filePath(QStringLiteral("bomb.libx"));
+        QFETCH(quint64, inflated);
+        QFETCH(quint64, declared);
+        QFETCH(QString, entry);
+        const QString libx = tmp.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".libx"));
         QVERIFY(write_archive_with_zero_entry(libx, library_xml(QStringLiteral("<Item Guid=\"b\" Caption=\"b\" Content=\"b.3ds\"/>")),
-                                              QStringLiteral("Content/b.3ds"), 4096, quint64(MODEL_FILE_SIZE_LIMIT) + 1));
+                                              entry, inflated, declared));
         auto ws = load(libx);
         QVERIFY(ws);
         StdoutCapture quiet;
@@ -407,7 +420,10 @@ private slots:
             builder._copy_single_item(by_guid(*ws, "b"), "item");
             QFAIL("the copy went on");
         } catch (const Error& e) {
-            QCOMPARE(e.message(), model_too_large_text(libx + QStringLiteral("/Content/b.3ds")));
+            if (declared > quint64(MODEL_FILE_SIZE_LIMIT))
+                QCOMPARE(e.message(), model_too_large_text(libx + QStringLiteral("/Content/b.3ds")));
+            else
+                QCOMPARE(e.message(), QString::fromUtf8("Контрольная сумма записи архива «%1» не совпадает").arg(entry));
         }
     }
 

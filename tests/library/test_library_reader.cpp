@@ -80,11 +80,11 @@ QByteArray incompressible(qsizetype n) {
     return out;
 }
 
-// The read's error as someone without the right to read the file meets it. Root reads any file,
-// so then a child process gives its rights up first; "unreachable" when it cannot even see the
-// file (a folder above it closed to others).
-QString error_without_read_rights(const QString& p) {
-    if (!QFile::setPermissions(p, QFileDevice::Permissions()))
+// The read's error as someone meets it who has no rights on `locked`: the file itself, or a folder
+// on its way. Root reads any file, so then a child process gives its rights up first;
+// "unreachable" when it cannot even see `locked` (a folder above it closed to others).
+QString error_without_read_rights(const QString& p, const QString& locked) {
+    if (!QFile::setPermissions(locked, QFileDevice::Permissions()))
         return QStringLiteral("permissions not set");
     if (::geteuid() != 0) {
         auto read = _extract_body_with_meta(p);
@@ -98,7 +98,7 @@ QString error_without_read_rights(const QString& p) {
         ::close(fds[0]);
         QByteArray out = "no setuid";
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            if (!QFileInfo::exists(p)) {
+            if (!QFileInfo::exists(locked)) {
                 out = "unreachable";
             } else {
                 auto read = _extract_body_with_meta(p);
@@ -323,20 +323,28 @@ private slots:
         QCOMPARE(read.error(), QStringLiteral("Это не файл: ") + p);
     }
 
-    // A library the user may not read: the cause in Russian, the system's words after it.
+    // A library the user may not read, or one inside a folder the user may not enter: the cause in
+    // Russian, the system's words after it, never "not found".
     void unreadable_library_says_why_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("folder library") << "locked.xml";
-        QTest::newRow("archive") << "locked.libx";
+        QTest::addColumn<bool>("folder_closed");
+        QTest::newRow("folder library") << "locked.xml" << false;
+        QTest::newRow("archive") << "locked.libx" << false;
+        QTest::newRow("folder library in a closed folder") << "closed/lib.xml" << true;
+        QTest::newRow("archive in a closed folder") << "closed/lib.libx" << true;
     }
     void unreadable_library_says_why() {
         QFETCH(QString, file);
+        QFETCH(bool, folder_closed);
         QTemporaryDir open_dir;   // others may pass through, so the file is found but not read
         QVERIFY(QFile::setPermissions(open_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                            QFileDevice::ExeGroup | QFileDevice::ExeOther));
         const QString p = open_dir.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(p).absolutePath()));
         QVERIFY(file.endsWith(u".xml") ? write_file(p, lib_named("A")) : write_zip(p, {ascii_entry("Lib.xml", lib_named("A"))}));
-        const QString error = error_without_read_rights(p);
+        const QString locked = folder_closed ? QFileInfo(p).absolutePath() : p;
+        const QString error = error_without_read_rights(p, locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (error == u"unreachable")
             QSKIP("The temporary folder lies where others may not pass");
         QCOMPARE(error, "Не удалось открыть файл " + p + ": нет доступа (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")");

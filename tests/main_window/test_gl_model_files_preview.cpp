@@ -97,6 +97,7 @@ private slots:
     void hostile_models_end_with_their_text_data() {
         add_hostile_file_rows();
         QTest::newRow("archived, says huge") << QStringLiteral("archive huge");
+        QTest::newRow("archived, says 1 KiB, inflates more") << QStringLiteral("archive lying");
     }
     void hostile_models_end_with_their_text() {
         QFETCH(QString, kind);
@@ -108,6 +109,11 @@ private slots:
             QVERIFY(QDir().mkpath(root));
             QVERIFY(write_archive_with_zero_entry(library, LIBRARY, "Content/m.3ds", 4096, quint64(1) << 31));
             expected = "Ошибка загрузки модели:\n" + model_too_large_text(library + "/Content/m.3ds");
+        } else if (kind == u"archive lying") {
+            library = root + "/lib.libx";
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(write_archive_with_zero_entry(library, LIBRARY, "Content/m.3ds", 4 << 20, 1024));
+            expected = "Ошибка загрузки модели:\nКонтрольная сумма записи архива «Content/m.3ds» не совпадает";
         } else {
             QVERIFY(write_file(library, LIBRARY));
             const QString model = make_hostile_file(kind, root + "/Content/m.3ds");

@@ -11,6 +11,7 @@
 #include "support/three_ds_builder.h"
 #include "support/widgets/modal_driver.h"
 #include "support/zip_fixture.h"
+#include "undo/model_asset_command.h"
 
 #include <QAction>
 #include <QDir>
@@ -151,6 +152,44 @@ private slots:
         QCOMPARE(read_file(root + "/Content/m.3ds"), OLD_MODEL);
         QVERIFY(!win->workspace().undo_manager().can_undo());
         QCOMPARE(temporary_models(), before);
+    }
+
+    // A model the element could not find afterwards is never reported as replaced: an absolute
+    // reference to a file not there yet, in either kind of library, and a folder library whose
+    // Content folder is a link to elsewhere.
+    void writes_the_element_would_not_find_are_refused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("absolute, folder library") << "absolute";
+        QTest::newRow("absolute, archive") << "absolute archive";
+        QTest::newRow("linked Content") << "linked";
+    }
+    void writes_the_element_would_not_find_are_refused() {
+        QFETCH(QString, kind);
+        const QString elsewhere = tmp.filePath(QString::number(++n) + "-elsewhere");
+        const QString absolute = elsewhere + "/made.3ds";
+        const QString attributes = "Caption=\"A\" Content=\"" + (kind == u"linked" ? QStringLiteral("m.3ds") : absolute) + "\"";
+        QString root;
+        if (kind == u"absolute archive") {
+            root = tmp.filePath(QString::number(++n));
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(write_zip(root + "/lib.libx", {utf8_entry("lib.xml", library_xml(attributes))}));
+            open(root + "/lib.libx");
+        } else {
+            root = folder_library(attributes);
+            if (kind == u"linked") {
+                QVERIFY(write_file(elsewhere + "/m.3ds", OLD_MODEL));
+                QVERIFY(QFile::link(elsewhere, root + "/Content"));
+            }
+            open(root + "/lib.xml");
+        }
+        picked = source("a.3ds", three_ds::model_file(three_ds::triangle_object("new")));
+        QCOMPARE(replace(false), (QList<ShownBox>{{"Ошибка", MODEL_ASSET_OUTSIDE_CONTENT}}));
+        QVERIFY(!win->workspace().undo_manager().can_undo());
+        QVERIFY(win->workspace().pending_libx_files().isEmpty());
+        QVERIFY(!QFileInfo::exists(absolute));
+        QVERIFY(!QFileInfo::exists(root + "/Content" + absolute));
+        if (kind == u"linked")
+            QCOMPARE(read_file(elsewhere + "/m.3ds"), OLD_MODEL);
     }
 
     void model_submenu_entries() {

@@ -236,20 +236,20 @@ private slots:
                                        test::ascii_entry("root.3ds", "at the root"),
                                        test::ascii_entry("Content/Content/x.3ds", "x"),
                                        test::ascii_entry("Content/\x8E\xA1.3ds", "repaired")}));
-        const QString copy = _extract_model_from_libx(libx, "Content/Model.3DS", {});
+        const QString copy = _extract_model_from_libx(libx, "Content/Model.3DS", {}).path;
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("Model.3DS"));
         QCOMPARE(read_file(copy), QByteArray("first"));
         QCOMPARE(QFileInfo(copy).dir().dirName(), _model_cache_key(libx, "content/model.3ds"));
-        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/root.3ds", {})), QByteArray("at the root"));
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/root.3ds", {}).path), QByteArray("at the root"));
         test::StdoutCapture out;
-        QCOMPARE(_extract_model_from_libx(libx, "x.3ds", {}), QString());   // no prefix: not found at Content/x.3ds
+        QCOMPARE(_extract_model_from_libx(libx, "x.3ds", {}).path, QString());   // no prefix: not found at Content/x.3ds
         QCOMPARE(viewer_lines(out.finish()), QStringList{QString::fromUtf8("[3D Viewer] Файл не найден в архиве: x.3ds")});
         // A name repaired at load is found under the name the archive lists, with or without the prefix.
         auto opened = zip::ZipReader::open(libx);
         QVERIFY(opened);
         const QString as_listed = (*opened)->entries()[4].name;
         const FilenameCorrections corrections{{as_listed, QString::fromUtf8("Content/Об.3ds")}};
-        const QString repaired = _extract_model_from_libx(libx, QString::fromUtf8("Content/об.3ds"), corrections);
+        const QString repaired = _extract_model_from_libx(libx, QString::fromUtf8("Content/об.3ds"), corrections).path;
         QCOMPARE(read_file(repaired), QByteArray("repaired"));
         QCOMPARE(QFileInfo(repaired).fileName(), QString::fromUtf8("об.3ds"));
     }
@@ -258,21 +258,21 @@ private slots:
         QTemporaryDir dir;
         const QString libx = dir.filePath("lib.libx");
         QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/a.3ds", "archived"), test::ascii_entry("a.3ds", "root")}));
-        const QString copy = _extract_model_from_libx(libx, "Content/a.3ds", {});
-        const QString root_copy = _extract_model_from_libx(libx, "a.3ds", {});
+        const QString copy = _extract_model_from_libx(libx, "Content/a.3ds", {}).path;
+        const QString root_copy = _extract_model_from_libx(libx, "a.3ds", {}).path;
         QVERIFY(copy != root_copy);
         QVERIFY(write_file(copy, "stale"));
-        QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}), copy);
+        QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}).path, copy);
         QCOMPARE(read_file(copy), QByteArray("stale"));   // a present copy is never compared or rewritten
         // The invalidation of Content/a.3ds drops both its copies; the next extraction reads the archive.
         _invalidate_model_asset_cache(libx, "Content/a.3ds");
         QVERIFY(!QFileInfo::exists(copy));
         QVERIFY(!QFileInfo::exists(root_copy));
-        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {})), QByteArray("archived"));
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {}).path), QByteArray("archived"));
         // Another library with the same entry has its own copy.
         const QString other = dir.filePath("other.libx");
         QVERIFY(QFile::copy(libx, other));
-        QVERIFY(_extract_model_from_libx(other, "Content/a.3ds", {}) != copy);
+        QVERIFY(_extract_model_from_libx(other, "Content/a.3ds", {}).path != copy);
     }
 
     // The archive's directory is kept between lookups, but a changed archive is read again: an entry
@@ -282,12 +282,12 @@ private slots:
         const QString libx = dir.filePath("lib.libx");
         QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/a.3ds", "a")}));
         test::StdoutCapture quiet;
-        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {})), QByteArray("a"));
-        QCOMPARE(_extract_model_from_libx(libx, "Content/b.3ds", {}), QString());
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/a.3ds", {}).path), QByteArray("a"));
+        QCOMPARE(_extract_model_from_libx(libx, "Content/b.3ds", {}).path, QString());
         QVERIFY(test::write_zip(libx, {test::ascii_entry("Content/B.3DS", "b"), test::ascii_entry("Content/b.3ds", "second")}));
-        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/b.3ds", {})), QByteArray("b"));
+        QCOMPARE(read_file(_extract_model_from_libx(libx, "Content/b.3ds", {}).path), QByteArray("b"));
         _invalidate_model_asset_cache(libx, "Content/a.3ds");
-        QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}), QString());
+        QCOMPARE(_extract_model_from_libx(libx, "Content/a.3ds", {}).path, QString());
     }
 
     void extraction_answers_empty_for_any_failure() {
@@ -295,19 +295,21 @@ private slots:
         const QString not_zip = dir.filePath("bad.libx");
         QVERIFY(write_file(not_zip, "not an archive"));
         test::StdoutCapture out;
-        QCOMPARE(_extract_model_from_libx(not_zip, "Content/a.3ds", {}), QString());
-        QCOMPARE(_extract_model_from_libx(dir.filePath("none.libx"), "Content/a.3ds", {}), QString());
+        QCOMPARE(_extract_model_from_libx(not_zip, "Content/a.3ds", {}).path, QString());
+        QCOMPARE(_extract_model_from_libx(dir.filePath("none.libx"), "Content/a.3ds", {}).path, QString());
         QVERIFY(viewer_lines(out.finish()).isEmpty());
     }
 
     // An archived model is copied into the model folder on selection: one over the bound is refused
-    // with its text before a byte is written, one whose header lies ends as damage.
+    // with its text before a byte is written, one whose header lies ends as damage, told as such and
+    // not as a missing model.
     void archived_model_over_the_bound_writes_nothing_data() {
         QTest::addColumn<quint64>("inflated");
         QTest::addColumn<quint64>("declared");
         QTest::addColumn<bool>("refused_with_text");
         QTest::newRow("says huge") << quint64(4096) << (quint64(1) << 31) << true;
         QTest::newRow("says small, inflates past the bound") << quint64(MODEL_FILE_SIZE_LIMIT) + 1 << quint64(4096) << false;
+        QTest::newRow("says 1 KiB, inflates to 1 GiB") << (quint64(1) << 30) << quint64(1024) << false;
     }
     void archived_model_over_the_bound_writes_nothing() {
         QFETCH(quint64, inflated);
@@ -317,15 +319,18 @@ private slots:
         const QString libx = dir.filePath("bomb.libx");
         QVERIFY(test::write_archive_with_zero_entry(libx, "<Stg/>", "Content/bomb.3ds", inflated, declared));
         const test::Watchdog watchdog("unpacking an archived model");
-        QString found;
+        ResolvedModel found;
         QString error;
         try {
-            found = _resolve_model_path(item("bomb.3ds"), libx_meta(libx), dir.path(), {});
+            found = _resolve_model(item("bomb.3ds"), libx_meta(libx), dir.path(), {});
         } catch (const Error& e) {
             error = e.message();
         }
-        QVERIFY(found.isEmpty());
+        QVERIFY(found.path.isEmpty());
         QCOMPARE(error, refused_with_text ? QStringLiteral("Файл модели слишком велик: ") + libx + "/Content/bomb.3ds" : QString());
+        if (!refused_with_text)
+            QVERIFY2(found.damage.contains(QString::fromUtf8("«Content/bomb.3ds»")) && found.damage.contains(u"не совпадает"),
+                     qPrintable(found.damage));
         const QDir copies(_get_model_temp_dir() + "/" + _model_cache_key(libx, "Content/bomb.3ds"));
         QCOMPARE(copies.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
@@ -338,7 +343,7 @@ private slots:
         QVERIFY(QFileInfo(first).fileName().startsWith("kolmo_models_"));
         QCOMPARE(_get_model_temp_dir(), first);
         QVERIFY(QDir(first).removeRecursively());
-        const QString copy = _extract_model_from_libx(libx, "Content/a.3ds", {});
+        const QString copy = _extract_model_from_libx(libx, "Content/a.3ds", {}).path;
         QVERIFY(!copy.isEmpty());
         QVERIFY(!copy.startsWith(first + "/"));
         QCOMPARE(read_file(copy), QByteArray("archived"));

@@ -2,6 +2,7 @@
 // refusal box of a second instance and the exit code of a normal close.
 #include "startup/startup.h"
 #include "main_window/xml_param_editor.h"
+#include "models3d/model_temp_folder.h"
 #include "support/isolated_user_dirs.h"
 
 #include <QAbstractButton>
@@ -49,6 +50,9 @@ bool any_main_window() {
     return false;
 }
 
+// A model folder as a killed run of this editor leaves it.
+QString stale_model_folder() { return QDir::tempPath() + "/" + _model_temp_dir_prefix() + "killed"; }
+
 int run() {
     char name[] = "KolmoLibEditor";
     char* argv[] = {name, nullptr};
@@ -70,6 +74,7 @@ private slots:
 
     void refused_start_shows_only_the_warning_box() {
         QVERIFY(QDir().mkpath(dirs.service_folder()));
+        QVERIFY(QDir().mkpath(stale_model_folder()));
         QLockFile other_instance(dirs.lock_file());
         QVERIFY(other_instance.tryLock(0));
 
@@ -100,6 +105,8 @@ private slots:
         // Refused before any appearance was applied or any setting read or written.
         QVERIFY(!qApp->property("ui_theme").isValid());
         QVERIFY(!QFileInfo::exists(dirs.settings_file()));
+        // The other editor's model folder is in use: it stays.
+        QVERIFY(QFileInfo(stale_model_folder()).isDir());
     }
 
     void closing_the_window_ends_with_zero() {
@@ -110,6 +117,7 @@ private slots:
         settings.write(stored);
         settings.close();
 
+        QVERIFY(QDir().mkpath(stale_model_folder() + "/1"));
         QString title;
         when([] { return shown_main_window() != nullptr; }, [&] {
             XMLParamEditor* win = shown_main_window();
@@ -123,6 +131,8 @@ private slots:
         QCOMPARE(qApp->property("viewer_background").toString(), QStringLiteral("light"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), stored);
+        // What a killed run left in the temporary folder is gone once the lock was taken.
+        QVERIFY(!QFileInfo::exists(stale_model_folder()));
         // The lock is free again once the editor has ended.
         QLockFile lock(dirs.lock_file());
         QVERIFY(lock.tryLock(0));

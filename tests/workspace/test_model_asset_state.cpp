@@ -151,6 +151,75 @@ private slots:
         QVERIFY(staging_files(root).isEmpty() && staging_files(root + "/Content").isEmpty());
     }
 
+    // A model step makes the file the element's reference names, or nothing: an absolute reference to
+    // a file not there yet is not turned into a chain of folders under Content that the element would
+    // never find.
+    void absolute_references_name_their_file_data() {
+        QTest::addColumn<bool>("libx");
+        QTest::addColumn<QString>("where");   // "outside" the library, or "inside" its Content folder
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("outside, missing") << false << "outside" << false;
+        QTest::newRow("outside, there") << false << "outside" << true;
+        QTest::newRow("inside Content, missing") << false << "inside" << false;
+        QTest::newRow("archive, missing") << true << "outside" << false;
+    }
+    void absolute_references_name_their_file() {
+        QFETCH(bool, libx);
+        QFETCH(QString, where);
+        QFETCH(bool, exists);
+        const QString library = libx ? archive_library() : folder_library() + "/lib.xml";
+        const QString root = QFileInfo(library).absolutePath();
+        const QString target = where == u"inside" ? root + "/Content/new/made.3ds" : dir_.filePath(QString::number(n_) + "-elsewhere/made.3ds");
+        if (exists)
+            QVERIFY(write_file(target, "theirs"));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, library));
+        const auto elem = element(w, "e1");
+        elem->set(QStringLiteral("Content"), target);
+        const auto command = change(w, elem, QByteArray("made"));
+        const bool allowed = where == u"inside";
+        QCOMPARE(w.undo_manager().execute_command(command), allowed);
+        if (allowed) {
+            QCOMPARE(read_file(target), QByteArray("made"));
+            QCOMPARE(w._resolve_model_path(elem), target);
+            return;
+        }
+        QCOMPARE(command->last_error(), MODEL_ASSET_OUTSIDE_CONTENT);
+        QCOMPARE(QFileInfo::exists(target), exists);
+        if (exists)
+            QCOMPARE(read_file(target), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(root + "/Content" + target));
+        QVERIFY(w.pending_libx_files().isEmpty());
+        QVERIFY(!w.undo_manager().can_undo());
+    }
+
+    // A Content folder that is itself a link leads wherever it points: models are read through it,
+    // but a model step never writes through it, neither over a model nor a new one.
+    void a_linked_content_folder_is_read_but_not_written_data() {
+        QTest::addColumn<QString>("guid");
+        QTest::newRow("a model there") << "e1";
+        QTest::newRow("a model not there yet") << "e2";
+    }
+    void a_linked_content_folder_is_read_but_not_written() {
+        QFETCH(QString, guid);
+        const QString root = dir_.filePath(QString::number(++n_));
+        QVERIFY(write_file(root + "/lib.xml", test::small_tree_library_xml()));
+        const QString elsewhere = dir_.filePath(QString::number(n_) + "-elsewhere");
+        QVERIFY(write_file(elsewhere + "/m1.3ds", "one"));
+        QVERIFY(QFile::link(elsewhere, root + "/Content"));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, root + "/lib.xml"));
+        const auto elem = element(w, guid);
+        if (guid == u"e1")
+            QCOMPARE(read_file(w._resolve_model_path(elem)), QByteArray("one"));
+        const auto command = change(w, elem, QByteArray("new"));
+        QVERIFY(!w.undo_manager().execute_command(command));
+        QCOMPARE(command->last_error(), MODEL_ASSET_OUTSIDE_CONTENT);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"m1.3ds"});
+        QCOMPARE(read_file(elsewhere + "/m1.3ds"), QByteArray("one"));
+        QVERIFY(!w.undo_manager().can_undo());
+    }
+
     void folder_library_failure_leaves_the_target_and_no_staging_file() {
         const QString root = folder_library();
         LibraryWorkspace w;
