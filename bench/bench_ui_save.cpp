@@ -1,9 +1,9 @@
 // Ctrl+S in the real window, offscreen, after one parameter edit, over the libraries of 20,000 and
-// 100,000 elements × 30 parameters the floor benchmarks share: from the command to the closed
-// summary box, every step the window takes (guard, document, rewrite, validation, backup,
-// replacement, new baseline, the panels' refresh). rss_mb is what the resident size holds after
-// the save above what it held before, peak_mb the most it rose meanwhile. The console lines go to
-// a capture.
+// 100,000 elements × 30 parameters the floor benchmarks share, each element with its model entry
+// in the archive as in a real library: from the command to the closed summary box, every step the
+// window takes (guard, document, rewrite, validation, backup, replacement, new baseline, the
+// panels' refresh). rss_mb is what the resident size holds after the save above what it held
+// before, peak_mb the most it rose meanwhile. The console lines go to a capture.
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "workspace/library_workspace.h"

@@ -27,8 +27,8 @@ inline QString library_path(int elements) {
     o.parameters = 30;
     o.folders = 20;
     o.krvt_types = 40;
-    // Past 65,535 entries an archive needs ZIP64, which the fixture writer does not write.
-    o.model_bytes = elements > 60000 ? 0 : 32;
+    // A model entry per element, as real libraries have: the save carries each one over.
+    o.model_bytes = 32;
     const QString p = work_dir().filePath(QStringLiteral("lib_%1.libx").arg(elements));
     if (!QFile::exists(p) && !test::write_synthetic_libx(p, o))
         qFatal("could not write the synthetic library");

@@ -296,10 +296,18 @@ void copy_file_keeping_times(const QString& from, const QString& to) {
 
 void limit_heap_arenas() noexcept {
 #if defined(__GLIBC__)
-    // Two: one alone makes the parallel passes' threads wait on one another's allocations; two
-    // keep a long session's resident size within a few per cent of what it held early on.
-    constexpr int HEAP_ARENAS = 2;
+    // As many arenas as the widest parallel pass runs threads, so that they do not wait on one
+    // another's allocations. What a long session's resident size grew by was the free top of each
+    // arena, which glibc keeps up to a threshold it raises itself as far as 64 MiB and which a trim
+    // leaves alone outside the first arena: a fixed threshold hands it back as it frees. Blocks
+    // below the largest the raised threshold would have let into the heap stay there, not each
+    // mapped and faulted in anew.
+    constexpr int HEAP_ARENAS = 8;
+    constexpr int HEAP_TOP_KEPT = 4 << 20;
+    constexpr int HEAP_MAPPED_FROM = 32 << 20;
     mallopt(M_ARENA_MAX, HEAP_ARENAS);
+    mallopt(M_MMAP_THRESHOLD, HEAP_MAPPED_FROM);
+    mallopt(M_TRIM_THRESHOLD, HEAP_TOP_KEPT);
 #endif
 }
 

@@ -59,7 +59,8 @@ void copy_file_keeping_times(const QString& from, const QString& to);
 
 // Keeps the heap from growing one arena per thread that ever ran (glibc's allocator gives each new
 // thread its own, and the free memory of each stays with it): every thread allocates from the few
-// arenas this allows. Elsewhere nothing. Called first thing, before any thread starts.
+// arenas this allows, and each arena hands back the free memory at its top beyond a few MiB as it
+// frees. Elsewhere nothing. Called first thing, before any thread starts.
 void limit_heap_arenas() noexcept;
 
 // Hands the heap's free pages back to the system. glibc keeps what a large release frees inside its

@@ -14,6 +14,7 @@
 #include "library/save_baseline.h"
 #include "library/save_steps.h"
 #include "library/zip_carry.h"
+#include "library/zip_directory_cache.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
 
@@ -112,7 +113,8 @@ private:
         QByteArray document = plan_.document();
         // Deflated on threads of its own while the other entries are copied.
         std::optional<BackgroundDeflate> deflating(std::in_place, document);
-        auto opened = zip::ZipReader::open(plan_.libx_path);
+        // The directory the opening or the last save read, unless the file changed since.
+        auto opened = zip::open_archive(plan_.libx_path);
         if (!opened)
             throw Error(opened.error());
         reader_ = opened->get();
@@ -149,7 +151,7 @@ private:
                 replaced_.insert(key, i);  // comes back if its pending file cannot be written
                 continue;
             }
-            carry(i, repaired);
+            carry(i, repaired, key);
         }
 
         ZipWriteRecord xml = new_record(target);
@@ -171,14 +173,14 @@ private:
         writer_ = nullptr;
     }
 
-    void carry(qsizetype index, const QString& repaired) {
+    void carry(qsizetype index, const QString& repaired, const QString& key) {
         const zip::EntryInfo& e = reader_->entries()[index];
         auto raw = reader_->read_raw(index);
         if (!raw)
             throw Error(QStringLiteral("Не удалось сохранить библиотеку %1. ").arg(QDir::toNativeSeparators(plan_.libx_path)) +
                         raw.error());
         writer_->add_raw(_carried_zip_record(e, repaired, repaired != e.name), *raw, e.crc, e.uncompressed_size);
-        written_.insert(name_key(repaired));
+        written_.insert(key);
     }
 
     void unwritten(const QString& archive_path, const QString& key, const QString& error) {
@@ -193,7 +195,7 @@ private:
             const qsizetype index = it.value();
             replaced_.remove(key);
             const QString repaired = plan_.corrections.value(reader_->entries()[index].name, reader_->entries()[index].name);
-            carry(index, repaired);
+            carry(index, repaired, key);
             console_line(prefix + QStringLiteral("Оставлена прежняя запись: ") + repaired);
         }
     }

@@ -54,7 +54,7 @@ constexpr size_t kLeastEntriesPerThread = 1024;
 // one pass: each entry is unpacked once, and an XML entry is parsed without a tree of ours until one
 // holds a Body. Ranges of entries go to a few threads, each through a reader of its own; the first
 // damaged entry in directory order is the one reported.
-void validate_archive(const QString& candidate) {
+std::shared_ptr<const zip::ZipDirectory> validate_archive(const QString& candidate) {
     auto opened = zip::ZipReader::open(candidate);
     if (!opened)
         throw Error(opened.error());
@@ -71,9 +71,9 @@ void validate_archive(const QString& candidate) {
         }
         zip::ZipReader& reader = own ? *own : **opened;
         for (size_t i = begin; i < end; ++i) {
-            const QString lower = entries[i].name.toLower();
-            const bool wanted =
-                !found.load(std::memory_order_relaxed) && (lower.endsWith(u".xml") || lower.endsWith(u".stg"));
+            const QString& name = entries[i].name;
+            const bool wanted = !found.load(std::memory_order_relaxed) &&
+                                (name.endsWith(u".xml", Qt::CaseInsensitive) || name.endsWith(u".stg", Qt::CaseInsensitive));
             std::optional<bool> body = false;
             if (wanted)
                 body = entry_has_body(reader, qsizetype(i), entries[i].uncompressed_size);
@@ -87,6 +87,7 @@ void validate_archive(const QString& candidate) {
     });
     if (!found)
         throw ValidationError(QStringLiteral("В сохраняемом LIBX не найден корректный узел <Body>"));
+    return directory;
 }
 
 } // namespace
@@ -99,14 +100,13 @@ xml::ElementPtr _find_body_in_serialized_root(const xml::ElementPtr& root) {
     return root->find(u"Body");
 }
 
-void _validate_library_candidate(const QString& candidate_path, const QString& target_path) {
+std::shared_ptr<const zip::ZipDirectory> _validate_library_candidate(const QString& candidate_path,
+                                                                     const QString& target_path) {
     const auto st = file_status(candidate_path);
     if (!st || !st->regular || st->size == 0)
         throw ValidationError(QStringLiteral("Временный файл библиотеки пуст"));
-    if (target_path.toLower().endsWith(u".libx")) {
-        validate_archive(candidate_path);
-        return;
-    }
+    if (target_path.toLower().endsWith(u".libx"))
+        return validate_archive(candidate_path);
     const auto bytes = xml::read_xml_file_bytes(candidate_path);
     if (!bytes)
         throw Error(bytes.error());
@@ -115,6 +115,7 @@ void _validate_library_candidate(const QString& candidate_path, const QString& t
         throw Error(body.error());
     if (!*body)
         throw ValidationError(QStringLiteral("В сохраняемом XML не найден узел <Body>"));
+    return nullptr;
 }
 
 } // namespace kolmo

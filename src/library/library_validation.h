@@ -1,7 +1,10 @@
 #pragma once
 #include "library/xml_element.h"
+#include "library/zip_reader.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace kolmo {
 
@@ -11,7 +14,9 @@ xml::ElementPtr _find_body_in_serialized_root(const xml::ElementPtr& root);
 
 // Refuses a finished candidate that is no usable library of the target's kind (".libx": an
 // intact archive with an XML/STG entry holding a Body; otherwise an XML document with a Body).
-// Throws ValidationError, or the archive reader's or XML parser's own error.
-void _validate_library_candidate(const QString& candidate_path, const QString& target_path);
+// Throws ValidationError, or the archive reader's or XML parser's own error. Gives an archive's
+// central directory as the validation read it (nothing for an XML document).
+std::shared_ptr<const zip::ZipDirectory> _validate_library_candidate(const QString& candidate_path,
+                                                                     const QString& target_path);
 
 } // namespace kolmo

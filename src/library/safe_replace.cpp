@@ -61,7 +61,7 @@ namespace {
 
 QString replace_library_file(const QString& candidate, const QString& target) {
     refuse_write_protected(target);
-    _validate_library_candidate(candidate, target);
+    std::shared_ptr<const zip::ZipDirectory> directory = _validate_library_candidate(candidate, target);
     _save_step_done(SaveStep::Validated);
     flush_file_to_disk(candidate);
     _save_step_done(SaveStep::CandidateFlushed);
@@ -71,7 +71,7 @@ QString replace_library_file(const QString& candidate, const QString& target) {
     _save_step_done(SaveStep::BackedUp);
     take_file_mode(candidate, backup.isEmpty() ? QString() : target);
     replace_file(candidate, target);
-    zip::forget_archive_directory(target);
+    zip::remember_archive_directory(target, std::move(directory));
     _save_step_done(SaveStep::Renamed);
     // The save's document, archive and check buffers have all been let go of by now.
     return_free_heap();

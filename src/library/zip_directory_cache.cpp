@@ -31,6 +31,15 @@ Cache& cache() {
 
 QString key_of(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+void keep(const QString& key, const FileStatus& status, std::shared_ptr<const ZipDirectory> directory) {
+    Cache& c = cache();
+    const QMutexLocker lock(&c.mutex);
+    c.archives.removeIf([&](const Remembered& r) { return r.key == key; });
+    c.archives.prepend({key, status, std::move(directory)});
+    if (c.archives.size() > KEPT_ARCHIVES)
+        c.archives.removeLast();
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path) {
@@ -50,12 +59,17 @@ std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& p
     auto opened = ZipReader::open(path, known);
     if (!opened || (known && (*opened)->directory() == known))
         return opened;
-    const QMutexLocker lock(&c.mutex);
-    c.archives.removeIf([&](const Remembered& r) { return r.key == key; });
-    c.archives.prepend({key, *status, (*opened)->directory()});
-    if (c.archives.size() > KEPT_ARCHIVES)
-        c.archives.removeLast();
+    keep(key, *status, (*opened)->directory());
     return opened;
+}
+
+void remember_archive_directory(const QString& path, std::shared_ptr<const ZipDirectory> directory) {
+    const std::optional<FileStatus> status = file_status(path);
+    if (!directory || !status || !status->regular) {
+        forget_archive_directory(path);
+        return;
+    }
+    keep(key_of(path), *status, std::move(directory));
 }
 
 void forget_archive_directory(const QString& path) {

@@ -103,6 +103,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
         return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
     std::unique_ptr<ZipReader> r(new ZipReader);
     r->path_ = path;
+    r->file_size_ = quint64(fi.size());
     zlib_filefunc64_def io;
     fill_qfile_filefunc64(&io);
     r->handle_ = unzOpen2_64(&r->path_, &io);
@@ -218,24 +219,22 @@ std::expected<void, QString> ZipReader::go_to(qsizetype index) {
 // Deflate packs at most about 1:1032 and no entry is larger than the file, so a larger claim is not
 // trusted for a buffer.
 quint64 ZipReader::packed_bound(const EntryInfo& e) const {
-    return std::min(e.compressed_size, quint64(QFileInfo(path_).size())) * 1100 + 4096;
+    return std::min(e.compressed_size, file_size_) * 1100 + 4096;
 }
 
 std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_size, Target target) {
     if (auto ok = go_to(index); !ok)
         return std::unexpected(ok.error());
     const EntryInfo& e = dir_->entries[index];
-    const QString label = entry_label(e);
     if (e.encrypted())
-        return std::unexpected(QStringLiteral("Запись архива %1 зашифрована").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 зашифрована").arg(entry_label(e)));
     if (e.method != 0 && e.method != Z_DEFLATED)
-        return std::unexpected(QStringLiteral("Запись архива %1 сжата неподдерживаемым методом (%2)").arg(label).arg(e.method));
-    const QString too_big = too_large_entry_text(e);
+        return std::unexpected(QStringLiteral("Запись архива %1 сжата неподдерживаемым методом (%2)").arg(entry_label(e)).arg(e.method));
     if (e.uncompressed_size > max_size)
-        return std::unexpected(too_big);
+        return std::unexpected(too_large_entry_text(e));
     unzFile uf = as_unz(handle_);
     if (unzOpenCurrentFile(uf) != UNZ_OK)
-        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
+        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(entry_label(e)));
     if (target.grows) {
         target.grows->clear();
         target.grows->resize(qsizetype(std::min({e.uncompressed_size, max_size, packed_bound(e)})));
@@ -265,29 +264,29 @@ std::expected<quint64, QString> ZipReader::unpack(qsizetype index, quint64 max_s
         const int n = unzReadCurrentFile(uf, to, unsigned(std::min(room, BLOCK)));
         if (n < 0) {
             unzCloseCurrentFile(uf);
-            return std::unexpected(QStringLiteral("Запись архива %1 повреждена (ошибка распаковки %2)").arg(label).arg(n));
+            return std::unexpected(QStringLiteral("Запись архива %1 повреждена (ошибка распаковки %2)").arg(entry_label(e)).arg(n));
         }
         if (n == 0)
             break;
         total += quint64(n);
         if (total > max_size) {
             unzCloseCurrentFile(uf);
-            return std::unexpected(too_big);
+            return std::unexpected(too_large_entry_text(e));
         }
         if (to != scratch && target.arrived && !(*target.arrived)(size_t(total))) {
             unzCloseCurrentFile(uf);
-            return std::unexpected(QStringLiteral("Распаковка записи архива %1 прервана").arg(label));
+            return std::unexpected(QStringLiteral("Распаковка записи архива %1 прервана").arg(entry_label(e)));
         }
     }
     if (target.grows)
         target.grows->resize(qsizetype(std::min<quint64>(total, quint64(target.grows->size()))));
     const int rc = unzCloseCurrentFile(uf);
     if (rc == UNZ_CRCERROR)
-        return std::unexpected(QStringLiteral("Контрольная сумма записи архива %1 не совпадает").arg(label));
+        return std::unexpected(QStringLiteral("Контрольная сумма записи архива %1 не совпадает").arg(entry_label(e)));
     if (rc != UNZ_OK)
-        return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(entry_label(e)));
     if (total != e.uncompressed_size)
-        return std::unexpected(QStringLiteral("Размер записи архива %1 не совпадает с оглавлением").arg(label));
+        return std::unexpected(QStringLiteral("Размер записи архива %1 не совпадает с оглавлением").arg(entry_label(e)));
     return total;
 }
 
@@ -317,20 +316,19 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
     if (auto ok = go_to(index); !ok)
         return std::unexpected(ok.error());
     const EntryInfo& e = dir_->entries[index];
-    const QString label = entry_label(e);
     // What cannot be unpacked cannot be checked, nor written by minizip even unchanged.
     if (e.method != 0 && e.method != Z_DEFLATED)
         return std::unexpected(QStringLiteral("Не удалось прочитать запись архива %1: она сжата неподдерживаемым методом (%2)")
-                                   .arg(label)
+                                   .arg(entry_label(e))
                                    .arg(e.method));
     unzFile uf = as_unz(handle_);
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)
-        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(label));
+        return std::unexpected(QStringLiteral("Не удалось открыть запись архива %1").arg(entry_label(e)));
     QByteArray out;
-    if (e.compressed_size > quint64(QFileInfo(path_).size())) {
+    if (e.compressed_size > file_size_) {
         unzCloseCurrentFile(uf);
-        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(entry_label(e)));
     }
     out.reserve(qsizetype(std::min<quint64>(e.compressed_size, 64ull << 20)));
     char buf[1 << 16];
@@ -338,7 +336,7 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
         const int n = unzReadCurrentFile(uf, buf, sizeof buf);
         if (n < 0) {
             unzCloseCurrentFile(uf);
-            return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(label));
+            return std::unexpected(QStringLiteral("Запись архива %1 повреждена").arg(entry_label(e)));
         }
         if (n == 0)
             break;
@@ -346,7 +344,7 @@ std::expected<QByteArray, QString> ZipReader::read_raw(qsizetype index) {
     }
     unzCloseCurrentFile(uf);
     if (quint64(out.size()) != e.compressed_size)
-        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(label));
+        return std::unexpected(QStringLiteral("Запись архива %1 обрывается раньше своего конца").arg(entry_label(e)));
     return out;
 }
 

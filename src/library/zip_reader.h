@@ -129,6 +129,9 @@ private:
     std::expected<void, QString> read_directory(ZipDirectory& dir, quint64 entry_count);
 
     QString path_;
+    // The file's size at the opening: the bound of what an entry's packed bytes can claim, taken
+    // once, not asked of the file system entry by entry.
+    quint64 file_size_ = 0;
     void* handle_ = nullptr;
     std::shared_ptr<const ZipDirectory> dir_;
 };

@@ -45,11 +45,11 @@ private slots:
         QVERIFY(clock.elapsed() >= 20 * (tries - 1));
     }
 
-    // Eight threads allocating at once, after the limit, share at most two arenas.
+    // Sixteen threads allocating at once, after the limit, share at most eight arenas.
     void heap_arenas_limited() {
 #if defined(__GLIBC__)
         limit_heap_arenas();
-        constexpr int threads = 8;
+        constexpr int threads = 16;
         std::barrier all_allocated(threads + 1);
         std::barrier counted(threads + 1);
         std::vector<std::jthread> running;
@@ -74,7 +74,7 @@ private slots:
         const int heaps = int(QByteArray(text, qsizetype(size)).count("<heap nr="));
         std::free(text);
         counted.arrive_and_wait();
-        QVERIFY2(heaps >= 1 && heaps <= 2, qPrintable(QString::number(heaps)));
+        QVERIFY2(heaps >= 1 && heaps <= 8, qPrintable(QString::number(heaps)));
 #else
         QSKIP("the limit concerns glibc's allocator");
 #endif

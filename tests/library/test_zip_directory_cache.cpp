@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(names_of(**after), (QStringList{QStringLiteral("Lib.xml"), QStringLiteral("Content/c.3ds")}));
     }
 
+    // What a save's validation read of the file that took the library's place is handed out while
+    // the file stays as it is, and never once it changed; without a directory the old one goes.
+    void remembered_directory_serves_the_unchanged_file_only() {
+        const QString path = dir.filePath(QStringLiteral("remembered.libx"));
+        write_archive(path, QStringLiteral("Content/a.3ds"), "AAAA");
+        auto read = zip::ZipReader::open(path);
+        KOLMO_VERIFY_OK(read);
+        const std::shared_ptr<const zip::ZipDirectory> validated = (*read)->directory();
+        read->reset();
+        zip::remember_archive_directory(path, validated);
+        auto reused = zip::open_archive(path);
+        KOLMO_VERIFY_OK(reused);
+        QCOMPARE((*reused)->directory(), validated);
+        const auto data = (*reused)->read((*reused)->index_of(QStringLiteral("Content/a.3ds")));
+        KOLMO_VERIFY_OK(data);
+        QCOMPARE(*data, QByteArray("AAAA"));
+        reused->reset();
+
+        const QDateTime time = modified(path);
+        write_archive(path, QStringLiteral("Content/b.3ds"), "BBBB");
+        set_modified(path, time);
+        auto after = zip::open_archive(path);
+        KOLMO_VERIFY_OK(after);
+        QVERIFY((*after)->directory() != validated);
+        QCOMPARE(names_of(**after), (QStringList{QStringLiteral("Lib.xml"), QStringLiteral("Content/b.3ds")}));
+        const std::shared_ptr<const zip::ZipDirectory> kept = (*after)->directory();
+        after->reset();
+
+        zip::remember_archive_directory(path, nullptr);
+        auto again = zip::open_archive(path);
+        KOLMO_VERIFY_OK(again);
+        QVERIFY((*again)->directory() != kept);
+    }
+
     void removed_or_damaged_file_is_an_error_again() {
         const QString path = dir.filePath(QStringLiteral("gone.libx"));
         write_archive(path, QStringLiteral("Content/a.3ds"), "AAAA");
