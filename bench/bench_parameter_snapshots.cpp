@@ -81,9 +81,9 @@ void BM_PasteGroupUndoRedo(benchmark::State& state) {
                 applier.apply(*target.element->find(u"Properties"), target.operations);
         });
         state.counters["commit_ms"] = ms_of([&] { edit->commit(); });
-        state.counters["undo_ms"] = ms_of([&] { context.undo_manager().undo(); });
-        state.counters["redo_ms"] = ms_of([&] { context.undo_manager().redo(); });
-        context.undo_manager().undo();
+        state.counters["undo_ms"] = ms_of([&] { context.undo(); });
+        state.counters["redo_ms"] = ms_of([&] { context.redo(); });
+        context.undo();
         state.counters["new_step_ms"] = ms_of([&] {
             ParameterEdit one(context, {items.first()}, QStringLiteral("Одно значение"));
             items.first()->find(u"Properties")->child(0)->set(QStringLiteral("Value"), QStringLiteral("x"));

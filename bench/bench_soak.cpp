@@ -101,8 +101,8 @@ public:
     void cycle(int c) {
         const xml::ElementPtr element = elements_[qsizetype(c) * 7919 % elements_.size()];
         edit(element, c);
-        ws_.undo_manager().undo();
-        ws_.undo_manager().redo();
+        ws_.undo();
+        ws_.redo();
         if (c % 10 == 0) {
             const xml::ElementPtr other = elements_[qsizetype(c) * 104729 % elements_.size()];
             c % 20 == 0 ? remove(other) : move(other);
@@ -132,10 +132,8 @@ private:
             qFatal("an element without its folder");
         const xml::ElementPtr to = folders_[(folders_.indexOf(from) + 1) % folders_.size()];
         const auto command = std::make_shared<MoveElementCommand>(&ws_, element, from, to, QStringLiteral("item"));
-        if (!ws_.undo_manager().execute_command(command))
+        if (!ws_.execute_command(command))
             return;
-        const std::optional<ElementMove> moved = command->element_move(false);
-        ws_.rebuild(command->index_update(false), moved);
         expected_.folder[element->get(u"Guid")] = to->get(u"Guid");
     }
     void remove(const xml::ElementPtr& element) {
@@ -145,8 +143,7 @@ private:
             &ws_, QList<DeletionRecord>{{element, parent, ws_.bodies().value(0), QStringLiteral("item"), element->get(u"Caption")}});
         if (!command->execute())
             return;
-        ws_.undo_manager().record_executed_command(command);
-        ws_.rebuild(command->index_update(false));
+        ws_.record_executed_command(command);
         elements_.removeOne(element);
         expected_.values.remove(guid);
         expected_.folder.remove(guid);

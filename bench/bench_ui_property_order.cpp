@@ -119,7 +119,7 @@ BENCHMARK(BM_Apply)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ReindexAll(benchmark::State& state) {
     LoadedElements& set = loaded();
     for (auto _ : state)
-        set.editor.ws._reindex_elements(set.elements);
+        static_cast<UndoContext&>(set.editor.ws)._reindex_elements(set.elements);
 }
 BENCHMARK(BM_ReindexAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -92,7 +92,7 @@ void BM_UndoThePaste(benchmark::State& state) {
         w->properties_panel().set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         w->properties_panel()._paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();
-        if (!w->workspace().undo_manager().undo())
+        if (!w->workspace().undo())
             state.SkipWithError("undo failed");
         state.PauseTiming();
         w.reset();

@@ -27,7 +27,7 @@ public:
     // of it runs into the next step, or into another process's.
     std::optional<Timed> paste() {
         if (pasted_)
-            context_.undo_manager().undo();
+            context_.undo();
         context_.wait_for_releases();
         bool recorded = false;
         const Timed t = timed([&] {
@@ -48,8 +48,8 @@ public:
         pasted_ = pasted_ || recorded;
         return recorded ? std::optional(t) : std::nullopt;
     }
-    Timed undo() { return timed_step([this] { context_.undo_manager().undo(); }); }
-    Timed redo() { return timed_step([this] { context_.undo_manager().redo(); }); }
+    Timed undo() { return timed_step([this] { context_.undo(); }); }
+    Timed redo() { return timed_step([this] { context_.redo(); }); }
 
 private:
     Timed timed_step(const std::function<void()>& step) {

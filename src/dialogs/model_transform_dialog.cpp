@@ -86,7 +86,7 @@ void ModelTransformDialog::do_save() {
     const auto command = workspace._make_model_asset_command(source_.elem, meta, source_.current_model, source_.path_3ds,
                                                              source_.raw_data, std::move(transformed),
                                                              texts_.description_prefix + source_.caption);
-    if (!workspace.undo_manager().execute_command(command)) {
+    if (!workspace.execute_command(command)) {
         plain_box::critical(this, QStringLiteral("Ошибка"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось сохранить модель.")
                                                             : command->last_error());

@@ -1,13 +1,17 @@
 #pragma once
+#include <functional>
+
+class QWidget;
 
 namespace kolmo {
 
 class EditorServices;
+class LibraryWorkspace;
 
 // A top-level dialog that edits the parameters of one main window's libraries and shows them in a
-// table of its own (the bulk-edit dialog). The window finds such dialogs among the application's
-// top-level widgets: it refreshes them after edits made elsewhere and after history moves, keeps
-// their history buttons in step, and lets its undo keys act inside them.
+// table of its own (the bulk-edit dialog). Its table follows the workspace (follow_workspace); the
+// window finds such dialogs among the application's top-level widgets to keep their history
+// buttons in step and to let its undo keys act inside them.
 class ParameterEditDialog {
 public:
     virtual ~ParameterEditDialog() = default;
@@ -19,5 +23,11 @@ public:
     // Brings the dialog's undo and redo buttons in line with the history. May throw.
     virtual void update_history_buttons() = 0;
 };
+
+// While the dialog is shown, its table is repopulated after each change of the workspace's
+// parameters or structure, except while own_edit says the dialog's own edit runs: that one renews
+// its rows itself. A refresh that fails leaves the table as it was and reaches no other receiver.
+void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace,
+                      std::function<bool()> own_edit = {});
 
 } // namespace kolmo

@@ -101,13 +101,34 @@ ElementTreePanel::ElementTreePanel(EditorServices& services, QWidget* parent)
     connect(_search_le, &QLineEdit::textChanged, this,
             [this](const QString& text) { run_guarded(window(), [&] { on_search_text_changed(text); }); });
     // The rows show the XML the index was built from; a rebuild of one is a rebuild of the other.
-    connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] { _rebuild_rows(); });
-    connect(&_workspace, &LibraryWorkspace::element_moved, this,
-            [this](const ElementMove& move) { _follow_element_move(move); });
-    connect(&_workspace, &LibraryWorkspace::elements_inserted, this,
-            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, true); });
-    connect(&_workspace, &LibraryWorkspace::elements_removed, this,
-            [this](const QList<xml::ElementPtr>& roots) { _follow_subtrees(roots, false); });
+    connect(&_workspace, &LibraryWorkspace::structure_changed, this, [this] {
+        if (!_rows_held())
+            _rebuild_rows();
+    });
+    connect(&_workspace, &LibraryWorkspace::element_moved, this, [this](const ElementMove& move) {
+        if (!_rows_held())
+            _follow_element_move(move);
+    });
+    connect(&_workspace, &LibraryWorkspace::elements_inserted, this, [this](const QList<xml::ElementPtr>& roots) {
+        if (!_rows_held())
+            _follow_subtrees(roots, true);
+    });
+    connect(&_workspace, &LibraryWorkspace::elements_removed, this, [this](const QList<xml::ElementPtr>& roots) {
+        if (!_rows_held())
+            _follow_subtrees(roots, false);
+    });
+}
+
+bool ElementTreePanel::_rows_held() {
+    if (!_tree->_drag_in_progress && !_tree->_dropping)
+        return false;
+    _rows_stale = true;
+    return true;
+}
+
+void ElementTreePanel::catch_up_rows() {
+    if (std::exchange(_rows_stale, false))
+        _rebuild_rows();
 }
 
 void ElementTreePanel::refresh(bool preserve_state) {
@@ -118,11 +139,10 @@ void ElementTreePanel::refresh(bool preserve_state) {
     _workspace.rebuild_element_index();
 }
 
-void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const ParamIndexUpdate& update,
-                                                 const std::optional<ElementMove>& move) {
+void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const ParamIndexUpdate& update) {
     const QString search_text = _search_le->text();
 
-    _workspace.rebuild(update, preserve_tree_state ? move : std::nullopt);
+    _workspace.rebuild(update);
     if (!preserve_tree_state) {
         // The rows kept their state through the rebuild; this one starts afresh.
         _tree->clearSelection();

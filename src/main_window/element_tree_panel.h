@@ -29,7 +29,8 @@ class MainElementsTreeWidget;
 // search, the commands that start from rows (folders, renaming, deletion, filtering by rows, a KRVT
 // type for a folder) and, through its tree widget, drag and drop. Its rows follow the workspace:
 // every rebuild of the element index rebuilds them, a move it followed moves one row, and subtrees
-// it followed in or out get or lose their rows.
+// it followed in or out get or lose their rows; rows that cannot follow are built again from the
+// workspace, which its handlers never change.
 // The user's place in the rows kept by tree keys while moving through the history.
 struct HistoryAnchor {
     QStringList selected;        // keys of the selected rows, in the tree's order
@@ -56,12 +57,13 @@ public:
     // Rebuilds the element index and with it the rows; with preserve_state the expanded, selected
     // and current rows come back by tree key, otherwise every row is expanded.
     void refresh(bool preserve_state);
+    // After the tree's own drag or drop: the rows, held as they were while it ran, are built again
+    // from the workspace when it changed meanwhile.
+    void catch_up_rows();
     // The workspace rebuilt after a change, the quick search applied again over the new rows. The
-    // update says what the change did to the parameters, so the parameter index can be kept; a
-    // move that was all the change did moves one row (with preserve_tree_state) instead of all.
+    // update says what the change did to the parameters, so the parameter index can be kept.
     void rebuild_preserving_search(bool preserve_tree_state,
-                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
-                                   const std::optional<ElementMove>& move = std::nullopt);
+                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
     static std::optional<QString> _make_tree_key(const QTreeWidgetItem* item);
     TreeState _capture_tree_state() const;
     void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,
@@ -101,14 +103,17 @@ public:
 private:
     QWidget* _box_parent() const;
     void _clear_rows();
+    // The rows built afresh from what the workspace holds now.
     void _rebuild_rows();
-    // After the workspace followed one move: the moved row goes to its new place, else the element
-    // index and with it all rows are built again (element_tree_row_move.cpp).
+    // True, the rows marked stale, while the tree's own drag or drop runs: their rows stay in place.
+    bool _rows_held();
+    // After the workspace followed one move: the moved row goes to its new place, else all rows are
+    // built again (element_tree_row_move.cpp).
     void _follow_element_move(const ElementMove& move);
     // False, changing nothing, when the rows are not what a build gave before the move.
     bool _move_row(const ElementMove& move);
-    // After the workspace followed subtrees in or out: their rows are built or dropped, else the
-    // element index and with it all rows are built again (element_tree_row_subtrees.cpp).
+    // After the workspace followed subtrees in or out: their rows are built or dropped, else all
+    // rows are built again (element_tree_row_subtrees.cpp).
     void _follow_subtrees(const QList<xml::ElementPtr>& roots, bool inserted);
     // False when the rows are not what a build gave before; they may then be part-changed.
     bool _insert_rows(const QList<xml::ElementPtr>& roots);
@@ -124,6 +129,7 @@ private:
     QList<QTreeWidgetItem*> _highlighted_items;
     bool _refreshing = false;                    // while refresh waits for the index rebuild
     std::optional<TreeState> _pending_state;     // what the next rows restore; none: expand all
+    bool _rows_stale = false;                    // the workspace changed while a drag held the rows
     bool _tree_search_active = false;
     QSet<QString> _tree_search_expanded_before;  // row tokens expanded when the search began
     QList<QPointer<QFrame>> _history_flash_overlays;

@@ -75,9 +75,7 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         folder->set(QStringLiteral("Caption"), *caption);
         folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
         _append_child_item_like_existing(target, folder);
-        _workspace._set_xml_parent(folder, target);
-
-        rebuild_preserving_search(true);
+        _workspace.apply_unrecorded({folder}, LibraryWorkspace::Unrecorded::Folder);
         if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
             reveal_row(*_tree, row);
     });
@@ -95,9 +93,8 @@ void ElementTreePanel::_rename_folder_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (_workspace.undo_manager().execute_command(
-                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_FOLDER)))
-            refresh(true);
+        _workspace.execute_command(
+            std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_FOLDER));
     });
 }
 
@@ -113,9 +110,8 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        if (_workspace.undo_manager().execute_command(
-                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM)))
-            refresh(true);
+        _workspace.execute_command(
+            std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM));
         // Also when the step was refused: the element's row is put in front of the user.
         if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
             reveal_row(*_tree, row);
@@ -170,15 +166,19 @@ void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) 
         QCoreApplication::processEvents();
 
         const auto command = std::make_shared<DeleteElementsCommand>(&_workspace, std::move(records));
-        if (command->execute())
-            _workspace.undo_manager().record_executed_command(command);
+        const bool executed = command->execute();
 
         bar->setValue(count);
         QCoreApplication::processEvents();
         label->setText(QStringLiteral("Обновление интерфейса…"));
         bar->setRange(0, 0);
         QCoreApplication::processEvents();
-        rebuild_preserving_search(true);
+        // Refused, nothing was taken out: the elements had left the places their rows showed,
+        // so the rows are built again.
+        if (executed)
+            _workspace.record_executed_command(command);
+        else
+            rebuild_preserving_search(true);
     });
 }
 

@@ -135,7 +135,7 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             return;
 
         const QString type_text = QString::number(*position);
-        int written = 0;
+        QList<xml::ElementPtr> written;
         // Every row below, hidden or collapsed ones too: the tree's rows, not the search, decide.
         QList<QTreeWidgetItem*> stack{item};
         while (!stack.isEmpty()) {
@@ -143,15 +143,15 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             if (tree_row_kind(row) == ROW_KIND_ITEM)
                 if (const xml::ElementPtr elem = tree_row_element(row)) {
                     elem->set(QStringLiteral("Type"), type_text);
-                    ++written;
+                    written.append(elem);
                 }
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
+        _workspace.apply_unrecorded(written, LibraryWorkspace::Unrecorded::Attributes);
         plain_box::information(_box_parent(), QStringLiteral("Готово"),
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
-                                     QString::number(written) + QStringLiteral(" элемент(ов)"));
-        _services.refresh_properties();
+                                     QString::number(written.size()) + QStringLiteral(" элемент(ов)"));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/tree_rows.h"
 #include "workspace/library_workspace.h"
 
+#include <QLineEdit>
 #include <QScopeGuard>
 
 namespace kolmo {
@@ -35,9 +36,11 @@ bool rows_show(const QTreeWidgetItem* parent_row, const QList<xml::ElementPtr>& 
 } // namespace
 
 void ElementTreePanel::_follow_element_move(const ElementMove& move) {
-    // Rows out of step with the documents may mean an element index out of step too: both are built again.
+    // Rows out of step with the documents are built again from them.
     if (!_move_row(move))
-        _workspace.rebuild_element_index();
+        _rebuild_rows();
+    else if (_tree_search_active)
+        on_search_text_changed(_search_le->text());
 }
 
 bool ElementTreePanel::_move_row(const ElementMove& move) {

@@ -32,9 +32,11 @@ void collect_guids(QTreeWidgetItem* top, QSet<QString>& guids, QSet<const QTreeW
 } // namespace
 
 void ElementTreePanel::_follow_subtrees(const QList<xml::ElementPtr>& roots, bool inserted) {
-    // Rows out of step with the documents may mean an element index out of step too: both are built again.
+    // Rows out of step with the documents are built again from them.
     if (!(inserted ? _insert_rows(roots) : _remove_rows(roots)))
-        _workspace.rebuild_element_index();
+        _rebuild_rows();
+    else if (!inserted && _tree_search_active)
+        on_search_text_changed(_search_le->text());   // rows that led only to the removed ones hide
 }
 
 void ElementTreePanel::_renew_guid_rows(const QSet<QString>& guids) {

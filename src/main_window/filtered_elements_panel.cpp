@@ -134,7 +134,7 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
     if (!ok || chosen.isEmpty())
         return;
 
-    qsizetype count = 0;
+    QList<xml::ElementPtr> written;
     qsizetype skipped = 0;
     for (const auto& [body, elements] : std::as_const(groups)) {
         const std::optional<int> position =
@@ -146,14 +146,15 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
         const QString text = QString::number(*position);
         for (const xml::ElementPtr& elem : elements)
             elem->set(QStringLiteral("Type"), text);
-        count += elements.size();
+        written.append(elements);
     }
+    const qsizetype count = written.size();
+    _workspace.apply_unrecorded(written, LibraryWorkspace::Unrecorded::Attributes);
     QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(count) +
                   QStringLiteral(" элемент(ов)");
     if (skipped > 0)
         msg += QStringLiteral("\nПропущено (тип не найден в библиотеке): ") + QString::number(skipped);
     plain_box::information(_box_parent(), QStringLiteral("Готово"), msg);
-    _services.refresh_properties();
 }
 
 void FilteredElementsPanel::update_filtered_tree() {

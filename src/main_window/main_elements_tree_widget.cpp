@@ -34,14 +34,14 @@ namespace {
 const QString ERROR_TITLE = QStringLiteral("Ошибка");
 constexpr int LISTED_CAPTIONS = 5;
 
-// The refresh after a drop that moved rows: rebuild the rows from the XML and bring the parameter
-// index along (a move changes no parameter, so it keeps what it holds and the next step need not
-// build it again), then open the target and show the last moved row (or the target) as the current one.
+// The refresh after a drop that moved rows: the rows catch up with the moves the workspace followed
+// while the drag held them, then the target opens and the last moved row (or the target) becomes
+// the current one.
 std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64> moved_ids, quint64 target_id) {
     return [panel = QPointer<ElementTreePanel>(panel), moved_ids = std::move(moved_ids), target_id] {
         if (!panel)
             return;
-        panel->workspace().rebuild(ParamIndexUpdate::keep());
+        panel->catch_up_rows();
         QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
         ElementTreePanel::_expand_item_and_parents(target_widget);
         QTreeWidgetItem* moved_widget =
@@ -289,17 +289,21 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         return;
     }
 
+    QList<xml::ElementPtr> dragged;
+    dragged.reserve(items.size());
+    for (const QTreeWidgetItem* row : items)
+        if (const xml::ElementPtr elem = tree_row_element(row))
+            dragged.append(elem);
     QList<quint64> moved_ids;
     std::optional<QString> failure;
     try {
-        for (const QTreeWidgetItem* row : items) {
-            const xml::ElementPtr elem = tree_row_element(row);
-            if (!elem)
-                continue;
+        // The rows stay as they are until the refresh after the drop.
+        const QScopedValueRollback dropping(_dropping, true);
+        for (const xml::ElementPtr& elem : std::as_const(dragged)) {
             const xml::ElementPtr old_parent = parents.value(elem->id());
             if (!old_parent)
                 continue;
-            if (panel->workspace().undo_manager().execute_command(
+            if (panel->workspace().execute_command(
                     std::make_shared<MoveElementCommand>(&panel->workspace(), elem, old_parent, target_xml, first_kind)))
                 moved_ids.append(elem->id());
         }

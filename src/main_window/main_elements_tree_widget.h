@@ -16,8 +16,8 @@ class ElementTreePanel;
 
 // The element tree of the main window. It moves folders, or elements, into a folder or to the top
 // level of their own library by drag and drop, one undoable move per row, and never moves rows
-// itself: after every drag its panel rebuilds the rows from the XML. Its view settings are applied
-// by that panel.
+// itself: its panel's rows stay as they are while the drag runs and follow the XML after it. Its
+// view settings are applied by that panel.
 class MainElementsTreeWidget : public QTreeWidget {
     Q_OBJECT
 
@@ -26,6 +26,7 @@ public:
 
     ElementTreePanel* const panel;
     bool _drag_in_progress = false;                 // exactly while a drag of this widget runs
+    bool _dropping = false;                         // while a drop moves its rows' elements
     std::function<void()> _pending_drop_refresh;    // asked for by a drop of the running drag
 
     // During a drag, keeps the callback to run once the drag has ended (a later one replaces it);

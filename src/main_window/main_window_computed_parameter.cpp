@@ -115,8 +115,6 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
         progress.setValue(n);
     }
 
-    if (application.caption_mode() && !report.captions_changed.isEmpty())
-        _refresh_tree_and_collect(true);
     ActiveFilter filter = ws.filter();
     if (!prev_order_guids.isEmpty()) {
         QList<xml::ElementPtr> kept;

@@ -3,7 +3,6 @@
 #include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
-#include "app/error.h"
 #include "dialogs/change_history_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "dialogs/tree_rows.h"
@@ -13,7 +12,6 @@
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
-#include <exception>
 
 namespace kolmo {
 
@@ -39,16 +37,13 @@ QList<QTreeWidgetItem*> changed_rows(const XMLParamEditor& window, const Command
 } // namespace
 
 void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
-                                                bool rebuild_tree, const Command* command,
-                                                const ParamIndexUpdate& update,
-                                                const std::optional<ElementMove>& move) {
+                                                const Command* command) {
     QTreeWidgetItem* restored = nullptr;
-    if (rebuild_tree) {
-        // The properties panel and the preview follow the selection once, below, not at each of the
-        // selection changes the rebuild and the restore go through (each resolves the model file).
+    // The workspace has rebuilt the rows after a step that changed structure, and after a jump.
+    if (!command || command->changes_structure()) {
+        // As over the step: the panels follow the restored selection once, below.
         QSignalBlocker quiet(_tree_panel->tree_elems());
         try {
-            _rebuild_tree_and_indexes_preserve_filter(true, update, move);
             restored = _tree_panel->_restore_history_selection(anchor);
         } catch (...) {
             quiet.unblock();
@@ -59,7 +54,6 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
         restored = _tree_panel->tree_elems()->currentItem();
     }
     on_elem_selected();
-    _refresh_parameter_edit_dialogs();
     const QList<QTreeWidgetItem*> changed = changed_rows(*this, command);
     _tree_panel->_flash_history_items(changed.isEmpty() ? QList<QTreeWidgetItem*>{restored} : changed);
     statusBar()->showMessage(message, HISTORY_MESSAGE_MS);
@@ -67,13 +61,16 @@ void XMLParamEditor::_finish_history_navigation(const HistoryAnchor& anchor, con
 
 bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
     const HistoryAnchor anchor = _tree_panel->_capture_history_selection();
-    const qsizetype start = _workspace->undo_manager().undo_stack().size();
     MoveToResult result;
-    try {
-        result = _workspace->undo_manager().move_to(entry_id);
-    } catch (const std::exception& e) {
-        // The manager stopped where the error struck: the libraries may already have moved.
-        result = {false, int(qAbs(_workspace->undo_manager().undo_stack().size() - start)), exception_text(e)};
+    bool rebuilt = true;
+    {
+        const QSignalBlocker quiet(_tree_panel->tree_elems());
+        rebuilt = run_guarded(this, [&] { result = _workspace->move_to(entry_id); });
+    }
+    if (!rebuilt) {
+        // The rebuild after the steps failed; the manager's own outcome is lost with it.
+        run_guarded(this, [&] { on_elem_selected(); });
+        return false;
     }
     if (result.steps != 0) {
         const QString text = result.success ? QStringLiteral("Выполнен переход по истории: ") +

@@ -71,6 +71,8 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
             return;
         }
         body->set(QStringLiteral("Caption"), name);
+        _workspace->apply_unrecorded({body}, LibraryWorkspace::Unrecorded::Attributes);
+        // Until the next rebuild the row shows the bare name.
         item->setText(0, name);
     });
 }

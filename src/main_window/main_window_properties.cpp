@@ -16,7 +16,6 @@ void XMLParamEditor::_connect_properties_panel() {
     connect(_tree_panel->tree_elems(), &QTreeWidget::itemSelectionChanged, this,
             [this] { run_guarded(this, [this] { on_elem_selected(); }); });
     connect(_props_panel, &PropertiesPanel::status_message, statusBar(), &QStatusBar::showMessage);
-    connect(_props_panel, &PropertiesPanel::parameters_edited, this, [this] { _refresh_parameter_edit_dialogs(); });
 }
 
 void XMLParamEditor::on_elem_selected() {

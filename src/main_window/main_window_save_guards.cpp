@@ -46,7 +46,7 @@ void XMLParamEditor::_purge_delete_history_after_successful_save(
         if (!covered)
             return;
     }
-    _workspace->undo_manager().clear(HISTORY_REASON_SAVED_DELETIONS, false);
+    _workspace->clear_history(HISTORY_REASON_SAVED_DELETIONS, false);
     _history_delete_bodies_pending.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/plain_message_box.h"
 
@@ -7,11 +8,13 @@
 
 #include <QAction>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>
 
 #include <exception>
+#include <optional>
 
 namespace kolmo {
 
@@ -32,19 +35,25 @@ constexpr StepDirection REDO_STEP{true, u"Повторено: ", u"Действ�
 
 void step_history(XMLParamEditor& window, const StepDirection& direction) {
     const HistoryAnchor anchor = window.tree_panel()._capture_history_selection();
-    const QList<CommandPtr>& stack =
-        direction.redo ? window.workspace().undo_manager().redo_stack() : window.workspace().undo_manager().undo_stack();
+    const UndoManager& manager = window.workspace().undo_manager();
+    const QList<CommandPtr>& stack = direction.redo ? manager.redo_stack() : manager.undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
     const QString description = command ? command->get_description() : QString();
 
     bool done = false;
-    const bool ran = run_guarded_or(
-        [&] { done = direction.redo ? window.workspace().redo() : window.workspace().undo(); },
-        [&](const std::exception& e) {
-            plain_box::warning(&window, QString::fromUtf16(direction.refused_title), exception_text(e));
-        });
-    if (!ran)
+    std::optional<QString> failure;
+    {
+        // The properties panel and the preview follow the selection once, after the step, not at
+        // each of the selection changes its rebuild goes through (each resolves the model file).
+        const QSignalBlocker quiet(window.tree_panel().tree_elems());
+        run_guarded_or([&] { done = direction.redo ? window.workspace().redo() : window.workspace().undo(); },
+                       [&](const std::exception& e) { failure = exception_text(e); });
+    }
+    if (failure) {
+        run_guarded(&window, [&] { window.on_elem_selected(); });
+        plain_box::warning(&window, QString::fromUtf16(direction.refused_title), *failure);
         return;
+    }
     if (!done) {
         // A refused step always says why; one that keeps no reason gets the general one. With no
         // step at all there is nothing to say.
@@ -58,12 +67,7 @@ void step_history(XMLParamEditor& window, const StepDirection& direction) {
 
     const QString message = description.isEmpty() ? QString::fromUtf16(direction.done_plain)
                                                    : QString::fromUtf16(direction.done_prefix) + description;
-    // Steps that change only contents leave the tree's rows as they are.
-    const bool rebuild_tree = !command || command->changes_structure();
-    const ParamIndexUpdate update = command ? command->index_update(!direction.redo) : ParamIndexUpdate::rebuild();
-    const std::optional<ElementMove> move = command ? command->element_move(!direction.redo) : std::nullopt;
-    run_guarded(&window,
-                [&] { window._finish_history_navigation(anchor, message, rebuild_tree, command.get(), update, move); });
+    run_guarded(&window, [&] { window._finish_history_navigation(anchor, message, command.get()); });
 }
 
 } // namespace

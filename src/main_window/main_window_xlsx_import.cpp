@@ -110,10 +110,10 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         apply_progress->setValue(int(plan.ops.size()));
         apply_progress->close();
         // One re-index of every touched element, after the loop.
-        _workspace->_reindex_elements(applied.touched_elements);
+        _workspace->apply_unrecorded(applied.touched_elements, LibraryWorkspace::Unrecorded::Parameters);
         if (std::any_of(applied.change_log.begin(), applied.change_log.end(),
                         [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
-            _workspace->undo_manager().clear(HISTORY_REASON_XLSX_IMPORT, false);
+            _workspace->clear_history(HISTORY_REASON_XLSX_IMPORT, false);
 
         plain_box::show(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
         if (plain_box::ask_yes_no(this, QStringLiteral("Отчёт об изменениях"),

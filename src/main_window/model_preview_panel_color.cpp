@@ -91,7 +91,7 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
     const auto command = _services.workspace()._make_model_asset_command(
         elem, meta, current_model, path_3ds, raw_data, recolored.recolored,
         QStringLiteral("Покраска модели: ") + caption + QStringLiteral(" → ") + normalized);
-    if (!_services.workspace().undo_manager().execute_command(command)) {
+    if (!_services.workspace().execute_command(command)) {
         plain_box::critical(parent, QStringLiteral("Ошибка сохранения"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось сохранить окрашенную модель.")
                                                             : command->last_error());

@@ -106,7 +106,7 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
 
     const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, resolved, std::move(before),
                                                                std::move(*after), QStringLiteral("Замена модели: ") + caption);
-    const bool done = _services.workspace().undo_manager().execute_command(command);
+    const bool done = _services.workspace().execute_command(command);
     temporary.remove();
     if (!done) {
         plain_box::critical(parent, QStringLiteral("Ошибка"),

@@ -93,7 +93,7 @@ PropertiesPanel::PropertiesPanel(EditorServices& services, const QTreeWidget* el
     props_layout->addLayout(btn_layout);
 
     connect(&_workspace, &LibraryWorkspace::parameters_changed, this, [this](const QList<xml::ElementPtr>& elements) {
-        if (_shown && elements.contains(_shown))
+        if (_shown && !_shows_own_change && elements.contains(_shown))
             run_guarded(window(), [this] { _refill(); });
     });
     _connect_controls();
@@ -245,11 +245,13 @@ void PropertiesPanel::_on_krvt_type_changed(int) {
     if (!elem)
         return;
     const QVariant data = _krvt_type_combo->currentData();
-    if (!data.isValid()) {
+    if (!data.isValid())
         write_krvt_type(elem, std::nullopt);
-        return;
-    }
-    elem->set(QStringLiteral("Type"), data.toMap().value(QStringLiteral("type")).toString());
+    else
+        elem->set(QStringLiteral("Type"), data.toMap().value(QStringLiteral("type")).toString());
+    // The combo already shows the new type: the panel is not refilled from under it.
+    const QScopedValueRollback own_type(_shows_own_change, true);
+    _workspace.apply_unrecorded({elem}, LibraryWorkspace::Unrecorded::Attributes);
 }
 
 void PropertiesPanel::on_prop_filter_changed() {

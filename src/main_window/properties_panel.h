@@ -94,8 +94,6 @@ public:
 signals:
     // A short report for the window's status line.
     void status_message(const QString& text, int timeout_ms);
-    // An edit of the panel changed parameters; open parameter-edit dialogs show them again.
-    void parameters_edited();
 
 private:
     void _connect_controls();
@@ -115,6 +113,9 @@ private:
     // Commits one edit: whether a step was recorded, or nothing when the commit failed and put
     // every element back (its error is then shown in "Ошибка" and the panel refilled).
     std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
+    // The same for an edit after which the panel is filled afresh from the selection, once: not
+    // also from the workspace's parameters_changed.
+    std::optional<bool> _commit_refilling(ParameterEdit& edit);
     // A change that failed before its commit: puts every element back now, shows the error (and a
     // failed restore) in "Ошибка" and refills the panel.
     void _abandon_parameter_edit(ParameterEdit& edit, const std::exception& error);
@@ -133,6 +134,9 @@ private:
     QPushButton* const _btn_del;
     QPushButton* const _btn_paste_props;
     bool _krvt_updating = false;
+    // While the panel's own change commits that it shows already (a KRVT type) or refills itself
+    // from the selection afterwards: the workspace's parameters_changed refills nothing.
+    bool _shows_own_change = false;
     MenuExec _exec_value_menu;
     MenuExec _exec_context_menu;
     std::optional<PropsCopyBuffer> _props_copy_buffer;

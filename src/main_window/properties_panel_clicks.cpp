@@ -60,7 +60,6 @@ void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int colum
     emit status_message(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
-    emit parameters_edited();
 }
 
 void PropertiesPanel::_on_property_value_clicked(QTreeWidgetItem* item, int column) {
@@ -93,7 +92,6 @@ void PropertiesPanel::_on_property_value_clicked(QTreeWidgetItem* item, int colu
         return;
     _show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
     emit status_message(QStringLiteral("Значение параметра изменено: ") + display, 3500);
-    emit parameters_edited();
 }
 
 } // namespace kolmo

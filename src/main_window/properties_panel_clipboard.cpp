@@ -170,11 +170,9 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
         _abandon_parameter_edit(edit, e);
         return false;
     }
-    const std::optional<bool> recorded = _commit_parameter_edit(edit);
+    const std::optional<bool> recorded = _commit_refilling(edit);
     if (!recorded)
         return false;
-    _services.refresh_properties();
-    emit parameters_edited();
     plain_box::information(_box_parent(), QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
     return *recorded;
 }
@@ -217,10 +215,7 @@ void PropertiesPanel::_configure_property_tag_type(const xml::ElementPtr& prop) 
         _abandon_parameter_edit(edit, e);
         return;
     }
-    if (!_commit_parameter_edit(edit))
-        return;
-    _services.refresh_properties();
-    emit parameters_edited();
+    _commit_refilling(edit);
 }
 
 } // namespace kolmo

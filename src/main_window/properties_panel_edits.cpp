@@ -13,6 +13,7 @@
 #include "workspace/computed_parameter_application.h"
 #include "workspace/library_workspace.h"
 
+#include <QScopedValueRollback>
 #include <QMessageBox>
 #include <QTreeWidget>
 
@@ -90,8 +91,7 @@ void PropertiesPanel::add_property() {
                                       "значение сохранится, совместимые дубли будут удалены. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _commit_parameter_edit(edit);
-    _services.refresh_properties();
+    _commit_refilling(edit);
 }
 
 void PropertiesPanel::edit_property() {
@@ -138,8 +138,7 @@ void PropertiesPanel::edit_property() {
                                       "параметр удалён. Продолжить?")))
         return;
     _apply_property_assignment_plan(existing ? existing : _ensure_properties_node(elem), *plan);
-    _commit_parameter_edit(edit);
-    _services.refresh_properties();
+    _commit_refilling(edit);
 }
 
 void PropertiesPanel::delete_property() {
@@ -164,9 +163,21 @@ void PropertiesPanel::delete_property() {
             for (const xml::ElementPtr& prop : to_remove)
                 if (prop->parent() == props_node)
                     props_node->remove(prop.get());
-        _commit_parameter_edit(edit);
+        _commit_refilling(edit);
+    } else {
+        _services.refresh_properties();
     }
-    _services.refresh_properties();
+}
+
+std::optional<bool> PropertiesPanel::_commit_refilling(ParameterEdit& edit) {
+    std::optional<bool> recorded;
+    {
+        const QScopedValueRollback refills_itself(_shows_own_change, true);
+        recorded = _commit_parameter_edit(edit);
+    }
+    if (recorded)
+        _services.refresh_properties();
+    return recorded;
 }
 
 std::optional<bool> PropertiesPanel::_commit_parameter_edit(ParameterEdit& edit) {

@@ -212,8 +212,7 @@ public:
     void _refresh_tree_and_collect(bool preserve_state = false);
     // The workspace rebuilt, the quick search kept (see ElementTreePanel::rebuild_preserving_search).
     void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
-                                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
-                                                   const std::optional<ElementMove>& move = std::nullopt);
+                                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
 
     // Internal steps of the above.
     // Whether a load may replace the loaded set: asks when something is unsaved.
@@ -284,8 +283,6 @@ public:
 
     // Each parameter step recorded shows in the status line; a failed restore in a box.
     void _connect_parameter_edits();
-    // Refreshes the visible parameter-edit dialogs of this window; a failing one is skipped.
-    void _refresh_parameter_edit_dialogs();
     // "Массовое редактирование...": modal, over the filtered elements.
     void show_bulk_edit();
     // The widget as a parameter-edit dialog of this window, or null.
@@ -304,12 +301,11 @@ public:
     void undo_action();
     void redo_action();
 
-    // Moving through the history keeps the user's place in the element tree (see ElementTreePanel).
-    // update and move: what the step did to the parameters and where it moved an element, for the rebuild.
-    void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message, bool rebuild_tree = true,
-                                    const Command* command = nullptr,
-                                    const ParamIndexUpdate& update = ParamIndexUpdate::rebuild(),
-                                    const std::optional<ElementMove>& move = std::nullopt);
+    // Moving through the history keeps the user's place in the element tree (see ElementTreePanel):
+    // after the workspace took the step (command) or the jump (none) and rebuilt what it changed,
+    // the selection comes back from the anchor where the rows were rebuilt.
+    void _finish_history_navigation(const HistoryAnchor& anchor, const QString& message,
+                                    const Command* command = nullptr);
     bool _jump_to_history_state(std::optional<int> entry_id);
 
 private:

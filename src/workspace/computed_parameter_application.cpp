@@ -190,7 +190,7 @@ ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspac
         edit->set_description(undo_description(report.success_count));
         edit->commit();
     } else if (!report.captions_changed.isEmpty()) {
-        workspace._reindex_elements(report.captions_changed);
+        workspace.apply_unrecorded(report.captions_changed, LibraryWorkspace::Unrecorded::Captions);
     }
     return report;
 }

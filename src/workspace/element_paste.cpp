@@ -233,10 +233,11 @@ private:
                 container = container_for(target_elem_);
             item_records_.append({container, copy, container->childCount(), target_elem_});
             container->append(copy);
-            ws_._set_xml_parent(copy, target_elem_);
+            UndoContext& context = ws_;
+            context._set_xml_parent(copy, target_elem_);
             QSet<quint64> new_ids;
             _register_new_recursive(copy, new_ids);
-            ws_._mark_new_elem_ids(new_ids.values(), true);
+            context._mark_new_elem_ids(new_ids.values(), true);
             ++items_inserted_;
         }
     }
@@ -301,12 +302,14 @@ private:
                     ui_.warning(QStringLiteral("Отмена вставки"), PASTE_ROLLBACK_FAILED);
                 return {PasteEnd::Cancelled, 0, rolled_back};
             }
+            // Recorded, the step brings the indexes along itself.
             if (items_inserted_ > 0)
-                ws_.undo_manager().record_executed_command(cmd);
+                ws_.record_executed_command(cmd);
         } catch (const std::exception& e) {
             return failed(exception_text(e));
         }
-        ws_.rebuild(cmd->index_update(false));
+        if (items_inserted_ == 0)
+            ws_.rebuild(cmd->index_update(false));
         PasteSummary summary;
         summary.items_inserted = items_inserted_;
         summary.first_caption = entries_.first().xml_element ? entries_.first().xml_element->get(u"Caption") : QString();

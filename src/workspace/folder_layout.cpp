@@ -94,18 +94,19 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
                                      ProgressSink* progress) {
     if (const std::optional<QString> refusal = folder_layout_refusal(data))
         throw Error(*refusal);
+    UndoContext& context = workspace;
     xml::ElementPtr target = data.target_folder;
     if (data.create_new_folder && !data.new_folder_name.isEmpty()) {
         const xml::ElementPtr folder = new_folder_item(sanitize_folder_name(data.new_folder_name));
         _ensure_items_container(target)->append(folder);
-        workspace._set_xml_parent(folder, target);
+        context._set_xml_parent(folder, target);
         target = folder;
     }
     FolderLayoutReport report;
     QList<xml::ElementPtr> without_param;
     FolderLookup folders(workspace, data.case_insensitive, data.create_folders);
     auto cancelled = [&] { return progress && progress->cancelled(); };
-    auto move = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) { return workspace._move_item_xml(elem, into); };
+    auto move = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) { return context._move_item_xml(elem, into); };
     auto in_place = [&](const xml::ElementPtr& elem, const xml::ElementPtr& into) {
         return workspace._xml_parent_by_id().value(elem->id()) == into;
     };

@@ -278,21 +278,6 @@ bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::option
     return false;
 }
 
-bool LibraryWorkspace::undo() { return step_history(false); }
-
-bool LibraryWorkspace::redo() { return step_history(true); }
-
-bool LibraryWorkspace::step_history(bool forward) {
-    const QList<CommandPtr>& stack = forward ? undo_manager_.redo_stack() : undo_manager_.undo_stack();
-    const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
-    if (!(forward ? undo_manager_.redo() : undo_manager_.undo()))
-        return false;
-    // A structural step is followed by the rebuild its caller runs, which signals structure_changed.
-    if (command && !command->changes_structure())
-        emit parameters_changed(command->touched_elements());
-    return true;
-}
-
 ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {
     return capture_parameter_snapshots(elements);
 }

@@ -19,10 +19,14 @@
 //   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
 //   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
 //   parameter_restore_failed, on the next turn of the event loop.
+// - Changes made in place that the history does not record (a KRVT type, a library's name, a new
+//   folder, parameters rewritten by an import, a property order or computed captions): whoever
+//   made one calls apply_unrecorded -> parameters_changed or structure_changed.
 // - The active filter: set_filter -> filter_changed.
-// - The history: the undo manager, the one part handed out for writing -> history_changed. Undo
-//   commands reach the documents through the UndoContext services; the caller of a structural step
-//   then calls rebuild. A model step -> model_asset_applied.
+// - The history: execute_command, record_executed_command, undo, redo, move_to and clear_history
+//   -> history_changed, each step followed by its own rebuild or parameters_changed (see there).
+//   Undo commands reach the documents through the UndoContext services. A model step ->
+//   model_asset_applied.
 // - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
 //   marks, shown by the tree, go with clear_new_elem_marks or a save (save_library) that wrote
 //   them -> structure_changed. A save returns its report and calls no view.
@@ -180,12 +184,26 @@ public:
     // A parameter index built afresh is built with the element index, its walk running while
     // structure_changed builds the views' rows.
     bool rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move = std::nullopt);
-    UndoManager& undo_manager() { return undo_manager_; }
     const UndoManager& undo_manager() const { return undo_manager_; }
+
+    // ---- The history (library_workspace_history.cpp)
+    // Each step brings the indexes along itself: one that changes structure is followed by rebuild
+    // with what it did to the parameters (structure_changed, element_moved, elements_inserted or
+    // elements_removed); a model step tells of its file through model_asset_applied.
+    // Runs the step and records it; false when it refused, nothing then followed.
+    bool execute_command(const CommandPtr& command);
+    // Records a step whose change is already in place, which is followed whether or not the
+    // manager kept it; false when it did not. An error of the manager propagates, nothing followed.
+    bool record_executed_command(const CommandPtr& command);
     // One step back or forward through the history; true when it was taken. A step that changed
     // no structure is followed by parameters_changed with the elements it touched.
     bool undo();
     bool redo();
+    // Undoes or redoes up to the journal line entry_id (none: before the first step). Any step
+    // taken, even when a later one failed, is followed by every index built afresh; the manager's
+    // error comes back in the result.
+    MoveToResult move_to(std::optional<int> entry_id);
+    void clear_history(const QString& reason = HISTORY_REASON_CLEARED, bool reset_journal = false);
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
     // Files staged for their libraries' next save, after those already staged.
     void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
@@ -194,6 +212,16 @@ public:
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
     // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
     void clear_new_elem_marks();
+
+    // ---- Changes made in place that the history does not record
+    enum class Unrecorded {
+        Attributes,   // attributes no index files (a KRVT type, a library's name) -> parameters_changed
+        Parameters,   // parameters rewritten: the elements re-indexed -> parameters_changed
+        Captions,     // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
+        Folder,       // a folder added: every index rebuilt as after a structural step -> structure_changed
+    };
+    // Follows such a change, made in those elements (for a Folder, the new folder).
+    void apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change);
 
     // ---- The active filter
     const ActiveFilter& filter() const { return filter_; }
@@ -247,21 +275,6 @@ public:
     // has vanished.
     std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
 
-    // ---- UndoContext
-    void _reindex_single_element(const xml::ElementPtr& element) override;
-    void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
-    void _release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept override;
-    void _release_snapshots(std::vector<PropertiesSnapshot> snapshots) noexcept override;
-    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
-    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
-    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
-    void _drop_xml_parent(const xml::ElementPtr& element) override;
-    void _mark_new_elem_ids(const QList<quint64>& ids, bool present) override;
-    void _refresh_source_disk_signature_for_path(const QString& path) override;
-    bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
-                                          const std::optional<QByteArray>& expected) override;
-
 signals:
     void libraries_replaced();
     void structure_changed();
@@ -280,6 +293,23 @@ signals:
     // A model step changed the element's model file: its preview must load the file again.
     void model_asset_applied(const xml::ElementPtr& element);
 
+protected:
+    // ---- UndoContext: what the commands, the paste, the folder layout and the parameter edit
+    // reach through that interface, never a view.
+    void _reindex_single_element(const xml::ElementPtr& element) override;
+    void _reindex_elements(const QList<xml::ElementPtr>& elements) override;
+    void _release_taken_nodes(std::vector<xml::ElementPtr> taken) noexcept override;
+    void _release_snapshots(std::vector<PropertiesSnapshot> snapshots) noexcept override;
+    bool _move_item_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _move_folder_xml(const xml::ElementPtr& element, const xml::ElementPtr& new_parent) override;
+    bool _remove_child_from_parent(const xml::ElementPtr& parent, const xml::ElementPtr& child) override;
+    void _set_xml_parent(const xml::ElementPtr& element, const xml::ElementPtr& parent) override;
+    void _drop_xml_parent(const xml::ElementPtr& element) override;
+    void _mark_new_elem_ids(const QList<quint64>& ids, bool present) override;
+    void _refresh_source_disk_signature_for_path(const QString& path) override;
+    bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
+                                          const std::optional<QByteArray>& expected) override;
+
 private:
     LibrarySaveState save_state() { return {set_.sources, pending_, new_elem_ids_}; }
     // After a save: the rows that showed new-element marks the save cleared are rebuilt.
@@ -288,6 +318,8 @@ private:
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);
     bool step_history(bool forward);
+    // After a structural step was taken (undone: by an undo): the indexes follow what it did.
+    void follow_structural_step(const Command& command, bool undone);
     // After subtrees came or went and did nothing else: the element index follows them and
     // elements_inserted or elements_removed tells the views. False, for a rebuild, when it cannot.
     bool follow_subtrees(const ParamIndexUpdate& update);

@@ -59,6 +59,9 @@ public:
     inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
                                                QStringLiteral("Значение"), QStringLiteral("Тег")};
 
+    // True while one of its edits commits (the dialog showing it renews its own rows).
+    bool committing() const { return committing_; }
+
 signals:
     // An edit refused before anything changed (a tag that would repeat).
     void edit_refused(const QString& title, const QString& text);
@@ -91,6 +94,7 @@ private:
     quint32 next_block_ = 0;
     mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
     EntryDuplicates duplicates_;
+    bool committing_ = false;
 };
 
 // The texts of a mass tag refusal: the elements (first five shown) where the tag would repeat.

@@ -66,7 +66,8 @@ bool ParameterEdit::commit() {
         touched.append(change.element);
     bool recorded = false;
     try {
-        workspace_._reindex_elements(touched);
+        UndoContext& context = workspace_;
+        context._reindex_elements(touched);
         recorded = workspace_._record_parameter_changes(std::move(changes), description_);
     } catch (const std::exception& e) {
         const QString reason = exception_text(e);

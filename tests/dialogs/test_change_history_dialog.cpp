@@ -53,7 +53,7 @@ QList<std::shared_ptr<ScriptedStep>> record_steps(XMLParamEditor& win, int count
     QList<std::shared_ptr<ScriptedStep>> steps;
     for (int i = 1; i <= count; ++i) {
         auto step = std::make_shared<ScriptedStep>(QStringLiteral("шаг %1").arg(i));
-        if (!win.workspace().undo_manager().record_executed_command(step))
+        if (!win.workspace().record_executed_command(step))
             qFatal("step not recorded");
         steps << step;
     }
@@ -102,15 +102,15 @@ public:
     void refresh_properties() override { calls << "properties"; }
     void undo_step() override {
         calls << "undo";
-        ws.undo_manager().undo();
+        ws.undo();
     }
     void redo_step() override {
         calls << "redo";
-        ws.undo_manager().redo();
+        ws.redo();
     }
     bool jump_to_history_state(std::optional<int> entry_id) override {
         calls << QStringLiteral("jump %1").arg(entry_id.value_or(0));
-        return ws.undo_manager().move_to(entry_id).success;
+        return ws.move_to(entry_id).success;
     }
     void report_error(const QString&, const QString& message) override { calls << message; }
     void set_property_order_template(const PropertyOrderTemplate&) override {}
@@ -161,7 +161,7 @@ private slots:
     void moves_go_through_the_editor_services() {
         LoggingEditor editor;
         for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
-            QVERIFY(editor.ws.undo_manager().record_executed_command(std::make_shared<ScriptedStep>(name)));
+            QVERIFY(editor.ws.record_executed_command(std::make_shared<ScriptedStep>(name)));
         ChangeHistoryDialog dlg(&editor);
         QCOMPARE(dlg.parentWidget(), &editor.parent);
         dlg.undo_from_dialog();
@@ -178,7 +178,7 @@ private slots:
     void rows_carry_their_jump_values_and_grey_lines() {
         XMLParamEditor win;
         record_steps(win, 2);
-        win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"));
+        win.workspace().clear_history(QStringLiteral("Загружена другая библиотека"));
         record_steps(win, 1);
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.widgets().table->rowCount(), 5);
@@ -216,7 +216,7 @@ private slots:
         XMLParamEditor win;
         record_steps(win, 5);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(win.workspace().undo_manager().undo());
+            QVERIFY(win.workspace().undo());
         ChangeHistoryDialog dlg(&win);
         QCOMPARE(dlg.widgets().table->currentRow(), 2);
         QVERIFY(!dlg.widgets().jump_button->isEnabled());
@@ -322,8 +322,10 @@ private slots:
 
     void five_thousand_rows() {
         XMLParamEditor win;
+        // The journal filled directly: no view of the editor records events of its own.
+        auto& journal = const_cast<UndoManager&>(win.workspace().undo_manager());
         for (int i = 0; i < 5000; ++i)
-            win.workspace().undo_manager().record_event(QStringLiteral("событие %1").arg(i));
+            journal.record_event(QStringLiteral("событие %1").arg(i));
         ChangeHistoryDialog dlg(&win);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

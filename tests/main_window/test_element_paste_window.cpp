@@ -221,7 +221,7 @@ private slots:
         QCOMPARE((*reader)->entries().last().name, QStringLiteral("Content/a_2.3ds"));
         reader->reset();
 
-        UndoManager& history = win->workspace().undo_manager();
+        const UndoManager& history = win->workspace().undo_manager();
         QCOMPARE(history.undo_stack().size(), 1);
         QCOMPARE(history.undo_stack().first()->get_description(),
                  QStringLiteral("Вставка 2 элемент(ов): Источник.xml → Цель.libx"));

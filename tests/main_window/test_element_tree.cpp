@@ -268,7 +268,7 @@ void TestElementTree::state_follows_a_moved_element() {
     w.tree_panel().tree_elems()->collapseAll();
     w.tree_panel().tree_elems()->setCurrentItem(row_of(w, "e4"));
     const xml::ElementPtr moved = w.workspace().guid_to_element().value("e4");
-    QVERIFY(w.workspace()._move_item_xml(moved, w.workspace().guid_to_element().value("f2")));
+    QVERIFY(static_cast<UndoContext&>(w.workspace())._move_item_xml(moved, w.workspace().guid_to_element().value("f2")));
     w._refresh_tree_and_collect(true);
     QTreeWidgetItem* row = row_of(w, "e4");
     QCOMPARE(row->parent(), row_of(w, "f2"));
@@ -327,7 +327,7 @@ void TestElementTree::new_elements_are_marked_in_both_columns() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    w.workspace()._mark_new_elem_ids({w.workspace().guid_to_element().value("e1")->id(), w.workspace().guid_to_element().value("f2")->id()}, true);
+    static_cast<UndoContext&>(w.workspace())._mark_new_elem_ids({w.workspace().guid_to_element().value("e1")->id(), w.workspace().guid_to_element().value("f2")->id()}, true);
     w.tree_panel().highlighted_items() = {row_of(w, "e2")};
     w._refresh_tree_and_collect(true);
     for (const char* g : {"e1", "f2"})
@@ -393,7 +393,7 @@ void TestElementTree::rows_walked_alone_equal_rows_from_the_index_walk() {
     XMLParamEditor w;
     test::adopt_libraries(w.workspace(), {body_of(PIPES), body_of(PIPES)});
     w._refresh_tree_and_collect(false);
-    w.workspace()._mark_new_elem_ids({w.workspace().guid_to_element().value("e4")->id()}, true);
+    static_cast<UndoContext&>(w.workspace())._mark_new_elem_ids({w.workspace().guid_to_element().value("e4")->id()}, true);
     const QList<BodyWithName> libraries = w.workspace().libraries_to_show();
     const QList<ShownElement>& walk = w.workspace().element_walk();
     QCOMPARE(libraries.size(), 2);

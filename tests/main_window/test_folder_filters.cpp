@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -187,6 +188,59 @@ private slots:
         win->tree_panel().tree_elems()->setCurrentItem(row("e2"));
         answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
         QCOMPARE(win->properties_panel().krvt_type_combo()->currentText(), QStringLiteral("B"));
+    }
+
+    // Each change the history does not record is followed by the workspace's signal, and the views
+    // show it from there: the KRVT selector the new type, the tree the new folder. A library's new
+    // name shows bare in its row until the next rebuild.
+    void unrecorded_change_is_signalled_and_shown_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("structural");   // structure_changed, else parameters_changed
+        QTest::newRow("KRVT type of a folder") << "folder type" << false;
+        QTest::newRow("KRVT type of the filtered") << "filtered type" << false;
+        QTest::newRow("KRVT type in the panel") << "panel type" << false;
+        QTest::newRow("library name") << "library name" << false;
+        QTest::newRow("new folder") << "new folder" << true;
+    }
+    void unrecorded_change_is_signalled_and_shown() {
+        QFETCH(QString, change);
+        QFETCH(bool, structural);
+        const xml::ElementPtr e2 = win->workspace().guid_to_element().value("e2");
+        const xml::ElementPtr body = win->workspace().bodies()[0];
+        win->tree_panel().tree_elems()->setCurrentItem(row("e2"));
+        QComboBox* const types = win->properties_panel().krvt_type_combo();
+        QSignalSpy parameters(&win->workspace(), &LibraryWorkspace::parameters_changed);
+        QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
+        if (change == u"folder type") {
+            answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
+        } else if (change == u"filtered type") {
+            win->workspace().set_filter({{e2}});
+            answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::typed("B")});
+        } else if (change == u"panel type") {
+            types->setCurrentIndex(types->findText(QStringLiteral("B")));
+        } else if (change == u"library name") {
+            answer_modals([&] { win->_rename_library(library_row()); }, {ScriptedAnswer::typed("Насосы")});
+        } else {
+            answer_modals([&] { win->tree_panel()._create_folder_under_tree_item(row("f1")); },
+                          {ScriptedAnswer::typed("Новая")});
+        }
+        QCOMPARE(parameters.count(), structural ? 0 : 1);
+        QCOMPARE(structure.count(), structural ? 1 : 0);
+        QVERIFY(win->workspace().undo_manager().journal().isEmpty());
+        if (change.endsWith(u"type")) {
+            QVERIFY(parameters.first().first().value<QList<xml::ElementPtr>>().contains(e2));
+            QCOMPARE(type_of("e2"), QStringLiteral("2"));
+            QCOMPARE(types->currentText(), QStringLiteral("B"));
+        } else if (change == u"library name") {
+            QCOMPARE(parameters.first().first().value<QList<xml::ElementPtr>>(), QList<xml::ElementPtr>{body});
+            QCOMPARE(body->get(u"Caption"), QStringLiteral("Насосы"));
+            QCOMPARE(library_row()->text(0), QStringLiteral("Насосы"));
+        } else {
+            QStringList under_f1;
+            for (int i = 0; i < row("f1")->childCount(); ++i)
+                under_f1 << tree_row_element(row("f1")->child(i))->get(u"Caption");
+            QVERIFY(under_f1.contains(QStringLiteral("Новая")));
+        }
     }
 
     void krvt_without_catalogue_warns() {

@@ -64,13 +64,13 @@ class GlModelFilesPreviewTest : public QObject {
         const QByteArray red = _recolor_3ds_bytes(MODEL, {255, 0, 0}).recolored;
         const auto command = w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m.3ds", path, MODEL,
                                                          red, "x");
-        QVERIFY(w.undo_manager().execute_command(command));
+        QVERIFY(w.execute_command(command));
         QVERIFY(viewer->mesh_item() != first_mesh);
         QVERIFY(viewer->face_colors());
         QCOMPARE(viewer->face_colors()->front()[0], 1.0f);
         QCOMPARE(viewer->face_colors()->front()[1], 0.0f);
         QCOMPARE(viewer->info_label()->text(), QStringLiteral("m.3ds"));
-        QVERIFY(w.undo_manager().undo());
+        QVERIFY(w.undo());
         QVERIFY(viewer->face_colors());
         QVERIFY(viewer->face_colors()->front()[1] > 0.4f);
         QCOMPARE(viewer->info_label()->text(), QStringLiteral("m.3ds"));

@@ -85,13 +85,13 @@ struct Window {
         const ParameterSnapshotSet before = w.workspace()._capture_parameter_snapshots(elements);
         for (const auto& e : elements) {
             properties_of(e).first()->set(QStringLiteral("Value"), value);
-            w.workspace()._reindex_single_element(e);
+            static_cast<UndoContext&>(w.workspace())._reindex_single_element(e);
         }
         if (!w.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")))
             qFatal("step not recorded");
     }
     void detach(const QString& guid) {
-        if (!w.workspace().undo_manager().execute_command(std::make_shared<DetachStep>(elem(guid))))
+        if (!w.workspace().execute_command(std::make_shared<DetachStep>(elem(guid))))
             qFatal("detach failed");
     }
     QList<QFrame*> frames() {
@@ -204,7 +204,7 @@ private slots:
     void vanished_current_row_gives_way_to_its_ancestor() {
         Window t;
         t.detach(QStringLiteral("e1"));
-        QVERIFY(t.w.workspace().undo_manager().undo());
+        QVERIFY(t.w.workspace().undo());
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
         t.w.tree_panel().tree_elems()->collapseAll();
         t.make_current(QStringLiteral("e1"));
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Выполнен переход по истории: 2 шаг(а)"));
 
         // To a line that left the cache: the warning only.
-        t.w.workspace().undo_manager().clear();
+        t.w.workspace().clear_history();
         t.w.statusBar()->showMessage(QStringLiteral("прежнее"));
         boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(1); });
         QVERIFY(!ok);
@@ -379,7 +379,7 @@ private slots:
 
     void error_in_a_jump_after_a_step_still_rebuilds() {
         Window t;
-        QVERIFY(t.w.workspace().undo_manager().execute_command(std::make_shared<ThrowingStep>()));
+        QVERIFY(t.w.workspace().execute_command(std::make_shared<ThrowingStep>()));
         t.detach(QStringLiteral("e3"));
         t.w._rebuild_tree_and_indexes_preserve_filter(true);
         QVERIFY(!t.row(QStringLiteral("e3")));

@@ -256,7 +256,7 @@ private slots:
         write_file(own, "own data");
         write_file(other, "other data");
         win->workspace().stage_pending_files({{other, "Content/other.bin", a}, {own, "Content/own.bin", b}});
-        win->workspace()._mark_new_elem_ids({win->workspace().bodies()[0]->iter(u"Item").first()->id()}, true);
+        static_cast<UndoContext&>(win->workspace())._mark_new_elem_ids({win->workspace().bodies()[0]->iter(u"Item").first()->id()}, true);
         first_property(win->workspace().bodies()[1])->set("Value", "новое");
         const QByteArray a_before = read_file(a);
 
@@ -329,7 +329,7 @@ private slots:
         open({a, b});
         const xml::ElementPtr folder = win->workspace().bodies()[1]->find(u"Items")->findAll(u"Item").first();
         const QString caption = folder->get(u"Caption");
-        QVERIFY(win->workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(
+        QVERIFY(win->workspace().execute_command(std::make_shared<DeleteElementsCommand>(
             &win->workspace(), QList<DeletionRecord>{{folder, win->workspace().bodies()[1], win->workspace().bodies()[1], "folder", caption}})));
 
         // A's save does not ask, and keeps B's deletion undoable.
@@ -379,9 +379,9 @@ private slots:
         const xml::ElementPtr gone = win->workspace().bodies()[1];
         const xml::ElementPtr kept_elem = win->workspace().bodies()[0]->iter(u"Item").first();
         win->workspace().stage_pending_files({{tmp->filePath("x.bin"), "Content/x.bin", b}});
-        win->workspace()._mark_new_elem_ids({gone->iter(u"Item").first()->id(), kept_elem->id()}, true);
+        static_cast<UndoContext&>(win->workspace())._mark_new_elem_ids({gone->iter(u"Item").first()->id(), kept_elem->id()}, true);
         win->workspace().set_filter({{kept_elem}});
-        QVERIFY(win->workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(
+        QVERIFY(win->workspace().execute_command(std::make_shared<DeleteElementsCommand>(
             &win->workspace(), QList<DeletionRecord>{{win->workspace().bodies()[2]->iter(u"Item").first(), win->workspace().bodies()[2],
                                              win->workspace().bodies()[2], "folder", "x"}})));
 

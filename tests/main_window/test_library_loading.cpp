@@ -110,7 +110,7 @@ Run run(const std::function<void()>& action, bool cancel_progress = false) {
 void record_a_rename(XMLParamEditor& w) {
     QVERIFY(!w.workspace().all_items().isEmpty());
     const xml::ElementPtr e = w.workspace().all_items().first();
-    QVERIFY(w.workspace().undo_manager().execute_command(
+    QVERIFY(w.workspace().execute_command(
         std::make_shared<RenameElementCommand>(&w.workspace(), e, e->get(u"Caption"), QStringLiteral("renamed"), "item")));
 }
 
@@ -330,7 +330,7 @@ void TestLibraryLoading::add_library_appends_and_keeps_history() {
     QVERIFY(w.tree_panel().tree_elems()->topLevelItem(0)->isExpanded());
     QVERIFY(!w.tree_panel().tree_elems()->topLevelItem(1)->isExpanded());
     QVERIFY(w.workspace().undo_manager().can_undo());
-    QVERIFY(w.workspace().undo_manager().undo());
+    QVERIFY(w.workspace().undo());
 
     // A folder library added beside them.
     const Run r2 = run([&] { w._add_library_path(folder_lib); });

@@ -102,7 +102,7 @@ void delete_folders(XMLParamEditor& win, const xml::ElementPtr& body, const QLis
     QList<DeletionRecord> records;
     for (const auto& f : folders)
         records.append({f, body, body, QStringLiteral("folder"), f->get(u"Caption")});
-    QVERIFY(win.workspace().undo_manager().execute_command(std::make_shared<DeleteElementsCommand>(&win.workspace(), records)));
+    QVERIFY(win.workspace().execute_command(std::make_shared<DeleteElementsCommand>(&win.workspace(), records)));
 }
 
 QString titles(const QList<SeenBox>& boxes) {
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(win.workspace().sources()[ib]->path, b);
         edit(win.workspace().bodies()[ia], "первое");
         edit(win.workspace().bodies()[ib], "второе");
-        win.workspace()._mark_new_elem_ids({win.workspace().bodies()[2]->id()}, true);
+        static_cast<UndoContext&>(win.workspace())._mark_new_elem_ids({win.workspace().bodies()[2]->id()}, true);
         QVERIFY(win._has_unsaved_library_changes());
 
         QList<ProgressSeen> progress;
@@ -236,7 +236,7 @@ private slots:
         XMLParamEditor win;
         open_set(win, {a, b});
         const xml::ElementPtr pasted = win.workspace().bodies()[1]->iter(u"Item").last();
-        win.workspace()._mark_new_elem_ids({pasted->id()}, true);
+        static_cast<UndoContext&>(win.workspace())._mark_new_elem_ids({pasted->id()}, true);
         win._refresh_tree_and_collect(false);
         auto marked_rows = [&] {
             int n = 0;
@@ -472,7 +472,7 @@ private slots:
         // Every folder of A goes: without the confirmation the guard would refuse an emptied library.
         delete_folders(win, body_a, top_folders(body_a));
         const xml::ElementPtr folder_b = top_folders(body_b).first();
-        QVERIFY(win.workspace().undo_manager().execute_command(std::make_shared<RenameElementCommand>(
+        QVERIFY(win.workspace().execute_command(std::make_shared<RenameElementCommand>(
             &win.workspace(), folder_b, folder_b->get(u"Caption"), QStringLiteral("Переименована"), QStringLiteral("folder"))));
         if (answer.contains(u"B changed"))
             touch(b);
@@ -507,7 +507,7 @@ private slots:
         } else {
             QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 2);
             // Undo still brings the folders back.
-            QVERIFY(win.workspace().undo_manager().undo() && win.workspace().undo_manager().undo());
+            QVERIFY(win.workspace().undo() && win.workspace().undo());
             QCOMPARE(top_folders(body_a).size(), 2);
         }
     }
@@ -555,7 +555,7 @@ private slots:
         delete_folders(win, win.workspace().bodies()[0], {top_folders(win.workspace().bodies()[0]).first()});
         // Only the library filter's own deletions count.
         QVERIFY(answer_boxes([&] { QVERIFY(win._check_deletions_before_save(win.workspace().bodies()[1])); }).isEmpty());
-        QVERIFY(win.workspace().undo_manager().undo());
+        QVERIFY(win.workspace().undo());
         // An undone deletion is on the redo stack and asks nothing.
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         QCOMPARE(titles(boxes), QStringLiteral("Сохранение завершено"));

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(recoloured.endsWith(QByteArray("\x10\xff\x20", 3)));
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(),
                  QString::fromUtf8("Покраска модели: Шкаф → #10FF20"));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(read_file(root + "/Content/a.3DS"), MODEL);
     }
 

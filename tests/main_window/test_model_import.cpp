@@ -93,9 +93,9 @@ private slots:
                  _minimal_3ds_bytes({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}}, {{0, 1, 2}}, false));
         QCOMPARE(temporary_models(), before);
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(), QString::fromUtf8("Замена модели: Шкаф"));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(read_file(root + "/Content/sub/m.3ds"), OLD_MODEL);
-        QVERIFY(win->workspace().undo_manager().redo());
+        QVERIFY(win->workspace().redo());
         QCOMPARE(read_file(root + "/Content/sub/m.3ds").size(), 94);
     }
 
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(pending[0].archive_path, QStringLiteral("Content/new.3ds"));
         QCOMPARE(read_file(pending[0].local_path), bytes);
         QCOMPARE(read_file(picked), bytes);   // the picked file is only read
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(win->workspace().pending_libx_files().last().local_path, QString());
     }
 

@@ -179,7 +179,7 @@ private slots:
             libx ? read_file(win->workspace().pending_libx_files().last().local_path) : read_file(model_path);
         const VertexScan scan = scan_vertex_runs(MODEL, ScanCoordinates::Read);
         QCOMPARE(stored, apply_shift_to_data(MODEL, scan.vert_chunks, 1.5, 0, -2));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
     }
 
     void rotation_save_and_a_second_dialog_is_refused() {

@@ -49,7 +49,10 @@ public:
 
 class RecordingDialog : public QDialog, public ParameterEditDialog {
 public:
-    explicit RecordingDialog(XMLParamEditor* window) : window_(window) {}
+    explicit RecordingDialog(XMLParamEditor* window) : window_(window) {
+        if (window)
+            follow_workspace(*this, *this, window->workspace());
+    }
     XMLParamEditor* main_window() const override { return window_; }
     void refresh_table() override {
         ++refreshes;
@@ -98,7 +101,7 @@ private slots:
 
         const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a, b, a});
         set_value(a, QStringLiteral("2"));
-        win.workspace()._reindex_single_element(a);
+        static_cast<UndoContext&>(win.workspace())._reindex_single_element(a);
         QVERIFY(win.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")));
 
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
@@ -111,10 +114,10 @@ private slots:
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: Изменение значения"));
 
         // The round trip through the undo manager puts the XML and the index back and forth.
-        QVERIFY(win.workspace().undo_manager().undo());
+        QVERIFY(win.workspace().undo());
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
-        QVERIFY(win.workspace().undo_manager().redo());
+        QVERIFY(win.workspace().redo());
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("2"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("2"));
     }
@@ -151,7 +154,7 @@ private slots:
             set_value(a, QStringLiteral("2"));
             nested = win.workspace()._record_parameter_change(before, QStringLiteral("вложенное"));
         };
-        QVERIFY(win.workspace().undo_manager().execute_command(outer));
+        QVERIFY(win.workspace().execute_command(outer));
         QVERIFY(!nested);
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);   // the outer step only
         QVERIFY(win.statusBar()->currentMessage().isEmpty());
@@ -164,7 +167,7 @@ private slots:
         win.workspace().rebuild_parameter_index({a}, ParamIndex::process_events_without_user_input);
         const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
-        win.workspace()._reindex_single_element(a);
+        static_cast<UndoContext&>(win.workspace())._reindex_single_element(a);
         win.workspace()._restore_parameter_snapshots(before);
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
@@ -178,7 +181,8 @@ private slots:
         failing.fails = true;
         for (RecordingDialog* d : {&failing, &own, &foreign, &orphan})
             d->show();
-        win._refresh_parameter_edit_dialogs();
+        // A change of the window's parameters reaches the shown dialogs of that window.
+        win.workspace().apply_unrecorded({}, LibraryWorkspace::Unrecorded::Attributes);
         QCOMPARE(failing.refreshes, 1);
         QCOMPARE(own.refreshes, 1);
         QCOMPARE(hidden.refreshes, 0);

@@ -50,7 +50,7 @@ struct Panel {
 
     QTreeWidgetItem* add(const ElementPtr& item) {
         body->find(u"Items")->append(item);
-        win.workspace()._set_xml_parent(item, body);
+        static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
         return add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
     }
 

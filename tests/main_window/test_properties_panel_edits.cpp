@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -108,7 +109,7 @@ struct Panel {
         if (!with_properties)
             item->remove(item->find(u"Properties").get());
         body->append(item);
-        win.workspace()._set_xml_parent(item, body);
+        static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
         win.workspace().rebuild_parameter_index({item}, [] {});
         item_row = add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
         select_only(win.tree_panel().tree_elems(), item_row);
@@ -187,7 +188,7 @@ private slots:
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|true"));
         QCOMPARE(p.status(), QStringLiteral("Свойство в KOLMO заблокировано: Высота"));
         QCOMPARE(p.steps().size(), 2);
-        QVERIFY(p.win.workspace().undo_manager().undo());
+        QVERIFY(p.win.workspace().undo());
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
 
         // Undo through the window shows the restored node in the panel, not the replaced one.
@@ -289,7 +290,7 @@ private slots:
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[3], "Хранится в библиотеке: " + written);
         QCOMPARE(lines[6], QStringLiteral("Щёлкните по значению, чтобы выбрать другой вариант."));
-        QVERIFY(p.win.workspace().undo_manager().undo());
+        QVERIFY(p.win.workspace().undo());
         QCOMPARE(properties_of(p.item)[0]->get(u"Value"), stored);
     }
 
@@ -485,7 +486,7 @@ private slots:
         edit_first({"Г", "Длина", "1", "w"}, {QMessageBox::Yes});
         QCOMPARE(prop_attrs(p.item), (QStringList{"Name=Г|Длина;Value=1;Tag=w", "Name=Г|Высота;Value=5;Tag=H"}));
         QCOMPARE(p.steps(), QStringList{"Редактирование параметра: Г|Длина"});
-        QVERIFY(p.win.workspace().undo_manager().undo());
+        QVERIFY(p.win.workspace().undo());
         QCOMPARE(p.xml(), before);
     }
 
@@ -552,7 +553,7 @@ private slots:
         QVERIFY(p.item->find(u"Properties"));
         QVERIFY(properties_of(p.item).isEmpty());
         QCOMPARE(p.indexed(QStringLiteral("Г|Длина")), QStringLiteral("<none>"));
-        QVERIFY(p.win.workspace().undo_manager().undo());
+        QVERIFY(p.win.workspace().undo());
         QCOMPARE(properties_of(p.item).size(), 1);
         Q_UNUSED(second);
     }
@@ -587,6 +588,39 @@ private slots:
             QVERIFY(edit.commit());
         }
         QCOMPARE(p.row(0, 0)->data(0, Qt::UserRole + 77).toString(), QStringLiteral("прежняя строка"));
+    }
+
+    // Each edit of the panel fills it once: either the refill its change brings (the lock and the
+    // value menu, which then report on their row) or the fill from the selection that follows it.
+    void each_edit_fills_the_panel_once_data() {
+        QTest::addColumn<QString>("edit");
+        for (const char* edit : {"lock", "value menu", "add", "edit", "delete"})
+            QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+    void each_edit_fills_the_panel_once() {
+        QFETCH(QString, edit);
+        Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")},
+                 {QStringLiteral("Г|Выбор"), QStringLiteral("True"), BOOL_TAG}});
+        p.win.properties_panel().set_value_menu_exec([](QMenu& menu, const QPoint&) { return menu.actions().at(1); });
+        p.props()->setCurrentItem(p.row(0, 0));
+        QSignalSpy fills(p.props()->model(), &QAbstractItemModel::modelReset);
+        Script s;
+        if (edit == QLatin1String("lock"))
+            emit p.props()->itemClicked(p.row(0, 0), 1);
+        else if (edit == QLatin1String("value menu"))
+            emit p.props()->itemClicked(p.row(0, 1), 2);
+        else if (edit == QLatin1String("add"))
+            s = p.run([&] { p.win.properties_panel().add_property(); },
+                      answers({Fields{QStringLiteral("Г"), QStringLiteral("Вес"), QStringLiteral("7"), QString()}}));
+        else if (edit == QLatin1String("edit"))
+            s = p.run([&] { p.win.properties_panel().edit_property(); },
+                      answers({Fields{QStringLiteral("Г"), QStringLiteral("Высота"), QStringLiteral("6"),
+                                      QStringLiteral("Высота info float|m")}}));
+        else
+            s = p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
+        QCOMPARE(s.unexpected, 0);
+        QCOMPARE(p.steps().size(), 1);
+        QCOMPARE(fills.count(), 1);
     }
 
     void delete_of_a_stale_row_removes_nothing() {

@@ -76,7 +76,7 @@ struct Window {
                          {QStringLiteral("Г|B"), QStringLiteral("old2"), QString()}});
         for (const ElementPtr& item : {src, dst}) {
             body->append(item);
-            win.workspace()._set_xml_parent(item, body);
+            static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
         }
         win.workspace().rebuild_parameter_index({src, dst}, [] {});
         src_row = add_element_row(win.tree_panel().tree_elems(), src, QStringLiteral("item"), file_row);
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("2"));
         QCOMPARE(w.group_row(QStringLiteral("Г"))->childCount(), 4);   // the panel shows the new records
 
-        QVERIFY(w.win.workspace().undo_manager().undo());
+        QVERIFY(w.win.workspace().undo());
         QCOMPARE(xml_of(w.dst), before);
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|A")), QStringLiteral("<none>"));
         QCOMPARE(w.indexed(QStringLiteral("guid-dst"), QStringLiteral("Г|B")), QStringLiteral("old"));
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(props->get(u"aType"), QStringLiteral("0"));
         // Stored with an empty Tag, pasted without one.
         QCOMPARE(properties_of(w.dst)[0]->attributes(), (QList<xml::Attribute>{{"Name", "Г|B"}, {"Value", "2"}}));
-        QVERIFY(w.win.workspace().undo_manager().undo());
+        QVERIFY(w.win.workspace().undo());
         QCOMPARE(xml_of(w.dst), before);
     }
 
@@ -520,7 +520,7 @@ private slots:
         const auto before = w.win.workspace()._capture_parameter_snapshots({w.src});
         source->set(QStringLiteral("Value"), QStringLiteral("99"));
         QVERIFY(w.win.workspace()._record_parameter_change(before, QStringLiteral("правка")));
-        QVERIFY(w.win.workspace().undo_manager().undo());
+        QVERIFY(w.win.workspace().undo());
         w.src->find(u"Properties")->remove(properties_of(w.src)[0].get());
         QCOMPARE(w.win.properties_panel().props_copy_buffer()->props, copied.props);
         QCOMPARE(w.win.properties_panel().props_copy_buffer()->label, copied.label);
@@ -620,7 +620,7 @@ private slots:
         QCOMPARE(w.indexed(QStringLiteral("guid-src"), QStringLiteral("Г|A")), value);
         QCOMPARE(w.param_row(QStringLiteral("Г"), QStringLiteral("A"))->text(3), tag);
         QVERIFY(w.props()->selectedItems().isEmpty());
-        QVERIFY(w.win.workspace().undo_manager().undo());
+        QVERIFY(w.win.workspace().undo());
         QCOMPARE(xml_of(w.src), before);
     }
 

@@ -269,7 +269,7 @@ private slots:
     void a_row_without_a_known_parent_or_a_tree_without_a_window_refuses() {
         Window win({PIPES});
         const QDropEvent onto_folder = drop_at(win.point_at("f3"), &mime);
-        win.w.workspace()._set_xml_parent(win.elem("e4"), nullptr);
+        static_cast<UndoContext&>(win.w.workspace())._set_xml_parent(win.elem("e4"), nullptr);
         QVERIFY(!win.tree()->_is_transfer_drop(&onto_folder, win.rows({"e3", "e4"})));
 
         MainElementsTreeWidget bare;
@@ -387,9 +387,9 @@ private slots:
         QVERIFY(win.row("f1")->isExpanded() && win.row("lib1")->isExpanded());
 
         // Each step undoes alone, putting its element back last under its old parent.
-        QVERIFY(win.w.workspace().undo_manager().undo());
+        QVERIFY(win.w.workspace().undo());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба"}));
-        QVERIFY(win.w.workspace().undo_manager().undo());
+        QVERIFY(win.w.workspace().undo());
         QCOMPARE(win.body_captions(0), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
         QCOMPARE(win.captions_under("f1"), (QStringList{"Кран", "Вложенная"}));
     }
@@ -545,7 +545,7 @@ private slots:
     void new_elements_are_outlined_in_every_cell() {
         QFETCH(bool, selected);
         Window win({PIPES});
-        win.w.workspace()._mark_new_elem_ids({win.elem("e3")->id()}, true);
+        static_cast<UndoContext&>(win.w.workspace())._mark_new_elem_ids({win.elem("e3")->id()}, true);
         win.w._refresh_tree_and_collect(false);
         win.tree()->header()->resizeSection(0, 150);   // both cells in view
         win.tree()->header()->resizeSection(1, 120);

@@ -207,7 +207,7 @@ void TestTreeEdits::element_rename_is_one_undo_step_and_reveals_the_row() {
     QVERIFY(t.library_row()->isExpanded());
     QCOMPARE(t.w.workspace().guid_to_path("e3"), QStringLiteral("lib.libx > Direct > Новое  имя"));
 
-    QVERIFY(t.w.workspace().undo_manager().undo());
+    QVERIFY(t.w.workspace().undo());
     QCOMPARE(t.elem("e3")->get(u"Caption"), QStringLiteral("Inside"));
 
     // A caption with spaces around it, confirmed as offered, is trimmed and so renamed.
@@ -319,7 +319,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     QVERIFY(t.library_row()->isExpanded());
 
     // Undo puts the very same elements back under their parents; redo takes them away again.
-    QVERIFY(t.w.workspace().undo_manager().undo());
+    QVERIFY(t.w.workspace().undo());
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
     QCOMPARE(t.elem("f1"), folder);
     QCOMPARE(t.elem("e1"), inner);
@@ -327,7 +327,7 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     QCOMPARE(direct->parent(), t.elem("f2"));
     QCOMPARE(t.w.workspace()._xml_parent_by_id().value(folder->id()), t.body);
     QCOMPARE(t.row("e1")->parent(), t.row("f1"));
-    QVERIFY(t.w.workspace().undo_manager().redo());
+    QVERIFY(t.w.workspace().redo());
     t.w._rebuild_tree_and_indexes_preserve_filter(true);
     QVERIFY(!t.w.workspace().guid_to_element().contains("f1"));
     QVERIFY(!folder->parent());
@@ -355,9 +355,9 @@ void TestTreeEdits::deletion_reaches_every_items_container() {
     QVERIFY(!w.workspace().guid_to_element().contains("b"));
     QCOMPARE(w.workspace().undo_manager().undo_stack().size(), 1);
     // Undo puts it back once, into the first container.
-    QVERIFY(w.workspace().undo_manager().undo());
+    QVERIFY(w.workspace().undo());
     QCOMPARE(b->parent(), body->find(u"Items"));
-    QVERIFY(!w.workspace().undo_manager().undo());
+    QVERIFY(!w.workspace().undo());
     QCOMPARE(body->iter(u"Item").size(), 2);
 }
 

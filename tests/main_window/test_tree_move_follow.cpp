@@ -73,7 +73,7 @@ struct Window {
         const QString kind = tree_row_kind(row(guid));
         auto command = std::make_shared<MoveElementCommand>(
             &w.workspace(), e, w.workspace()._xml_parent_by_id().value(e->id()), parent_named(target), kind);
-        if (!w.workspace().undo_manager().execute_command(command))
+        if (!w.workspace().execute_command(command))
             qFatal("the move was refused");
         w._rebuild_tree_and_indexes_preserve_filter(true, ParamIndexUpdate::keep());
     }
@@ -98,14 +98,15 @@ struct Window {
 
     // The step as the undo keys take it: moving the row.
     void step_by_keys(bool redo) { redo ? w.redo_action() : w.undo_action(); }
-    // The same step with the tree rebuilt, as every structural step was before.
+    // The same step with the tree rebuilt afterwards, as every structural step was before.
     void step_by_rebuild(bool redo) {
-        UndoManager& history = w.workspace().undo_manager();
+        const UndoManager& history = w.workspace().undo_manager();
         const CommandPtr command = redo ? history.redo_stack().last() : history.undo_stack().last();
         const HistoryAnchor anchor = w.tree_panel()._capture_history_selection();
-        if (!(redo ? history.redo() : history.undo()))
+        if (!(redo ? w.workspace().redo() : w.workspace().undo()))
             qFatal("the step was refused");
-        w._finish_history_navigation(anchor, QStringLiteral("шаг"), true, command.get(), command->index_update(!redo));
+        w._rebuild_tree_and_indexes_preserve_filter(true, command->index_update(!redo));
+        w._finish_history_navigation(anchor, QStringLiteral("шаг"), command.get());
     }
 
     // Everything the tree and the filtered list show, row by row.
@@ -217,7 +218,9 @@ private slots:
     }
 
     // Rows that are not what a build made before the move (here a caption changed behind the
-    // panel's back, so the rows are out of order) give way to the full rebuild.
+    // panel's back, so the rows are out of order) give way to the full rebuild of the rows. The
+    // element index, told of no caption, keeps the order it followed the move with: the panel
+    // builds its rows from the documents and changes nothing of the workspace.
     void rows_out_of_step_are_rebuilt() {
         Window win;
         Window fresh;
@@ -229,7 +232,11 @@ private slots:
         win.step_by_keys(false);
         fresh.step_by_rebuild(false);
         QVERIFY(!rows_marked(win.w.tree_panel().tree_elems()));
-        QCOMPARE(win.shown(), fresh.shown());
+        const auto views = [](QStringList shown) {
+            shown.removeLast();   // the element index's own order
+            return shown;
+        };
+        QCOMPARE(views(win.shown()), views(fresh.shown()));
         QCOMPARE(win.row(QStringLiteral("e5"))->parent()->indexOfChild(win.row(QStringLiteral("e5"))), 0);
     }
 };

@@ -56,7 +56,7 @@ private:
 
 std::shared_ptr<ScriptedStep> record(XMLParamEditor& win, const QString& name) {
     auto step = std::make_shared<ScriptedStep>(name);
-    if (!win.workspace().undo_manager().record_executed_command(step))
+    if (!win.workspace().record_executed_command(step))
         qFatal("step not recorded");
     return step;
 }
@@ -253,7 +253,7 @@ private slots:
         XMLParamEditor win;
         auto step = record(win, QStringLiteral("шаг"));
         if (redo)
-            QVERIFY(win.workspace().undo_manager().undo());
+            QVERIFY(win.workspace().undo());
         step->error = error;
         step->undo_result = step->redo_result = false;
         win.statusBar()->showMessage(QStringLiteral("прежнее"));
@@ -307,10 +307,10 @@ private slots:
         QCOMPARE(first->redos, 1);
         QCOMPARE(state(), QStringList({"Отменить: Изменение значения\tCtrl+Z",
                                        "Повторить: Переименование\tCtrl+Y / Ctrl+Shift+Z", "История изменений…"}));
-        win.workspace().undo_manager().clear();
+        win.workspace().clear_history();
         QCOMPARE(state(), QStringList({"Отменить\tCtrl+Z (off)", "Повторить\tCtrl+Y / Ctrl+Shift+Z (off)",
                                        "История изменений…"}));
-        win.workspace().undo_manager().clear(QStringLiteral("Загружена другая библиотека"), true);
+        win.workspace().clear_history(QStringLiteral("Загружена другая библиотека"), true);
         QCOMPARE(state().last(), QStringLiteral("История изменений… (off)"));
     }
 };

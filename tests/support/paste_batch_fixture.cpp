@@ -15,11 +15,11 @@ xml::ElementPtr HandPaste::paste_item(LibraryWorkspace& workspace, const xml::El
         container = target;
     items.append({container, copy, container->childCount(), target});
     container->append(copy);
-    workspace._set_xml_parent(copy, target);
+    static_cast<UndoContext&>(workspace)._set_xml_parent(copy, target);
     QList<quint64> ids;
     for (const xml::ElementPtr& item : copy->iter(u"Item"))
         ids.append(item->id());
-    workspace._mark_new_elem_ids(ids, true);
+    static_cast<UndoContext&>(workspace)._mark_new_elem_ids(ids, true);
     return copy;
 }
 

@@ -172,17 +172,17 @@ private slots:
         paste.paste_type(lib.types, "C");
         paste.paste_type(lib.types, "D");
         const QByteArray after = lib.bytes();
-        UndoManager& history = workspace.undo_manager();
-        QVERIFY(history.record_executed_command(paste.command(workspace, lib.meta)));
+        const UndoManager& history = workspace.undo_manager();
+        QVERIFY(workspace.record_executed_command(paste.command(workspace, lib.meta)));
         QCOMPARE(history.journal().last().description, "Вставка 2 элемент(ов): Источник.libx → Цель.xml");
 
         for (int cycle = 0; cycle < 3; ++cycle) {
-            QVERIFY(history.undo());
+            QVERIFY(workspace.undo());
             QCOMPARE(lib.bytes(), before);
             QVERIFY(!workspace._xml_parent_by_id().contains(a->id()));
             QVERIFY(!workspace._xml_parent_by_id().contains(b->id()));
             QVERIFY(workspace._new_elem_ids().isEmpty());
-            QVERIFY(history.redo());
+            QVERIFY(workspace.redo());
             QCOMPARE(lib.bytes(), after);
             QCOMPARE(workspace.parent_of(a), lib.f3);
             QCOMPARE(workspace.parent_of(b), lib.body);
@@ -199,19 +199,19 @@ private slots:
         auto a = paste.paste_item(workspace, lib.f3, test::pasted_element("p1", "Один"));
         auto b = paste.paste_item(workspace, lib.f3, test::pasted_element("p2", "Два"));
         auto command = paste.command(workspace, lib.meta);
-        UndoManager& history = workspace.undo_manager();
-        QVERIFY(history.record_executed_command(command));
+        const UndoManager& history = workspace.undo_manager();
+        QVERIFY(workspace.record_executed_command(command));
 
         // Moved by a change outside the history: the batch is no longer where it was pasted.
         lib.body->find(u"Items")->append(b);
         const QByteArray moved = lib.bytes();
-        QVERIFY(!history.undo());
+        QVERIFY(!workspace.undo());
         QCOMPARE(command->last_error(), PASTE_BATCH_CHANGED);
         QCOMPARE(lib.bytes(), moved);
         QCOMPARE(history.undo_stack().size(), 1);
         // Put back in the same container at another place: intact again.
         lib.f3->find(u"Items")->insert(0, b);
-        QVERIFY(history.undo());
+        QVERIFY(workspace.undo());
         QVERIFY(command->last_error().isEmpty());
         QVERIFY(!command->undo());
         QCOMPARE(command->last_error(), PASTE_BATCH_CHANGED);
@@ -219,12 +219,12 @@ private slots:
         // One element already back in its container: nothing is inserted.
         lib.f3->find(u"Items")->append(a);
         const QByteArray one_back = lib.bytes();
-        QVERIFY(!history.redo());
+        QVERIFY(!workspace.redo());
         QCOMPARE(command->last_error(), PASTE_ALREADY_IN_TARGET);
         QCOMPARE(lib.bytes(), one_back);
         QCOMPARE(history.redo_stack().size(), 1);
         a->detach();
-        QVERIFY(history.redo());
+        QVERIFY(workspace.redo());
 
         command->release_cache();
         QVERIFY(!command->undo());

@@ -138,10 +138,10 @@ private slots:
         const QJsonObject pasted = test::python_zip_listing(lib.path);
         if (pasted.isEmpty())
             QSKIP("python3 is not available");
-        UndoManager& history = lib.workspace.undo_manager();
-        QVERIFY(history.record_executed_command(lib.command));
+        const UndoManager& history = lib.workspace.undo_manager();
+        QVERIFY(lib.workspace.record_executed_command(lib.command));
 
-        QVERIFY(history.undo());
+        QVERIFY(lib.workspace.undo());
         QVERIFY(lib.out_of_document());
         const QJsonObject undone = test::python_zip_listing(lib.path);
         QVERIFY(undone["ok"].toBool());
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(listing(lib.dir.path()), QStringList{"Цель.libx"});
         QCOMPARE(lib.meta->_disk_signature, _disk_signature(lib.path));
 
-        QVERIFY(history.redo());
+        QVERIFY(lib.workspace.redo());
         QVERIFY(lib.in_document());
         const QJsonObject redone = test::python_zip_listing(lib.path);
         QVERIFY(redone["ok"].toBool());

@@ -34,7 +34,7 @@ struct Fixture {
         add_property(e2, {QStringLiteral("Г|Длина"), QStringLiteral("2"), QStringLiteral("L")});
         add_property(e3, {QStringLiteral("Г|Длина"), QStringLiteral("x"), QStringLiteral("L")});
         add_property(e3, {QStringLiteral("Г|Старое"), QStringLiteral("7"), QStringLiteral("w info float")});
-        ws._reindex_elements({e1, e2, e3});
+        static_cast<UndoContext&>(ws)._reindex_elements({e1, e2, e3});
         ws.reindexed.clear();
     }
     QList<ElementPtr> all() const { return {e1, e2, e3}; }
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(steps.size(), 1);
         QCOMPARE(steps.first().first().toString(), QStringLiteral("Вычисляемый параметр: Г|Ширина (2 элементов)"));
         QVERIFY(f.ws.reindexed.contains(f.e1->id()) && f.ws.reindexed.contains(f.e2->id()));
-        QVERIFY(f.ws.undo_manager().undo());
+        QVERIFY(f.ws.undo());
         QVERIFY(!property_named(f.e1, QStringLiteral("Г|Ширина")));
     }
 

@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(libs.ws._xml_parent_by_id().value(a->id()), folder);
 
         // One step, with records appended at the container's length before.
-        UndoManager& history = libs.ws.undo_manager();
+        const UndoManager& history = libs.ws.undo_manager();
         QCOMPARE(history.undo_stack().size(), 1);
         const auto cmd = std::dynamic_pointer_cast<PasteElementsCommand>(history.undo_stack().first());
         QVERIFY(cmd);
@@ -288,11 +288,11 @@ private slots:
         QCOMPARE(cmd->assets().size(), 3);
 
         // Undo takes the files and the elements out again; redo puts them back.
-        QVERIFY(history.undo());
+        QVERIFY(libs.ws.undo());
         QCOMPARE(entry_names(libs.target_path), old_entries);
         QCOMPARE(items->childCount(), 0);
         QCOMPARE(types->childCount(), 1);
-        QVERIFY(history.redo());
+        QVERIFY(libs.ws.redo());
         QCOMPARE(entry_names(libs.target_path).size(), old_entries.size() + 3);
         QCOMPARE(items->childCount(), 2);
         QCOMPARE(by_guid(libs.target->body, "A-1"), a);
@@ -340,12 +340,12 @@ private slots:
         QCOMPARE(items->childCount(), 5);
         QCOMPARE(items->child(3)->get(u"Content"), QStringLiteral("pump_1.3ds"));
 
-        QVERIFY(libs.ws.undo_manager().undo());
+        QVERIFY(libs.ws.undo());
         QVERIFY(!QFile::exists(content + "pump_1.3ds"));
         QVERIFY(!QFile::exists(content + "c.3ds"));
         QCOMPARE(test::read_file(content + "pump.3ds"), OLD_PUMP);
         QCOMPARE(items->childCount(), 3);
-        QVERIFY(libs.ws.undo_manager().redo());
+        QVERIFY(libs.ws.redo());
         QCOMPARE(test::read_file(content + "pump_1.3ds"), PUMP);
     }
 
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(!ui.log.last().contains("Скопировано файлов моделей"));
         const auto cmd = std::dynamic_pointer_cast<PasteElementsCommand>(libs.ws.undo_manager().undo_stack().first());
         QVERIFY(cmd->assets().isEmpty());
-        QVERIFY(libs.ws.undo_manager().undo());
+        QVERIFY(libs.ws.undo());
         QCOMPARE(test::read_file(c), QByteArray("someone else's"));
     }
 
@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(files_under(libs.dir.filePath("tgt")), QStringList{"Цель.libx"});
         const auto cmd = std::dynamic_pointer_cast<PasteElementsCommand>(libs.ws.undo_manager().undo_stack().first());
         QVERIFY(cmd->assets().isEmpty());
-        QVERIFY(libs.ws.undo_manager().undo());
+        QVERIFY(libs.ws.undo());
         QVERIFY(!by_guid(libs.target->body, "A-1"));
     }
 

@@ -147,7 +147,7 @@ private slots:
         // A parent without Items gets one; one without aType keeps it so.
         ElementPtr bare = body->find(u"Items")->sub("Item");
         bare->set("Caption", "Пустая");
-        workspace._set_xml_parent(bare, body);
+        static_cast<UndoContext&>(workspace)._set_xml_parent(bare, body);
         FolderLookup make(workspace, true, true);
         const ElementPtr inside = make.get_or_create_folder(bare, "Новая");
         QCOMPARE(inside->parent()->get(u"aType"), QString("0"));

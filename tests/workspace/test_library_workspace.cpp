@@ -3,6 +3,7 @@
 #include "app/progress_sink.h"
 #include "library/xml_element_pool.h"
 #include "support/file_bytes.h"
+#include "support/index_comparison.h"
 #include "support/item_builder.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
@@ -22,7 +23,7 @@ namespace {
 
 void record_a_step(LibraryWorkspace& ws) {
     const ElementPtr e = ws.all_items().first();
-    if (!ws.undo_manager().execute_command(
+    if (!ws.execute_command(
             std::make_shared<RenameElementCommand>(&ws, e, e->get(u"Caption"), QStringLiteral("x"), "item")))
         qFatal("step not recorded");
 }
@@ -60,6 +61,69 @@ private slots:
         // Paths are read from the parent links when asked, so a rename shows at once.
         ws.guid_to_element().value("f1")->set(QStringLiteral("Caption"), QStringLiteral("A2"));
         QCOMPARE(ws.guid_to_path("e1"), QStringLiteral("pipes.xml > A2 > Элемент 1"));
+    }
+
+    // A change the history does not record is followed by the signal its kind calls for, with the
+    // indexes brought along as a build over the changed documents would have them.
+    void unrecorded_changes_are_followed_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("parameters_signalled");   // else structure_changed
+        QTest::newRow("KRVT type") << int(LibraryWorkspace::Unrecorded::Attributes) << true;
+        QTest::newRow("parameters") << int(LibraryWorkspace::Unrecorded::Parameters) << true;
+        QTest::newRow("captions") << int(LibraryWorkspace::Unrecorded::Captions) << false;
+        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Folder) << false;
+    }
+    void unrecorded_changes_are_followed() {
+        QFETCH(int, kind);
+        QFETCH(bool, parameters_signalled);
+        const auto change = LibraryWorkspace::Unrecorded(kind);
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("pipes.xml")));
+        ws.rebuild_parameter_index();
+        const ElementPtr e1 = ws.guid_to_element().value("e1");
+        QList<ElementPtr> changed{e1};
+        switch (change) {
+        case LibraryWorkspace::Unrecorded::Attributes:
+            e1->set(QStringLiteral("Type"), QStringLiteral("2"));
+            break;
+        case LibraryWorkspace::Unrecorded::Parameters: {
+            const ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
+            prop->set(QStringLiteral("Name"), QStringLiteral("Г|Длина"));
+            prop->set(QStringLiteral("Value"), QStringLiteral("5"));
+            e1->sub(QStringLiteral("Properties"))->append(prop);
+            break;
+        }
+        case LibraryWorkspace::Unrecorded::Captions:
+            e1->set(QStringLiteral("Caption"), QStringLiteral("Аа первый"));
+            break;
+        case LibraryWorkspace::Unrecorded::Folder: {
+            const ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
+            folder->set(QStringLiteral("Guid"), QStringLiteral("f9"));
+            folder->set(QStringLiteral("Caption"), QStringLiteral("Новая"));
+            folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
+            ws.bodies().first()->find(u"Items")->append(folder);
+            changed = {folder};
+            break;
+        }
+        }
+        QSignalSpy parameters(&ws, &LibraryWorkspace::parameters_changed);
+        QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+        ws.apply_unrecorded(changed, change);
+        QCOMPARE(parameters.count(), parameters_signalled ? 1 : 0);
+        QCOMPARE(structure.count(), parameters_signalled ? 0 : 1);
+        if (parameters_signalled)
+            QCOMPARE(parameters.first().first().value<QList<ElementPtr>>(), changed);
+        // A re-index keeps what a build would drop; what it files is what a build files.
+        if (change == LibraryWorkspace::Unrecorded::Parameters) {
+            const auto found = ws.params().find_triples(QStringLiteral("e1"), QStringLiteral("Г|Длина"));
+            QVERIFY(found && !found->isEmpty());
+            QCOMPARE(found->first().raw, QStringLiteral("5"));
+        } else if (change != LibraryWorkspace::Unrecorded::Captions) {
+            QCOMPARE(index_difference_from_a_build(ws), QString());
+        }
+        if (change == LibraryWorkspace::Unrecorded::Folder)
+            QCOMPARE(ws._xml_parent_by_id().value(changed.first()->id()), ws.bodies().first());
+        QVERIFY(ws.undo_manager().journal().isEmpty());
     }
 
     // The filter is set as a whole; a rebuild keeps the elements still shown, each once, in its
@@ -132,7 +196,7 @@ private slots:
         record_a_step(ws);
         ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
         ws.stage_pending_files({{QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")}});
-        ws._mark_new_elem_ids({ws.all_items().first()->id()}, true);
+        static_cast<UndoContext&>(ws)._mark_new_elem_ids({ws.all_items().first()->id()}, true);
 
         const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
         const LibrarySet previous = ws.swap_library_set({{b.meta}, false, b.meta->path});
@@ -188,7 +252,7 @@ private slots:
         QVERIFY(write_synthetic_libx(libx, options));
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, libx));
-        ws._mark_new_elem_ids({ws.all_items().first()->id()}, true);
+        static_cast<UndoContext&>(ws)._mark_new_elem_ids({ws.all_items().first()->id()}, true);
         ws.stage_pending_files({{dir.filePath("missing.3ds"), QStringLiteral("Content/missing.3ds"), libx}});
         QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
 
@@ -307,9 +371,9 @@ private slots:
         ws.rebuild_element_index();
         record_a_step(ws);
         ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path}});
-        ws._mark_new_elem_ids({b.body->iter(u"Item").first()->id()}, true);
+        static_cast<UndoContext&>(ws)._mark_new_elem_ids({b.body->iter(u"Item").first()->id()}, true);
         const quint64 kept_mark = ws.bodies().first()->iter(u"Item").first()->id();
-        ws._mark_new_elem_ids({kept_mark}, true);
+        static_cast<UndoContext&>(ws)._mark_new_elem_ids({kept_mark}, true);
 
         QVERIFY(!ws.disconnect_library(body_of("<Stg><Body/></Stg>")));
         QVERIFY(ws.undo_manager().can_undo());

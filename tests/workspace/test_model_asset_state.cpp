@@ -75,18 +75,18 @@ private slots:
         const auto elem = element(w, "e1");
         const auto command = change(w, elem, QByteArray("two"));
         QCOMPARE(command->disk_path(), root + "/Content/m1.3ds");
-        QVERIFY(w.undo_manager().execute_command(command));
+        QVERIFY(w.execute_command(command));
         QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("two"));
         QVERIFY(staging_files(root + "/Content").isEmpty());
         QCOMPARE(applied.size(), 1);
         QCOMPARE(applied[0][0].value<xml::ElementPtr>(), elem);
-        QVERIFY(w.undo_manager().undo());
+        QVERIFY(w.undo());
         QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("one"));
-        QVERIFY(w.undo_manager().redo());
+        QVERIFY(w.redo());
         QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("two"));
         // Another program writes the file: the undo leaves it as that program wrote it.
         QVERIFY(write_file(root + "/Content/m1.3ds", "theirs"));
-        QVERIFY(!w.undo_manager().undo());
+        QVERIFY(!w.undo());
         QCOMPARE(command->last_error(), CHANGED_SINCE);
         QCOMPARE(read_file(root + "/Content/m1.3ds"), QByteArray("theirs"));
         QCOMPARE(applied.size(), 3);
@@ -105,14 +105,14 @@ private slots:
         QCOMPARE(make("Sub/a.3ds")->disk_path(), root + "/Content/Sub/a.3ds");
         QCOMPARE(make("content\\b.3ds")->disk_path(), root + "/content/b.3ds");
         const auto command = make("Sub/a.3ds");
-        QVERIFY(w.undo_manager().execute_command(command));   // the Content folder is made on the way
+        QVERIFY(w.execute_command(command));   // the Content folder is made on the way
         QCOMPARE(read_file(root + "/Content/Sub/a.3ds"), QByteArray());
         QVERIFY(QFileInfo::exists(root + "/Content/Sub/a.3ds"));
-        QVERIFY(w.undo_manager().undo());
+        QVERIFY(w.undo());
         QVERIFY(!QFileInfo::exists(root + "/Content/Sub/a.3ds"));
         // An empty file is not "no file": a step expecting no file refuses it.
         QVERIFY(write_file(root + "/Content/Sub/a.3ds", QByteArray()));
-        QVERIFY(!w.undo_manager().redo());
+        QVERIFY(!w.redo());
         QCOMPARE(command->last_error(), CHANGED_SINCE);
     }
 
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!w._resolve_model_path(elem).isEmpty());
         const QByteArray before = read_file(root + "/" + target);
         const auto command = change(w, elem, QByteArray("new"));
-        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!w.execute_command(command));
         QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
         QCOMPARE(read_file(root + "/" + target), before);
         QCOMPARE(read_file(root + "/lib.xml"), document);
@@ -229,7 +229,7 @@ private slots:
         const auto command = w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m3.3ds", QString(),
                                                          std::nullopt, QByteArray("x"), QString());
         QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
-        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!w.execute_command(command));
         QVERIFY(!command->last_error().isEmpty());
         QVERIFY(QFileInfo(root + "/Content/m3.3ds/inner").isDir());
         QVERIFY(staging_files(root + "/Content").isEmpty());
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(test::load_library_file(w, root + "/lib.xml"));
         QSignalSpy applied(&w, &LibraryWorkspace::model_asset_applied);
         const auto before = file_status_of(root + "/Content/m1.3ds");
-        QVERIFY(w.undo_manager().execute_command(change(w, element(w, "e1"), QByteArray("one"))));
+        QVERIFY(w.execute_command(change(w, element(w, "e1"), QByteArray("one"))));
         QCOMPARE(file_status_of(root + "/Content/m1.3ds"), before);
         QVERIFY(applied.isEmpty());
     }
@@ -260,7 +260,7 @@ private slots:
         const auto elem = element(w, "e1");
         const auto command = change(w, elem, QByteArray("two"));
         QCOMPARE(command->before_data(), std::optional<QByteArray>("imported"));
-        QVERIFY(w.undo_manager().execute_command(command));
+        QVERIFY(w.execute_command(command));
         QCOMPARE(w.pending_libx_files().size(), 2);
         const PendingArchiveFile first = w.pending_libx_files().last();
         QCOMPARE(first.archive_path, QStringLiteral("Content/m1.3ds"));
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(w.pending_libx_files().first().library_path, dir_.filePath("other.libx"));
         QCOMPARE(read_file(w._resolve_model_path(elem)), QByteArray("two"));
         // Undo stages the earlier content anew and drops the first staging file.
-        QVERIFY(w.undo_manager().undo());
+        QVERIFY(w.undo());
         QCOMPARE(w.pending_libx_files().size(), 2);
         const PendingArchiveFile second = w.pending_libx_files().last();
         QVERIFY(second.local_path != first.local_path);
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(applied.size(), 2);
         QFile::remove(second.local_path);
         // Its staging file gone: the redo cannot know the current state.
-        QVERIFY(!w.undo_manager().redo());
+        QVERIFY(!w.redo());
         QCOMPARE(command->last_error(), QStringLiteral("Временный файл изменения модели был потерян."));
     }
 
@@ -291,8 +291,8 @@ private slots:
         const auto elem = element(w, "e2");   // m2.3ds is not in the archive
         const auto command = change(w, elem, QByteArray("new"));
         QVERIFY(!command->before_data());
-        QVERIFY(w.undo_manager().execute_command(command));
-        QVERIFY(w.undo_manager().undo());
+        QVERIFY(w.execute_command(command));
+        QVERIFY(w.undo());
         QCOMPARE(w.pending_libx_files().size(), 1);
         QCOMPARE(w.pending_libx_files().first().local_path, QString());
         QVERIFY(!w._read_model_asset_command_state(*command));
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(test::load_library_file(w, libx));
         const auto elem = element(w, "e1");
         const auto command = change(w, elem, QByteArray("new"), QStringLiteral("lib.xml"));
-        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!w.execute_command(command));
         QCOMPARE(command->last_error(), QStringLiteral("Не определён путь файла модели."));
         QVERIFY(w.pending_libx_files().isEmpty());
     }
@@ -322,7 +322,7 @@ private slots:
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QVERIFY(test::write_zip(libx, {test::utf8_entry("lib.xml", test::small_tree_library_xml()),
                                        test::utf8_entry("Content/m1.3ds", "one"), test::utf8_entry("x", "y")}));
-        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!w.execute_command(command));
         QCOMPARE(command->last_error(),
                  QStringLiteral("LIBX был изменён, перемещён или заменён после загрузки. Отмена изменения модели остановлена."));
         QVERIFY(w.pending_libx_files().isEmpty());
@@ -330,7 +330,7 @@ private slots:
         LibraryWorkspace other;
         const auto orphan = other._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m1.3ds",
                                                            QString(), std::nullopt, QByteArray("z"), QString());
-        QVERIFY(other.undo_manager().execute_command(orphan));
+        QVERIFY(other.execute_command(orphan));
         QCOMPARE(other.pending_libx_files().size(), 1);
     }
 

@@ -228,8 +228,8 @@ private slots:
         QCOMPARE(ws->undo_manager().undo_stack().last()->get_description(), QStringLiteral("Изменение тега: Стол — P|A"));
         QCOMPARE(ws->undo_manager().undo_stack().size(), 2);
 
-        QVERIFY(ws->undo_manager().undo());
-        QVERIFY(ws->undo_manager().undo());
+        QVERIFY(ws->undo());
+        QVERIFY(ws->undo());
         QCOMPARE(serialize_xml_fragment(*elem("g1")->find(u"Properties")), before);
     }
 
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(triples("g1", "P|A"), 1);
         QCOMPARE(triples("g2", "P|A"), 1);
         QCOMPARE(ws->params().item_props.find("g2")->find("P|A")->first().raw, QStringLiteral("8"));
-        QVERIFY(ws->undo_manager().undo());
+        QVERIFY(ws->undo());
         QCOMPARE(triples("g2", "P|A"), 1);
         QCOMPARE(ws->params().item_props.find("g2")->find("P|A")->first().raw, QStringLiteral("5"));
     }

@@ -137,9 +137,9 @@ private slots:
         case Step::MoveBetweenFolders:
             // Rows go by caption within a folder: "Три" now comes first, so "длина" and the tag "LL"
             // are met before "Вес" and "L".
-            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
-            QVERIFY(workspace._move_item_xml(first.at("ae2"), first.at("afb")));
-            QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae1"), first.at("afb")));
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae2"), first.at("afb")));
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae3"), first.at("afa")));
             update = ParamIndexUpdate::keep();
             break;
         case Step::MoveStepUndone:
@@ -259,20 +259,20 @@ private slots:
         }
         case Step::LayoutAfterReindex:
             first.at("ae1")->find(u"Properties")->child(0)->set("Value", "11");
-            workspace._reindex_elements({first.at("ae1")});
-            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
+            static_cast<UndoContext&>(workspace)._reindex_elements({first.at("ae1")});
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae1"), first.at("afb")));
             update = ParamIndexUpdate::keep();
             break;
         case Step::LayoutAfterElementIndexRebuild:
             first.at("ae3")->set("Caption", "Другое имя");
             workspace.rebuild_element_index();
-            QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae3"), first.at("afa")));
             update = ParamIndexUpdate::keep();
             break;
         case Step::ElementWithoutGuid:
             second.at("be2")->set("Guid", "");
             workspace.rebuild_parameter_index([] {});
-            QVERIFY(workspace._move_item_xml(first.at("ae1"), first.at("afb")));
+            QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae1"), first.at("afb")));
             update = ParamIndexUpdate::keep();
             break;
         }
@@ -326,7 +326,7 @@ private slots:
         LibraryWorkspace workspace;
         test::adopt_libraries(workspace, {first.body});
         workspace.rebuild_parameter_index([] {});
-        QVERIFY(workspace._move_item_xml(first.at("ae3"), first.at("afa")));
+        QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae3"), first.at("afa")));
         QVERIFY(workspace.rebuild(ParamIndexUpdate::keep()));
         test::HandPaste paste;
         const ElementPtr copy = copy_with_guid(first.at("ae1"), "n1", "Ещё|Имя");

@@ -56,7 +56,7 @@ struct Fixture {
         e3 = ws.guid_to_element().value("e3");
         for (const ElementPtr& e : {e1, e2, e3})
             add_property(e, {QStringLiteral("Г|Длина"), QStringLiteral("1"), QString()});
-        ws._reindex_elements({e1, e2, e3});
+        static_cast<UndoContext&>(ws)._reindex_elements({e1, e2, e3});
         ws.reindexed.clear();
     }
     QStringList indexed_values(const ElementPtr& e) const {
@@ -96,7 +96,7 @@ private slots:
 
         // The committed change stays after the edit is gone, and undoes as one step.
         QCOMPARE(value_of(f.e1), QStringLiteral("5"));
-        QVERIFY(f.ws.undo_manager().undo());
+        QVERIFY(f.ws.undo());
         QCOMPARE(value_of(f.e1), QStringLiteral("1"));
         QCOMPARE(value_of(f.e3), QStringLiteral("1"));
         QCOMPARE(f.indexed_values(f.e1), QStringList{"1"});
@@ -220,13 +220,13 @@ private slots:
     void large_step_lets_go_of_the_nodes_it_replaced() {
         RecordingWorkspace ws;
         const QList<ElementPtr> elements = large_step(ws);
-        UndoManager& history = ws.undo_manager();
+        const UndoManager& history = ws.undo_manager();
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(history.undo());
+            QVERIFY(ws.undo());
             // A parameter of the undone state that a view still holds, and one whole node.
             const ElementPtr held_property = properties_of(elements[7]).first();
             const ElementPtr held_node = elements[8]->find(u"Properties");
-            QVERIFY(history.redo());
+            QVERIFY(ws.redo());
             ws.wait_for_releases();
             QCOMPARE(held_property->parent(), nullptr);
             QCOMPARE(held_property->get(u"Value"), QStringLiteral("1"));
@@ -242,11 +242,11 @@ private slots:
     void dropped_large_step_lets_go_of_its_snapshots() {
         RecordingWorkspace ws;
         const QList<ElementPtr> elements = large_step(ws);
-        UndoManager& history = ws.undo_manager();
+        const UndoManager& history = ws.undo_manager();
         // A parameter of the step's state that a view still holds, and a node only the step keeps.
         const ElementPtr held_property = properties_of(elements[7]).first();
         const std::weak_ptr<xml::Element> step_node = elements[8]->find(u"Properties");
-        QVERIFY(history.undo());
+        QVERIFY(ws.undo());
         {
             // A new step drops the undone one.
             ParameterEdit edit(ws, {elements[0]}, QStringLiteral("Изменение значения"));
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(ws.params().find_triples(QStringLiteral("g7"), QStringLiteral("Г|Длина"))->first().raw,
                  QStringLiteral("1"));
         // The kept step still goes back and forth.
-        QVERIFY(history.undo());
+        QVERIFY(ws.undo());
         QCOMPARE(value_of(elements[0]), QStringLiteral("1"));
     }
 };

@@ -1,6 +1,7 @@
 // The bulk-edit dialog's window and controls, and the small parts of its shell: the filter
 // summary, the group list, the instructions and the history buttons.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
+#include "workspace/param_entries_table_model.h"
 #include "dialogs/window_fit.h"
 
 #include "app/error.h"
@@ -95,6 +96,7 @@ BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::Elemen
     populate_filters_info();
     refresh_table();
     update_history_buttons();
+    follow_workspace(*this, *this, services_.workspace(), [this] { return _own_edit || (model && model->committing()); });
 }
 
 BulkEditDialog::~BulkEditDialog() = default;

@@ -237,6 +237,7 @@ private:
     // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
     QList<OverviewRow> _overview_rows;
     bool _overview_rows_current = false;
+    bool _own_edit = false;   // while the dialog's own edit commits: it renews its rows itself
     // The filters' texts of the selected rows, each row's sorted once while it stays selected.
     struct RowFilterTexts {
         ParamRowDataPtr row;   // held, so that its address names no other row

@@ -16,6 +16,7 @@
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/parameter_edit.h"
 
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -33,6 +34,7 @@ bool BulkEditDialog::_run_parameter_edit(const QList<xml::ElementPtr>& elements,
     try {
         ParameterEdit edit(services_.workspace(), elements, QString());
         edit.set_description(change());
+        const QScopedValueRollback own(_own_edit, true);
         edit.commit();
         return true;
     } catch (const std::exception& error) {

@@ -225,7 +225,7 @@ void PropertyOrderDialog::apply_to_elements() {
     progress.close();
     // The reordered elements are filed again once, whether the run ended or stopped.
     try {
-        main_window->workspace()._reindex_elements(reordered);
+        main_window->workspace().apply_unrecorded(reordered, LibraryWorkspace::Unrecorded::Parameters);
     } catch (const std::exception& e) {
         if (failure.isEmpty())
             failure = exception_text(e);
@@ -238,7 +238,6 @@ void PropertyOrderDialog::apply_to_elements() {
         plain_box::information(this, QStringLiteral("Отменено"), QStringLiteral("Отменено пользователем"));
         return;
     }
-    main_window->refresh_properties();
     plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Порядок применён к %1 элементам из %2").arg(changed).arg(n));
 }
 

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(history().undo_stack().last()->get_description(),
                  QStringLiteral("Массовое удаление параметра: Разное → Цвет (2 записей)"));
         QVERIFY(!win->workspace().params().find_triples("g2", QStringLiteral("Разное|Цвет")));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(bytes("g1"), g1);
         QCOMPARE(bytes("g2"), g2);
     }
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(dlg.widgets().new_group_cb->currentText(), QStringLiteral("Новая"));
         QVERIFY(overview_row(dlg, "Новая|П"));
 
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(bytes("g1"), g1);
         QVERIFY(!elem("g3")->find(u"Properties"));
     }
@@ -307,7 +307,7 @@ private slots:
                  (QList<xml::Attribute>{{"Name", "Размеры|Итог"}, {"Value", "100"}}));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Объединение 2 параметров (2 элементов)"));
         QVERIFY(overview_row(dlg, "Размеры|Итог"));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(bytes("g1"), g1);
     }
 
@@ -354,7 +354,7 @@ private slots:
                                                "одинаковом Tag): 1"));
         QCOMPARE(elem("d1")->find(u"Properties")->children().first()->get(u"Value"), QStringLiteral("2"));
         QCOMPARE(history().undo_stack().last()->get_description(), QStringLiteral("Удаление дублей параметров (1 записей)"));
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(bytes("d1"), d1);
     }
 

@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(dlg.current_entries.size(), 3);
         QCOMPARE(all_names().count(QStringLiteral("Размеры|Глубина")), 3);
         // Both elements of the shared Guid come back with one undo.
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(all_bytes(), before);
     }
 
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(all_names(), (QStringList{"Габариты|Длина", "Габариты|Длина", "Габариты|Длина", "Габариты|Ширина", "Цвет"}));
         QCOMPARE(dlg.widgets().params_table->selectedItems().size(), 2);
         QVERIFY(overview_row(dlg, "Габариты|Длина")->isSelected() && overview_row(dlg, "Габариты|Ширина")->isSelected());
-        QVERIFY(win->workspace().undo_manager().undo());
+        QVERIFY(win->workspace().undo());
         QCOMPARE(all_bytes(), before);
 
         // Not found, and declined: nothing.

@@ -1,0 +1,88 @@
+// The workspace's history, and the changes it does not record: every step it runs and every such
+// change is followed by the rebuild or the signal that brings the indexes and the views along, so
+// no caller has to remember one.
+#include "workspace/library_workspace.h"
+
+#include "app/error.h"
+
+#include <exception>
+
+namespace kolmo {
+
+void LibraryWorkspace::follow_structural_step(const Command& command, bool undone) {
+    if (command.changes_structure())
+        rebuild(command.index_update(undone), command.element_move(undone));
+}
+
+bool LibraryWorkspace::execute_command(const CommandPtr& command) {
+    if (!command || !undo_manager_.execute_command(command))
+        return false;
+    follow_structural_step(*command, false);
+    return true;
+}
+
+bool LibraryWorkspace::record_executed_command(const CommandPtr& command) {
+    if (!command)
+        return false;
+    // The change is in the documents whether or not the manager keeps the step; when the manager
+    // fails, its caller decides what becomes of the change.
+    const bool recorded = undo_manager_.record_executed_command(command);
+    follow_structural_step(*command, false);
+    return recorded;
+}
+
+bool LibraryWorkspace::undo() { return step_history(false); }
+
+bool LibraryWorkspace::redo() { return step_history(true); }
+
+bool LibraryWorkspace::step_history(bool forward) {
+    const QList<CommandPtr>& stack = forward ? undo_manager_.redo_stack() : undo_manager_.undo_stack();
+    const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
+    if (!(forward ? undo_manager_.redo() : undo_manager_.undo()))
+        return false;
+    // A manager takes no step from an empty stack.
+    if (command->changes_structure())
+        follow_structural_step(*command, !forward);
+    else
+        emit parameters_changed(command->touched_elements());
+    return true;
+}
+
+MoveToResult LibraryWorkspace::move_to(std::optional<int> entry_id) {
+    const qsizetype start = undo_manager_.undo_stack().size();
+    MoveToResult result;
+    try {
+        result = undo_manager_.move_to(entry_id);
+    } catch (const std::exception& e) {
+        // The manager stopped where the error struck: the documents may already have moved.
+        result = {false, int(qAbs(undo_manager_.undo_stack().size() - start)), exception_text(e)};
+    }
+    if (result.steps != 0)
+        rebuild(ParamIndexUpdate::rebuild());
+    return result;
+}
+
+void LibraryWorkspace::apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change) {
+    switch (change) {
+    case Unrecorded::Attributes:
+        emit parameters_changed(elements);
+        return;
+    case Unrecorded::Parameters:
+        _reindex_elements(elements);
+        emit parameters_changed(elements);
+        return;
+    case Unrecorded::Captions:
+        _reindex_elements(elements);
+        rebuild_element_index();
+        return;
+    case Unrecorded::Folder:
+        rebuild(ParamIndexUpdate::rebuild());
+        return;
+    }
+}
+
+void LibraryWorkspace::clear_history(const QString& reason, bool reset_journal) {
+    undo_manager_.clear(reason, reset_journal);
+}
+
+} // namespace kolmo
