@@ -138,7 +138,6 @@ private slots:
         const QJsonObject pasted = test::python_zip_listing(lib.path);
         if (pasted.isEmpty())
             QSKIP("python3 is not available");
-        const UndoManager& history = lib.workspace.undo_manager();
         QVERIFY(lib.workspace.record_executed_command(lib.command));
 
         QVERIFY(lib.workspace.undo());

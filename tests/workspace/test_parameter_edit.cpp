@@ -220,7 +220,6 @@ private slots:
     void large_step_lets_go_of_the_nodes_it_replaced() {
         RecordingWorkspace ws;
         const QList<ElementPtr> elements = large_step(ws);
-        const UndoManager& history = ws.undo_manager();
         for (int round = 0; round < 2; ++round) {
             QVERIFY(ws.undo());
             // A parameter of the undone state that a view still holds, and one whole node.
