@@ -215,7 +215,7 @@ private slots:
             answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
         } else if (change == u"filtered type") {
             win->workspace().set_filter({{e2}});
-            answer_modals([&] { win->filtered_panel()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::typed("B")});
+            answer_modals([&] { win->filtered_group()._assign_krvt_type_to_filtered(); }, {ScriptedAnswer::typed("B")});
         } else if (change == u"panel type") {
             types->setCurrentIndex(types->findText(QStringLiteral("B")));
         } else if (change == u"library name") {
