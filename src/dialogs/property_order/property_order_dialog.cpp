@@ -238,6 +238,7 @@ void PropertyOrderDialog::apply_to_elements() {
         plain_box::information(this, QStringLiteral("Отменено"), QStringLiteral("Отменено пользователем"));
         return;
     }
+    main_window->refresh_properties();
     plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Порядок применён к %1 элементам из %2").arg(changed).arg(n));
 }
 
