@@ -132,7 +132,7 @@ private slots:
         window.map_tree(lib.body);
         auto odd = Element::create(QStringLiteral("Group"));
         lib.a->find(u"Items")->append(odd);
-        window._set_xml_parent(odd, lib.a);
+        static_cast<UndoContext&>(window)._set_xml_parent(odd, lib.a);
         MoveElementCommand command(&window, odd, lib.a, lib.b, type);
         QCOMPARE(command.execute(), moved);
         QCOMPARE(odd->parent(), moved ? lib.b_items : lib.a->find(u"Items"));
