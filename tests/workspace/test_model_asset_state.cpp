@@ -178,7 +178,7 @@ private slots:
         elem->set(QStringLiteral("Content"), target);
         const auto command = change(w, elem, QByteArray("made"));
         const bool allowed = where == u"inside";
-        QCOMPARE(w.undo_manager().execute_command(command), allowed);
+        QCOMPARE(w.execute_command(command), allowed);
         if (allowed) {
             QCOMPARE(read_file(target), QByteArray("made"));
             QCOMPARE(w._resolve_model_path(elem), target);
@@ -213,7 +213,7 @@ private slots:
         if (guid == u"e1")
             QCOMPARE(read_file(w._resolve_model_path(elem)), QByteArray("one"));
         const auto command = change(w, elem, QByteArray("new"));
-        QVERIFY(!w.undo_manager().execute_command(command));
+        QVERIFY(!w.execute_command(command));
         QCOMPARE(command->last_error(), MODEL_ASSET_OUTSIDE_CONTENT);
         QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"m1.3ds"});
         QCOMPARE(read_file(elsewhere + "/m1.3ds"), QByteArray("one"));
