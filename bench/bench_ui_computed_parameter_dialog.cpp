@@ -48,9 +48,9 @@ void BM_BuildDialog(benchmark::State& state) {
     const auto& elements = large_set();
     for (auto _ : state) {
         ComputedParameterDialog dialog(services(), elements);
-        benchmark::DoNotOptimize(dialog.available_tags.size());
+        benchmark::DoNotOptimize(dialog.state().available_tags.size());
         state.PauseTiming();
-        state.counters["catalogue"] = double(dialog.available_tags.size());
+        state.counters["catalogue"] = double(dialog.state().available_tags.size());
         state.ResumeTiming();
     }
 }
@@ -77,7 +77,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
         dialog.widgets().tag_search_edit->setText(flip ? QStringLiteral("параметр 1") : QStringLiteral("параметр"));
         flip = !flip;
     }
-    state.counters["catalogue"] = double(dialog.available_tags.size());
+    state.counters["catalogue"] = double(dialog.state().available_tags.size());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 

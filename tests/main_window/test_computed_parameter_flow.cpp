@@ -180,15 +180,15 @@ private slots:
         QVERIFY(first);
         QVERIFY(!first->isModal());
         QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
-        QCOMPARE(first->elements.size(), 5);
+        QCOMPARE(first->state().elements.size(), 5);
         w.win.workspace().set_filter({w.win.workspace().filtered_elements().first(4)});
         entry->trigger();
         QCOMPARE(w.win.findChildren<ComputedParameterDialog*>().size(), 1);
-        QCOMPARE(first->elements.size(), 5); // the open one comes forward unchanged
+        QCOMPARE(first->state().elements.size(), 5); // the open one comes forward unchanged
         first->close();
         QTRY_VERIFY(!first);
         entry->trigger();
-        QCOMPARE(w.win.findChild<ComputedParameterDialog*>()->elements.size(), 4);
+        QCOMPARE(w.win.findChild<ComputedParameterDialog*>()->state().elements.size(), 4);
     }
 
     void test_run_rows_filter_and_search() {
@@ -278,7 +278,7 @@ private slots:
         boxes = answer_boxes([&] { d->_apply_and_continue(false); },
                              [](const SeenBox&) { return QMessageBox::No; });
         QCOMPARE(titles(boxes), QStringList{"Изменён целевой параметр"});
-        QCOMPARE(d->elements.size(), 0);
+        QCOMPARE(d->state().elements.size(), 0);
 
         boxes = answer_boxes([&] { d->_apply_and_continue(false); },
                              [](const SeenBox&) { return QMessageBox::Yes; });
@@ -316,9 +316,9 @@ private slots:
         const ElementPtr old_p1 = w.item("p1");
         w.load(w.path); // new objects, same GUIDs
         d->widgets().test_formula_btn->click();
-        QCOMPARE(d->elements.size(), 5);
-        QVERIFY(d->elements.first() != old_p1);
-        QCOMPARE(d->elements.first(), w.item("p1"));
+        QCOMPARE(d->state().elements.size(), 5);
+        QVERIFY(d->state().elements.first() != old_p1);
+        QCOMPARE(d->state().elements.first(), w.item("p1"));
 
         w.item("p2")->detach();
         w.win.workspace().rebuild_element_index();
@@ -331,7 +331,7 @@ private slots:
         Window w;
         ComputedParameterDialog* d = w.open();
         set_target(d, QStringLiteral("1"));
-        d->_formula_operation_running = true;
+        d->_set_formula_operation_busy(true);
         QVERIFY(!d->test_formula());
         const auto boxes = answer_boxes([&] { d->_apply_and_continue(false); });
         QVERIFY(boxes.isEmpty());
@@ -339,7 +339,7 @@ private slots:
         QApplication::sendEvent(d, &refused);
         QVERIFY(!refused.isAccepted());
         QVERIFY(d->isVisible());
-        d->_formula_operation_running = false;
+        d->_set_formula_operation_busy(false);
         QCloseEvent accepted;
         QApplication::sendEvent(d, &accepted);
         QVERIFY(accepted.isAccepted());

@@ -100,16 +100,49 @@ struct ComputedParameterDialogWidgets {
     QDialogButtonBox* formula_close_buttons = nullptr;
 };
 
+// ComputedParameterDialog's caches and working lists, held privately; state() hands them to code that
+// reads the dialog.
+struct ComputedParameterDialogState {
+    // Element lists: the source set and the part the current target has not reached yet.
+    QList<xml::ElementPtr> _all_working_elements;
+    QList<xml::ElementPtr> elements;
+    QSet<QString> _processed_element_guids;
+    std::optional<ComputedTargetKey> _batch_target_key;
+    bool _formula_operation_running = false;
+    std::optional<FormulaTestRecord> _last_formula_test;
+    QList<xml::ElementPtr> _last_formula_successful_elements;
+    QList<xml::ElementPtr> _last_formula_skipped_elements;
+    std::optional<ParameterSourcesSignature> _available_sources_signature;
+    ParameterSourcesLook _available_sources_look;
+
+    QList<ComputedTagEntry> available_tags;
+    QSet<QString> _existing_groups;
+    QSet<QString> _all_param_names;
+    QSet<QString> _all_param_tags;
+    QHash<QString, QSet<QString>> _group_to_names;
+    QHash<QString, QSet<QString>> _group_to_tags;
+    QHash<QString, QHash<QString, QSet<QString>>> _group_param_to_tags;
+    QHash<QString, QHash<QString, QHash<QString, int>>> _group_param_tag_counts;
+    QHash<QString, QSet<QString>> _param_to_tags;
+
+    bool _updating_parameter_fields = false;
+
+    QHash<QString, QString> function_examples;
+};
+
 // The modeless window in which the user names a target parameter (or the element caption), writes
 // a formula with the help of the tag browser, the function templates and a coloured editor, and
 // tests and applies it to a working set of elements. Elements are held by shared pointer.
-class ComputedParameterDialog : public QDialog, private ComputedParameterDialogWidgets {
+class ComputedParameterDialog : public QDialog,
+                                private ComputedParameterDialogWidgets,
+                                private ComputedParameterDialogState {
     Q_OBJECT
 
 public:
     ComputedParameterDialog(EditorServices& services, QList<xml::ElementPtr> elements);
 
     const ComputedParameterDialogWidgets& widgets() const { return *this; }
+    const ComputedParameterDialogState& state() const { return *this; }
 
     // The target, formula and modes as typed, trimmed.
     ComputedParameterInfo get_parameter_info() const;
@@ -168,36 +201,6 @@ public:
     void _apply_and_continue_impl(bool only_successful);
     bool _prepare_target_scope(const ComputedParameterInfo& info);
 
-    // Element lists: the source set and the part the current target has not reached yet.
-    QList<xml::ElementPtr> _all_working_elements;
-    QList<xml::ElementPtr> elements;
-    QSet<QString> _processed_element_guids;
-    std::optional<ComputedTargetKey> _batch_target_key;
-    bool _formula_operation_running = false;
-    std::optional<FormulaTestRecord> _last_formula_test;
-    QList<xml::ElementPtr> _last_formula_successful_elements;
-    QList<xml::ElementPtr> _last_formula_skipped_elements;
-    std::optional<ParameterSourcesSignature> _available_sources_signature;
-    ParameterSourcesLook _available_sources_look;
-
-    QList<ComputedTagEntry> available_tags;
-    QSet<QString> _existing_groups;
-    QSet<QString> _all_param_names;
-    QSet<QString> _all_param_tags;
-    QHash<QString, QSet<QString>> _group_to_names;
-    QHash<QString, QSet<QString>> _group_to_tags;
-    QHash<QString, QHash<QString, QSet<QString>>> _group_param_to_tags;
-    QHash<QString, QHash<QString, QHash<QString, int>>> _group_param_tag_counts;
-    QHash<QString, QSet<QString>> _param_to_tags;
-
-    const QString _group_placeholder = QStringLiteral("Например: Геометрия");
-    const QString _name_placeholder = QStringLiteral("Например: Толщина стенки");
-    const QString _tag_placeholder = QStringLiteral("Например: WallThickness");
-
-    bool _updating_parameter_fields = false;
-
-    QHash<QString, QString> function_examples;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -225,6 +228,10 @@ private:
 
     EditorServices& services_;
     QVBoxLayout* layout = nullptr;
+
+    const QString _group_placeholder = QStringLiteral("Например: Геометрия");
+    const QString _name_placeholder = QStringLiteral("Например: Толщина стенки");
+    const QString _tag_placeholder = QStringLiteral("Например: WallThickness");
 
     // The search text of a results row: its cells and its element's GUID, lower-cased.
     QString results_row_text(int row) const;

@@ -34,6 +34,11 @@ using kolmo::test::make_item;
 
 namespace {
 
+// The dialog's caches are reached through state() only.
+template <class D> concept reaches_tags_directly = requires(D& d) { d.available_tags; };
+static_assert(!reaches_tags_directly<ComputedParameterDialog>);
+static_assert(requires(const ComputedParameterDialog& d) { d.state().available_tags; });
+
 const QString SUMMARY_FIRST = QStringLiteral("Формула ещё не проверялась");
 const QString SUMMARY_CHANGED = QStringLiteral("Формула изменена — выполните проверку повторно");
 
@@ -136,13 +141,13 @@ private slots:
         QCOMPARE(d.widgets().tag_combo->lineEdit()->placeholderText(), QStringLiteral("Новый тег (необязательно)"));
         QCOMPARE(d.widgets().parameter_selection_hint->text(),
                  QStringLiteral("Сначала выберите существующую группу или введите название новой."));
-        QVERIFY(!d._updating_parameter_fields);
+        QVERIFY(!d.state()._updating_parameter_fields);
     }
 
     void no_parameters_still_builds() {
         ComputedParameterDialog d(services, {xml::Element::create(QStringLiteral("Item"))});
         QCOMPARE(combo_items(d.widgets().group_combo), (QStringList{"", NO_GROUP_TITLE}));
-        QCOMPARE(d.available_tags.size(), 1);
+        QCOMPARE(d.state().available_tags.size(), 1);
         ComputedParameterDialog none(services, {});
         QCOMPARE(none.widgets().working_set_label->text(), QStringLiteral("Рабочий набор: 0 элементов"));
         QCOMPARE(none.widgets().test_formula_btn->text(), QStringLiteral("Протестировать на всех (0)"));
@@ -160,7 +165,7 @@ private slots:
         d._refresh_available_parameter_sources();
         QVERIFY(!before.contains("Покрытие"));
         QCOMPARE(combo_items(d.widgets().group_combo), before + QStringList{"Покрытие"});
-        QVERIFY(d._all_param_tags.contains("Colour"));
+        QVERIFY(d.state()._all_param_tags.contains("Colour"));
     }
 
     void group_and_name_handlers() {
@@ -242,17 +247,37 @@ private slots:
                  QStringLiteral("Группа «Разное»: выберите один из 1 параметров или введите название нового."));
     }
 
+    // A handler reached while another one refills the fields does nothing: the group handler empties
+    // the name field as it refills it, and the handlers run from there leave hint and names alone.
     void handlers_do_not_reenter() {
         ComputedParameterDialog d(services, sample_elements());
-        d._updating_parameter_fields = true;
-        const QString hint = d.widgets().parameter_selection_hint->text();
+        QLineEdit* name_edit = d.widgets().name_combo->lineEdit();
+        name_edit->setText(QStringLiteral("x"));
+        bool nested = false;
+        bool guarded = false;
+        QString hint;
+        QString hint_after;
+        int names = -1;
+        int names_after = -1;
+        connect(name_edit, &QLineEdit::textChanged, &d, [&] {
+            if (nested)
+                return;
+            nested = true;
+            guarded = d.state()._updating_parameter_fields;
+            hint = d.widgets().parameter_selection_hint->text();
+            names = d.widgets().name_combo->count();
+            confirm(d.widgets().group_combo, QStringLiteral("Материал"));
+            confirm(d.widgets().name_combo, QStringLiteral("Диаметр"));
+            hint_after = d.widgets().parameter_selection_hint->text();
+            names_after = d.widgets().name_combo->count();
+        });
         confirm(d.widgets().group_combo, QStringLiteral("Геометрия"));
-        confirm(d.widgets().name_combo, QStringLiteral("Диаметр"));
-        QCOMPARE(d.widgets().parameter_selection_hint->text(), hint);
-        QCOMPARE(d.widgets().name_combo->count(), 0);
-        d._updating_parameter_fields = false;
+        QVERIFY(nested);
+        QVERIFY(guarded);
+        QCOMPARE(hint_after, hint);
+        QCOMPARE(names_after, names);
+        QVERIFY(!d.state()._updating_parameter_fields);
         confirm(d.widgets().group_combo, QStringLiteral("Геометрия"));
-        QVERIFY(!d._updating_parameter_fields);
         QCOMPARE(d.widgets().name_combo->count(), 3);
     }
 
@@ -507,10 +532,15 @@ private slots:
         QList<test::ShownBox> shown = test::boxes_shown_by([&] { d.widgets().examples_btn->click(); });
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("Пример: when(условие, значение)"));
-        QCOMPARE(shown[0].text, d.function_examples.value(QStringLiteral("when(условие, значение)")));
+        QCOMPARE(shown[0].text, d.state().function_examples.value(QStringLiteral("when(условие, значение)")));
 
-        d.function_examples.insert(QStringLiteral("when(условие, значение)"), QString());
-        shown = test::boxes_shown_by([&] { d.widgets().examples_btn->click(); });
+        // A template without an example: the button stays off, and asking anyway says so.
+        auto* bare = new QListWidgetItem(QStringLiteral("bare()"));
+        bare->setData(Qt::UserRole, QStringLiteral("bare()"));
+        d.widgets().function_list->addItem(bare);
+        d.widgets().function_list->setCurrentItem(bare);
+        QVERIFY(!d.widgets().examples_btn->isEnabled());
+        shown = test::boxes_shown_by([&] { d._show_function_example(); });
         QCOMPARE(shown, (QList<test::ShownBox>{{"Пример отсутствует", "Для выбранной функции пример не задан."}}));
 
         d.widgets().function_list->setCurrentItem(nullptr);
