@@ -114,11 +114,11 @@ void clear_rows(QTreeWidget& tree) {
 
 void selection_counters(benchmark::State& state, const BulkEditDialog& dlg) {
     state.counters["selected"] = double(dlg.widgets().params_table->selectedItems().size());
-    state.counters["entries"] = double(dlg.current_entries.size());
+    state.counters["entries"] = double(dlg.state().current_entries.size());
     state.counters["marked"] = [&] {
         int n = 0;
-        for (int r = 0; r < dlg.model->rowCount(); ++r)
-            n += dlg.model->duplicate_level(r) > 0;
+        for (int r = 0; r < dlg.state().model->rowCount(); ++r)
+            n += dlg.state().model->duplicate_level(r) > 0;
         return double(n);
     }();
 }

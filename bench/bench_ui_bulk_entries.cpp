@@ -47,17 +47,17 @@ BulkEditDialog& dialog() {
 void BM_DuplicateMaps(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     for (auto _ : state)
-        dlg.model->_rebuild_duplicate_maps();
-    state.counters["entries"] = dlg.model->rowCount();
+        dlg.state().model->_rebuild_duplicate_maps();
+    state.counters["entries"] = dlg.state().model->rowCount();
 }
 BENCHMARK(BM_DuplicateMaps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FullRefilter(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     for (auto _ : state)
-        dlg.proxy->setTextFilter(QStringLiteral("элемент"));
-    state.counters["visible"] = dlg.proxy->rowCount();
-    dlg.proxy->setTextFilter(QString());
+        dlg.state().proxy->setTextFilter(QStringLiteral("элемент"));
+    state.counters["visible"] = dlg.state().proxy->rowCount();
+    dlg.state().proxy->setTextFilter(QString());
 }
 BENCHMARK(BM_FullRefilter)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -65,10 +65,10 @@ void BM_CellEdit(benchmark::State& state) {
     BulkEditDialog& dlg = dialog();
     int n = 0;
     for (auto _ : state) {
-        const QModelIndex cell = dlg.proxy->index(0, 2);
-        dlg.proxy->setData(cell, QStringLiteral("правка %1").arg(++n));
+        const QModelIndex cell = dlg.state().proxy->index(0, 2);
+        dlg.state().proxy->setData(cell, QStringLiteral("правка %1").arg(++n));
     }
-    state.counters["entries"] = double(dlg.current_entries.size());
+    state.counters["entries"] = double(dlg.state().current_entries.size());
 }
 BENCHMARK(BM_CellEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -92,7 +92,7 @@ void BM_MassAssignmentAndUndo(benchmark::State& state) {
     }
     state.counters["assign_ms"] = benchmark::Counter(assign_ms, benchmark::Counter::kAvgIterations);
     state.counters["undo_ms"] = benchmark::Counter(undo_ms, benchmark::Counter::kAvgIterations);
-    state.counters["entries"] = dlg.model ? dlg.model->rowCount() : 0;
+    state.counters["entries"] = dlg.state().model ? dlg.state().model->rowCount() : 0;
 }
 BENCHMARK(BM_MassAssignmentAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
 

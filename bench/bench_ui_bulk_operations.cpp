@@ -137,7 +137,7 @@ void BM_CreateInEveryElement(benchmark::State& state) {
             dlg.widgets().new_value_le->setEditText(QStringLiteral("1"));
         },
         [&] { answered([&] { dlg.create_new_parameter(); }); },
-        [&] { plan_parameter_creation(dlg.filtered_elements, QStringLiteral("Новая"), QStringLiteral("Параметр"), "1", ""); });
+        [&] { plan_parameter_creation(dlg.state().filtered_elements, QStringLiteral("Новая"), QStringLiteral("Параметр"), "1", ""); });
 }
 BENCHMARK(BM_CreateInEveryElement)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -203,7 +203,7 @@ void BM_RenameOneParameter(benchmark::State& state) {
                                           QStringLiteral("Переименован"));
             });
         },
-        [&] { plan_parameter_rename(dlg.filtered_elements, FIRST, QStringLiteral("Группа 1|Переименован")); });
+        [&] { plan_parameter_rename(dlg.state().filtered_elements, FIRST, QStringLiteral("Группа 1|Переименован")); });
 }
 BENCHMARK(BM_RenameOneParameter)->Unit(benchmark::kMillisecond)->Iterations(2);
 

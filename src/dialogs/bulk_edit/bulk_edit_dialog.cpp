@@ -73,7 +73,7 @@ QComboBox* value_combo_box() {
 } // namespace
 
 BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::ElementPtr>& filtered)
-    : QDialog(services.dialog_parent()), filtered_elements(filtered), services_(services) {
+    : QDialog(services.dialog_parent()), BulkEditDialogState(filtered), services_(services) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);

@@ -93,10 +93,30 @@ struct BulkEditDialogWidgets {
     QTabWidget* right_tabs = nullptr;
 };
 
+// BulkEditDialog's element list, entries model and selection, held privately; state() hands them to
+// code that reads the dialog.
+struct BulkEditDialogState {
+    explicit BulkEditDialogState(const QList<xml::ElementPtr>& filtered) : filtered_elements(filtered) {}
+
+    const QList<xml::ElementPtr>& filtered_elements;
+
+    ParamEntriesTableModel* model = nullptr;
+    EntriesFilterProxyModel* proxy = nullptr;
+    QMap<int, int> _entry_column_widths;
+    bool _restoring_entry_column_widths = false;
+
+    // The one selected overview row the entries side stands for; cleared whenever rows go.
+    QTreeWidgetItem* current_parent_item = nullptr;
+    QList<BulkEntry> current_entries;
+};
+
 // "Массовое редактирование": the parameters of the window's filtered elements at once. The left
 // column is the overview, one row per group and parameter; the right column lists the occurrences
 // of the selected parameters. Every change goes through the program-wide history.
-class BulkEditDialog : public QDialog, public ParameterEditDialog, private BulkEditDialogWidgets {
+class BulkEditDialog : public QDialog,
+                       public ParameterEditDialog,
+                       private BulkEditDialogWidgets,
+                       private BulkEditDialogState {
     Q_OBJECT
 
 public:
@@ -105,6 +125,7 @@ public:
     ~BulkEditDialog() override;
 
     const BulkEditDialogWidgets& widgets() const { return *this; }
+    const BulkEditDialogState& state() const { return *this; }
 
     // ParameterEditDialog
     EditorServices* main_window() const override { return &services_; }
@@ -196,17 +217,6 @@ public:
     bool rename_parameter_group_all(const QString& old_group, const QString& new_group);
     // The one group the selected rows belong to, if they belong to exactly one.
     std::optional<QString> _selected_single_group() const;
-
-    const QList<xml::ElementPtr>& filtered_elements;
-
-    ParamEntriesTableModel* model = nullptr;
-    EntriesFilterProxyModel* proxy = nullptr;
-    QMap<int, int> _entry_column_widths;
-    bool _restoring_entry_column_widths = false;
-
-    // The one selected overview row the entries side stands for; cleared whenever rows go.
-    QTreeWidgetItem* current_parent_item = nullptr;
-    QList<BulkEntry> current_entries;
 
 private:
     void _build_overview(QVBoxLayout* left_panel);

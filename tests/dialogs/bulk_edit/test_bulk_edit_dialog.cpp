@@ -33,6 +33,11 @@ using namespace kolmo::test;
 
 namespace {
 
+// The dialog's entries model and selection are reached through state() only.
+template <class D> concept reaches_model_directly = requires(D& d) { d.model; };
+static_assert(!reaches_model_directly<BulkEditDialog>);
+static_assert(requires(const BulkEditDialog& d) { d.state().model; });
+
 QList<FlatItem> fixture_items() {
     return {
         {"g1", "Стул", {{"Размеры|Длина", "100", "L"}, {"Размеры|Ширина", "50", "L"}, {"Прочее|Цвет", "Белый", "C"}, {"Разное|Вес", "5", "W"}}},
@@ -126,7 +131,7 @@ private slots:
             }
             seen.append({dlg->windowTitle(), dlg->widgets().filters_label->text(), dlg->widgets().new_group_cb->itemText(0),
                          dlg->widgets().filters_label->textFormat(), dlg->isModal(), dlg->isSizeGripEnabled(),
-                         bool(dlg->windowFlags() & Qt::WindowMaximizeButtonHint), &dlg->filtered_elements == &filtered(),
+                         bool(dlg->windowFlags() & Qt::WindowMaximizeButtonHint), &dlg->state().filtered_elements == &filtered(),
                          dlg->widgets().params_table->topLevelItemCount(), dlg->widgets().new_group_cb->count()});
             dlg->widgets().close_btn->click();
         });
@@ -155,7 +160,7 @@ private slots:
         QCOMPARE(dlg.widgets().right_tabs->tabText(0), QStringLiteral("Поиск / информация"));
         QCOMPARE(dlg.widgets().right_tabs->tabText(1), QStringLiteral("Новый атрибут"));
         QVERIFY(dlg.widgets().params_table->editTriggers() == (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
-        QVERIFY(!dlg.current_parent_item);
+        QVERIFY(!dlg.state().current_parent_item);
 
         dlg.show();
         QVERIFY(!dlg.widgets().instructions_group->isVisible());
@@ -205,16 +210,16 @@ private slots:
         QCOMPARE(visible_names(dlg).size(), 6);
 
         select_overview_rows(dlg, {"Вес", "Флаг"});
-        QCOMPARE(dlg.current_entries.size(), 3);
-        QVERIFY(!dlg.current_parent_item);
+        QCOMPARE(dlg.state().current_entries.size(), 3);
+        QVERIFY(!dlg.state().current_parent_item);
         dlg.widgets().params_search_le->setText(QStringLiteral("флаг"));
         QCOMPARE(selected_names(dlg), QStringList{"Флаг"});
-        QCOMPARE(dlg.current_entries.size(), 3);   // hiding alone changes no selection
+        QCOMPARE(dlg.state().current_entries.size(), 3);   // hiding alone changes no selection
         dlg.widgets().params_table->clearSelection();
         overview_row(dlg, "Вес")->setSelected(true);          // hidden but selected
         overview_row(dlg, "Флаг")->setSelected(true);
-        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Флаг"));
-        QCOMPARE(dlg.current_entries.size(), 1);
+        QCOMPARE(dlg.state().current_parent_item, overview_row(dlg, "Флаг"));
+        QCOMPARE(dlg.state().current_entries.size(), 1);
     }
 
     void selection_carried_over_a_refresh() {
@@ -224,7 +229,7 @@ private slots:
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), (QStringList{"Вес", "Размеры|Длина"}));
         QCOMPARE(dlg.widgets().params_table->currentItem(), overview_row(dlg, "Вес"));
-        QCOMPARE(dlg.current_entries.size(), 5);
+        QCOMPARE(dlg.state().current_entries.size(), 5);
         QVERIFY(!dlg.widgets().params_table->signalsBlocked());
 
         // A renamed parameter is found by what it covers.
@@ -232,22 +237,22 @@ private slots:
         rename_everywhere(filtered(), "Размеры|Ширина", "Габарит|Ширина");
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), QStringList{"Габарит|Ширина"});
-        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Габарит|Ширина"));
+        QCOMPARE(dlg.state().current_parent_item, overview_row(dlg, "Габарит|Ширина"));
 
         // Not when another row covers the same.
         add_property(win->workspace().guid_to_element().value("g1"), {"Копия|Ширина", "50", "L"});
         rename_everywhere(filtered(), "Габарит|Ширина", "Третья|Ширина");
         dlg.refresh_table();
         QCOMPARE(selected_names(dlg), QStringList());
-        QVERIFY(dlg.current_entries.isEmpty());
-        QVERIFY(!dlg.current_parent_item);
+        QVERIFY(dlg.state().current_entries.isEmpty());
+        QVERIFY(!dlg.state().current_parent_item);
 
         // Nor onto a row the search hides.
         select_overview_rows(dlg, {"Размеры|Длина"});
         dlg.widgets().params_search_le->setText(QStringLiteral("цвет"));
         dlg.refresh_table();
         QCOMPARE(dlg.widgets().params_table->selectedItems().size(), 0);
-        QVERIFY(dlg.current_entries.isEmpty());
+        QVERIFY(dlg.state().current_entries.isEmpty());
     }
 
     void row_data_renewed_in_place() {
@@ -289,8 +294,8 @@ private slots:
         QVERIFY(overview_row(dlg, "Размеры|Ширина")->isSelected());
         QVERIFY(overview_row(dlg, "Размеры|Ширина")->isHidden());
         QVERIFY(!overview_row(dlg, "Флаг")->isSelected());
-        QCOMPARE(dlg.current_entries.size(), 3);   // the visible Длина alone
-        QCOMPARE(dlg.current_parent_item, overview_row(dlg, "Размеры|Длина"));
+        QCOMPARE(dlg.state().current_entries.size(), 3);   // the visible Длина alone
+        QCOMPARE(dlg.state().current_parent_item, overview_row(dlg, "Размеры|Длина"));
         QVERIFY(dlg.isEnabled());
         QVERIFY(dlg.widgets().params_table->isEnabled());
     }
@@ -304,7 +309,7 @@ private slots:
         QVERIFY(boxes.first().text.startsWith(QStringLiteral("Найдено атрибутов с несколькими тегами: 1\n\n")));
         QVERIFY(boxes.first().text.endsWith(QStringLiteral("\n\n• Размеры → Длина: L, L2")));
         QCOMPARE(selected_names(dlg), QStringList{"Размеры|Длина"});
-        QCOMPARE(dlg.current_entries.size(), 3);
+        QCOMPARE(dlg.state().current_entries.size(), 3);
 
         QList<xml::ElementPtr> one{win->workspace().guid_to_element().value("g1")};
         BulkEditDialog single(*win, one);

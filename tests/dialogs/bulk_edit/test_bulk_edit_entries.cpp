@@ -47,8 +47,8 @@ QList<FlatItem> fixture_items() {
 
 // The source row of the entry of an element in the model.
 int row_of(const BulkEditDialog& dlg, const QString& guid) {
-    for (int r = 0; r < dlg.model->rowCount(); ++r)
-        if (dlg.model->entries()[r].guid == guid)
+    for (int r = 0; r < dlg.state().model->rowCount(); ++r)
+        if (dlg.state().model->entries()[r].guid == guid)
             return r;
     return -1;
 }
@@ -77,14 +77,14 @@ private slots:
 
     void panel_follows_the_overview_selection() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
-        QVERIFY(dlg.model);
-        QCOMPARE(dlg.model->rowCount(), 0);
+        QVERIFY(dlg.state().model);
+        QCOMPARE(dlg.state().model->rowCount(), 0);
         QVERIFY(!dlg.widgets().table->isEnabled());
         QVERIFY(!dlg.widgets().ops_group->isEnabled());
         QVERIFY(dlg.widgets().clear_filters_btn->isEnabled());
 
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QCOMPARE(dlg.model->rowCount(), 3);
+        QCOMPARE(dlg.state().model->rowCount(), 3);
         QCOMPARE(dlg.widgets().entries_count_lbl->text(), QStringLiteral("3 записей"));
         QVERIFY(dlg.widgets().table->isEnabled());
         QVERIFY(dlg.widgets().ops_group->isEnabled());
@@ -95,10 +95,10 @@ private slots:
         QCOMPARE(dlg.widgets().details_tree->topLevelItem(0)->text(0), QStringLiteral("Основные"));
 
         select_overview_rows(dlg, {"Размеры|Длина", "Размеры|Ширина"});
-        QCOMPARE(dlg.model->rowCount(), 4);
+        QCOMPARE(dlg.state().model->rowCount(), 4);
         QCOMPARE(dlg.widgets().entries_group->title(), QStringLiteral("Записи"));
         dlg.widgets().params_table->clearSelection();
-        QCOMPARE(dlg.model->rowCount(), 0);
+        QCOMPARE(dlg.state().model->rowCount(), 0);
         QVERIFY(!dlg.widgets().details_group->isVisibleTo(&dlg));
     }
 
@@ -132,7 +132,7 @@ private slots:
     void filters_follow_an_entry_changed_behind_the_rows() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        QVERIFY(dlg.proxy->setData(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g2"), 2)), QStringLiteral("300")));
+        QVERIFY(dlg.state().proxy->setData(dlg.state().proxy->mapFromSource(dlg.state().model->index(row_of(dlg, "g2"), 2)), QStringLiteral("300")));
         select_overview_rows(dlg, {"Флаг"});
         select_overview_rows(dlg, {"Размеры|Длина"});
         QCOMPARE(combo_items(dlg.widgets().value_combo), (QStringList{"-all-", "-пуст-", "100", "300"}));
@@ -147,7 +147,7 @@ private slots:
         select_overview_rows(dlg, {"Флаг"});
         QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionSize(3), 300);
         QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionSize(1), 180);
-        QCOMPARE(dlg._entry_column_widths, (QMap<int, int>{{1, 180}, {2, 180}, {3, 300}}));
+        QCOMPARE(dlg.state()._entry_column_widths, (QMap<int, int>{{1, 180}, {2, 180}, {3, 300}}));
         QCOMPARE(dlg.widgets().table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     }
 
@@ -157,17 +157,17 @@ private slots:
         dlg.widgets().filter_le->setText(QStringLiteral("СТОЛ"));
         QCOMPARE(dlg.widgets().entries_count_lbl->text(), QStringLiteral("1 записей"));
         dlg.reset_entries_filters();
-        QCOMPARE(dlg.proxy->rowCount(), 3);
+        QCOMPARE(dlg.state().proxy->rowCount(), 3);
         dlg.widgets().value_combo->setCurrentText(QStringLiteral("100"));
         dlg.widgets().value_not_cb->setChecked(true);
-        QCOMPARE(dlg.proxy->rowCount(), 1);
+        QCOMPARE(dlg.state().proxy->rowCount(), 1);
         dlg.reset_entries_filters();
 
         const QList<ShownBox> boxes = boxes_shown_by([&] { dlg.widgets().show_outliers_btn->click(); });
         QCOMPARE(boxes, (QList<ShownBox>{{"Отклонения по тегу", "Показаны записи с Tag, отличным от большинства (L)."}}));
         QCOMPARE(dlg.widgets().tag_combo->currentText(), QStringLiteral("L"));
         QVERIFY(dlg.widgets().tag_not_cb->isChecked());
-        QCOMPARE(dlg.proxy->rowCount(), 1);
+        QCOMPARE(dlg.state().proxy->rowCount(), 1);
         QCOMPARE(dlg._visible_source_rows(), QList<int>{row_of(dlg, "g3")});
 
         dlg.reset_entries_filters();
@@ -180,15 +180,15 @@ private slots:
     void single_edit_updates_the_row_summary() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        const QModelIndex cell = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g2"), 2));
-        QVERIFY(dlg.proxy->setData(cell, QStringLiteral("100")));
+        const QModelIndex cell = dlg.state().proxy->mapFromSource(dlg.state().model->index(row_of(dlg, "g2"), 2));
+        QVERIFY(dlg.state().proxy->setData(cell, QStringLiteral("100")));
         QCOMPARE(prop_of("g2", 0)->get(u"Value"), QStringLiteral("100"));
         QCOMPARE(overview_row(dlg, "Размеры|Длина")->text(3), QStringLiteral("100"));
         QCOMPARE(win->workspace().undo_manager().undo_stack().last()->get_description(),
                  QStringLiteral("Изменение значения: Стол — Размеры|Длина"));
         // A tag the element gives another parameter is refused over the window.
-        const QModelIndex flag_tag = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g1"), 3));
-        const QList<ShownBox> boxes = boxes_shown_by([&] { QVERIFY(!dlg.proxy->setData(flag_tag, QStringLiteral("l2"))); });
+        const QModelIndex flag_tag = dlg.state().proxy->mapFromSource(dlg.state().model->index(row_of(dlg, "g1"), 3));
+        const QList<ShownBox> boxes = boxes_shown_by([&] { QVERIFY(!dlg.state().proxy->setData(flag_tag, QStringLiteral("l2"))); });
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Тег уже используется"));
         QCOMPARE(win->workspace().undo_manager().undo_stack().size(), 1);
@@ -282,7 +282,7 @@ private slots:
     void value_delegate_round_trip() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Флаг"});
-        const QModelIndex cell = dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g1"), 2));
+        const QModelIndex cell = dlg.state().proxy->mapFromSource(dlg.state().model->index(row_of(dlg, "g1"), 2));
         QWidget parent;
         QStyleOptionViewItem option;
         std::unique_ptr<QWidget> editor(dlg.widgets().kolmo_value_delegate->createEditor(&parent, option, cell));
@@ -293,11 +293,11 @@ private slots:
         dlg.widgets().kolmo_value_delegate->setEditorData(combo, cell);
         QCOMPARE(combo->currentText(), QStringLiteral("Да"));
         combo->setCurrentIndex(2);
-        dlg.widgets().kolmo_value_delegate->setModelData(combo, dlg.proxy, cell);
+        dlg.widgets().kolmo_value_delegate->setModelData(combo, dlg.state().proxy, cell);
         QCOMPARE(prop_of("g1", 2)->get(u"Value"), QStringLiteral("False"));
 
         select_overview_rows(dlg, {"Размеры|Длина"});
-        const QModelIndex plain = dlg.proxy->index(0, 2);
+        const QModelIndex plain = dlg.state().proxy->index(0, 2);
         std::unique_ptr<QWidget> line(dlg.widgets().kolmo_value_delegate->createEditor(&parent, option, plain));
         QVERIFY(qobject_cast<QLineEdit*>(line.get()));
     }
@@ -305,7 +305,7 @@ private slots:
     void details_and_copy() {
         BulkEditDialog dlg(*win, win->workspace().filtered_elements());
         select_overview_rows(dlg, {"Размеры|Длина"});
-        dlg.widgets().table->selectRow(dlg.proxy->mapFromSource(dlg.model->index(row_of(dlg, "g3"), 0)).row());
+        dlg.widgets().table->selectRow(dlg.state().proxy->mapFromSource(dlg.state().model->index(row_of(dlg, "g3"), 0)).row());
         QTreeWidget* tree = dlg.widgets().details_tree;
         QCOMPARE(tree->topLevelItem(0)->child(0)->text(2), QStringLiteral("<b>Шкаф</b>"));
         QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("GUID"));

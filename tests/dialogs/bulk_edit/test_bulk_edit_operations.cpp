@@ -118,8 +118,8 @@ private slots:
         QCOMPARE(boxes[1].title, QStringLiteral("Готово"));
         QCOMPARE(boxes[1].text, QStringLiteral("Параметр удален из 2 элементов."));
         QVERIFY(!overview_row(dlg, "Цвет"));
-        QVERIFY(!dlg.current_parent_item);
-        QCOMPARE(dlg.model->rowCount(), 0);
+        QVERIFY(!dlg.state().current_parent_item);
+        QCOMPARE(dlg.state().model->rowCount(), 0);
         QCOMPARE(history().undo_stack().size(), 1);
         QCOMPARE(history().undo_stack().last()->get_description(),
                  QStringLiteral("Массовое удаление параметра: Разное → Цвет (2 записей)"));

@@ -112,7 +112,7 @@ private slots:
         QVERIFY(!overview_row(dlg, "Размеры|Длина"));
         // The selection follows the renamed row, and the entries show its occurrences.
         QCOMPARE(dlg.widgets().params_table->selectedItems(), QList<QTreeWidgetItem*>{overview_row(dlg, "Размеры|Глубина")});
-        QCOMPARE(dlg.current_entries.size(), 3);
+        QCOMPARE(dlg.state().current_entries.size(), 3);
         QCOMPARE(all_names().count(QStringLiteral("Размеры|Глубина")), 3);
         // Both elements of the shared Guid come back with one undo.
         QVERIFY(win->workspace().undo());

@@ -107,15 +107,15 @@ private slots:
             QList<BulkEntry> joined;
             for (QTreeWidgetItem* item : tree.selectedItems())
                 joined += BulkEditDialog::row_data(item)->elements;
-            QVERIFY2(followed.model->entries() == joined, qPrintable(step));
-            QCOMPARE(followed.current_entries.size(), joined.size());
+            QVERIFY2(followed.state().model->entries() == joined, qPrintable(step));
+            QCOMPARE(followed.state().current_entries.size(), joined.size());
             ParamEntriesTableModel rebuilt(win->workspace(), joined);
-            QCOMPARE(entries_model_seen(*followed.model), entries_model_seen(rebuilt));
+            QCOMPARE(entries_model_seen(*followed.state().model), entries_model_seen(rebuilt));
 
             EntriesFilterProxyModel filter;
             filter.setSourceModel(&rebuilt);
             filter.setTextFilter(search);
-            const QList<int> shown = kept_rows(*followed.proxy);
+            const QList<int> shown = kept_rows(*followed.state().proxy);
             QCOMPARE(shown, kept_rows(filter));
             QCOMPARE(followed.widgets().table->model()->rowCount(), filter.rowCount());
             // The first row shown is selected and its element's details are shown.
@@ -127,8 +127,7 @@ private slots:
             // An emptied panel is disabled and keeps the lists it had.
             if (joined.isEmpty())
                 continue;
-            fresh.current_entries = joined;
-            fresh.populate_entry_filters();
+            fresh.update_entries_panel(joined);
             QCOMPARE(combo_items(followed.widgets().tag_combo), combo_items(fresh.widgets().tag_combo));
             QCOMPARE(combo_items(followed.widgets().value_combo), combo_items(fresh.widgets().value_combo));
             QCOMPARE(followed.widgets().tag_combo->currentIndex(), 0);
