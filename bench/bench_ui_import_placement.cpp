@@ -54,7 +54,7 @@ struct Fixture {
     SourceMetaPtr meta = library();
     ImportElementsDialog dialog{nullptr, {meta}, {}};
     Fixture() {
-        dialog._parsed_elements = records();
+        dialog.mutable_state()._parsed_elements = records();
         dialog._apply_distribution();
         dialog._update_structure_tree();
     }
@@ -83,7 +83,7 @@ void BM_TickSelection(benchmark::State& state) {
         if ((*it)->data(0, Qt::UserRole).isValid())
             rows << *it;
     for (auto _ : state) {
-        f.dialog._pre_click_selection = rows;
+        f.dialog.mutable_state()._pre_click_selection = rows;
         rows.first()->setCheckState(0, rows.first()->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
     state.counters["rows"] = double(rows.size());

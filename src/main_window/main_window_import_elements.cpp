@@ -38,7 +38,7 @@ void XMLParamEditor::_show_import_elements_dialog() {
     const SourceMetaPtr target_meta = dialog.get_target_meta();
     if (elements.isEmpty() || !target_meta)
         return;
-    _import_new_elements(elements, dialog.target_body, dialog.files_to_copy, target_meta);
+    _import_new_elements(elements, dialog.state().target_body, dialog.state().files_to_copy, target_meta);
 }
 
 void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementData>& elements,

@@ -72,10 +72,10 @@ class TestImportElementsCommand : public QObject {
                 auto* d = qobject_cast<ImportElementsDialog*>(w);
                 if (!d)
                     return;
-                d->_source_dir = QFileInfo(csv).path();
+                d->mutable_state()._source_dir = QFileInfo(csv).path();
                 d->_load_file(csv);
                 for (int i = 0; i < untick; ++i)
-                    d->_parsed_elements[d->_parsed_elements.size() - 1 - i].checked = false;
+                    d->mutable_state()._parsed_elements[d->state()._parsed_elements.size() - 1 - i].checked = false;
                 d->_update_structure_tree();
                 d->widgets().import_btn->click();
             });

@@ -23,11 +23,7 @@ namespace kolmo {
 ImportElementsDialog::ImportElementsDialog(QWidget* parent, const QList<SourceMetaPtr>& sources,
                                            const QList<xml::ElementPtr>& existing_items,
                                            const PendingArchiveFiles& pending)
-    : QDialog(parent),
-      target_meta(sources.value(0)),
-      target_body(target_meta ? target_meta->body : nullptr),
-      _pending_files(pending),
-      _existing(existing_items) {
+    : QDialog(parent), ImportElementsDialogState(sources.value(0), existing_items, pending) {
     setWindowTitle(QStringLiteral("Добавление элементов из CSV/XLSX"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setMinimumSize(900, 600);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -51,11 +52,38 @@ struct ImportElementsDialogWidgets {
     QPushButton* import_btn = nullptr;
 };
 
+// ImportElementsDialog's target, records and working state, held privately; state() hands them to code
+// that reads the dialog, mutable_state() to the parts that stand in for the user or the file system.
+struct ImportElementsDialogState {
+    ImportElementsDialogState(SourceMetaPtr target, const QList<xml::ElementPtr>& existing_items,
+                              const PendingArchiveFiles& pending)
+        : target_meta(std::move(target)),
+          target_body(target_meta ? target_meta->body : nullptr),
+          _pending_files(pending),
+          _existing(existing_items) {}
+
+    SourceMetaPtr target_meta;
+    xml::ElementPtr target_body;
+    QList<tables::FileToCopy> files_to_copy;
+    PendingArchiveFiles _pending_files;
+    QList<tables::ImportedElementData> _parsed_elements;
+    QString _source_dir;
+    QString _distribution_mode = QStringLiteral("path");
+    std::optional<tables::ImportRules> _rules_data;
+    tables::ExistingElementIndex _existing;
+    QList<QTreeWidgetItem*> _pre_click_selection;
+    QTimer* _debounce_timer = nullptr;
+    QSet<QString> _tree_expanded_paths;
+    _TreeShiftClickFilter* _tree_event_filter = nullptr;
+};
+
 // Диалог для добавления новых элементов из CSV/XLSX файла.
 // Reads a table into one record per named row, marks the rows that repeat an element of the target
 // library and shows where each would go. It changes nothing in the library: after acceptance the
 // caller takes the chosen records.
-class ImportElementsDialog : public QDialog, private ImportElementsDialogWidgets {
+class ImportElementsDialog : public QDialog,
+                             private ImportElementsDialogWidgets,
+                             private ImportElementsDialogState {
     Q_OBJECT
 public:
     // `pending` are the files already queued for the libraries: their names count as taken.
@@ -63,6 +91,8 @@ public:
                          const QList<xml::ElementPtr>& existing_items, const PendingArchiveFiles& pending = {});
 
     const ImportElementsDialogWidgets& widgets() const { return *this; }
+    const ImportElementsDialogState& state() const { return *this; }
+    ImportElementsDialogState& mutable_state() { return *this; }
 
     // Position headers of a table; no row reading takes them yet.
     static inline const QStringList POSITION_PARAMS = {
@@ -117,20 +147,6 @@ public:
     void placement_refresh();
     // The record an element row stands for; null for a folder row.
     tables::ImportedElementData* record_of(const QTreeWidgetItem* item);
-
-    SourceMetaPtr target_meta;
-    xml::ElementPtr target_body;
-    QList<tables::FileToCopy> files_to_copy;
-    PendingArchiveFiles _pending_files;
-    QList<tables::ImportedElementData> _parsed_elements;
-    QString _source_dir;
-    QString _distribution_mode = QStringLiteral("path");
-    std::optional<tables::ImportRules> _rules_data;
-    tables::ExistingElementIndex _existing;
-    QList<QTreeWidgetItem*> _pre_click_selection;
-    QTimer* _debounce_timer = nullptr;
-    QSet<QString> _tree_expanded_paths;
-    _TreeShiftClickFilter* _tree_event_filter = nullptr;
 
     static constexpr int DEBOUNCE_MS = 400;
 

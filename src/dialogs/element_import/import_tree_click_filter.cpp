@@ -11,7 +11,7 @@ _TreeShiftClickFilter::_TreeShiftClickFilter(ImportElementsDialog* dialog) : QOb
 
 bool _TreeShiftClickFilter::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress)
-        _dialog->_pre_click_selection = _dialog->widgets().structure_tree->selectedItems();
+        _dialog->mutable_state()._pre_click_selection = _dialog->widgets().structure_tree->selectedItems();
     return false;
 }
 

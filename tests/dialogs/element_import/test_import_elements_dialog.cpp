@@ -21,6 +21,11 @@ using namespace kolmo::test;
 
 namespace {
 
+// The dialog's records are reached through state() and mutable_state() only.
+template <class D> concept reaches_records_directly = requires(D& d) { d._parsed_elements; };
+static_assert(!reaches_records_directly<ImportElementsDialog>);
+static_assert(requires(const ImportElementsDialog& d) { d.state()._parsed_elements; });
+
 struct Library {
     SourceMetaPtr meta = std::make_shared<SourceMeta>();
     QList<xml::ElementPtr> items;
@@ -45,7 +50,7 @@ class TestImportElementsDialog : public QObject {
 
     // Loads as the browse button does once a file is chosen.
     QList<SeenBox> load(ImportElementsDialog& d, const QString& path) {
-        d._source_dir = dir.path();
+        d.mutable_state()._source_dir = dir.path();
         StdoutCapture out;
         return answer_boxes([&] { d._load_file(path); });
     }
@@ -55,7 +60,7 @@ private slots:
         Library lib;
         ImportElementsDialog d(nullptr, {lib.meta}, lib.items);
         QCOMPARE(d.windowTitle(), QStringLiteral("Добавление элементов из CSV/XLSX"));
-        QCOMPARE(d.target_body, lib.meta->body);
+        QCOMPARE(d.state().target_body, lib.meta->body);
         QCOMPARE(d.widgets().file_name_label->text(), QStringLiteral("Файл не выбран"));
         QCOMPARE(d.widgets().dist_combo->currentData().toString(), QStringLiteral("path"));
         QCOMPARE(d.widgets().dup_action_combo->currentData().toString(), QStringLiteral("skip"));
@@ -67,9 +72,9 @@ private slots:
         QCOMPARE(d.widgets().stats_label->text(), QStringLiteral("Загрузите файл для просмотра элементов"));
         QCOMPARE(d.widgets().structure_tree->columnCount(), 3);
         QCOMPARE(d.widgets().props_tree->columnCount(), 4);
-        QCOMPARE(d._distribution_mode, QStringLiteral("path"));
-        QVERIFY(!d._rules_data);
-        QVERIFY(d._parsed_elements.isEmpty());
+        QCOMPARE(d.state()._distribution_mode, QStringLiteral("path"));
+        QVERIFY(!d.state()._rules_data);
+        QVERIFY(d.state()._parsed_elements.isEmpty());
         QCOMPARE(d.widgets().structure_tree->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(d.minimumSize(), QSize(900, 600));
     }
@@ -79,11 +84,11 @@ private slots:
         ImportElementsDialog d(nullptr, {lib.meta}, lib.items);
         const QString path = csv("t.CSV", "\xEF\xBB\xBFИмя;Г|DN[[DN]]\nкран;50\nНовый;65\n");
         QVERIFY(load(d, path).isEmpty());
-        QCOMPARE(d._parsed_elements.size(), 2);
-        QCOMPARE(d._parsed_elements[0].status, QStringLiteral("⚠️ Дубликат (полное совпадение)"));
-        QVERIFY(!d._parsed_elements[0].checked);
-        QCOMPARE(d._parsed_elements[1].status, QStringLiteral("Новый"));
-        QCOMPARE(d._parsed_elements[1].custom_params[0].group, QStringLiteral("Г"));   // no mark in front
+        QCOMPARE(d.state()._parsed_elements.size(), 2);
+        QCOMPARE(d.state()._parsed_elements[0].status, QStringLiteral("⚠️ Дубликат (полное совпадение)"));
+        QVERIFY(!d.state()._parsed_elements[0].checked);
+        QCOMPARE(d.state()._parsed_elements[1].status, QStringLiteral("Новый"));
+        QCOMPARE(d.state()._parsed_elements[1].custom_params[0].group, QStringLiteral("Г"));   // no mark in front
     }
 
     void xlsx_load_reads_the_active_sheet() {
@@ -98,18 +103,18 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("t.xlsx"));
         QVERIFY(write_xlsx_fixture(path, f));
         QVERIFY(load(d, path).isEmpty());
-        QCOMPARE(d._parsed_elements.size(), 1);
-        QCOMPARE(d._parsed_elements[0].name, QStringLiteral("Шкаф"));
+        QCOMPARE(d.state()._parsed_elements.size(), 1);
+        QCOMPARE(d.state()._parsed_elements[0].name, QStringLiteral("Шкаф"));
     }
 
     void new_table_resets_mode_and_rules_and_failure_empties() {
         Library lib;
         ImportElementsDialog d(nullptr, {lib.meta}, lib.items);
         QVERIFY(load(d, csv("good.csv", "Имя\nA\nB\n")).isEmpty());
-        QCOMPARE(d._parsed_elements.size(), 2);
+        QCOMPARE(d.state()._parsed_elements.size(), 2);
         d.widgets().dist_combo->setCurrentIndex(2);
-        d._distribution_mode = QStringLiteral("folder");
-        d._rules_data = ImportRules{{{"T", ""}}, 0, QStringLiteral("x")};
+        d.mutable_state()._distribution_mode = QStringLiteral("folder");
+        d.mutable_state()._rules_data = ImportRules{{{"T", ""}}, 0, QStringLiteral("x")};
         const QString bad = csv("bad.txt", "not a workbook");   // any other ending is read as XLSX
         const QList<SeenBox> boxes = load(d, bad);
         QCOMPARE(boxes.size(), 1);
@@ -117,13 +122,13 @@ private slots:
         QVERIFY(boxes[0].text.startsWith(QStringLiteral("Не удалось загрузить файл:\n")));
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes[0].text_format, Qt::PlainText);
-        QVERIFY(d._parsed_elements.isEmpty());   // nothing of the previous table survives
-        QCOMPARE(d._distribution_mode, QStringLiteral("path"));
+        QVERIFY(d.state()._parsed_elements.isEmpty());   // nothing of the previous table survives
+        QCOMPARE(d.state()._distribution_mode, QStringLiteral("path"));
         QCOMPARE(d.widgets().dist_combo->currentIndex(), 0);
-        QVERIFY(!d._rules_data);
+        QVERIFY(!d.state()._rules_data);
         QCOMPARE(load(d, dir.filePath(QStringLiteral("missing.csv"))).size(), 1);
         QCOMPARE(load(d, csv("empty.csv", "")).size(), 0);   // an empty file: no records, no box
-        QVERIFY(d._parsed_elements.isEmpty());
+        QVERIFY(d.state()._parsed_elements.isEmpty());
     }
 };
 

@@ -79,7 +79,7 @@ class TestImportPlacementTree : public QObject {
         Library lib{{folder("A", {folder("B", {element("old")}), folder("K")}), folder("D", {folder("E")})}};
         ImportElementsDialog d{nullptr, {lib.meta}, {}};
         Example() {
-            d._parsed_elements = {rec("e1", "A/B"), rec("e2", "a\\b", false), rec("e3", "A/N"), rec("e4", "")};
+            d.mutable_state()._parsed_elements = {rec("e1", "A/B"), rec("e2", "a\\b", false), rec("e3", "A/N"), rec("e4", "")};
             d._update_structure_tree();
         }
         QTreeWidgetItem* row(const char* text) { return find_row(d.widgets().structure_tree, QString::fromUtf8(text)); }
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(x.d.widgets().structure_tree->topLevelItemCount(), 3);   // A, D, then e4
 
         x.row("📄 e2")->setCheckState(0, Qt::Checked);   // the user's tick
-        QVERIFY(x.d._parsed_elements[1].checked);
+        QVERIFY(x.d.state()._parsed_elements[1].checked);
         QCOMPARE(B->checkState(0), Qt::Checked);
         QCOMPARE(A->checkState(0), Qt::Checked);   // K carries no box and does not count
         x.row("📄 e3")->setCheckState(0, Qt::Unchecked);
@@ -113,11 +113,11 @@ private slots:
         QCOMPARE(A->checkState(0), Qt::PartiallyChecked);
 
         A->setCheckState(0, Qt::Checked);   // a folder click cascades down
-        for (const auto& r : x.d._parsed_elements.mid(0, 3))
+        for (const auto& r : x.d.state()._parsed_elements.mid(0, 3))
             QVERIFY(r.checked);
         QCOMPARE(N->checkState(0), Qt::Checked);
         QVERIFY(!has_box(x.row("📁 K")));
-        QVERIFY(x.d._pre_click_selection.isEmpty());
+        QVERIFY(x.d.state()._pre_click_selection.isEmpty());
     }
 
     void selected_rows_tick_together() {
@@ -133,17 +133,17 @@ private slots:
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(x.d.widgets().structure_tree->viewport(), &press);
-        QCOMPARE(x.d._pre_click_selection.size(), 3);
+        QCOMPARE(x.d.state()._pre_click_selection.size(), 3);
         e1->setCheckState(0, Qt::Unchecked);
-        QVERIFY(!x.d._parsed_elements[0].checked && !x.d._parsed_elements[2].checked);
+        QVERIFY(!x.d.state()._parsed_elements[0].checked && !x.d.state()._parsed_elements[2].checked);
         QCOMPARE(e3->checkState(0), Qt::Unchecked);
         QCOMPARE(x.row("📁 N (новая)")->checkState(0), Qt::Unchecked);
         QCOMPARE(A->checkState(0), Qt::Unchecked);
-        QVERIFY(x.d._pre_click_selection.isEmpty());
+        QVERIFY(x.d.state()._pre_click_selection.isEmpty());
         // Not in the recorded selection: alone.
-        x.d._pre_click_selection = {e1, e3};
+        x.d.mutable_state()._pre_click_selection = {e1, e3};
         e2->setCheckState(0, Qt::Checked);
-        QVERIFY(x.d._parsed_elements[1].checked && !x.d._parsed_elements[0].checked);
+        QVERIFY(x.d.state()._parsed_elements[1].checked && !x.d.state()._parsed_elements[0].checked);
     }
 
     void ticks_survive_rebuild_and_expansion_is_remembered() {
@@ -152,7 +152,7 @@ private slots:
         x.row("📄 e1")->setCheckState(0, Qt::Unchecked);
         x.row("📁 A")->setExpanded(false);
         x.d.widgets().dup_action_combo->setCurrentIndex(1);   // a placement refresh
-        QVERIFY(!x.d._parsed_elements[0].checked);
+        QVERIFY(!x.d.state()._parsed_elements[0].checked);
         QCOMPARE(x.row("📄 e1")->checkState(0), Qt::Unchecked);
         QVERIFY(!x.row("📁 A")->isExpanded());
         QVERIFY(x.row("📁 B")->isExpanded());   // remembered inside its collapsed parent
@@ -176,8 +176,8 @@ private slots:
         by_params.param_duplicate_name = QStringLiteral("X");
         auto full_old = rec("old", "Old");
         full_old.is_duplicate = true;
-        d._parsed_elements = {full, conflict, rec("new", "Mixed"), by_params, full_old};
-        for (auto& r : d._parsed_elements)
+        d.mutable_state()._parsed_elements = {full, conflict, rec("new", "Mixed"), by_params, full_old};
+        for (auto& r : d.mutable_state()._parsed_elements)
             r.distribution_label = r.is_duplicate ? QStringLiteral("Пропускается") : QStringLiteral("По пути");
         d._update_structure_tree();
         QCOMPARE(find_row(d.widgets().structure_tree, "📁 Sub (новая)")->foreground(0).color(), QColor(180, 0, 0));
@@ -209,7 +209,7 @@ private slots:
         d.widgets().dist_combo->setCurrentIndex(2);   // no table: visibility only
         QVERIFY(!d.widgets().target_folder_le->isHidden() && d.widgets().rules_btn->isHidden() && d.widgets().extra_folder_cb->isHidden());
         d.widgets().target_folder_le->setText(QStringLiteral("x"));
-        QVERIFY(!d._debounce_timer->isActive());
+        QVERIFY(!d.state()._debounce_timer->isActive());
         QCOMPARE(rebuilds.count(), 0);
         d.widgets().dist_combo->setCurrentIndex(0);
         d.widgets().extra_folder_cb->setChecked(true);
@@ -217,18 +217,18 @@ private slots:
         d.widgets().dist_combo->setCurrentIndex(1);
         QVERIFY(!d.widgets().extra_folder_cb->isChecked() && d.widgets().extra_folder_le->isHidden() && !d.widgets().rules_btn->isHidden());
 
-        d._parsed_elements = {rec("a", "P")};
+        d.mutable_state()._parsed_elements = {rec("a", "P")};
         d.widgets().dist_combo->setCurrentIndex(2);
         QCOMPARE(rebuilds.count(), 1);
         for (const char* text : {"N", "Ne", "New", "New/", "New/F"})
             d.widgets().target_folder_le->setText(QString::fromUtf8(text));
         QCOMPARE(rebuilds.count(), 1);
-        QVERIFY(d._debounce_timer->isActive());
+        QVERIFY(d.state()._debounce_timer->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 3000);
         QTest::qWait(500);
         QCOMPARE(rebuilds.count(), 2);   // one refresh for the burst
         QVERIFY(find_row(d.widgets().structure_tree, "📁 F (новая)"));
-        QCOMPARE(d._parsed_elements[0].distribution_label, QStringLiteral("В папку"));
+        QCOMPARE(d.state()._parsed_elements[0].distribution_label, QStringLiteral("В папку"));
     }
 
     void rules_hand_off() {
@@ -238,9 +238,9 @@ private slots:
                  QStringLiteral("Сначала загрузите файл с элементами"));
         auto r = rec("a", "P");
         r.custom_params = {{QStringLiteral("Г"), {{QStringLiteral("Тип"), QStringLiteral("T"), QStringLiteral("Отвод")}}}};
-        d._parsed_elements = {r};
+        d.mutable_state()._parsed_elements = {r};
         d.widgets().dist_combo->setCurrentIndex(1);
-        QCOMPARE(d._parsed_elements[0].lib_path, QStringLiteral("P"));   // rules mode without rules: by path
+        QCOMPARE(d.state()._parsed_elements[0].lib_path, QStringLiteral("P"));   // rules mode without rules: by path
         // Accepted without a level: warned, nothing kept.
         QList<SeenBox> boxes = answer_boxes([&] {
             drive_modals([&] { d._show_rules_dialog(); }, [](QWidget* w) {
@@ -249,7 +249,7 @@ private slots:
             });
         });
         QCOMPARE(boxes.value(0).text, QStringLiteral("Добавьте хотя бы один уровень распределения"));
-        QVERIFY(!d._rules_data);
+        QVERIFY(!d.state()._rules_data);
         // One level on T with a prefix.
         drive_modals([&] { d._show_rules_dialog(); }, [](QWidget* w) {
             if (auto* rules = qobject_cast<ImportRulesDialog*>(w)) {
@@ -258,13 +258,13 @@ private slots:
                 rules->accept();
             }
         });
-        QVERIFY(d._rules_data);
-        QCOMPARE(d._distribution_mode, QStringLiteral("rules"));
-        QCOMPARE(d._parsed_elements[0].lib_path, QStringLiteral("Тип Отвод"));
+        QVERIFY(d.state()._rules_data);
+        QCOMPARE(d.state()._distribution_mode, QStringLiteral("rules"));
+        QCOMPARE(d.state()._parsed_elements[0].lib_path, QStringLiteral("Тип Отвод"));
         QVERIFY(find_row(d.widgets().structure_tree, "📁 Тип Отвод (новая)"));
         d.widgets().dist_combo->setCurrentIndex(0);
         d.widgets().dist_combo->setCurrentIndex(1);   // kept rules apply again at once
-        QCOMPARE(d._parsed_elements[0].distribution_label, QStringLiteral("По правилу"));
+        QCOMPARE(d.state()._parsed_elements[0].distribution_label, QStringLiteral("По правилу"));
     }
 
     void load_places_at_once_and_failed_load_shows_library_alone() {
@@ -272,7 +272,7 @@ private slots:
         ImportElementsDialog d(nullptr, {lib.meta}, {});
         const QString good = dir.filePath(QStringLiteral("t.csv"));
         QVERIFY(write_file(good, "Имя;Путь\nA;X/Y\nB;\n"));
-        d._source_dir = dir.path();
+        d.mutable_state()._source_dir = dir.path();
         {
             StdoutCapture out;
             d._load_file(good);

@@ -52,7 +52,7 @@ private slots:
                            {QStringLiteral("Разное"), {{"x", "X", "1"}}}};
         ImportedElementData none;
         none.name = QStringLiteral("Пусто");
-        f.d._parsed_elements = {r, none};
+        f.d.mutable_state()._parsed_elements = {r, none};
         f.d._update_structure_tree();
         StdoutCapture out;
         f.d.widgets().structure_tree->findItems(QStringLiteral("🔷 Кран"), Qt::MatchRecursive).value(0)->setSelected(true);
