@@ -1,6 +1,7 @@
 #include "models3d/model_temp_folder.h"
 
 #include "library/file_errors.h"
+#include "library/owned_folder_removal.h"
 #include "library/service_folder.h"
 
 #include <QCryptographicHash>
@@ -43,25 +44,27 @@ QString _get_model_temp_dir() {
     return *record;
 }
 
+QString _model_temp_file_pattern() { return _get_model_temp_dir() + QStringLiteral("/kolmo_model_XXXXXX.3ds"); }
+
 void _cleanup_model_temp_dir() {
     std::optional<QString>& record = model_temp_dir_record();
-    if (!record || !QFileInfo(*record).isDir())
+    if (!record)
         return;
-    QDir(*record).removeRecursively();
+    const QFileInfo folder(*record);
+    remove_owned_folder(folder.absolutePath(), folder.fileName());
     record.reset();
 }
 
 void _remove_stale_model_temp_dirs() {
     const std::optional<QString>& record = model_temp_dir_record();
-    const QDir temp(QDir::tempPath());
-    const QFileInfoList found =
-        temp.entryInfoList({_model_temp_dir_prefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& folder : found) {
-        // A link under that name is none of this editor's folders.
-        if (folder.isSymLink() || folder.isJunction() || (record && folder.absoluteFilePath() == *record))
-            continue;
-        QDir(folder.absoluteFilePath()).removeRecursively();
-    }
+    const QString temp = QDir::tempPath();
+    // Names only: what each is, and whose, is looked at as it is removed, since anyone may lay or
+    // swap entries under this prefix in a shared temporary folder.
+    const QStringList found = QDir(temp).entryList({_model_temp_dir_prefix() + QLatin1Char('*')},
+                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : found)
+        if (!record || QDir(temp).filePath(name) != *record)
+            remove_owned_folder(temp, name);
 }
 
 } // namespace kolmo

@@ -3,9 +3,9 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/file_errors.h"
+#include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_chunks.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -102,7 +102,7 @@ QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<M
 }
 
 QString write_temporary_3ds(const QByteArray& data) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kolmo_model_XXXXXX.3ds"));
+    QTemporaryFile file(_model_temp_file_pattern());
     file.setAutoRemove(false);
     if (!file.open())
         throw OsError(file.errorString());

@@ -29,11 +29,11 @@ MeshVertex _bounding_box_centre(const std::vector<MeshVertex>& vertices);
 // above 65,535 vertices or faces. The caller guarantees both lists non-empty and every index valid.
 QByteArray _minimal_3ds_bytes(std::vector<MeshVertex> vertices, const std::vector<MeshTriangle>& faces, bool center);
 
-// The same written to a new ".3ds" file in the system temporary folder, which the caller owns.
+// The same written to a new ".3ds" file in the model temporary folder, which the caller owns.
 QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<MeshTriangle>& faces, bool center);
 
-// Writes the bytes to a new ".3ds" file in the system temporary folder that stays after closing;
-// returns its path. A file whose write failed is removed; throws OsError then.
+// Writes the bytes to a new ".3ds" file in the model temporary folder (so that a killed run's file
+// goes with that folder at the next start) that stays after closing; returns its path. A file whose write failed is removed; throws OsError then.
 QString write_temporary_3ds(const QByteArray& data);
 
 } // namespace kolmo

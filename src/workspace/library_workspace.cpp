@@ -23,6 +23,11 @@ LibraryWorkspace::LibraryWorkspace(QObject* parent) : QObject(parent) {
     undo_manager_.set_on_change([this] { emit history_changed(); });
 }
 
+LibraryWorkspace::~LibraryWorkspace() {
+    pending_.clear();
+    remove_unneeded_staging_files();
+}
+
 LibraryRead LibraryWorkspace::read_library(const QString& path, Baseline baseline) {
     std::expected<LibraryRead, QString> read = _extract_body_with_meta(path);
     if (!read)
@@ -109,6 +114,7 @@ ReplacementReport LibraryWorkspace::finish_replacement(const LibrarySet& previou
     for (const SourceMetaPtr& meta : previous.sources)
         _drop_pending_files_of(pending_, meta->path);
     report.dropped_pending_files = pending_before - pending_.size();
+    remove_unneeded_staging_files();
     new_elem_ids_.clear();
     return report;
 }
@@ -131,6 +137,11 @@ void LibraryWorkspace::add_library(const SourceMetaPtr& meta) {
     }
 }
 
+void LibraryWorkspace::drop_pending_files_of(const QString& library_path) {
+    _drop_pending_files_of(pending_, library_path);
+    remove_unneeded_staging_files();
+}
+
 bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
     qsizetype at = -1;
     for (qsizetype i = 0; i < set_.sources.size() && at < 0; ++i)
@@ -140,7 +151,7 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
         return false;
     // Its staged files can no longer reach an archive; they leave with it.
     const SourceMetaPtr meta = set_.sources.takeAt(at);
-    _drop_pending_files_of(pending_, meta->path);
+    drop_pending_files_of(meta->path);
     if (!new_elem_ids_.isEmpty())
         for (const xml::ElementPtr& elem : body->iter(u"Item"))
             new_elem_ids_.remove(elem->id());

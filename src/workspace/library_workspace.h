@@ -94,6 +94,8 @@ class LibraryWorkspace : public QObject, public UndoContext {
 
 public:
     explicit LibraryWorkspace(QObject* parent = nullptr);
+    // The model files it staged go with it.
+    ~LibraryWorkspace() override;
 
     // ---- Loaded libraries
     // Reads one library file and takes its save baseline; throws with the reader's Russian text.
@@ -208,7 +210,7 @@ public:
     // Files staged for their libraries' next save, after those already staged.
     void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
     // Drops every staged file of that library.
-    void drop_pending_files_of(const QString& library_path) { _drop_pending_files_of(pending_, library_path); }
+    void drop_pending_files_of(const QString& library_path);
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
     // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
     void clear_new_elem_marks();
@@ -312,6 +314,9 @@ protected:
 
 private:
     LibrarySaveState save_state() { return {set_.sources, pending_, new_elem_ids_}; }
+    // Deletes the model files it staged that no pending file names any more: no step needs them then,
+    // since each model step keeps its own bytes.
+    void remove_unneeded_staging_files();
     // After a save: the rows that showed new-element marks the save cleared are rebuilt.
     ArchiveRewriteReport follow_save(ArchiveRewriteReport report);
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
@@ -340,7 +345,7 @@ private:
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     ActiveFilter filter_;
-    QSet<QString> model_staging_files_;   // staged model files this workspace made, which it may delete
+    QSet<QString> model_staging_files_;   // staged model files this workspace made, which it deletes
     // Last, so that it is destroyed first: what it frees is waited for before the rest goes.
     BackgroundRelease release_;
 };

@@ -12,6 +12,7 @@
 #include "library/xml_structure.h"
 #include "models3d/model_extraction.h"
 #include "models3d/model_path_resolution.h"
+#include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
 #include <QDir>
@@ -87,6 +88,23 @@ QString write_staging_file(const QString& pattern, const QByteArray& data) {
 }
 
 } // namespace
+
+void LibraryWorkspace::remove_unneeded_staging_files() {
+    if (model_staging_files_.isEmpty())
+        return;
+    QSet<QString> named;
+    for (const PendingArchiveFile& p : pending_)
+        named.insert(p.local_path);
+    // Only files this workspace staged: an imported element's own source file stays.
+    for (auto it = model_staging_files_.begin(); it != model_staging_files_.end();) {
+        if (named.contains(*it)) {
+            ++it;
+            continue;
+        }
+        QFile::remove(*it);
+        it = model_staging_files_.erase(it);
+    }
+}
 
 SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr& elem) const {
     return ::kolmo::_get_source_meta_for_elem(elem, _xml_parent_by_id(), sources());
@@ -182,31 +200,19 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         return true;
 
     if (command.is_libx()) {
-        const QString local =
-            desired ? write_staging_file(QDir::tempPath() + QStringLiteral("/kolmo_model_XXXXXX.3ds"), *desired)
-                    : QString();
+        // In the model folder, which goes at exit and, after a killed run, at the next start.
+        const QString local = desired ? write_staging_file(_model_temp_file_pattern(), *desired) : QString();
         if (!local.isEmpty())
             model_staging_files_.insert(local);
         // One entry per model of this library; other libraries' entries are not this step's.
         const QString wanted = _pending_archive_key(command.archive_path());
         PendingArchiveFiles kept;
-        QStringList superseded;
-        for (const PendingArchiveFile& p : pending_) {
-            if (_pending_belongs_to(p, command.library_path()) && _pending_archive_key(p.archive_path) == wanted)
-                superseded.append(p.local_path);
-            else
+        for (const PendingArchiveFile& p : pending_)
+            if (!_pending_belongs_to(p, command.library_path()) || _pending_archive_key(p.archive_path) != wanted)
                 kept.append(p);
-        }
         kept.append({local, command.archive_path(), command.library_path()});
         pending_ = std::move(kept);
-        for (const QString& old : superseded) {
-            // Only files this workspace staged: an imported element's own source file stays.
-            if (old.isEmpty() || old == local || !model_staging_files_.contains(old))
-                continue;
-            if (QFileInfo(old).isFile())
-                QFile::remove(old);
-            model_staging_files_.remove(old);
-        }
+        remove_unneeded_staging_files();
     } else {
         const QString target = command.disk_path();
         if (!desired) {

@@ -38,6 +38,8 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
 }
 
 ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report) {
+    // The archive holds what its staged files held.
+    remove_unneeded_staging_files();
     if (report.new_elem_marks_cleared)
         rebuild_element_index();
     return report;

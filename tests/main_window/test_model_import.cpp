@@ -35,7 +35,7 @@ const QByteArray OLD_MODEL = three_ds::model_file(three_ds::triangle_object("old
 const QByteArray TRIANGLE_STL = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 10 0 0\nvertex 12 0 0\nvertex 10 2 0\n"
                                 "endloop\nendfacet\nendsolid t\n";
 
-QStringList temporary_models() { return QDir::temp().entryList({"kolmo_model_*.3ds"}, QDir::Files); }
+QStringList temporary_models() { return QDir(_get_model_temp_dir()).entryList({"kolmo_model_*.3ds"}, QDir::Files); }
 
 } // namespace
 

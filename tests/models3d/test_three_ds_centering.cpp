@@ -1,5 +1,6 @@
 // The vertex-run walk on sound and damaged trees, and centring a 3DS file on its bounding box.
 #include "app/error.h"
+#include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_centering.h"
 #include "models3d/three_ds_vertex_runs.h"
 #include "support/file_bytes.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -140,9 +142,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("in.3ds");
         QVERIFY(test::write_file(path, data));
-        const QStringList before = QDir::temp().entryList({"kolmo_model_*.3ds"});
+        const QDir models(_get_model_temp_dir());
+        const QStringList before = models.entryList({"kolmo_model_*.3ds"});
         QCOMPARE(failure([&] { _center_3ds_file(path); }), error);
-        QCOMPARE(QDir::temp().entryList({"kolmo_model_*.3ds"}), before);
+        QCOMPARE(models.entryList({"kolmo_model_*.3ds"}), before);
     }
 
     void centred_file_is_new_and_the_source_unchanged() {
@@ -152,6 +155,7 @@ private slots:
         QVERIFY(test::write_file(path, data));
         const QString out = _center_3ds_file(path);
         QVERIFY(out.endsWith(".3ds"));
+        QCOMPARE(QFileInfo(out).absolutePath(), _get_model_temp_dir());   // goes with it after a killed run
         QCOMPARE(test::read_file(path), data);
         QCOMPARE(test::read_file(out), model_file(mesh_object("a", {{-1, -2, -3}, {1, 2, 3}}, {{0, 1, 1}})));
         QVERIFY(QFile::remove(out));

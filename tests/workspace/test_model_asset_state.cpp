@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <thread>
 
 using namespace kolmo;
@@ -265,7 +266,7 @@ private slots:
         const PendingArchiveFile first = w.pending_libx_files().last();
         QCOMPARE(first.archive_path, QStringLiteral("Content/m1.3ds"));
         QVERIFY(first.local_path.endsWith(".3ds"));
-        QVERIFY(first.local_path.startsWith(QDir::tempPath()));
+        QCOMPARE(QFileInfo(first.local_path).absolutePath(), _get_model_temp_dir());
         QCOMPARE(read_file(first.local_path), QByteArray("two"));
         QCOMPARE(read_file(own), QByteArray("imported"));   // superseded, never deleted
         QCOMPARE(w.pending_libx_files().first().library_path, dir_.filePath("other.libx"));
@@ -282,6 +283,47 @@ private slots:
         // Its staging file gone: the redo cannot know the current state.
         QVERIFY(!w.redo());
         QCOMPARE(command->last_error(), QStringLiteral("Временный файл изменения модели был потерян."));
+    }
+
+    // A staged model file lives as long as a pending file names it: the history keeps each step's
+    // bytes, so a step undone after the save stages them anew.
+    void staged_file_goes_once_nothing_needs_it_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the save takes it") << "save";
+        QTest::newRow("its library is disconnected") << "disconnect";
+        QTest::newRow("another library is loaded in its place") << "replace";
+        QTest::newRow("the workspace ends") << "end";
+    }
+    void staged_file_goes_once_nothing_needs_it() {
+        QFETCH(QString, way);
+        const QString libx = archive_library();
+        std::optional<LibraryWorkspace> w(std::in_place);
+        QVERIFY(test::load_library_file(*w, libx));
+        QVERIFY(w->execute_command(change(*w, element(*w, "e1"), QByteArray("two"))));
+        const QString staged = w->pending_libx_files().last().local_path;
+        QVERIFY(QFileInfo(staged).fileName().startsWith("kolmo_model_"));
+        QCOMPARE(QFileInfo(staged).absolutePath(), _get_model_temp_dir());
+        if (way == "save") {
+            w->save_library(w->sources().first());
+            QVERIFY(w->pending_libx_files().isEmpty());
+            QVERIFY(!QFileInfo::exists(staged));
+            QCOMPARE(read_file(w->_resolve_model_path(element(*w, "e1"))), QByteArray("two"));
+            QVERIFY(w->undo());
+            const QString again = w->pending_libx_files().last().local_path;
+            QCOMPARE(read_file(again), QByteArray("one"));
+            w.reset();
+            QVERIFY(!QFileInfo::exists(again));
+        } else if (way == "disconnect") {
+            QVERIFY(w->disconnect_library(w->bodies().first()));
+            QVERIFY(!QFileInfo::exists(staged));
+        } else if (way == "replace") {
+            LibraryRead other = LibraryWorkspace::read_library(archive_library());
+            w->replace_libraries({{other.meta}, false, other.meta->path}, QStringLiteral("Загружена другая библиотека"));
+            QVERIFY(!QFileInfo::exists(staged));
+        } else {
+            w.reset();
+            QVERIFY(!QFileInfo::exists(staged));
+        }
     }
 
     void archive_library_records_an_absent_model() {

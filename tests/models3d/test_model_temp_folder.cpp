@@ -1,0 +1,333 @@
+// The model folder in the shared temporary folder: made for this user alone, and the start-up
+// clean-up of earlier runs' folders as another user of the machine would attack it, laying entries
+// under the editor's prefix and swapping links in while the clean-up runs.
+#include "library/owned_folder_removal.h"
+#include "models3d/model_temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/small_tree_library.h"
+#include "support/workspace_fixture.h"
+#include "support/zip_fixture.h"
+#include "undo/model_asset_command.h"
+#include "workspace/library_workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace kolmo;
+using kolmo::test::read_file;
+using kolmo::test::write_file;
+
+namespace {
+
+constexpr unsigned OTHER_USER = 65534;   // "nobody"
+constexpr int KILLED = 3;
+
+bool is_root() {
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+// Every file below the folder with its bytes, and every folder, by relative path; links not followed.
+QMap<QString, QByteArray> contents(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString key = QDir(folder).relativeFilePath(path);
+        out.insert(key, info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                                         : info.isDir() ? QByteArray("<folder>") : read_file(path));
+    }
+    return out;
+}
+
+bool make_files(const QString& folder, const QStringList& names) {
+    for (const QString& name : names)
+        if (!write_file(folder + "/" + name, name.toUtf8()))
+            return false;
+    return true;
+}
+
+#ifdef Q_OS_UNIX
+// Gives the tree to another owner, links included (not what they lead to).
+bool give_away(const QString& path, unsigned uid) {
+    if (::lchown(QFile::encodeName(path).constData(), uid, uid) != 0)
+        return false;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (::lchown(QFile::encodeName(it.next()).constData(), uid, uid) != 0)
+            return false;
+    return true;
+}
+#endif
+
+bool open_to_all(const QString& path) {
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+QString under_prefix(const QString& temp, const QString& tail) { return temp + "/" + _model_temp_dir_prefix() + tail; }
+
+// Runs the clean-up as another user, in a child that gives its rights up first; its exit status.
+int clean_up_as_other_user(const QString& temp) {
+#ifdef Q_OS_UNIX
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(OTHER_USER) != 0 || ::setuid(OTHER_USER) != 0)
+            ::_exit(2);
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        _remove_stale_model_temp_dirs();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+#else
+    Q_UNUSED(temp);
+    return -1;
+#endif
+}
+
+} // namespace
+
+class TestModelTempFolder : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;   // the user's own files, which no clean-up may touch
+    int n_ = 0;
+
+    QString users_folder() {
+        const QString folder = home_.filePath("mine" + QString::number(++n_));
+        make_files(folder, {"a.txt", "b.txt", "sub/c.txt"});
+        return folder;
+    }
+
+private slots:
+    void cleanup() {
+        _set_owned_removal_probe({});
+        _cleanup_model_temp_dir();
+    }
+
+    void folder_is_this_users_alone() {
+        const QString folder = _get_model_temp_dir();
+        const QFileInfo info(folder);
+        QVERIFY(info.isDir() && !info.isSymLink());
+        QCOMPARE(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(info.permissions() & others, QFileDevice::Permissions());
+#ifdef Q_OS_UNIX
+        QCOMPARE(info.ownerId(), uint(::geteuid()));
+#endif
+        // The exit hook removes it through the same care; what a link inside leads to stays.
+        const QString mine = users_folder();
+        const auto before = contents(mine);
+        QVERIFY(QFile::link(mine, folder + "/link"));
+        QVERIFY(make_files(folder, {"1/a.3ds", "kolmo_model_x.3ds"}));
+        _cleanup_model_temp_dir();
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(contents(mine), before);
+    }
+
+    // Each row lays entries under the prefix; `gone` must be removed, `kept` must stay as they were,
+    // and the user's own folder stays whole whatever the row links or swaps in.
+    void clean_up_removes_only_own_folders_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("needs_root");
+        QTest::newRow("own stale folders") << "stale" << QStringList{"a", "b"} << QStringList{} << false;
+        QTest::newRow("a link in a listed folder's place") << "link" << QStringList{"a"} << QStringList{"link"} << false;
+        QTest::newRow("a link to one of the user's files") << "file link" << QStringList{} << QStringList{"link"} << false;
+        QTest::newRow("a plain file") << "file" << QStringList{} << QStringList{"file"} << false;
+        QTest::newRow("a link inside an own folder") << "inner link" << QStringList{"a"} << QStringList{} << false;
+        QTest::newRow("a folder swapped for a link mid-removal") << "swap" << QStringList{"a"} << QStringList{} << false;
+        QTest::newRow("a subfolder swapped for a link as it is reached")
+            << "inner swap" << QStringList{"a"} << QStringList{} << false;
+        QTest::newRow("a folder of another owner") << "theirs" << QStringList{"a"} << QStringList{"theirs"} << true;
+        QTest::newRow("another owner's entry inside an own folder")
+            << "their entry" << QStringList{} << QStringList{"mixed/theirs"} << true;
+    }
+    void clean_up_removes_only_own_folders() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, gone);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, needs_root);
+        if (needs_root && !is_root())
+            QSKIP("entries of another owner can be made only where the test runs as root");
+        QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
+        const QString temp = temp_dir.path();
+        const QByteArray own_temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", own_temp); });
+        const QString mine = users_folder();
+        const QString moved = home_.filePath("moved" + QString::number(n_));
+        const auto at = [&](const QString& tail) { return under_prefix(temp, tail); };
+        QVERIFY(make_files(at("a"), {"1/x.3ds", "2/y.3ds", "z.3ds"}));
+
+        if (kind == "stale") {
+            QVERIFY(make_files(at("b"), {"1/x.3ds"}));
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(mine, at("link")));
+        } else if (kind == "file link") {
+            QVERIFY(QFile::link(mine + "/a.txt", at("link")));
+        } else if (kind == "file") {
+            QVERIFY(write_file(at("file"), "the user's"));
+        } else if (kind == "inner link") {
+            QVERIFY(QFile::link(mine, at("a") + "/1/link"));
+        } else if (kind == "swap") {
+            // Once the removal is inside "a", "b" becomes a link to the user's folder.
+            QVERIFY(make_files(at("b"), {"1/x.3ds"}));
+            _set_owned_removal_probe([&, done = false](const QString& path) mutable {
+                if (done || !path.startsWith(at("a") + "/"))
+                    return;
+                done = QDir().rename(at("b"), moved) && QFile::link(mine, at("b"));
+            });
+        } else if (kind == "inner swap") {
+            // Just before the removal looks at "a/1", it becomes a link to the user's folder.
+            _set_owned_removal_probe([&](const QString& path) {
+                if (path == at("a") + "/1" && QDir().rename(path, moved))
+                    QFile::link(mine, path);
+            });
+        } else if (kind == "theirs" || kind == "their entry") {
+#ifdef Q_OS_UNIX
+            const QString theirs = kind == "theirs" ? at("theirs") : at("mixed") + "/theirs";
+            QVERIFY(make_files(theirs, {"t.3ds", "deep/u.3ds"}));
+            if (kind == "their entry")
+                QVERIFY(make_files(at("mixed"), {"own.3ds"}));
+            QVERIFY(give_away(theirs, OTHER_USER));
+            QVERIFY(open_to_all(theirs));
+#endif
+        }
+        QMap<QString, QMap<QString, QByteArray>> kept_before;
+        for (const QString& name : kept)
+            kept_before.insert(name, contents(at(name)));
+        const auto mine_before = contents(mine);
+        const auto moved_before = [&] { return QFileInfo::exists(moved) ? contents(moved) : QMap<QString, QByteArray>{}; };
+
+        _remove_stale_model_temp_dirs();
+
+        for (const QString& name : gone)
+            QVERIFY2(!QFileInfo::exists(at(name)) && !QFileInfo(at(name)).isSymLink(), qPrintable(name));
+        for (const QString& name : kept) {
+            QVERIFY2(QFileInfo::exists(at(name)) || QFileInfo(at(name)).isSymLink(), qPrintable(name));
+            QCOMPARE(contents(at(name)), kept_before.value(name));
+        }
+        QCOMPARE(contents(mine), mine_before);
+        if (kind == "swap") {
+            QVERIFY(QFileInfo(at("b")).isSymLink());
+            QCOMPARE(moved_before().keys(), (QStringList{"1", "1/x.3ds"}));
+        }
+        if (kind == "inner swap")
+            QCOMPARE(moved_before().keys(), (QStringList{"x.3ds"}));
+        if (kind == "their entry")
+            QVERIFY(!QFileInfo::exists(at("mixed") + "/own.3ds"));
+        if (kind == "file link")
+            QCOMPARE(read_file(mine + "/a.txt"), QByteArray("a.txt"));
+    }
+
+    // The clean-up run by a user who is not root, where the folders are laid by others: another
+    // owner's folder under the prefix stays even when anyone may write to it.
+    void clean_up_as_a_user_who_is_not_root() {
+        if (!is_root())
+            QSKIP("a second user can be stood in for only where the test runs as root");
+#ifdef Q_OS_UNIX
+        QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
+        const QString temp = temp_dir.path();
+        QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);   // sticky, as /tmp
+        const auto at = [&](const QString& tail) { return under_prefix(temp, tail); };
+        // The user's own: a stale folder, and a folder behind a link under the prefix.
+        const QString users = temp + "/users_files";
+        QVERIFY(make_files(users, {"a.txt", "sub/b.txt"}));
+        QVERIFY(make_files(at("stale"), {"1/x.3ds", "y.3ds"}));
+        QVERIFY(QFile::link(users, at("link")));
+        QVERIFY(give_away(users, OTHER_USER) && give_away(at("stale"), OTHER_USER) && give_away(at("link"), OTHER_USER));
+        // Root's folder, open to all.
+        QVERIFY(make_files(at("roots"), {"r.3ds", "deep/s.3ds"}));
+        QVERIFY(open_to_all(at("roots")) && open_to_all(at("roots") + "/deep"));
+        const auto users_before = contents(users);
+        const auto roots_before = contents(at("roots"));
+
+        QCOMPARE(clean_up_as_other_user(temp), 0);
+
+        QVERIFY(!QFileInfo::exists(at("stale")));
+        QVERIFY(QFileInfo(at("link")).isSymLink());
+        QCOMPARE(contents(users), users_before);
+        QCOMPARE(contents(at("roots")), roots_before);
+#endif
+    }
+
+    // A run that was killed leaves its folder with the model files it staged for an archive; the
+    // next start removes them with it.
+    void killed_runs_staged_files_go_at_the_next_start() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KOLMO_TEST_STAGE_AND_DIE", home_.filePath("killed.libx"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), KILLED);
+        const QString staged = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split('\n').last();
+        QVERIFY2(QFileInfo(staged).fileName().startsWith("kolmo_model_"), qPrintable(staged));
+        QCOMPARE(read_file(staged), QByteArray("staged"));
+        const QString folder = QFileInfo(staged).absolutePath();
+        QVERIFY(QFileInfo(folder).fileName().startsWith(_model_temp_dir_prefix()));
+
+        _remove_stale_model_temp_dirs();
+        QVERIFY(!QFileInfo::exists(staged));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+};
+
+// A run that stages a model for an archive library, says where, and ends as a killed run does:
+// no exit hook, no destructor.
+int stage_and_die(const QString& libx) {
+    test::write_zip(libx, {test::utf8_entry("lib.xml", test::small_tree_library_xml()),
+                           test::utf8_entry("Content/m1.3ds", "one")});
+    LibraryWorkspace w;
+    if (!test::load_library_file(w, libx))
+        return 1;
+    const xml::ElementPtr elem = w.guid_to_element().value("e1");
+    const auto command = w._make_model_asset_command(elem, w._get_source_meta_for_elem(elem), "m1.3ds",
+                                                     w._resolve_model_path(elem), QByteArray("one"),
+                                                     QByteArray("staged"), QString());
+    if (!w.execute_command(command) || w.pending_libx_files().isEmpty())
+        return 1;
+    std::printf("%s\n", w.pending_libx_files().last().local_path.toUtf8().constData());
+    std::fflush(stdout);
+    std::_Exit(KILLED);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("KOLMO_TEST_STAGE_AND_DIE"))
+        return stage_and_die(qEnvironmentVariable("KOLMO_TEST_STAGE_AND_DIE"));
+    TestModelTempFolder tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_model_temp_folder.moc"
