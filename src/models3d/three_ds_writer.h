@@ -32,8 +32,9 @@ QByteArray _minimal_3ds_bytes(std::vector<MeshVertex> vertices, const std::vecto
 // The same written to a new ".3ds" file in the model temporary folder, which the caller owns.
 QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<MeshTriangle>& faces, bool center);
 
-// Writes the bytes to a new ".3ds" file in the model temporary folder (so that a killed run's file
-// goes with that folder at the next start) that stays after closing; returns its path. A file whose write failed is removed; throws OsError then.
+// Writes the bytes to a new ".3ds" file in the model temporary folder that stays after closing (a
+// killed run's goes with that folder at the next start); returns its path. A file whose write
+// failed is removed; throws OsError then.
 QString write_temporary_3ds(const QByteArray& data);
 
 } // namespace kolmo

@@ -25,6 +25,7 @@
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +97,7 @@ int clean_up_as_other_user(const QString& temp) {
 #ifdef Q_OS_UNIX
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(OTHER_USER) != 0 || ::setuid(OTHER_USER) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(OTHER_USER) != 0 || ::setuid(OTHER_USER) != 0)
             ::_exit(2);
         qputenv("TMPDIR", QFile::encodeName(temp));
         _remove_stale_model_temp_dirs();
