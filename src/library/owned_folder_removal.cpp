@@ -7,6 +7,8 @@
 #ifndef _WIN32
 #include <cstring>
 #include <dirent.h>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,12 +100,14 @@ void remove_entry(int dir_fd, const QString& parent, const char* name, bool top,
         ::close(fd);
         return;
     }
+    // Listed first, removed after: some file systems skip entries when a folder shrinks while it is read.
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
     const QString path = parent + QLatin1Char('/') + shown;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        remove_entry(::dirfd(dir), path, e->d_name, false, depth + 1, walk);
-    }
+    for (const std::string& child : names)
+        remove_entry(::dirfd(dir), path, child.c_str(), false, depth + 1, walk);
     ::closedir(dir);
     ::unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
