@@ -90,8 +90,12 @@ QString _not_a_file_reason(const QString& path) { return _not_a_file_reason(path
 QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status) {
     if (status && status->regular)
         return QString();
-    return (status ? QStringLiteral("это не файл: ") : QStringLiteral("файл не найден: ")) +
-           QDir::toNativeSeparators(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (status)
+        return QStringLiteral("это не файл: ") + shown;
+    if (const int code = file_status_error(path); cause_of(code) == Cause::NoRights)
+        return with_detail(QStringLiteral("нет доступа: "), shown, system_error_text(code));
+    return QStringLiteral("файл не найден: ") + shown;
 }
 
 namespace {

@@ -19,9 +19,10 @@ QString _file_failure_cause(int code, const QString& folder);
 QString _read_failure_cause(int code);
 
 // Why the path cannot be read as a file: "файл не найден: <path>" when nothing is there (or its
-// status cannot be read), "это не файл: <path>" for a folder, FIFO, device or socket (a symbolic
-// link followed); empty for a regular file. Nothing is opened. The second form takes the status
-// the caller already read (file_status).
+// status cannot be read), "нет доступа: <path> (<system text>)" when a folder on the way may not be
+// entered, "это не файл: <path>" for a folder, FIFO, device or socket (a symbolic link followed);
+// empty for a regular file. Nothing is opened. The second form takes the status the caller already
+// read (file_status).
 QString _not_a_file_reason(const QString& path);
 QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status);
 

@@ -7,6 +7,7 @@
 #include "library/library_backups.h"
 #include "library/library_validation.h"
 #include "library/save_steps.h"
+#include "library/save_target.h"
 #include "library/zip_directory_cache.h"
 
 #include <QDir>
@@ -26,9 +27,10 @@ void refuse_write_protected(const QString& target) {
 } // namespace
 
 std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_path, const QString& infix) {
-    refuse_write_protected(absolute(target_path));
-    _remove_stale_temp_files(target_path);
-    const QFileInfo target(absolute(target_path));
+    const QString real = _library_save_target(target_path);
+    refuse_write_protected(real);
+    _remove_stale_temp_files(real);
+    const QFileInfo target(real);
     const QString pattern = target.absolutePath() + QStringLiteral("/.") + target.fileName() + infix +
                             QStringLiteral("XXXXXX.tmp");
     auto file = std::make_unique<QTemporaryFile>(pattern);
@@ -59,7 +61,8 @@ void _discard_temp_file(const QString& path) {
 
 namespace {
 
-QString replace_library_file(const QString& candidate, const QString& target) {
+// given is the path the library was named by; target, the file it leads to.
+QString replace_library_file(const QString& candidate, const QString& target, const QString& given) {
     refuse_write_protected(target);
     std::shared_ptr<const zip::ZipDirectory> directory = _validate_library_candidate(candidate, target);
     _save_step_done(SaveStep::Validated);
@@ -71,6 +74,8 @@ QString replace_library_file(const QString& candidate, const QString& target) {
     _save_step_done(SaveStep::BackedUp);
     take_file_mode(candidate, backup.isEmpty() ? QString() : target);
     replace_file(candidate, target);
+    if (given != target)
+        zip::remember_archive_directory(given, directory);
     zip::remember_archive_directory(target, std::move(directory));
     _save_step_done(SaveStep::Renamed);
     // The save's document, archive and check buffers have all been let go of by now.
@@ -101,9 +106,9 @@ QString write_through_temp_file(const QString& target, const QByteArray& data) {
 } // namespace
 
 QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
-    const QString target = absolute(target_path);
+    const QString target = _library_save_target(target_path);
     try {
-        return replace_library_file(absolute(candidate_path), target);
+        return replace_library_file(absolute(candidate_path), target, absolute(target_path));
     } catch (const OsError& e) {
         throw Error(_save_failure_text(target, e));
     }
@@ -112,7 +117,7 @@ QString _safe_replace_library_file(const QString& candidate_path, const QString&
 QString _atomic_write_library_bytes(const QString& path, const QByteArray& data) {
     if (data.isEmpty())
         throw ValidationError(QStringLiteral("Отказ сохранения: подготовленные данные пусты"));
-    const QString target = absolute(path);
+    const QString target = _library_save_target(path);
     try {
         return write_through_temp_file(target, data);
     } catch (const OsError& e) {

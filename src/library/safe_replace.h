@@ -8,7 +8,9 @@
 namespace kolmo {
 
 // Writes data into a temporary file beside path (exclusively created, flushed to disk) and puts
-// it in place through _safe_replace_library_file. A file-system failure anywhere is reported as
+// it in place through _safe_replace_library_file. Here and below, a path that is a symbolic link
+// stands for the file it leads to (_library_save_target): that file is backed up and replaced, the
+// temporary file made beside it, and the link kept. A file-system failure anywhere is reported as
 // "Не удалось сохранить библиотеку <path>: <Russian cause> (<system text>)". Returns the backup path ("" when no old file).
 // Empty data is refused ("Отказ сохранения: подготовленные данные пусты") before anything is
 // created; on any failure the temporary file is gone and the target untouched.

@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/console.h"
+#include "library/content_reach.h"
 #include "library/content_references.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
@@ -77,7 +78,7 @@ void refuse_file_on_the_way(const QString& content, const QString& destination) 
 
 void transfer_to_folder(const FileToCopy& file, const QString& content) {
     const std::optional<QString> destination = resolve_library_path(content, archive_path_of(file).mid(8));
-    if (!destination)
+    if (!destination || content_write_reach(content, *destination) != ContentReach::Inside)
         throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
     refuse_file_on_the_way(content, *destination);
     make_parent(*destination);

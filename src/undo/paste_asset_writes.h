@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kolmo {
 
 class UndoContext;
@@ -30,5 +32,10 @@ struct FolderAssetWrites {
 // case, else created), resolved and confined as undo finds it. Anything already at a path is left
 // alone and not listed; a file that fails is removed again and listed nowhere.
 FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets);
+
+// Why none of the assets may go into the folder library: the text of the first one whose place below
+// Content is refused (a link that leads out of it gives "Файл выходит за пределы папки Content"), or
+// nothing when each has its place.
+std::optional<QString> _paste_folder_refusal(const QString& target_path, const QList<PasteAsset>& assets);
 
 } // namespace kolmo

@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/parallel_ranges.h"
 #include "app/text.h"
+#include "library/content_reach.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
 #include "library/zip_directory_cache.h"
@@ -68,7 +69,7 @@ QString paste_disk_asset_path(const QString& target_path, const QString& archive
     if (!path)
         throw Error(PASTE_ASSET_OUTSIDE_CONTENT);
     const QString full = QDir::cleanPath(QFileInfo(*path).absoluteFilePath());
-    if (!path_within(root, full))
+    if (!path_within(root, full) || content_write_reach(root, full) != ContentReach::Inside)
         throw Error(PASTE_ASSET_OUTSIDE_CONTENT);
     return full;
 }

@@ -68,6 +68,16 @@ FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, cons
     return out;
 }
 
+std::optional<QString> _paste_folder_refusal(const QString& target_path, const QList<PasteAsset>& assets) {
+    try {
+        for (const PasteAsset& asset : assets)
+            paste_disk_asset_path(target_path, asset.name);
+    } catch (const std::exception& e) {
+        return exception_text(e);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 struct ChangedFile {

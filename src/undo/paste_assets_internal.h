@@ -29,8 +29,9 @@ QString paste_asset_key(const QString& name);
 QString paste_content_root(const QString& target_path);
 
 // The asset's file below the folder library's Content folder: existing components taken in the
-// letter case they have on disk, confined to that folder. Throws the normalisation error or
-// "Файл выходит за пределы папки Content".
+// letter case they have on disk, confined to that folder, also once links are followed (a Content
+// folder that is a link, or a link inside it that leads out, is refused). Throws the normalisation
+// error or "Файл выходит за пределы папки Content".
 QString paste_disk_asset_path(const QString& target_path, const QString& archive_name);
 
 // Creates the file's folder and writes the whole file as a new one (never over anything already

@@ -10,6 +10,7 @@
 #include "library/entry_name_repair.h"
 #include "library/file_failure_text.h"
 #include "library/safe_replace.h"
+#include "library/save_target.h"
 #include "library/zip_carry.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
@@ -55,10 +56,11 @@ QList<WantedAsset> wanted_assets(const QList<PasteAsset>& assets) {
     return wanted;
 }
 
-// The temporary archive, created exclusively beside the target and written through this very file.
+// The temporary archive, created exclusively beside the target (the file a link leads to) and
+// written through this very file.
 std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
-    auto file = std::make_unique<QTemporaryFile>(QFileInfo(target).absolutePath() + QLatin1Char('/') + UNDO_TEMP_PREFIX +
-                                                 QStringLiteral("XXXXXX.libx"));
+    const QString folder = QFileInfo(_library_save_target(target)).absolutePath();
+    auto file = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') + UNDO_TEMP_PREFIX + QStringLiteral("XXXXXX.libx"));
     file->setAutoRemove(false);
     if (!file->open())
         throw os_error_of(*file);

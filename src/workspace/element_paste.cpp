@@ -91,7 +91,14 @@ public:
             ui_.close_progress();
             return {PasteEnd::Cancelled, 0, true};
         }
-        write_files();
+        const QList<PasteAsset> assets = planned_assets();
+        if (!target_meta_->is_libx && !target_meta_->path.isEmpty())
+            if (const std::optional<QString> refusal = _paste_folder_refusal(target_meta_->path, assets)) {
+                ui_.close_progress();
+                ui_.refuse(*refusal);
+                return refused();
+            }
+        write_files(assets);
         try {
             merge_ = merge_krvt_types(buffer_.all_krvt_types, target_body_, *target_meta_);
             for (const AppendedKrvtType& type : merge_.appended)
@@ -187,15 +194,19 @@ private:
         }
     }
 
-    void write_files() {
-        console_line(QStringLiteral("[Paste] Итого к записи: %1 файлов модели, %2 файлов из папок")
-                         .arg(plan_.files_to_write.size())
-                         .arg(plan_.folders_to_write.size()));
-        const QString& target_path = target_meta_->path;
+    QList<PasteAsset> planned_assets() const {
         QList<PasteAsset> assets;
         for (const QList<PasteFile>* list : {&plan_.files_to_write, &plan_.folders_to_write})
             for (const PasteFile& file : *list)
                 assets.append({file.first, file.second});
+        return assets;
+    }
+
+    void write_files(QList<PasteAsset> assets) {
+        console_line(QStringLiteral("[Paste] Итого к записи: %1 файлов модели, %2 файлов из папок")
+                         .arg(plan_.files_to_write.size())
+                         .arg(plan_.folders_to_write.size()));
+        const QString& target_path = target_meta_->path;
         if (target_path.isEmpty() || assets.isEmpty())
             return;
         if (target_meta_->is_libx) {

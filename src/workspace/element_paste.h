@@ -74,7 +74,8 @@ QString paste_duplicates_text(qsizetype dup_count, qsizetype new_count);
 // Pastes buffer below target_elem (a folder <Item> or a library's <Body>; null refuses). Nothing in
 // the libraries or on disk changes before the files are written; from there a cancel or a failure
 // is rolled back through the paste's undo step, and a finished paste with an element inserted is
-// recorded as one step.
+// recorded as one step. A folder library whose Content (or a folder in it) is a link leading out of
+// it refuses the paste before anything is written.
 PasteOutcome _paste_into(LibraryWorkspace& workspace, const CopyBuffer& buffer, const xml::ElementPtr& target_elem,
                          ElementPasteUi& ui);
 

@@ -3,6 +3,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/content_reach.h"
 #include "library/file_errors.h"
 #include "library/file_platform.h"
 #include "library/library_backups.h"
@@ -29,19 +30,6 @@ namespace {
 const QString STAGED_FILE_LOST = QStringLiteral("Временный файл изменения модели был потерян.");
 const QString MODEL_PATH_UNDEFINED = QStringLiteral("Не определён путь файла модели.");
 
-// The nearest folder at or above path that exists, resolved through links; empty when none does.
-QString existing_real_folder(QString path) {
-    for (;;) {
-        const QFileInfo info(path);
-        if (info.exists())
-            return info.canonicalFilePath();
-        const QString up = info.absolutePath();
-        if (up == path)
-            return QString();
-        path = up;
-    }
-}
-
 // A folder library's model step writes only below its Content folder: never the library document,
 // nothing else beside it, and nowhere a link inside Content leads out to; nor through a Content folder
 // that is itself a link, which may lead anywhere. The refusal's text, or nothing when the write may go.
@@ -54,15 +42,11 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
     if (QDir::isAbsolutePath(relative) || segments.size() < 2 || casefold(segments.first()) != QLatin1String("content") ||
         segments.contains(QLatin1String("..")))
         return MODEL_PATH_UNDEFINED;
-    const QFileInfo content(folder.absoluteFilePath(segments.first()));
-    if (content.isSymLink() || content.isJunction())
-        return MODEL_ASSET_OUTSIDE_CONTENT;
-    const QString real_content = content.canonicalFilePath();
-    if (real_content.isEmpty())
-        return std::nullopt;   // no Content yet: the step makes it, and nothing below it exists to lead elsewhere
-    const QString real_parent = existing_real_folder(QFileInfo(disk_path).absolutePath());
-    if (real_parent == real_content || real_parent.startsWith(real_content + QLatin1Char('/')))
-        return std::nullopt;
+    switch (content_write_reach(folder.absoluteFilePath(segments.first()), disk_path)) {
+    case ContentReach::Inside: return std::nullopt;
+    case ContentReach::ContentIsLink: return MODEL_ASSET_OUTSIDE_CONTENT;
+    case ContentReach::LeadsOut: break;
+    }
     return MODEL_PATH_UNDEFINED;
 }
 

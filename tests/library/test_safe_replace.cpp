@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <grp.h>
@@ -85,6 +87,18 @@ void save_library(const QString& target, const QByteArray& xml) {
         _discard_temp_file(candidate);
         throw;
     }
+}
+
+// view/<name> leading to real/<name> by links relative to their folders: directly, or through
+// mid/<name> for two links. The folders are made, the library in real/ is not.
+bool link_chain(const QDir& dir, const QString& name, int links) {
+    for (const char* folder : {"real", "mid", "view"})
+        if (!QDir().mkpath(dir.filePath(folder)))
+            return false;
+    const QString view = dir.filePath("view/" + name);
+    if (links == 1)
+        return QFile::link("../real/" + name, view);
+    return QFile::link("../real/" + name, dir.filePath("mid/" + name)) && QFile::link("../mid/" + name, view);
 }
 
 // Child mode: saves two valid contents in turn until it is killed.
@@ -293,6 +307,109 @@ private slots:
         QCOMPARE(int(status_of(target).st_mode & 07777), 0444);
         QCOMPARE(folder_listing(dir.path()), QStringList{name});
         QVERIFY(!QFileInfo::exists(_library_backup_directory(target)));
+    }
+
+    // A library opened through a link (or a chain of them) is saved into the file the links lead to:
+    // that file is backed up and replaced from a temporary file in its own folder, and every link stays
+    // as it was.
+    void saving_through_a_link_writes_its_target_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("links");
+        QTest::newRow("archive, one link") << "Lib.libx" << 1;
+        QTest::newRow("archive, two links") << "Lib.libx" << 2;
+        QTest::newRow("folder library, one link") << "Lib.xml" << 1;
+        QTest::newRow("folder library, two links") << "Lib.xml" << 2;
+    }
+    void saving_through_a_link_writes_its_target() {
+        QFETCH(QString, name);
+        QFETCH(int, links);
+        QTemporaryDir temp;
+        const QDir dir(QFileInfo(temp.path()).canonicalFilePath());   // as a link's target is told
+        const QString real = dir.filePath("real/" + name);
+        const QString view = dir.filePath("view/" + name);
+        QVERIFY(link_chain(dir, name, links));
+        write_library(real, OLD);
+        const QByteArray old_bytes = read_file(real);
+        const QString view_target = QFileInfo(view).symLinkTarget();
+        write_library(dir.filePath(name), NEW);   // what the saved file must hold
+        const QByteArray new_bytes = read_file(dir.filePath(name));
+
+        QStringList real_at_backup;
+        QStringList view_at_backup;
+        set_save_step_observer([&](SaveStep s) {
+            if (s == SaveStep::BackedUp) {
+                real_at_backup = folder_listing(dir.filePath("real"));
+                view_at_backup = folder_listing(dir.filePath("view"));
+            }
+        });
+        test::StdoutCapture out;
+        save_library(view, NEW);
+        out.finish();
+        QCOMPARE(read_file(real), new_bytes);
+        QVERIFY(QFileInfo(view).isSymLink());
+        QCOMPARE(QFileInfo(view).symLinkTarget(), view_target);
+        QCOMPARE(real_at_backup.size(), 2);   // the library and the temporary file beside it
+        QCOMPARE(view_at_backup, QStringList{name});
+        QCOMPARE(folder_listing(dir.filePath("real")), QStringList{name});
+        QCOMPARE(folder_listing(dir.filePath("view")), QStringList{name});
+        const QStringList backups = folder_listing(_library_backup_directory(real));
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(read_file(QDir(_library_backup_directory(real)).filePath(backups.first())), old_bytes);
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(view)));
+    }
+
+    // A link that leads nowhere, or to a file the save may not replace, is told with the usual texts
+    // and nothing is written anywhere.
+    void saving_through_a_link_that_cannot_be_saved_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");   // "missing", "protected" or "closed folder"
+        QTest::addColumn<int>("links");
+        QTest::newRow("folder library, missing target") << "Lib.xml" << "missing" << 1;
+        QTest::newRow("archive, missing target behind two links") << "Lib.libx" << "missing" << 2;
+        QTest::newRow("archive, write-protected target") << "Lib.libx" << "protected" << 1;
+        QTest::newRow("folder library, target in a read-only folder") << "Lib.xml" << "closed folder" << 1;
+    }
+    void saving_through_a_link_that_cannot_be_saved() {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QFETCH(int, links);
+        if (target == u"closed folder" && ::geteuid() == 0)
+            QSKIP("root writes into a read-only folder regardless of its mode");
+        QTemporaryDir temp;
+        const QDir dir(QFileInfo(temp.path()).canonicalFilePath());   // as a link's target is told
+        const QString real = dir.filePath("real/" + name);
+        const QString view = dir.filePath("view/" + name);
+        QVERIFY(link_chain(dir, name, links));
+        if (target != u"missing")
+            write_library(real, OLD);
+        if (target == u"protected")
+            QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+        if (target == u"closed folder")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0555), 0);
+        const QByteArray before = read_file(real);
+        const QStringList real_before = folder_listing(dir.filePath("real"));
+
+        QString expected;
+        if (target == u"missing")
+            expected = "Не удалось сохранить библиотеку " + view + ": файл, на который указывает ссылка, не найден: " + real +
+                       " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")";
+        else if (target == u"protected")
+            expected = "Файл библиотеки защищён от записи: " + real;
+        else
+            expected = "Не удалось сохранить библиотеку " + real + ": нет прав на запись в папку " + dir.filePath("real") +
+                       " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")";
+        test::StdoutCapture out;
+        const QString error = error_of([&] { save_library(view, NEW); });
+        ::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0755);
+        QCOMPARE(error, expected);
+        QCOMPARE(out.finish(), QStringList());
+        QCOMPARE(read_file(real), before);
+        QCOMPARE(folder_listing(dir.filePath("real")), real_before);
+        QCOMPARE(QDir(dir.filePath("view")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{name});   // a link that leads nowhere counts as a system entry
+        QVERIFY(QFileInfo(view).isSymLink());
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(real)));
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(view)));
     }
 
     // An interrupted save's temporary files go at the library's next save; nothing else does.

@@ -161,6 +161,39 @@ private slots:
         QCOMPARE(records[0].documents, (QList<QPair<QString, QString>>{{"паспорт.pdf", table + "/паспорт.pdf"}}));
     }
 
+    // A link in the folder library's Content leads no imported file out of it: a Content folder that is
+    // a link takes none, a folder in it that leads elsewhere none of its own.
+    void links_out_of_content_take_no_file_data() {
+        QTest::addColumn<QString>("link");   // below the library's folder: a link to a folder outside it
+        QTest::newRow("Content itself") << "Content";
+        QTest::newRow("a folder in Content") << "Content/docs";
+    }
+    void links_out_of_content_take_no_file() {
+        QFETCH(QString, link);
+        QTemporaryDir temp;
+        const QDir root(temp.path());
+        QVERIFY(write_file(root.filePath("src/manual.pdf"), "doc"));
+        QVERIFY(QDir().mkpath(root.filePath("elsewhere")) && QDir().mkpath(root.filePath("lib/Content")));
+        if (link == u"Content")
+            QVERIFY(QDir().rmdir(root.filePath("lib/Content")));
+        QVERIFY(QFile::link(root.filePath("elsewhere"), root.filePath("lib/" + link)));
+        SourceMeta meta;
+        meta.path = root.filePath("lib/library.xml");
+        PendingArchiveFiles pending;
+        StdoutCapture out;
+        const QList<FileNotCopied> not_copied =
+            _copy_import_files({{root.filePath("src/manual.pdf"), "docs/manual.pdf"}, {root.filePath("src/manual.pdf"), "top.pdf"}},
+                               meta, pending);
+        out.finish();
+        const bool whole = link == u"Content";
+        QList<FileNotCopied> refused{{"docs/manual.pdf", "путь выходит за папку Content: docs/manual.pdf"}};
+        if (whole)
+            refused.append(FileNotCopied{"top.pdf", "путь выходит за папку Content: top.pdf"});
+        QCOMPARE(not_copied, refused);
+        QCOMPARE(QDir(root.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QFileInfo::exists(root.filePath("lib/Content/top.pdf")), !whole);
+    }
+
     void archive_library_queues() {
         QVERIFY(write_file(at("src3/pump.3ds"), "model"));
         SourceMeta meta;

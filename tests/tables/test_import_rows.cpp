@@ -13,7 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -48,6 +54,36 @@ QStringList tags_of(const QList<DiffPair>& list) {
         out << t.tag;
     return out;
 }
+
+#ifdef Q_OS_UNIX
+// What f gives when run by a user whom folder modes hold back: this one, or, for root (whom they do
+// not hold back), nobody's in a child process; nothing when nobody cannot be become.
+std::optional<QString> as_ordinary_user(const std::function<QString()>& f) {
+    if (::geteuid() != 0)
+        return f();
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const QByteArray out = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? "=" + f().toUtf8() : QByteArray();
+        (void)!::write(fds[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; child > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (!got.startsWith('='))
+        return std::nullopt;
+    return QString::fromUtf8(got.mid(1));
+}
+#endif
 
 } // namespace
 
@@ -345,6 +381,45 @@ private slots:
         out.finish();
         QCOMPARE(f.documents.size(), 1);   // sub-folders are passed over
         QCOMPARE(f.documents[0].first, QStringLiteral("паспорт.pdf"));
+    }
+
+    // A document the row names that cannot be reached says why: missing, or behind a folder the user
+    // may not enter.
+    void unreachable_document_says_why_data() {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("missing") << false;
+        QTest::newRow("in a folder that may not be entered") << true;
+    }
+    void unreachable_document_says_why() {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, closed);
+        QTemporaryDir open_dir;   // others may pass through it
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(open_dir.path(), owner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        const QString folder = open_dir.filePath("Сейф");
+        QVERIFY(write_file(folder + "/a.pdf", "pdf"));
+        QVERIFY(QFile::setPermissions(folder, closed ? QFileDevice::Permissions()
+                                                     : owner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString document = closed ? folder + "/a.pdf" : folder + "/b.pdf";
+        const std::optional<QString> why = as_ordinary_user([&] {
+            if (!QFileInfo::exists(open_dir.path()))
+                return QStringLiteral("unreachable");
+            StdoutCapture out;
+            const RowFiles f = lookup_row_files(open_dir.path(), QStringLiteral("N"), QString(), QStringLiteral("Сейф\\") +
+                                                QFileInfo(document).fileName(), QString());
+            out.finish();
+            return f.documents_left_out.value(0).second;
+        });
+        QFile::setPermissions(folder, owner);
+        if (!why)
+            QSKIP("no other user to run the lookup as");
+        if (*why == u"unreachable")
+            QSKIP("the temporary folder lies where others may not pass");
+        QCOMPARE(*why, closed ? "нет доступа: " + document + " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")"
+                              : "файл не найден: " + document);
+#else
+        QSKIP("folder modes are a POSIX matter");
+#endif
     }
 
     void unlistable_documents_folder_throws() {

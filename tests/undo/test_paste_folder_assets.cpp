@@ -7,6 +7,7 @@
 #include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_fixture.h"
+#include "undo/paste_asset_writes.h"
 #include "undo/paste_elements_command.h"
 
 #include <QCryptographicHash>
@@ -135,6 +136,57 @@ private slots:
         const QString error = error_of([&] { got = command._disk_asset_path(name); });
         QCOMPARE(error, path.isEmpty() ? PASTE_ASSET_OUTSIDE_CONTENT : QString());
         QCOMPARE(got, path.isEmpty() ? QString() : dir.filePath(path));
+    }
+
+    // Links in the library's Content take the files where they lead: a Content folder that is a link
+    // may lead anywhere and is refused wherever it points, a folder in it only where it leads out of
+    // Content. The paste's first write, its redo and its undo all keep to that, and a refused file is
+    // written nowhere.
+    void links_in_content_data() {
+        QTest::addColumn<QString>("content_link");   // where Content leads, below the temporary folder; "": a real folder
+        QTest::addColumn<QString>("sub_link");       // where Content/Sub leads; "": no such folder yet
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("plain folders") << "" << "" << true;
+        QTest::newRow("Content a link out of the library") << "elsewhere" << "" << false;
+        QTest::newRow("Content a link to a folder of the library") << "lib/Real" << "" << false;
+        QTest::newRow("a folder in Content a link out") << "" << "elsewhere" << false;
+        QTest::newRow("a folder in Content a link within it") << "" << "lib/Content/Other" << true;
+    }
+    void links_in_content() {
+        QFETCH(QString, content_link);
+        QFETCH(QString, sub_link);
+        QFETCH(bool, allowed);
+        QTemporaryDir dir;
+        const QString content = dir.filePath("lib/Content");
+        QVERIFY(QDir().mkpath(dir.filePath("elsewhere")) && QDir().mkpath(dir.filePath("lib/Real")));
+        if (content_link.isEmpty())
+            QVERIFY(QDir().mkpath(content + "/Other"));
+        else
+            QVERIFY(QFile::link(dir.filePath(content_link), content));
+        if (!sub_link.isEmpty())
+            QVERIFY(QFile::link(dir.filePath(sub_link), content + "/Sub"));
+        const QString xml = dir.filePath("lib/lib.xml");
+        const QList<PasteAsset> assets{{"Content/Sub/a.3ds", "model a"}};
+        const QStringList before = tree_of(dir.path());
+        const QString refusal = allowed ? QString() : PASTE_ASSET_OUTSIDE_CONTENT;
+        LibraryWorkspace workspace;
+        PasteElementsCommand files(&workspace, {}, {}, {}, assets, xml, false, {}, "");
+        QCOMPARE(error_of([&] { files._disk_asset_path(assets[0].name); }), refusal);
+        QCOMPARE(_paste_folder_refusal(xml, assets).value_or(QString()), refusal);
+
+        QCOMPARE(files._set_assets_present(true), allowed);
+        if (!allowed) {
+            QCOMPARE(_write_paste_assets_to_folder(xml, assets).first_failure, refusal);
+            QCOMPARE(tree_of(dir.path()), before);
+            return;
+        }
+        QCOMPARE(read_file(content + "/Sub/a.3ds"), QByteArray("model a"));
+        if (!sub_link.isEmpty())
+            QCOMPARE(read_file(content + "/Other/a.3ds"), QByteArray("model a"));
+        QVERIFY(files._set_assets_present(false));
+        QVERIFY(!QFileInfo::exists(content + "/Sub/a.3ds"));
+        QCOMPARE(_write_paste_assets_to_folder(xml, assets).written.size(), 1);
+        QCOMPARE(read_file(content + "/Sub/a.3ds"), QByteArray("model a"));
     }
 
     // Undo removes the pasted files and the folders they leave empty, deepest first, never the

@@ -349,6 +349,33 @@ private slots:
         QCOMPARE(test::read_file(content + "pump_1.3ds"), PUMP);
     }
 
+    // A folder library whose Content folder, or a folder in it, is a link leading out of the library
+    // refuses the paste before anything changes: nothing is written where the link leads.
+    void links_out_of_content_refuse_the_paste_data() {
+        QTest::addColumn<QString>("link");   // below tgt/: a link to the folder "elsewhere"
+        QTest::newRow("Content itself") << "Content";
+        QTest::newRow("a folder in Content") << "Content/pump_1.3ds";   // where A's related folder goes
+    }
+    void links_out_of_content_refuse_the_paste() {
+        QFETCH(QString, link);
+        Libraries libs(false);
+        const QString elsewhere = libs.dir.filePath("elsewhere");
+        const QString at = libs.dir.filePath("tgt/" + link);
+        QVERIFY(link == u"Content" ? QDir().rename(at, elsewhere) : QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, at));
+        const QStringList outside = files_under(elsewhere);
+        const QStringList inside = files_under(libs.dir.filePath("tgt"));
+        const QByteArray before = libs.target_xml();
+        ScriptedUi ui;
+        QCOMPARE(_paste_into(libs.ws, libs.copy({"A-1", "f-1"}), libs.target->body, ui.ui(libs.ws)).end, PasteEnd::Refused);
+        QCOMPARE(ui.log.filter(QRegularExpression("^(refuse|warning|info):")),
+                 QStringList{"refuse:" + PASTE_ASSET_OUTSIDE_CONTENT});
+        QCOMPARE(files_under(elsewhere), outside);
+        QCOMPARE(files_under(libs.dir.filePath("tgt")), inside);
+        QCOMPARE(libs.target_xml(), before);
+        QVERIFY(!libs.ws.undo_manager().can_undo());
+    }
+
     // A file that appeared in the folder library after the names were gathered is never written over,
     // and the report counts only what was written.
     void folder_library_never_overwrites() {

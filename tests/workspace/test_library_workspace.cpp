@@ -1,10 +1,12 @@
 // The workspace's library set and its element index, over libraries read from disk.
 #include "app/error.h"
 #include "app/progress_sink.h"
+#include "library/save_guard.h"
 #include "library/xml_element_pool.h"
 #include "support/file_bytes.h"
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
+#include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
 #include "support/workspace_fixture.h"
@@ -285,6 +287,51 @@ private slots:
         QCOMPARE(plain_reread.all_items().first()->get(u"Caption"), QStringLiteral("В файле"));
         // A record without its document is refused, not written.
         QVERIFY_THROWS_EXCEPTION(Error, ws.save_library(std::make_shared<SourceMeta>()));
+    }
+
+    // A library opened through a link is saved into the file the link leads to and the link stays; the
+    // save guard then looks at that file. A folder library's models stay where it reads them: in the
+    // Content folder beside the link.
+    void a_library_opened_through_a_link_saves_its_target_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder library") << "lib.xml";
+        QTest::newRow("archive") << "lib.libx";
+    }
+    void a_library_opened_through_a_link_saves_its_target() {
+        QFETCH(QString, name);
+        const QString root = QFileInfo(dir.path()).canonicalFilePath() + "/linked-" + name;
+        QVERIFY(QDir().mkpath(root + "/real") && QDir().mkpath(root + "/view/Content"));
+        const QString real = root + "/real/" + name;
+        const QString view = root + "/view/" + name;
+        const bool archive = name.endsWith(u".libx");
+        SyntheticLibraryOptions options;
+        options.elements = 3;
+        QVERIFY(archive ? write_synthetic_libx(real, options) : write_small_tree_library(real));
+        QVERIFY(write_file(root + "/view/Content/m1.3ds", "model"));
+        QVERIFY(QFile::link("../real/" + name, view));
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, view));
+        const SourceMetaPtr meta = ws.sources().first();
+        const ElementPtr first = ws.all_items().first();
+        const ElementPtr e1 = archive ? ElementPtr() : by_guid(meta->body, "e1");
+        if (!archive)   // the reader's Content folder is the one beside the link
+            QCOMPARE(ws._resolve_model_path(e1), root + "/view/Content/m1.3ds");
+        first->set(QStringLiteral("Caption"), QStringLiteral("Через ссылку"));
+        ws.save_library(meta);
+
+        QCOMPARE(QFileInfo(view).symLinkTarget(), real);
+        LibraryWorkspace reread;
+        QVERIFY(load_library_file(reread, real));
+        QCOMPARE(reread.all_items().first()->get(u"Caption"), QStringLiteral("Через ссылку"));
+        QCOMPARE(_save_guard_reason(*meta, meta->body, false), std::nullopt);
+        QCOMPARE(QDir(root + "/real").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+        if (!archive)
+            QCOMPARE(ws._resolve_model_path(e1), root + "/view/Content/m1.3ds");
+        // Another program changes the file behind the link: the guard sees it.
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::Append) && file.write(" ") == 1);
+        file.close();
+        QVERIFY(_save_guard_reason(*meta, meta->body, false).value_or(QString()).startsWith(u"Файл на диске был изменён"));
     }
 
     // Saving one library tells its stages as it reaches them: the document is built after the

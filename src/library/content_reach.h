@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace kolmo {
+
+// Where a file written below a folder library's Content folder lands once links are followed.
+enum class ContentReach {
+    Inside,         // in the Content folder's own tree
+    ContentIsLink,  // Content is itself a symbolic link (a junction on Windows): it may lead anywhere
+    LeadsOut,       // a folder on the way leads out of the Content folder's tree
+};
+
+// Tells where a write at path, which lies below content as written, lands. The nearest folder on
+// path's way that exists is taken with its links followed; a Content folder not there yet holds
+// nothing that could lead elsewhere.
+ContentReach content_write_reach(const QString& content, const QString& path);
+
+} // namespace kolmo
