@@ -5,6 +5,8 @@
 #include <QDate>
 
 #include <charconv>
+#include <optional>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -36,14 +38,46 @@ QString clock_text(qint64 us_of_day, bool pad_hours) {
     return out;
 }
 
-// Whole microseconds of a serial number, rounded to the table's precision.
+// A serial number's fifteen significant digits, as the writers of workbooks keep them.
+std::string fifteen_digits(double v) {
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
+    return std::string(buf, end);
+}
+
+// Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
+// coarsest of whole seconds, tenths and so on down to microseconds that gives the same digits, so
+// that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998.
+qint64 carried_us(double serial, double us) {
+    const std::string digits = fifteen_digits(serial);
+    for (qint64 unit = 1'000'000; unit >= 1; unit /= 10) {
+        const double units = us / double(unit);
+        const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
+        const bool lo_first = us - double(lo) <= double(hi) - us;
+        for (const qint64 t : {lo_first ? lo : hi, lo_first ? hi : lo})
+            if (fifteen_digits(double(t) / double(US_PER_DAY)) == digits)
+                return t;
+    }
+    return qint64(std::llround(us));
+}
+
+qint64 to_table(qint64 us, CellTextTable table) {
+    if (table == CellTextTable::ReadOnly)
+        return qint64(std::llround(double(us) / 1000.0)) * 1000;
+    return us;
+}
+
+// Whole microseconds of a serial number, at the table's precision.
 std::optional<qint64> serial_us(double serial, CellTextTable table) {
     const double us = serial * double(US_PER_DAY);
     if (!std::isfinite(us) || std::fabs(us) > 9.0e18)
         return std::nullopt;
-    if (table == CellTextTable::ReadOnly)
-        return qint64(std::llround(us / 1000.0)) * 1000;
-    return qint64(std::llround(us));
+    return to_table(carried_us(serial, us), table);
+}
+
+QString date_clock_text(QDate date, qint64 us_of_day) {
+    return QString::number(date.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + two(date.month()) +
+           QLatin1Char('-') + two(date.day()) + QLatin1Char(' ') + clock_text(us_of_day, true);
 }
 
 QString date_time_text(double serial, CellTextTable table, bool date1904) {
@@ -66,8 +100,77 @@ QString date_time_text(double serial, CellTextTable table, bool date1904) {
     }
     if (!date.isValid() || date.year() > 9999)
         return invalid;
-    return QString::number(date.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + two(date.month()) +
-           QLatin1Char('-') + two(date.day()) + QLatin1Char(' ') + clock_text(us, true);
+    return date_clock_text(date, us);
+}
+
+// Digits at s[at], exactly n of them; -1 otherwise.
+int fixed_digits(QStringView s, qsizetype at, int n) {
+    if (at + n > s.size())
+        return -1;
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return -1;
+        v = v * 10 + (s[i].unicode() - u'0');
+    }
+    return v;
+}
+
+// "hh:mm[:ss[.fff...]]" from s[at] to the end, or to a closing "Z": microseconds of the day.
+std::optional<qint64> iso_clock_us(QStringView s, qsizetype at) {
+    if (s.endsWith(u'Z'))
+        s.chop(1);
+    const int h = fixed_digits(s, at, 2), m = s.size() > at + 2 && s[at + 2] == u':' ? fixed_digits(s, at + 3, 2) : -1;
+    if (h < 0 || h > 23 || m < 0 || m > 59)
+        return std::nullopt;
+    qsizetype i = at + 5;
+    int sec = 0;
+    if (i < s.size()) {
+        sec = s[i] == u':' ? fixed_digits(s, i + 1, 2) : -1;
+        if (sec < 0 || sec > 59)
+            return std::nullopt;
+        i += 3;
+    }
+    qint64 micro = 0;
+    if (i < s.size()) {
+        if ((s[i] != u'.' && s[i] != u',') || i + 1 == s.size())
+            return std::nullopt;
+        double fraction = 0, scale = 0.1;
+        for (++i; i < s.size(); ++i, scale /= 10) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return std::nullopt;
+            fraction += (s[i].unicode() - u'0') * scale;
+        }
+        micro = std::llround(fraction * 1e6);
+    }
+    return ((h * 60 + m) * 60 + sec) * 1'000'000LL + micro;
+}
+
+// An ISO 8601 date-time as the cells' date-time text: "2024-03-01T08:30:00" reads
+// "2024-03-01 08:30:00", a date alone at midnight, a time alone as a time of day.
+std::optional<QString> iso_date_time_text(QStringView s, CellTextTable table) {
+    if (s.startsWith(u'T') || (s.size() > 2 && s[2] == u':')) {
+        const auto us = iso_clock_us(s, s.startsWith(u'T') ? 1 : 0);
+        if (!us)
+            return std::nullopt;
+        return clock_text(std::min(to_table(*us, table), US_PER_DAY - 1), true);
+    }
+    const int y = fixed_digits(s, 0, 4), mo = s.size() > 4 && s[4] == u'-' ? fixed_digits(s, 5, 2) : -1,
+              d = s.size() > 7 && s[7] == u'-' ? fixed_digits(s, 8, 2) : -1;
+    QDate date(y, mo, d);
+    if (y < 0 || mo < 0 || d < 0 || !date.isValid())
+        return std::nullopt;
+    qint64 us = 0;
+    if (s.size() > 10) {
+        const auto clock = s[10] == u'T' ? iso_clock_us(s, 11) : std::nullopt;
+        if (!clock)
+            return std::nullopt;
+        us = to_table(*clock, table);
+    }
+    date = date.addDays(us / US_PER_DAY);
+    if (date.year() > 9999)
+        return std::nullopt;
+    return date_clock_text(date, us % US_PER_DAY);
 }
 
 QString duration_text(double serial, CellTextTable table) {
@@ -105,8 +208,17 @@ QString cell_text(const CellValue& v, CellTextTable table, bool date1904) {
         return date_time_text(v.number, table, date1904);
     case CellValue::Kind::Duration:
         return duration_text(v.number, table);
+    case CellValue::Kind::DateText:
+        return iso_date_time_text(strip(v.text), table).value_or(v.text);
     }
     return QString();
+}
+
+QString cell_name(int row, int col) {
+    QString letters;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
 }
 
 NumberFormatKind builtin_format_kind(int id) {
@@ -156,14 +268,16 @@ NumberFormatKind format_code_kind(const QString& code) {
     return date ? NumberFormatKind::Date : NumberFormatKind::Number;
 }
 
-bool parse_number_cell(const QString& stored, CellValue* out) {
+StoredNumber parse_number_cell(const QString& stored, CellValue* out) {
     const QByteArray bytes = strip(stored).toLatin1();
     return parse_number_bytes(bytes, out);
 }
 
-bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
-    if (bytes.isEmpty())
-        return false;
+StoredNumber parse_number_bytes(QByteArrayView bytes, CellValue* out) {
+    if (bytes.isEmpty()) {
+        out->kind = CellValue::Kind::Empty;
+        return StoredNumber::Read;
+    }
     const bool integral = !bytes.contains('.') && !bytes.contains('e') && !bytes.contains('E');
     const char* first = bytes.data();
     const char* last = first + bytes.size();
@@ -172,22 +286,24 @@ bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
     if (end != last)
-        return false;
+        return StoredNumber::Invalid;
     if (ec == std::errc::result_out_of_range && integral)
         value = std::numeric_limits<double>::infinity();   // exact digits kept below; no date
+    else if (ec == std::errc::result_out_of_range)
+        return StoredNumber::OutOfRange;
     else if (ec != std::errc() || !std::isfinite(value))
-        return false;
+        return StoredNumber::Invalid;
     out->number = value;
     if (!integral) {
         out->kind = CellValue::Kind::Real;
-        return true;
+        return StoredNumber::Read;
     }
     // Digits as stored, without leading zeros: integers of any length stay exact.
     const bool negative = *first == '-';
     const char* digits = negative ? first + 1 : first;
     for (const char* c = digits; c != last; ++c)
         if (*c < '0' || *c > '9')
-            return false;
+            return StoredNumber::Invalid;
     while (last - digits > 1 && *digits == '0')
         ++digits;
     const bool zero = last - digits == 1 && *digits == '0';
@@ -195,7 +311,7 @@ bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     if (negative && !zero)
         out->text.prepend(u'-');
     out->kind = CellValue::Kind::Integer;
-    return true;
+    return StoredNumber::Read;
 }
 
 QString decode_xml_escapes(const QString& s) {
