@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <optional>
-#include <string>
 #include <cmath>
 #include <limits>
 
@@ -38,18 +37,51 @@ QString clock_text(qint64 us_of_day, bool pad_hours) {
     return out;
 }
 
-// A serial number's fifteen significant digits, as the writers of workbooks keep them.
-std::string fifteen_digits(double v) {
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
-    return std::string(buf, end);
+// A number's fifteen significant digits, as the writers of workbooks keep a serial number: its
+// decimal exponent and the digits as one integer, rounded from the double's exact value as printing
+// it would round them. Nothing for zero and numbers below 1e-8, whose digits carry far below a
+// microsecond of a day.
+struct Digits {
+    int exponent = 0;
+    double digits = 0;
+    bool operator==(const Digits&) const = default;
+};
+
+std::optional<Digits> fifteen_digits(double v) {
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-8) || !std::isfinite(a))
+        return std::nullopt;
+    int e = int(std::floor(std::log10(a)));
+    // log10 may miss by one next to a power of ten, and rounding may carry into a sixteenth digit.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (14 - e < 0 || 14 - e > 22)
+            return std::nullopt;
+        const double scale = POW10[14 - e];   // exact, so the product's error is exact too
+        const double p = a * scale;
+        const double err = std::fma(a, scale, -p);
+        const double whole = std::floor(p);
+        const double above_half = (p - whole - 0.5) + err;   // its sign is exact
+        const bool up = above_half > 0 || (above_half == 0 && std::fmod(whole, 2) != 0);
+        const double k = up ? whole + 1 : whole;
+        if (k >= 1e15)
+            ++e;
+        else if (k < 1e14)
+            --e;
+        else
+            return Digits{e, v < 0 ? -k : k};
+    }
+    return std::nullopt;
 }
 
 // Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
 // coarsest of whole seconds, tenths and so on down to microseconds that gives the same digits, so
 // that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998.
 qint64 carried_us(double serial, double us) {
-    const std::string digits = fifteen_digits(serial);
+    const std::optional<Digits> digits = fifteen_digits(serial);
+    if (!digits)
+        return qint64(std::llround(us));
     for (qint64 unit = 1'000'000; unit >= 1; unit /= 10) {
         const double units = us / double(unit);
         const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
