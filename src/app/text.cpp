@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <QStringDecoder>
-
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -261,13 +259,6 @@ std::optional<qlonglong> parse_int(QStringView s) {
     if (t.isEmpty() || r.ec != std::errc() || r.ptr != t.constData() + t.size())
         return std::nullopt;
     return v;
-}
-
-QString utf8_text(QByteArrayView bytes) {
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-    return decoder(bytes);
 }
 
 } // namespace kolmo

@@ -38,7 +38,4 @@ std::optional<double> parse_real(QStringView s);
 std::optional<double> parse_real_latin1(QByteArrayView trimmed);
 std::optional<qlonglong> parse_int(QStringView s);
 
-// UTF-8 as text, a leading U+FEFF kept as the character it is (QString::fromUtf8 drops it).
-QString utf8_text(QByteArrayView bytes);
-
 } // namespace kolmo

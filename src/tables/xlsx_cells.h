@@ -16,10 +16,12 @@ struct CellValue {
 // ReadOnly: times taken to the nearest millisecond.
 enum class CellTextTable { Whole, ReadOnly };
 
-// The text of a cell value. A date outside the workbook's date system gives "#VALUE!". A serial
-// number is taken as precise as fifteen significant digits carry it: a workbook that stores
-// 45352.3534722222 means 2024-03-01 08:29:00. A DateText that is no ISO 8601 date-time stays as stored.
+// The text of a cell value (dates as cell_date_texts.h writes them). A DateText that is no ISO 8601
+// date-time stays as stored.
 QString cell_text(const CellValue& v, CellTextTable table, bool date1904);
+
+// Stored UTF-8 as text, a leading U+FEFF kept as the character it is (QString::fromUtf8 drops it).
+QString utf8_text(QByteArrayView bytes);
 
 // "B7" for row 7, column 2 (both from 1).
 QString cell_name(int row, int col);
