@@ -129,8 +129,8 @@ private slots:
         QTest::newRow("microseconds of fifteen digits") << num("A1", "0.524268391342593", 4) << false
                                                         << QStringLiteral("12:34:56.789012") << QStringLiteral("12:34:56.789000");
         QTest::newRow("milliseconds of an early date") << num("A1", "1.50000001157407", 2) << false
-                                                            << QStringLiteral("1900-01-01 12:00:00.001000")
-                                                            << QStringLiteral("1900-01-01 12:00:00.001000");
+                                                       << QStringLiteral("1900-01-01 12:00:00.001000")
+                                                       << QStringLiteral("1900-01-01 12:00:00.001000");
     }
     void cell_texts() {
         QFETCH(QByteArray, cell);
@@ -174,13 +174,14 @@ private slots:
     void shared_strings_rich_runs_and_blanks_kept() {
         XlsxFixture f;
         f.shared_strings_xml = "<si><t xml:space=\"preserve\"> GUID </t></si><si><r><t>Раз</t></r><r><t>ное</t></r></si>"
-                               "<si><t>a&#10;b\u00a0</t></si>";
+                               "<si><t>a&#10;b\u00a0</t></si><si><t>\xEF\xBB\xBFz</t></si>";
         f.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                                             "<c r=\"C1\" t=\"s\"><v>2</v></c>")}};
+                                             "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>")}};
         const QString p = path("sst.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
         QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows().value(0),
-                 (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0")}));
+                 (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0"),
+                              QStringLiteral("\uFEFFz")}));
     }
 
     // Parts declared in a single-byte encoding are decoded as declared, or refused; never read with
