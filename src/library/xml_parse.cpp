@@ -2,6 +2,7 @@
 
 #include "library/file_failure_text.h"
 #include "library/xml_scan.h"
+#include "library/xml_status_text.h"
 #include "library/xml_text_table.h"
 #include "library/xml_transcode.h"
 
@@ -23,24 +24,6 @@
 namespace kolmo::xml {
 
 namespace {
-
-QString status_text(pugi::xml_parse_status s) {
-    switch (s) {
-    case pugi::status_out_of_memory: return QStringLiteral("недостаточно памяти");
-    case pugi::status_unrecognized_tag: return QStringLiteral("нераспознанная разметка");
-    case pugi::status_bad_pi: return QStringLiteral("ошибка в инструкции обработки или объявлении XML");
-    case pugi::status_bad_comment: return QStringLiteral("ошибка в комментарии");
-    case pugi::status_bad_cdata: return QStringLiteral("ошибка в секции CDATA");
-    case pugi::status_bad_doctype: return QStringLiteral("ошибка в объявлении типа документа");
-    case pugi::status_bad_pcdata: return QStringLiteral("ошибка в тексте");
-    case pugi::status_bad_start_element: return QStringLiteral("ошибка в открывающем теге");
-    case pugi::status_bad_attribute: return QStringLiteral("ошибка в атрибуте");
-    case pugi::status_bad_end_element: return QStringLiteral("ошибка в закрывающем теге");
-    case pugi::status_end_element_mismatch: return QStringLiteral("закрывающий тег не соответствует открывающему");
-    case pugi::status_no_document_element: return QStringLiteral("нет корневого элемента");
-    default: return QStringLiteral("документ не является корректным XML");
-    }
-}
 
 QString located_in(const QByteArray& text, qsizetype offset, const QString& what) {
     offset = std::clamp<qsizetype>(offset, 0, text.size());
@@ -118,7 +101,7 @@ std::expected<pugi::xml_node, QString> root_of(const pugi::xml_document& doc, qs
         }
     }
     if (!root_node)
-        return std::unexpected(located(end, status_text(pugi::status_no_document_element)));
+        return std::unexpected(located(end, xml_status_text(pugi::status_no_document_element)));
     return root_node;
 }
 
@@ -240,7 +223,7 @@ std::expected<std::unique_ptr<PugiDocument>, QString> pugi_parse(const QByteArra
     const pugi::xml_parse_result res =
         parsed->doc.load_buffer_inplace(parsed->buffer.data(), size_t(size), flags, pugi::encoding_utf8);
     if (!res)
-        return std::unexpected(located(qsizetype(res.offset), status_text(res.status)));
+        return std::unexpected(located(qsizetype(res.offset), xml_status_text(res.status)));
     auto root = root_of(parsed->doc, size, located);
     if (!root)
         return std::unexpected(root.error());

@@ -1,8 +1,9 @@
 #include "tables/xlsx_cells.h"
 
 #include "app/text.h"
+#include "tables/cell_date_texts.h"
 
-#include <QDate>
+#include <QStringDecoder>
 
 #include <charconv>
 #include <cmath>
@@ -11,8 +12,6 @@
 namespace kolmo::tables {
 
 namespace {
-
-constexpr qint64 US_PER_DAY = 86'400'000'000LL;
 
 int hex_digit(QChar c) {
     const char16_t u = c.unicode();
@@ -23,68 +22,6 @@ int hex_digit(QChar c) {
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
-}
-
-QString two(qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
-
-QString clock_text(qint64 us_of_day, bool pad_hours) {
-    const qint64 secs = us_of_day / 1'000'000, micro = us_of_day % 1'000'000;
-    const qint64 h = secs / 3600, m = secs / 60 % 60, s = secs % 60;
-    QString out = (pad_hours ? two(h) : QString::number(h)) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
-    if (micro)
-        out += QLatin1Char('.') + QString::number(micro).rightJustified(6, QLatin1Char('0'));
-    return out;
-}
-
-// Whole microseconds of a serial number, rounded to the table's precision.
-std::optional<qint64> serial_us(double serial, CellTextTable table) {
-    const double us = serial * double(US_PER_DAY);
-    if (!std::isfinite(us) || std::fabs(us) > 9.0e18)
-        return std::nullopt;
-    if (table == CellTextTable::ReadOnly)
-        return qint64(std::llround(us / 1000.0)) * 1000;
-    return qint64(std::llround(us));
-}
-
-QString date_time_text(double serial, CellTextTable table, bool date1904) {
-    const QString invalid = QStringLiteral("#VALUE!");
-    const auto total = serial_us(serial, table);
-    if (!total || *total < 0)
-        return invalid;
-    if (serial < 1)
-        return clock_text(std::min(*total, US_PER_DAY - 1), true);
-    const qint64 days = *total / US_PER_DAY;
-    const qint64 us = *total % US_PER_DAY;
-    QDate date;
-    if (date1904) {
-        date = QDate(1904, 1, 1).addDays(days);
-    } else {
-        // The 1900 system counts a 29 February 1900 that never was: serial 60.
-        if (days == 60)
-            return invalid;
-        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
-    }
-    if (!date.isValid() || date.year() > 9999)
-        return invalid;
-    return QString::number(date.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + two(date.month()) +
-           QLatin1Char('-') + two(date.day()) + QLatin1Char(' ') + clock_text(us, true);
-}
-
-QString duration_text(double serial, CellTextTable table) {
-    const auto total = serial_us(serial, table);
-    if (!total)
-        return QStringLiteral("#VALUE!");
-    // Floor division, so that a negative duration reads "-1 day, 23:00:00".
-    qint64 days = *total / US_PER_DAY;
-    qint64 rest = *total % US_PER_DAY;
-    if (rest < 0) {
-        rest += US_PER_DAY;
-        --days;
-    }
-    QString out;
-    if (days != 0)
-        out = QString::number(days) + (std::llabs(days) == 1 ? QStringLiteral(" day, ") : QStringLiteral(" days, "));
-    return out + clock_text(rest, false);
 }
 
 } // namespace
@@ -105,8 +42,24 @@ QString cell_text(const CellValue& v, CellTextTable table, bool date1904) {
         return date_time_text(v.number, table, date1904);
     case CellValue::Kind::Duration:
         return duration_text(v.number, table);
+    case CellValue::Kind::DateText:
+        return iso_date_time_text(strip(v.text), table).value_or(v.text);
     }
     return QString();
+}
+
+QString utf8_text(QByteArrayView bytes) {
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder(bytes);
+}
+
+QString cell_name(int row, int col) {
+    QString letters;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
 }
 
 NumberFormatKind builtin_format_kind(int id) {
@@ -156,14 +109,16 @@ NumberFormatKind format_code_kind(const QString& code) {
     return date ? NumberFormatKind::Date : NumberFormatKind::Number;
 }
 
-bool parse_number_cell(const QString& stored, CellValue* out) {
+StoredNumber parse_number_cell(const QString& stored, CellValue* out) {
     const QByteArray bytes = strip(stored).toLatin1();
     return parse_number_bytes(bytes, out);
 }
 
-bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
-    if (bytes.isEmpty())
-        return false;
+StoredNumber parse_number_bytes(QByteArrayView bytes, CellValue* out) {
+    if (bytes.isEmpty()) {
+        out->kind = CellValue::Kind::Empty;
+        return StoredNumber::Read;
+    }
     const bool integral = !bytes.contains('.') && !bytes.contains('e') && !bytes.contains('E');
     const char* first = bytes.data();
     const char* last = first + bytes.size();
@@ -172,22 +127,24 @@ bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
     if (end != last)
-        return false;
+        return StoredNumber::Invalid;
     if (ec == std::errc::result_out_of_range && integral)
         value = std::numeric_limits<double>::infinity();   // exact digits kept below; no date
+    else if (ec == std::errc::result_out_of_range)
+        return StoredNumber::OutOfRange;
     else if (ec != std::errc() || !std::isfinite(value))
-        return false;
+        return StoredNumber::Invalid;
     out->number = value;
     if (!integral) {
         out->kind = CellValue::Kind::Real;
-        return true;
+        return StoredNumber::Read;
     }
     // Digits as stored, without leading zeros: integers of any length stay exact.
     const bool negative = *first == '-';
     const char* digits = negative ? first + 1 : first;
     for (const char* c = digits; c != last; ++c)
         if (*c < '0' || *c > '9')
-            return false;
+            return StoredNumber::Invalid;
     while (last - digits > 1 && *digits == '0')
         ++digits;
     const bool zero = last - digits == 1 && *digits == '0';
@@ -195,7 +152,7 @@ bool parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     if (negative && !zero)
         out->text.prepend(u'-');
     out->kind = CellValue::Kind::Integer;
-    return true;
+    return StoredNumber::Read;
 }
 
 QString decode_xml_escapes(const QString& s) {

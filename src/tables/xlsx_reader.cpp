@@ -2,6 +2,8 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/xml_status_text.h"
+#include "library/xml_transcode.h"
 #include "library/zip_reader.h"
 
 #include <QHash>
@@ -45,7 +47,7 @@ template <typename F> void each_child(pugi::xml_node n, const char* wanted, F f)
 QString attr(pugi::xml_node n, const char* wanted) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
         if (is_local(a.name(), wanted) && !std::strchr(a.name(), ':'))
-            return QString::fromUtf8(a.value());
+            return utf8_text(a.value());
     return {};
 }
 
@@ -53,7 +55,7 @@ QString attr(pugi::xml_node n, const char* wanted) {
 QString prefixed_attr(pugi::xml_node n, const char* wanted) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
         if (std::strchr(a.name(), ':') && is_local(a.name(), wanted))
-            return QString::fromUtf8(a.value());
+            return utf8_text(a.value());
     return {};
 }
 
@@ -62,7 +64,7 @@ QString inner_text(pugi::xml_node n) {
     QString out;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            out += QString::fromUtf8(c.value());
+            out += utf8_text(c.value());
     return out;
 }
 
@@ -124,7 +126,23 @@ bool parse_cell_ref(std::string_view ref, int* row, int* col) {
     return true;
 }
 
-QString shown(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 32))); }
+QString shown(std::string_view text) { return utf8_text(QByteArrayView(text.data(), qsizetype(std::min<size_t>(text.size(), 32)))); }
+
+// A part declared in another encoding than UTF-8 or UTF-16 (windows-1251, say) as UTF-8 without its
+// declaration, which the parser would otherwise take at its word or not at all; the parser reads
+// UTF-8 and UTF-16 itself.
+QByteArray utf8_part(QByteArray bytes, const QString& name) {
+    const QByteArray declared = xml::declared_encoding(bytes).toLower();
+    if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii" ||
+        declared.startsWith("utf-16"))
+        return bytes;
+    auto utf8 = xml::xml_to_utf8(std::move(bytes));
+    if (!utf8)
+        throw Error(not_xlsx(QStringLiteral("часть «%1»: %2").arg(name, utf8.error())));
+    if (utf8->startsWith("<?xml"))
+        utf8->remove(0, utf8->indexOf("?>") + 2);
+    return *std::move(utf8);
+}
 
 constexpr unsigned PARSE_FLAGS = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
 
@@ -270,8 +288,13 @@ struct SheetRead {
     int rows_out = 0;       // rows in `out`: up to the last one with a cell
     int widest = 0;
     qsizetype cells_total = 0;
+    int cell_row = 0;       // the cell being read
+    int cell_col = 0;
 
     Error bad(const QString& why) const { return Error(not_xlsx(QStringLiteral("лист «%1»: ").arg(title) + why)); }
+    Error bad_cell(const QString& why) const {
+        return Error(not_xlsx(QStringLiteral("лист «%1», ячейка %2: ").arg(title, cell_name(cell_row, cell_col)) + why));
+    }
 };
 
 } // namespace
@@ -297,14 +320,14 @@ struct XlsxWorkbook::Impl {
         auto bytes = zip->read(i, max_size);
         if (!bytes)
             throw Error(not_xlsx(bytes.error()));
-        return *bytes;
+        return utf8_part(std::move(*bytes), name);
     }
 
     pugi::xml_document parse(const QByteArray& bytes, const QString& name) const {
         pugi::xml_document doc;
         const auto result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), PARSE_FLAGS);
         if (!result)
-            throw Error(not_xlsx(QStringLiteral("ошибка XML в части «%1» (%2)").arg(name, QString::fromUtf8(result.description()))));
+            throw Error(not_xlsx(QStringLiteral("ошибка XML в части «%1» (%2)").arg(name, xml::xml_status_text(result.status))));
         for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
             if (n.type() == pugi::node_doctype)
                 throw Error(not_xlsx(QStringLiteral("часть «%1» содержит объявление DTD").arg(name)));
@@ -338,7 +361,7 @@ struct XlsxWorkbook::Impl {
     void read_dimension(pugi::xml_node root, SheetRead& read) const;
     void read_row(pugi::xml_node r, SheetRead& read) const;
     void read_cell(pugi::xml_node c, SheetRead& read) const;
-    CellValue cell_value(std::string_view type, int style, pugi::xml_node v) const;
+    CellValue cell_value(std::string_view type, int style, pugi::xml_node v, const SheetRead& read) const;
 };
 
 void XlsxWorkbook::Impl::load() {
@@ -413,25 +436,32 @@ void XlsxWorkbook::Impl::load_shared(const QString& name) {
 }
 
 // Every cell but a shared or inline string, as the number, boolean, error or text it stores.
-CellValue XlsxWorkbook::Impl::cell_value(std::string_view type, int style, pugi::xml_node v) const {
+CellValue XlsxWorkbook::Impl::cell_value(std::string_view type, int style, pugi::xml_node v, const SheetRead& read) const {
     const std::optional<std::string_view> single = single_text(v);
-    const auto text = [&] { return single ? QString::fromUtf8(single->data(), qsizetype(single->size())) : inner_text(v); };
+    const auto text = [&] { return single ? utf8_text(QByteArrayView(single->data(), qsizetype(single->size()))) : inner_text(v); };
     CellValue out;
-    if (type == "str" || type == "d") {
+    if (type == "str") {
         out.kind = CellValue::Kind::Text;
         out.text = decode_xml_escapes(text());
     } else if (type == "e") {
         out.kind = CellValue::Kind::Error;
         out.text = text();
+    } else if (type == "d") {
+        out.text = text();
+        out.kind = strip(out.text).isEmpty() ? CellValue::Kind::Empty : CellValue::Kind::DateText;
     } else if (type == "b") {
         const QString t = text().trimmed();
-        out.kind = CellValue::Kind::Boolean;
+        out.kind = t.isEmpty() ? CellValue::Kind::Empty : CellValue::Kind::Boolean;
         out.number = (t == QLatin1String("1") || t == QLatin1String("true")) ? 1 : 0;
     } else {
-        const bool parsed = single && is_ascii(*single) ? parse_number_bytes(ascii_stripped(*single), &out)
-                                                        : parse_number_cell(text(), &out);
-        if (!parsed)
-            throw Error(not_xlsx(QStringLiteral("недопустимое число «%1» в ячейке").arg(text().left(32))));
+        const StoredNumber parsed = single && is_ascii(*single) ? parse_number_bytes(ascii_stripped(*single), &out)
+                                                                : parse_number_cell(text(), &out);
+        if (parsed == StoredNumber::Invalid)
+            throw read.bad_cell(QStringLiteral("недопустимое число «%1»").arg(text().left(32)));
+        if (parsed == StoredNumber::OutOfRange)
+            throw read.bad_cell(QStringLiteral("число «%1» вне пределов допустимых чисел").arg(text().left(32)));
+        if (out.kind == CellValue::Kind::Empty)
+            return out;
         const NumberFormatKind kind = style >= 0 && style < xf_kinds.size() ? xf_kinds[style] : NumberFormatKind::Number;
         if (kind == NumberFormatKind::Date)
             out.kind = CellValue::Kind::DateTime;
@@ -468,12 +498,12 @@ void XlsxWorkbook::Impl::read_cell(pugi::xml_node c, SheetRead& read) const {
         if (!ok)
             i = inner_text(v).trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= qlonglong(shared_spans.size()))
-            throw Error(not_xlsx(QStringLiteral("ссылка на общую строку %1 вне таблицы строк").arg(inner_text(v).left(32))));
+            throw read.bad_cell(QStringLiteral("ссылка на общую строку %1 вне таблицы строк").arg(inner_text(v).left(32)));
         const auto [start, size] = shared_spans[size_t(i)];
         read.out.add_shared(start, size);
         return;
     }
-    read.out.add_text(cell_text(cell_value(type, c.attribute("s").as_int(0), v), read.table, date1904));
+    read.out.add_text(cell_text(cell_value(type, c.attribute("s").as_int(0), v, read), read.table, date1904));
 }
 
 void XlsxWorkbook::Impl::read_row(pugi::xml_node r, SheetRead& read) const {
@@ -495,8 +525,12 @@ void XlsxWorkbook::Impl::read_row(pugi::xml_node r, SheetRead& read) const {
             if (!parse_cell_ref(ca.value(), &cell_row, &col) || cell_row != number)
                 throw read.bad(QStringLiteral("недопустимая ссылка на ячейку «%1»").arg(shown(ca.value())));
         }
-        if (col <= last_col || col > MAX_COLS)
-            throw read.bad(QStringLiteral("ячейки идут не по порядку (строка %1)").arg(number));
+        if (col > MAX_COLS)
+            throw read.bad(QStringLiteral("в строке %1 больше %2 ячеек").arg(number).arg(MAX_COLS));
+        read.cell_row = number;
+        read.cell_col = col;
+        if (col <= last_col)
+            throw read.bad_cell(QStringLiteral("ячейки идут не по порядку"));
         read.cells_total += col - last_col;
         if (read.cells_total > limits.max_cells)
             throw read.bad(QStringLiteral("больше %1 ячеек").arg(limits.max_cells));
@@ -580,7 +614,7 @@ void XlsxWorkbook::Impl::read_whole(QByteArray& bytes, SheetRead& read) const {
     pugi::xml_document doc;
     const auto parsed = doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), PARSE_FLAGS);
     if (!parsed)
-        throw read.bad(QStringLiteral("ошибка XML (%1)").arg(QString::fromUtf8(parsed.description())));
+        throw read.bad(QStringLiteral("ошибка XML (%1)").arg(xml::xml_status_text(parsed.status)));
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype)
             throw read.bad(QStringLiteral("объявления DTD и сущностей не допускаются"));

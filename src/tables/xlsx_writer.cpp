@@ -5,6 +5,7 @@
 #include "library/file_platform.h"
 #include "library/safe_replace.h"
 #include "tables/excel_protect.h"
+#include "tables/xlsx_cells.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,13 +72,6 @@ std::unique_ptr<QTemporaryFile> create_workbook_temp_file(const QString& target)
     if (!file->open())
         throw Error(workbook_create_failure(target, os_error_of(*file).code(), info.absolutePath()));
     return file;
-}
-
-QString cell_name(int row, int col) {   // both from 0
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
 }
 
 } // namespace
@@ -182,7 +176,7 @@ void XlsxSheetWriter::write_cell(int row, int col, const QString& text, const QS
     try {
         stored = _cell_text_for_writer(text);
     } catch (const Error& e) {
-        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, col), e.message()));
+        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row + 1, col + 1), e.message()));
     }
     const lxw_error e =
         formula ? worksheet_write_formula_str(d->sheet, lxw_row_t(row), lxw_col_t(col), formula->toUtf8().constData(),
@@ -190,7 +184,7 @@ void XlsxSheetWriter::write_cell(int row, int col, const QString& text, const QS
                 : worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(col), stored.toUtf8().constData(),
                                          d->text_format);
     if (e != LXW_NO_ERROR)
-        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row, col), writer_error_text(e)));
+        throw Error(QStringLiteral("Ячейка %1: %2").arg(cell_name(row + 1, col + 1), writer_error_text(e)));
 }
 
 void XlsxSheetWriter::write_row(const QStringList& cells) {

@@ -31,7 +31,7 @@ bool write_xlsx_fixture(const QString& path, const XlsxFixture& f) {
         const QByteArray n = QByteArray::number(i + 1);
         sheets += "<sheet name=\"" + escaped(f.sheets[i].title) + "\" sheetId=\"" + n + "\" r:id=\"rIdS" + n + "\"/>";
         rels += "<Relationship Id=\"rIdS" + n + "\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + MAIN_NS + "\">";
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"" + f.sheets[i].encoding + "\"?><worksheet xmlns=\"" + MAIN_NS + "\">";
         if (!f.sheets[i].dimension.isEmpty())
             xml += "<dimension ref=\"" + f.sheets[i].dimension + "\"/>";
         xml += "<sheetData>" + f.sheets[i].sheet_data + "</sheetData></worksheet>";
@@ -64,7 +64,8 @@ bool write_xlsx_fixture(const QString& path, const XlsxFixture& f) {
             for (const QString& s : f.shared_strings)
                 sst += "<si><t xml:space=\"preserve\">" + escaped(s) + "</t></si>";
         entries << ascii_entry("xl/sharedStrings.xml",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + MAIN_NS + "\">" + sst + "</sst>");
+                               "<?xml version=\"1.0\" encoding=\"" + f.shared_strings_encoding + "\"?><sst xmlns=\"" + MAIN_NS +
+                                   "\">" + sst + "</sst>");
     }
     const bool ok = write_zip(path, entries);
     if (!ok)

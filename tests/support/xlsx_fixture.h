@@ -11,6 +11,7 @@ struct XlsxFixtureSheet {
     QString title;
     QByteArray sheet_data;          // the inner XML of <sheetData>
     QByteArray dimension = {};      // e.g. "A1:C3"; empty: no <dimension>
+    QByteArray encoding = "UTF-8";  // as declared; sheet_data is given in it
 };
 
 struct XlsxFixture {
@@ -19,6 +20,7 @@ struct XlsxFixture {
     bool date1904 = false;
     QStringList shared_strings;     // plain <si><t> items
     QByteArray shared_strings_xml;  // the inner XML of <sst>, used instead when not empty
+    QByteArray shared_strings_encoding = "UTF-8";   // as declared; shared_strings_xml is given in it
     QByteArray num_fmts_xml;        // the inner XML of <numFmts>
     QList<int> xf_num_fmt_ids = {0};
     bool with_shared_strings = true;

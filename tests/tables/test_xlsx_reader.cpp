@@ -1,4 +1,5 @@
 #include "app/error.h"
+#include "library/code_pages.h"
 #include "support/file_bytes.h"
 #include "support/xlsx_fixture.h"
 #include "support/zip_fixture.h"
@@ -6,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 using namespace kolmo;
 using namespace kolmo::tables;
@@ -17,6 +19,8 @@ QByteArray row(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray
 QByteArray num(const char* ref, const char* v, int style = 0) {
     return QByteArray("<c r=\"") + ref + "\" s=\"" + QByteArray::number(style) + "\"><v>" + v + "</v></c>";
 }
+
+QByteArray encoded(CodePage cp, const QString& text) { return encode_code_page(cp, text).value_or(QByteArray()); }
 
 // Styles of the fixtures: 0 general, 1 built-in date, 2 custom date-time, 3 custom elapsed, 4 time,
 // 5 a quoted "d" that is no date code, 6 built-in [h]:mm:ss.
@@ -70,6 +74,30 @@ private slots:
         same("formula string result", "<c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>ab_x000D_</v></c>", QStringLiteral("ab\r"));
         same("formula number result", "<c r=\"A1\"><f>1+1</f><v>2</v></c>", QStringLiteral("2"));
         same("formula never calculated", "<c r=\"A1\"><f>1+1</f></c>", QString());
+        // As openpyxl writes every formula: an empty value, which is no number.
+        same("formula with an empty value", "<c r=\"A1\"><f>B1*2</f><v></v></c>", QString());
+        same("formula with a closed value", "<c r=\"A1\"><f>B1*2</f><v/></c>", QString());
+        same("number with an empty value", "<c r=\"A1\"><v></v></c>", QString());
+        same("date with a blank value", "<c r=\"A1\" s=\"1\"><v> </v></c>", QString());
+        same("boolean with an empty value", "<c r=\"A1\" t=\"b\"><v/></c>", QString());
+        same("text beginning with a byte-order mark", "<c r=\"A1\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF\xEF\xBB\xBFx</t></is></c>",
+             QStringLiteral("\uFEFF\uFEFFx"));
+        same("formula text beginning with a byte-order mark", "<c r=\"A1\" t=\"str\"><v>\xEF\xBB\xBFx</v></c>", QStringLiteral("\uFEFFx"));
+        // The strict form's dates, written as ISO 8601 text.
+        same("ISO date-time", "<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30:00</v></c>", QStringLiteral("2024-03-01 08:30:00"));
+        same("ISO date-time in UTC", "<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30:00Z</v></c>", QStringLiteral("2024-03-01 08:30:00"));
+        same("ISO date-time without seconds", "<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30</v></c>", QStringLiteral("2024-03-01 08:30:00"));
+        same("ISO date", "<c r=\"A1\" t=\"d\"><v>2024-03-01</v></c>", QStringLiteral("2024-03-01 00:00:00"));
+        same("ISO time", "<c r=\"A1\" t=\"d\"><v>08:30:05</v></c>", QStringLiteral("08:30:05"));
+        same("ISO date-time in the 1904 system", "<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30:00</v></c>", QStringLiteral("2024-03-01 08:30:00"), true);
+        same("ISO with an offset stays as stored", "<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30:00+03:00</v></c>",
+             QStringLiteral("2024-03-01T08:30:00+03:00"));
+        same("no ISO date stays as stored", "<c r=\"A1\" t=\"d\"><v>2024-02-30</v></c>", QStringLiteral("2024-02-30"));
+        same("empty ISO value", "<c r=\"A1\" t=\"d\"><v></v></c>", QString());
+        QTest::newRow("ISO fraction") << QByteArray("<c r=\"A1\" t=\"d\"><v>2024-03-01T08:30:00.1234567</v></c>") << false
+                                      << QStringLiteral("2024-03-01 08:30:00.123457") << QStringLiteral("2024-03-01 08:30:00.123000");
+        QTest::newRow("ISO fraction to the next day") << QByteArray("<c r=\"A1\" t=\"d\"><v>2024-02-29T23:59:59.9999</v></c>") << false
+                                                      << QStringLiteral("2024-02-29 23:59:59.999900") << QStringLiteral("2024-03-01 00:00:00");
         same("inline rich string", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>Тру</t></r><r><rPr/><t xml:space=\"preserve\">ба </t></r>"
                                    "<rPh><t>фонетика</t></rPh></is></c>", QStringLiteral("Труба "));
         same("inline escaped", "<c r=\"A1\" t=\"inlineStr\"><is><t>_x005F_x0041_ _x0041_</t></is></c>", QStringLiteral("_x0041_ A"));
@@ -79,6 +107,12 @@ private slots:
         same("the day that never was", num("A1", "60", 1), QStringLiteral("#VALUE!"));
         same("first of March 1900", num("A1", "61", 1), QStringLiteral("1900-03-01 00:00:00"));
         same("custom date-time", num("A1", "45352.354166666664", 2), QStringLiteral("2024-03-01 08:30:00"));
+        // Fifteen significant digits, as LibreOffice stores them: the digits carry whole seconds
+        // and milliseconds, not the microseconds their double would give.
+        same("date-time of fifteen digits", num("A1", "45352.3534722222", 2), QStringLiteral("2024-03-01 08:29:00"));
+        same("date-time of fifteen digits past noon", num("A1", "45352.5020833333", 2), QStringLiteral("2024-03-01 12:03:00"));
+        same("milliseconds of fifteen digits", num("A1", "45352.3534736458", 2), QStringLiteral("2024-03-01 08:29:00.123000"));
+        same("duration of fifteen digits", num("A1", "1.00208333333333", 3), QStringLiteral("1 day, 0:03:00"));
         same("time of day", num("A1", "0.354166666666667", 1), QStringLiteral("08:30:00"));
         same("duration", num("A1", "0.0854166666666667", 3), QStringLiteral("2:03:00"));
         same("duration over a day", num("A1", "1.08546296296296", 6), QStringLiteral("1 day, 2:03:04"));
@@ -91,6 +125,12 @@ private slots:
                                               << QStringLiteral("00:00:01.001000") << QStringLiteral("00:00:01.001000");
         QTest::newRow("microseconds") << num("A1", "1.158101851851852e-05", 4) << false
                                       << QStringLiteral("00:00:01.000600") << QStringLiteral("00:00:01.001000");
+        // A time of day alone has digits enough for its microseconds.
+        QTest::newRow("microseconds of fifteen digits") << num("A1", "0.524268391342593", 4) << false
+                                                        << QStringLiteral("12:34:56.789012") << QStringLiteral("12:34:56.789000");
+        QTest::newRow("milliseconds of an early date") << num("A1", "1.50000001157407", 2) << false
+                                                       << QStringLiteral("1900-01-01 12:00:00.001000")
+                                                       << QStringLiteral("1900-01-01 12:00:00.001000");
     }
     void cell_texts() {
         QFETCH(QByteArray, cell);
@@ -100,16 +140,111 @@ private slots:
         QCOMPARE(one_cell_both_ways(styled(row(1, cell), date1904)), (QStringList{whole, read_only}));
     }
 
+    // Every whole minute of a day, and every second of some minutes, as a spreadsheet program stores
+    // them (fifteen significant digits), read back exactly as typed in both readings; with a date
+    // and as a time of day alone.
+    void typed_times_read_as_typed_data() {
+        QTest::addColumn<bool>("with_date");
+        QTest::newRow("date and time") << true;
+        QTest::newRow("time of day") << false;
+    }
+    void typed_times_read_as_typed() {
+        QFETCH(bool, with_date);
+        QList<int> seconds;
+        for (int m = 0; m < 24 * 60; ++m)
+            seconds << m * 60;
+        for (int m : {0, 3, 509, 721, 1439})
+            for (int s = 1; s < 60; ++s)
+                seconds << m * 60 + s;
+        QByteArray data;
+        QList<QStringList> expected;
+        for (qsizetype i = 0; i < seconds.size(); ++i) {
+            const double serial = (with_date ? 45352 : 0) + seconds[i] / 86400.0;
+            const QByteArray r = QByteArray::number(i + 1);
+            data += row(int(i + 1), num(("A" + r).constData(), QByteArray::number(serial, 'g', 15).constData(), with_date ? 2 : 4));
+            const QString clock = QTime(0, 0).addSecs(seconds[i]).toString(QStringLiteral("HH:mm:ss"));
+            expected << QStringList{with_date ? QStringLiteral("2024-03-01 ") + clock : clock};
+        }
+        const QString p = path("times.xlsx");
+        QVERIFY(write_xlsx_fixture(p, styled(data)));
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), expected);
+        QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), expected);
+    }
+
     void shared_strings_rich_runs_and_blanks_kept() {
         XlsxFixture f;
         f.shared_strings_xml = "<si><t xml:space=\"preserve\"> GUID </t></si><si><r><t>Раз</t></r><r><t>ное</t></r></si>"
-                               "<si><t>a&#10;b\u00a0</t></si>";
+                               "<si><t>a&#10;b\u00a0</t></si><si><t>\xEF\xBB\xBFz</t></si>";
         f.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                                             "<c r=\"C1\" t=\"s\"><v>2</v></c>")}};
+                                             "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>")}};
         const QString p = path("sst.xlsx");
         QVERIFY(write_xlsx_fixture(p, f));
         QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows().value(0),
-                 (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0")}));
+                 (QStringList{QStringLiteral(" GUID "), QStringLiteral("Разное"), QStringLiteral("a\nb\u00a0"),
+                              QStringLiteral("\uFEFFz")}));
+    }
+
+    // Parts declared in a single-byte encoding are decoded as declared, or refused; never read with
+    // replacement characters.
+    void parts_in_other_encodings_data() {
+        QTest::addColumn<QByteArray>("sheet_encoding");
+        QTest::addColumn<QByteArray>("sheet_text");
+        QTest::addColumn<QByteArray>("strings_encoding");
+        QTest::addColumn<QByteArray>("string_text");
+        QTest::addColumn<QString>("expected");   // the row's two cells joined by "|", or the message's part
+        const QString cyr = QStringLiteral("Труба №5"), other = QStringLiteral("Шкаф «Ё»");
+        QTest::newRow("windows-1251 sheet") << QByteArray("windows-1251") << encoded(CodePage::Cp1251, cyr) << QByteArray("UTF-8")
+                                            << other.toUtf8() << cyr + u'|' + other;
+        QTest::newRow("windows-1251 strings") << QByteArray("UTF-8") << cyr.toUtf8() << QByteArray("Windows-1251")
+                                              << encoded(CodePage::Cp1251, other) << cyr + u'|' + other;
+        const QString plain = QStringLiteral("Шкаф Ё");   // cp866 has no guillemets
+        QTest::newRow("cp866 both") << QByteArray("cp866") << encoded(CodePage::Cp866, cyr) << QByteArray("IBM866")
+                                    << encoded(CodePage::Cp866, plain) << cyr + u'|' + plain;
+        QTest::newRow("latin-1 sheet") << QByteArray("ISO-8859-1") << QByteArray("caf\xE9 \xA7") << QByteArray("UTF-8")
+                                       << other.toUtf8() << QStringLiteral("café §|") + other;
+        QTest::newRow("UTF-16 sheet") << QByteArray("UTF-16") << QByteArray() << QByteArray("UTF-8") << other.toUtf8()
+                                      << cyr + u'|' + other;
+        QTest::newRow("byte windows-1251 leaves out") << QByteArray("windows-1251") << QByteArray("\x98") << QByteArray("UTF-8")
+                                                      << other.toUtf8() << QStringLiteral("не соответствует объявленной кодировке windows-1251");
+        QTest::newRow("unknown encoding") << QByteArray("x-made-up-42") << QByteArray("a") << QByteArray("UTF-8")
+                                          << other.toUtf8() << QStringLiteral("Неизвестная кодировка XML: x-made-up-42");
+    }
+    void parts_in_other_encodings() {
+        QFETCH(QByteArray, sheet_encoding);
+        QFETCH(QByteArray, sheet_text);
+        QFETCH(QByteArray, strings_encoding);
+        QFETCH(QByteArray, string_text);
+        QFETCH(QString, expected);
+        XlsxFixture f;
+        f.shared_strings_xml = "<si><t>" + string_text + "</t></si>";
+        f.shared_strings_encoding = strings_encoding;
+        const QByteArray cells = "<c r=\"A1\" t=\"inlineStr\"><is><t>" + sheet_text + "</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c>";
+        f.sheets = {{QStringLiteral("S"), row(1, cells), {}, sheet_encoding}};
+        const QString p = path("encoded.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        if (sheet_encoding == "UTF-16") {
+            // The whole part in UTF-16 with its byte-order mark, which the parser reads itself.
+            const QString xml = QStringLiteral("\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><sheetData>") +
+                                QString::fromUtf8(row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>" + QStringLiteral("Труба №5").toUtf8() +
+                                                             "</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c>")) +
+                                QStringLiteral("</sheetData></worksheet>");
+            QList<ZipFixtureEntry> entries;
+            for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                     "xl/styles.xml", "xl/sharedStrings.xml"})
+                entries << ascii_entry(name, xlsx_part(p, QString::fromLatin1(name)));
+            entries << ascii_entry("xl/worksheets/sheet1.xml",
+                                   QByteArray(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2));
+            QVERIFY(write_zip(p, entries));
+        }
+        for (int mode = 0; mode < 2; ++mode) {
+            try {
+                const SheetTexts rows = mode == 0 ? read_xlsx_sheet_texts(p, QString()) : read_xlsx_active_sheet_texts(p);
+                QCOMPARE(rows.row(0).join(u'|'), expected);
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(expected) && e.message().startsWith(QStringLiteral("Файл не является книгой XLSX")),
+                         qPrintable(e.message()));
+            }
+        }
     }
 
     void sheet_choice_data() {
@@ -209,12 +344,23 @@ private slots:
         QTest::newRow("column beyond XFD") << row(1, num("XFE1", "1")) << QByteArray() << QStringLiteral("XFE1");
         QTest::newRow("row beyond the last") << row(1048577, num("A1048577", "1")) << QByteArray() << QStringLiteral("1048577");
         QTest::newRow("reference of another row") << row(2, num("A3", "1")) << QByteArray() << QStringLiteral("A3");
-        QTest::newRow("cells out of order") << row(1, num("C1", "1") + num("B1", "1")) << QByteArray() << QStringLiteral("порядку");
+        QTest::newRow("cells out of order") << row(1, num("C1", "1") + num("B1", "1")) << QByteArray()
+                                            << QStringLiteral("лист «S», ячейка B1: ячейки идут не по порядку");
+        QTest::newRow("a row of more than XFD") << row(4, num("XFD4", "1") + "<c><v>2</v></c>") << QByteArray()
+                                                << QStringLiteral("лист «S»: в строке 4 больше 16384 ячеек");
         QTest::newRow("rows out of order") << row(2, num("A2", "1")) + row(1, num("A1", "1")) << QByteArray() << QStringLiteral("порядку");
-        QTest::newRow("shared string out of range") << row(1, "<c r=\"A1\" t=\"s\"><v>7</v></c>") << QByteArray() << QStringLiteral("общую строку 7");
+        QTest::newRow("shared string out of range") << row(1, "<c r=\"A1\" t=\"s\"><v>7</v></c>") << QByteArray()
+                                                    << QStringLiteral("лист «S», ячейка A1: ссылка на общую строку 7");
         QTest::newRow("negative shared string") << row(1, "<c r=\"A1\" t=\"s\"><v>-1</v></c>") << QByteArray() << QStringLiteral("общую строку");
-        QTest::newRow("not a number") << row(1, num("A1", "1x")) << QByteArray() << QStringLiteral("1x");
-        QTest::newRow("bad XML") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</c></row>") << QByteArray() << QStringLiteral("XML");
+        QTest::newRow("not a number") << row(1, num("A1", "1x")) << QByteArray() << QStringLiteral("лист «S», ячейка A1: недопустимое число «1x»");
+        QTest::newRow("not a number, cell without reference") << row(7, num("A7", "1") + "<c><v>-</v></c>") << QByteArray()
+                                                              << QStringLiteral("лист «S», ячейка B7: недопустимое число «-»");
+        QTest::newRow("number above the largest double") << row(2, num("C2", "1.5e400")) << QByteArray()
+                                                         << QStringLiteral("лист «S», ячейка C2: число «1.5e400» вне пределов");
+        QTest::newRow("bad XML") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</c></row>") << QByteArray()
+                                 << QStringLiteral("лист «S»: ошибка XML (закрывающий тег не соответствует открывающему)");
+        QTest::newRow("bad attribute") << QByteArray("<row r=\"1\"><c r=A1><v>1</v></c></row>") << QByteArray()
+                                       << QStringLiteral("лист «S»: ошибка XML (ошибка в атрибуте)");
         QTest::newRow("bad range") << row(1, num("A1", "1")) << QByteArray("A1:ZZZZ9") << QStringLiteral("ZZZZ9");
         QTest::newRow("huge recorded range") << row(1, num("A1", "1")) << QByteArray("A1:XFD1048576") << QStringLiteral("ячеек");
         QTest::newRow("too many cells") << row(1, num("XFD1", "1")) + row(2, num("XFD2", "1")) << QByteArray() << QStringLiteral("ячеек");

@@ -1,0 +1,209 @@
+#include "tables/cell_date_texts.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace kolmo::tables {
+
+namespace {
+
+constexpr qint64 US_PER_DAY = 86'400'000'000LL;
+
+QString two(qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+QString clock_text(qint64 us_of_day, bool pad_hours) {
+    const qint64 secs = us_of_day / 1'000'000, micro = us_of_day % 1'000'000;
+    const qint64 h = secs / 3600, m = secs / 60 % 60, s = secs % 60;
+    QString out = (pad_hours ? two(h) : QString::number(h)) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
+    if (micro)
+        out += QLatin1Char('.') + QString::number(micro).rightJustified(6, QLatin1Char('0'));
+    return out;
+}
+
+// A number's fifteen significant digits, as the writers of workbooks keep a serial number: its
+// decimal exponent and the digits as one integer, rounded from the double's exact value as printing
+// it would round them. Nothing for zero and numbers below 1e-8, whose digits carry far below a
+// microsecond of a day.
+struct Digits {
+    int exponent = 0;
+    double digits = 0;
+    bool operator==(const Digits&) const = default;
+};
+
+std::optional<Digits> fifteen_digits(double v) {
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-8) || !std::isfinite(a))
+        return std::nullopt;
+    int e = int(std::floor(std::log10(a)));
+    // log10 may miss by one next to a power of ten, and rounding may carry into a sixteenth digit.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (14 - e < 0 || 14 - e > 22)
+            return std::nullopt;
+        const double scale = POW10[14 - e];   // exact, so the product's error is exact too
+        const double p = a * scale;
+        const double err = std::fma(a, scale, -p);
+        const double whole = std::floor(p);
+        const double above_half = (p - whole - 0.5) + err;   // its sign is exact
+        const bool up = above_half > 0 || (above_half == 0 && std::fmod(whole, 2) != 0);
+        const double k = up ? whole + 1 : whole;
+        if (k >= 1e15)
+            ++e;
+        else if (k < 1e14)
+            --e;
+        else
+            return Digits{e, v < 0 ? -k : k};
+    }
+    return std::nullopt;
+}
+
+// Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
+// coarsest of whole seconds, tenths and so on down to microseconds that gives the same digits, so
+// that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998.
+qint64 carried_us(double serial, double us) {
+    const std::optional<Digits> digits = fifteen_digits(serial);
+    if (!digits)
+        return qint64(std::llround(us));
+    for (qint64 unit = 1'000'000; unit >= 1; unit /= 10) {
+        const double units = us / double(unit);
+        const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
+        const bool lo_first = us - double(lo) <= double(hi) - us;
+        for (const qint64 t : {lo_first ? lo : hi, lo_first ? hi : lo})
+            if (fifteen_digits(double(t) / double(US_PER_DAY)) == digits)
+                return t;
+    }
+    return qint64(std::llround(us));
+}
+
+qint64 to_table(qint64 us, CellTextTable table) {
+    if (table == CellTextTable::ReadOnly)
+        return qint64(std::llround(double(us) / 1000.0)) * 1000;
+    return us;
+}
+
+// Whole microseconds of a serial number, at the table's precision.
+std::optional<qint64> serial_us(double serial, CellTextTable table) {
+    const double us = serial * double(US_PER_DAY);
+    if (!std::isfinite(us) || std::fabs(us) > 9.0e18)
+        return std::nullopt;
+    return to_table(carried_us(serial, us), table);
+}
+
+QString date_clock_text(QDate date, qint64 us_of_day) {
+    return QString::number(date.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + two(date.month()) +
+           QLatin1Char('-') + two(date.day()) + QLatin1Char(' ') + clock_text(us_of_day, true);
+}
+
+// Digits at s[at], exactly n of them; -1 otherwise.
+int fixed_digits(QStringView s, qsizetype at, int n) {
+    if (at + n > s.size())
+        return -1;
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return -1;
+        v = v * 10 + (s[i].unicode() - u'0');
+    }
+    return v;
+}
+
+// "hh:mm[:ss[.fff...]]" from s[at] to the end, or to a closing "Z": microseconds of the day.
+std::optional<qint64> iso_clock_us(QStringView s, qsizetype at) {
+    if (s.endsWith(u'Z'))
+        s.chop(1);
+    const int h = fixed_digits(s, at, 2), m = s.size() > at + 2 && s[at + 2] == u':' ? fixed_digits(s, at + 3, 2) : -1;
+    if (h < 0 || h > 23 || m < 0 || m > 59)
+        return std::nullopt;
+    qsizetype i = at + 5;
+    int sec = 0;
+    if (i < s.size()) {
+        sec = s[i] == u':' ? fixed_digits(s, i + 1, 2) : -1;
+        if (sec < 0 || sec > 59)
+            return std::nullopt;
+        i += 3;
+    }
+    qint64 micro = 0;
+    if (i < s.size()) {
+        if ((s[i] != u'.' && s[i] != u',') || i + 1 == s.size())
+            return std::nullopt;
+        double fraction = 0, scale = 0.1;
+        for (++i; i < s.size(); ++i, scale /= 10) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return std::nullopt;
+            fraction += (s[i].unicode() - u'0') * scale;
+        }
+        micro = std::llround(fraction * 1e6);
+    }
+    return ((h * 60 + m) * 60 + sec) * 1'000'000LL + micro;
+}
+
+} // namespace
+
+QString date_time_text(double serial, CellTextTable table, bool date1904) {
+    const QString invalid = QStringLiteral("#VALUE!");
+    const auto total = serial_us(serial, table);
+    if (!total || *total < 0)
+        return invalid;
+    if (serial < 1)
+        return clock_text(std::min(*total, US_PER_DAY - 1), true);
+    const qint64 days = *total / US_PER_DAY;
+    const qint64 us = *total % US_PER_DAY;
+    QDate date;
+    if (date1904) {
+        date = QDate(1904, 1, 1).addDays(days);
+    } else {
+        // The 1900 system counts a 29 February 1900 that never was: serial 60.
+        if (days == 60)
+            return invalid;
+        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
+    }
+    if (!date.isValid() || date.year() > 9999)
+        return invalid;
+    return date_clock_text(date, us);
+}
+
+std::optional<QString> iso_date_time_text(QStringView s, CellTextTable table) {
+    if (s.startsWith(u'T') || (s.size() > 2 && s[2] == u':')) {
+        const auto us = iso_clock_us(s, s.startsWith(u'T') ? 1 : 0);
+        if (!us)
+            return std::nullopt;
+        return clock_text(std::min(to_table(*us, table), US_PER_DAY - 1), true);
+    }
+    const int y = fixed_digits(s, 0, 4), mo = s.size() > 4 && s[4] == u'-' ? fixed_digits(s, 5, 2) : -1,
+              d = s.size() > 7 && s[7] == u'-' ? fixed_digits(s, 8, 2) : -1;
+    QDate date(y, mo, d);
+    if (y < 0 || mo < 0 || d < 0 || !date.isValid())
+        return std::nullopt;
+    qint64 us = 0;
+    if (s.size() > 10) {
+        const auto clock = s[10] == u'T' ? iso_clock_us(s, 11) : std::nullopt;
+        if (!clock)
+            return std::nullopt;
+        us = to_table(*clock, table);
+    }
+    date = date.addDays(us / US_PER_DAY);
+    if (date.year() > 9999)
+        return std::nullopt;
+    return date_clock_text(date, us % US_PER_DAY);
+}
+
+QString duration_text(double serial, CellTextTable table) {
+    const auto total = serial_us(serial, table);
+    if (!total)
+        return QStringLiteral("#VALUE!");
+    // Floor division, so that a negative duration reads "-1 day, 23:00:00".
+    qint64 days = *total / US_PER_DAY;
+    qint64 rest = *total % US_PER_DAY;
+    if (rest < 0) {
+        rest += US_PER_DAY;
+        --days;
+    }
+    QString out;
+    if (days != 0)
+        out = QString::number(days) + (std::llabs(days) == 1 ? QStringLiteral(" day, ") : QStringLiteral(" days, "));
+    return out + clock_text(rest, false);
+}
+
+} // namespace kolmo::tables

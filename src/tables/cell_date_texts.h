@@ -1,0 +1,21 @@
+#pragma once
+#include "tables/xlsx_cells.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace kolmo::tables {
+
+// The texts of a workbook's date-times and durations. A serial number is taken as precise as its
+// fifteen significant digits carry it: a workbook that stores 45352.3534722222 means 2024-03-01
+// 08:29:00. A date outside the workbook's date system gives "#VALUE!".
+QString date_time_text(double serial, CellTextTable table, bool date1904);
+QString duration_text(double serial, CellTextTable table);
+
+// An ISO 8601 date-time as the same text: "2024-03-01T08:30:00" reads "2024-03-01 08:30:00", a date
+// alone at midnight, a time alone as a time of day; nothing when it is none.
+std::optional<QString> iso_date_time_text(QStringView s, CellTextTable table);
+
+} // namespace kolmo::tables
