@@ -326,19 +326,23 @@ void XlsxWorkbook::Impl::load_shared(const QString& name) {
     if (!bytes)
         return;
     const std::string_view xml(bytes->constData(), size_t(bytes->size()));
-    const XmlPieces pieces = cut_xml(xml, 1);
-    switch (pieces.scan) {
-    case XmlPieces::Scan::Doctype:
+    const XmlPiecesRead read = read_xml_pieces(xml, 1, PARSE_FLAGS, [&](pugi::xml_node root, size_t) {
+        add_shared_items(root);
+        return true;
+    });
+    switch (read.scan) {
+    case XmlPiecesRead::Scan::Doctype:
         throw doctype_in(name);
-    case XmlPieces::Scan::TooComplex:
+    case XmlPiecesRead::Scan::TooComplex:
         throw Error(not_xlsx(QStringLiteral("часть «%1»: ").arg(name) + too_complex_element()));
-    case XmlPieces::Scan::Unusual:
+    case XmlPiecesRead::Scan::Unusual:
+        shared.clear();
+        shared_spans.clear();
         add_shared_items(parse(*bytes, name).document_element());
         return;
-    case XmlPieces::Scan::Pieces:
-        if (const auto parsed = each_xml_piece(xml, pieces, PARSE_FLAGS, [&](pugi::xml_node root, size_t) { add_shared_items(root); });
-            !parsed)
-            throw xml_error_in(name, parsed);
+    case XmlPiecesRead::Scan::Read:
+        if (!read.parsed)
+            throw xml_error_in(name, read.parsed);
     }
 }
 
@@ -430,6 +434,9 @@ void XlsxWorkbook::Impl::begin_row(pugi::xml_node r, SheetRead& read) const {
     }
     if (number <= read.last_row)
         throw read.bad(QStringLiteral("строки идут не по порядку (строка %1)").arg(number));
+    // Rows without numbers count on past the last row a sheet may have.
+    if (number > MAX_ROWS)
+        throw read.bad(QStringLiteral("недопустимый номер строки «%1»").arg(number));
     read.last_row = number;
     read.row_open = true;
     read.row_cells = 0;
@@ -492,7 +499,7 @@ void XlsxWorkbook::Impl::read_dimension(pugi::xml_node dim, SheetRead& read) con
 
 // The root of the sheet, whole or one piece of it (`continued` of its leading elements going on from
 // the piece before): the first dimension and the rows of the first sheetData. A failed check is kept
-// until every piece has parsed, as a whole parse reports a damaged part first; the range's before the rows'.
+// until the piece is read, the range's reported before the rows'; the pieces after it are not parsed.
 void XlsxWorkbook::Impl::read_root(pugi::xml_node root, size_t continued, SheetRead& read) const {
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element)
@@ -541,23 +548,25 @@ SheetRead XlsxWorkbook::Impl::read_sheet(qsizetype index, CellTextTable table) c
     auto bytes = name.isEmpty() ? std::nullopt : part(name, limits.max_part_size);
     if (!bytes)
         throw Error(not_xlsx(QStringLiteral("нет данных листа «%1»").arg(titles.value(index))));
-    SheetRead read{titles.value(index), table, SheetTexts(shared)};
-    const std::string_view xml(bytes->constData(), size_t(bytes->size()));
-    const XmlPieces pieces = cut_xml(xml, 3);
+    const auto fresh = [&] { return SheetRead{titles.value(index), table, SheetTexts(shared)}; };
+    SheetRead read = fresh();
+    const XmlPiecesRead pieces = read_xml_pieces(std::string_view(bytes->constData(), size_t(bytes->size())), 3, PARSE_FLAGS,
+                                                 [&](pugi::xml_node root, size_t continued) {
+                                                     read_root(root, continued, read);
+                                                     return !read.dimension_failed && !read.rows_failed;
+                                                 });
     switch (pieces.scan) {
-    case XmlPieces::Scan::Doctype:
+    case XmlPiecesRead::Scan::Doctype:
         throw read.bad(DOCTYPE_REFUSED);
-    case XmlPieces::Scan::TooComplex:
+    case XmlPiecesRead::Scan::TooComplex:
         throw read.bad(too_complex_element());
-    case XmlPieces::Scan::Unusual:
+    case XmlPiecesRead::Scan::Unusual:
+        read = fresh();
         read_whole(*bytes, read);
         break;
-    case XmlPieces::Scan::Pieces:
-        if (const auto parsed = each_xml_piece(xml, pieces, PARSE_FLAGS, [&](pugi::xml_node root, size_t continued) {
-                read_root(root, continued, read);
-            });
-            !parsed)
-            throw read.bad(xml_error(parsed));
+    case XmlPiecesRead::Scan::Read:
+        if (!pieces.parsed)
+            throw read.bad(xml_error(pieces.parsed));
     }
     finish_row(read);
     if (read.dimension_failed)

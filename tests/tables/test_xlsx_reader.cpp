@@ -308,6 +308,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("column beyond XFD") << row(1, num("XFE1", "1")) << QByteArray() << QStringLiteral("XFE1");
         QTest::newRow("row beyond the last") << row(1048577, num("A1048577", "1")) << QByteArray() << QStringLiteral("1048577");
+        QTest::newRow("rows without numbers beyond the last") << row(1048576, "") + "<row><c><v>1</v></c></row>" << QByteArray()
+                                                              << QStringLiteral("1048577");
         QTest::newRow("reference of another row") << row(2, num("A3", "1")) << QByteArray() << QStringLiteral("A3");
         QTest::newRow("cells out of order") << row(1, num("C1", "1") + num("B1", "1")) << QByteArray() << QStringLiteral("порядку");
         QTest::newRow("rows out of order") << row(2, num("A2", "1")) + row(1, num("A1", "1")) << QByteArray() << QStringLiteral("порядку");

@@ -8,7 +8,7 @@ using namespace kolmo::tables;
 
 namespace {
 
-using Scan = XmlPieces::Scan;
+using Scan = XmlPiecesRead::Scan;
 
 // Every element, attribute and text of a tree below `n`, one line each, with its depth.
 void walk(pugi::xml_node n, int depth, size_t skip_first, QStringList& out) {
@@ -36,6 +36,7 @@ QStringList whole_walk(const std::string& xml) {
 }
 
 struct PieceWalk {
+    Scan scan = Scan::Read;
     QStringList lines;
     size_t pieces = 0;
     size_t largest = 0;   // nodes of the largest piece's tree
@@ -51,20 +52,21 @@ size_t tree_nodes(pugi::xml_node n) {
     return count;
 }
 
-PieceWalk piece_walk(const std::string& xml, const XmlPieces& pieces) {
+PieceWalk piece_walk(std::string_view xml, int depth) {
     PieceWalk w;
-    const auto parsed = each_xml_piece(xml, pieces, FLAGS, [&](pugi::xml_node root, size_t continued) {
+    const XmlPiecesRead read = read_xml_pieces(xml, depth, FLAGS, [&](pugi::xml_node root, size_t continued) {
         ++w.pieces;
         w.largest = std::max(w.largest, tree_nodes(root));
         w.deepest = std::max(w.deepest, continued);
         // The root goes on in every piece but the first; the walk below it skips what goes on.
-        if (continued == 0) {
+        if (continued == 0)
             walk(root.parent(), 0, 0, w.lines);
-            return;
-        }
-        walk(root, 1, continued - 1, w.lines);
+        else
+            walk(root, 1, continued - 1, w.lines);
+        return true;
     });
-    if (!parsed)
+    w.scan = read.scan;
+    if (!read.parsed)
         w.lines = {QStringLiteral("unparsed")};
     return w;
 }
@@ -113,9 +115,8 @@ private slots:
         QFETCH(int, min_pieces);
         QFETCH(int, goes_on);
         const std::string text = xml.toStdString();
-        const XmlPieces pieces = cut_xml(text, depth);
-        QCOMPARE(pieces.scan, Scan::Pieces);
-        const PieceWalk w = piece_walk(text, pieces);
+        const PieceWalk w = piece_walk(text, depth);
+        QCOMPARE(w.scan, Scan::Read);
         QCOMPARE(w.lines, whole_walk(text));
         QVERIFY2(w.pieces >= size_t(min_pieces), qPrintable(QString::number(w.pieces)));
         QVERIFY2(w.deepest >= size_t(goes_on) && w.deepest <= size_t(depth), qPrintable(QString::number(w.deepest)));
@@ -124,13 +125,14 @@ private slots:
             QVERIFY2(w.largest < (size_t(1) << 17), qPrintable(QString::number(w.largest)));
     }
 
+    // What the pieces cannot follow is told, whatever pieces came before it.
     void unusual_parts_are_told_data() {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<int>("depth");
         QTest::addColumn<Scan>("scan");
         QTest::newRow("a NUL") << QByteArray("<a>\0</a>", 8) << 3 << Scan::Unusual;
         QTest::newRow("another encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>") << 3 << Scan::Unusual;
-        QTest::newRow("UTF-8 declared in capitals") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>") << 3 << Scan::Pieces;
+        QTest::newRow("UTF-8 declared in capitals") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>") << 3 << Scan::Read;
         QTest::newRow("a second root") << QByteArray("<a/><b/>") << 3 << Scan::Unusual;
         QTest::newRow("no root") << QByteArray("<!-- only -->") << 3 << Scan::Unusual;
         QTest::newRow("an unclosed element") << QByteArray("<a><b></b>") << 3 << Scan::Unusual;
@@ -145,16 +147,13 @@ private slots:
                                                                    QByteArray("<row/>").repeated(300000) + "</d></w>"
                                                             << 3 << Scan::TooComplex;
         QTest::newRow("the same nodes where a cut may fall") << "<w><d><row>" + QByteArray("<r/>").repeated(1100000) + "</row></d></w>"
-                                                             << 3 << Scan::Pieces;
+                                                             << 3 << Scan::Read;
     }
     void unusual_parts_are_told() {
         QFETCH(QByteArray, xml);
         QFETCH(int, depth);
         QFETCH(Scan, scan);
-        const XmlPieces pieces = cut_xml(std::string_view(xml.constData(), size_t(xml.size())), depth);
-        QCOMPARE(pieces.scan, scan);
-        if (scan != Scan::Pieces)
-            QVERIFY(pieces.cuts.empty());
+        QCOMPARE(piece_walk(std::string_view(xml.constData(), size_t(xml.size())), depth).scan, scan);
     }
 
     void node_bound_counts_tags_and_attributes() {
