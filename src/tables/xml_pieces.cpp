@@ -131,12 +131,14 @@ public:
             if (cutting) {
                 open->clear();
                 reopened_ = 0;
+                size_t reopened_bytes = 0;
                 for (const OpenTag& t : open_) {
                     open->push_back(t.range);
                     reopened_ += t.nodes;
+                    reopened_bytes += t.range.end - t.range.begin;
                 }
                 // Start tags repeated in every piece are kept small, or the pieces would hold them over and over.
-                if (reopened_ > PIECE_NODES)
+                if (reopened_ > PIECE_NODES || reopened_bytes > PIECE_BYTES)
                     return Scan::TooComplex;
                 nodes_ = reopened_;
                 last_cut_ = lt;

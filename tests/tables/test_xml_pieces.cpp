@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("a start tag of too many attributes") << "<w " + QByteArray("a=\"\" ").repeated(70000) + "><d>" +
                                                                    QByteArray("<row/>").repeated(300000) + "</d></w>"
                                                             << 3 << Scan::TooComplex;
+        QTest::newRow("a start tag longer than a piece") << "<w a=\"" + QByteArray(3 << 20, 'x') + "\"><d>" + QByteArray("<row/>").repeated(300000) +
+                                                                "</d></w>"
+                                                         << 3 << Scan::TooComplex;
         QTest::newRow("the same nodes where a cut may fall") << "<w><d><row>" + QByteArray("<r/>").repeated(1100000) + "</row></d></w>"
                                                              << 3 << Scan::Read;
     }
