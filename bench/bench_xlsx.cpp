@@ -3,8 +3,15 @@
 // into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
 // with every value edited. Peak memory is the process's high-water mark after each run. Then both
 // readings of large numeric sheets (10^5, 10^6 and 8*10^6 cells, eight a row, and 10^6 rows of one
-// cell): time, and the most memory one reading adds, measured in a child process.
+// cell): time, and the most memory one reading adds, measured in a child process. Then the shapes
+// that once built whole trees or tables: 8*10^6 distinct shared strings (with, for comparison, the
+// time of only inflating and parsing its two parts), one row of 250 MiB of empty cells, the same
+// row and 4.4*10^7 empty rows behind a comment, 10^6 cells behind a comment, and a header cell in
+// column XFD over 20,000 rows through the import's table; "refused" is 1 when the reading ends in
+// its Russian message.
 #include "peak_memory.h"
+#include "app/error.h"
+#include "library/zip_reader.h"
 #include "support/xlsx_fixture.h"
 #include "workspace/library_workspace.h"
 #include "params/param_index.h"
@@ -20,7 +27,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pugixml.hpp>
+
 #include <sys/resource.h>
+
+#include <functional>
 
 namespace {
 
@@ -202,10 +213,140 @@ void large_sheet_args(benchmark::internal::Benchmark* b) {
     b->Args({100'000, 8})->Args({1'000'000, 8})->Args({8'000'000, 8})->Args({1'000'000, 1});
 }
 
+// A workbook of one sheet titled "шаблон" made once from its rows' XML and its string table's.
+const QString& made_workbook(const QString& name, const std::function<QByteArray()>& data, const std::function<QByteArray()>& strings = {}) {
+    static QHash<QString, QString> made;
+    QString& path = made[name];
+    if (path.isEmpty()) {
+        test::XlsxFixture f;
+        f.sheets = {{QStringLiteral("шаблон"), data()}};
+        if (strings)
+            f.shared_strings_xml = strings();
+        path = folder().filePath(name + QStringLiteral(".xlsx"));
+        test::write_xlsx_fixture(path, f);
+    }
+    return path;
+}
+
+const QString& distinct_strings_workbook() {
+    constexpr int STRINGS = 8'000'000, PER_ROW = 8;
+    return made_workbook(QStringLiteral("distinct_strings"), [] {
+        QByteArray data;
+        data.reserve(qsizetype(STRINGS) * 30);
+        for (int r = 0; r < STRINGS / PER_ROW; ++r) {
+            data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+            for (int c = 0; c < PER_ROW; ++c)
+                data += "<c t=\"s\"><v>" + QByteArray::number(r * PER_ROW + c) + "</v></c>";
+            data += "</row>";
+        }
+        return data;
+    }, [] {
+        QByteArray sst;
+        sst.reserve(qsizetype(STRINGS) * 26);
+        for (int i = 0; i < STRINGS; ++i)
+            sst += "<si><t>s" + QByteArray::number(i) + "</t></si>";
+        return sst;
+    });
+}
+
+// One reading of the sheet, time and peak; refused when it ends in an Error.
+void read_shape(benchmark::State& state, const QString& path, const std::function<void()>& read) {
+    bool refused = false;
+    QString message;
+    const auto step = [&] {
+        try {
+            read();
+        } catch (const Error& e) {
+            refused = true;
+            message = e.message();
+        }
+    };
+    for (auto _ : state)
+        step();
+    state.counters["peak_MB"] = bench::peak_mb(step);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    if (refused)
+        state.SetLabel(message.left(120).toStdString());
+}
+
+void read_sheet_shape(benchmark::State& state, const QString& path) {
+    read_shape(state, path, [&] { benchmark::DoNotOptimize(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")).size()); });
+}
+
+void BM_DistinctSharedStrings(benchmark::State& state) { read_sheet_shape(state, distinct_strings_workbook()); }
+
+// What reading the same workbook cannot go below: its string table and sheet inflated and parsed.
+void BM_DistinctSharedStringsInflateParse(benchmark::State& state) {
+    const QString& path = distinct_strings_workbook();
+    read_shape(state, path, [&] {
+        const auto zip = zip::ZipReader::open(path);
+        for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+            auto bytes = (*zip)->read((*zip)->index_of(QString::fromLatin1(part)), quint64(256) << 20);
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes->data(), size_t(bytes->size())).status);
+        }
+    });
+}
+
+// A row of empty cells filling the part; `comment` puts a comment before the rows.
+QByteArray huge_row(bool comment) {
+    const qsizetype cells = (qsizetype(250) << 20) / 4;
+    return (comment ? QByteArray("<!-- a note -->") : QByteArray()) + "<row r=\"1\">" + QByteArray("<c/>").repeated(cells) + "</row>";
+}
+
+void BM_HugeRow(benchmark::State& state) {
+    read_sheet_shape(state, made_workbook(QStringLiteral("huge_row"), [] { return huge_row(false); }));
+}
+
+void BM_HugeRowBehindComment(benchmark::State& state) {
+    read_sheet_shape(state, made_workbook(QStringLiteral("huge_row_comment"), [] { return huge_row(true); }));
+}
+
+void BM_EmptyRowsBehindComment(benchmark::State& state) {
+    read_sheet_shape(state, made_workbook(QStringLiteral("empty_rows_comment"), [] {
+        return "<!-- a note -->" + QByteArray("<row/>").repeated(44'000'000);
+    }));
+}
+
+void BM_MillionCellsBehindComment(benchmark::State& state) {
+    read_sheet_shape(state, made_workbook(QStringLiteral("million_comment"), [] {
+        QByteArray data = "<!-- a note -->";
+        for (int r = 1; r <= 125'000; ++r) {
+            data += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < 8; ++c)
+                data += "<c><v>" + QByteArray::number(r * 8 + c) + "</v></c>";
+            data += "</row>";
+        }
+        return data;
+    }));
+}
+
+void BM_FarHeaderImportTable(benchmark::State& state) {
+    const QString& path = made_workbook(QStringLiteral("far_header"), [] {
+        QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>GUID</t></is></c>"
+                          "<c r=\"XFD1\" t=\"inlineStr\"><is><t>Дальний</t></is></c></row>";
+        for (int r = 2; r <= 20'001; ++r)
+            data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+        return data;
+    });
+    read_shape(state, path, [&] {
+        CountingProgress progress;
+        benchmark::DoNotOptimize(prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), &progress).rows.size());
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_LargeSheetWhole)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LargeSheetReadOnly)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctSharedStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctSharedStringsInflateParse)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HugeRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HugeRowBehindComment)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyRowsBehindComment)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MillionCellsBehindComment)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FarHeaderImportTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChangeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include "library/codepoint_order.h"
 #include "tables/cancelled.h"
 #include "tables/param_template.h"
+#include "tables/xlsx_reader.h"
 #include "undo/parameter_snapshot_set.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ bool is_blank_row(const SheetTexts& rows, qsizetype r) {
 }
 
 ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress) {
+    const qsizetype max_cells = XlsxLimits().max_cells;
     ImportTable t;
     qsizetype col_count = 0;
     for (qsizetype r = 0; r < rows_raw.size(); ++r)
@@ -63,6 +65,11 @@ ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progr
               IMPORT_CANCELLED_TEXT);
         if (is_blank_row(rows_raw, i))
             continue;
+        // Every kept row is padded to the widest: one cell far to the right pads them all, so the
+        // padded cells are bounded as the reader bounds a sheet's cells.
+        if ((t.rows.size() + 2) * col_count > max_cells)
+            throw Error(QStringLiteral("Лист XLSX слишком велик для импорта: каждая строка дополняется до %1 столбцов, "
+                                       "это больше %2 ячеек").arg(col_count).arg(max_cells));
         QStringList normalized = rows_raw.row(i);
         normalized.resize(col_count);
         t.rows << std::move(normalized);

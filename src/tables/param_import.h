@@ -39,7 +39,8 @@ struct ImportTable {
 bool is_blank_row(const SheetTexts& rows, qsizetype r);
 
 // Builds the table from the sheet's rows (not empty). progress is shown each row after the header
-// with "Чтение строки i/N…" before the row is looked at; a cancel throws Cancelled.
+// with "Чтение строки i/N…" before the row is looked at; a cancel throws Cancelled. A table whose
+// padded cells would be more than a sheet may hold throws Error.
 ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress);
 
 struct HeaderAnalysis {

@@ -5,6 +5,7 @@
 #include "library/xml_status_text.h"
 #include "library/xml_transcode.h"
 #include "library/zip_reader.h"
+#include "tables/xml_pieces.h"
 
 #include <QHash>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -146,111 +148,14 @@ QByteArray utf8_part(QByteArray bytes, const QString& name) {
 
 constexpr unsigned PARSE_FLAGS = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
 
-// Where the rows of a sheet lie in its XML, as a plain scan of the tags finds them: the content
-// of the root's first sheetData, cut into pieces of whole elements. Nothing when the part holds
-// anything the scan does not follow (comments, CDATA, processing instructions, declarations, a
-// NUL, another encoding than UTF-8, a "<" in an attribute): such a part is parsed whole.
-struct SheetLayout {
-    size_t data_tag = 0;             // the "<" of the sheetData start tag
-    size_t data_begin = 0, data_end = 0;
-    std::vector<size_t> cuts;        // piece boundaries inside the data, ascending
-};
+// The most nodes a part parsed as one tree may build (some 256 MB of them); the rows and the shared
+// strings are read in pieces, so only parts of an unusual shape come near it.
+constexpr size_t MAX_TREE_NODES = size_t(4) << 20;
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool utf8_declaration(std::string_view decl) {
-    const size_t at = decl.find("encoding");
-    if (at == std::string_view::npos)
-        return true;
-    size_t q = decl.find_first_of("\"'", at);
-    if (q == std::string_view::npos)
-        return false;
-    const size_t end = decl.find(decl[q], q + 1);
-    if (end == std::string_view::npos)
-        return false;
-    const QByteArray name = QByteArray(decl.data() + q + 1, qsizetype(end - q - 1)).toLower();
-    return name == "utf-8" || name == "utf8";
-}
-
-std::optional<SheetLayout> scan_sheet(std::string_view xml) {
-    constexpr size_t PIECE = size_t(1) << 20;
-    if (xml.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    size_t i = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    if (xml.substr(i).starts_with("<?xml")) {
-        const size_t end = xml.find("?>", i);
-        if (end == std::string_view::npos || !utf8_declaration(xml.substr(i, end - i)))
-            return std::nullopt;
-        i = end + 2;
-    }
-    SheetLayout layout;
-    int depth = 0;
-    bool root_seen = false, found = false, inside = false;
-    size_t last_cut = 0;
-    for (;;) {
-        const size_t at = xml.find('<', i);
-        if (at == std::string_view::npos)
-            break;
-        if (at + 1 >= xml.size() || xml[at + 1] == '!' || xml[at + 1] == '?')
-            return std::nullopt;
-        if (xml[at + 1] == '/') {
-            const size_t gt = xml.find('>', at);
-            if (gt == std::string_view::npos || depth == 0 || xml.substr(at + 1, gt - at - 1).find('<') != std::string_view::npos)
-                return std::nullopt;
-            if (--depth == 1 && inside) {
-                layout.data_end = at;
-                inside = false;
-            }
-            i = gt + 1;
-            continue;
-        }
-        size_t j = at + 1;
-        while (j < xml.size() && !is_xml_space(xml[j]) && xml[j] != '/' && xml[j] != '>' && xml[j] != '<')
-            ++j;
-        const std::string_view name = xml.substr(at + 1, j - at - 1);
-        if (name.empty())
-            return std::nullopt;
-        for (;; ++j) {
-            if (j >= xml.size() || xml[j] == '<')
-                return std::nullopt;
-            if (xml[j] == '"' || xml[j] == '\'') {
-                const size_t close = xml.find(xml[j], j + 1);
-                if (close == std::string_view::npos || xml.substr(j, close - j).find('<') != std::string_view::npos)
-                    return std::nullopt;
-                j = close;
-                continue;
-            }
-            if (xml[j] == '>')
-                break;
-        }
-        const bool empty = xml[j - 1] == '/';
-        if (depth == 0) {
-            if (root_seen)
-                return std::nullopt;
-            root_seen = true;
-        }
-        if (inside && depth == 2 && at - last_cut >= PIECE) {
-            layout.cuts.push_back(at);
-            last_cut = at;
-        }
-        if (depth == 1 && !found) {
-            const size_t colon = name.rfind(':');
-            if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == "sheetData") {
-                found = true;
-                layout.data_tag = at;
-                layout.data_begin = layout.data_end = j + 1;
-                inside = !empty;
-                last_cut = j + 1;
-            }
-        }
-        if (!empty)
-            ++depth;
-        i = j + 1;
-    }
-    if (!found || inside || depth != 0)
-        return std::nullopt;
-    return layout;
-}
+QString too_many_nodes() { return QStringLiteral("слишком много узлов XML (больше %1)").arg(MAX_TREE_NODES); }
+QString too_complex_element() { return QStringLiteral("слишком много узлов XML в одном элементе"); }
+const QString DOCTYPE_REFUSED = QStringLiteral("объявления DTD и сущностей не допускаются");
+QString xml_error(const pugi::xml_parse_result& r) { return QStringLiteral("ошибка XML (%1)").arg(xml::xml_status_text(r.status)); }
 
 // The text of an element that holds one run of character data, without a copy; nothing when it
 // holds more (the caller joins them).
@@ -290,6 +195,11 @@ struct SheetRead {
     qsizetype cells_total = 0;
     int cell_row = 0;       // the cell being read
     int cell_col = 0;
+    bool row_open = false;  // the last row element read, its cells perhaps going on in the next piece
+    int row_cells = 0;      // its last cell's column
+    bool dimension_seen = false;
+    enum class Data : quint8 { Before, Inside, After } data = Data::Before;   // where the first sheetData is
+    std::exception_ptr dimension_failed = {}, rows_failed = {};
 
     Error bad(const QString& why) const { return Error(not_xlsx(QStringLiteral("лист «%1»: ").arg(title) + why)); }
     Error bad_cell(const QString& why) const {
@@ -308,7 +218,7 @@ struct XlsxWorkbook::Impl {
     qsizetype active = 0;
     bool date1904 = false;
     QString shared;                                  // every shared string, one after another
-    std::vector<std::pair<qsizetype, qsizetype>> shared_spans;   // start and size in `shared`
+    std::vector<std::pair<quint32, quint32>> shared_spans;   // start and size in `shared`
     QList<NumberFormatKind> xf_kinds;
 
     std::optional<QByteArray> part(const QString& name, quint64 max_size) const {
@@ -324,14 +234,22 @@ struct XlsxWorkbook::Impl {
     }
 
     pugi::xml_document parse(const QByteArray& bytes, const QString& name) const {
+        if (xml_node_bound(std::string_view(bytes.constData(), size_t(bytes.size()))) > MAX_TREE_NODES)
+            throw Error(not_xlsx(QStringLiteral("часть «%1»: ").arg(name) + too_many_nodes()));
         pugi::xml_document doc;
         const auto result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), PARSE_FLAGS);
         if (!result)
-            throw Error(not_xlsx(QStringLiteral("ошибка XML в части «%1» (%2)").arg(name, xml::xml_status_text(result.status))));
+            throw xml_error_in(name, result);
         for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
             if (n.type() == pugi::node_doctype)
-                throw Error(not_xlsx(QStringLiteral("часть «%1» содержит объявление DTD").arg(name)));
+                throw doctype_in(name);
         return doc;
+    }
+    static Error xml_error_in(const QString& name, const pugi::xml_parse_result& r) {
+        return Error(not_xlsx(QStringLiteral("ошибка XML в части «%1» (%2)").arg(name, xml::xml_status_text(r.status))));
+    }
+    static Error doctype_in(const QString& name) {
+        return Error(not_xlsx(QStringLiteral("часть «%1» содержит объявление DTD").arg(name)));
     }
 
     // Relationship id -> target part, for the relationships of `source`.
@@ -355,11 +273,15 @@ struct XlsxWorkbook::Impl {
     void load();
     void load_styles(const QString& name);
     void load_shared(const QString& name);
+    void add_shared_items(pugi::xml_node root);
     SheetRead read_sheet(qsizetype index, CellTextTable table) const;
-    bool read_in_pieces(std::string_view xml, SheetRead& read) const;
     void read_whole(QByteArray& bytes, SheetRead& read) const;
-    void read_dimension(pugi::xml_node root, SheetRead& read) const;
-    void read_row(pugi::xml_node r, SheetRead& read) const;
+    void read_root(pugi::xml_node root, size_t continued, SheetRead& read) const;
+    void read_dimension(pugi::xml_node dim, SheetRead& read) const;
+    void read_rows(pugi::xml_node data, bool continued, SheetRead& read) const;
+    void begin_row(pugi::xml_node r, SheetRead& read) const;
+    void read_cells(pugi::xml_node r, SheetRead& read) const;
+    static void finish_row(SheetRead& read);
     void read_cell(pugi::xml_node c, SheetRead& read) const;
     CellValue cell_value(std::string_view type, int style, pugi::xml_node v, const SheetRead& read) const;
 };
@@ -421,16 +343,41 @@ void XlsxWorkbook::Impl::load_styles(const QString& name) {
     });
 }
 
+// The string table in pieces, one <si> or more at a time, like the rows of a sheet.
 void XlsxWorkbook::Impl::load_shared(const QString& name) {
-    const auto bytes = part(name, limits.max_part_size);
+    auto bytes = part(name, limits.max_part_size);
     if (!bytes)
         return;
-    const pugi::xml_document doc = parse(*bytes, name);
-    each_child(doc.document_element(), "si", [&](pugi::xml_node si) {
+    const std::string_view xml(bytes->constData(), size_t(bytes->size()));
+    const XmlPiecesRead read = read_xml_pieces(xml, 1, PARSE_FLAGS, [&](pugi::xml_node root, size_t) {
+        add_shared_items(root);
+        return true;
+    });
+    switch (read.scan) {
+    case XmlPiecesRead::Scan::Doctype:
+        throw doctype_in(name);
+    case XmlPiecesRead::Scan::TooComplex:
+        throw Error(not_xlsx(QStringLiteral("часть «%1»: ").arg(name) + too_complex_element()));
+    case XmlPiecesRead::Scan::Unusual:
+        shared.clear();
+        shared_spans.clear();
+        add_shared_items(parse(*bytes, name).document_element());
+        return;
+    case XmlPiecesRead::Scan::Read:
+        if (!read.parsed)
+            throw xml_error_in(name, read.parsed);
+    }
+}
+
+void XlsxWorkbook::Impl::add_shared_items(pugi::xml_node root) {
+    each_child(root, "si", [&](pugi::xml_node si) {
         if (qsizetype(shared_spans.size()) >= limits.max_cells)
             throw Error(not_xlsx(QStringLiteral("в таблице строк больше %1 строк").arg(limits.max_cells)));
         const QString text = string_item(si);
-        shared_spans.emplace_back(shared.size(), text.size());
+        // Held in 32 bits, as the sheet's cells hold them.
+        if (shared.size() + text.size() > qsizetype(std::numeric_limits<quint32>::max()))
+            throw Error(not_xlsx(QStringLiteral("таблица строк слишком велика")));
+        shared_spans.emplace_back(quint32(shared.size()), quint32(text.size()));
         shared += text;
     });
 }
@@ -506,7 +453,8 @@ void XlsxWorkbook::Impl::read_cell(pugi::xml_node c, SheetRead& read) const {
     read.out.add_text(cell_text(cell_value(type, c.attribute("s").as_int(0), v, read), read.table, date1904));
 }
 
-void XlsxWorkbook::Impl::read_row(pugi::xml_node r, SheetRead& read) const {
+void XlsxWorkbook::Impl::begin_row(pugi::xml_node r, SheetRead& read) const {
+    finish_row(read);
     int number = read.last_row + 1;
     if (const pugi::xml_attribute ra = r.attribute("r")) {
         bool ok = false;
@@ -516,9 +464,18 @@ void XlsxWorkbook::Impl::read_row(pugi::xml_node r, SheetRead& read) const {
     }
     if (number <= read.last_row)
         throw read.bad(QStringLiteral("строки идут не по порядку (строка %1)").arg(number));
+    // Rows without numbers count on past the last row a sheet may have.
+    if (number > MAX_ROWS)
+        throw read.bad(QStringLiteral("недопустимый номер строки «%1»").arg(number));
     read.last_row = number;
-    int last_col = 0;
+    read.row_open = true;
+    read.row_cells = 0;
+}
+
+void XlsxWorkbook::Impl::read_cells(pugi::xml_node r, SheetRead& read) const {
+    const int number = read.last_row;
     each_child(r, "c", [&](pugi::xml_node c) {
+        const int last_col = read.row_cells;
         int col = last_col + 1;
         if (const pugi::xml_attribute ca = c.attribute("r")) {
             int cell_row = 0;
@@ -538,20 +495,34 @@ void XlsxWorkbook::Impl::read_row(pugi::xml_node r, SheetRead& read) const {
             for (; read.rows_out < number - 1; ++read.rows_out)
                 read.out.end_row();
         read.out.add_empty(col - 1 - last_col);
-        last_col = col;
+        read.row_cells = col;
         read_cell(c, read);
     });
-    if (last_col > 0) {
+}
+
+void XlsxWorkbook::Impl::finish_row(SheetRead& read) {
+    if (!read.row_open)
+        return;
+    read.row_open = false;
+    if (read.row_cells > 0) {
         read.out.end_row();
-        read.rows_out = number;
-        read.widest = std::max(read.widest, last_col);
+        read.rows_out = read.last_row;
+        read.widest = std::max(read.widest, read.row_cells);
     }
 }
 
-void XlsxWorkbook::Impl::read_dimension(pugi::xml_node root, SheetRead& read) const {
-    const pugi::xml_node dim = child(root, "dimension");
-    if (!dim)
-        return;
+// `continued`: the first row goes on from the piece before.
+void XlsxWorkbook::Impl::read_rows(pugi::xml_node data, bool continued, SheetRead& read) const {
+    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+        if (r.type() != pugi::node_element || !is_local(r.name(), "row"))
+            continue;
+        if (!(continued && r == data.first_child()))
+            begin_row(r, read);
+        read_cells(r, read);
+    }
+}
+
+void XlsxWorkbook::Impl::read_dimension(pugi::xml_node dim, SheetRead& read) const {
     std::string_view ref = dim.attribute("ref").value();
     const size_t colon = ref.find(':');
     if (colon != std::string_view::npos)
@@ -560,83 +531,82 @@ void XlsxWorkbook::Impl::read_dimension(pugi::xml_node root, SheetRead& read) co
         throw read.bad(QStringLiteral("недопустимый диапазон «%1»").arg(shown(dim.attribute("ref").value())));
 }
 
-// The usual sheet without its whole tree: the part less its rows is parsed, then the rows piece by
-// piece, so that only one piece's tree is held at a time. A check that fails is reported only once
-// every piece has parsed, as the whole parse reports a damaged part first. False when the part is
-// not of the usual shape or does not parse: then it is read whole, which tells what is wrong.
-bool XlsxWorkbook::Impl::read_in_pieces(std::string_view xml, SheetRead& read) const {
-    const std::optional<SheetLayout> layout = scan_sheet(xml);
-    if (!layout)
-        return false;
-    std::exception_ptr failed;
-    {
-        std::string outline;
-        outline.reserve(xml.size() - (layout->data_end - layout->data_begin));
-        outline.append(xml.substr(0, layout->data_begin)).append(xml.substr(layout->data_end));
-        pugi::xml_document doc;
-        if (!doc.load_buffer_inplace(outline.data(), outline.size(), PARSE_FLAGS))
-            return false;
-        const pugi::xml_node root = doc.document_element();
-        const pugi::xml_node data = child(root, "sheetData");
-        // The scan and the parser must agree on which element holds the rows.
-        if (!data || data.first_child() || size_t(data.offset_debug()) != layout->data_tag + 1)
-            return false;
-        try {
-            read_dimension(root, read);
-        } catch (const Error&) {
-            failed = std::current_exception();
-        }
-    }
-    std::vector<size_t> bounds{layout->data_begin};
-    bounds.insert(bounds.end(), layout->cuts.begin(), layout->cuts.end());
-    bounds.push_back(layout->data_end);
-    std::string piece;
-    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
-        piece.assign("<p>").append(xml.substr(bounds[k], bounds[k + 1] - bounds[k])).append("</p>");
-        pugi::xml_document doc;
-        if (!doc.load_buffer_inplace(piece.data(), piece.size(), PARSE_FLAGS, pugi::encoding_utf8))
-            return false;
-        if (failed)
+// The root of the sheet, whole or one piece of it (`continued` of its leading elements going on from
+// the piece before): the first dimension and the rows of the first sheetData. A failed check is kept
+// until the piece is read, the range's reported before the rows'; the pieces after it are not parsed.
+void XlsxWorkbook::Impl::read_root(pugi::xml_node root, size_t continued, SheetRead& read) const {
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
             continue;
-        try {
-            each_child(doc.document_element(), "row", [&](pugi::xml_node r) { read_row(r, read); });
-        } catch (const Error&) {
-            failed = std::current_exception();
+        const bool goes_on = continued >= 2 && n == root.first_child();
+        if (!goes_on && read.data == SheetRead::Data::Inside)
+            read.data = SheetRead::Data::After;
+        if (is_local(n.name(), "dimension") && !read.dimension_seen) {
+            read.dimension_seen = true;
+            try {
+                read_dimension(n, read);
+            } catch (const Error&) {
+                read.dimension_failed = std::current_exception();
+            }
+        } else if (is_local(n.name(), "sheetData") && read.data == (goes_on ? SheetRead::Data::Inside : SheetRead::Data::Before)) {
+            read.data = SheetRead::Data::Inside;
+            if (read.rows_failed)
+                continue;
+            try {
+                read_rows(n, goes_on && continued >= 3, read);
+            } catch (const Error&) {
+                read.rows_failed = std::current_exception();
+            }
         }
     }
-    if (failed)
-        std::rethrow_exception(failed);
-    return true;
 }
 
 void XlsxWorkbook::Impl::read_whole(QByteArray& bytes, SheetRead& read) const {
+    if (xml_node_bound(std::string_view(bytes.constData(), size_t(bytes.size()))) > MAX_TREE_NODES)
+        throw read.bad(too_many_nodes());
     // Parsed in place: the unpacked part is the parser's buffer, so the sheet is held once.
     pugi::xml_document doc;
     const auto parsed = doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), PARSE_FLAGS);
     if (!parsed)
-        throw read.bad(QStringLiteral("ошибка XML (%1)").arg(xml::xml_status_text(parsed.status)));
+        throw read.bad(xml_error(parsed));
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype)
-            throw read.bad(QStringLiteral("объявления DTD и сущностей не допускаются"));
-    const pugi::xml_node root = doc.document_element();
-    read_dimension(root, read);
-    each_child(child(root, "sheetData"), "row", [&](pugi::xml_node r) { read_row(r, read); });
+            throw read.bad(DOCTYPE_REFUSED);
+    read_root(doc.document_element(), 0, read);
 }
 
+// The usual sheet is read in pieces, so that only one piece's tree is held at a time; a part of a
+// shape the pieces do not follow is parsed whole, within a bound on its tree.
 SheetRead XlsxWorkbook::Impl::read_sheet(qsizetype index, CellTextTable table) const {
     const QString name = sheet_parts.value(index);
     auto bytes = name.isEmpty() ? std::nullopt : part(name, limits.max_part_size);
     if (!bytes)
         throw Error(not_xlsx(QStringLiteral("нет данных листа «%1»").arg(titles.value(index))));
-    const auto fresh = [&] {
-        SheetRead read{titles.value(index), table, SheetTexts(shared)};
-        return read;
-    };
+    const auto fresh = [&] { return SheetRead{titles.value(index), table, SheetTexts(shared)}; };
     SheetRead read = fresh();
-    if (!read_in_pieces(std::string_view(bytes->constData(), size_t(bytes->size())), read)) {
+    const XmlPiecesRead pieces = read_xml_pieces(std::string_view(bytes->constData(), size_t(bytes->size())), 3, PARSE_FLAGS,
+                                                 [&](pugi::xml_node root, size_t continued) {
+                                                     read_root(root, continued, read);
+                                                     return !read.dimension_failed && !read.rows_failed;
+                                                 });
+    switch (pieces.scan) {
+    case XmlPiecesRead::Scan::Doctype:
+        throw read.bad(DOCTYPE_REFUSED);
+    case XmlPiecesRead::Scan::TooComplex:
+        throw read.bad(too_complex_element());
+    case XmlPiecesRead::Scan::Unusual:
         read = fresh();
         read_whole(*bytes, read);
+        break;
+    case XmlPiecesRead::Scan::Read:
+        if (!pieces.parsed)
+            throw read.bad(xml_error(pieces.parsed));
     }
+    finish_row(read);
+    if (read.dimension_failed)
+        std::rethrow_exception(read.dimension_failed);
+    if (read.rows_failed)
+        std::rethrow_exception(read.rows_failed);
     return read;
 }
 

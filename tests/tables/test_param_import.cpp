@@ -4,6 +4,7 @@
 #include "support/item_builder.h"
 #include "support/recording_progress.h"
 #include "support/template_values.h"
+#include "support/xlsx_fixture.h"
 #include "tables/cancelled.h"
 #include "tables/param_import.h"
 #include "tables/param_template.h"
@@ -101,6 +102,41 @@ private slots:
             QFAIL("not cancelled");
         } catch (const Cancelled& c) {
             QCOMPARE(c.message(), QStringLiteral("Импорт отменён пользователем"));
+        }
+    }
+
+    // One header cell far to the right pads every row to its column: the padded cells are bounded
+    // as a sheet's cells are, and a table over the bound is refused.
+    void padding_is_bounded_data() {
+        QTest::addColumn<QByteArray>("last_header");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a header in XFD over 20,000 rows") << QByteArray("XFD1") << 20000 << true;
+        QTest::newRow("a header in XFD over 100 rows") << QByteArray("XFD1") << 100 << false;
+        QTest::newRow("a header in Z over 20,000 rows") << QByteArray("Z1") << 20000 << false;
+    }
+    void padding_is_bounded() {
+        QFETCH(QByteArray, last_header);
+        QFETCH(int, rows);
+        QFETCH(bool, refused);
+        QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>GUID</t></is></c><c r=\"" + last_header +
+                          "\" t=\"inlineStr\"><is><t>Дальний</t></is></c></row>";
+        for (int r = 2; r <= rows + 1; ++r)
+            data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("шаблон"), data}};
+        const QString p = dir.filePath(QStringLiteral("far_header.xlsx"));
+        QVERIFY(write_xlsx_fixture(p, f));
+        const SheetTexts sheet = read_xlsx_sheet_texts(p, QStringLiteral("шаблон"));
+        try {
+            const ImportTable t = prepare_import_table(sheet, {});
+            QVERIFY(!refused);
+            QCOMPARE(t.rows.size(), rows);
+            QCOMPARE(t.rows.last().size(), t.headers.size());
+            QCOMPARE(t.headers.last(), QStringLiteral("Дальний"));
+        } catch (const Error& e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Лист XLSX слишком велик для импорта")), qPrintable(e.message()));
         }
     }
 

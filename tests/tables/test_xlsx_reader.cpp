@@ -50,6 +50,26 @@ class TestXlsxReader : public QObject {
         return {read_xlsx_sheet_texts(p, QString()).to_rows().value(0).value(0), read_xlsx_active_sheet_texts(p).to_rows().value(0).value(0)};
     }
 
+    // The workbook of `f` with one part's XML replaced.
+    bool write_with_part(const QString& p, const XlsxFixture& f, const char* part, const QByteArray& xml) {
+        if (!write_xlsx_fixture(p, f))
+            return false;
+        QList<ZipFixtureEntry> entries;
+        for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                 "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"})
+            entries << ascii_entry(name, qstrcmp(name, part) == 0 ? xml : xlsx_part(p, QString::fromLatin1(name)));
+        return write_zip(p, entries);
+    }
+
+    static QString refusal(const QString& p) {
+        try {
+            read_xlsx_sheet_texts(p, QString()).to_rows();
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QStringLiteral("accepted");
+    }
+
 private slots:
     void cell_texts_data() {
         QTest::addColumn<QByteArray>("cell");
@@ -297,23 +317,27 @@ private slots:
         QCOMPARE(rows[2], (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
     }
 
-    // A sheet of several megabytes, and the same rows with a comment and CDATA among them, read as
-    // written in both readings: every row, every cell, in order.
+    // A sheet of several megabytes, and the same rows with comments, CDATA or processing
+    // instructions among them, read as written in both readings: every row, every cell, in order.
     void a_large_sheet_reads_every_row_data() {
         QTest::addColumn<bool>("unusual");
-        QTest::newRow("plain") << false;
-        QTest::newRow("comment and CDATA") << true;
+        QTest::addColumn<QByteArray>("between_cells");
+        QTest::newRow("plain") << false << QByteArray();
+        QTest::newRow("comment and CDATA") << true << QByteArray();
+        QTest::newRow("comments between cells") << false << QByteArray("<!-- <c><v>0</v></c> -->");
+        QTest::newRow("instructions between cells") << true << QByteArray("<?mso-note <c/> ?>");
     }
     void a_large_sheet_reads_every_row() {
         QFETCH(bool, unusual);
+        QFETCH(QByteArray, between_cells);
         constexpr int rows = 30000;
         QByteArray data;
         QList<QStringList> expected;
         for (int r = 1; r <= rows; ++r) {
             const QByteArray n = QByteArray::number(r);
             const QByteArray v = unusual && r == rows / 2 ? "<![CDATA[" + n + "]]>" : n;
-            data += row(r, "<c t=\"s\"><v>" + QByteArray::number(r % 2) + "</v></c><c><v>" + v + "</v></c><c><v>" + n +
-                               ".5</v></c><c t=\"inlineStr\"><is><t>т" + n + "</t></is></c>");
+            data += row(r, "<c t=\"s\"><v>" + QByteArray::number(r % 2) + "</v></c>" + between_cells + "<c><v>" + v + "</v></c><c><v>" + n +
+                               ".5</v></c>" + between_cells + "<c t=\"inlineStr\"><is><t>т" + n + "</t></is></c>");
             if (unusual && r == rows / 3)
                 data += "<!-- a note -->";
             expected << QStringList{r % 2 ? QStringLiteral("один") : QStringLiteral("ноль"), QString::fromLatin1(n),
@@ -327,6 +351,82 @@ private slots:
         QVERIFY(data.size() > 2 << 20);   // three pieces at least
         QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), expected);
         QCOMPARE(read_xlsx_active_sheet_texts(p).to_rows(), expected);
+    }
+
+    // A string table of many pieces, with comments and CDATA among its items, gives every string at
+    // its index; a damaged or hostile one is refused like a sheet.
+    void shared_strings_in_pieces_data() {
+        QTest::addColumn<QByteArray>("between");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("comments and CDATA") << QByteArray("<!-- <si><t>x</t></si> --><si><t><![CDATA[<c>]]></t></si>") << QByteArray() << QString();
+        QTest::newRow("damaged at the end") << QByteArray() << QByteArray("<si><t>a</si>") << QStringLiteral("XML");
+        QTest::newRow("an item of too many nodes") << QByteArray() << "<si>" + QByteArray("<r/>").repeated(1100000) + "</si>"
+                                                   << QStringLiteral("узлов XML");
+    }
+    void shared_strings_in_pieces() {
+        QFETCH(QByteArray, between);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, message);
+        constexpr int strings = 120000;
+        XlsxFixture f;
+        for (int i = 0; i < strings; ++i) {
+            f.shared_strings_xml += "<si><r><t>с" + QByteArray::number(i) + "</t></r><r><rPr/><t xml:space=\"preserve\"> ж</t></r></si>";
+            if (i % 1000 == 0)
+                f.shared_strings_xml += between;
+        }
+        f.shared_strings_xml += tail;
+        const bool every_1000 = !between.isEmpty();   // a CDATA item after every thousandth one
+        const auto index = [&](int i) { return i + (every_1000 ? (i - 1) / 1000 + 1 : 0); };
+        f.sheets = {{QStringLiteral("S"), row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>" + QByteArray::number(index(strings / 2)) +
+                                                 "</v></c><c r=\"C1\" t=\"s\"><v>" + QByteArray::number(index(strings - 1)) + "</v></c>" +
+                                                 (every_1000 ? "<c r=\"D1\" t=\"s\"><v>1</v></c>" : ""))}};
+        const QString p = path("sst_pieces.xlsx");
+        QVERIFY(write_xlsx_fixture(p, f));
+        QVERIFY(f.shared_strings_xml.size() > 4 << 20);
+        if (!message.isEmpty()) {
+            const QString m = refusal(p);
+            QVERIFY2(m.contains(message) && m.startsWith(QStringLiteral("Файл не является книгой XLSX")), qPrintable(m));
+            return;
+        }
+        QStringList expected{QStringLiteral("с0 ж"), QStringLiteral("с%1 ж").arg(strings / 2), QStringLiteral("с%1 ж").arg(strings - 1)};
+        if (every_1000)
+            expected << QStringLiteral("<c>");
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows().value(0), expected);
+    }
+
+    // A part the pieces do not follow is parsed whole, within a bound on the nodes it may build.
+    void a_part_parsed_whole_is_bounded_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("first_cell");   // empty: refused for too many nodes
+        const QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData></worksheet>";
+        const QByteArray many = QByteArray("<x a=\"1\"/>").repeated(1500000);
+        QTest::newRow("sheet with a second root") << QByteArray("xl/worksheets/sheet1.xml") << sheet + "<x/>" << QStringLiteral("5");
+        QTest::newRow("sheet with a large second root") << QByteArray("xl/worksheets/sheet1.xml") << sheet + "<more>" + many + "</more>" << QString();
+        QTest::newRow("sheet in UTF-16") << QByteArray("xl/worksheets/sheet1.xml")
+                                         << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(sheet).utf16()),
+                                                                                   sheet.size() * 2)
+                                         << QStringLiteral("5");
+        QTest::newRow("large styles") << QByteArray("xl/styles.xml") << "<styleSheet>" + many + "</styleSheet>" << QString();
+        QTest::newRow("string table with a second root") << QByteArray("xl/sharedStrings.xml") << "<sst><si><t>a</t></si></sst><more>" + many + "</more>"
+                                                          << QString();
+    }
+    void a_part_parsed_whole_is_bounded() {
+        QFETCH(QByteArray, part);
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, first_cell);
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("S"), row(1, num("A1", "5"))}};
+        const QString p = path("whole.xlsx");
+        QVERIFY(write_with_part(p, f, part.constData(), xml));
+        if (first_cell.isEmpty()) {
+            const QString m = refusal(p);
+            QVERIFY2(m.contains(QStringLiteral("слишком много узлов XML")), qPrintable(m));
+            return;
+        }
+        QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), (QList<QStringList>{{first_cell}}));
     }
 
     void an_empty_sheet_has_no_rows() {
@@ -343,6 +443,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("column beyond XFD") << row(1, num("XFE1", "1")) << QByteArray() << QStringLiteral("XFE1");
         QTest::newRow("row beyond the last") << row(1048577, num("A1048577", "1")) << QByteArray() << QStringLiteral("1048577");
+        QTest::newRow("rows without numbers beyond the last") << row(1048576, "") + "<row><c><v>1</v></c></row>" << QByteArray()
+                                                              << QStringLiteral("1048577");
         QTest::newRow("reference of another row") << row(2, num("A3", "1")) << QByteArray() << QStringLiteral("A3");
         QTest::newRow("cells out of order") << row(1, num("C1", "1") + num("B1", "1")) << QByteArray()
                                             << QStringLiteral("лист «S», ячейка B1: ячейки идут не по порядку");
@@ -364,6 +466,17 @@ private slots:
         QTest::newRow("bad range") << row(1, num("A1", "1")) << QByteArray("A1:ZZZZ9") << QStringLiteral("ZZZZ9");
         QTest::newRow("huge recorded range") << row(1, num("A1", "1")) << QByteArray("A1:XFD1048576") << QStringLiteral("ячеек");
         QTest::newRow("too many cells") << row(1, num("XFD1", "1")) + row(2, num("XFD2", "1")) << QByteArray() << QStringLiteral("ячеек");
+        // Rows are read piece by piece and their cells counted as they come, so a row of more cells
+        // than a sheet has columns is refused before it is built whole.
+        QTest::newRow("a row wider than the sheet") << row(1, QByteArray("<c/>").repeated(300000)) << QByteArray() << QStringLiteral("лист «S»");
+        QTest::newRow("a cell of too many nodes") << row(1, "<c r=\"A1\" t=\"inlineStr\"><is>" + QByteArray("<r/>").repeated(1100000) + "</is></c>")
+                                                  << QByteArray() << QStringLiteral("узлов XML");
+        QTest::newRow("damaged behind a comment") << QByteArray("<!-- note --><row r=\"1\"><c r=\"A1\"><v>1</c></row>") << QByteArray()
+                                                  << QStringLiteral("XML");
+        QTest::newRow("rows out of order behind a comment") << row(2, num("A2", "1")) + "<!-- note -->" + row(1, num("A1", "1"))
+                                                            << QByteArray() << QStringLiteral("порядку");
+        QTest::newRow("bad range with rows behind a comment") << "<!-- note -->" + row(2, num("A2", "1")) + row(1, num("A1", "1"))
+                                                              << QByteArray("A1:ZZZZ9") << QStringLiteral("ZZZZ9");
     }
     void hostile_workbooks_are_refused() {
         QFETCH(QByteArray, sheet_data);
