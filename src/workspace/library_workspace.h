@@ -230,7 +230,7 @@ public:
         Attributes,    // attributes no index files (a KRVT type) -> parameters_changed
         Parameters,    // parameters rewritten: the elements re-indexed -> parameters_changed
         Captions,      // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
-        LibraryName,   // the Caption of a <Body>: the element index rebuilt, its rows and paths show it -> structure_changed
+        LibraryName,   // the Caption of a <Body>: the element index rebuilt, its library row shows it -> structure_changed
         Added,         // folders or elements added: every index rebuilt as after a structural step -> structure_changed
     };
     // Follows such a change, made in those elements (for Added, the new folder or the <Body> the
