@@ -2,6 +2,13 @@
 # Fails when a view writes the document around the workspace: the views (src/main_window,
 # src/dialogs) run history steps and the changes the history does not record through the
 # workspace's own entries, never through the undo manager or the services the commands use.
+# Nor does a view rebuild the workspace's indexes after a change: each entry brings them along
+# itself and signals, and the views follow. Rebuilding calls are the workspace's rebuild,
+# rebuild_afresh, rebuild_element_index, rebuild_parameter_index and clear_parameter_index, and the
+# window's and the element tree's rebuilds over them (_refresh_tree_and_collect,
+# _rebuild_tree_and_indexes_preserve_filter, rebuild_preserving_search). Only the element tree's
+# own refresh, which changes nothing (element_tree_panel.cpp), and the window's forwarders to it
+# (main_window_tree.cpp) call them; headers only declare and forward.
 # Usage: check_view_writes.sh [SRC_DIR]
 set -eu
 cd "${1:-"$(dirname "$0")/../src"}"
@@ -15,6 +22,17 @@ pattern="$pattern"'apply_model_asset_command_state|release_taken_nodes|release_s
 found=$(grep -rnE --include='*.h' --include='*.cpp' "$pattern" main_window dialogs || true)
 if [ -n "$found" ]; then
     echo "Views writing the document around the workspace:"
+    printf '%s\n' "$found"
+    exit 1
+fi
+
+# A call: the name after anything but a class qualifier or part of a longer name.
+rebuilds='(\.|->)(rebuild|rebuild_afresh|rebuild_element_index|rebuild_parameter_index|clear_parameter_index)\(|'
+rebuilds="$rebuilds"'(^|[^:[:alnum:]_])(_refresh_tree_and_collect|_rebuild_tree_and_indexes_preserve_filter|rebuild_preserving_search)\('
+found=$(grep -rnE --include='*.cpp' "$rebuilds" main_window dialogs |
+    grep -vE '^main_window/(element_tree_panel|main_window_tree)\.cpp:' || true)
+if [ -n "$found" ]; then
+    echo "Views rebuilding the workspace's indexes themselves:"
     printf '%s\n' "$found"
     exit 1
 fi

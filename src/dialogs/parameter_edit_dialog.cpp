@@ -22,6 +22,14 @@ void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorksp
     QObject::connect(&workspace, &LibraryWorkspace::element_moved, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::elements_inserted, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::elements_removed, &dialog, refresh);
+    // Hidden too: the buttons are right when the dialog is shown again.
+    QObject::connect(&workspace, &LibraryWorkspace::history_changed, &dialog, [&table] {
+        try {
+            table.update_history_buttons();
+        } catch (...) {
+            // As above: the window's own actions follow the history all the same.
+        }
+    });
 }
 
 } // namespace kolmo

@@ -9,9 +9,9 @@ class EditorServices;
 class LibraryWorkspace;
 
 // A top-level dialog that edits the parameters of one main window's libraries and shows them in a
-// table of its own (the bulk-edit dialog). Its table follows the workspace (follow_workspace); the
-// window finds such dialogs among the application's top-level widgets to keep their history
-// buttons in step and to let its undo keys act inside them.
+// table of its own (the bulk-edit dialog). Its table and its history buttons follow the workspace
+// (follow_workspace); the window tells such dialogs among the application's top-level widgets to
+// let its undo keys act inside them.
 class ParameterEditDialog {
 public:
     virtual ~ParameterEditDialog() = default;
@@ -26,7 +26,8 @@ public:
 
 // While the dialog is shown, its table is repopulated after each change of the workspace's
 // parameters or structure, except while own_edit says the dialog's own edit runs: that one renews
-// its rows itself. A refresh that fails leaves the table as it was and reaches no other receiver.
+// its rows itself. Shown or hidden, its history buttons follow each change of the history. A
+// refresh that fails leaves the table or the buttons as they were and reaches no other receiver.
 void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace,
                       std::function<bool()> own_edit = {});
 

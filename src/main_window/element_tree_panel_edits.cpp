@@ -10,7 +10,6 @@
 #include "library/xml_structure.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "dialogs/tree_rows.h"
-#include "undo/delete_elements_command.h"
 #include "undo/rename_element_command.h"
 #include "workspace/library_workspace.h"
 
@@ -75,7 +74,7 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         folder->set(QStringLiteral("Caption"), *caption);
         folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
         _append_child_item_like_existing(target, folder);
-        _workspace.apply_unrecorded({folder}, LibraryWorkspace::Unrecorded::Folder);
+        _workspace.apply_unrecorded({folder}, LibraryWorkspace::Unrecorded::Added);
         if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
             reveal_row(*_tree, row);
     });
@@ -165,20 +164,9 @@ void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) 
         const auto close_progress = qScopeGuard([&progress] { progress.close(); });
         QCoreApplication::processEvents();
 
-        const auto command = std::make_shared<DeleteElementsCommand>(&_workspace, std::move(records));
-        const bool executed = command->execute();
-
+        _workspace.delete_elements(std::move(records));
         bar->setValue(count);
         QCoreApplication::processEvents();
-        label->setText(QStringLiteral("Обновление интерфейса…"));
-        bar->setRange(0, 0);
-        QCoreApplication::processEvents();
-        // Refused, nothing was taken out: the elements had left the places their rows showed,
-        // so the rows are built again.
-        if (executed)
-            _workspace.record_executed_command(command);
-        else
-            rebuild_preserving_search(true);
     });
 }
 

@@ -1,13 +1,11 @@
 // "Правка" → "Массовое редактирование...": the bulk-edit dialog over the filtered elements, and
-// the window's part in keeping its dialogs in step with the history.
+// which of the top-level dialogs are this window's own.
 #include "main_window/xml_param_editor.h"
 
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/parameter_edit_dialog.h"
-
-#include <QApplication>
 
 namespace kolmo {
 
@@ -27,22 +25,6 @@ ParameterEditDialog* XMLParamEditor::_own_parameter_edit_dialog(QWidget* widget)
     if (!dialog || dialog->main_window() != static_cast<const EditorServices*>(this))
         return nullptr;
     return dialog;
-}
-
-void XMLParamEditor::_update_parameter_edit_dialog_history_buttons() {
-    if (!qApp)
-        return;
-    // Hidden dialogs too: they show the right state when shown again.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        ParameterEditDialog* dialog = _own_parameter_edit_dialog(widget);
-        if (!dialog)
-            continue;
-        try {
-            dialog->update_history_buttons();
-        } catch (...) {
-            // One dialog's buttons must not keep the others from following the history.
-        }
-    }
 }
 
 } // namespace kolmo

@@ -1,5 +1,5 @@
 // "Загрузка" → "Добавить элементы из CSV/XLSX...": the dialog over the one loaded library, then the
-// new elements, their folders and files, and one rebuild of the views. Not an undo step.
+// new elements, their folders and files, and one rebuild of the indexes. Not an undo step.
 #include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
@@ -87,9 +87,8 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }
-    // Whatever happened, the inserted elements are in the document: the views follow it, once.
-    _refresh_tree_and_collect(true);
-    _workspace->rebuild_parameter_index();
+    // Whatever happened, the inserted elements are in the document: the indexes follow it, once.
+    _workspace->apply_unrecorded({target_body}, LibraryWorkspace::Unrecorded::Added);
     progress.close();
     if (failure) {
         plain_box::critical(this, QStringLiteral("Ошибка"), *failure);

@@ -71,9 +71,7 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
             return;
         }
         body->set(QStringLiteral("Caption"), name);
-        _workspace->apply_unrecorded({body}, LibraryWorkspace::Unrecorded::Attributes);
-        // Until the next rebuild the row shows the bare name.
-        item->setText(0, name);
+        _workspace->apply_unrecorded({body}, LibraryWorkspace::Unrecorded::LibraryName);
     });
 }
 
@@ -138,7 +136,6 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
             return;
 
         _workspace->disconnect_library(body);
-        _rebuild_everything();
 
         const qsizetype left = _workspace->sources().size();
         plain_box::information(this, QStringLiteral("Библиотека отключена"),

@@ -1,4 +1,5 @@
-// Opening one library, a folder of libraries or one more library, and the rebuild of every view.
+// Opening one library, a folder of libraries or one more library, and what the window does after
+// every change of the loaded set.
 #include "dialogs/plain_message_box.h"
 #include "dialogs/file_dialogs.h"
 #include "main_window/xml_param_editor.h"
@@ -161,13 +162,7 @@ void XMLParamEditor::_add_library_path(const QString& path) {
         display_name = path_file_name(path);
 
         load_progress_step(*progress, QStringLiteral("Построение индексов..."), 80);
-        try {
-            _workspace->add_library(read.meta);
-        } catch (...) {
-            _restart_search();
-            throw;
-        }
-        _restart_search();
+        _workspace->add_library(read.meta);
         progress->setValue(100);
         progress->close();
     }, [&](const std::exception& e) {
@@ -187,27 +182,17 @@ bool XMLParamEditor::_confirm_replacing_unsaved() {
 }
 
 void XMLParamEditor::_replace_loaded_set(LibrarySet loaded, const QString& clear_reason) {
-    // The workspace rebuilds every index and the views follow its signals; the search starts over
-    // on whichever set it holds afterwards.
-    try {
-        _workspace->replace_libraries(std::move(loaded), clear_reason);
-    } catch (...) {
-        _restart_search();
-        throw;
-    }
-    _restart_search();
+    // The workspace rebuilds every index and the views follow its signals.
+    _workspace->replace_libraries(std::move(loaded), clear_reason);
 }
 
 void XMLParamEditor::_rebuild_everything() {
-    _workspace->rebuild_afresh();
-    _restart_search();
-}
-
-void XMLParamEditor::_restart_search() {
+    // The rows were built with the indexes; the search starts over on the new set.
     QCoreApplication::processEvents();
     _tree_panel->search_le()->clear();
     _tree_panel->on_search_text_changed(QString());
     QCoreApplication::processEvents();
+    _menu_actions.add_library_action->setEnabled(!_workspace->sources().isEmpty());
 }
 
 } // namespace kolmo

@@ -55,17 +55,15 @@ void XMLParamEditor::_execute_organize_by_param(const OrganizationData& data) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     DialogProgressSink steps(progress);
-    // Whatever happens, the moves made stay: the views are rebuilt over them once.
+    // Whatever happens, the moves made stay and the indexes follow them once.
     FolderLayoutReport report;
     QString failure;
     try {
-        report = run_folder_layout(data, *_workspace, &steps);
+        report = _workspace->apply_folder_layout(data, &steps);
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }
     progress.close();
-    // Elements only moved and folders were added: no parameter changed.
-    _rebuild_tree_and_indexes_preserve_filter(true, ParamIndexUpdate::keep());
     if (!failure.isEmpty())
         plain_box::critical(this, QStringLiteral("Ошибка"), failure);
     else

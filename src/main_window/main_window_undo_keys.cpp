@@ -150,7 +150,6 @@ void XMLParamEditor::_update_undo_redo_actions() {
     if (_menu_actions.show_history_action)
         _menu_actions.show_history_action->setEnabled(!_workspace->undo_manager().journal().isEmpty() ||
                                                _workspace->undo_manager().can_undo() || _workspace->undo_manager().can_redo());
-    _update_parameter_edit_dialog_history_buttons();
 }
 
 void XMLParamEditor::undo_action() {

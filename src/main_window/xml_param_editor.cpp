@@ -28,9 +28,8 @@ XMLParamEditor::XMLParamEditor(std::unique_ptr<LibraryWorkspace> workspace)
 
     // The menus come before any widget: their handlers look widgets up only when triggered.
     _setup_menus();
-    // Adding a library needs one loaded.
-    connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this,
-            [this] { _menu_actions.add_library_action->setEnabled(!_workspace->sources().isEmpty()); });
+    // Every change of the loaded set ends with it, once the workspace has rebuilt its indexes.
+    connect(_workspace.get(), &LibraryWorkspace::libraries_replaced, this, [this] { _rebuild_everything(); });
 
     _tree_panel = new ElementTreePanel(*this);
     _connect_tree_context_menu();

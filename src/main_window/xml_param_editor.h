@@ -203,10 +203,10 @@ public:
     void _load_xml_path(const QString& path);
     void _load_folder_path(const QString& folder);
     void _add_library_path(const QString& path);
-    // Every index and view afresh over the loaded set, the search started over.
+    // After every change of the loaded set (libraries_replaced), once the workspace has rebuilt its
+    // indexes and the views their rows: the search field emptied, every row shown again, and
+    // "Добавить библиотеку..." enabled exactly while a library is loaded.
     void _rebuild_everything();
-    // The search field emptied and every row shown again, once the rows are rebuilt.
-    void _restart_search();
 
     // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
     void _refresh_tree_and_collect(bool preserve_state = false);
@@ -287,8 +287,6 @@ public:
     void show_bulk_edit();
     // The widget as a parameter-edit dialog of this window, or null.
     ParameterEditDialog* _own_parameter_edit_dialog(QWidget* widget) const;
-    // Every parameter-edit dialog of this window, hidden ones included; a failing one is skipped.
-    void _update_parameter_edit_dialog_history_buttons();
 
     // Undo and redo keys and the Edit menu. Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y reach the window through
     // its application-wide event filter while the focus is in the window; the actions have no keys.

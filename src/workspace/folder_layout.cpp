@@ -174,4 +174,17 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
     return report;
 }
 
+FolderLayoutReport LibraryWorkspace::apply_folder_layout(const OrganizationData& data, ProgressSink* progress) {
+    FolderLayoutReport report;
+    try {
+        report = run_folder_layout(data, *this, progress);
+    } catch (...) {
+        // The moves made so far stay: the indexes follow them all the same.
+        rebuild(ParamIndexUpdate::keep());
+        throw;
+    }
+    rebuild(ParamIndexUpdate::keep());
+    return report;
+}
+
 } // namespace kolmo

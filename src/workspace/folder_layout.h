@@ -62,7 +62,8 @@ std::optional<QString> folder_layout_refusal(const OrganizationData& data);
 
 // Moves the plan's elements into their folder chains below the target (simple mode: into the target),
 // then the elements without a value as the plan's action says. Each move goes through the workspace;
-// a refused one leaves the element where it is. No view is refreshed and no undo step recorded.
+// a refused one leaves the element where it is. No undo step is recorded, and the indexes are not
+// brought along: LibraryWorkspace::apply_folder_layout runs this and then does.
 // A plan that folder_layout_refusal refuses throws that text before any change. A failure part-way
 // throws; the moves made so far stay. `progress` (when given) is asked to stop before every element
 // of either pass and shown the position before each element of the first.

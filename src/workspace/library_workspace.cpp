@@ -72,14 +72,7 @@ SourceMetaPtr LibraryWorkspace::source_for_path(const QString& path) const {
 }
 
 LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, const QString& clear_reason) {
-    LibrarySet previous = swap_library_set(std::move(set));
-    try {
-        rebuild_afresh();
-    } catch (...) {
-        swap_library_set(std::move(previous));
-        rebuild_afresh();
-        throw;
-    }
+    LibrarySet previous = install_library_set(std::move(set));
     LibraryReplacementReport report;
     {
         // Its list of the replaced records goes before they are handed to the release thread.
@@ -87,6 +80,7 @@ LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, con
         report = {finished.replaced.size(), finished.dropped_pending_files};
     }
     release_replaced(std::move(previous));
+    emit libraries_replaced();
     return report;
 }
 
@@ -98,11 +92,28 @@ void LibraryWorkspace::rebuild_afresh() {
 }
 
 LibrarySet LibraryWorkspace::swap_library_set(LibrarySet set) {
+    LibrarySet previous = put_library_set(std::move(set));
+    emit libraries_replaced();
+    return previous;
+}
+
+LibrarySet LibraryWorkspace::put_library_set(LibrarySet set) {
     LibrarySet previous = std::move(set_);
     set_ = std::move(set);
     if (set_.sources.isEmpty())
         set_ = LibrarySet{};
-    emit libraries_replaced();
+    return previous;
+}
+
+LibrarySet LibraryWorkspace::install_library_set(LibrarySet set) {
+    LibrarySet previous = put_library_set(std::move(set));
+    try {
+        rebuild_afresh();
+    } catch (...) {
+        put_library_set(std::move(previous));
+        rebuild_afresh();
+        throw;
+    }
     return previous;
 }
 
@@ -126,15 +137,11 @@ void LibraryWorkspace::append_library(const SourceMetaPtr& meta) {
 }
 
 void LibraryWorkspace::add_library(const SourceMetaPtr& meta) {
-    LibrarySet before = set_;
-    append_library(meta);
-    try {
-        rebuild_afresh();
-    } catch (...) {
-        swap_library_set(std::move(before));
-        rebuild_afresh();
-        throw;
-    }
+    LibrarySet next = set_;
+    next.sources.append(meta);
+    next.named = true;
+    install_library_set(std::move(next));
+    emit libraries_replaced();
 }
 
 void LibraryWorkspace::drop_pending_files_of(const QString& library_path) {
@@ -149,14 +156,14 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
             at = i;
     if (at < 0)
         return false;
+    LibrarySet next = set_;
+    const SourceMetaPtr meta = next.sources.takeAt(at);
+    install_library_set(std::move(next));
     // Its staged files can no longer reach an archive; they leave with it.
-    const SourceMetaPtr meta = set_.sources.takeAt(at);
     drop_pending_files_of(meta->path);
     if (!new_elem_ids_.isEmpty())
         for (const xml::ElementPtr& elem : body->iter(u"Item"))
             new_elem_ids_.remove(elem->id());
-    if (set_.sources.isEmpty())
-        set_ = LibrarySet{};
     undo_manager_.clear(QStringLiteral("Изменён набор подключённых библиотек"), true);
     emit libraries_replaced();
     return true;

@@ -7,8 +7,10 @@
 // const accessors and refresh when it signals.
 //
 // Who may change what, and the signal that follows:
-// - The set of libraries: a load (replace_libraries, or swap_library_set), an added library
-//   (add_library, or append_library), a disconnected one (disconnect_library) -> libraries_replaced.
+// - The set of libraries: a load (replace_libraries), an added library (add_library), a
+//   disconnected one (disconnect_library) rebuild every index over the new set (structure_changed,
+//   filter_changed), then -> libraries_replaced. The steps they are made of (swap_library_set,
+//   append_library) -> libraries_replaced at once; their caller rebuilds.
 // - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
 //   -> structure_changed, or element_moved when it followed one move, or elements_inserted /
 //   elements_removed when it followed subtrees that came or went. The filter then drops the
@@ -20,13 +22,14 @@
 //   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
 //   parameter_restore_failed, on the next turn of the event loop.
 // - Changes made in place that the history does not record (a KRVT type, a library's name, a new
-//   folder, parameters rewritten by an import, a property order or computed captions): whoever
-//   made one calls apply_unrecorded -> parameters_changed or structure_changed.
+//   folder, imported elements, parameters rewritten by an import, a property order or computed
+//   captions): whoever made one calls apply_unrecorded -> parameters_changed or structure_changed.
+//   A folder layout (apply_folder_layout) brings the indexes along itself -> structure_changed.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, undo, redo, move_to and clear_history
 //   -> history_changed, each step followed by its own rebuild or parameters_changed (see there).
 //   Undo commands reach the documents through the UndoContext services. A model step ->
-//   model_asset_applied.
+//   model_asset_applied. A deletion from the tree goes through delete_elements.
 // - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
 //   marks, shown by the tree, go with clear_new_elem_marks or a save (save_library) that wrote
 //   them -> structure_changed. A save returns its report and calls no view.
@@ -39,6 +42,7 @@
 #include "library/source_meta.h"
 #include "models3d/model_path_resolution.h"
 #include "params/param_index.h"
+#include "undo/delete_elements_command.h"
 #include "undo/model_asset_command.h"
 #include "undo/element_move.h"
 #include "undo/param_index_update.h"
@@ -60,6 +64,8 @@
 namespace kolmo {
 
 class ProgressSink;
+struct FolderLayoutReport;
+struct OrganizationData;
 
 // The set of loaded libraries, swapped as a whole by a load and put back when a rebuild fails.
 struct LibrarySet {
@@ -115,10 +121,10 @@ public:
     SourceMetaPtr source_for_path(const QString& path) const;
 
     // Puts a loaded set in place of the current one and rebuilds every index afresh over it
-    // (libraries_replaced, structure_changed, filter_changed); then the replaced libraries go with
-    // their undo steps (the history cleared for clear_reason), staged files and new-element marks,
-    // their trees freed on the release thread. When the rebuild fails, the previous set comes back,
-    // rebuilt, and the error propagates.
+    // (structure_changed, filter_changed); then the replaced libraries go with their undo steps (the
+    // history cleared for clear_reason), staged files and new-element marks, their trees freed on
+    // the release thread; last, libraries_replaced. When the rebuild fails, the previous set comes
+    // back, rebuilt, and the error propagates.
     LibraryReplacementReport replace_libraries(LibrarySet set, const QString& clear_reason);
     // Puts a new set in place and returns the previous one; the caller rebuilds and, on failure,
     // puts the previous set back with this same call.
@@ -142,11 +148,13 @@ public:
     void wait_for_releases() { release_.wait(); }
     // One more library at the end of the set; the set becomes named.
     void append_library(const SourceMetaPtr& meta);
-    // Appends the library and rebuilds every index afresh; when the rebuild fails, the set before
-    // comes back, rebuilt, and the error propagates.
+    // Appends the library and rebuilds every index afresh, then libraries_replaced; when the
+    // rebuild fails, the set before comes back, rebuilt, and the error propagates.
     void add_library(const SourceMetaPtr& meta);
-    // Unloads the library of that body with its staged files and new-element marks, and clears the
-    // history; false when no loaded library has that body.
+    // Unloads the library of that body and rebuilds every index afresh over the rest; then its
+    // staged files and new-element marks go, the history is cleared, and libraries_replaced. False,
+    // nothing changed, when no loaded library has that body; when the rebuild fails, the set before
+    // comes back, rebuilt, and the error propagates.
     bool disconnect_library(const xml::ElementPtr& body);
 
     // Every index built afresh over the loaded set, the filter cleared.
@@ -194,6 +202,10 @@ public:
     // elements_removed); a model step tells of its file through model_asset_applied.
     // Runs the step and records it; false when it refused, nothing then followed.
     bool execute_command(const CommandPtr& command);
+    // Removes those folders and elements as one step of the history. A refused one (none was under
+    // its recorded parent any more) changed nothing, but the rows showed places the elements had
+    // left: every index is built again (structure_changed) and false comes back.
+    bool delete_elements(QList<DeletionRecord> records);
     // Records a step whose change is already in place, which is followed whether or not the
     // manager kept it; false when it did not. An error of the manager propagates, nothing followed.
     bool record_executed_command(const CommandPtr& command);
@@ -217,12 +229,14 @@ public:
 
     // ---- Changes made in place that the history does not record
     enum class Unrecorded {
-        Attributes,   // attributes no index files (a KRVT type, a library's name) -> parameters_changed
-        Parameters,   // parameters rewritten: the elements re-indexed -> parameters_changed
-        Captions,     // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
-        Folder,       // a folder added: every index rebuilt as after a structural step -> structure_changed
+        Attributes,    // attributes no index files (a KRVT type) -> parameters_changed
+        Parameters,    // parameters rewritten: the elements re-indexed -> parameters_changed
+        Captions,      // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
+        LibraryName,   // the Caption of a <Body>: the element index rebuilt, its library row shows it -> structure_changed
+        Added,         // folders or elements added: every index rebuilt as after a structural step -> structure_changed
     };
-    // Follows such a change, made in those elements (for a Folder, the new folder).
+    // Follows such a change, made in those elements (for Added, the new folder or the <Body> the
+    // elements went into).
     void apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change);
 
     // ---- The active filter
@@ -240,6 +254,12 @@ public:
     bool _record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description);
     // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
     void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+
+    // ---- A folder layout (folder_layout.cpp)
+    // run_folder_layout, then the element index brought along with the parameter index kept
+    // (elements only moved and folders were added): structure_changed, also after a failure
+    // part-way, whose error then propagates.
+    FolderLayoutReport apply_folder_layout(const OrganizationData& data, ProgressSink* progress);
 
     // ---- Saving (library_workspace_saving.cpp)
     // Rewrites the archive at libx_path around the document of the whole set. Throws when it fails,
@@ -313,6 +333,11 @@ protected:
                                           const std::optional<QByteArray>& expected) override;
 
 private:
+    // Puts the set in place as swap_library_set does, without the signal.
+    LibrarySet put_library_set(LibrarySet set);
+    // Puts the set in place and rebuilds every index afresh over it; when that fails, the set
+    // before comes back, rebuilt, and the error propagates. Returns the set before.
+    LibrarySet install_library_set(LibrarySet set);
     LibrarySaveState save_state() { return {set_.sources, pending_, new_elem_ids_}; }
     // Deletes the model files it staged that no pending file names any more: no step needs them then,
     // since each model step keeps its own bytes.

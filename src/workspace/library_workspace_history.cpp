@@ -21,6 +21,13 @@ bool LibraryWorkspace::execute_command(const CommandPtr& command) {
     return true;
 }
 
+bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records) {
+    if (execute_command(std::make_shared<DeleteElementsCommand>(this, std::move(records))))
+        return true;
+    rebuild(ParamIndexUpdate::rebuild());
+    return false;
+}
+
 bool LibraryWorkspace::record_executed_command(const CommandPtr& command) {
     if (!command)
         return false;
@@ -75,7 +82,10 @@ void LibraryWorkspace::apply_unrecorded(const QList<xml::ElementPtr>& elements, 
         _reindex_elements(elements);
         rebuild_element_index();
         return;
-    case Unrecorded::Folder:
+    case Unrecorded::LibraryName:
+        rebuild_element_index();
+        return;
+    case Unrecorded::Added:
         rebuild(ParamIndexUpdate::rebuild());
         return;
     }

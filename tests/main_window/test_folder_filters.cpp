@@ -191,15 +191,15 @@ private slots:
     }
 
     // Each change the history does not record is followed by the workspace's signal, and the views
-    // show it from there: the KRVT selector the new type, the tree the new folder. A library's new
-    // name shows bare in its row until the next rebuild.
+    // show it from there: the KRVT selector the new type, the tree the new folder and a library's
+    // new name.
     void unrecorded_change_is_signalled_and_shown_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("structural");   // structure_changed, else parameters_changed
         QTest::newRow("KRVT type of a folder") << "folder type" << false;
         QTest::newRow("KRVT type of the filtered") << "filtered type" << false;
         QTest::newRow("KRVT type in the panel") << "panel type" << false;
-        QTest::newRow("library name") << "library name" << false;
+        QTest::newRow("library name") << "library name" << true;
         QTest::newRow("new folder") << "new folder" << true;
     }
     void unrecorded_change_is_signalled_and_shown() {
@@ -232,9 +232,8 @@ private slots:
             QCOMPARE(type_of("e2"), QStringLiteral("2"));
             QCOMPARE(types->currentText(), QStringLiteral("B"));
         } else if (change == u"library name") {
-            QCOMPARE(parameters.first().first().value<QList<xml::ElementPtr>>(), QList<xml::ElementPtr>{body});
             QCOMPARE(body->get(u"Caption"), QStringLiteral("Насосы"));
-            QCOMPARE(library_row()->text(0), QStringLiteral("Насосы"));
+            QVERIFY2(library_row()->text(0).startsWith(QStringLiteral("📄 Насосы (")), qPrintable(library_row()->text(0)));
         } else {
             QStringList under_f1;
             for (int i = 0; i < row("f1")->childCount(); ++i)

@@ -65,7 +65,7 @@ struct Window {
         if (!root)
             qFatal("fixture does not parse");
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.libx"));
-        w._rebuild_everything();
+        w.workspace().rebuild_afresh();
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             qFatal("window not shown");

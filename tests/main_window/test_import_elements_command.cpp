@@ -2,8 +2,10 @@
 // refusals, the import into a folder library and into a .libx up to the save that writes the files.
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "library/zip_reader.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/file_bytes.h"
+#include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/stdout_capture.h"
 #include "support/synthetic_library.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +118,7 @@ private slots:
         XMLParamEditor win;
         answer_boxes([&] { win._load_xml_path(at("lib/lib.xml")); });
         const qsizetype before = win.workspace().all_items().size();
+        QSignalSpy structure(&win.workspace(), &LibraryWorkspace::structure_changed);
         const QList<SeenBox> boxes = run_import(win, table(), 1);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Готово"));
@@ -131,8 +135,11 @@ private slots:
         QVERIFY(!find_caption(body, QStringLiteral("Пустой")));   // unticked
         QCOMPARE(read_file(at("lib/Content/kran.3ds")), QByteArray("3ds bytes"));
         QCOMPARE(read_file(at("lib/Content/Отвод.3ds")).size(), 12);   // the stub
-        // One index build over every element, the new ones included.
+        // One index build over every element, the new ones included, and the rows follow it.
+        QCOMPARE(structure.count(), 1);
         QVERIFY(win.workspace().params().item_props.contains(kran->get(u"Guid")));
+        QCOMPARE(index_difference_from_a_build(win.workspace()), QString());
+        QVERIFY(win.tree_panel().guid_to_itemwidget().contains(kran->get(u"Guid")));
         QVERIFY(win.workspace().pending_libx_files().isEmpty());
     }
 

@@ -25,7 +25,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -125,8 +127,9 @@ private slots:
         QTest::addColumn<QString>("caption");   // afterwards; "<none>" = attribute absent
         QTest::addColumn<QString>("row_text");  // column 0 afterwards
         QTest::newRow("new name, trimmed") << "Трубы" << "Трубы" << QList{ScriptedAnswer::typed("  Новые  трубы ")}
-                                           << "Новые  трубы" << "Новые  трубы";
-        QTest::newRow("no caption: created") << "" << "" << QList{ScriptedAnswer::typed("Имя")} << "Имя" << "Имя";
+                                           << "Новые  трубы" << "📄 Новые  трубы (lib.xml)";
+        QTest::newRow("no caption: created") << "" << "" << QList{ScriptedAnswer::typed("Имя")} << "Имя"
+                                             << "📄 Имя (lib.xml)";
         QTest::newRow("padded name kept as is") << "  Трубы " << "Трубы" << QList{ScriptedAnswer::typed("Трубы")}
                                                 << "  Трубы " << "📄 Трубы (lib.xml)";
         QTest::newRow("blank") << "Трубы" << "Трубы" << QList{ScriptedAnswer::typed("   ")} << "Трубы"
@@ -145,6 +148,8 @@ private slots:
         QVERIFY(write_small_tree_library(path, stored));
         const QByteArray on_disk = read_file(path);
         open({path});
+        win->tree_panel().tree_elems()->collapseAll();
+        QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
         const auto seen = answer_modals([&] { win->_rename_library(library_row(0)); }, answers);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Изменить имя библиотеки"));
@@ -154,7 +159,10 @@ private slots:
         QCOMPARE(body->hasAttribute(u"Caption") ? body->get(u"Caption") : QStringLiteral("<none>"), caption);
         if (stored.isEmpty() && caption == u"<none>")
             QVERIFY(!body->hasAttribute(u"Caption"));
+        // A new name is followed by the rows, which keep their state.
+        QCOMPARE(structure.count(), caption == stored ? 0 : 1);
         QCOMPARE(library_row(0)->text(0), row_text);
+        QVERIFY(!library_row(0)->isExpanded());
         QCOMPARE(read_file(path), on_disk);
         QCOMPARE(win->workspace().undo_manager().undo_stack().size(), qsizetype(0));
     }
@@ -381,6 +389,8 @@ private slots:
         win->workspace().stage_pending_files({{tmp->filePath("x.bin"), "Content/x.bin", b}});
         static_cast<UndoContext&>(win->workspace())._mark_new_elem_ids({gone->iter(u"Item").first()->id(), kept_elem->id()}, true);
         win->workspace().set_filter({{kept_elem}});
+        win->tree_panel().search_le()->setText(QStringLiteral("Папка"));
+        QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
         QVERIFY(win->workspace().execute_command(std::make_shared<DeleteElementsCommand>(
             &win->workspace(), QList<DeletionRecord>{{win->workspace().bodies()[2]->iter(u"Item").first(), win->workspace().bodies()[2],
                                              win->workspace().bodies()[2], "folder", "x"}})));
@@ -411,6 +421,10 @@ private slots:
         QCOMPARE(win->filtered_group().title(), QStringLiteral("Отфильтрованные элементы (0)"));
         QVERIFY(!win->workspace().guid_to_element().isEmpty());
         QVERIFY(win->menu_actions().add_library_action->isEnabled());
+        // The deletion's rebuild, then the disconnect's one; the search starts over.
+        QCOMPARE(structure.count(), 2);
+        QVERIFY(win->tree_panel().search_le()->text().isEmpty());
+        QVERIFY(!win->tree_panel().tree_search_active());
     }
 
     void disconnect_the_only_library() {

@@ -11,9 +11,11 @@
 #include "support/workspace_fixture.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -90,10 +92,12 @@ private slots:
                                                            "Закройте лишние библиотеки и повторите попытку."}}));
     }
 
-    // Simple mode into folder "Пустая": the elements move, the tree is rebuilt with the filter kept,
-    // and the report counts them.
+    // Simple mode into folder "Пустая": the elements move, the tree is rebuilt once with the filter
+    // and the quick search kept, and the report counts them.
     void a_run_moves_and_rebuilds() {
         win->workspace().set_filter({{element("e1"), element("e3")}});
+        win->tree_panel().search_le()->setText(QStringLiteral("Элемент"));
+        QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
         const QList<ShownBox> boxes = run([](OrganizeByParamDialog& d) {
             d.widgets().mode_simple_rb->setChecked(true);
             QTreeWidgetItem* root = d.widgets().target_tree->topLevelItem(0);
@@ -107,6 +111,11 @@ private slots:
         QCOMPARE(win->tree_panel().guid_to_itemwidget().value("e3")->parent(), win->tree_panel().guid_to_itemwidget().value("f3"));
         QCOMPARE(win->workspace().filtered_elements().size(), 2);
         QCOMPARE(test::index_difference_from_a_build(win->workspace()), QString());
+        QCOMPARE(structure.count(), 1);
+        QCOMPARE(win->tree_panel().search_le()->text(), QStringLiteral("Элемент"));
+        QVERIFY(win->tree_panel().tree_search_active());
+        QVERIFY(win->tree_panel().guid_to_itemwidget().value("f4")->isHidden());
+        QVERIFY(!win->tree_panel().guid_to_itemwidget().value("e1")->isHidden());
     }
 };
 

@@ -59,8 +59,13 @@ public:
         if (fails)
             throw std::runtime_error("refresh failed");
     }
-    void update_history_buttons() override {}
+    void update_history_buttons() override {
+        ++history_updates;
+        if (fails)
+            throw std::runtime_error("buttons failed");
+    }
     int refreshes = 0;
+    int history_updates = 0;
     bool fails = false;
 
 private:
@@ -188,6 +193,53 @@ private slots:
         QCOMPARE(hidden.refreshes, 0);
         QCOMPARE(foreign.refreshes, 0);
         QCOMPARE(orphan.refreshes, 0);
+    }
+
+    // Each change of the history reaches the buttons of every dialog following that workspace,
+    // shown or hidden, top-level or not, one whose buttons fail included; no other window's.
+    void history_buttons_follow_the_history_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("step recorded") << "record";
+        QTest::newRow("undo") << "undo";
+        QTest::newRow("redo") << "redo";
+        QTest::newRow("jump") << "jump";
+        QTest::newRow("history cleared") << "clear";
+    }
+    void history_buttons_follow_the_history() {
+        QFETCH(QString, change);
+        XMLParamEditor win;
+        XMLParamEditor other;
+        const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
+        auto edit = [&](const QString& value) {
+            const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+            set_value(a, value);
+            QVERIFY(win.workspace()._record_parameter_change(before, QStringLiteral("шаг ") + value));
+        };
+        edit(QStringLiteral("2"));
+        if (change == u"redo")
+            QVERIFY(win.workspace().undo());
+        QWidget holder;
+        RecordingDialog failing(&win), shown(&win), hidden(&win), foreign(&other);
+        auto* inner = new RecordingDialog(&win);
+        inner->setParent(&holder, Qt::Widget);   // no top-level widget of its own
+        failing.fails = true;
+        for (QWidget* d : {static_cast<QWidget*>(&failing), static_cast<QWidget*>(&shown), &holder})
+            d->show();
+        const QList<RecordingDialog*> following{&failing, &shown, &hidden, inner};
+
+        if (change == u"record")
+            edit(QStringLiteral("3"));
+        else if (change == u"undo")
+            QVERIFY(win.workspace().undo());
+        else if (change == u"redo")
+            QVERIFY(win.workspace().redo());
+        else if (change == u"jump")
+            QVERIFY(win.workspace().move_to(std::nullopt).success);
+        else
+            win.workspace().clear_history();
+        for (const RecordingDialog* d : following)
+            QVERIFY2(d->history_updates >= 1, qPrintable(QString::number(following.indexOf(d))));
+        QCOMPARE(foreign.history_updates, 0);
     }
 };
 

@@ -28,7 +28,7 @@ struct Window {
     Window() {
         auto root = xml::parse_xml_bytes(LIB);
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("pipes.libx"));
-        w._rebuild_everything();
+        w.workspace().rebuild_afresh();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
     QTreeWidgetItem* lib() { return w.tree_panel().tree_elems()->topLevelItem(0); }

@@ -39,7 +39,7 @@ struct Window {
     xml::ElementPtr body = body_of(LIB);
     Window() {
         test::adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
-        w._rebuild_everything();
+        w.workspace().rebuild_afresh();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
@@ -93,6 +93,8 @@ private slots:
     void deletion_question_data();
     void deletion_question();
     void deletion_and_its_undo_keep_identity();
+    void deletion_is_followed_once_data();
+    void deletion_is_followed_once();
     void answering_no_or_offering_only_libraries_changes_nothing();
     void deletion_reaches_every_items_container();
 };
@@ -146,7 +148,7 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
 
     Window bare;
     test::adopt_libraries(bare.w.workspace(), {body_of(QStringLiteral("<Stg><Body Caption=\"Empty\"/></Stg>"))});
-    bare.w._rebuild_everything();
+    bare.w.workspace().rebuild_afresh();
     answer_modals([&] { bare.w.tree_panel()._create_folder_under_tree_item(bare.library_row()); }, {A::typed(QStringLiteral("A"))});
     const xml::ElementPtr created = bare.w.workspace().bodies()[0]->find(u"Items");
     QVERIFY(created);
@@ -333,6 +335,45 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     QVERIFY(!folder->parent());
 }
 
+// The deletion runs as a step of the workspace's history: the rows follow its signal once, and
+// undo brings the rows back with nothing else called. A refused one (its element moved away behind
+// the rows' back) records nothing and rebuilds the rows once.
+void TestTreeEdits::deletion_is_followed_once_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestTreeEdits::deletion_is_followed_once() {
+    QFETCH(bool, refused);
+    Window t;
+    const xml::ElementPtr e1 = t.elem("e1");
+    if (refused) {
+        e1->parent()->remove(e1.get());
+        t.elem("f2")->append(e1);
+    }
+    int rebuilds = 0;
+    const auto count = [&] { ++rebuilds; };
+    connect(&t.w.workspace(), &LibraryWorkspace::structure_changed, &t.w, count);
+    connect(&t.w.workspace(), &LibraryWorkspace::elements_removed, &t.w, count);
+    const QList<SeenModal> seen =
+        answer_modals([&] { t.w.tree_panel()._delete_tree_items({t.row("e1")}); }, {A::press(QMessageBox::Yes)});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(rebuilds, 1);
+    QCOMPARE(t.w.workspace().undo_manager().undo_stack().size(), refused ? 0 : 1);
+    QCOMPARE(t.w.workspace().undo_manager().journal().size(), refused ? 0 : 1);
+    QCOMPARE(bool(t.row("e1")), refused);
+    if (refused) {
+        QCOMPARE(t.row("e1")->parent(), t.row("f2"));
+        return;
+    }
+    t.w.undo_action();
+    QCOMPARE(rebuilds, 2);
+    QCOMPARE(t.elem("e1"), e1);
+    QCOMPARE(t.row("e1")->parent(), t.row("f1"));
+    QCOMPARE(t.w.workspace().undo_manager().redo_stack().size(), 1);
+}
+
 void TestTreeEdits::answering_no_or_offering_only_libraries_changes_nothing() {
     Window t;
     const QString before = serialised(t.body);
@@ -348,7 +389,7 @@ void TestTreeEdits::deletion_reaches_every_items_container() {
     const xml::ElementPtr body = body_of(R"(<Stg><Body><Items><Item Guid="a" Caption="A" Content="1"/></Items>
         <Items><Item Guid="b" Caption="B" Content="1"/></Items></Body></Stg>)");
     test::adopt_libraries(w.workspace(), {body});
-    w._rebuild_everything();
+    w.workspace().rebuild_afresh();
     const xml::ElementPtr b = w.workspace().guid_to_element().value("b");
     answer_modals([&] { w.tree_panel()._delete_tree_items({w.tree_panel().guid_to_itemwidget().value("b")}); }, {A::press(QMessageBox::Yes)});
     QVERIFY(!b->parent());

@@ -7,6 +7,7 @@
 #include "workspace/folder_layout.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kolmo;
@@ -275,6 +276,36 @@ private slots:
         QCOMPARE(steps, (QList<qsizetype>{0, 1}));
         QCOMPARE(r.moved, 2);
         QCOMPARE(shape(lib.inbox), QString("e3,e4"));
+    }
+
+    // Through the workspace the run is followed by one rebuild of the element index, also when it
+    // fails part-way: the moves made stay and the index shows them.
+    void the_workspace_follows_the_run_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("whole run") << false;
+        QTest::newRow("failure after one move") << true;
+    }
+    void the_workspace_follows_the_run() {
+        QFETCH(bool, fails);
+        Library lib;
+        struct FailingProgress : test::RecordingProgress {
+            bool fails = false;
+            void step(qsizetype done, qsizetype total, const QString& label) override {
+                if (fails && done == 1)
+                    throw Error(QStringLiteral("сбой"));
+                RecordingProgress::step(done, total, label);
+            }
+        } progress;
+        progress.fails = fails;
+        QSignalSpy structure(&lib.workspace, &LibraryWorkspace::structure_changed);
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(Error, lib.workspace.apply_folder_layout(lib.plan(), &progress));
+        else
+            QCOMPARE(lib.workspace.apply_folder_layout(lib.plan(), &progress).moved, 2);
+        QCOMPARE(structure.count(), 1);
+        QVERIFY(lib.workspace.guid_to_path("e1").endsWith(QStringLiteral("Цель > ПЭ > SDR 11 > e1")));
+        QCOMPARE(lib.workspace.guid_to_path("e2").endsWith(QStringLiteral("Входящие > e2")), fails);
+        QVERIFY(lib.workspace.undo_manager().journal().isEmpty());
     }
 
     void no_target_is_refused_before_any_change() {

@@ -73,7 +73,8 @@ private slots:
         QTest::newRow("KRVT type") << int(LibraryWorkspace::Unrecorded::Attributes) << true;
         QTest::newRow("parameters") << int(LibraryWorkspace::Unrecorded::Parameters) << true;
         QTest::newRow("captions") << int(LibraryWorkspace::Unrecorded::Captions) << false;
-        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Folder) << false;
+        QTest::newRow("library name") << int(LibraryWorkspace::Unrecorded::LibraryName) << false;
+        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Added) << false;
     }
     void unrecorded_changes_are_followed() {
         QFETCH(int, kind);
@@ -98,7 +99,11 @@ private slots:
         case LibraryWorkspace::Unrecorded::Captions:
             e1->set(QStringLiteral("Caption"), QStringLiteral("Аа первый"));
             break;
-        case LibraryWorkspace::Unrecorded::Folder: {
+        case LibraryWorkspace::Unrecorded::LibraryName:
+            changed = {ws.bodies().first()};
+            changed.first()->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
+            break;
+        case LibraryWorkspace::Unrecorded::Added: {
             const ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
             folder->set(QStringLiteral("Guid"), QStringLiteral("f9"));
             folder->set(QStringLiteral("Caption"), QStringLiteral("Новая"));
@@ -123,7 +128,7 @@ private slots:
         } else if (change != LibraryWorkspace::Unrecorded::Captions) {
             QCOMPARE(index_difference_from_a_build(ws), QString());
         }
-        if (change == LibraryWorkspace::Unrecorded::Folder)
+        if (change == LibraryWorkspace::Unrecorded::Added)
             QCOMPARE(ws._xml_parent_by_id().value(changed.first()->id()), ws.bodies().first());
         QVERIFY(ws.undo_manager().journal().isEmpty());
     }
@@ -407,6 +412,83 @@ private slots:
         QCOMPARE(kept.body->iter().size(), kept_elements);
         QCOMPARE(kept.meta->body, kept.body);
         QCOMPARE(held->iter(u"Item").size(), 2);
+    }
+
+    // A change of the loaded set rebuilds every index over the new set, and only then tells of the
+    // set: once, with the rows already built (structure_changed once, before it) and the filter gone.
+    void loaded_set_changes_signal_once_rebuilt_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("load") << "replace";
+        QTest::newRow("add") << "add";
+        QTest::newRow("disconnect") << "disconnect";
+    }
+    void loaded_set_changes_signal_once_rebuilt() {
+        QFETCH(QString, change);
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("a.xml")));
+        const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
+        if (change == u"disconnect")
+            ws.add_library(b.meta);
+        ws.set_filter({{ws.all_items().first()}});
+        record_a_step(ws);
+        const qsizetype one_library = 3;   // elements of the small tree library
+        const qsizetype expected_items = change == u"add" ? 2 * one_library : one_library;
+
+        QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+        int replaced = 0;
+        connect(&ws, &LibraryWorkspace::libraries_replaced, this, [&] {
+            ++replaced;
+            QCOMPARE(structure.count(), 1);
+            QCOMPARE(ws.all_items().size(), expected_items);
+            QCOMPARE(index_difference_from_a_build(ws), QString());
+            QVERIFY(ws.filtered_elements().isEmpty());
+            QCOMPARE(ws.undo_manager().can_undo(), change == u"add");
+        });
+        if (change == u"replace")
+            ws.replace_libraries({{b.meta}, false, b.meta->path}, QStringLiteral("Загружена другая библиотека"));
+        else if (change == u"add")
+            ws.add_library(b.meta);
+        else
+            QVERIFY(ws.disconnect_library(b.body));
+        QCOMPARE(replaced, 1);
+        QCOMPARE(structure.count(), 1);
+    }
+
+    // A deletion is one step of the history, followed by the indexes and undone like any other; a
+    // refused one records nothing and rebuilds the element index once over the unchanged documents.
+    void deletion_goes_through_the_history_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("refused: not under its recorded parent") << true;
+    }
+    void deletion_goes_through_the_history() {
+        QFETCH(bool, refused);
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("pipes.xml")));
+        const ElementPtr e1 = ws.guid_to_element().value("e1");
+        const ElementPtr f1 = ws.guid_to_element().value("f1");
+        const ElementPtr recorded_parent = refused ? ws.guid_to_element().value("f3") : f1;
+        QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+        QSignalSpy removed(&ws, &LibraryWorkspace::elements_removed);
+
+        const bool deleted =
+            ws.delete_elements({{e1, recorded_parent, ws.bodies().first(), QStringLiteral("item"), QStringLiteral("Элемент 1")}});
+        QCOMPARE(deleted, !refused);
+        QCOMPARE(structure.count() + removed.count(), 1);
+        if (refused)
+            QCOMPARE(structure.count(), 1);
+        QCOMPARE(ws.guid_to_element().contains("e1"), refused);
+        QCOMPARE(ws.undo_manager().undo_stack().size(), refused ? 0 : 1);
+        QCOMPARE(index_difference_from_a_build(ws), QString());
+        if (refused)
+            return;
+        QCOMPARE(ws.undo_manager().journal().size(), 1);
+        QVERIFY(ws.undo());
+        QCOMPARE(ws.guid_to_element().value("e1"), e1);
+        QCOMPARE(ws._xml_parent_by_id().value(e1->id()), f1);
+        QCOMPARE(index_difference_from_a_build(ws), QString());
+        QVERIFY(ws.redo());
+        QVERIFY(!ws.guid_to_element().contains("e1"));
     }
 
     void disconnect_takes_its_files_and_marks() {
