@@ -94,7 +94,7 @@ void BM_RulesPreview(benchmark::State& state) {
     }
     const QList<QPair<QString, QString>> levels = {{"M", ""}, {"DN", "DN "}, {"SDR", "SDR "}};
     for (auto _ : state) {
-        const RulesPreview preview = build_rules_preview(records, levels);
+        const RulesPreview preview = build_rules_preview(records, levels, tag_value_of);
         benchmark::DoNotOptimize(preview);
     }
 }

@@ -47,7 +47,7 @@ void BM_OrganizeDialogData(benchmark::State& state) {
     for (auto _ : state) {
         const auto catalogue = organize::level_choices(organize::collect_available_tags(workspace.filtered_elements()));
         const auto targets = organize::target_folder_rows(workspace.sources());
-        const auto preview = organize::build_layout_preview(workspace.filtered_elements(), LEVELS, false);
+        const auto preview = organize::build_layout_preview(workspace.filtered_elements(), LEVELS, false, organize::get_tag_value);
         benchmark::DoNotOptimize(catalogue.size() + targets.size() + preview.rows.size());
     }
 }

@@ -14,9 +14,9 @@ namespace kolmo {
 
 class LibraryWorkspace;
 
-// What a dialog may ask of the editor: the document, the current selection, refreshes of the
-// views, moves through the history with the editor's own messages, and error reporting. Dialogs
-// take this, never the main window.
+// What a dialog may ask of the editor: the document, a refill of the properties panel, moves
+// through the history with the editor's own messages, and error reporting. Dialogs take this,
+// never the main window.
 class EditorServices {
 public:
     virtual ~EditorServices() = default;
@@ -24,10 +24,6 @@ public:
     virtual LibraryWorkspace& workspace() = 0;
     // The window a dialog opens over.
     virtual QWidget* dialog_parent() = 0;
-    // The elements selected in the element tree, outermost rows in tree order.
-    virtual QList<xml::ElementPtr> selected_elements() const = 0;
-
-    virtual void refresh_element_tree() = 0;
     virtual void refresh_properties() = 0;
 
     // Undo and redo one step, or jump to the state after a journal entry (none: the start of the

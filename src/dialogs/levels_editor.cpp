@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kolmo {
@@ -79,8 +78,7 @@ void LevelsEditor::add_level() {
     row_layout->addWidget(combo);
     auto* remove_button = new QPushButton(QStringLiteral("✕"));
     remove_button->setMaximumWidth(30);
-    connect(remove_button, &QPushButton::clicked, this,
-            [this, row] { run_guarded(this, [&] { remove_level(row); }); });
+    connect(remove_button, &QPushButton::clicked, this, [this, row] { emit remove_requested(row); });
     row_layout->addWidget(remove_button);
     row_layout->addStretch();
     levels_area_layout->insertWidget(int(rows_.size()), row);
@@ -94,7 +92,6 @@ void LevelsEditor::remove_level(QWidget* row) {
             break;
         }
     row->deleteLater();
-    QTimer::singleShot(RENUMBER_DELAY_MS, this, [this] { update_level_numbers(); });
 }
 
 void LevelsEditor::update_level_numbers() {

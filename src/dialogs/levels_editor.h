@@ -27,6 +27,9 @@ struct LevelChoice {
     QString tag;
 };
 
+// How long after a removal the remaining rows are numbered again.
+inline constexpr int LEVEL_RENUMBER_MS = 50;
+
 struct LevelsEditorLook {
     int scroll_min_height = 100;
     int scroll_max_height = 150;
@@ -35,14 +38,16 @@ struct LevelsEditorLook {
 
 // The levels of a folder hierarchy, as the dialogs that lay elements out into folders edit them:
 // numbered rows of a prefix and a tag ("Уровень N:", "Префикс", the tag list, "✕") in a scroll
-// area, with "+ Добавить уровень" below. The buttons report failures in a box.
+// area, with "+ Добавить уровень" below. Adding reports a failure in a box; "✕" asks the dialog,
+// which numbers the rows again once the row is gone.
 class LevelsEditor : public QWidget {
     Q_OBJECT
 public:
     LevelsEditor(QList<LevelChoice> choices, LevelsEditorLook look, QWidget* parent = nullptr);
 
     void add_level();
-    // The row leaves the reading at once; the labels are numbered again shortly after.
+    // The row leaves the reading at once and the screen on the next pass of the event loop; the
+    // labels keep their numbers until update_level_numbers.
     void remove_level(QWidget* row);
     void update_level_numbers();
 
@@ -55,7 +60,8 @@ public:
     // The widget inside the scroll area that holds the rows.
     QWidget* area() const { return levels_area; }
 
-    static constexpr int RENUMBER_DELAY_MS = 50;
+signals:
+    void remove_requested(QWidget* row);   // the row's "✕" was pressed
 
 private:
     const QList<LevelChoice> choices_;

@@ -1,4 +1,6 @@
 #include "dialogs/organize_by_param_dialog.h"
+#include "dialogs/folder_layout_frame.h"
+#include "dialogs/guarded_slot.h"
 #include "dialogs/window_fit.h"
 
 #include "app/text.h"
@@ -9,15 +11,12 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,38 +42,6 @@ QString OrganizeByParamDialog::_get_tag_value(const xml::ElementPtr& elem, const
 }
 
 void OrganizeByParamDialog::_init_ui() {
-    auto* main_layout = new QVBoxLayout(this);
-    auto* header = new QLabel(QStringLiteral("Раскладка %1 элементов по папкам").arg(elements.size()));
-    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    main_layout->addWidget(header);
-
-    auto* splitter = new QSplitter(Qt::Horizontal);
-
-    auto* left_widget = new QWidget;
-    auto* left_layout = new QVBoxLayout(left_widget);
-    left_layout->setContentsMargins(0, 0, 0, 0);
-    auto* preview_group = new QGroupBox(QStringLiteral("Предпросмотр структуры"));
-    auto* preview_layout = new QVBoxLayout(preview_group);
-    auto* refresh_btn = new QPushButton(QStringLiteral("🔄 Обновить предпросмотр"));
-    connect(refresh_btn, &QPushButton::clicked, this, [this] { _update_preview(); });
-    preview_layout->addWidget(refresh_btn);
-    preview_tree = new QTreeWidget;
-    preview_tree->setHeaderLabels({QStringLiteral("Папка / Элемент"), QStringLiteral("Кол-во")});
-    preview_tree->header()->setStretchLastSection(false);
-    preview_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    preview_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    preview_layout->addWidget(preview_tree);
-    stats_label = new QLabel(QString());
-    stats_label->setTextFormat(Qt::PlainText);
-    stats_label->setStyleSheet(QStringLiteral("color: #569cd6; padding: 4px;"));
-    preview_layout->addWidget(stats_label);
-    left_layout->addWidget(preview_group);
-    splitter->addWidget(left_widget);
-
-    auto* right_widget = new QWidget;
-    auto* right_layout = new QVBoxLayout(right_widget);
-    right_layout->setContentsMargins(0, 0, 0, 0);
-
     auto* mode_group = new QGroupBox(QStringLiteral("Режим раскладки"));
     auto* mode_layout = new QVBoxLayout(mode_group);
     mode_simple_rb = new QRadioButton(QStringLiteral("Просто переместить все элементы в одну папку"));
@@ -83,7 +50,6 @@ void OrganizeByParamDialog::_init_ui() {
     connect(mode_simple_rb, &QRadioButton::toggled, this, &OrganizeByParamDialog::_on_mode_changed);
     mode_layout->addWidget(mode_simple_rb);
     mode_layout->addWidget(mode_by_param_rb);
-    right_layout->addWidget(mode_group);
 
     auto* target_group = new QGroupBox(QStringLiteral("Целевая папка (куда перемещать)"));
     auto* target_layout = new QVBoxLayout(target_group);
@@ -101,7 +67,6 @@ void OrganizeByParamDialog::_init_ui() {
     new_folder_row->addWidget(create_new_folder_cb);
     new_folder_row->addWidget(new_folder_name_le, 1);
     target_layout->addLayout(new_folder_row);
-    right_layout->addWidget(target_group);
 
     levels_group = new QGroupBox(QStringLiteral("Уровни раскладки (иерархия папок)"));
     auto* levels_layout = new QVBoxLayout(levels_group);
@@ -109,8 +74,9 @@ void OrganizeByParamDialog::_init_ui() {
     for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
         choices.append({organize::level_choice_text(tag), tag.tag});
     levels_editor = new LevelsEditor(std::move(choices), {100, 150, false});
+    connect(levels_editor, &LevelsEditor::remove_requested, this,
+            [this](QWidget* row) { run_guarded(this, [&] { _remove_level(row); }); });
     levels_layout->addWidget(levels_editor);
-    right_layout->addWidget(levels_group);
 
     auto* options_group = new QGroupBox(QStringLiteral("Опции"));
     auto* options_layout = new QVBoxLayout(options_group);
@@ -145,18 +111,14 @@ void OrganizeByParamDialog::_init_ui() {
     no_value_layout->addLayout(no_value_name_row);
     no_value_folder_widget->hide();
     options_layout->addWidget(no_value_folder_widget);
-    right_layout->addWidget(options_group);
-    right_layout->addStretch();
 
-    splitter->addWidget(right_widget);
-    splitter->setSizes({300, 700});
-    main_layout->addWidget(splitter, 1);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Разложить"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    main_layout->addWidget(buttons);
+    const FolderLayoutPreview preview = build_folder_layout_frame(
+        *this,
+        {QStringLiteral("Раскладка %1 элементов по папкам").arg(elements.size()), QStringLiteral("Разложить"),
+         {mode_group, target_group, levels_group, options_group}, {300, 700}},
+        [this] { _update_preview(); });
+    preview_tree = preview.tree;
+    stats_label = preview.stats;
 }
 
 void OrganizeByParamDialog::_on_mode_changed(bool simple_mode) { levels_group->setEnabled(!simple_mode); }
@@ -165,7 +127,10 @@ void OrganizeByParamDialog::_on_no_param_action_changed(int index) { no_value_fo
 
 void OrganizeByParamDialog::_add_level() { levels_editor->add_level(); }
 
-void OrganizeByParamDialog::_remove_level(QWidget* widget) { levels_editor->remove_level(widget); }
+void OrganizeByParamDialog::_remove_level(QWidget* widget) {
+    levels_editor->remove_level(widget);
+    QTimer::singleShot(LEVEL_RENUMBER_MS, this, [this] { _update_level_numbers(); });
+}
 
 void OrganizeByParamDialog::_update_level_numbers() { levels_editor->update_level_numbers(); }
 
@@ -196,7 +161,10 @@ QList<std::pair<QString, QString>> OrganizeByParamDialog::_get_selected_tags() c
 void OrganizeByParamDialog::_update_preview() {
     preview_tree->clear();
     const organize::LayoutPreview preview =
-        organize::build_layout_preview(elements, _get_selected_tags(), mode_simple_rb->isChecked());
+        organize::build_layout_preview(elements, _get_selected_tags(), mode_simple_rb->isChecked(),
+                                       [this](const xml::ElementPtr& elem, const QString& tag) {
+                                           return _get_tag_value(elem, tag);
+                                       });
     QList<QTreeWidgetItem*> items;
     items.reserve(preview.rows.size());
     for (const organize::PreviewRow& row : preview.rows) {

@@ -60,9 +60,11 @@ public:
     void _on_mode_changed(bool simple_mode);
     void _on_no_param_action_changed(int index);
     void _add_level();
+    // Takes the row out; LEVEL_RENUMBER_MS later _update_level_numbers numbers the rest again.
     void _remove_level(QWidget* widget);
     void _update_level_numbers();
     void _populate_target_folders();
+    // The value the preview places an element by, for a level's tag.
     QString _get_tag_value(const xml::ElementPtr& elem, const QString& tag) const;
     QList<std::pair<QString, QString>> _get_selected_tags() const;
     void _update_preview();
@@ -71,8 +73,6 @@ public:
     EditorServices* const main_window;
     QList<organize::OrganizeTag> available_tags;
     const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
-
-    static constexpr int RENUMBER_DELAY_MS = LevelsEditor::RENUMBER_DELAY_MS;
 
 private:
     QList<organize::TargetFolderRow> target_rows_;   // what each target row targets, by its index

@@ -49,7 +49,8 @@ private:
 } // namespace
 
 LayoutPreview build_layout_preview(const QList<xml::ElementPtr>& elements,
-                                   const QList<std::pair<QString, QString>>& levels, bool simple_mode) {
+                                   const QList<std::pair<QString, QString>>& levels, bool simple_mode,
+                                   const TagValueOf& value_of) {
     LayoutPreview preview;
     PreviewBuilder rows(preview);
     const QString element_indent = QStringLiteral("  📄 ");
@@ -71,7 +72,7 @@ LayoutPreview build_layout_preview(const QList<xml::ElementPtr>& elements,
     for (const xml::ElementPtr& elem : elements) {
         QStringList names;
         for (const auto& [tag, prefix] : levels) {
-            const QString value = get_tag_value(elem, tag);
+            const QString value = value_of(elem, tag);
             if (value.isEmpty())
                 break;
             names.append(prefix + value);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace kolmo::organize {
@@ -29,8 +30,11 @@ inline const char* const NO_PARAM_GROUP_COLOR = "#e0922a";
 // What the organize settings would do with the elements: in simple mode one summary row with up to
 // ten elements; otherwise the folders each element's level names give (prefix + value), sibling
 // folders in code-point order, with counts over all elements, up to five elements under each
-// last-level folder, and the elements lacking a value, up to five, in a last group.
+// last-level folder, and the elements lacking a value, up to five, in a last group. value_of gives
+// an element's trimmed value of a tag, empty where it has none.
+using TagValueOf = std::function<QString(const xml::ElementPtr& elem, const QString& tag)>;
 LayoutPreview build_layout_preview(const QList<xml::ElementPtr>& elements,
-                                   const QList<std::pair<QString, QString>>& levels, bool simple_mode);
+                                   const QList<std::pair<QString, QString>>& levels, bool simple_mode,
+                                   const TagValueOf& value_of);
 
 } // namespace kolmo::organize

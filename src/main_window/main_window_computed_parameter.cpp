@@ -140,14 +140,15 @@ void XMLParamEditor::focus_computed_test_element(const QString& guid) {
 void XMLParamEditor::_focus_computed_test_element(const QString& guid) {
     if (guid.isEmpty())
         return;
-    for (int i = 0; i < _filtered_panel->filtered_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = _filtered_panel->filtered_tree->topLevelItem(i);
+    QTreeWidget* filtered = filtered_group().filtered_tree;
+    for (int i = 0; i < filtered->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filtered->topLevelItem(i);
         if (row->text(1) != guid)
             continue;
-        _filtered_panel->filtered_tree->clearSelection();
+        filtered->clearSelection();
         row->setSelected(true);
-        _filtered_panel->filtered_tree->setCurrentItem(row);
-        _filtered_panel->filtered_tree->scrollToItem(row, QAbstractItemView::PositionAtCenter);
+        filtered->setCurrentItem(row);
+        filtered->scrollToItem(row, QAbstractItemView::PositionAtCenter);
         break;
     }
     if (QTreeWidgetItem* item = _tree_panel->guid_to_itemwidget().value(guid)) {

@@ -25,7 +25,7 @@ xml::ElementPtr filtered_row_element(const QTreeWidgetItem* row) {
 } // namespace
 
 void XMLParamEditor::_connect_filtered_panel() {
-    connect(_filtered_panel->filtered_tree, &QTreeWidget::customContextMenuRequested, this,
+    connect(filtered_group().filtered_tree, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _on_filtered_tree_context_menu(pos); });
 }
 
@@ -45,13 +45,13 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
     const QString label = has_buffer ? _props_panel->props_copy_buffer()->label.value_or(QStringLiteral("параметры"))
                                      : QStringLiteral("параметр или группу");
 
-    add(QStringLiteral("Выбрать все"), true, [this] { _filtered_panel->_select_all_filtered_elements(); })
+    add(QStringLiteral("Выбрать все"), true, [this] { filtered_group()._select_all_filtered_elements(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     menu->addSeparator();
     add(QStringLiteral("Копировать выбранные элементы"), m > 0, [this] { _copy_filtered_elements_from_tree(); });
     menu->addSeparator();
     add(QStringLiteral("Назначить тип KRVT для всех отфильтрованных (") + QString::number(n) + QLatin1Char(')'), n > 0,
-        [this] { _filtered_panel->_assign_krvt_type_to_filtered(); });
+        [this] { filtered_group()._assign_krvt_type_to_filtered(); });
     menu->addSeparator();
     QList<xml::ElementPtr> selected_elements;
     for (const QTreeWidgetItem* row : selected_rows)
@@ -70,13 +70,13 @@ XMLParamEditor::TreeContextMenu XMLParamEditor::_build_filtered_tree_context_men
 void XMLParamEditor::_on_filtered_tree_context_menu(const QPoint& pos) {
     // Each command reports its own outcome; this keeps anything unforeseen out of Qt.
     run_guarded(this, [&] {
-        TreeContextMenu built = _build_filtered_tree_context_menu(_filtered_panel->filtered_tree->selectedItems());
-        built.run(_exec_filtered_tree_context_menu, _filtered_panel->filtered_tree->viewport()->mapToGlobal(pos));
+        TreeContextMenu built = _build_filtered_tree_context_menu(filtered_group().filtered_tree->selectedItems());
+        built.run(_exec_filtered_tree_context_menu, filtered_group().filtered_tree->viewport()->mapToGlobal(pos));
     });
 }
 
 void XMLParamEditor::_copy_filtered_elements_from_tree() {
-    const QList<QTreeWidgetItem*> rows = _filtered_panel->filtered_tree->selectedItems();
+    const QList<QTreeWidgetItem*> rows = filtered_group().filtered_tree->selectedItems();
     if (rows.isEmpty()) {
         plain_box::warning(this, ATTENTION, QStringLiteral("Не выбраны элементы для копирования"));
         return;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVariantMap>
@@ -39,7 +40,7 @@ PropertiesPanel::PropertiesPanel(EditorServices& services, const QTreeWidget* el
       _param_filter_le(new QLineEdit()), _value_filter_le(new QLineEdit()), _krvt_type_combo(new QComboBox()),
       _tree_props(new QTreeWidget()), _btn_add(new QPushButton(QStringLiteral("Добавить"))),
       _btn_edit(new QPushButton(QStringLiteral("Редактировать"))), _btn_del(new QPushButton(QStringLiteral("Удалить"))),
-      _btn_paste_props(new QPushButton(QStringLiteral("Вставить параметры"))),
+      _btn_paste_props(new QPushButton(QStringLiteral("Вставить параметры"))), _pending_refill(new QTimer(this)),
       _exec_value_menu([](QMenu& menu, const QPoint& at) { return menu.exec(at); }),
       _exec_context_menu([](QMenu& menu, const QPoint& at) { return menu.exec(at); }) {
     auto* props_layout = new QVBoxLayout(this);
@@ -92,8 +93,14 @@ PropertiesPanel::PropertiesPanel(EditorServices& services, const QTreeWidget* el
     btn_layout->addStretch();
     props_layout->addLayout(btn_layout);
 
+    _pending_refill->setSingleShot(true);
+    _pending_refill->setInterval(0);
     connect(&_workspace, &LibraryWorkspace::parameters_changed, this, [this](const QList<xml::ElementPtr>& elements) {
-        if (_shown && !_shows_own_change && elements.contains(_shown))
+        if (_shown && elements.contains(_shown))
+            _pending_refill->start();
+    });
+    connect(_pending_refill, &QTimer::timeout, this, [this] {
+        if (_shown)
             run_guarded(window(), [this] { _refill(); });
     });
     _connect_controls();
@@ -126,9 +133,12 @@ void PropertiesPanel::_connect_controls() {
 
 void PropertiesPanel::on_prop_selected() {}
 
+void PropertiesPanel::_keep_rows() { _pending_refill->stop(); }
+
 QWidget* PropertiesPanel::_box_parent() const { return _services.dialog_parent(); }
 
 xml::ElementPtr PropertiesPanel::begin_selection(const QList<QTreeWidgetItem*>& selected) {
+    _keep_rows();
     _shown = nullptr;
     _clear_rows();
 
@@ -249,9 +259,9 @@ void PropertiesPanel::_on_krvt_type_changed(int) {
         write_krvt_type(elem, std::nullopt);
     else
         elem->set(QStringLiteral("Type"), data.toMap().value(QStringLiteral("type")).toString());
-    // The combo already shows the new type: the panel is not refilled from under it.
-    const QScopedValueRollback own_type(_shows_own_change, true);
     _workspace.apply_unrecorded({elem}, LibraryWorkspace::Unrecorded::Attributes);
+    // The combo already shows the new type: the panel is not refilled from under it.
+    _keep_rows();
 }
 
 void PropertiesPanel::on_prop_filter_changed() {

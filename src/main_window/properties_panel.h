@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPoint;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -32,7 +33,9 @@ class ParameterEdit;
 // group name, filters them, writes the KRVT choice, and makes the parameter edits: adding, editing
 // and deleting a property, the type and value clicks, the tag type set-up and the parameter
 // clipboard. It reaches the document through the editor's services; every edit is one
-// ParameterEdit, and the panel refills from the workspace's parameters_changed.
+// ParameterEdit. A change of the shown element's parameters refills the panel once: by the fill
+// from the selection that follows it, by its row patched in place, or else, once control is back
+// in the event loop, from the workspace's parameters_changed.
 class PropertiesPanel : public QGroupBox {
     Q_OBJECT
 
@@ -110,11 +113,13 @@ private:
     // when the property has no choices or the menu was dismissed.
     std::optional<QString> _pick_value(QTreeWidgetItem* row, const xml::ElementPtr& prop);
 
+    // The rows show the change already: the refill its parameters_changed asked for is dropped.
+    void _keep_rows();
+
     // Commits one edit: whether a step was recorded, or nothing when the commit failed and put
     // every element back (its error is then shown in "Ошибка" and the panel refilled).
     std::optional<bool> _commit_parameter_edit(ParameterEdit& edit);
-    // The same for an edit after which the panel is filled afresh from the selection, once: not
-    // also from the workspace's parameters_changed.
+    // The same for an edit after which the panel is filled afresh from the selection.
     std::optional<bool> _commit_refilling(ParameterEdit& edit);
     // A change that failed before its commit: puts every element back now, shows the error (and a
     // failed restore) in "Ошибка" and refills the panel.
@@ -134,9 +139,9 @@ private:
     QPushButton* const _btn_del;
     QPushButton* const _btn_paste_props;
     bool _krvt_updating = false;
-    // While the panel's own change commits that it shows already (a KRVT type) or refills itself
-    // from the selection afterwards: the workspace's parameters_changed refills nothing.
-    bool _shows_own_change = false;
+    // Started by parameters_changed of the shown element, stopped by any fill before it fires: a
+    // change whose own code fills the panel afterwards is not also refilled from the signal.
+    QTimer* const _pending_refill;
     MenuExec _exec_value_menu;
     MenuExec _exec_context_menu;
     std::optional<PropsCopyBuffer> _props_copy_buffer;

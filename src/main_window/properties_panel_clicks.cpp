@@ -54,9 +54,14 @@ void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int colum
     prop->set(QStringLiteral("Tag"), new_tag);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
-    // The panel refilled its rows from the change; the row tells what the click did.
+    // Only the row changes: its tag, its lock and a tooltip that tells what the click did.
     const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
+    if (QTreeWidgetItem* row = _row_showing(prop)) {
+        row->setText(3, new_tag);
+        row->setIcon(1, _kolmo_editor_icon(updated_spec));
+    }
     _show_row_tooltip(prop, _property_tooltip_after_lock(prop, updated_spec));
+    _keep_rows();
     emit status_message(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
@@ -90,7 +95,10 @@ void PropertiesPanel::_on_property_value_clicked(QTreeWidgetItem* item, int colu
     prop->set(QStringLiteral("Value"), new_value);
     if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
         return;
+    if (QTreeWidgetItem* row = _row_showing(prop))
+        row->setText(2, display);
     _show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
+    _keep_rows();
     emit status_message(QStringLiteral("Значение параметра изменено: ") + display, 3500);
 }
 

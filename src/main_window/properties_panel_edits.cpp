@@ -13,7 +13,6 @@
 #include "workspace/computed_parameter_application.h"
 #include "workspace/library_workspace.h"
 
-#include <QScopedValueRollback>
 #include <QMessageBox>
 #include <QTreeWidget>
 
@@ -170,11 +169,7 @@ void PropertiesPanel::delete_property() {
 }
 
 std::optional<bool> PropertiesPanel::_commit_refilling(ParameterEdit& edit) {
-    std::optional<bool> recorded;
-    {
-        const QScopedValueRollback refills_itself(_shows_own_change, true);
-        recorded = _commit_parameter_edit(edit);
-    }
+    const std::optional<bool> recorded = _commit_parameter_edit(edit);
     if (recorded)
         _services.refresh_properties();
     return recorded;

@@ -85,14 +85,6 @@ void XMLParamEditor::update_model_preview(const xml::ElementPtr& elem, const QSt
     _model_group->update_model_preview(elem, reason);
 }
 
-QList<xml::ElementPtr> XMLParamEditor::selected_elements() const {
-    QList<xml::ElementPtr> out;
-    for (const QTreeWidgetItem* row : _tree_panel->_ordered_tree_selection(_tree_panel->tree_elems()->selectedItems()))
-        if (xml::ElementPtr elem = tree_row_element(row))
-            out.append(elem);
-    return out;
-}
-
 void XMLParamEditor::report_error(const QString& title, const QString& message) {
     plain_box::critical(this, title, message);
 }

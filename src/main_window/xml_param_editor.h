@@ -81,8 +81,6 @@ public:
 
     // EditorServices
     QWidget* dialog_parent() override { return this; }
-    QList<xml::ElementPtr> selected_elements() const override;
-    void refresh_element_tree() override { _refresh_tree_and_collect(true); }
     void refresh_properties() override { on_elem_selected(); }
     void undo_step() override { undo_action(); }
     void redo_step() override { redo_action(); }

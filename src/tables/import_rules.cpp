@@ -91,7 +91,7 @@ void fill_folders(const TrieNode& node, const QList<PathEntry>& entries, const Q
 } // namespace
 
 RulesPreview build_rules_preview(const QList<ImportedElementData>& records,
-                                 const QList<QPair<QString, QString>>& levels) {
+                                 const QList<QPair<QString, QString>>& levels, const RecordTagValueOf& value_of) {
     RulesPreview preview;
     if (levels.isEmpty())
         return preview;
@@ -101,7 +101,7 @@ RulesPreview build_rules_preview(const QList<ImportedElementData>& records,
         QStringList parts;
         bool complete = true;
         for (const auto& [tag, prefix] : levels) {
-            const QString value = tag_value_of(records[r], tag);
+            const QString value = value_of(records[r], tag);
             if (value.isEmpty()) {
                 complete = false;
                 break;

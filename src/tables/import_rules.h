@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kolmo::tables {
@@ -58,9 +59,11 @@ struct RulesPreview {
 inline constexpr qsizetype RULES_PREVIEW_LISTED = 5;
 
 // Places every record by the levels (prefix followed by the value, unchanged) and builds the tree:
-// one pass over the records, each path split once, counts summed per folder.
+// one pass over the records, each path split once, counts summed per folder. value_of gives a
+// record's trimmed value of a tag, empty where it has none.
+using RecordTagValueOf = std::function<QString(const ImportedElementData& record, const QString& tag)>;
 RulesPreview build_rules_preview(const QList<ImportedElementData>& records,
-                                 const QList<QPair<QString, QString>>& levels);
+                                 const QList<QPair<QString, QString>>& levels, const RecordTagValueOf& value_of);
 // "Уникальных путей: P | Элементов с параметрами: E | Без параметров: K"
 QString rules_preview_stats(const RulesPreview& preview);
 

@@ -97,8 +97,6 @@ public:
 
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
-    QList<xml::ElementPtr> selected_elements() const override { return {}; }
-    void refresh_element_tree() override { calls << "tree"; }
     void refresh_properties() override { calls << "properties"; }
     void undo_step() override {
         calls << "undo";

@@ -28,8 +28,6 @@ public:
     QWidget parent;
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
-    QList<xml::ElementPtr> selected_elements() const override { return {}; }
-    void refresh_element_tree() override {}
     void refresh_properties() override {}
     void undo_step() override {}
     void redo_step() override {}

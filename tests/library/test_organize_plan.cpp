@@ -167,7 +167,7 @@ private slots:
         QList<ElementPtr> elements;
         for (int i = 0; i < count; ++i)
             elements << element(QString::number(i));
-        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, true);
+        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, true, get_tag_value);
         QCOMPARE(p.rows.size(), rows);
         QCOMPARE(p.rows[0].name, QStringLiteral("Все элементы (%1)").arg(count));
         QCOMPARE(p.rows[0].count, QString::number(count));
@@ -176,7 +176,7 @@ private slots:
     }
 
     void preview_without_levels_says_so() {
-        const LayoutPreview p = build_layout_preview({with_values("a", "ПЭ", "11")}, {}, false);
+        const LayoutPreview p = build_layout_preview({with_values("a", "ПЭ", "11")}, {}, false, get_tag_value);
         QVERIFY(p.rows.isEmpty());
         QCOMPARE(p.stats, NO_LEVELS_TEXT);
     }
@@ -189,7 +189,7 @@ private slots:
                                    with_values("e4", "пэ", "11"), with_values("e5", QString(), "11"),
                                    with_values("e6", "PE", "9")};
         elements[4]->set("Caption", "");
-        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}, {"SDR", "SDR "}}, false);
+        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}, {"SDR", "SDR "}}, false, get_tag_value);
         QCOMPARE(texts(p), (QStringList{"PE=1", ">SDR 9=1", ">>  📄 e6", "ПЭ=3", ">SDR 11=2", ">>  📄 e1", ">>  📄 e3",
                                         ">SDR 17=1", ">>  📄 e2", "пэ=1", ">SDR 11=1", ">>  📄 e4",
                                         "⚠ Без нужных параметров=1", ">  "}));
@@ -201,7 +201,7 @@ private slots:
         QList<ElementPtr> elements;
         for (const QString v : {"а", "Ё", "ё", "я", "A", "a", "2", "10"})
             elements << with_values(v, v, QString());
-        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, false);
+        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, false, get_tag_value);
         QStringList top;
         for (const PreviewRow& r : p.rows)
             if (r.parent < 0)
@@ -221,7 +221,7 @@ private slots:
             elements << with_values(QString("f%1").arg(i), "ПЭ", QString());
             elements << with_values(QString("n%1").arg(i), QString(), QString());
         }
-        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, false);
+        const LayoutPreview p = build_layout_preview(elements, {{"MAT", ""}}, false, get_tag_value);
         const QStringList got = texts(p);
         QCOMPARE(got.count(">  ... и ещё 1"), count == 6 ? 2 : 0);
         QCOMPARE(got.first(), QString("ПЭ=%1").arg(count));

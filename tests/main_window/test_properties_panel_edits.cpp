@@ -2,10 +2,12 @@
 // in place, add, edit and delete through the dialog and the boxes; each change one undo step.
 #include "app/roles.h"
 #include "dialogs/edit_property_dialog.h"
+#include "dialogs/kolmo_tag_definition_dialog.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
+#include "params/props_copy_buffer.h"
 #include "support/widgets/element_tree_rows.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
@@ -154,6 +156,13 @@ QStringList prop_attrs(const ElementPtr& item) {
     return out;
 }
 
+// One recorded change of the first property's value, made outside the panel.
+void commit_value(Panel& p, const QString& value) {
+    ParameterEdit edit(p.win.workspace(), {p.item}, QStringLiteral("Изменение значения"));
+    properties_of(p.item)[0]->set(QStringLiteral("Value"), value);
+    QVERIFY(edit.commit());
+}
+
 Script answers(std::initializer_list<std::variant<std::optional<Fields>, QMessageBox::StandardButton>> list) {
     Script s;
     s.answers.assign(list.begin(), list.end());
@@ -173,7 +182,7 @@ private slots:
         Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")}});
         QTreeWidgetItem* row = p.row(0, 0);
         emit p.props()->itemClicked(row, 1);
-        row = p.row(0, 0);   // the panel refilled its rows from the change
+        QCOMPARE(p.row(0, 0), row);   // the row is patched in place, the panel not refilled
         QCOMPARE(properties_of(p.item)[0]->get(u"Tag"), QStringLiteral("Высота info float|m|false"));
         QCOMPARE(row->text(3), QStringLiteral("Высота info float|m|false"));
         QCOMPARE(p.steps(), QStringList{"Доступность параметра в KOLMO: Г|Высота — разблокировано"});
@@ -273,7 +282,7 @@ private slots:
         QTreeWidgetItem* row = p.row(0, 0);
         const QByteArray before = p.xml();
         emit p.props()->itemClicked(row, 2);
-        row = p.row(0, 0);   // the panel refilled its rows from the change
+        QCOMPARE(p.row(0, 0), row);   // the row is patched in place, the panel not refilled
         QCOMPARE(shown, entries);
         if (written.isEmpty()) {
             QCOMPARE(p.xml(), before);
@@ -572,6 +581,8 @@ private slots:
             properties_of(p.item)[0]->set(QStringLiteral("Value"), QStringLiteral("6"));
             QVERIFY(edit.commit());
         }
+        QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("5"));   // refilled once control is back in the event loop
+        QCoreApplication::processEvents();
         QCOMPARE(p.row(0, 0)->text(2), QStringLiteral("6"));
         QVERIFY(p.props()->topLevelItem(0)->isExpanded());
         QVERIFY(!p.props()->topLevelItem(1)->isExpanded());
@@ -587,40 +598,85 @@ private slots:
             properties_of(other)[0]->set(QStringLiteral("Value"), QStringLiteral("2"));
             QVERIFY(edit.commit());
         }
+        QCoreApplication::processEvents();
         QCOMPARE(p.row(0, 0)->data(0, Qt::UserRole + 77).toString(), QStringLiteral("прежняя строка"));
     }
 
-    // Each edit of the panel fills it once: either the refill its change brings (the lock and the
-    // value menu, which then report on their row) or the fill from the selection that follows it.
-    void each_edit_fills_the_panel_once_data() {
-        QTest::addColumn<QString>("edit");
-        for (const char* edit : {"lock", "value menu", "add", "edit", "delete"})
-            QTest::newRow(edit) << QString::fromLatin1(edit);
+    // Each change of the shown element fills the panel once, also after control is back in the
+    // event loop: the fill from the selection that follows it (add, edit, delete, the parameter
+    // paste, the tag-type command, undo, redo and a jump) or, for the lock and the value menu,
+    // none at all: they patch their own row.
+    void each_change_fills_the_panel_once_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("fills");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("lock") << "lock" << 0 << 1;
+        QTest::newRow("value menu") << "value menu" << 0 << 1;
+        for (const char* change : {"add", "edit", "delete", "paste", "tag type"})
+            QTest::newRow(change) << QString::fromLatin1(change) << 1 << 1;
+        QTest::newRow("undo") << "undo" << 1 << 0;
+        QTest::newRow("redo") << "redo" << 1 << 1;
+        QTest::newRow("jump") << "jump" << 1 << 0;
     }
-    void each_edit_fills_the_panel_once() {
-        QFETCH(QString, edit);
+    void each_change_fills_the_panel_once() {
+        QFETCH(QString, change);
+        QFETCH(int, fills);
+        QFETCH(int, steps);
         Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")},
                  {QStringLiteral("Г|Выбор"), QStringLiteral("True"), BOOL_TAG}});
         p.win.properties_panel().set_value_menu_exec([](QMenu& menu, const QPoint&) { return menu.actions().at(1); });
+        const bool history = change == QLatin1String("undo") || change == QLatin1String("redo") ||
+                             change == QLatin1String("jump");
+        if (history) {
+            commit_value(p, QStringLiteral("6"));
+            if (change == QLatin1String("redo"))
+                p.win.undo_action();
+            QCoreApplication::processEvents();
+        }
         p.props()->setCurrentItem(p.row(0, 0));
-        QSignalSpy fills(p.props()->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy filled(p.props()->model(), &QAbstractItemModel::modelReset);
         Script s;
-        if (edit == QLatin1String("lock"))
+        if (change == QLatin1String("lock")) {
             emit p.props()->itemClicked(p.row(0, 0), 1);
-        else if (edit == QLatin1String("value menu"))
+            QCOMPARE(p.row(0, 0)->text(3), QStringLiteral("Высота info float|m|false"));
+        } else if (change == QLatin1String("value menu")) {
             emit p.props()->itemClicked(p.row(0, 1), 2);
-        else if (edit == QLatin1String("add"))
+            QCOMPARE(p.row(0, 1)->text(2), QStringLiteral("Нет"));
+        } else if (change == QLatin1String("add")) {
             s = p.run([&] { p.win.properties_panel().add_property(); },
                       answers({Fields{QStringLiteral("Г"), QStringLiteral("Вес"), QStringLiteral("7"), QString()}}));
-        else if (edit == QLatin1String("edit"))
+        } else if (change == QLatin1String("edit")) {
             s = p.run([&] { p.win.properties_panel().edit_property(); },
                       answers({Fields{QStringLiteral("Г"), QStringLiteral("Высота"), QStringLiteral("6"),
                                       QStringLiteral("Высота info float|m")}}));
-        else
+        } else if (change == QLatin1String("delete")) {
             s = p.run([&] { p.win.properties_panel().delete_property(); }, answers({QMessageBox::Yes}));
+        } else if (change == QLatin1String("paste")) {
+            const ElementPtr weight = xml::Element::create(QStringLiteral("Property"));
+            weight->set(QStringLiteral("Name"), QStringLiteral("Г|Вес"));
+            weight->set(QStringLiteral("Value"), QStringLiteral("7"));
+            p.win.properties_panel().set_props_copy_buffer(_props_buffer_for_parameter(*weight));
+            s = p.run([&] { p.win.properties_panel()._paste_props_to_current(); },
+                      answers({QMessageBox::Yes, QMessageBox::Ok}));
+        } else if (change == QLatin1String("tag type")) {
+            drive_modals([&] { p.win.properties_panel()._configure_property_tag_type(properties_of(p.item)[0]); },
+                         [](QWidget* modal) {
+                             auto* dialog = qobject_cast<KolmoTagDefinitionDialog*>(modal);
+                             QVERIFY(dialog);
+                             named<QLineEdit>(*dialog, "current_value_le")->setText(QStringLiteral("8"));
+                             dialog->accept();
+                         });
+        } else if (change == QLatin1String("undo")) {
+            p.win.undo_action();
+        } else if (change == QLatin1String("redo")) {
+            p.win.redo_action();
+        } else {
+            QVERIFY(p.win._jump_to_history_state(std::nullopt));
+        }
+        QCoreApplication::processEvents();
         QCOMPARE(s.unexpected, 0);
-        QCOMPARE(p.steps().size(), 1);
-        QCOMPARE(fills.count(), 1);
+        QCOMPARE(p.steps().size(), steps);
+        QCOMPARE(filled.count(), fills);
     }
 
     void delete_of_a_stale_row_removes_nothing() {

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kolmo;
@@ -154,6 +155,20 @@ private slots:
             QCOMPARE(d._template->at(0).first, QString("Разное"));
             QCOMPARE(keys_of(d), (QStringList{"Разное|Цвет", "L", "W"}));
         });
+    }
+
+    // The apply fills the panel of the selected element once, not also from the change it made.
+    void an_apply_fills_the_panel_once() {
+        win->tree_panel().tree_elems()->setCurrentItem(win->tree_panel().guid_to_itemwidget().value("e1"));
+        QSignalSpy filled(win->properties_panel().tree_props()->model(), &QAbstractItemModel::modelReset);
+        run([&](PropertyOrderDialog& d) {
+            d.widgets().tree->setCurrentItem(d.widgets().tree->topLevelItem(1));
+            d.widgets().move_up_btn->click();
+            d.widgets().apply_btn->click();
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(values_of(element("e1")), QString("c,l,w"));
+        QCOMPARE(filled.count(), 1);
     }
 };
 

@@ -92,7 +92,7 @@ private slots:
         records << valued("bx", {{"M", "B"}, {"S", "x"}});
         records << valued("no second", {{"M", "B"}});
         records << valued("a-bc", {{"M", "a"}, {"S", "Bc"}});
-        const RulesPreview p = build_rules_preview(records, {{"M", ""}, {"S", ""}});
+        const RulesPreview p = build_rules_preview(records, {{"M", ""}, {"S", ""}}, tag_value_of);
         QCOMPARE(names(p.folders), (QStringList{"A=9", "B=1", "a=1"}));   // code-point order, case kept apart
         QCOMPARE(names(p.folders[0].children), (QStringList{"x=2", "y=7"}));
         QCOMPARE(p.folders[0].element_names, QStringList{});                 // not the last level
@@ -110,7 +110,7 @@ private slots:
     void preview_prefix_and_slashes() {
         const QList<ImportedElementData> records = {valued("e1", {{"S", "11"}}), valued("e2", {{"S", "1/2"}}),
                                                     valued("e3", {{"S", "1"}})};
-        const RulesPreview p = build_rules_preview(records, {{"S", "SDR: "}});
+        const RulesPreview p = build_rules_preview(records, {{"S", "SDR: "}}, tag_value_of);
         // One level: "SDR: 1/2" counts in the folder "SDR: 1" and lists under none.
         QCOMPARE(names(p.folders), (QStringList{"SDR: 1=2", "SDR: 11=1"}));
         QCOMPARE(p.folders[0].element_names, QStringList{"e3"});
@@ -119,15 +119,15 @@ private slots:
     }
 
     void preview_without_levels_or_records() {
-        QCOMPARE(build_rules_preview({valued("e", {{"S", "1"}})}, {}).total_paths, 0);
-        const RulesPreview empty = build_rules_preview({}, {{"S", ""}});
+        QCOMPARE(build_rules_preview({valued("e", {{"S", "1"}})}, {}, tag_value_of).total_paths, 0);
+        const RulesPreview empty = build_rules_preview({}, {{"S", ""}}, tag_value_of);
         QVERIFY(empty.folders.isEmpty());
         QCOMPARE(rules_preview_stats(empty),
                  QStringLiteral("Уникальных путей: 0 | Элементов с параметрами: 0 | Без параметров: 0"));
         QList<ImportedElementData> many;
         for (int i = 0; i < 12; ++i)
             many << valued(QStringLiteral("n%1").arg(i), {});
-        const RulesPreview lacking = build_rules_preview(many, {{"S", ""}});
+        const RulesPreview lacking = build_rules_preview(many, {{"S", ""}}, tag_value_of);
         QCOMPARE(lacking.without_param, 12);
         QCOMPARE(lacking.without_param_names.size(), 5);
     }

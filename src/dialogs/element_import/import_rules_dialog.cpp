@@ -1,18 +1,17 @@
 #include "dialogs/element_import/import_rules_dialog.h"
+#include "dialogs/folder_layout_frame.h"
 #include "dialogs/window_fit.h"
 
 #include "app/text.h"
 #include "dialogs/guarded_slot.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -55,43 +54,15 @@ void ImportRulesDialog::_init_ui() {
     resize(1200, 700);
     fit_to_screen_on_show(this);
 
-    auto* main_layout = new QVBoxLayout(this);
-    auto* header = new QLabel(QStringLiteral("Распределение %1 элементов по правилам").arg(elements.size()));
-    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    main_layout->addWidget(header);
-
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* left_widget = new QWidget;
-    auto* left_layout = new QVBoxLayout(left_widget);
-    left_layout->setContentsMargins(0, 0, 0, 0);
-    auto* preview_group = new QGroupBox(QStringLiteral("Предпросмотр структуры"));
-    auto* preview_layout = new QVBoxLayout(preview_group);
-    auto* refresh_btn = new QPushButton(QStringLiteral("🔄 Обновить предпросмотр"));
-    connect(refresh_btn, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { _update_preview(); }); });
-    preview_layout->addWidget(refresh_btn);
-    preview_tree = new QTreeWidget;
-    preview_tree->setHeaderLabels({QStringLiteral("Папка / Элемент"), QStringLiteral("Кол-во")});
-    preview_tree->header()->setStretchLastSection(false);
-    preview_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    preview_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    preview_layout->addWidget(preview_tree);
-    stats_label = new QLabel;
-    stats_label->setTextFormat(Qt::PlainText);
-    stats_label->setStyleSheet(QStringLiteral("color: #569cd6; padding: 4px;"));
-    preview_layout->addWidget(stats_label);
-    left_layout->addWidget(preview_group);
-
-    auto* right_widget = new QWidget;
-    auto* right_layout = new QVBoxLayout(right_widget);
-    right_layout->setContentsMargins(0, 0, 0, 0);
     levels_group = new QGroupBox(QStringLiteral("Уровни распределения"));
     auto* levels_layout = new QVBoxLayout(levels_group);
     QList<LevelChoice> choices;
     for (const tables::AvailableTag& entry : tables::tags_in_level_order(available_tags))
         choices.append({tables::level_item_text(entry), entry.tag});
     levels_editor = new LevelsEditor(std::move(choices), {120, 180, true});
+    connect(levels_editor, &LevelsEditor::remove_requested, this,
+            [this](QWidget* row) { run_guarded(this, [&] { _remove_level(row); }); });
     levels_layout->addWidget(levels_editor);
-    right_layout->addWidget(levels_group);
 
     auto* options_group = new QGroupBox(QStringLiteral("Опции"));
     auto* options_layout = new QVBoxLayout(options_group);
@@ -112,19 +83,14 @@ void ImportRulesDialog::_init_ui() {
     no_param_folder_layout->addWidget(no_param_folder_name_le, 1);
     no_param_folder_widget->setVisible(false);
     options_layout->addWidget(no_param_folder_widget);
-    right_layout->addWidget(options_group);
-    right_layout->addStretch();
 
-    splitter->addWidget(left_widget);
-    splitter->addWidget(right_widget);
-    splitter->setSizes({350, 650});
-    main_layout->addWidget(splitter, 1);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Применить"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    main_layout->addWidget(buttons);
+    const FolderLayoutPreview preview = build_folder_layout_frame(
+        *this,
+        {QStringLiteral("Распределение %1 элементов по правилам").arg(elements.size()), QStringLiteral("Применить"),
+         {levels_group, options_group}, {350, 650}},
+        [this] { _update_preview(); });
+    preview_tree = preview.tree;
+    stats_label = preview.stats;
 }
 
 void ImportRulesDialog::_on_no_param_action_changed(int index) {
@@ -133,7 +99,10 @@ void ImportRulesDialog::_on_no_param_action_changed(int index) {
 
 void ImportRulesDialog::_add_level() { levels_editor->add_level(); }
 
-void ImportRulesDialog::_remove_level(QWidget* widget) { levels_editor->remove_level(widget); }
+void ImportRulesDialog::_remove_level(QWidget* widget) {
+    levels_editor->remove_level(widget);
+    QTimer::singleShot(LEVEL_RENUMBER_MS, this, [this] { _update_level_numbers(); });
+}
 
 void ImportRulesDialog::_update_level_numbers() { levels_editor->update_level_numbers(); }
 
@@ -152,7 +121,10 @@ void ImportRulesDialog::_update_preview() {
         stats_label->setText(QStringLiteral("Добавьте хотя бы один уровень для распределения"));
         return;
     }
-    const tables::RulesPreview preview = tables::build_rules_preview(elements, levels);
+    const tables::RulesPreview preview =
+        tables::build_rules_preview(elements, levels, [this](const tables::ImportedElementData& elem, const QString& tag) {
+            return _get_tag_value(elem, tag);
+        });
     for (const tables::RulesPreviewFolder& folder : preview.folders)
         preview_tree->addTopLevelItem(folder_item(folder));
     if (preview.without_param > 0) {

@@ -43,8 +43,10 @@ public:
     void _init_ui();
     void _on_no_param_action_changed(int index);
     void _add_level();
+    // Takes the row out; LEVEL_RENUMBER_MS later _update_level_numbers numbers the rest again.
     void _remove_level(QWidget* widget);
     void _update_level_numbers();
+    // The value the preview places an element by, for a level's tag.
     QString _get_tag_value(const tables::ImportedElementData& elem, const QString& tag) const;
     QList<QPair<QString, QString>> _get_selected_tags() const;
     void _update_preview();
@@ -53,8 +55,6 @@ public:
     const QList<tables::ImportedElementData>& elements;
     QList<tables::AvailableTag> available_tags;
     const QList<LevelRow>& level_widgets() const { return levels_editor->rows(); }
-
-    static constexpr int LEVEL_RENUMBER_MS = LevelsEditor::RENUMBER_DELAY_MS;
 };
 
 } // namespace kolmo

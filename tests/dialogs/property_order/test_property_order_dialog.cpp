@@ -32,8 +32,6 @@ public:
     int properties_refreshed = 0;
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
-    QList<xml::ElementPtr> selected_elements() const override { return {}; }
-    void refresh_element_tree() override {}
     void refresh_properties() override { ++properties_refreshed; }
     void undo_step() override {}
     void redo_step() override {}

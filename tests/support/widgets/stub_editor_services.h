@@ -18,8 +18,6 @@ public:
 
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
-    QList<xml::ElementPtr> selected_elements() const override { return {}; }
-    void refresh_element_tree() override { calls << QStringLiteral("tree"); }
     void refresh_properties() override { calls << QStringLiteral("properties"); }
     void undo_step() override { calls << QStringLiteral("undo"); }
     void redo_step() override { calls << QStringLiteral("redo"); }
