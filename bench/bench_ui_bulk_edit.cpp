@@ -134,8 +134,9 @@ void selection_cases(benchmark::internal::Benchmark* b) {
         ->Args({Elements, 0})
         ->Args({Elements, 1})
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(Iterations)
-        ->Repetitions(Rounds);
+        ->Iterations(Iterations);
+    if (Rounds > 1)
+        b->Repetitions(Rounds);
 }
 
 // One timed selection of the rows [first, last]; its main thread's processor time is added to `cpu_ms`.
