@@ -3,12 +3,15 @@
 // selection over, the entries following the overview's selection in the shown dialog (one more row
 // with 29 selected, all 30 at once; 20,000 and 100,000 elements, with plain tags and with tags that
 // 25 parameters of each element share in groups of 4-5), and, over an overview of 2,000 rows, a
-// search keystroke and the same-tag selection.
+// search keystroke and the same-tag selection. The selections are timed twice: as the first of a
+// dialog just opened (one round per dialog, each round reported, with their median), and again and
+// again in one dialog. main_cpu_ms is the processor time of the main thread per selection.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "main_window/xml_param_editor.h"
 #include "workspace/param_entries_table_model.h"
 #include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"
+#include "thread_time.h"
 #include "ui_bench_window.h"
 
 #include <QApplication>
@@ -123,14 +126,26 @@ void selection_counters(benchmark::State& state, const BulkEditDialog& dlg) {
     }();
 }
 
-// Both kinds of tags at one size; the larger size takes fewer rounds.
-template <int Elements, int Iterations>
+// Both kinds of tags at one size; the larger size takes fewer iterations. With `Rounds`, each
+// round is reported on its own, with their median.
+template <int Elements, int Iterations, int Rounds = 1>
 void selection_cases(benchmark::internal::Benchmark* b) {
     b->ArgNames({"elements", "shared_tags"})
         ->Args({Elements, 0})
         ->Args({Elements, 1})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(Iterations);
+    if (Rounds > 1)
+        b->Repetitions(Rounds);
+}
+
+// One timed selection of the rows [first, last]; its main thread's processor time is added to `cpu_ms`.
+void timed_selection(QTreeWidget& tree, int first, int last, double& cpu_ms) {
+    cpu_ms += bench::ms_of([&] { select_row_range(tree, first, last); });
+}
+
+void selection_cpu_counter(benchmark::State& state, double cpu_ms) {
+    state.counters["main_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SelectOneMoreRow(benchmark::State& state) {
@@ -139,14 +154,16 @@ void BM_SelectOneMoreRow(benchmark::State& state) {
     show_dialog(dlg);
     QTreeWidget& tree = *dlg.widgets().params_table;
     const int last = tree.topLevelItemCount() - 1;
+    double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clear_rows(tree);
         select_row_range(tree, 0, last - 1);
         state.ResumeTiming();
-        select_row_range(tree, last, last);
+        timed_selection(tree, last, last, cpu_ms);
     }
     selection_counters(state, dlg);
+    selection_cpu_counter(state, cpu_ms);
 }
 BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<20000, 10>);
 BENCHMARK(BM_SelectOneMoreRow)->Apply(selection_cases<100000, 5>);
@@ -156,16 +173,56 @@ void BM_SelectAllRowsAtOnce(benchmark::State& state) {
     BulkEditDialog dlg(w, w.workspace().filtered_elements());
     show_dialog(dlg);
     QTreeWidget& tree = *dlg.widgets().params_table;
+    double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clear_rows(tree);
         state.ResumeTiming();
-        select_row_range(tree, 0, tree.topLevelItemCount() - 1);
+        timed_selection(tree, 0, tree.topLevelItemCount() - 1, cpu_ms);
     }
     selection_counters(state, dlg);
+    selection_cpu_counter(state, cpu_ms);
 }
 BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<20000, 10>);
 BENCHMARK(BM_SelectAllRowsAtOnce)->Apply(selection_cases<100000, 5>);
+
+// The first selection of a dialog just opened, one round per dialog: with `one_more`, every row but
+// the last selected untimed as one change, then the last alone; else every row at once.
+void first_selection_rounds(benchmark::State& state, bool one_more) {
+    XMLParamEditor& w = selection_window(int(state.range(0)), state.range(1) != 0);
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dlg = std::make_unique<BulkEditDialog>(w, w.workspace().filtered_elements());
+        show_dialog(*dlg);
+        QTreeWidget& tree = *dlg->widgets().params_table;
+        const int last = tree.topLevelItemCount() - 1;
+        if (one_more)
+            select_row_range(tree, 0, last - 1);
+        state.ResumeTiming();
+        timed_selection(tree, one_more ? last : 0, last, cpu_ms);
+        state.PauseTiming();
+        selection_counters(state, *dlg);
+        dlg.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    selection_cpu_counter(state, cpu_ms);
+}
+
+// The 30th row after 29 selected in one change, in a dialog just opened.
+void BM_FirstDialogOneMoreRow(benchmark::State& state) {
+    first_selection_rounds(state, true);
+}
+BENCHMARK(BM_FirstDialogOneMoreRow)->Apply(selection_cases<20000, 1, 9>);
+BENCHMARK(BM_FirstDialogOneMoreRow)->Apply(selection_cases<100000, 1, 5>);
+
+// All rows at once as the first selection of a dialog just opened.
+void BM_FirstDialogAllRows(benchmark::State& state) {
+    first_selection_rounds(state, false);
+}
+BENCHMARK(BM_FirstDialogAllRows)->Apply(selection_cases<20000, 1, 9>);
+BENCHMARK(BM_FirstDialogAllRows)->Apply(selection_cases<100000, 1, 5>);
 
 void BM_RefreshWithSelection(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

@@ -2,8 +2,10 @@
 // 100,000 elements × 30 parameters the floor benchmarks share, each element with its model entry
 // in the archive as in a real library: from the command to the closed summary box, every step the
 // window takes (guard, document, rewrite, validation, backup, replacement, new baseline, the
-// panels' refresh). rss_mb is what the resident size holds after the save above what it held
-// before, peak_mb the most it rose meanwhile. The console lines go to a capture.
+// panels' refresh). Each size is saved several times, each save one reported round: `save` is its
+// number in the run (1: the first save of that library), rss_mb what the resident size holds after
+// the save above what it held before, peak_mb the most it rose meanwhile (the save's own peak).
+// The console lines go to a capture.
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "workspace/library_workspace.h"
@@ -47,6 +49,7 @@ void BM_WindowSaveAfterOneEdit(benchmark::State& state) {
     const LoadedWindow& loaded = loaded_window(int(state.range(0)));
     XMLParamEditor& w = *loaded.window;
     static int round = 0;
+    static QHash<int, int> saves;   // by size
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -63,12 +66,13 @@ void BM_WindowSaveAfterOneEdit(benchmark::State& state) {
         const bench::ResidentSize after = bench::resident_size();
         state.counters["rss_mb"] = after.rss_mb - before.rss_mb;
         state.counters["peak_mb"] = after.peak_mb - before.rss_mb;
+        state.counters["save"] = ++saves[int(state.range(0))];
         if (w.workspace().has_unsaved_library_changes())
             state.SkipWithError("the library still has unsaved changes after the save");
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(BM_WindowSaveAfterOneEdit)->Arg(20000)->Arg(100000)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSaveAfterOneEdit)->Arg(20000)->Arg(100000)->Iterations(1)->Repetitions(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -28,6 +28,14 @@ struct BulkEntry {
     bool operator==(const BulkEntry&) const = default;
 };
 
+} // namespace kolmo
+
+// Two shared pointers and two texts, none pointing into itself: a list of them grows and closes
+// its gaps by moving bytes.
+Q_DECLARE_TYPEINFO(kolmo::BulkEntry, Q_RELOCATABLE_TYPE);
+
+namespace kolmo {
+
 // Keys with their counts, in order of first occurrence: one hash look-up for each key met, none
 // for a key repeating the one before (a row's tags mostly repeat one text).
 template <typename Key>

@@ -1,8 +1,11 @@
 #include "planning/entry_duplicates.h"
 
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "planning/assignment_plan.h"
 #include "params/value_conversion.h"
+
+#include <algorithm>
 
 namespace kolmo {
 
@@ -30,25 +33,51 @@ const EntryDuplicates::TagText& EntryDuplicates::tag_text(const QString& tag) {
     return last_tag_text_;
 }
 
-EntryDuplicates::GroupKey EntryDuplicates::group_key(const BulkEntry& e) {
-    const qint64 tag = tag_text(stored_attribute(*e.property, u"Tag")).key;
+namespace {
+
+bool same_text(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
+
+quint32 EntryDuplicates::element_number(const BulkEntry& e) {
+    const xml::Element* node = e.element.get();
+    if (next_node_ < nodes_.size() && nodes_[next_node_].held.get() == node && same_text(nodes_[next_node_].guid, e.guid))
+        return nodes_[next_node_++].number;
+    auto n = node_index_.constFind(node);
+    if (n != node_index_.cend() && same_text(nodes_[*n].guid, e.guid)) {
+        next_node_ = *n + 1;
+        return nodes_[*n].number;
+    }
+    quint32 id = next_element_;
+    // Nodes of one Guid are one element.
+    if (!e.guid.isEmpty()) {
+        auto g = element_by_guid_.constFind(e.guid);
+        if (g == element_by_guid_.cend())
+            g = element_by_guid_.insert(e.guid, id);
+        id = *g;
+    }
+    if (id == next_element_)
+        ++next_element_;
+    if (n != node_index_.cend()) {
+        // The node has another Guid now: it is numbered by that one.
+        nodes_[*n].guid = e.guid;
+        nodes_[*n].number = id;
+        next_node_ = *n + 1;
+        return id;
+    }
+    node_index_.insert(node, quint32(nodes_.size()));
+    nodes_.push_back({e.element, e.guid, id});
+    next_node_ = nodes_.size();
+    return id;
+}
+
+EntryDuplicates::GroupKey EntryDuplicates::group_key(const BulkEntry& e, const QString& stored_tag) {
+    const qint64 tag = tag_text(stored_tag).key;
     if (tag < 0)
         return NO_GROUP;
-    auto n = element_by_node_.constFind(e.element.get());
-    if (n == element_by_node_.cend()) {
-        quint32 id = next_element_;
-        // Nodes of one Guid are one element.
-        if (!e.guid.isEmpty()) {
-            auto g = element_by_guid_.constFind(e.guid);
-            if (g == element_by_guid_.cend())
-                g = element_by_guid_.insert(e.guid, id);
-            id = *g;
-        }
-        if (id == next_element_)
-            ++next_element_;
-        n = element_by_node_.insert(e.element.get(), {e.element, id});
-    }
-    return GroupKey(n->number) << 32 | quint32(tag);
+    return GroupKey(element_number(e)) << 32 | quint32(tag);
 }
 
 quint32 EntryDuplicates::value_number(Place place) const {
@@ -81,20 +110,64 @@ quint32 EntryDuplicates::value_number(Place place) const {
     return number;
 }
 
-void EntryDuplicates::add_list(quint32 list, const QList<BulkEntry>& entries) {
-    List& added = lists_[list];
-    added.entries = entries;
-    added.keys.assign(size_t(entries.size()), NO_GROUP);
-    added.values.assign(size_t(entries.size()), NO_VALUE);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const GroupKey key = group_key(entries[i]);
-        added.keys[size_t(i)] = key;
-        if (key == NO_GROUP)
+void EntryDuplicates::add_lists(const QList<Joining>& joining) {
+    // The lists whose groups are not known yet, and where their occurrences start in one count.
+    QList<List*> fresh;
+    QList<qsizetype> starts{0};
+    // All made first: a list made later moves those made before.
+    for (const Joining& j : joining)
+        lists_[j.list];
+    for (const Joining& j : joining) {
+        List& added = *lists_.find(j.list);
+        auto left = j.row ? left_.find(j.row.get()) : left_.end();
+        if (left != left_.end() && left->entries.constData() == j.entries->constData() &&
+            left->entries.size() == j.entries->size()) {
+            added = std::move(*left);
+            left_.erase(left);
             continue;
-        const size_t element = size_t(key >> 32);
-        if (element >= by_element_.size())
-            by_element_.resize(element + 1);
-        by_element_[element].push_back({quint32(key), {list, quint32(i)}});
+        }
+        added.entries = *j.entries;
+        added.row = j.row;
+        added.keys.assign(size_t(j.entries->size()), NO_GROUP);
+        added.values.assign(size_t(j.entries->size()), NO_VALUE);
+        fresh.append(&added);
+        starts.append(starts.constLast() + j.entries->size());
+    }
+    // Reading a tag mostly waits on memory: the tags are found side by side, then numbered in order.
+    std::vector<const QString*> tags(size_t(starts.constLast()));
+    for_each_range(tags.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+        qsizetype list = std::upper_bound(starts.cbegin(), starts.cend(), qsizetype(begin)) - starts.cbegin() - 1;
+        for (size_t at = begin; at < end; ++at) {
+            while (starts[list + 1] <= qsizetype(at))
+                ++list;
+            tags[at] = &stored_attribute(*fresh[list]->entries[qsizetype(at) - starts[list]].property, u"Tag");
+        }
+    }, kMostMemoryBoundThreads);
+    for (qsizetype l = 0; l < fresh.size(); ++l)
+        for (qsizetype i = 0; i < fresh[l]->entries.size(); ++i)
+            fresh[l]->keys[size_t(i)] = group_key(fresh[l]->entries[i], *tags[size_t(starts[l] + i)]);
+    for (const Joining& j : joining) {
+        const std::vector<GroupKey>& keys = lists_.constFind(j.list)->keys;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const GroupKey key = keys[i];
+            if (key == NO_GROUP)
+                continue;
+            const size_t element = size_t(key >> 32);
+            if (element >= by_element_.size())
+                by_element_.resize(element + 1);
+            by_element_[element].push_back({quint32(key), {j.list, quint32(i)}});
+        }
+    }
+}
+
+void EntryDuplicates::leave(List&& list) {
+    if (!list.row)
+        return;
+    left_.insert(list.row.get(), std::move(list));
+    // Rows held nowhere else will not be shown again; looked for each time the kept ones double.
+    if (left_.size() > 2 * left_looked_through_) {
+        left_.removeIf([](const auto& it) { return it.value().row.use_count() == 1; });
+        left_looked_through_ = std::max<qsizetype>(left_.size(), 8);
     }
 }
 
@@ -115,7 +188,16 @@ void EntryDuplicates::remove_list(quint32 list) {
                 break;
             }
     }
+    leave(std::move(*it));
     lists_.erase(it);
+}
+
+void EntryDuplicates::remove_lists() {
+    for (std::vector<Slot>& held : by_element_)
+        held.clear();
+    for (List& list : lists_)
+        leave(std::move(list));
+    lists_.clear();
 }
 
 void EntryDuplicates::clear() {

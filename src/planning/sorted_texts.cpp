@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace kolmo {
@@ -15,34 +16,110 @@ QStringList sorted_distinct(QStringList texts) {
     return texts;
 }
 
-QStringList merge_sorted_distinct(const QList<const QStringList*>& lists) {
-    if (lists.size() == 1)
-        return *lists.first();
-    qsizetype total = 0;
-    // The heads of the lists, the least first.
-    struct Head {
-        const QStringList* list;
-        qsizetype at;
-    };
-    const auto later = [](const Head& a, const Head& b) { return codepoint_less((*b.list)[b.at], (*a.list)[a.at]); };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    for (const QStringList* list : lists) {
-        total += list->size();
-        if (!list->isEmpty())
-            heads.push({list, 0});
+namespace {
+
+// Sorted distinct texts with a count each (none: 1 each).
+struct Counted {
+    const QStringList* texts;
+    const QList<int>* counts;
+};
+
+// Appends the text with its count, or adds the count to the same text appended last.
+void put(QStringList& texts, QList<int>& counts, const QString& text, int count) {
+    if (!texts.isEmpty() && texts.constLast() == text) {
+        counts.last() += count;
+    } else {
+        texts.append(text);
+        counts.append(count);
     }
-    QStringList out;
-    out.reserve(total);
+}
+
+// The union of the lists, each text with the sum of its counts.
+void merge_counted(const QList<Counted>& lists, QStringList& texts, QList<int>& counts) {
+    struct Head {
+        const Counted* list;
+        qsizetype at;
+        const QString& text() const { return (*list->texts)[at]; }
+        int count() const { return list->counts ? (*list->counts)[at] : 1; }
+    };
+    const auto later = [](const Head& a, const Head& b) { return codepoint_less(b.text(), a.text()); };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    qsizetype total = 0;
+    for (const Counted& list : lists) {
+        total += list.texts->size();
+        if (!list.texts->isEmpty())
+            heads.push({&list, 0});
+    }
+    texts.clear();
+    counts.clear();
+    texts.reserve(total);
+    counts.reserve(total);
+    if (heads.size() == 2) {
+        // One list joining the union: a plain walk of both.
+        Head a = heads.top();
+        heads.pop();
+        Head b = heads.top();
+        while (a.at < a.list->texts->size() && b.at < b.list->texts->size()) {
+            Head& least = codepoint_less(b.text(), a.text()) ? b : a;
+            put(texts, counts, least.text(), least.count());
+            ++least.at;
+        }
+        for (Head* rest : {&a, &b})
+            for (; rest->at < rest->list->texts->size(); ++rest->at)
+                put(texts, counts, rest->text(), rest->count());
+        return;
+    }
     while (!heads.empty()) {
         Head h = heads.top();
         heads.pop();
-        const QString& text = (*h.list)[h.at];
-        if (out.isEmpty() || out.constLast() != text)
-            out.append(text);
-        if (++h.at < h.list->size())
+        put(texts, counts, h.text(), h.count());
+        if (++h.at < h.list->texts->size())
             heads.push(h);
     }
-    return out;
+}
+
+} // namespace
+
+void SortedTextUnion::add(const QList<const QStringList*>& lists) {
+    if (lists.isEmpty())
+        return;
+    const QStringList texts = std::exchange(texts_, {});
+    const QList<int> holding = std::exchange(holding_, {});
+    QList<Counted> all{{&texts, &holding}};
+    for (const QStringList* list : lists)
+        all.append({list, nullptr});
+    merge_counted(all, texts_, holding_);
+}
+
+void SortedTextUnion::remove(const QList<const QStringList*>& lists) {
+    if (lists.isEmpty())
+        return;
+    QList<Counted> leaving;
+    for (const QStringList* list : lists)
+        leaving.append({list, nullptr});
+    QStringList gone;
+    QList<int> times;
+    merge_counted(leaving, gone, times);
+    // One walk of both: every text that leaves is in the union.
+    qsizetype kept = 0;
+    qsizetype g = 0;
+    for (qsizetype i = 0; i < texts_.size(); ++i) {
+        int holding = holding_[i];
+        if (g < gone.size() && gone[g] == texts_[i])
+            holding -= times[g++];
+        if (holding <= 0)
+            continue;
+        if (kept != i)
+            texts_[kept] = std::move(texts_[i]);
+        holding_[kept++] = holding;
+    }
+    texts_.resize(kept);
+    holding_.resize(kept);
+}
+
+void SortedTextUnion::clear() {
+    texts_.clear();
+    holding_.clear();
 }
 
 } // namespace kolmo

@@ -1,6 +1,7 @@
 #include "workspace/param_entries_table_model.h"
 
 #include "app/error.h"
+#include "app/parallel_ranges.h"
 #include "app/plain_tooltip.h"
 #include "app/roles.h"
 #include "app/text.h"
@@ -63,8 +64,9 @@ int ParamEntriesTableModel::columnCount(const QModelIndex&) const {
     return 4;
 }
 
-void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current) {
-    Block b{std::move(row), next_block_++, entries_.size(), entries.size(), false, false, std::nullopt};
+void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current,
+                                       std::optional<qsizetype> placed_at) {
+    Block b{std::move(row), next_block_++, placed_at.value_or(entries_.size()), entries.size(), false, false, std::nullopt};
     if (row_current && b.row) {
         // The row counted its occurrences' editors as it was built.
         b.has_spec = !b.row->editors.isEmpty();
@@ -90,12 +92,59 @@ void ParamEntriesTableModel::add_block(ParamRowDataPtr row, const QList<BulkEntr
         }
     }
     // A list alone is shared, not copied.
-    if (entries_.isEmpty() && entries_.capacity() < entries.size())
+    if (!placed_at && entries_.isEmpty() && entries_.capacity() < entries.size()) {
         entries_ = entries;
-    else
+    } else if (!placed_at) {
+        make_room(entries_.size() + entries.size());
         entries_ += entries;
+    }
     blocks_.append(std::move(b));
-    duplicates_.add_list(blocks_.constLast().id, block_entries(blocks_.constLast()));
+    // Placed blocks join the duplicates together, once all are placed.
+    if (!placed_at)
+        duplicates_.add_list(blocks_.constLast().id, block_entries(blocks_.constLast()), blocks_.constLast().row);
+}
+
+void ParamEntriesTableModel::add_all_to_duplicates() {
+    QList<EntryDuplicates::Joining> joining;
+    joining.reserve(blocks_.size());
+    for (const Block& b : std::as_const(blocks_))
+        joining.append({b.id, &block_entries(b), b.row});
+    duplicates_.add_lists(joining);
+}
+
+QList<qsizetype> ParamEntriesTableModel::place_rows(const QList<ParamRowDataPtr>& rows) {
+    QList<qsizetype> starts;
+    starts.reserve(rows.size() + 1);
+    qsizetype total = 0;
+    for (const ParamRowDataPtr& r : rows) {
+        starts.append(total);
+        total += r->elements.size();
+    }
+    starts.append(total);
+    make_room(total);
+    entries_.resize(total);
+    // Copying an occurrence mostly waits on memory (the counts it raises): ranges are copied side by side.
+    BulkEntry* out = entries_.data();
+    for_each_range(size_t(total), kLeastElementsPerThread, [&](size_t begin, size_t end) {
+        qsizetype row = std::upper_bound(starts.cbegin(), starts.cend(), qsizetype(begin)) - starts.cbegin() - 1;
+        for (size_t at = begin; at < end;) {
+            while (starts[row + 1] <= qsizetype(at))
+                ++row;
+            const QList<BulkEntry>& from = rows[row]->elements;
+            const qsizetype first = qsizetype(at) - starts[row];
+            const qsizetype n = std::min<qsizetype>(from.size() - first, qsizetype(end - at));
+            std::copy(from.cbegin() + first, from.cbegin() + first + n, out + at);
+            at += size_t(n);
+        }
+    }, kMostMemoryBoundThreads);
+    return starts;
+}
+
+void ParamEntriesTableModel::make_room(qsizetype n) {
+    // Half as much again: the row after those that filled it costs its own occurrences, not a move
+    // of all of them.
+    if (entries_.capacity() < n)
+        entries_.reserve(n + n / 2);
 }
 
 void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current) {
@@ -129,14 +178,15 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
         blocks_.clear();
         entries_.clear();
         given_.clear();
-        duplicates_.clear();
-        qsizetype total = 0;
-        for (const ParamRowDataPtr& r : rows)
-            total += r->elements.size();
-        if (rows.size() > 1)
-            entries_.reserve(total);
-        for (const ParamRowDataPtr& r : rows)
-            add_block(r, r->elements, rows_current);
+        duplicates_.remove_lists();
+        if (rows.size() == 1) {
+            add_block(rows.first(), rows.first()->elements, rows_current);
+        } else {
+            const QList<qsizetype> starts = place_rows(rows);
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                add_block(rows[i], rows[i]->elements, rows_current, starts[i]);
+            add_all_to_duplicates();
+        }
         endResetModel();
         return;
     }
@@ -164,7 +214,7 @@ void ParamEntriesTableModel::show_rows(const QList<ParamRowDataPtr>& rows, bool 
     if (added > 0)
         beginInsertRows(QModelIndex(), int(entries_.size()), int(entries_.size() + added - 1));
     if (entries_.isEmpty() && rows.size() - kept > 1)
-        entries_.reserve(added);
+        make_room(added);
     for (qsizetype i = kept; i < rows.size(); ++i)
         add_block(rows[i], rows[i]->elements, rows_current);
     if (added > 0)
@@ -208,8 +258,7 @@ int ParamEntriesTableModel::duplicate_level(int row) const {
 
 void ParamEntriesTableModel::_rebuild_duplicate_maps() {
     duplicates_.clear();
-    for (const Block& b : std::as_const(blocks_))
-        duplicates_.add_list(b.id, block_entries(b));
+    add_all_to_duplicates();
 }
 
 QVariant ParamEntriesTableModel::data(const QModelIndex& index, int role) const {

@@ -81,7 +81,16 @@ private:
         std::optional<KolmoValueEditorSpec> spec;
     };
     void announce(const QList<int>& roles);
-    void add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current = false);
+    // `placed_at`: where its occurrences stand in the joined list already (they join the duplicates
+    // later); else they are appended.
+    void add_block(ParamRowDataPtr row, const QList<BulkEntry>& entries, bool row_current = false,
+                   std::optional<qsizetype> placed_at = std::nullopt);
+    // The joined list made of the rows' occurrences alone; the start of each row's, and the end.
+    QList<qsizetype> place_rows(const QList<ParamRowDataPtr>& rows);
+    // Every block's occurrences to the duplicates, which hold none.
+    void add_all_to_duplicates();
+    // Room for `n` occurrences in the joined list, grown as a list grows.
+    void make_room(qsizetype n);
     const QList<BulkEntry>& block_entries(const Block& b) const { return b.row ? b.row->elements : given_; }
     // The occurrence of a row in the duplicates' terms; none outside every block.
     std::optional<EntryDuplicates::Place> place(int row) const;

@@ -147,25 +147,38 @@ private slots:
     // A model following the overview's selection shows what one made afresh from the joined lists
     // shows, whichever rows come and go: the rows, their marks and notes, and the common editor.
     void follows_rows_like_a_fresh_model_data() {
+        QTest::addColumn<QStringList>("made_with");       // the rows whose joined list the model is made with
         QTest::addColumn<QList<QStringList>>("steps");   // the selected rows' names, step by step
         QTest::newRow("one more at a time")
-            << QList<QStringList>{{"P|A"}, {"P|A", "P|B"}, {"P|A", "P|B", "P|C"}, {"P|A", "P|B", "P|C", "P|Flag", "P|X"}};
+            << QStringList{} << QList<QStringList>{{"P|A"}, {"P|A", "P|B"}, {"P|A", "P|B", "P|C"}, {"P|A", "P|B", "P|C", "P|Flag", "P|X"}};
         QTest::newRow("rows leave from the middle and the front")
-            << QList<QStringList>{{"P|A", "P|B", "P|C"}, {"P|A", "P|C"}, {"P|C"}, {"P|C", "P|B"}, {"P|B"}, {}};
-        QTest::newRow("a row added in front") << QList<QStringList>{{"P|B", "P|C"}, {"P|A", "P|B", "P|C"}, {"P|B", "P|A"}};
+            << QStringList{} << QList<QStringList>{{"P|A", "P|B", "P|C"}, {"P|A", "P|C"}, {"P|C"}, {"P|C", "P|B"}, {"P|B"}, {}};
+        QTest::newRow("a row added in front")
+            << QStringList{} << QList<QStringList>{{"P|B", "P|C"}, {"P|A", "P|B", "P|C"}, {"P|B", "P|A"}};
         QTest::newRow("editors that differ come and go")
-            << QList<QStringList>{{"P|Flag"}, {"P|Flag", "P|C"}, {"P|Flag"}, {"P|Flag", "P|X"}, {"P|X"}};
+            << QStringList{} << QList<QStringList>{{"P|Flag"}, {"P|Flag", "P|C"}, {"P|Flag"}, {"P|Flag", "P|X"}, {"P|X"}};
         // "*": the row carried over a rename, a new row holding the same lists.
-        QTest::newRow("rows carried over a rename") << QList<QStringList>{{"P|A", "P|B"}, {"P|A*", "P|B*", "P|C"}, {"P|B*", "P|C"}};
+        QTest::newRow("rows carried over a rename")
+            << QStringList{} << QList<QStringList>{{"P|A", "P|B"}, {"P|A*", "P|B*", "P|C"}, {"P|B*", "P|C"}};
+        // Several rows as the first selection get room for more; the rows after them go past it.
+        QTest::newRow("first selection of several, then past its room")
+            << QStringList{} << QList<QStringList>{{"P|B", "P|C"}, {"P|B", "P|C", "P|A"}, {"P|B", "P|C", "P|A", "P|Flag", "P|X"}};
+        // Rows that left come back with what was worked out for them, in another order too.
+        QTest::newRow("rows leave and come back")
+            << QStringList{}
+            << QList<QStringList>{{"P|A", "P|B", "P|C"}, {}, {"P|C", "P|A", "P|B"}, {"P|A"}, {"P|A", "P|B", "P|C"}, {"P|B"}, {"P|A", "P|B"}};
+        QTest::newRow("rows after the list the model was made with")
+            << QStringList{"P|A", "P|C"} << QList<QStringList>{{"P|A"}, {"P|A", "P|C"}, {"P|C", "P|A", "P|B"}};
     }
     void follows_rows_like_a_fresh_model() {
+        QFETCH(QStringList, made_with);
         QFETCH(QList<QStringList>, steps);
         QHash<QString, ParamRowDataPtr> rows;
         for (const ParamRowDataPtr& d : collect_param_rows(fixture_items())) {
             rows.insert(d->full_name, d);
             rows.insert(d->full_name + u'*', std::make_shared<ParamRowData>(*d));
         }
-        auto followed = model_over({});
+        auto followed = model_over(made_with.isEmpty() ? QList<BulkEntry>{} : entries_of(fixture_items(), made_with));
         for (const QStringList& names : steps) {
             QList<ParamRowDataPtr> selected;
             QList<BulkEntry> joined;

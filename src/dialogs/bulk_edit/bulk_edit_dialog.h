@@ -3,11 +3,13 @@
 #include "dialogs/parameter_edit_dialog.h"
 #include "planning/bulk_overview_rows.h"
 #include "planning/bulk_parameter_ops.h"
+#include "planning/sorted_texts.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -248,17 +250,20 @@ private:
     QList<OverviewRow> _overview_rows;
     bool _overview_rows_current = false;
     bool _own_edit = false;   // while the dialog's own edit commits: it renews its rows itself
-    // The filters' texts of the selected rows, each row's sorted once while it stays selected.
+    // Each row's distinct filter texts, sorted once while the row is held; the rows the filters'
+    // lists were last filled from, whose texts they join: rows that join or leave change the lists
+    // by their own texts.
     struct RowFilterTexts {
         ParamRowDataPtr row;   // held, so that its address names no other row
         QStringList tags;
         QStringList values;
     };
     QHash<const ParamRowData*, RowFilterTexts> _row_filter_texts;
-    // The filters' lists as last filled from rows, and those rows in their order.
-    QList<ParamRowDataPtr> _filter_texts_rows;
-    QStringList _filter_tags;
-    QStringList _filter_values;
+    qsizetype _row_filter_texts_looked_through = 0;
+    void _sort_filter_texts(const QList<ParamRowDataPtr>& rows);
+    QSet<const ParamRowData*> _filter_rows;
+    SortedTextUnion _filter_tags;
+    SortedTextUnion _filter_values;
 };
 
 } // namespace kolmo

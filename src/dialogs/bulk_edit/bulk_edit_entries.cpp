@@ -3,6 +3,7 @@
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/input_pause.h"
@@ -215,10 +216,43 @@ void BulkEditDialog::_remember_entry_column_width(int logical_index, int, int ne
     _entry_column_widths[logical_index] = new_size;
 }
 
+void BulkEditDialog::_sort_filter_texts(const QList<ParamRowDataPtr>& rows) {
+    QList<ParamRowDataPtr> unsorted;
+    for (const ParamRowDataPtr& d : rows)
+        if (!_row_filter_texts.contains(d.get())) {
+            _row_filter_texts.insert(d.get(), {d, {}, {}});
+            unsorted.append(d);
+        }
+    // Rows held nowhere else will not be selected again (those the lists hold stay until they leave);
+    // looked for each time the kept ones double.
+    if (_row_filter_texts.size() > 2 * _row_filter_texts_looked_through) {
+        _row_filter_texts.removeIf(
+            [this](const auto& it) { return it.value().row.use_count() == 1 && !_filter_rows.contains(it.key()); });
+        _row_filter_texts_looked_through = std::max<qsizetype>(_row_filter_texts.size(), 64);
+    }
+    // Each row's texts on their own: the rows are sorted side by side.
+    QList<RowFilterTexts*> pending;
+    for (const ParamRowDataPtr& d : std::as_const(unsorted))
+        pending.append(&_row_filter_texts[d.get()]);
+    for_each_range(size_t(pending.size()), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            RowFilterTexts& texts = *pending[qsizetype(i)];
+            QStringList tags, values;
+            for (const auto& [tag, n] : texts.row->tags.items())
+                tags.append(tag);
+            for (const auto& [value, n] : texts.row->display_values.items())
+                values.append(value);
+            texts.tags = sorted_distinct(std::move(tags));
+            texts.values = sorted_distinct(std::move(values));
+        }
+    }, kMostMemoryBoundThreads);
+}
+
 void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) {
     if (rows.isEmpty()) {
-        _row_filter_texts.clear();
-        _filter_texts_rows.clear();
+        _filter_rows.clear();
+        _filter_tags.clear();
+        _filter_values.clear();
         QStringList tags, values;
         EditorCache editors;
         for (const BulkEntry& e : std::as_const(current_entries)) {
@@ -229,39 +263,32 @@ void BulkEditDialog::populate_entry_filters(const QList<ParamRowDataPtr>& rows) 
         fill_combo_with_completer(*value_combo, sorted_distinct(std::move(values)));
         return;
     }
-    // Each row's distinct texts, as the rows counted them, sorted once while the row stays selected;
-    // rows added after those of the last lists are joined to those lists.
-    const bool grown = !_filter_texts_rows.isEmpty() && rows.size() > _filter_texts_rows.size() &&
-                       std::equal(_filter_texts_rows.cbegin(), _filter_texts_rows.cend(), rows.cbegin());
-    QHash<const ParamRowData*, RowFilterTexts> kept;
-    QList<const QStringList*> tags, values;
-    if (grown) {
-        tags.append(&_filter_tags);
-        values.append(&_filter_values);
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ParamRowDataPtr& d = rows[i];
-        RowFilterTexts texts = _row_filter_texts.take(d.get());
-        if (!texts.row) {
-            QStringList row_tags, row_values;
-            for (const auto& [tag, n] : d->tags.items())
-                row_tags.append(tag);
-            for (const auto& [value, n] : d->display_values.items())
-                row_values.append(value);
-            texts = {d, sorted_distinct(std::move(row_tags)), sorted_distinct(std::move(row_values))};
+    // The distinct texts as the rows counted them, joined and let go row by row.
+    _sort_filter_texts(rows);
+    QSet<const ParamRowData*> now;
+    now.reserve(rows.size());
+    for (const ParamRowDataPtr& d : rows)
+        now.insert(d.get());
+    QList<const QStringList*> tags_left, values_left, tags_joined, values_joined;
+    for (const ParamRowData* d : std::as_const(_filter_rows))
+        if (!now.contains(d)) {
+            const RowFilterTexts& texts = *_row_filter_texts.constFind(d);
+            tags_left.append(&texts.tags);
+            values_left.append(&texts.values);
         }
-        const RowFilterTexts& held = *kept.insert(d.get(), std::move(texts));
-        if (!grown || i >= _filter_texts_rows.size()) {
-            tags.append(&held.tags);
-            values.append(&held.values);
+    for (const ParamRowData* d : std::as_const(now))
+        if (!_filter_rows.contains(d)) {
+            const RowFilterTexts& texts = *_row_filter_texts.constFind(d);
+            tags_joined.append(&texts.tags);
+            values_joined.append(&texts.values);
         }
-    }
-    _row_filter_texts = std::move(kept);
-    _filter_tags = merge_sorted_distinct(tags);
-    _filter_values = merge_sorted_distinct(values);
-    _filter_texts_rows = rows;
-    fill_combo_with_completer(*tag_combo, _filter_tags);
-    fill_combo_with_completer(*value_combo, _filter_values);
+    _filter_tags.remove(tags_left);
+    _filter_values.remove(values_left);
+    _filter_tags.add(tags_joined);
+    _filter_values.add(values_joined);
+    _filter_rows = std::move(now);
+    fill_combo_with_completer(*tag_combo, _filter_tags.texts());
+    fill_combo_with_completer(*value_combo, _filter_values.texts());
 }
 
 void BulkEditDialog::apply_entries_filters() {

@@ -82,6 +82,9 @@ private slots:
             << QStringList{"+P|B", "+P|E", "-P|B", "+P|A", "+P|B", "-P|E", "+Q|G", "-P|A", "+P|C", "none", "+P|D"}
             << QString();
         QTest::newRow("all, none, all") << QStringList{"all", "none", "all", "-P|F"} << QString();
+        // Texts that leave with one row and come back with another, or with the same one.
+        QTest::newRow("texts leave and come back")
+            << QStringList{"+Q|G", "+Q|H", "-Q|G", "+Q|G", "-Q|H", "-Q|G", "+Q|H", "+P|F", "-P|F", "+P|B"} << QString();
         QTest::newRow("with a text filter") << in_order + QStringList{"-P|A", "-P|D", "+P|A"} << QStringLiteral("без");
     }
     void joins_and_leaves_match_a_fresh_build() {
