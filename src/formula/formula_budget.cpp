@@ -42,4 +42,6 @@ void WorkBudget::charge_digits(qsizetype digits) { charge(&Spent::digits, digits
 
 bool WorkBudget::exhausted() { return spent.scopes != 0 && spent.exhausted; }
 
+WorkUsed WorkBudget::used() const { return {spent.text, spent.digits}; }
+
 } // namespace kolmo::formula
