@@ -17,6 +17,7 @@ inline constexpr qsizetype FAILED_PIECE_WORK = 2'000;    // characters a fallbac
 struct WorkUsed {
     qsizetype text = 0;
     qsizetype digits = 0;
+    int refused = 0;    // charges that found the budget spent; an evaluation that stops makes one
     bool operator==(const WorkUsed&) const = default;
 };
 
