@@ -137,11 +137,11 @@ const QList<Shape>& hostile_shapes() {
             {"roundings to far places", filled(QStringLiteral("round(int(5),-9999)"), QStringLiteral("+"))},
             {"long digit texts", filled(QStringLiteral("int('") + QString(9'999, u'7') + QStringLiteral("')"), QStringLiteral("+"))},
             {"float of long digits", filled(QStringLiteral("float('") + QString(9'999, u'7') + QStringLiteral("')"), QStringLiteral("+"))},
-            {"call run of long digit texts read back", filled(QStringLiteral("float('1'*999999)"), QStringLiteral(" "))},
             {"distinct numeric references", distinct_references(QStringLiteral("%ElementTag_"), QStringLiteral("+"))},
             {"distinct text references", distinct_references(QStringLiteral("%TextTag_"), QStringLiteral(" "))},
             {"one reference often", filled(QStringLiteral("%ElementTag_L%"), QStringLiteral("+"))},
             {"one text reference often", filled(QStringLiteral("%TextTag_N%"), QStringLiteral("+"))},
+            {"call run of long digit texts read back", filled(QStringLiteral("float('1'*999999)"), QStringLiteral(" "))},
         };
     }();
     return shapes;

@@ -18,7 +18,6 @@ struct WorkUsed {
     qsizetype text = 0;
     qsizetype digits = 0;
     int refused = 0;    // charges that found the budget spent; an evaluation that stops makes one
-    bool operator==(const WorkUsed&) const = default;
 };
 
 // The budget of the evaluation running on this thread. The outermost scope opens a fresh budget;
