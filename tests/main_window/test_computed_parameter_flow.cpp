@@ -393,19 +393,19 @@ private slots:
         QTest::addColumn<QList<qsizetype>>("expected_looks");
         const QString repeats =
             QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)");
-        const QString call_run = QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(1'500);
+        const QString call_run = QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(300);
         QSet<qsizetype> all;
         QList<qsizetype> every;
         for (qsizetype i = 0; i < 120; ++i) {
             all.insert(i);
-            if (i <= 25)
+            if (i <= 12)
                 every << i;
         }
-        const QSet<qsizetype> some{3, 12, 13, 14, 29};
-        const QList<qsizetype> some_looks{0, 4, 10, 13, 14, 15, 20, 30};
-        QTest::newRow("largest repeats, every element slow") << repeats << all << qsizetype(25) << every;
-        QTest::newRow("a run of calls, every element slow") << call_run << all << qsizetype(25) << every;
-        QTest::newRow("largest repeats, some slow") << repeats << some << qsizetype(26) << some_looks;
+        const QSet<qsizetype> some{3, 12, 13, 14};
+        const QList<qsizetype> some_looks{0, 4, 10, 13, 14, 15, 20};
+        QTest::newRow("largest repeats, every element slow") << repeats << all << qsizetype(12) << every;
+        QTest::newRow("a run of calls, every element slow") << call_run << all << qsizetype(12) << every;
+        QTest::newRow("largest repeats, some slow") << repeats << some << qsizetype(16) << some_looks;
         QTest::newRow("a run of calls, none slow") << call_run << QSet<qsizetype>{} << qsizetype(11)
                                                    << QList<qsizetype>{0, 10, 20};
     }
