@@ -141,6 +141,7 @@ const QList<Shape>& hostile_shapes() {
             {"distinct text references", distinct_references(QStringLiteral("%TextTag_"), QStringLiteral(" "))},
             {"one reference often", filled(QStringLiteral("%ElementTag_L%"), QStringLiteral("+"))},
             {"one text reference often", filled(QStringLiteral("%TextTag_N%"), QStringLiteral("+"))},
+            {"call run of long digit texts read back", filled(QStringLiteral("float('1'*999999)"), QStringLiteral(" "))},
         };
     }();
     return shapes;
@@ -159,7 +160,7 @@ void BM_hostile_shape_over_99(benchmark::State& state) {
     }
     state.SetLabel(QStringLiteral("%1, %2 characters: %3").arg(QLatin1StringView(shape.name)).arg(shape.formula.size()).arg(first).toStdString());
 }
-BENCHMARK(BM_hostile_shape_over_99)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_hostile_shape_over_99)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A pasted megabyte of 55,000 distinct references, past the length bound: the reference list of
 // it, and a test run over 99 elements, which refuses it before reading it.

@@ -1,7 +1,10 @@
 // The formula evaluator: typical 80-character expressions (a call, a comparison or a join, three
-// numbers) and inputs at the bounds, which must end quickly with their refusal or value.
+// numbers), inputs at the bounds, which must end quickly with their refusal or value, and the
+// costly formulas of the test run's Cancel, per element.
 #include "formula/formula_calculator.h"
 #include "formula/formula_error.h"
+#include "formula/formula_evaluation.h"
+#include "library/xml_element.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +75,26 @@ void BM_call_run(benchmark::State& state) {
         benchmark::DoNotOptimize(FormulaCalculator::_evaluate_function_sequence(run));
 }
 BENCHMARK(BM_call_run)->Arg(3'500)->Arg(7'000)->Arg(14'285)->Unit(benchmark::kMillisecond);
+
+// The formulas the test run's Cancel is tested with, one element each: how long a look at Cancel
+// may wait behind one element.
+void BM_cancel_test_formula_per_element(benchmark::State& state) {
+    static const QString formulas[] = {
+        QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"),
+        QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(1'500),
+    };
+    const kolmo::PreparedFormula prepared(formulas[state.range(0)]);
+    const auto element = kolmo::xml::Element::create(QStringLiteral("Item"));
+    const auto prop = element->sub(QStringLiteral("Properties"))->sub(QStringLiteral("Property"));
+    prop->set(QStringLiteral("Name"), QStringLiteral("Длина"));
+    prop->set(QStringLiteral("Value"), QStringLiteral("1500"));
+    prop->set(QStringLiteral("Tag"), QStringLiteral("P1 мм"));
+    for (auto _ : state)
+        if (!prepared.evaluate(element).text)
+            state.SkipWithError("the formula failed");
+    state.SetLabel(state.range(0) == 0 ? "largest repeats" : "a run of calls");
+}
+BENCHMARK(BM_cancel_test_formula_per_element)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

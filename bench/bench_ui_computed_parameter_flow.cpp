@@ -1,7 +1,7 @@
 // Computed parameters over 20,000 filtered elements with 30 parameters each, through the real
-// window: the test run (the formula alone as well; both also over 100,000), a keystroke in the
-// results filter, a source refresh that finds nothing changed, and the application in parameter
-// mode as one undo step.
+// window: the test run (the formula alone as well; both also over 100,000), how soon a test run
+// of a costly formula answers its Cancel, a keystroke in the results filter, a source refresh that
+// finds nothing changed, and the application in parameter mode as one undo step.
 #include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
@@ -12,7 +12,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -71,6 +75,68 @@ void BM_TestFormulaOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(formula_test_rows(FORMULA, info, w.workspace().filtered_elements(), nullptr).size());
 }
 BENCHMARK(BM_TestFormulaOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A test run of a costly formula over 1,500 elements, Cancel clicked once the progress has shown
+// for 1.5 s: the widest gap between two looks at Cancel while the progress shows, the time from
+// the click to the end of the run, and the time per element before the click.
+void BM_TestRunCancel(benchmark::State& state) {
+    static const QString formulas[] = {
+        QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)"),
+        QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(1'500),
+    };
+    XMLParamEditor& w = loaded_window();
+    auto d = std::make_unique<ComputedParameterDialog>(w, w.workspace().filtered_elements().first(1500));
+    d->widgets().group_combo->setEditText(QStringLiteral("Итог"));
+    d->widgets().name_combo->setEditText(QStringLiteral("Вычислено"));
+    d->widgets().only_empty_values_cb->setChecked(false);
+    d->widgets().formula_edit->setPlainText(formulas[state.range(0)]);
+    qint64 widest_of_all = 0, longest_end = 0;
+    double per_element = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shown_at = -1, last = -1, widest = 0, clicked = -1;
+        int clicked_before = 0;
+        QPointer<QProgressDialog> progress;
+        // The real clock; its first reading, as the run starts, finds the progress to watch.
+        d->_set_test_run_clock([&] {
+            if (!progress) {
+                progress = d->findChild<QProgressDialog*>();
+                QObject::connect(progress->findChild<QProgressBar*>(), &QProgressBar::valueChanged, progress, [&](int value) {
+                    if (clicked >= 0 || !progress->isVisible())
+                        return;
+                    const qint64 now = clock.elapsed();
+                    if (shown_at < 0)
+                        shown_at = now;
+                    else
+                        widest = std::max(widest, now - last);
+                    last = now;
+                    if (now - shown_at >= 1500) {
+                        clicked = now;
+                        clicked_before = value;
+                        progress->cancel();
+                    }
+                });
+            }
+            return CheckpointPace::steady_ms();
+        });
+        const auto record = d->test_formula(false);
+        const qint64 end = clock.elapsed();
+        if (!record || !record->canceled || clicked_before == 0) {
+            state.SkipWithError("the run was not cancelled");
+            break;
+        }
+        widest_of_all = std::max(widest_of_all, widest);
+        longest_end = std::max(longest_end, end - clicked);
+        per_element = std::max(per_element, double(clicked) / clicked_before);
+    }
+    state.counters["widest_gap_ms"] = double(widest_of_all);
+    state.counters["cancel_to_end_ms"] = double(longest_end);
+    state.counters["per_element_ms"] = per_element;
+    d->_set_test_run_clock(&CheckpointPace::steady_ms);
+    state.SetLabel(state.range(0) == 0 ? "largest repeats" : "a run of calls");
+}
+BENCHMARK(BM_TestRunCancel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ResultsFilterKeystroke(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();

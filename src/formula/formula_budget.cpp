@@ -11,6 +11,7 @@ struct Spent {
     int scopes = 0;
     qsizetype text = 0;
     qsizetype digits = 0;
+    int refused = 0;
     bool exhausted = false;
 };
 
@@ -22,8 +23,10 @@ void charge(qsizetype Spent::*counter, qsizetype amount, qsizetype bound) {
     spent.*counter += amount;
     if (spent.*counter > bound)
         spent.exhausted = true;
-    if (spent.exhausted)
+    if (spent.exhausted) {
+        ++spent.refused;
         throw FormulaFault(too_much_work_message());
+    }
 }
 
 } // namespace
@@ -41,5 +44,7 @@ void WorkBudget::charge_text(qsizetype characters) { charge(&Spent::text, charac
 void WorkBudget::charge_digits(qsizetype digits) { charge(&Spent::digits, digits, MAX_DIGIT_WORK); }
 
 bool WorkBudget::exhausted() { return spent.scopes != 0 && spent.exhausted; }
+
+WorkUsed WorkBudget::used() const { return {spent.text, spent.digits, spent.refused}; }
 
 } // namespace kolmo::formula

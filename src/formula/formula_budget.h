@@ -13,6 +13,13 @@ inline constexpr qsizetype FAILED_PIECE_WORK = 2'000;    // characters a fallbac
                                                          // tried and passed over: a failure is thrown,
                                                          // worded and caught, as costly as that much text
 
+// What an evaluation has charged: characters of text work and decimal digits.
+struct WorkUsed {
+    qsizetype text = 0;
+    qsizetype digits = 0;
+    int refused = 0;    // charges that found the budget spent; an evaluation that stops makes one
+};
+
 // The budget of the evaluation running on this thread. The outermost scope opens a fresh budget;
 // scopes opened inside it (the fallbacks evaluate pieces of the same formula) draw on it. Outside
 // any scope nothing is counted.
@@ -31,6 +38,10 @@ public:
     // Whether the running evaluation has passed a bound, so a fallback that swallows failures
     // lets this one through.
     static bool exhausted();
+
+    // What the running evaluation has charged so far; an outermost scope opened around one
+    // evaluation reads what it cost.
+    WorkUsed used() const;
 };
 
 } // namespace kolmo::formula

@@ -281,6 +281,8 @@ double int_literal_to_real(QStringView digits, int radix) {
 }
 
 BigInt parse_int_text(QStringView text, int radix) {
+    // Reading a text is a few passes over it, as costly as making it.
+    WorkBudget::charge_text(text.size());
     const QString trimmed = strip(ascii_digits(text));
     const auto refuse = [&] {
         throw FormulaFault(QStringLiteral("Текст «%1» не является целым числом%2")
@@ -345,6 +347,7 @@ BigInt parse_int_text(QStringView text, int radix) {
 }
 
 double parse_float_text(QStringView text) {
+    WorkBudget::charge_text(text.size());
     const QString trimmed = strip(ascii_digits(text));
     const auto refuse = [&] {
         throw FormulaFault(QStringLiteral("Текст «%1» не является числом").arg(shown(strip(text))));
@@ -356,10 +359,9 @@ double parse_float_text(QStringView text) {
             chars.push_back('-');
         s = s.mid(1);
     }
-    const QString word = s.toString().toLower();
-    if (word == u"inf" || word == u"infinity")
+    if (s.compare(u"inf", Qt::CaseInsensitive) == 0 || s.compare(u"infinity", Qt::CaseInsensitive) == 0)
         return chars.empty() ? INFINITY : -INFINITY;
-    if (word == u"nan")
+    if (s.compare(u"nan", Qt::CaseInsensitive) == 0)
         return chars.empty() ? NAN : -NAN;
     chars.reserve(std::size_t(s.size()) + 1);
     // digitpart ["." [digitpart]] | "." digitpart, then [e [sign] digitpart]

@@ -1,6 +1,5 @@
 #include "workspace/computed_parameter_application.h"
 
-#include "app/checkpoint_pace.h"
 #include "app/error.h"
 #include "app/progress_sink.h"
 #include "app/text.h"
@@ -162,7 +161,7 @@ void ComputedParameterApplication::write_one(const xml::ElementPtr& element, boo
 }
 
 ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
-                                                      ProgressSink* progress) {
+                                                      ProgressSink* progress, CheckpointPace pace) {
     ComputedApplyReport report;
     // One snapshot set for the whole run; captions are not in the history.
     std::optional<ParameterEdit> edit;
@@ -170,7 +169,6 @@ ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspac
         edit.emplace(workspace, targets_, QString());
     report.reached.reserve(targets_.size());
     try {
-        CheckpointPace pace;
         for (qsizetype i = 0; i < targets_.size(); ++i) {
             if (progress && pace.due(i)) {
                 progress->step(i, targets_.size(),

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/checkpoint_pace.h"
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 #include "formula/formula_evaluation.h"
@@ -42,11 +43,11 @@ public:
     // Targets where another named property already holds the tag; none in caption mode or without a tag.
     QList<xml::ElementPtr> tag_conflict_elements();
 
-    // Before every tenth target (i = 0, 10, …) and before any target that follows 50 ms without
-    // one, `progress` (if any) is told the target reached and asked whether to stop.
+    // Before the targets `pace` picks (every tenth, and any that follows 50 ms without a look),
+    // `progress` (if any) is told the target reached and asked whether to stop.
     // What was written stays, also after an unexpected error, which ends the loop like a stop.
     ComputedApplyReport run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
-                            ProgressSink* progress);
+                            ProgressSink* progress, CheckpointPace pace = CheckpointPace());
 
     // "Вычисляемый параметр: <name> (<n> элементов)".
     QString undo_description(int success_count) const;

@@ -1,6 +1,5 @@
 #include "workspace/computed_target.h"
 
-#include "app/checkpoint_pace.h"
 #include "app/constants.h"
 #include "app/progress_sink.h"
 #include "app/text.h"
@@ -65,13 +64,12 @@ QPair<bool, QString> _validate_test_result(const std::optional<QString>& result,
 
 QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedParameterInfo& info,
                                         const QList<xml::ElementPtr>& elements,
-                                        ProgressSink* progress) {
+                                        ProgressSink* progress, CheckpointPace pace) {
     const PreparedFormula prepared(formula);
     const QString target_name = _target_parameter_xml_name(info);
     const bool only_empty = info.only_empty_values && !info.apply_to_caption;
     QList<FormulaTestRow> rows;
     rows.reserve(elements.size());
-    CheckpointPace pace;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (progress && pace.due(i)) {
             progress->step(i, elements.size(),

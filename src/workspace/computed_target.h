@@ -1,4 +1,5 @@
 #pragma once
+#include "app/checkpoint_pace.h"
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 
@@ -50,12 +51,12 @@ struct FormulaTestRow {
     QString result;   // the result text of a success
     QString message;  // why it failed or was skipped
 };
-// The formula tried on each element in order. Before every tenth element (i = 0, 10, …) and before
-// any element that follows 50 ms without one, `progress` (if any) is told the count reached and
-// asked whether to stop; a stop ends the run there, so fewer rows than elements come back.
+// The formula tried on each element in order. Before the elements `pace` picks (every tenth, and
+// any that follows 50 ms without a look), `progress` (if any) is told the count reached and asked
+// whether to stop; a stop ends the run there, so fewer rows than elements come back.
 QList<FormulaTestRow> formula_test_rows(const QString& formula, const ComputedParameterInfo& info,
                                         const QList<xml::ElementPtr>& elements,
-                                        ProgressSink* progress);
+                                        ProgressSink* progress, CheckpointPace pace = CheckpointPace());
 
 // What the tag catalogue and the metadata are built from: per source element its key and its
 // properties' (Name, Tag) as stored, then the keys of the working set. Values are not part of it.

@@ -1,13 +1,13 @@
 // The work budget of one formula evaluation: its edges for texts and for integer digits, a fresh
-// budget per evaluation, and the shapes that once ran for seconds, each now ending quickly with
-// the budget's message, through the expression and through every fallback.
+// budget per evaluation, what an element of each costly shape charges, and the shapes that once ran
+// for seconds, each now stopping at the budget with its message, through the expression and
+// through every fallback.
 #include "formula/formula_budget.h"
 #include "formula/formula_calculator.h"
 #include "formula/formula_error.h"
 #include "formula/formula_limits.h"
 #include "support/item_builder.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kolmo;
@@ -50,14 +50,29 @@ xml::ElementPtr heavy_element() {
     return item;
 }
 
-} // namespace
+// One evaluation of a prepared formula for the element, and what it charged.
+std::pair<FormulaResult, WorkUsed> charged(const PreparedFormula& prepared, const xml::ElementPtr& element) {
+    const WorkBudget budget;
+    const FormulaResult result = prepared.evaluate(element);
+    return {result, budget.used()};
+}
 
-// A second of work in the build users run; the sanitizers slow the same work several times over.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kSecondOfWork = 5000;
-#else
-constexpr qint64 kSecondOfWork = 1000;
-#endif
+// Whether an evaluation ended with the budget's message once it had passed a bound, and charged
+// nothing after the charge that passed it.
+bool stopped_at_the_budget(const FormulaResult& result, const WorkUsed& used) {
+    return !result.text && result.error.endsWith(too_much_work_message()) && used.refused == 1
+           && (used.text > MAX_TEXT_WORK || used.digits > MAX_DIGIT_WORK);
+}
+
+QString described(const FormulaResult& result, const WorkUsed& used) {
+    return QStringLiteral("%1 text, %2 digits, %3 refused: %4")
+        .arg(used.text)
+        .arg(used.digits)
+        .arg(used.refused)
+        .arg(result.text.value_or(result.error).right(200));
+}
+
+} // namespace
 
 class TestFormulaBudget : public QObject {
     Q_OBJECT
@@ -126,9 +141,9 @@ private slots:
             QVERIFY2(prepared.evaluate(element).text, qPrintable(prepared.evaluate(element).error.left(200)));
     }
 
-    // Formulas within the length bound that each made gigabytes or ran for seconds: each ends
-    // within a second with the message, whichever path the evaluation takes.
-    void long_shapes_end_quickly_data() {
+    // Formulas within the length bound that each made gigabytes or ran for seconds: each stops at
+    // the budget with its message, whichever path the evaluation takes.
+    void long_shapes_stop_at_the_budget_data() {
         QTest::addColumn<QString>("formula");
         QTest::addColumn<bool>("one_expression");
         const QString repeat = QStringLiteral("min('x'*999999)");
@@ -149,19 +164,64 @@ private slots:
             references.append(QStringLiteral("%ElementTag_t%1%").arg(i));
         QTest::newRow("thousands of distinct references") << references.join(u'+') << false;
     }
-    void long_shapes_end_quickly() {
+    void long_shapes_stop_at_the_budget() {
         QFETCH(QString, formula);
         QFETCH(bool, one_expression);
         QVERIFY(formula.size() <= MAX_FORMULA_LENGTH);
-        const xml::ElementPtr element = heavy_element();
-        QElapsedTimer timer;
-        timer.start();
         if (one_expression)
             QCOMPARE(outcome(formula), QStringLiteral("budget"));
-        const FormulaResult result = FormulaCalculator::calculate_formula(formula, element);
-        QVERIFY(!result.text);
-        QVERIFY2(result.error.endsWith(too_much_work_message()), qPrintable(result.error.right(200)));
-        QVERIFY2(timer.elapsed() < kSecondOfWork, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        const auto [result, used] = charged(PreparedFormula(formula), heavy_element());
+        QVERIFY2(stopped_at_the_budget(result, used), qPrintable(described(result, used)));
+    }
+
+    // What an element of each costly shape within the bounds charges, in the budget's units: the
+    // work the formula does for it, whatever the machine's speed. The repeats charge the
+    // characters they make, a run of calls its readings, and a text read as a number both its
+    // making and its reading.
+    void units_an_element_charges_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("expected");   // the result, or "budget"
+        QTest::addColumn<qsizetype>("text");
+        QTest::addColumn<qsizetype>("digits");
+        // The formula read once to put the length in (71 characters), the three repeats, then the
+        // joins and str(): "xx", "xxx", "1500.0", "xxx1500.0".
+        QTest::newRow("largest repeats")
+            << "min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)" << "xxx1500.0"
+            << qsizetype(71 + 3 * 999'999 + 2 + 3 + 6 + 9) << qsizetype(0);
+        // 10,524 characters read to put the length in, then the 10,512 of the result read call by
+        // call; a real's integer part is made without counting digits.
+        QTest::newRow("a run of calls") << "int(%ElementTag_P1 мм%) " + QStringLiteral("int(1) ").repeated(1'500)
+                                        << "1500" + QStringLiteral(" 1").repeated(1'500) << qsizetype(10'524 + 10'512)
+                                        << qsizetype(0);
+        QTest::newRow("a long digit text read back") << "float('1'*999999)" << "inf" << qsizetype(2 * 999'999)
+                                                     << qsizetype(0);
+        QTest::newRow("an integer read from a long text") << "int('7'*9999)" << QString(9999, u'7')
+                                                          << qsizetype(2 * 9'999) << qsizetype(9'999);
+        // Over the budget the counts include the charge that passed it, refused before its work.
+        // Each text of a run is made and read back: the run's reading and two of them fit, and
+        // the budget refuses the reading of the second.
+        QTest::newRow("a run of long digit texts") << terms(QStringLiteral("float('1'*999999)"), 5'000, u" "_s)
+                                                   << "budget" << qsizetype(89'999 + 4 * 999'999) << qsizetype(0);
+        // Ten integers of 9,999 digits fit, the eleventh passes the digits' bound; the count
+        // goes by the highest bit, one short for these.
+        QTest::newRow("a run of long integer texts") << terms(QStringLiteral("int('1'*9999)"), 7'000, u" "_s)
+                                                     << "budget" << qsizetype(97'999 + 11 * 2 * 9'999)
+                                                     << qsizetype(11 * 9'998);
+    }
+    void units_an_element_charges() {
+        QFETCH(QString, formula);
+        QFETCH(QString, expected);
+        QFETCH(qsizetype, text);
+        QFETCH(qsizetype, digits);
+        QVERIFY(formula.size() <= MAX_FORMULA_LENGTH);
+        const xml::ElementPtr element = test::make_item(QStringLiteral("g1"), QStringLiteral("Труба"), {{"Длина", "1500", "P1 мм"}});
+        const auto [result, used] = charged(PreparedFormula(formula), element);
+        if (expected == u"budget")
+            QVERIFY2(stopped_at_the_budget(result, used), qPrintable(described(result, used)));
+        else
+            QVERIFY2(result.text == expected && used.refused == 0, qPrintable(described(result, used)));
+        QCOMPARE(used.text, text);
+        QCOMPARE(used.digits, digits);
     }
 };
 

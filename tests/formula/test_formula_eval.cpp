@@ -1,9 +1,9 @@
 // Evaluation of formula expressions: kinds of values, arithmetic, comparisons, the eleven
 // functions, the walker's messages and their order, and the bounds on numbers and texts.
+#include "formula/formula_budget.h"
 #include "formula/formula_calculator.h"
 #include "formula/formula_error.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kolmo;
@@ -426,42 +426,47 @@ private slots:
         check(expression, expected);
     }
 
-    // The bounds on integers and texts, each with its message, and each cheap to reach.
+    // The bounds on integers and texts, each with its message, and each reached for little work: a
+    // refusal comes before the value it refuses is made, so it charges only what led to it.
     void bounds_data() {
         add_columns();
+        QTest::addColumn<qsizetype>("text");      // budget units: characters made and read
+        QTest::addColumn<qsizetype>("digits");    // and decimal digits computed
         const QString big = QStringLiteral("error:Слишком большое число в формуле");
         const QString text = QStringLiteral("error:Слишком длинный текст в формуле");
-        QTest::newRow("largest power of two") << "int(2) ** int(33219)" << "value";
-        QTest::newRow("power beyond") << "int(10) ** int(10000)" << big;
-        QTest::newRow("power far beyond") << "int(2) ** int('9' * 100)" << big;
-        QTest::newRow("power just below") << "int(10) ** int(9999)" << "value";
-        QTest::newRow("base one") << "int(1) ** int('9' * 100)" << "int:1";
-        QTest::newRow("base minus one odd") << "int(-1) ** int('9' * 100)" << "int:-1";
-        QTest::newRow("base minus one even") << "int(-1) ** int('9' * 99 + '8')" << "int:1";
-        QTest::newRow("base zero") << "int(0) ** int('9' * 100)" << "int:0";
-        QTest::newRow("product beyond") << "int('9' * 6000) * int('9' * 6000)" << big;
-        QTest::newRow("sum beyond") << "int('9' * 10000) + int(1)" << big;
-        QTest::newRow("text beyond") << "int('1' * 10001)" << big;
-        QTest::newRow("text with zeros before") << "int('0' * 20000 + '7')" << "int:7";
-        QTest::newRow("hex text beyond") << "int('f' * 9000, int(16))" << big;
-        QTest::newRow("rounding to the bound") << "round(int('9' * 10000), -1)" << big;
-        QTest::newRow("rounding at the bound") << "round(int('9' * 10000), -10000)" << big;
-        QTest::newRow("text of a million") << "'a' * 1000000" << "value";
-        QTest::newRow("repeat beyond") << "'a' * 1000001" << text;
-        QTest::newRow("repeat far beyond") << "'a' * 1e12" << text;
-        QTest::newRow("repeat by big integer") << "'a' * int('9' * 100)" << text;
-        QTest::newRow("join beyond") << "'a' * 1000000 + 'b'" << text;
-        QTest::newRow("join integer digits beyond") << "'a' * 999999 + int(10)" << text;
-        QTest::newRow("astral characters count once") << "'\\U0001F600' * 1000000" << "value";
-        QTest::newRow("astral beyond") << "'\\U0001F600' * 1000001" << text;
+        QTest::newRow("largest power of two") << "int(2) ** int(33219)" << "value" << qsizetype(0) << qsizetype(10'000);
+        QTest::newRow("power beyond") << "int(10) ** int(10000)" << big << qsizetype(0) << qsizetype(0);
+        QTest::newRow("power far beyond") << "int(2) ** int('9' * 100)" << big << qsizetype(200) << qsizetype(100);
+        QTest::newRow("power just below") << "int(10) ** int(9999)" << "value" << qsizetype(0) << qsizetype(9'999);
+        QTest::newRow("base one") << "int(1) ** int('9' * 100)" << "int:1" << qsizetype(200) << qsizetype(100);
+        QTest::newRow("base minus one odd") << "int(-1) ** int('9' * 100)" << "int:-1" << qsizetype(200) << qsizetype(100);
+        QTest::newRow("base minus one even") << "int(-1) ** int('9' * 99 + '8')" << "int:1" << qsizetype(299) << qsizetype(100);
+        QTest::newRow("base zero") << "int(0) ** int('9' * 100)" << "int:0" << qsizetype(200) << qsizetype(100);
+        QTest::newRow("product beyond") << "int('9' * 6000) * int('9' * 6000)" << big << qsizetype(24'000) << qsizetype(12'000);
+        QTest::newRow("sum beyond") << "int('9' * 10000) + int(1)" << big << qsizetype(20'000) << qsizetype(10'000);
+        QTest::newRow("text beyond") << "int('1' * 10001)" << big << qsizetype(20'002) << qsizetype(0);
+        QTest::newRow("text with zeros before") << "int('0' * 20000 + '7')" << "int:7" << qsizetype(60'002) << qsizetype(1);
+        QTest::newRow("hex text beyond") << "int('f' * 9000, int(16))" << big << qsizetype(18'000) << qsizetype(0);
+        QTest::newRow("rounding to the bound") << "round(int('9' * 10000), -1)" << big << qsizetype(20'000) << qsizetype(10'002);
+        QTest::newRow("rounding at the bound") << "round(int('9' * 10000), -10000)" << big << qsizetype(20'000) << qsizetype(20'001);
+        QTest::newRow("text of a million") << "'a' * 1000000" << "value" << qsizetype(1'000'000) << qsizetype(0);
+        QTest::newRow("repeat beyond") << "'a' * 1000001" << text << qsizetype(0) << qsizetype(0);
+        QTest::newRow("repeat far beyond") << "'a' * 1e12" << text << qsizetype(0) << qsizetype(0);
+        QTest::newRow("repeat by big integer") << "'a' * int('9' * 100)" << text << qsizetype(200) << qsizetype(100);
+        QTest::newRow("join beyond") << "'a' * 1000000 + 'b'" << text << qsizetype(1'000'000) << qsizetype(0);
+        QTest::newRow("join integer digits beyond") << "'a' * 999999 + int(10)" << text << qsizetype(999'999) << qsizetype(0);
+        QTest::newRow("astral characters count once") << "'\\U0001F600' * 1000000" << "value" << qsizetype(2'000'000) << qsizetype(0);
+        QTest::newRow("astral beyond") << "'\\U0001F600' * 1000001" << text << qsizetype(0) << qsizetype(0);
     }
     void bounds() {
         QFETCH(QString, expression);
         QFETCH(QString, expected);
-        QElapsedTimer timer;
-        timer.start();
+        QFETCH(qsizetype, text);
+        QFETCH(qsizetype, digits);
+        const WorkBudget budget;
         check(expression, expected);
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(budget.used().text, text);
+        QCOMPARE(budget.used().digits, digits);
     }
 
     void looks_like_math_data() {

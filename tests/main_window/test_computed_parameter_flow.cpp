@@ -16,12 +16,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -383,51 +382,70 @@ private slots:
         QCOMPARE(d->widgets().results_table->rowCount(), 120);
     }
 
-    // Formulas that take tens of milliseconds per element: once the progress shows, the window
-    // takes events (a click on Cancel among them) at least every half second, and Cancel ends the
-    // run within half a second. Enough elements that the run cannot end before the 1.5 s cancel in
-    // an optimised build.
-    void cancel_answers_within_half_a_second_data() {
+    // Formulas that take tens of milliseconds per element, under a clock the test drives: the run
+    // looks at its Cancel (sets the progress, which takes the click) before every tenth element and
+    // before every element whose predecessor took its time, and stops at the first look after a
+    // click, so after a slow element nothing more is evaluated.
+    void cancel_is_looked_at_on_pace_data() {
         QTest::addColumn<QString>("formula");
-        QTest::newRow("largest repeats") << QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)");
-        // Short enough that one element stays well inside the half second under the sanitizers too; the
-        // run at the length bound is the formula benchmark's.
-        QTest::newRow("a run of calls") << QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(1'500);
+        QTest::addColumn<QSet<qsizetype>>("slow");     // elements that take 60 ms; the others none
+        QTest::addColumn<qsizetype>("click_before");   // Cancel is clicked as this element starts
+        QTest::addColumn<QList<qsizetype>>("expected_looks");
+        const QString repeats =
+            QStringLiteral("min('x'*999999)+min('x'*999999)+min('x'*999999)+str(%ElementTag_P1 мм%)");
+        const QString call_run = QStringLiteral("int(%ElementTag_P1 мм%) ") + QStringLiteral("int(1) ").repeated(300);
+        QSet<qsizetype> all;
+        QList<qsizetype> every;
+        for (qsizetype i = 0; i < 120; ++i) {
+            all.insert(i);
+            if (i <= 12)
+                every << i;
+        }
+        const QSet<qsizetype> some{3, 12, 13, 14};
+        const QList<qsizetype> some_looks{0, 4, 10, 13, 14, 15, 20};
+        QTest::newRow("largest repeats, every element slow") << repeats << all << qsizetype(12) << every;
+        QTest::newRow("a run of calls, every element slow") << call_run << all << qsizetype(12) << every;
+        QTest::newRow("largest repeats, some slow") << repeats << some << qsizetype(16) << some_looks;
+        QTest::newRow("a run of calls, none slow") << call_run << QSet<qsizetype>{} << qsizetype(11)
+                                                   << QList<qsizetype>{0, 10, 20};
     }
-    void cancel_answers_within_half_a_second() {
+    void cancel_is_looked_at_on_pace() {
         QFETCH(QString, formula);
-        SyntheticWindow w(1500);
+        QFETCH(QSet<qsizetype>, slow);
+        QFETCH(qsizetype, click_before);
+        QFETCH(QList<qsizetype>, expected_looks);
+        const int total = 120;
+        SyntheticWindow w(total);
         ComputedParameterDialog* d = w.dialog;
         d->widgets().formula_edit->setPlainText(formula);
 
-        QElapsedTimer clock;
-        clock.start();
-        qint64 first = -1, last = -1, widest = 0, canceled_at = -1;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* progress = d->findChild<QProgressDialog*>();
-            if (!progress || !progress->isVisible() || canceled_at >= 0)
-                return;
-            const qint64 now = clock.elapsed();
-            if (first < 0)
-                first = now;
-            else
-                widest = std::max(widest, now - last);
-            last = now;
-            if (now - first >= 1500) {
-                progress->cancel();
-                canceled_at = now;
+        // The run reads the clock once per element, as the element starts; a look sets the
+        // progress to the count reached (the end set once the run stops is not one).
+        qint64 now = 0;
+        qsizetype started = 0;
+        QList<qsizetype> looks;
+        QPointer<QProgressDialog> progress;
+        d->_set_test_run_clock([&] {
+            if (!progress) {
+                progress = d->findChild<QProgressDialog*>();
+                connect(progress->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&](int value) {
+                    if (value < total)
+                        looks << value;
+                });
             }
+            const qsizetype element = started++;
+            if (element == click_before)
+                progress->cancel();
+            const qint64 at = now;
+            now += slow.contains(element) ? 60 : 0;
+            return at;
         });
-        poll.start();
         const auto record = d->test_formula();
-        const qint64 answered = clock.elapsed() - canceled_at;
         QVERIFY(record);
         QVERIFY(record->canceled);
-        QVERIFY(canceled_at >= 0);
-        QVERIFY2(widest < 500, qPrintable(QStringLiteral("%1 ms without events").arg(widest)));
-        QVERIFY2(answered < 500, qPrintable(QStringLiteral("%1 ms to stop").arg(answered)));
+        QCOMPARE(looks, expected_looks);
+        QCOMPARE(d->widgets().results_table->rowCount(), int(looks.last()));
+        QCOMPARE(started, looks.last() + 1);
     }
 };
 

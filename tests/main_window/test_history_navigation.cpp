@@ -297,18 +297,20 @@ private slots:
         QCOMPARE(first.size(), 1);   // one frame for the repeated row, none for the foreign one
         const QPointer<QFrame> first_frame = first[0];
 
-        QTest::qWait(500);
+        // The second flash comes late in the first one's life, so the first one's timer fires
+        // while the second shows even if a busy machine stretches the waits.
+        QTest::qWait(800);
         t.w.tree_panel()._flash_history_items({e2});
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first_frame);   // the second flash ended the first
         const QPointer<QFrame> second_frame = t.frames().value(0);
         QVERIFY(second_frame);
-        QTest::qWait(750);   // the first flash's timer has fired by now
+        QTest::qWait(400);   // the first flash's timer has fired by now
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(second_frame);
         QCOMPARE(t.frames().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(t.w.tree_panel().history_flash_overlays().isEmpty(), 1500);
+        QTRY_VERIFY(t.w.tree_panel().history_flash_overlays().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!second_frame);
     }

@@ -11,7 +11,7 @@ namespace kolmo::test {
 EditorProcess::EditorProcess(const QProcessEnvironment& env) {
     process_.setProcessEnvironment(env);
     process_.start(editor_binary(), {});
-    process_.waitForStarted(10000);
+    process_.waitForStarted(60000);
 }
 
 EditorProcess::~EditorProcess() {

@@ -63,6 +63,11 @@ QStringList attribute_names(const ElementPtr& e) {
     return out;
 }
 
+// A pace whose clock stands still: looks only at every tenth target, however busy the machine.
+CheckpointPace still_clock() {
+    return CheckpointPace([] { return qint64(0); });
+}
+
 } // namespace
 
 class TestComputedParameterApplication : public QObject {
@@ -181,7 +186,7 @@ private slots:
         ComputedParameterApplication app(target(QStringLiteral("1")), many);
         RecordingProgress progress;
         progress.stop = [](const RecordingProgress& p) { return p.last_done() >= 20; };
-        const ComputedApplyReport report = app.run(f.ws, false, &progress);
+        const ComputedApplyReport report = app.run(f.ws, false, &progress, still_clock());
         QCOMPARE(progress.dones(), (QList<qsizetype>{0, 10, 20}));
         QVERIFY(report.canceled);
         QCOMPARE(report.reached.size(), 20);
@@ -202,7 +207,7 @@ private slots:
                 throw std::runtime_error("сбой");
             return false;
         };
-        const ComputedApplyReport report = app.run(f.ws, false, &progress);
+        const ComputedApplyReport report = app.run(f.ws, false, &progress, still_clock());
         QCOMPARE(report.failure, QStringLiteral("сбой"));
         QCOMPARE(report.reached.size(), 10);
         QCOMPARE(steps.size(), 1); // what was written stays and is one step

@@ -177,7 +177,8 @@ private slots:
             many << elements[0];
         kolmo::test::RecordingProgress progress;
         progress.stop = [](const kolmo::test::RecordingProgress& p) { return p.last_done() >= 30; };
-        rows = formula_test_rows(QStringLiteral("1"), info, many, &progress);
+        // The clock stands still, so a busy machine's pauses add no looks.
+        rows = formula_test_rows(QStringLiteral("1"), info, many, &progress, CheckpointPace([] { return qint64(0); }));
         QCOMPARE(rows.size(), 30);
         QCOMPARE(progress.dones(), (QList<qsizetype>{0, 10, 20, 30}));
     }

@@ -195,6 +195,8 @@ public:
     std::optional<FormulaTestRecord> _run_formula_test(bool show_panel = true);
     // The test run's progress window: from 100 elements on, else none.
     std::unique_ptr<QProgressDialog> _make_test_progress(qsizetype total);
+    // The clock by which the test run decides when to look at its Cancel; a test gives its own.
+    void _set_test_run_clock(CheckpointPace::Clock clock) { test_run_clock_ = std::move(clock); }
     void _set_formula_operation_busy(bool busy);
     void _apply_and_continue(bool only_successful = false);
     void _apply_successful_only();
@@ -238,6 +240,7 @@ private:
     QStringList results_row_texts_;                       // per results row, made on the first search
     QStringList tag_haystacks_;                           // tag_entry_haystack of each available tag
     QHash<KolmoValueEditorSpec, QIcon> editor_icons_;     // each editor's glyph drawn once
+    CheckpointPace::Clock test_run_clock_ = &CheckpointPace::steady_ms;
 };
 
 } // namespace kolmo

@@ -87,7 +87,8 @@ std::optional<FormulaTestRecord> ComputedParameterDialog::_run_formula_test(bool
     std::optional<PacedProgressDialogSink> sink;
     if (progress)
         sink.emplace(*progress);
-    const QList<FormulaTestRow> rows = formula_test_rows(formula, info, tested, sink ? &*sink : nullptr);
+    const QList<FormulaTestRow> rows = formula_test_rows(formula, info, tested, sink ? &*sink : nullptr,
+                                                         CheckpointPace(test_run_clock_));
     if (progress)
         progress->setValue(int(total));
     const qsizetype processed = rows.size();

@@ -357,15 +357,17 @@ private slots:
         Row* w = row(0);
         pick(w, "Прочее|Цвет", "");
         w->operator_combo->setCurrentText(QStringLiteral("не пустое"));
-        QTest::qWait(200);   // the first and any pending refresh are done
+        QTRY_VERIFY(!dlg->_debounce_timer->isActive());   // the first and any pending refresh are done
         QSignalSpy fired(dlg->_debounce_timer, &QTimer::timeout);
+        // Each change starts the wait again; how fast they come is the machine's, so they come
+        // at once and the timer is seen waiting after each.
         for (int i = 0; i < 5; ++i) {
             dlg->widgets().logic_combo->setCurrentIndex(1 - dlg->widgets().logic_combo->currentIndex());
-            QTest::qWait(50);
+            QVERIFY(dlg->_debounce_timer->isActive());
         }
         QCOMPARE(fired.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 1000);
-        QTest::qWait(200);
+        QTRY_COMPARE(fired.size(), 1);
+        QTest::qWait(200);   // no second refresh follows
         QCOMPARE(fired.size(), 1);
         QCOMPARE(dlg->widgets().preview_label->text(), QStringLiteral("Найдено элементов: 4\nЛогика объединения: ИЛИ"));
     }

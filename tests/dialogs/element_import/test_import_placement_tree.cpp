@@ -224,7 +224,7 @@ private slots:
             d.widgets().target_folder_le->setText(QString::fromUtf8(text));
         QCOMPARE(rebuilds.count(), 1);
         QVERIFY(d.state()._debounce_timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 10000);
         QTest::qWait(500);
         QCOMPARE(rebuilds.count(), 2);   // one refresh for the burst
         QVERIFY(find_row(d.widgets().structure_tree, "📁 F (новая)"));

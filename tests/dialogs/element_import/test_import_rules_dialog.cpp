@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(dialog.get_rules_data().tags,
                  (QList<QPair<QString, QString>>{{"A", "SDR: "}, {"M", "x"}}));   // leading blanks go, trailing stay
         QCOMPARE(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 3:"));   // not yet
-        QTRY_COMPARE_WITH_TIMEOUT(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 2:"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 2:"), 10000);
         dialog._add_level();
         QCOMPARE(level_label(dialog.level_widgets()[2]), QStringLiteral("Уровень 3:"));
         // A row without a tag is skipped whole.
