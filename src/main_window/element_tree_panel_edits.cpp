@@ -4,6 +4,7 @@
 #include "dialogs/guarded_slot.h"
 
 #include "app/error.h"
+#include "app/progress_sink.h"
 #include "app/text.h"
 #include "library/deletion_question.h"
 #include "library/windows_name.h"
@@ -164,9 +165,24 @@ void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) 
         const auto close_progress = qScopeGuard([&progress] { progress.close(); });
         QCoreApplication::processEvents();
 
-        _workspace.delete_elements(std::move(records));
-        bar->setValue(count);
-        QCoreApplication::processEvents();
+        // All records done, then a busy bar while the views are rebuilt.
+        class DeletionProgress final : public ProgressSink {
+        public:
+            DeletionProgress(QLabel* label, QProgressBar* bar) : label_(label), bar_(bar) {}
+            void step(qsizetype done, qsizetype, const QString& text) override {
+                bar_->setValue(int(done));
+                QCoreApplication::processEvents();
+                label_->setText(text);
+                bar_->setRange(0, 0);
+                QCoreApplication::processEvents();
+            }
+            bool cancelled() override { return false; }
+
+        private:
+            QLabel* label_;
+            QProgressBar* bar_;
+        } deletion_progress(label, bar);
+        _workspace.delete_elements(std::move(records), &deletion_progress);
     });
 }
 

@@ -204,8 +204,9 @@ public:
     bool execute_command(const CommandPtr& command);
     // Removes those folders and elements as one step of the history. A refused one (none was under
     // its recorded parent any more) changed nothing, but the rows showed places the elements had
-    // left: every index is built again (structure_changed) and false comes back.
-    bool delete_elements(QList<DeletionRecord> records);
+    // left: every index is built again (structure_changed) and false comes back. Between the
+    // removal and the rebuild `progress` hears all records done with the views' label.
+    bool delete_elements(QList<DeletionRecord> records, ProgressSink* progress = nullptr);
     // Records a step whose change is already in place, which is followed whether or not the
     // manager kept it; false when it did not. An error of the manager propagates, nothing followed.
     bool record_executed_command(const CommandPtr& command);

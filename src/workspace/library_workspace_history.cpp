@@ -4,6 +4,7 @@
 #include "workspace/library_workspace.h"
 
 #include "app/error.h"
+#include "app/progress_sink.h"
 
 #include <exception>
 
@@ -21,11 +22,17 @@ bool LibraryWorkspace::execute_command(const CommandPtr& command) {
     return true;
 }
 
-bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records) {
-    if (execute_command(std::make_shared<DeleteElementsCommand>(this, std::move(records))))
-        return true;
-    rebuild(ParamIndexUpdate::rebuild());
-    return false;
+bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records, ProgressSink* progress) {
+    const qsizetype count = records.size();
+    const auto command = std::make_shared<DeleteElementsCommand>(this, std::move(records));
+    const bool executed = undo_manager_.execute_command(command);
+    if (progress)
+        progress->step(count, count, QStringLiteral("Обновление интерфейса…"));
+    if (executed)
+        follow_structural_step(*command, false);
+    else
+        rebuild(ParamIndexUpdate::rebuild());
+    return executed;
 }
 
 bool LibraryWorkspace::record_executed_command(const CommandPtr& command) {

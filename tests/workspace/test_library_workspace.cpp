@@ -470,10 +470,23 @@ private slots:
         const ElementPtr recorded_parent = refused ? ws.guid_to_element().value("f3") : f1;
         QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
         QSignalSpy removed(&ws, &LibraryWorkspace::elements_removed);
+        // The views' label comes once, all records done, before the rebuild tells the views.
+        struct Heard final : ProgressSink {
+            const QSignalSpy* structure;
+            const QSignalSpy* removed;
+            QStringList steps;
+            void step(qsizetype done, qsizetype total, const QString& label) override {
+                steps << QStringLiteral("%1/%2 %3 %4").arg(done).arg(total).arg(label).arg(structure->count() + removed->count());
+            }
+            bool cancelled() override { return false; }
+        } heard;
+        heard.structure = &structure;
+        heard.removed = &removed;
 
-        const bool deleted =
-            ws.delete_elements({{e1, recorded_parent, ws.bodies().first(), QStringLiteral("item"), QStringLiteral("Элемент 1")}});
+        const bool deleted = ws.delete_elements(
+            {{e1, recorded_parent, ws.bodies().first(), QStringLiteral("item"), QStringLiteral("Элемент 1")}}, &heard);
         QCOMPARE(deleted, !refused);
+        QCOMPARE(heard.steps, QStringList{QStringLiteral("1/1 Обновление интерфейса… 0")});
         QCOMPARE(structure.count() + removed.count(), 1);
         if (refused)
             QCOMPARE(structure.count(), 1);
