@@ -117,6 +117,12 @@ ElementTreePanel::ElementTreePanel(EditorServices& services, QWidget* parent)
         if (!_rows_held())
             _follow_subtrees(roots, false);
     });
+    // Until the next rebuild the library's row shows the bare new name.
+    connect(&_workspace, &LibraryWorkspace::library_renamed, this, [this](const xml::ElementPtr& body) {
+        for (int i = 0; i < _tree->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* row = _tree->topLevelItem(i); tree_row_element(row) == body)
+                row->setText(0, strip(body->get(u"Caption")));
+    });
 }
 
 bool ElementTreePanel::_rows_held() {

@@ -23,7 +23,8 @@
 //   parameter_restore_failed, on the next turn of the event loop.
 // - Changes made in place that the history does not record (a KRVT type, a library's name, a new
 //   folder, imported elements, parameters rewritten by an import, a property order or computed
-//   captions): whoever made one calls apply_unrecorded -> parameters_changed or structure_changed.
+//   captions): whoever made one calls apply_unrecorded -> parameters_changed, structure_changed, or
+//   library_renamed for a library's name.
 //   A folder layout (apply_folder_layout) brings the indexes along itself -> structure_changed.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, undo, redo, move_to and clear_history
@@ -233,7 +234,7 @@ public:
         Attributes,    // attributes no index files (a KRVT type) -> parameters_changed
         Parameters,    // parameters rewritten: the elements re-indexed -> parameters_changed
         Captions,      // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
-        LibraryName,   // the Caption of a <Body>: the element index rebuilt, its library row shows it -> structure_changed
+        LibraryName,   // the Caption of a <Body>: no index files it -> library_renamed
         Added,         // folders or elements added: every index rebuilt as after a structural step -> structure_changed
     };
     // Follows such a change, made in those elements (for Added, the new folder or the <Body> the
@@ -307,6 +308,8 @@ signals:
     void elements_inserted(const QList<xml::ElementPtr>& roots);
     void elements_removed(const QList<xml::ElementPtr>& roots);
     void parameters_changed(const QList<xml::ElementPtr>& elements);
+    // A library's <Body> has a new Caption, which only its own row shows.
+    void library_renamed(const xml::ElementPtr& body);
     void filter_changed();
     void history_changed();
     // One parameter step went into the history.

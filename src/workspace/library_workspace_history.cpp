@@ -90,7 +90,8 @@ void LibraryWorkspace::apply_unrecorded(const QList<xml::ElementPtr>& elements, 
         rebuild_element_index();
         return;
     case Unrecorded::LibraryName:
-        rebuild_element_index();
+        for (const xml::ElementPtr& body : elements)
+            emit library_renamed(body);
         return;
     case Unrecorded::Added:
         rebuild(ParamIndexUpdate::rebuild());

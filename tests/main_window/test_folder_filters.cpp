@@ -191,26 +191,27 @@ private slots:
     }
 
     // Each change the history does not record is followed by the workspace's signal, and the views
-    // show it from there: the KRVT selector the new type, the tree the new folder and a library's
-    // new name.
+    // show it from there: the KRVT selector the new type, the tree the new folder. A library's new
+    // name shows bare in its row until the next rebuild.
     void unrecorded_change_is_signalled_and_shown_data() {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("structural");   // structure_changed, else parameters_changed
-        QTest::newRow("KRVT type of a folder") << "folder type" << false;
-        QTest::newRow("KRVT type of the filtered") << "filtered type" << false;
-        QTest::newRow("KRVT type in the panel") << "panel type" << false;
-        QTest::newRow("library name") << "library name" << true;
-        QTest::newRow("new folder") << "new folder" << true;
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("KRVT type of a folder") << "folder type" << "parameters";
+        QTest::newRow("KRVT type of the filtered") << "filtered type" << "parameters";
+        QTest::newRow("KRVT type in the panel") << "panel type" << "parameters";
+        QTest::newRow("library name") << "library name" << "library";
+        QTest::newRow("new folder") << "new folder" << "structure";
     }
     void unrecorded_change_is_signalled_and_shown() {
         QFETCH(QString, change);
-        QFETCH(bool, structural);
+        QFETCH(QString, signal);
         const xml::ElementPtr e2 = win->workspace().guid_to_element().value("e2");
         const xml::ElementPtr body = win->workspace().bodies()[0];
         win->tree_panel().tree_elems()->setCurrentItem(row("e2"));
         QComboBox* const types = win->properties_panel().krvt_type_combo();
         QSignalSpy parameters(&win->workspace(), &LibraryWorkspace::parameters_changed);
         QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
+        QSignalSpy renamed(&win->workspace(), &LibraryWorkspace::library_renamed);
         if (change == u"folder type") {
             answer_modals([&] { win->tree_panel()._assign_krvt_type_to_folder(row("f1")); }, {ScriptedAnswer::typed("B")});
         } else if (change == u"filtered type") {
@@ -224,8 +225,9 @@ private slots:
             answer_modals([&] { win->tree_panel()._create_folder_under_tree_item(row("f1")); },
                           {ScriptedAnswer::typed("Новая")});
         }
-        QCOMPARE(parameters.count(), structural ? 0 : 1);
-        QCOMPARE(structure.count(), structural ? 1 : 0);
+        QCOMPARE(parameters.count(), signal == u"parameters" ? 1 : 0);
+        QCOMPARE(structure.count(), signal == u"structure" ? 1 : 0);
+        QCOMPARE(renamed.count(), signal == u"library" ? 1 : 0);
         QVERIFY(win->workspace().undo_manager().journal().isEmpty());
         if (change.endsWith(u"type")) {
             QVERIFY(parameters.first().first().value<QList<xml::ElementPtr>>().contains(e2));
@@ -233,7 +235,8 @@ private slots:
             QCOMPARE(types->currentText(), QStringLiteral("B"));
         } else if (change == u"library name") {
             QCOMPARE(body->get(u"Caption"), QStringLiteral("Насосы"));
-            QVERIFY2(library_row()->text(0).startsWith(QStringLiteral("📄 Насосы (")), qPrintable(library_row()->text(0)));
+            QCOMPARE(renamed.first().first().value<xml::ElementPtr>(), body);
+            QCOMPARE(library_row()->text(0), QStringLiteral("Насосы"));
         } else {
             QStringList under_f1;
             for (int i = 0; i < row("f1")->childCount(); ++i)

@@ -127,9 +127,8 @@ private slots:
         QTest::addColumn<QString>("caption");   // afterwards; "<none>" = attribute absent
         QTest::addColumn<QString>("row_text");  // column 0 afterwards
         QTest::newRow("new name, trimmed") << "Трубы" << "Трубы" << QList{ScriptedAnswer::typed("  Новые  трубы ")}
-                                           << "Новые  трубы" << "📄 Новые  трубы (lib.xml)";
-        QTest::newRow("no caption: created") << "" << "" << QList{ScriptedAnswer::typed("Имя")} << "Имя"
-                                             << "📄 Имя (lib.xml)";
+                                           << "Новые  трубы" << "Новые  трубы";
+        QTest::newRow("no caption: created") << "" << "" << QList{ScriptedAnswer::typed("Имя")} << "Имя" << "Имя";
         QTest::newRow("padded name kept as is") << "  Трубы " << "Трубы" << QList{ScriptedAnswer::typed("Трубы")}
                                                 << "  Трубы " << "📄 Трубы (lib.xml)";
         QTest::newRow("blank") << "Трубы" << "Трубы" << QList{ScriptedAnswer::typed("   ")} << "Трубы"
@@ -150,6 +149,7 @@ private slots:
         open({path});
         win->tree_panel().tree_elems()->collapseAll();
         QSignalSpy structure(&win->workspace(), &LibraryWorkspace::structure_changed);
+        QSignalSpy renamed(&win->workspace(), &LibraryWorkspace::library_renamed);
         const auto seen = answer_modals([&] { win->_rename_library(library_row(0)); }, answers);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Изменить имя библиотеки"));
@@ -159,8 +159,9 @@ private slots:
         QCOMPARE(body->hasAttribute(u"Caption") ? body->get(u"Caption") : QStringLiteral("<none>"), caption);
         if (stored.isEmpty() && caption == u"<none>")
             QVERIFY(!body->hasAttribute(u"Caption"));
-        // A new name is followed by the rows, which keep their state.
-        QCOMPARE(structure.count(), caption == stored ? 0 : 1);
+        // A new name is told to the library's row alone, which shows it bare; no rebuild.
+        QCOMPARE(renamed.count(), caption == stored ? 0 : 1);
+        QCOMPARE(structure.count(), 0);
         QCOMPARE(library_row(0)->text(0), row_text);
         QVERIFY(!library_row(0)->isExpanded());
         QCOMPARE(read_file(path), on_disk);

@@ -69,16 +69,17 @@ private slots:
     // indexes brought along as a build over the changed documents would have them.
     void unrecorded_changes_are_followed_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("parameters_signalled");   // else structure_changed
-        QTest::newRow("KRVT type") << int(LibraryWorkspace::Unrecorded::Attributes) << true;
-        QTest::newRow("parameters") << int(LibraryWorkspace::Unrecorded::Parameters) << true;
-        QTest::newRow("captions") << int(LibraryWorkspace::Unrecorded::Captions) << false;
-        QTest::newRow("library name") << int(LibraryWorkspace::Unrecorded::LibraryName) << false;
-        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Added) << false;
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("KRVT type") << int(LibraryWorkspace::Unrecorded::Attributes) << "parameters";
+        QTest::newRow("parameters") << int(LibraryWorkspace::Unrecorded::Parameters) << "parameters";
+        QTest::newRow("captions") << int(LibraryWorkspace::Unrecorded::Captions) << "structure";
+        QTest::newRow("library name") << int(LibraryWorkspace::Unrecorded::LibraryName) << "library";
+        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Added) << "structure";
     }
     void unrecorded_changes_are_followed() {
         QFETCH(int, kind);
-        QFETCH(bool, parameters_signalled);
+        QFETCH(QString, signal);
+        const bool parameters_signalled = signal == u"parameters";
         const auto change = LibraryWorkspace::Unrecorded(kind);
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, small("pipes.xml")));
@@ -115,11 +116,15 @@ private slots:
         }
         QSignalSpy parameters(&ws, &LibraryWorkspace::parameters_changed);
         QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
+        QSignalSpy renamed(&ws, &LibraryWorkspace::library_renamed);
         ws.apply_unrecorded(changed, change);
         QCOMPARE(parameters.count(), parameters_signalled ? 1 : 0);
-        QCOMPARE(structure.count(), parameters_signalled ? 0 : 1);
+        QCOMPARE(structure.count(), signal == u"structure" ? 1 : 0);
+        QCOMPARE(renamed.count(), signal == u"library" ? 1 : 0);
         if (parameters_signalled)
             QCOMPARE(parameters.first().first().value<QList<ElementPtr>>(), changed);
+        if (signal == u"library")
+            QCOMPARE(renamed.first().first().value<ElementPtr>(), changed.first());
         // A re-index keeps what a build would drop; what it files is what a build files.
         if (change == LibraryWorkspace::Unrecorded::Parameters) {
             const auto found = ws.params().find_triples(QStringLiteral("e1"), QStringLiteral("Г|Длина"));
