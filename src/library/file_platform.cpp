@@ -3,7 +3,9 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +79,111 @@ int file_status_error(const QString& path) {
 #else
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+#endif
+}
+
+namespace {
+
+// Linux's own bound where the system names none.
+constexpr long LINKS_FOLLOWED_AT_MOST = 40;
+
+#ifndef _WIN32
+// The path with its folder resolved, as a user would look for it; cleaned as written where the
+// folder cannot be resolved.
+QString resolved_for_showing(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return QDir::cleanPath(QFile::decodeName(path));
+    const QString shown = QDir::cleanPath(QFile::decodeName(real) + QLatin1Char('/') + QFile::decodeName(path.mid(slash + 1)));
+    std::free(real);
+    return shown;
+}
+
+// The link's target as stored; empty with errno set when it cannot be read.
+QByteArray link_target(const QByteArray& link, qint64 size_hint) {
+    QByteArray buf(qsizetype(std::max<qint64>(size_hint, 64)) + 1, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+        if (n < 0)
+            return QByteArray();
+        if (n == 0) {
+            errno = ENOENT;
+            return QByteArray();
+        }
+        if (n < buf.size())
+            return buf.left(qsizetype(n));
+        if (buf.size() > PATH_MAX * 4) {
+            errno = ENAMETOOLONG;
+            return QByteArray();
+        }
+        buf.resize(buf.size() * 2);   // the link changed since its status was read
+    }
+}
+#endif
+
+} // namespace
+
+std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
+    const QString given = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef _WIN32
+    QString current = given;
+    for (long followed = 0;; ++followed) {
+        const QFileInfo info(current);
+        if (!info.isSymbolicLink()) {
+            if (followed == 0)
+                return given;
+            if (const int code = file_status_error(current); code != 0)
+                return std::unexpected(LinkChainBreak{current, code});
+            const QString real = info.canonicalFilePath();
+            if (real.isEmpty())
+                return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND});
+            return real;
+        }
+        if (followed == LINKS_FOLLOWED_AT_MOST)
+            return std::unexpected(LinkChainBreak{current, ERROR_CANT_RESOLVE_FILENAME});
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND});
+        current = next;
+    }
+#else
+    const long system_bound = ::sysconf(_SC_SYMLOOP_MAX);
+    const long most = system_bound > 0 ? system_bound : LINKS_FOLLOWED_AT_MOST;
+    // Kept as written, not cleaned: a ".." after a folder that is itself a link goes up from where
+    // that link leads, as the system takes it.
+    QByteArray current = QFile::encodeName(given);
+    for (long followed = 0;; ++followed) {
+        struct stat st;
+        if (::lstat(current.constData(), &st) != 0) {
+            if (followed == 0)
+                return given;
+            const int code = errno;
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (followed == 0)
+                return given;
+            char* real = ::realpath(current.constData(), nullptr);
+            if (!real) {
+                const int code = errno;
+                return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+            }
+            const QString target = QFile::decodeName(real);
+            std::free(real);
+            return target;
+        }
+        if (followed == most)
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), ELOOP});
+        const QByteArray target = link_target(current, qint64(st.st_size));
+        if (target.isEmpty()) {
+            const int code = errno;
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+        }
+        // A relative target counts from the folder of the link that holds it.
+        current = target.startsWith('/') ? target : QByteArray(current.left(current.lastIndexOf('/') + 1) + target);
+    }
 #endif
 }
 

@@ -6,9 +6,10 @@
 #include <functional>
 #include <optional>
 
-// The few file-system calls the save chain needs beyond Qt: status with nanosecond times, flush
-// to disk, atomic replacing rename and a copy that keeps the modification time; and the heap's
-// arenas bounded. Each throws OsError with the system's text on failure unless it says otherwise.
+// The few file-system calls the save chain needs beyond Qt: status with nanosecond times, a chain
+// of links followed step by step, flush to disk, atomic replacing rename and a copy that keeps the
+// modification time; and the heap's arenas bounded. Each throws OsError with the system's text on
+// failure unless it says otherwise.
 namespace kolmo {
 
 struct FileStatus {
@@ -25,6 +26,21 @@ std::optional<FileStatus> file_status(const QString& path);
 // The system's error number of reading path's status (links followed), as last_system_error() gives
 // it; 0 when the status can be read.
 int file_status_error(const QString& path);
+
+// Where following a chain of symbolic links stopped short of an existing entry: the path the last
+// step led to and the system's error number (ELOOP for a chain longer than the system follows).
+struct LinkChainBreak {
+    QString at;
+    int code = 0;
+};
+
+// Follows the symbolic links of path's last part one step at a time, each relative target against
+// the folder of the link that holds it, as many steps as the system itself would follow. Gives
+// path itself, absolute and clean, when it is no link or names nothing (or cannot be looked at);
+// the entry the last link leads to, absolute with its folders resolved, when it exists. A link whose
+// target is missing, a chain that goes round, and a step that cannot be looked at (a folder on the
+// way that may not be searched) break the chain.
+std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path);
 
 // Why read_regular_file read nothing.
 enum class RegularReadRefusal { NotRegular, TooLarge };

@@ -116,8 +116,13 @@ void remove_tree(const QString& parent, const QString& name) {
     const int parent_fd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent_fd < 0)
         return;
-    Walk walk{::geteuid(), 0};
-    remove_entry(parent_fd, parent, QFile::encodeName(name).constData(), true, 0, walk);
+    // Where others may write without the sticky bit, any of them may rename a folder of this user's
+    // into the name: nothing there is taken for the editor's own.
+    struct stat st;
+    if (::fstat(parent_fd, &st) == 0 && (!(st.st_mode & (S_IWGRP | S_IWOTH)) || (st.st_mode & S_ISVTX))) {
+        Walk walk{::geteuid(), 0};
+        remove_entry(parent_fd, parent, QFile::encodeName(name).constData(), true, 0, walk);
+    }
     ::close(parent_fd);
 }
 

@@ -9,11 +9,13 @@
 namespace kolmo {
 
 // Removes the folder `name` in the folder `parent` with everything in it. Nothing happens unless the
-// entry itself, looked at right then, is a folder (not a link to one) that this user owns. Inside it
-// every entry is looked at afresh just before its removal: links are removed as links, never
-// followed; entries of other owners, and so the folders holding them, stay; no other file system
-// mounted inside is entered. Errors are ignored: what cannot go stays. On Windows, where the
-// temporary folder is the user's own, owners are not compared.
+// entry itself, looked at right then, is a folder (not a link to one) that this user owns, and
+// parent is either closed to writes of its group and of others or has the sticky bit (elsewhere
+// another user could have renamed one of this user's own folders into the name). Inside it every
+// entry is looked at afresh just before its removal: links are removed as links, never followed;
+// entries of other owners, and so the folders holding them, stay; no other file system mounted
+// inside is entered. Errors are ignored: what cannot go stays. On Windows, where the temporary
+// folder is the user's own, owners and modes are not looked at.
 void remove_owned_folder(const QString& parent, const QString& name);
 
 // Called with each entry's path just before the removal looks at it; tests change the tree there.

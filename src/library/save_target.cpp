@@ -9,24 +9,20 @@
 
 namespace kolmo {
 
-namespace {
-// As many links in a row as the system itself follows before it gives up.
-constexpr int kMostLinksInARow = 40;
-} // namespace
+std::expected<QString, QString> _replacing_write_target(const QString& path) {
+    const std::expected<QString, LinkChainBreak> target = follow_link_chain(path);
+    if (target)
+        return *target;
+    return std::unexpected(QStringLiteral("файл, на который указывает ссылка, не найден: %1 (%2)")
+                               .arg(QDir::toNativeSeparators(target.error().at), system_error_text(target.error().code)));
+}
 
 QString _library_save_target(const QString& path) {
-    const QString given = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo info(given);
-    if (!info.isSymbolicLink())
-        return given;
-    if (const QString target = info.canonicalFilePath(); !target.isEmpty())
-        return target;
-    QString last = given;
-    for (int i = 0; i < kMostLinksInARow && QFileInfo(last).isSymbolicLink(); ++i)
-        last = QFileInfo(last).symLinkTarget();
-    const int code = file_status_error(given);
-    throw Error(QStringLiteral("Не удалось сохранить библиотеку %1: файл, на который указывает ссылка, не найден: %2 (%3)")
-                    .arg(QDir::toNativeSeparators(given), QDir::toNativeSeparators(last), system_error_text(code)));
+    const std::expected<QString, QString> target = _replacing_write_target(path);
+    if (target)
+        return *target;
+    throw Error(QStringLiteral("Не удалось сохранить библиотеку %1: %2")
+                    .arg(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath())), target.error()));
 }
 
 } // namespace kolmo

@@ -4,6 +4,7 @@
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/safe_replace.h"
+#include "library/save_target.h"
 #include "tables/excel_protect.h"
 #include "tables/xlsx_cells.h"
 
@@ -138,7 +139,13 @@ struct XlsxSheetWriter::Impl {
 };
 
 XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& sheet_title) : d(std::make_unique<Impl>()) {
-    d->target = QFileInfo(target_path).absoluteFilePath();
+    // A workbook named through a link is written into the file the link leads to, as a library is
+    // saved, and the link stays.
+    const QString given = QFileInfo(target_path).absoluteFilePath();
+    const std::expected<QString, QString> target = _replacing_write_target(given);
+    if (!target)
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(given), target.error()));
+    d->target = *target;
     {
         auto temp = create_workbook_temp_file(d->target);
         d->temp_path = temp->fileName();

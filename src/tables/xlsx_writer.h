@@ -8,8 +8,11 @@ namespace kolmo::tables {
 
 // One protected worksheet of text cells, written row by row and saved over the target only after
 // the whole workbook is complete. Every cell is a string cell in the text number format ("@"),
-// locked; the header row is frozen. Failures throw kolmo::Error with a Russian text; a writer
-// destroyed before save() leaves nothing behind and the target as it was.
+// locked; the header row is frozen. A target that is a symbolic link stands for the file it leads
+// to (_replacing_write_target): that file is replaced in its own folder and the link stays; a link
+// that leads to nothing is refused at once ("Не удалось создать книгу XLSX «<path>»: <cause>").
+// Failures throw kolmo::Error with a Russian text; a writer destroyed before save() leaves nothing
+// behind and the target as it was.
 class XlsxSheetWriter {
 public:
     XlsxSheetWriter(const QString& target_path, const QString& sheet_title);

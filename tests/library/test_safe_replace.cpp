@@ -1,4 +1,5 @@
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/library_backups.h"
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
@@ -6,6 +7,8 @@
 #include "support/archive_fixture.h"
 #include "support/stdout_capture.h"
 #include "support/file_bytes.h"
+#include "support/link_fixture.h"
+#include "support/ordinary_user.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +20,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include <grp.h>
@@ -89,16 +91,24 @@ void save_library(const QString& target, const QByteArray& xml) {
     }
 }
 
-// view/<name> leading to real/<name> by links relative to their folders: directly, or through
-// mid/<name> for two links. The folders are made, the library in real/ is not.
-bool link_chain(const QDir& dir, const QString& name, int links) {
-    for (const char* folder : {"real", "mid", "view"})
+// Makes the folders real, mid/sub and view below dir and lays the links ("link=target", as
+// test::lay_links takes them), %1 in either standing for name.
+bool lay_links(const QDir& dir, const QString& name, const QStringList& links) {
+    for (const char* folder : {"real", "mid/sub", "view"})
         if (!QDir().mkpath(dir.filePath(folder)))
             return false;
-    const QString view = dir.filePath("view/" + name);
-    if (links == 1)
-        return QFile::link("../real/" + name, view);
-    return QFile::link("../real/" + name, dir.filePath("mid/" + name)) && QFile::link("../mid/" + name, view);
+    QStringList named;
+    for (const QString& link : links)
+        named << QString(link).replace("%1", name);
+    return test::lay_links(dir, named);
+}
+
+// view/<name> leading to real/<name> through `count` links: view/<name>, then mid/c1, mid/c2, ….
+QStringList long_chain(int count) {
+    QStringList links{count == 1 ? "view/%1=../real/%1" : "view/%1=../mid/c1"};
+    for (int i = 1; i < count; ++i)
+        links << QStringLiteral("mid/c%1=").arg(i) + (i + 1 < count ? QStringLiteral("c%1").arg(i + 1) : QStringLiteral("../real/%1"));
+    return links;
 }
 
 // Child mode: saves two valid contents in turn until it is killed.
@@ -311,26 +321,34 @@ private slots:
 
     // A library opened through a link (or a chain of them) is saved into the file the links lead to:
     // that file is backed up and replaced from a temporary file in its own folder, and every link stays
-    // as it was.
+    // as it was. Each relative target counts from the folder of its link as the system finds it, so a
+    // ".." after a linked folder goes up from where that folder really is.
     void saving_through_a_link_writes_its_target_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("links");
-        QTest::newRow("archive, one link") << "Lib.libx" << 1;
-        QTest::newRow("archive, two links") << "Lib.libx" << 2;
-        QTest::newRow("folder library, one link") << "Lib.xml" << 1;
-        QTest::newRow("folder library, two links") << "Lib.xml" << 2;
+        QTest::addColumn<QStringList>("links");
+        const QList<std::pair<const char*, QStringList>> chains = {
+            {"one link", {"view/%1=../real/%1"}},
+            {"two links", {"view/%1=../mid/%1", "mid/%1=../real/%1"}},
+            {"absolute and relative steps", {"view/%1=@/mid/%1", "mid/%1=sub/%1", "mid/sub/%1=../../real/%1"}},
+            {"a relative step after a linked folder", {"alias=mid/sub", "view/%1=../alias/%1", "mid/sub/%1=../../real/%1"}},
+            {"as many links as the system follows", long_chain(40)},
+        };
+        for (const char* name : {"Lib.libx", "Lib.xml"})
+            for (const auto& [shape, links] : chains)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(shape))))
+                    << QString::fromLatin1(name) << links;
     }
     void saving_through_a_link_writes_its_target() {
         QFETCH(QString, name);
-        QFETCH(int, links);
+        QFETCH(QStringList, links);
         QTemporaryDir temp;
         const QDir dir(QFileInfo(temp.path()).canonicalFilePath());   // as a link's target is told
         const QString real = dir.filePath("real/" + name);
         const QString view = dir.filePath("view/" + name);
-        QVERIFY(link_chain(dir, name, links));
+        QVERIFY(lay_links(dir, name, links));
         write_library(real, OLD);
         const QByteArray old_bytes = read_file(real);
-        const QString view_target = QFileInfo(view).symLinkTarget();
+        const auto links_before = test::link_targets(dir);
         write_library(dir.filePath(name), NEW);   // what the saved file must hold
         const QByteArray new_bytes = read_file(dir.filePath(name));
 
@@ -346,8 +364,7 @@ private slots:
         save_library(view, NEW);
         out.finish();
         QCOMPARE(read_file(real), new_bytes);
-        QVERIFY(QFileInfo(view).isSymLink());
-        QCOMPARE(QFileInfo(view).symLinkTarget(), view_target);
+        QCOMPARE(test::link_targets(dir), links_before);
         QCOMPARE(real_at_backup.size(), 2);   // the library and the temporary file beside it
         QCOMPARE(view_at_backup, QStringList{name});
         QCOMPARE(folder_listing(dir.filePath("real")), QStringList{name});
@@ -358,30 +375,102 @@ private slots:
         QVERIFY(!QFileInfo::exists(_library_backup_directory(view)));
     }
 
-    // A link that leads nowhere, or to a file the save may not replace, is told with the usual texts
-    // and nothing is written anywhere.
+    // A chain that does not end at a file is refused by the save itself, whatever let it be opened:
+    // nothing is written, neither the link nor any file changes, and the message names the step
+    // where the chain stopped with the system's reason. The link is never replaced by a file.
+    void saving_through_a_link_that_leads_nowhere_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("stopped_at");   // any of these, below the test's folder
+        QTest::addColumn<int>("code");
+        const QString view = "view/%1";
+        struct Row {
+            const char* shape;
+            QStringList links;
+            QStringList stopped_at;
+            int code;
+        };
+        const QList<Row> rows = {
+            {"dangling link", {"view/%1=../real/missing-%1"}, {"real/missing-%1"}, ENOENT},
+            {"link into a missing folder", {"view/%1=../nowhere/%1"}, {"nowhere/%1"}, ENOENT},
+            {"chain ending in a dangling link", {"view/%1=@/mid/%1", "mid/%1=sub/%1", "mid/sub/%1=../../real/missing-%1"},
+             {"real/missing-%1"}, ENOENT},
+            {"link to itself", {"view/%1=%1"}, {view}, ELOOP},
+            {"loop of two links", {"view/%1=../mid/%1", "mid/%1=../view/%1"}, {view, "mid/%1"}, ELOOP},
+            {"one link more than the system follows", long_chain(41), {"mid/c40"}, ELOOP},
+            {"a file on the way taken for a folder", {"view/%1=../real/%1/%1"}, {"real/%1/%1"}, ENOTDIR},
+            {"target behind a folder that may not be searched", {"view/%1=../locked/%1"}, {"locked/%1"}, EACCES},
+        };
+        for (const char* name : {"Lib.libx", "Lib.xml"})
+            for (const Row& row : rows)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(row.shape))))
+                    << QString::fromLatin1(name) << row.links << row.stopped_at << row.code;
+    }
+    void saving_through_a_link_that_leads_nowhere() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, stopped_at);
+        QFETCH(int, code);
+        QTemporaryDir temp;
+        const QDir dir(QFileInfo(temp.path()).canonicalFilePath());
+        // Root searches any folder: a closed one is tried as an ordinary user, who must reach the links.
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+        const QString real = dir.filePath("real/" + name);
+        const QString locked = dir.filePath("locked");
+        const QString view = dir.filePath("view/" + name);
+        QVERIFY(lay_links(dir, name, links));
+        write_library(real, OLD);
+        QVERIFY(QDir().mkpath(locked));
+        write_library(locked + "/" + name, OLD);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0600), 0);
+        const QByteArray before = read_file(real);
+        const auto links_before = test::link_targets(dir);
+        const QStringList real_before = folder_listing(dir.filePath("real"));
+        const QStringList mid_before = folder_listing(dir.filePath("mid"));
+
+        const auto save = [&] {
+            test::StdoutCapture out;
+            const QString error = error_of([&] { save_library(view, NEW); });
+            return QStringList(QStringList{error} + out.finish()).join('\n');
+        };
+        const std::optional<QString> told = code == EACCES ? test::as_ordinary_user(save) : save();
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        QVERIFY(told);
+        QStringList expected;
+        for (const QString& at : stopped_at)
+            expected << "Не удалось сохранить библиотеку " + view + ": файл, на который указывает ссылка, не найден: " +
+                            dir.filePath(QString(at).replace("%1", name)) + " (" + system_error_text(code) + ")";
+        QVERIFY2(expected.contains(*told), qPrintable(*told));
+        QCOMPARE(read_file(real), before);
+        QCOMPARE(read_file(locked + "/" + name), before);
+        QCOMPARE(folder_listing(locked), QStringList{name});
+        QCOMPARE(folder_listing(dir.filePath("real")), real_before);
+        QCOMPARE(folder_listing(dir.filePath("mid")), mid_before);
+        QCOMPARE(QDir(dir.filePath("view")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{name});   // a link that leads nowhere counts as a system entry
+        QCOMPARE(test::link_targets(dir), links_before);
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(real)));
+        QVERIFY(!QFileInfo::exists(_library_backup_directory(view)));
+    }
+
+    // A link to a file the save may not replace is told with the usual texts and nothing is written.
     void saving_through_a_link_that_cannot_be_saved_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("target");   // "missing", "protected" or "closed folder"
-        QTest::addColumn<int>("links");
-        QTest::newRow("folder library, missing target") << "Lib.xml" << "missing" << 1;
-        QTest::newRow("archive, missing target behind two links") << "Lib.libx" << "missing" << 2;
-        QTest::newRow("archive, write-protected target") << "Lib.libx" << "protected" << 1;
-        QTest::newRow("folder library, target in a read-only folder") << "Lib.xml" << "closed folder" << 1;
+        QTest::addColumn<QString>("target");   // "protected" or "closed folder"
+        QTest::newRow("archive, write-protected target") << "Lib.libx" << "protected";
+        QTest::newRow("folder library, target in a read-only folder") << "Lib.xml" << "closed folder";
     }
     void saving_through_a_link_that_cannot_be_saved() {
         QFETCH(QString, name);
         QFETCH(QString, target);
-        QFETCH(int, links);
         if (target == u"closed folder" && ::geteuid() == 0)
             QSKIP("root writes into a read-only folder regardless of its mode");
         QTemporaryDir temp;
         const QDir dir(QFileInfo(temp.path()).canonicalFilePath());   // as a link's target is told
         const QString real = dir.filePath("real/" + name);
         const QString view = dir.filePath("view/" + name);
-        QVERIFY(link_chain(dir, name, links));
-        if (target != u"missing")
-            write_library(real, OLD);
+        QVERIFY(lay_links(dir, name, {"view/%1=../real/%1"}));
+        write_library(real, OLD);
         if (target == u"protected")
             QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0444), 0);
         if (target == u"closed folder")
@@ -389,15 +478,10 @@ private slots:
         const QByteArray before = read_file(real);
         const QStringList real_before = folder_listing(dir.filePath("real"));
 
-        QString expected;
-        if (target == u"missing")
-            expected = "Не удалось сохранить библиотеку " + view + ": файл, на который указывает ссылка, не найден: " + real +
-                       " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")";
-        else if (target == u"protected")
-            expected = "Файл библиотеки защищён от записи: " + real;
-        else
-            expected = "Не удалось сохранить библиотеку " + real + ": нет прав на запись в папку " + dir.filePath("real") +
-                       " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")";
+        const QString expected = target == u"protected"
+                                     ? "Файл библиотеки защищён от записи: " + real
+                                     : "Не удалось сохранить библиотеку " + real + ": нет прав на запись в папку " +
+                                           dir.filePath("real") + " (" + system_error_text(EACCES) + ")";
         test::StdoutCapture out;
         const QString error = error_of([&] { save_library(view, NEW); });
         ::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0755);
@@ -405,8 +489,7 @@ private slots:
         QCOMPARE(out.finish(), QStringList());
         QCOMPARE(read_file(real), before);
         QCOMPARE(folder_listing(dir.filePath("real")), real_before);
-        QCOMPARE(QDir(dir.filePath("view")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList{name});   // a link that leads nowhere counts as a system entry
+        QCOMPARE(folder_listing(dir.filePath("view")), QStringList{name});
         QVERIFY(QFileInfo(view).isSymLink());
         QVERIFY(!QFileInfo::exists(_library_backup_directory(real)));
         QVERIFY(!QFileInfo::exists(_library_backup_directory(view)));

@@ -251,6 +251,49 @@ private slots:
             QCOMPARE(read_file(mine + "/a.txt"), QByteArray("a.txt"));
     }
 
+    // Where others may write to the temporary folder and it has no sticky bit, any of them could
+    // have renamed one of the user's own folders into the editor's name: neither the start-up
+    // clean-up nor the exit hook removes anything there. Elsewhere both remove as before.
+    void clean_up_only_where_others_cannot_rename_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("open to all, no sticky bit") << 0777 << false;
+        QTest::newRow("open to its group, no sticky bit") << 0770 << false;
+        QTest::newRow("open to all with the sticky bit") << 01777 << true;
+        QTest::newRow("the user's alone") << 0700 << true;
+    }
+    void clean_up_only_where_others_cannot_rename() {
+#ifdef Q_OS_UNIX
+        QFETCH(int, mode);
+        QFETCH(bool, removed);
+        QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
+        const QString temp = temp_dir.path();
+        const QByteArray own_temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", own_temp); });
+        const QString stale = under_prefix(temp, "a");
+        QVERIFY(make_files(stale, {"1/x.3ds", "z.3ds"}));
+        const QString current = _get_model_temp_dir();
+        QCOMPARE(QFileInfo(current).absolutePath(), temp);
+        QVERIFY(make_files(current, {"kolmo_model_x.3ds"}));
+        const auto stale_before = contents(stale);
+        const auto current_before = contents(current);
+        QCOMPARE(::chmod(QFile::encodeName(temp).constData(), mode_t(mode)), 0);
+
+        _remove_stale_model_temp_dirs();
+        _cleanup_model_temp_dir();
+
+        QCOMPARE(QFileInfo::exists(stale), !removed);
+        QCOMPARE(QFileInfo::exists(current), !removed);
+        if (!removed) {
+            QCOMPARE(contents(stale), stale_before);
+            QCOMPARE(contents(current), current_before);
+        }
+#else
+        QSKIP("the temporary folder's mode is looked at where the system has one");
+#endif
+    }
+
     // The clean-up run by a user who is not root, where the folders are laid by others: another
     // owner's folder under the prefix stays even when anyone may write to it.
     void clean_up_as_a_user_who_is_not_root() {

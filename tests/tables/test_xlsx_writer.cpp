@@ -1,7 +1,12 @@
 #include "app/error.h"
+#include "library/file_failure_text.h"
 #include "support/file_bytes.h"
+#include "support/item_builder.h"
+#include "support/link_fixture.h"
 #include "support/xlsx_fixture.h"
 #include "tables/change_log_workbook.h"
+#include "tables/group_report_workbook.h"
+#include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
 #include "tables/xlsx_writer.h"
 
@@ -10,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace kolmo;
 using namespace kolmo::tables;
@@ -26,6 +33,21 @@ void write_sheet(const QString& path, const QList<QStringList>& rows) {
     for (const QStringList& r : rows)
         w.write_row(r);
     w.save();
+}
+
+// One small workbook at path from the named writer ("sheet", "change log", "grouped report" or
+// "template"), the text in one of its cells.
+void write_with(const QString& writer, const QString& path, const QString& text) {
+    ExportProgress progress;
+    if (writer == u"change log")
+        write_change_log(path, {ChangeRecord{text, QStringLiteral("c"), QStringLiteral("Г|П"), QStringLiteral("update-ok"),
+                                             QStringLiteral("1"), QStringLiteral("2")}});
+    else if (writer == u"grouped report")
+        write_group_report(path, {QStringLiteral("h")}, {{text}}, progress);
+    else if (writer == u"template")
+        write_param_template(path, {make_item(text, QStringLiteral("c"))}, progress);
+    else
+        write_sheet(path, {{QStringLiteral("h")}, {text}});
 }
 
 } // namespace
@@ -205,6 +227,60 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, write_sheet(target, {{QStringLiteral("a")}}));
         QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
         QCOMPARE(leftovers(here.path()), QStringList());
+    }
+
+    // Every workbook the editor writes, named through a link (or a chain of them), replaces the file
+    // the link leads to in that file's own folder, as a library is saved, and the link stays. A link
+    // that leads to nothing is refused as the library save refuses it: nothing is made, there or at
+    // the link.
+    void a_workbook_named_through_a_link_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("stopped_at");   // where a chain that leads nowhere stops; empty when it leads on
+        const QList<std::tuple<const char*, QStringList, QString>> shapes = {
+            {"relative link", {"view/r.xlsx=../real/r.xlsx"}, QString()},
+            {"absolute link", {"view/r.xlsx=@/real/r.xlsx"}, QString()},
+            {"chain", {"view/r.xlsx=@/mid/r.xlsx", "mid/r.xlsx=sub/r.xlsx", "mid/sub/r.xlsx=../../real/r.xlsx"}, QString()},
+            {"dangling link", {"view/r.xlsx=../real/gone.xlsx"}, QStringLiteral("real/gone.xlsx")},
+        };
+        for (const char* writer : {"sheet", "change log", "grouped report", "template"})
+            for (const auto& [shape, links, stopped_at] : shapes)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(writer), QLatin1String(shape))))
+                    << QString::fromLatin1(writer) << links << stopped_at;
+    }
+    void a_workbook_named_through_a_link() {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, links);
+        QFETCH(QString, stopped_at);
+        QTemporaryDir here;
+        const QDir dir(QFileInfo(here.path()).canonicalFilePath());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("real"))) && QDir().mkpath(dir.filePath(QStringLiteral("mid/sub"))));
+        QVERIFY(lay_links(dir, links));
+        const QString real = dir.filePath(QStringLiteral("real/r.xlsx"));
+        const QString view = dir.filePath(QStringLiteral("view/r.xlsx"));
+        QVERIFY(write_file(real, "old workbook"));
+        const auto links_before = link_targets(dir);
+        const QString text = QStringLiteral("через ссылку");
+
+        if (stopped_at.isEmpty()) {
+            write_with(writer, view, text);
+            QVERIFY(QString::fromUtf8(xlsx_part(real, QStringLiteral("xl/worksheets/sheet1.xml"))).contains(text));
+        } else {
+            try {
+                write_with(writer, view, text);
+                QFAIL("the workbook was written");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(), QStringLiteral("Не удалось создать книгу XLSX «%1»: файл, на который указывает ссылка, "
+                                                     "не найден: %2 (%3)")
+                                          .arg(view, dir.filePath(stopped_at), system_error_text(ENOENT)));
+            }
+            QCOMPARE(read_file(real), QByteArray("old workbook"));
+        }
+        QCOMPARE(link_targets(dir), links_before);
+        QCOMPARE(leftovers(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("r.xlsx")});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("view"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                      QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("r.xlsx")});
     }
 
     void xlsx_suffix_rule_data() {

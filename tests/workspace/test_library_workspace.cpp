@@ -1,11 +1,13 @@
 // The workspace's library set and its element index, over libraries read from disk.
 #include "app/error.h"
 #include "app/progress_sink.h"
+#include "library/file_failure_text.h"
 #include "library/save_guard.h"
 #include "library/xml_element_pool.h"
 #include "support/file_bytes.h"
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
+#include "support/ordinary_user.h"
 #include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -342,6 +346,74 @@ private slots:
         QVERIFY(file.open(QIODevice::Append) && file.write(" ") == 1);
         file.close();
         QVERIFY(_save_guard_reason(*meta, meta->body, false).value_or(QString()).startsWith(u"Файл на диске был изменён"));
+    }
+
+    // The save itself refuses a library whose link no longer leads to a file, whatever let it get
+    // that far: the link is not replaced by a file and nothing is written where it leads.
+    void a_library_whose_link_leads_nowhere_is_not_saved_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change");   // what happens to the file behind the link after the load
+        QTest::addColumn<int>("code");
+        for (const char* name : {"lib.xml", "lib.libx"}) {
+            QTest::addRow("%s, target gone", name) << name << "gone" << ENOENT;
+            QTest::addRow("%s, target turned into a loop", name) << name << "loop" << ELOOP;
+            QTest::addRow("%s, folder of the target closed", name) << name << "closed" << EACCES;
+        }
+    }
+    void a_library_whose_link_leads_nowhere_is_not_saved() {
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        QFETCH(int, code);
+        QTemporaryDir temp;
+        const QString root = QFileInfo(temp.path()).canonicalFilePath();
+        // Root enters any folder: the closed one is tried as an ordinary user, who must reach the link.
+        QVERIFY(QFile::setPermissions(root, QFile::permissions(root) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QDir().mkpath(root + "/real") && QDir().mkpath(root + "/view/Content"));
+        const QString real = root + "/real/" + name;
+        const QString view = root + "/view/" + name;
+        const bool archive = name.endsWith(u".libx");
+        SyntheticLibraryOptions options;
+        options.elements = 3;
+        QVERIFY(archive ? write_synthetic_libx(real, options) : write_small_tree_library(real));
+        QVERIFY(QFile::link("../real/" + name, view));
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, view));
+        const SourceMetaPtr meta = ws.sources().first();
+        ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("Не сохранится"));
+        const QByteArray before = read_file(real);
+        const QString kept = root + "/kept-" + name;
+        if (change == u"gone" || change == u"loop")
+            QVERIFY(QFile::rename(real, kept));
+        if (change == u"loop")
+            QVERIFY(QFile::link("../view/" + name, real));
+        if (change == u"closed")
+            QVERIFY(QFile::setPermissions(root + "/real", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString stopped_at = change == u"loop" ? view : real;
+
+        const auto save = [&] {
+            try {
+                ws.save_library(meta);
+            } catch (const Error& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const std::optional<QString> error = code == EACCES ? as_ordinary_user(save) : save();
+        QVERIFY(QFile::setPermissions(root + "/real", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(error);
+        const QStringList allowed{
+            QStringLiteral("Не удалось сохранить библиотеку %1: файл, на который указывает ссылка, не найден: %2 (%3)")
+                .arg(view, stopped_at, system_error_text(code)),
+            // A loop may be told at either of its links.
+            QStringLiteral("Не удалось сохранить библиотеку %1: файл, на который указывает ссылка, не найден: %2 (%3)")
+                .arg(view, real, system_error_text(code))};
+        QVERIFY2(allowed.contains(*error), qPrintable(*error));
+        QCOMPARE(QFileInfo(view).symLinkTarget(), real);
+        QCOMPARE(read_file(change == u"closed" ? real : kept), before);
+        QCOMPARE(QDir(root + "/view").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{"Content", name}));
+        QCOMPARE(QDir(root + "/real").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 change == u"gone" ? QStringList() : QStringList{name});
     }
 
     // Saving one library tells its stages as it reaches them: the document is built after the
