@@ -40,9 +40,11 @@ FolderLayoutPreview build_folder_layout_frame(QDialog& dialog, const FolderLayou
     preview.tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     preview.tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     preview_layout->addWidget(preview.tree);
-    // Folder and element names come from the data: plain text only.
+    // Folder and element names come from the data: plain text only. The line wraps, so that its
+    // figures never widen the preview at the cost of the level rows beside it.
     preview.stats = new QLabel;
     preview.stats->setTextFormat(Qt::PlainText);
+    preview.stats->setWordWrap(true);
     preview.stats->setStyleSheet(QStringLiteral("color: #569cd6; padding: 4px;"));
     preview_layout->addWidget(preview.stats);
     left_layout->addWidget(preview_group);

@@ -1,7 +1,6 @@
 #include "dialogs/levels_editor.h"
 
 #include "app/text.h"
-#include "dialogs/guarded_slot.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -43,7 +42,7 @@ LevelsEditor::LevelsEditor(QList<LevelChoice> choices, LevelsEditorLook look, QW
     levels_scroll->setWidget(levels_area);
     layout->addWidget(levels_scroll);
     auto* add_button = new QPushButton(QStringLiteral("+ Добавить уровень"));
-    connect(add_button, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { add_level(); }); });
+    connect(add_button, &QPushButton::clicked, this, &LevelsEditor::add_requested);
     layout->addWidget(add_button);
 }
 
@@ -58,6 +57,8 @@ void LevelsEditor::add_level() {
     auto* prefix_edit = new QLineEdit;
     prefix_edit->setPlaceholderText(QStringLiteral("Префикс"));
     prefix_edit->setMaximumWidth(80);
+    // Kept at its 80 px: a narrow levels column narrows the tag list (down to its 350) instead.
+    prefix_edit->setSizePolicy(QSizePolicy::Fixed, prefix_edit->sizePolicy().verticalPolicy());
     prefix_edit->setToolTip(QStringLiteral("Префикс для имени папки (например: 'SDR: ')"));
     row_layout->addWidget(prefix_edit);
     auto* combo = new QComboBox;
@@ -77,7 +78,10 @@ void LevelsEditor::add_level() {
     }
     row_layout->addWidget(combo);
     auto* remove_button = new QPushButton(QStringLiteral("✕"));
-    remove_button->setMaximumWidth(30);
+    // The themes pad every button by 12 px a side, which left the glyph 4 px of the 30, and by 4 px
+    // above and below, which made the rows too tall for three to show in the list.
+    remove_button->setStyleSheet(QStringLiteral("padding: 0px 2px;"));
+    remove_button->setFixedWidth(30);
     connect(remove_button, &QPushButton::clicked, this, [this, row] { emit remove_requested(row); });
     row_layout->addWidget(remove_button);
     row_layout->addStretch();

@@ -38,8 +38,8 @@ struct LevelsEditorLook {
 
 // The levels of a folder hierarchy, as the dialogs that lay elements out into folders edit them:
 // numbered rows of a prefix and a tag ("Уровень N:", "Префикс", the tag list, "✕") in a scroll
-// area, with "+ Добавить уровень" below. Adding reports a failure in a box; "✕" asks the dialog,
-// which numbers the rows again once the row is gone.
+// area, with "+ Добавить уровень" below. Both buttons ask the dialog, which adds the row, or numbers
+// the rows again once a removed row is gone.
 class LevelsEditor : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +61,7 @@ public:
     QWidget* area() const { return levels_area; }
 
 signals:
+    void add_requested();                  // "+ Добавить уровень" was pressed
     void remove_requested(QWidget* row);   // the row's "✕" was pressed
 
 private:

@@ -74,6 +74,7 @@ void OrganizeByParamDialog::_init_ui() {
     for (const organize::OrganizeTag& tag : organize::level_choices(available_tags))
         choices.append({organize::level_choice_text(tag), tag.tag});
     levels_editor = new LevelsEditor(std::move(choices), {100, 150, false});
+    connect(levels_editor, &LevelsEditor::add_requested, this, [this] { run_guarded(this, [this] { _add_level(); }); });
     connect(levels_editor, &LevelsEditor::remove_requested, this,
             [this](QWidget* row) { run_guarded(this, [&] { _remove_level(row); }); });
     levels_layout->addWidget(levels_editor);

@@ -2,6 +2,7 @@
 // test runs once per screen size) and in both themes: it lies inside the screen's available area,
 // no button, check box, radio button or label is narrower than its text needs, and every
 // placeholder text stands out from its field at least 4.5 : 1. A new window is one more row.
+// The folder-layout dialogs are checked once more with level rows, before and after a refresh.
 #include "dialogs/about/about_dialog.h"
 #include "dialogs/about/about_links.h"
 #include "dialogs/computed_parameter/computed_parameter_dialog.h"
@@ -10,6 +11,7 @@
 #include "dialogs/exclusions_dialog.h"
 #include "dialogs/element_import/import_rules_dialog.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/levels_editor.h"
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
@@ -41,6 +43,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -90,6 +95,8 @@ QStringList problems_of(QWidget* window) {
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             if (!label->text().isEmpty() && !label->wordWrap() && label->width() < label->sizeHint().width())
                 problems << describe(w, label->text()) + QStringLiteral(" is %1 px wide, needs %2").arg(label->width()).arg(label->sizeHint().width());
+            else if (!label->text().isEmpty() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+                problems << describe(w, label->text()) + QStringLiteral(" is %1 px high, its lines need %2").arg(label->height()).arg(label->heightForWidth(label->width()));
         }
         QString placeholder;
         if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -115,6 +122,53 @@ QStringList problems_of(QWidget* window) {
     return problems;
 }
 
+// What a user would see wrong in the level rows of a shown folder-layout dialog: a row not wholly
+// in view, a level list scrolling sideways, a «✕» whose glyph its button cuts.
+QStringList level_row_problems(QWidget* window) {
+    QStringList problems;
+    for (LevelsEditor* editor : window->findChildren<LevelsEditor*>()) {
+        auto* scroll = editor->findChild<QScrollArea*>();
+        if (!scroll) {
+            problems << QStringLiteral("no level list");
+            continue;
+        }
+        if (scroll->horizontalScrollBar()->isVisible())
+            problems << QStringLiteral("the level list scrolls sideways: %1 px of rows in a %2 px view")
+                            .arg(editor->area()->width()).arg(scroll->viewport()->width());
+        QWidget* view = scroll->viewport();
+        for (qsizetype i = 0; i < editor->rows().size(); ++i) {
+            QWidget* row = editor->rows()[i].widget;
+            const QString which = QStringLiteral("level row %1").arg(i + 1);
+            if (!view->rect().contains(QRect(row->mapTo(view, QPoint()), row->size())))
+                problems << which + QStringLiteral(" out of view");
+            for (QPushButton* button : row->findChildren<QPushButton*>()) {
+                if (!view->rect().contains(QRect(button->mapTo(view, QPoint()), button->size())))
+                    problems << which + QStringLiteral(": «%1» out of view").arg(button->text());
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                const QRect glyph = button->fontMetrics().boundingRect(button->text());
+                if (glyph.width() > contents.width() || glyph.height() > contents.height())
+                    problems << which + QStringLiteral(": «%1» needs %2 x %3 px, its button shows %4 x %5")
+                                            .arg(button->text())
+                                            .arg(glyph.width())
+                                            .arg(glyph.height())
+                                            .arg(contents.width())
+                                            .arg(contents.height());
+            }
+        }
+    }
+    return problems;
+}
+
+QPushButton* button_with_text(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
 QAction* menu_action(QMenuBar* bar, const QString& menu_title, const QString& text) {
     for (QAction* top : bar->actions())
         if (top->menu() && top->text() == menu_title)
@@ -133,6 +187,24 @@ QList<FlatItem> fixture_items() {
             {"Флаг", "True", "Flag info bool"}}},
         {"g2", "Стол письменный", {{"Геометрические размеры|Длина по внешнему контуру", "1.2", "SpLengthOuter"}}},
     };
+}
+
+// Rows of the import to lay out: three tags with long names, one row without any.
+QList<tables::ImportedElementData> import_records() {
+    QList<tables::ImportedElementData> records;
+    for (int i = 0; i < 6; ++i) {
+        tables::ImportedElementData record;
+        record.name = QStringLiteral("Труба напорная %1").arg(i);
+        if (i < 5)
+            record.custom_params = {{QStringLiteral("Геометрические размеры"),
+                                     {{QStringLiteral("Длина по внешнему контуру"), QStringLiteral("SpLengthOuter"),
+                                       QString::number(i % 2)},
+                                      {QStringLiteral("Наружный диаметр"), QStringLiteral("SpOuterDiameter"), "110"}}},
+                                    {QStringLiteral("Отделка и материалы"),
+                                     {{QStringLiteral("Материал"), QStringLiteral("SpMaterial"), QStringLiteral("ПЭ")}}}};
+        records << record;
+    }
+    return records;
 }
 
 // How a row opens its window; the window is checked while it is shown, then closed.
@@ -342,6 +414,67 @@ private slots:
                 tabs->setCurrentIndex(first);
             }
         });
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Both folder-layout dialogs with two or three level rows, before and after a refresh of the
+    // preview: every row wholly in view, no sideways scrolling, every «✕» glyph whole, every text
+    // whole (the statistics line under the preview included).
+    void level_rows_read_whole_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("organize");
+        QTest::addColumn<int>("levels");
+        for (const char* theme : {"dark", "light"})
+            for (const bool organize : {true, false})
+                for (const int levels : {2, 3})
+                    QTest::newRow(QStringLiteral("%1: %2, %3 levels")
+                                      .arg(QString::fromLatin1(theme),
+                                           organize ? QStringLiteral("раскладка по папкам") : QStringLiteral("правила добавления"))
+                                      .arg(levels)
+                                      .toUtf8()
+                                      .constData())
+                        << QString::fromLatin1(theme) << organize << levels;
+    }
+    void level_rows_read_whole() {
+        QFETCH(QString, theme);
+        QFETCH(bool, organize);
+        QFETCH(int, levels);
+        _apply_ui_theme(*qApp, theme);
+        std::unique_ptr<XMLParamEditor> win = flat_library_window(tmp.filePath("levels.xml"), fixture_items());
+        QVERIFY(win);
+        QStringList problems;
+        QString stats;
+        auto check = [&](QWidget* dialog) {
+            QPushButton* add = button_with_text(dialog, QStringLiteral("+ Добавить уровень"));
+            QPushButton* refresh = button_with_text(dialog, QStringLiteral("🔄 Обновить предпросмотр"));
+            QVERIFY(add && refresh);
+            auto look = [&](const QString& when) {
+                // Rows, the scroll area and a wrapped line settle over more than one pass.
+                for (int pass = 0; pass < 3; ++pass)
+                    QCoreApplication::processEvents();
+                for (const QString& p : problems_of(dialog) + level_row_problems(dialog))
+                    problems << when + QStringLiteral(": ") + p;
+            };
+            for (int i = 0; i < levels; ++i)
+                add->click();
+            QCOMPARE(dialog->findChild<LevelsEditor*>()->rows().size(), levels);
+            look(QStringLiteral("before the refresh"));
+            refresh->click();
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text().startsWith(QStringLiteral("Уникальных путей: ")))
+                    stats = label->text();
+            look(QStringLiteral("after the refresh"));
+        };
+        if (organize) {
+            modal_from_menu("Правка", "Раскладка по папкам...")(*win, check);
+        } else {
+            const QList<tables::ImportedElementData> records = import_records();
+            ImportRulesDialog dialog(win.get(), records);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            check(&dialog);
+        }
+        QVERIFY2(!stats.isEmpty(), "the refresh shows its figures");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 

@@ -60,6 +60,7 @@ void ImportRulesDialog::_init_ui() {
     for (const tables::AvailableTag& entry : tables::tags_in_level_order(available_tags))
         choices.append({tables::level_item_text(entry), entry.tag});
     levels_editor = new LevelsEditor(std::move(choices), {120, 180, true});
+    connect(levels_editor, &LevelsEditor::add_requested, this, [this] { run_guarded(this, [this] { _add_level(); }); });
     connect(levels_editor, &LevelsEditor::remove_requested, this,
             [this](QWidget* row) { run_guarded(this, [&] { _remove_level(row); }); });
     levels_layout->addWidget(levels_editor);

@@ -1,8 +1,10 @@
 #include "dialogs/element_import/import_rules_dialog.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -98,6 +100,34 @@ private slots:
         QCOMPARE(dialog._get_selected_tags().size(), 2);
         dialog.level_widgets()[2].combo->setEditText(QStringLiteral("whatever - [Z]"));
         QCOMPARE(dialog._get_selected_tags().value(2).first, QStringLiteral("Z"));
+    }
+
+    // The buttons of the levels block: "+ Добавить уровень" adds a row with the sorted tags, a row's
+    // "✕" takes that row away; neither refreshes the preview.
+    void level_buttons_add_and_remove_rows() {
+        const QList<ImportedElementData> records = {valued("a", {{"M", "1"}, {"A", "2"}})};
+        ImportRulesDialog dialog(nullptr, records);
+        QPushButton* add = nullptr;
+        for (QPushButton* b : dialog.widgets().levels_group->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("+ Добавить уровень"))
+                add = b;
+        QVERIFY(add);
+        add->click();
+        add->click();
+        QCOMPARE(dialog.level_widgets().size(), 2);
+        QCOMPARE(dialog.level_widgets()[1].combo->itemText(0), QStringLiteral("Г|П A - [A]"));
+        QCOMPARE(level_label(dialog.level_widgets()[1]), QStringLiteral("Уровень 2:"));
+        QPushButton* remove = nullptr;
+        for (QPushButton* b : dialog.level_widgets()[0].widget->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("✕"))
+                remove = b;
+        QVERIFY(remove);
+        QWidget* second = dialog.level_widgets()[1].widget;
+        remove->click();
+        QCOMPARE(dialog.level_widgets().size(), 1);
+        QCOMPARE(dialog.level_widgets()[0].widget, second);
+        QTRY_COMPARE_WITH_TIMEOUT(level_label(dialog.level_widgets()[0]), QStringLiteral("Уровень 1:"), 10000);
+        QCOMPARE(dialog.widgets().stats_label->text(), QStringLiteral("Добавьте хотя бы один уровень для распределения"));
     }
 
     void preview_tree_on_refresh_only() {
