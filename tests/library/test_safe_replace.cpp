@@ -17,7 +17,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include <grp.h>
@@ -392,12 +391,12 @@ private slots:
         QString expected;
         if (target == u"missing")
             expected = "Не удалось сохранить библиотеку " + view + ": файл, на который указывает ссылка, не найден: " + real +
-                       " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")";
+                       " (Нет такого файла или папки)";
         else if (target == u"protected")
             expected = "Файл библиотеки защищён от записи: " + real;
         else
             expected = "Не удалось сохранить библиотеку " + real + ": нет прав на запись в папку " + dir.filePath("real") +
-                       " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")";
+                       " (Отказано в доступе)";
         test::StdoutCapture out;
         const QString error = error_of([&] { save_library(view, NEW); });
         ::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0755);
