@@ -1,6 +1,7 @@
 #include "dialogs/model_rotation_dialog.h"
 
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "models3d/model_transforms.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
@@ -80,7 +81,7 @@ void ModelRotationDialog::write_preview(double rx, double ry, double rz) {
     QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/kolmo_preview_XXXXXX.3ds"));
     tmp.setAutoRemove(true);   // gone when this call ends, a failed load's included
     if (!tmp.open() || tmp.write(rotated) != rotated.size() || !tmp.flush())
-        throw OsError(tmp.errorString());
+        throw os_error_of(tmp);
     tmp.close();
     if (services_.viewer)
         services_.viewer->load_model_keep_camera(tmp.fileName());

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <system_error>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -17,7 +19,7 @@ namespace kolmo {
 
 namespace {
 
-enum class Cause { NoSpace, NoRights, ReadOnlyDisk, TooLarge, Busy, NoFolder, InputOutput, Other };
+enum class Cause { NoSpace, NoRights, ReadOnlyDisk, TooLarge, Busy, NoFolder, Exists, InputOutput, Other };
 
 Cause cause_of(int code) {
 #ifdef _WIN32
@@ -28,6 +30,7 @@ Cause cause_of(int code) {
     case ERROR_FILE_TOO_LARGE: return Cause::TooLarge;
     case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: return Cause::Busy;
     case ERROR_PATH_NOT_FOUND: return Cause::NoFolder;
+    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: return Cause::Exists;
     case ERROR_CRC: case ERROR_READ_FAULT: case ERROR_WRITE_FAULT: return Cause::InputOutput;
     default: return Cause::Other;
     }
@@ -39,6 +42,7 @@ Cause cause_of(int code) {
     case EFBIG: return Cause::TooLarge;
     case EBUSY: case ETXTBSY: return Cause::Busy;
     case ENOENT: case ENOTDIR: return Cause::NoFolder;
+    case EEXIST: return Cause::Exists;
     case EIO: return Cause::InputOutput;
     default: return Cause::Other;
     }
@@ -69,6 +73,7 @@ QString _file_failure_cause(int code, const QString& folder) {
     case Cause::TooLarge: return QStringLiteral("файл превысил допустимый размер");
     case Cause::Busy: return QStringLiteral("файл занят другой программой");
     case Cause::NoFolder: return QStringLiteral("папка не найдена: ") + folder_shown(folder);
+    case Cause::Exists: return QStringLiteral("это имя в папке уже занято");
     case Cause::InputOutput: return QStringLiteral("ошибка ввода-вывода");
     case Cause::Other: break;
     }
@@ -149,22 +154,138 @@ int last_system_error() {
 #endif
 }
 
+namespace {
+
+struct SystemText {
+    int code;
+    const char16_t* text;
+};
+
+// The system's own texts, in Russian whatever the system's language: they reach the user inside
+// the messages above. The first entry of a code counts (some systems give two names one number).
+#ifdef _WIN32
+constexpr SystemText SYSTEM_TEXTS[] = {
+    {ERROR_FILE_NOT_FOUND, u"Файл не найден"},
+    {ERROR_PATH_NOT_FOUND, u"Путь не найден"},
+    {ERROR_TOO_MANY_OPEN_FILES, u"Слишком много открытых файлов"},
+    {ERROR_ACCESS_DENIED, u"Отказано в доступе"},
+    {ERROR_NOT_ENOUGH_MEMORY, u"Недостаточно памяти"},
+    {ERROR_OUTOFMEMORY, u"Недостаточно памяти"},
+    {ERROR_NOT_SAME_DEVICE, u"Файл нельзя переместить на другой диск"},
+    {ERROR_WRITE_PROTECT, u"Диск защищён от записи"},
+    {ERROR_NOT_READY, u"Устройство не готово"},
+    {ERROR_CRC, u"Ошибка данных (CRC)"},
+    {ERROR_WRITE_FAULT, u"Ошибка записи на устройство"},
+    {ERROR_READ_FAULT, u"Ошибка чтения с устройства"},
+    {ERROR_SHARING_VIOLATION, u"Файл занят другим процессом"},
+    {ERROR_LOCK_VIOLATION, u"Часть файла заблокирована другим процессом"},
+    {ERROR_HANDLE_DISK_FULL, u"Диск заполнен"},
+    {ERROR_DISK_FULL, u"Недостаточно места на диске"},
+    {ERROR_FILE_EXISTS, u"Файл уже существует"},
+    {ERROR_ALREADY_EXISTS, u"Файл уже существует"},
+    {ERROR_INVALID_NAME, u"Недопустимое имя файла или папки"},
+    {ERROR_DIR_NOT_EMPTY, u"Папка не пуста"},
+    {ERROR_BUSY, u"Устройство или ресурс занято"},
+    {ERROR_FILENAME_EXCED_RANGE, u"Слишком длинное имя файла"},
+    {ERROR_FILE_TOO_LARGE, u"Файл слишком велик"},
+    {ERROR_DIRECTORY, u"Неверное имя папки"},
+    {ERROR_CANT_RESOLVE_FILENAME, u"Имя файла не удаётся разрешить: слишком много символических ссылок"},
+};
+#else
+constexpr SystemText SYSTEM_TEXTS[] = {
+    {EPERM, u"Операция не позволена"},
+    {ENOENT, u"Нет такого файла или папки"},
+    {EINTR, u"Операция прервана"},
+    {EIO, u"Ошибка ввода-вывода"},
+    {ENXIO, u"Нет такого устройства или адреса"},
+    {EBADF, u"Неверный дескриптор файла"},
+    {EAGAIN, u"Ресурс временно недоступен"},
+    {ENOMEM, u"Недостаточно памяти"},
+    {EACCES, u"Отказано в доступе"},
+    {EBUSY, u"Устройство или ресурс занято"},
+    {EEXIST, u"Файл существует"},
+    {EXDEV, u"Файл нельзя переместить на другую файловую систему"},
+    {ENODEV, u"Нет такого устройства"},
+    {ENOTDIR, u"Это не папка"},
+    {EISDIR, u"Это папка"},
+    {EINVAL, u"Недопустимый аргумент"},
+    {ENFILE, u"Слишком много открытых файлов в системе"},
+    {EMFILE, u"Слишком много открытых файлов"},
+    {ETXTBSY, u"Исполняемый файл занят"},
+    {EFBIG, u"Файл слишком велик"},
+    {ENOSPC, u"На устройстве не осталось свободного места"},
+    {EROFS, u"Файловая система доступна только для чтения"},
+    {EMLINK, u"Слишком много ссылок"},
+    {ENAMETOOLONG, u"Слишком длинное имя файла"},
+    {ENOTEMPTY, u"Папка не пуста"},
+    {ELOOP, u"Слишком много уровней символических ссылок"},
+    {EDQUOT, u"Превышена дисковая квота"},
+    {ESTALE, u"Устаревший дескриптор файла"},
+    {EOPNOTSUPP, u"Операция не поддерживается"},
+    {ENOTSUP, u"Операция не поддерживается"},
+    {ETIMEDOUT, u"Время ожидания истекло"},
+};
+#endif
+
+// Qt's own kind of failure, where the system left no number.
+QString device_failure_text(const QIODevice& device) {
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    switch (file ? file->error() : QFileDevice::UnspecifiedError) {
+    case QFileDevice::ReadError: return QStringLiteral("Ошибка чтения файла");
+    case QFileDevice::WriteError: return QStringLiteral("Ошибка записи файла");
+    case QFileDevice::FatalError: return QStringLiteral("Неустранимая ошибка файла");
+    case QFileDevice::ResourceError: return QStringLiteral("Недостаточно ресурсов");
+    case QFileDevice::OpenError: return QStringLiteral("Файл не удалось открыть");
+    case QFileDevice::AbortError: return QStringLiteral("Операция прервана");
+    case QFileDevice::TimeOutError: return QStringLiteral("Время ожидания истекло");
+    case QFileDevice::RemoveError: return QStringLiteral("Файл не удалось удалить");
+    case QFileDevice::RenameError: return QStringLiteral("Файл не удалось переименовать");
+    case QFileDevice::PositionError: return QStringLiteral("Не удалось перейти к месту в файле");
+    case QFileDevice::ResizeError: return QStringLiteral("Не удалось изменить размер файла");
+    case QFileDevice::PermissionsError: return QStringLiteral("Нет доступа");
+    case QFileDevice::CopyError: return QStringLiteral("Файл не удалось скопировать");
+    case QFileDevice::NoError:
+    case QFileDevice::UnspecifiedError: break;
+    }
+    return QStringLiteral("Ошибка ввода-вывода");
+}
+
+} // namespace
+
 QString system_error_text(int code) {
+    for (const SystemText& known : SYSTEM_TEXTS)
+        if (known.code == code)
+            return QString::fromUtf16(known.text);
+    if (code == 0)
+        return QStringLiteral("Неизвестная ошибка");
+    // A rare number: told as such, with the system's own words for whoever looks it up.
 #ifdef _WIN32
     wchar_t* buf = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, DWORD(code), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    QString text = buf ? QString::fromWCharArray(buf).trimmed() : QStringLiteral("Ошибка %1").arg(code);
+    const QString own = buf ? QString::fromWCharArray(buf).trimmed() : QString();
     LocalFree(buf);
-    return text;
 #else
-    return QString::fromLocal8Bit(std::strerror(code));
+    const QString own = QString::fromLocal8Bit(std::strerror(code));
 #endif
+    const QString head = QStringLiteral("Системная ошибка %1").arg(code);
+    return own.isEmpty() ? head : head + QStringLiteral(" (") + own + QLatin1Char(')');
 }
 
-OsError os_error_of(const QFileDevice& f) {
+QString system_error_text(const std::error_code& ec) {
+    if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+        return system_error_text(ec.value());
+    return QStringLiteral("Ошибка файловой системы (код %1)").arg(ec.value());
+}
+
+OsError last_os_error() {
     const int code = last_system_error();
-    return OsError(code != 0 ? system_error_text(code) : f.errorString(), code);
+    return OsError(system_error_text(code), code);
+}
+
+OsError os_error_of(const QIODevice& device) {
+    const int code = last_system_error();
+    return OsError(code != 0 ? system_error_text(code) : device_failure_text(device), code);
 }
 
 } // namespace kolmo

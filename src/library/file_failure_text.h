@@ -3,9 +3,11 @@
 #include "library/file_platform.h"
 
 #include <QFileDevice>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
+#include <system_error>
 
 namespace kolmo {
 
@@ -46,11 +48,19 @@ QString _backup_failure_text(const QString& library, const QString& folder, cons
 // The system's error number of the call that just failed (errno; GetLastError() on Windows).
 int last_system_error();
 
-// The system's text for an error number of last_system_error().
+// The system's text for an error number of last_system_error(), in Russian whatever the system's
+// language: the one place the system's words for a failure come from (Qt's errorString(), strerror
+// and std::error_code::message() give the user English). A number it does not know is told as
+// "Системная ошибка <n> (<the system's own text>)".
 QString system_error_text(int code);
+// The same for the error code of the standard library's file calls.
+QString system_error_text(const std::error_code& ec);
 
-// The error of the file call that just failed on f: the system's number and text (Qt's own text
-// for a failed write is often "Unknown error"), Qt's text where the system gives no number.
-OsError os_error_of(const QFileDevice& f);
+// The failure of the system call that just failed, with its number and text.
+OsError last_os_error();
+
+// The error of the call that just failed on the device: the system's number and text, or, where
+// the system left no number, the Russian text of Qt's own kind of failure.
+OsError os_error_of(const QIODevice& device);
 
 } // namespace kolmo

@@ -400,7 +400,7 @@ void copy_file_keeping_times(const QString& from, const QString& to) {
             std::filesystem::last_write_time(dst, when, ec);
     }
     if (ec)
-        throw OsError(QString::fromLocal8Bit(ec.message()), ec.value());
+        throw OsError(system_error_text(ec), ec.value());
 }
 
 void limit_heap_arenas() noexcept {

@@ -164,14 +164,13 @@ ZipWriter::ZipWriter(QIODevice& device) : device_(device) {
     io.opaque = stream_.get();
     zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_)
-        throw OsError(QStringLiteral("Не удалось создать архив: ") + device_.errorString());
+        throw OsError(QStringLiteral("Не удалось создать архив: ") + os_error_of(device_).message());
 }
 
 // A write the device refused is the system's failure (a full disk, say); anything else minizip's.
 void ZipWriter::fail(const QString& name, int code) const {
     if (code == ZIP_ERRNO)
-        throw OsError(stream_->error != 0 ? system_error_text(stream_->error) : device_.errorString(),
-                      stream_->error);
+        throw stream_->error != 0 ? OsError(system_error_text(stream_->error), stream_->error) : os_error_of(device_);
     throw OsError(QStringLiteral("Не удалось записать в архив «%1» (код %2)").arg(name).arg(code));
 }
 
@@ -268,7 +267,7 @@ void ZipWriter::add_zip64_end_records(quint64 dir_offset, const QByteArray& comm
     const qint64 at = device_.size() - END_RECORD_SIZE - comment.size();
     const QByteArray out = _zip64_end_records(count_, quint64(at) - dir_offset, dir_offset, comment);
     if (!device_.seek(at) || device_.write(out) != out.size())
-        throw OsError(device_.errorString(), last_system_error());
+        throw os_error_of(device_);
 }
 
 QByteArray _zip64_end_records(quint64 count, quint64 dir_size, quint64 dir_offset, const QByteArray& comment) {

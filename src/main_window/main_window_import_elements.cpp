@@ -79,7 +79,9 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
             QApplication::processEvents();
             PendingArchiveFiles staged;
             const auto stage = qScopeGuard([&] { _workspace->stage_pending_files(staged); });
-            not_copied = tables::_copy_import_files(files, *target_meta, staged);
+            not_copied = tables::_copy_import_files(files, *target_meta, staged, [this](const QByteArray& bytes) {
+                return _workspace->stage_model_file(bytes);
+            });
         }
         progress.setLabelText(QStringLiteral("Обновление интерфейса…"));
         progress.setMaximum(0);

@@ -1,6 +1,7 @@
 #include "models3d/model_temp_folder.h"
 
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/owned_folder_removal.h"
 #include "library/service_folder.h"
 
@@ -35,7 +36,7 @@ QString _get_model_temp_dir() {
     if (!record || !QFileInfo(*record).isDir()) {
         QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + _model_temp_dir_prefix() + QStringLiteral("XXXXXX"));
         if (!dir.isValid())
-            throw OsError(dir.errorString());
+            throw last_os_error();
         dir.setAutoRemove(false);
         record = dir.path();
         static const bool hooked = std::atexit([] { _cleanup_model_temp_dir(); }) == 0;

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "app/text.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_chunks.h"
 
@@ -105,13 +106,13 @@ QString write_temporary_3ds(const QByteArray& data) {
     QTemporaryFile file(_model_temp_file_pattern());
     file.setAutoRemove(false);
     if (!file.open())
-        throw OsError(file.errorString());
+        throw os_error_of(file);
     const QString path = file.fileName();
     if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
+        const OsError reason = os_error_of(file);
         file.close();
         QFile::remove(path);
-        throw OsError(reason);
+        throw reason;
     }
     file.close();
     return path;

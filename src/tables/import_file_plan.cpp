@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "library/console.h"
 #include "library/file_failure_text.h"
+#include "library/library_path_resolver.h"
 #include "library/zip_reader.h"
 
 #include <QDir>
@@ -101,18 +102,19 @@ QSet<QString> existing_content_names(const SourceMeta& target, const PendingArch
                     names.insert(*name);
         return names;
     }
-    const QString content = QFileInfo(target.path).path() + QStringLiteral("/Content");
+    // The folder the transfer writes into, in whatever letter case it has.
+    const QString folder = QFileInfo(target.path).path();
+    const QString content = find_content_folder(folder).value_or(folder + QStringLiteral("/Content"));
     if (!QFileInfo(content).isDir())
         return names;
+    // Every entry takes its name, whatever it is: a link (dangling too), FIFO, device or folder under
+    // a planned name would otherwise be written through or waited on.
     std::error_code ec;
     std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(content).toStdString()), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::error_code kind_error;
-        if (it->is_regular_file(kind_error))
-            names.insert(lower(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()))));
-    }
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        names.insert(lower(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()))));
     if (ec)
-        console_line(QStringLiteral("[Import] Ошибка чтения папки Content: ") + QString::fromStdString(ec.message()));
+        console_line(QStringLiteral("[Import] Ошибка чтения папки Content: ") + system_error_text(ec));
     return names;
 }
 

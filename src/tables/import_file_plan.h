@@ -28,8 +28,9 @@ QString file_to_copy_text(const FileToCopy& file);
 // `name` when its lower-cased form is free, else the stem numbered on ("pump_7.3ds" → "pump_8.3ds").
 QString _generate_unique_model_name(const QString& name, const QSet<QString>& existing_names);
 
-// The lower-cased names of the files directly in the library's Content: the archive's entries (or
-// the folder's regular files) and the archive paths already queued for that library. An unreadable
+// The lower-cased names taken directly in the library's Content: the archive's entries and the
+// archive paths already queued for that library, or every entry of the folder of any kind (files,
+// folders, links, dangling ones too, FIFOs, devices), none followed or opened. An unreadable
 // archive or folder is told on the console and the names read so far stand.
 QSet<QString> existing_content_names(const SourceMeta& target, const PendingArchiveFiles& pending);
 

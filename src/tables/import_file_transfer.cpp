@@ -8,11 +8,10 @@
 #include "library/file_platform.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
+#include "library/new_file_write.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace kolmo::tables {
 
@@ -30,30 +29,11 @@ QString archive_path_of(const FileToCopy& file) {
     return *path;
 }
 
-void write_file_bytes(const QString& path, const QByteArray& bytes) {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
-        throw os_error_of(out);
-}
-
-void make_parent(const QString& path) {
-    const QString parent = QFileInfo(path).path();
-    if (!QDir().mkpath(parent))
-        throw Error(QStringLiteral("Не удалось создать папку ") + QDir::toNativeSeparators(parent));
-}
-
-void transfer_to_archive(const FileToCopy& file, const SourceMeta& target, PendingArchiveFiles& pending) {
+void transfer_to_archive(const FileToCopy& file, const SourceMeta& target, PendingArchiveFiles& pending,
+                         const StageFile& stage) {
     const QString archive_path = archive_path_of(file);
     if (file.stub) {
-        QTemporaryFile stub(QDir::tempPath() + QStringLiteral("/kolmo_import_stub_XXXXXX.3ds"));
-        stub.setAutoRemove(false);
-        if (!stub.open())
-            throw os_error_of(stub);
-        const QByteArray bytes = _create_stub_3ds();
-        if (stub.write(bytes) != bytes.size() || !stub.flush())
-            throw os_error_of(stub);
-        stub.close();
-        pending.append({stub.fileName(), archive_path, target.path});
+        pending.append({stage(_create_stub_3ds()), archive_path, target.path});
         console_line(QStringLiteral("[Import] Создана болванка для libx: ") + archive_path);
         return;
     }
@@ -61,7 +41,8 @@ void transfer_to_archive(const FileToCopy& file, const SourceMeta& target, Pendi
     console_line(QStringLiteral("[Import] Добавлен в pending для libx: ") + archive_path);
 }
 
-// A folder on the way that is a file already: a model's documents folder bears its model file's name.
+// A folder on the way that is something else already (a dangling link too): a model's documents
+// folder bears its model file's name.
 void refuse_file_on_the_way(const QString& content, const QString& destination) {
     const QString relative = QDir(content).relativeFilePath(QFileInfo(destination).path());
     if (relative == QLatin1String("."))
@@ -70,7 +51,7 @@ void refuse_file_on_the_way(const QString& content, const QString& destination) 
     for (const QString& part : relative.split(QLatin1Char('/'))) {
         folder += QLatin1Char('/') + part;
         const QFileInfo info(folder);
-        if (info.exists() && !info.isDir())
+        if (!info.isDir() && (info.exists() || info.isSymLink()))
             throw Error(QStringLiteral("в папке Content уже есть файл «%1», папка с этим именем не может быть создана")
                             .arg(QDir(content).relativeFilePath(folder)));
     }
@@ -81,20 +62,22 @@ void transfer_to_folder(const FileToCopy& file, const QString& content) {
     if (!destination || content_write_reach(content, *destination) != ContentReach::Inside)
         throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
     refuse_file_on_the_way(content, *destination);
-    make_parent(*destination);
+    // Only a file the import makes itself is written: what stands at the name (a link, a FIFO, a
+    // device, one that came after the plan) refuses the copy and is left as it is.
     if (file.stub) {
-        write_file_bytes(*destination, _create_stub_3ds());
+        write_whole_file(*destination, _create_stub_3ds());
         console_line(QStringLiteral("[Import] Создана болванка: ") + *destination);
         return;
     }
-    copy_file_keeping_times(file.source, *destination);
+    const FileStamp stamp = file_stamp(file.source);
+    write_whole_file(*destination, model_file_bytes(file.source), stamp);
     console_line(QStringLiteral("[Import] Скопирован: ") + *destination);
 }
 
 } // namespace
 
 QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
-                                        PendingArchiveFiles& pending) {
+                                        PendingArchiveFiles& pending, const StageFile& stage) {
     QList<FileNotCopied> not_copied;
     QString content;
     if (!target_meta.is_libx) {
@@ -119,7 +102,7 @@ QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, 
                     throw Error(model_too_large_text(file.source));
             }
             if (target_meta.is_libx)
-                transfer_to_archive(file, target_meta, pending);
+                transfer_to_archive(file, target_meta, pending, stage);
             else
                 transfer_to_folder(file, content);
         } catch (const std::exception& e) {

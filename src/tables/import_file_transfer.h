@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace kolmo::tables {
@@ -20,12 +21,17 @@ struct FileNotCopied {
     bool operator==(const FileNotCopied&) const = default;
 };
 
-// Puts the planned files in place: for a .libx each is queued for the next save (a stub as a kept
-// temporary ".3ds" file); for a folder library each is copied into Content at once. Every entry is
+// Writes the bytes into a new file staged for an archive's next save and gives its path; the stager
+// owns the file and removes it once no pending file names it (the workspace's model folder).
+using StageFile = std::function<QString(const QByteArray&)>;
+
+// Puts the planned files in place: for a .libx each is queued for the next save (a stub as a file
+// `stage` makes); for a folder library each is copied into Content at once, each file created anew
+// there (a name already taken by any entry, a link included, refuses its file). Every entry is
 // handled on its own; problems go to the console ("[Import] ...") and the next entry follows. A
 // source that is no regular file counts as missing, one over MODEL_FILE_SIZE_LIMIT is refused.
 // Returns the entries not put in place, in plan order.
 QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
-                                        PendingArchiveFiles& pending);
+                                        PendingArchiveFiles& pending, const StageFile& stage);
 
 } // namespace kolmo::tables

@@ -46,7 +46,7 @@ QList<QString> list_folder_entries(const QString& folder) {
         names.append(from_fs_name(it->path().filename()));
     if (ec)
         throw Error(QStringLiteral("Не удалось прочитать папку документов %1: %2")
-                        .arg(QDir::toNativeSeparators(folder), QString::fromStdString(ec.message())));
+                        .arg(QDir::toNativeSeparators(folder), system_error_text(ec)));
     return names;
 }
 

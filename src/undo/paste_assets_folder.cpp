@@ -4,6 +4,7 @@
 
 #include "app/error.h"
 #include "library/file_failure_text.h"
+#include "library/new_file_write.h"
 #include "undo/paste_asset_writes.h"
 #include "undo/paste_assets_internal.h"
 
@@ -14,42 +15,6 @@
 #include <algorithm>
 
 namespace kolmo {
-
-namespace {
-
-// "<path>: <Russian cause> (<system text>)".
-QString failure_text(const QString& path, const QFileDevice& file) {
-    const OsError e = os_error_of(file);
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
-           QLatin1Char(')');
-}
-
-} // namespace
-
-// A file left part-written did not exist before the call, so it goes again: a truncated model must
-// not stay in the library.
-void write_whole_file(const QString& path, const QByteArray& data) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Не удалось создать папку для ") + QDir::toNativeSeparators(path));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(failure_text(path, file));
-    const bool written = file.write(data) == data.size() && file.flush();
-    if (!written) {
-        const QString text = failure_text(path, file);
-        file.close();
-        QFile::remove(path);
-        throw Error(text);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        const QString text = failure_text(path, file);
-        QFile::remove(path);
-        throw Error(text);
-    }
-}
 
 FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets) {
     FolderAssetWrites out;
@@ -116,7 +81,7 @@ bool PasteElementsCommand::_set_disk_assets(bool present) {
             } else if (!present && exists) {
                 QFile file(path);
                 if (!file.remove())
-                    throw Error(file.errorString());
+                    throw os_error_of(file);
                 changed.append({path, asset.data});
             }
         }

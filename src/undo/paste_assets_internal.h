@@ -34,10 +34,6 @@ QString paste_content_root(const QString& target_path);
 // error or "Файл выходит за пределы папки Content".
 QString paste_disk_asset_path(const QString& target_path, const QString& archive_name);
 
-// Creates the file's folder and writes the whole file as a new one (never over anything already
-// there). A file left part-written goes again. Throws with the path and the failure's cause.
-void write_whole_file(const QString& path, const QByteArray& data);
-
 // Whether path is root or lies below it, component by component.
 bool path_within(const QString& root, const QString& path);
 

@@ -223,6 +223,11 @@ public:
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
     // Files staged for their libraries' next save, after those already staged.
     void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
+    // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
+    // name: the workspace removes it as it removes its own staged models, once no pending file names
+    // it (after the save that took it, or its library closed), and at the latest with the model
+    // folder at exit. Throws OsError when it cannot be written.
+    QString stage_model_file(const QByteArray& data);
     // Drops every staged file of that library.
     void drop_pending_files_of(const QString& library_path);
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }

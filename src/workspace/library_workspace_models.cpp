@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "library/content_reach.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/library_backups.h"
 #include "library/library_path_resolver.h"
@@ -56,11 +57,11 @@ QString write_staging_file(const QString& pattern, const QByteArray& data) {
     QTemporaryFile file(pattern);
     file.setAutoRemove(false);
     if (!file.open())
-        throw OsError(file.errorString());
+        throw os_error_of(file);
     const QString path = file.fileName();
     try {
         if (file.write(data) != data.size() || !file.flush())
-            throw OsError(file.errorString());
+            throw os_error_of(file);
         file.close();
         flush_file_to_disk(path);
     } catch (...) {
@@ -88,6 +89,12 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
         QFile::remove(*it);
         it = model_staging_files_.erase(it);
     }
+}
+
+QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
+    const QString path = write_staging_file(_model_temp_file_pattern(), data);
+    model_staging_files_.insert(path);
+    return path;
 }
 
 SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr& elem) const {
@@ -202,7 +209,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         if (!desired) {
             QFile file(target);
             if (QFileInfo(target).isFile() && !file.remove())
-                throw OsError(file.errorString());
+                throw os_error_of(file);
         } else {
             const QString folder = QFileInfo(target).absolutePath();
             if (!QDir().mkpath(folder))

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <tuple>
 
@@ -347,7 +346,7 @@ private slots:
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (error == u"unreachable")
             QSKIP("The temporary folder lies where others may not pass");
-        QCOMPARE(error, "Не удалось открыть файл " + p + ": нет доступа (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
+        QCOMPARE(error, "Не удалось открыть файл " + p + ": нет доступа (Отказано в доступе)");
     }
 
     void read_failure_causes_data() {

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -154,7 +153,7 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
         const QString error = QString::fromUtf8(child.readAllStandardOutput());
-        const QString detail = " (" + QString::fromLocal8Bit(std::strerror(EFBIG)) + ")";
+        const QString detail = " (Файл слишком велик)";
         const QString backups = _library_backup_directory(target);
         if (at_backup)
             QCOMPARE(error, "Не удалось создать резервную копию библиотеки " + native(target) + " в папке " +
@@ -198,7 +197,7 @@ private slots:
         const QString error = save_error(target, library_of_size(backups_on_it ? 1000 : 600000));
         const QString backups = _library_backup_directory(target);
         qputenv("XDG_DATA_HOME", saved_data_home);
-        const QString detail = " (" + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")";
+        const QString detail = " (На устройстве не осталось свободного места)";
         if (backups_on_it)
             QCOMPARE(error, "Не удалось создать резервную копию библиотеки " + native(target) + " в папке " +
                                 native(backups) + ": нет места на диске" + detail);
@@ -220,7 +219,7 @@ private slots:
         const QString error = save_error(target, "<Stg><Body Caption=\"new\"/></Stg>");
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(error, "Не удалось сохранить библиотеку " + native(target) + ": нет прав на запись в папку " +
-                            native(dir.path()) + " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
+                            native(dir.path()) + " (Отказано в доступе)");
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
         QCOMPARE(read_file(target), QByteArray("<Stg><Body/></Stg>"));
     }

@@ -1,8 +1,9 @@
 #include "support/ordinary_user.h"
 
-#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
 
-#ifndef _WIN32
+#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,21 +11,27 @@
 
 namespace kolmo::test {
 
-std::optional<QString> as_ordinary_user(const std::function<QString()>& f) {
-#ifdef _WIN32
-    return f();
+bool runs_as_root() {
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
 #else
-    if (::geteuid() != 0)
+    return false;
+#endif
+}
+
+std::optional<QString> as_ordinary_user(const std::function<QString()>& f) {
+#ifdef Q_OS_UNIX
+    if (!runs_as_root())
         return f();
-    constexpr unsigned NOBODY = 65534;
     int fds[2];
     if (::pipe(fds) != 0)
         return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
-        const QByteArray out = dropped ? "=" + f().toUtf8() : QByteArray();
+        ::alarm(60);
+        const bool become = ::setgroups(0, nullptr) == 0 && ::setgid(ORDINARY_USER) == 0 && ::setuid(ORDINARY_USER) == 0;
+        const QByteArray out = become ? "=" + f().toUtf8() : QByteArray();
         (void)!::write(fds[1], out.constData(), size_t(out.size()));
         ::_exit(0);
     }
@@ -34,12 +41,35 @@ std::optional<QString> as_ordinary_user(const std::function<QString()>& f) {
     for (ssize_t n; child > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
         got.append(buf, n);
     ::close(fds[0]);
+    int status = 0;
     if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    if (!got.startsWith('='))
+        ::waitpid(child, &status, 0);
+    if (child <= 0 || !WIFEXITED(status) || !got.startsWith('='))
         return std::nullopt;
     return QString::fromUtf8(got.mid(1));
+#else
+    return f();
 #endif
+}
+
+bool give_to_ordinary_user(const QString& tree) {
+#ifdef Q_OS_UNIX
+    if (!runs_as_root())
+        return true;
+    const auto give = [](const QString& path) {
+        return ::lchown(QFile::encodeName(path).constData(), ORDINARY_USER, ORDINARY_USER) == 0;
+    };
+    if (!give(tree))
+        return false;
+    QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (!give(it.next()))
+            return false;
+#else
+    Q_UNUSED(tree);
+#endif
+    return true;
 }
 
 } // namespace kolmo::test

@@ -6,10 +6,20 @@
 
 namespace kolmo::test {
 
-// What f gives when run by a user whom file modes hold back: this one, or, where the test runs as
-// root (whom they do not hold back), "nobody" (uid and gid 65534, no other groups) in a child
-// process; nothing when the child cannot become nobody or gives no answer. Only what f returns
-// comes back: the child's other effects stay on disk, its memory does not.
+// The user a test run by root stands in for an ordinary one with: "nobody".
+inline constexpr unsigned ORDINARY_USER = 65534;
+
+// Whether the test runs as root, whom folder and file modes do not hold back.
+bool runs_as_root();
+
+// What f gives when run by a user whom file modes hold back: this one, or, for root, nobody's in a
+// child process that gives its rights up first; nothing when nobody cannot be become or the child
+// did not finish (a child still busy after a minute is ended: a call that blocks fails the test
+// without hanging it). f must not use the test macros.
 std::optional<QString> as_ordinary_user(const std::function<QString()>& f);
+
+// Where the test runs as root, gives the tree (links themselves, not what they lead to) to the user
+// as_ordinary_user runs as; elsewhere nothing. False when that failed.
+bool give_to_ordinary_user(const QString& tree);
 
 } // namespace kolmo::test

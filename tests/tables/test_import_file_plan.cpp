@@ -81,7 +81,13 @@ private slots:
         QVERIFY(write_file(dir.filePath(QStringLiteral("folder/Content/sub/inner.3ds")), "x"));
         SourceMeta folder;
         folder.path = dir.filePath(QStringLiteral("folder/lib.xml"));
-        QCOMPARE(existing_content_names(folder, {}), QSet<QString>{"model.3ds"});
+        // A folder takes its name as a file does; what is below it is not directly in Content.
+        QCOMPARE(existing_content_names(folder, {}), (QSet<QString>{"model.3ds", "sub"}));
+        // So does the Content folder in another letter case, which the files go into.
+        QVERIFY(write_file(dir.filePath(QStringLiteral("lower/content/valve.3ds")), "x"));
+        SourceMeta lower_case;
+        lower_case.path = dir.filePath(QStringLiteral("lower/lib.xml"));
+        QCOMPARE(existing_content_names(lower_case, {}), QSet<QString>{"valve.3ds"});
     }
 
     void plan_order_and_shapes() {

@@ -1,24 +1,118 @@
+#include "app/error.h"
 #include "library/model_file_read.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"
+#include "support/ordinary_user.h"
 #include "support/stdout_capture.h"
 #include "tables/import_file_transfer.h"
 #include "tables/import_files.h"
 #include "tables/import_insertion.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+#endif
 
 using namespace kolmo;
 using namespace kolmo::tables;
 using namespace kolmo::test;
 
+namespace {
+
+#ifdef Q_OS_UNIX
+bool symlink_to(const QString& target, const QString& link) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// What stands at path, seen without following or opening it: a link's own target, a file's bytes,
+// a folder, or another kind; with the mode, and the modification time of all but folders (whose
+// time a new entry moves on).
+QString entry_seen(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("absent");
+    const QString mode = QStringLiteral(" mode %1").arg(st.st_mode, 0, 8);
+    const QString time = QStringLiteral(" time %1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+        return QStringLiteral("-> ") + QFile::decodeName(QByteArray(target, n < 0 ? 0 : int(n)));
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder") + mode;
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("file ") + QString::fromUtf8(read_file(path)) + mode + time;
+    return QStringLiteral("special") + mode + time;
+}
+
+// Every entry below the folder, by relative path, links not followed.
+QMap<QString, QString> tree_seen(const QString& folder) {
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), entry_seen(path));
+    }
+    return out;
+}
+
+// Lays the kind of entry in the Content folder under its planted name; the device node as root only.
+bool plant(const QString& kind, const QDir& content) {
+    const QString pump = content.filePath("pump.3ds");
+    if (kind == u"dangling relative link")
+        return symlink_to("../../outside/planted.3ds", pump);
+    if (kind == u"dangling absolute link")
+        return symlink_to(QDir::cleanPath(content.filePath("../../outside/planted.3ds")), pump);
+    if (kind == u"link to a missing folder")
+        return symlink_to("../../outside/missing/planted.3ds", pump);
+    if (kind == u"numbered name a dangling link")
+        return write_file(pump, "old") && symlink_to("../../outside/planted.3ds", content.filePath("pump_1.3ds"));
+    if (kind == u"FIFO")
+        return ::mkfifo(QFile::encodeName(pump).constData(), 0666) == 0;
+    if (kind == u"link to a device")
+        return symlink_to("/dev/zero", pump);
+    if (kind == u"device node")
+        return ::mknod(QFile::encodeName(pump).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+               ::chmod(QFile::encodeName(pump).constData(), 0666) == 0;
+    if (kind == u"link to a folder outside")
+        return symlink_to("../../outside", pump);
+    if (kind == u"link loop")
+        return symlink_to("pump.3ds", pump);
+    if (kind == u"link to /dev/null")
+        return symlink_to("/dev/null", pump);
+    return false;
+}
+#endif
+
+} // namespace
+
 class TestImportFileTransfer : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString at(const QString& rel) const { return dir.filePath(rel); }
+
+    // Stages as the workspace does, in the test's own folder.
+    StageFile staging() const {
+        return [this](const QByteArray& bytes) {
+            QTemporaryFile file(at("staged_XXXXXX.3ds"));
+            file.setAutoRemove(false);
+            if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+                throw Error(QStringLiteral("not staged"));
+            return file.fileName();
+        };
+    }
 
 private slots:
     void stub_bytes() {
@@ -43,7 +137,7 @@ private slots:
                             {QString(), "stub.3ds", true}, {at("src/vanished.3ds"), "v.3ds"},
                             {at("src/manual.pdf"), "../escape.pdf"}, {QString(), "/abs.3ds", true},
                             {at("src/manual.pdf"), "after.pdf"}},
-                           meta, pending);
+                           meta, pending, staging());
         const QStringList lines = out.finish();
         QVERIFY(pending.isEmpty());
         QCOMPARE(read_file(at("lib/Content/pump.3ds")), QByteArray("model"));
@@ -83,7 +177,7 @@ private slots:
             _copy_import_files({{at("src4/pump.3ds"), "pump.3ds"}, {at("src4/manual.pdf"), "pump.3ds/manual.pdf"},
                                 {fifo, "pipe.3ds"}, {big, "big.3ds"}, {QStringLiteral("/dev/zero"), "zero.3ds"},
                                 {fifo, "doc.3ds/pipe.txt"}, {at("src4/gone.3ds"), "gone.3ds"}},
-                               meta, pending);
+                               meta, pending, staging());
         QCOMPARE(not_copied,
                  (QList<FileNotCopied>{
                      {"pump.3ds/manual.pdf",
@@ -146,7 +240,7 @@ private slots:
         meta.path = at("named-" + kind + ".libx");
         meta.is_libx = true;
         PendingArchiveFiles pending;
-        const QList<FileNotCopied> not_copied = _copy_import_files(plan.files_to_copy, meta, pending);
+        const QList<FileNotCopied> not_copied = _copy_import_files(plan.files_to_copy, meta, pending, staging());
 
         const QString doc = QStringLiteral("Шкаф.3ds/") + QFileInfo(named).fileName();
         const QString reason = (kind == u"missing" ? QStringLiteral("файл не найден: ") : QStringLiteral("это не файл: ")) +
@@ -183,7 +277,7 @@ private slots:
         StdoutCapture out;
         const QList<FileNotCopied> not_copied =
             _copy_import_files({{root.filePath("src/manual.pdf"), "docs/manual.pdf"}, {root.filePath("src/manual.pdf"), "top.pdf"}},
-                               meta, pending);
+                               meta, pending, staging());
         out.finish();
         const bool whole = link == u"Content";
         QList<FileNotCopied> refused{{"docs/manual.pdf", "путь выходит за папку Content: docs/manual.pdf"}};
@@ -192,6 +286,98 @@ private slots:
         QCOMPARE(not_copied, refused);
         QCOMPARE(QDir(root.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QCOMPARE(QFileInfo::exists(root.filePath("lib/Content/top.pdf")), !whole);
+    }
+
+    // Whatever stands in a folder library's Content under a model's name (a link, a dangling one or
+    // one into a folder that is missing, a FIFO, a device, a link loop) takes that name: the model
+    // goes in under the next free name, and nothing is written through the entry, opened or waited
+    // on, nor is its mode or time changed. Where the entry came only after the plan, the file is
+    // refused with the Russian reason and the entry left as it is. Run as an ordinary user, to whom
+    // the library belongs.
+    void entries_of_any_kind_take_their_names_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("planted");   // the name the entry stands under
+        QTest::addColumn<QString>("planned");   // the model's file name the import gives it
+        QTest::newRow("dangling relative link") << "dangling relative link" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("dangling absolute link") << "dangling absolute link" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("link to a missing folder") << "link to a missing folder" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("numbered name a dangling link") << "numbered name a dangling link" << "pump_1.3ds" << "pump_2.3ds";
+        QTest::newRow("FIFO") << "FIFO" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("link to a device") << "link to a device" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("device node") << "device node" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("link to a folder outside") << "link to a folder outside" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("link loop") << "link loop" << "pump.3ds" << "pump_1.3ds";
+        QTest::newRow("link to /dev/null") << "link to /dev/null" << "pump.3ds" << "pump_1.3ds";
+    }
+    void entries_of_any_kind_take_their_names() {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QFETCH(QString, planted);
+        QFETCH(QString, planned);
+        // A device node is made by root alone, and its import is run as root: the user it would harm.
+        const bool node = kind == u"device node";
+        if (node && !runs_as_root())
+            QSKIP("only root makes a device node");
+        QTemporaryDir temp;
+        const QDir root(temp.path());
+        const QDir content(root.filePath("lib/Content"));
+        const QString source = root.filePath("src/pump.3ds");
+        QVERIFY(write_file(source, "model"));
+        QVERIFY(QDir().mkpath(content.path()) && QDir().mkpath(root.filePath("outside")));
+        QVERIFY(plant(kind, content));
+        QVERIFY(QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                       QFileDevice::ExeOther));
+        QVERIFY(node || give_to_ordinary_user(temp.path()));
+        const QMap<QString, QString> before = tree_seen(root.path());
+        // The system's devices by their modes only: others may touch them meanwhile.
+        const auto devices = [] {
+            return entry_seen("/dev/null").section(" time", 0, 0) + entry_seen("/dev/zero").section(" time", 0, 0);
+        };
+        const QString devices_before = devices();
+
+        SourceMeta meta;
+        meta.path = root.filePath("lib/library.xml");
+        const auto import = [&] {
+            if (!QFileInfo(content.path()).isDir())
+                return QStringLiteral("unreachable");
+            ImportedElementData record;
+            record.name = QStringLiteral("Насос");
+            record.model = QStringLiteral("pump.3ds");
+            record.model_src = source;
+            QList<ImportedElementData> records{record};
+            PendingArchiveFiles pending;
+            const ImportFilePlan plan = plan_import(records, QStringLiteral("skip"), existing_content_names(meta, pending));
+            const QList<FileNotCopied> not_copied = _copy_import_files(plan.files_to_copy, meta, pending, staging());
+            // The same model and a stub once more under the entry's own name, as if it had come after the plan.
+            const QList<FileNotCopied> late =
+                _copy_import_files({{source, planted}, {QString(), planted, true}}, meta, pending, staging());
+            return records[0].model + u'\n' + import_report_text(plan.records.size(), false, 0, not_copied) + u'\n' +
+                   import_report_text(0, false, 0, late);
+        };
+        const Watchdog watchdog("importing over an entry of any kind", 120);
+        StdoutCapture quiet;
+        const std::optional<QString> got = node ? std::optional<QString>(import()) : as_ordinary_user(import);
+        quiet.finish();
+        QVERIFY2(got, "the import as an ordinary user did not finish");
+        if (*got == u"unreachable")
+            QSKIP("the temporary folder lies where others may not pass");
+
+        const QString taken = QDir::toNativeSeparators(content.filePath(planted)) +
+                              QStringLiteral(": это имя в папке уже занято (Файл существует)");
+        QCOMPARE(*got, planned + QStringLiteral("\nДобавлено элементов: 1\nДобавлено элементов: 0\n\n"
+                                                "Не скопированы файлы: 2\n• ") +
+                           planted + QStringLiteral(" — ") + taken + QStringLiteral("\n• ") + planted +
+                           QStringLiteral(" — ") + taken);
+        // The model and nothing else came: in Content, under its own name, with its source's mode and time.
+        QMap<QString, QString> after = tree_seen(root.path());
+        QCOMPARE(after.take("lib/Content/" + planned).section(" time", 0, 0), entry_seen(source).section(" time", 0, 0));
+        QCOMPARE(QFileInfo(content.filePath(planned)).lastModified(), QFileInfo(source).lastModified());
+        QCOMPARE(after, before);
+        QCOMPARE(devices(), devices_before);
+#else
+        QSKIP("links, FIFOs and devices as POSIX has them");
+#endif
     }
 
     void archive_library_queues() {
@@ -203,7 +389,7 @@ private slots:
         StdoutCapture out;
         _copy_import_files({{at("src3/pump.3ds"), "pump.3ds"}, {QString(), "Насос.3ds", true},
                             {at("src3/pump.3ds"), "pump.3ds\\doc.txt"}, {at("src3/pump.3ds"), "..\\up"}},
-                           meta, pending);
+                           meta, pending, staging());
         const QStringList lines = out.finish();
         QCOMPARE(pending.size(), 3);
         QCOMPARE(pending[0], (PendingArchiveFile{at("src3/pump.3ds"), "Content/pump.3ds", meta.path}));

@@ -1,6 +1,7 @@
 #include "app/error.h"
 #include "support/file_bytes.h"
 #include "support/item_builder.h"
+#include "support/ordinary_user.h"
 #include "support/recording_progress.h"
 #include "support/stdout_capture.h"
 #include "tables/import_duplicates.h"
@@ -14,12 +15,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstring>
-#include <functional>
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -54,36 +52,6 @@ QStringList tags_of(const QList<DiffPair>& list) {
         out << t.tag;
     return out;
 }
-
-#ifdef Q_OS_UNIX
-// What f gives when run by a user whom folder modes hold back: this one, or, for root (whom they do
-// not hold back), nobody's in a child process; nothing when nobody cannot be become.
-std::optional<QString> as_ordinary_user(const std::function<QString()>& f) {
-    if (::geteuid() != 0)
-        return f();
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const QByteArray out = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? "=" + f().toUtf8() : QByteArray();
-        (void)!::write(fds[1], out.constData(), size_t(out.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; child > 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, n);
-    ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    if (!got.startsWith('='))
-        return std::nullopt;
-    return QString::fromUtf8(got.mid(1));
-}
-#endif
 
 } // namespace
 
@@ -415,7 +383,7 @@ private slots:
             QSKIP("no other user to run the lookup as");
         if (*why == u"unreachable")
             QSKIP("the temporary folder lies where others may not pass");
-        QCOMPARE(*why, closed ? "нет доступа: " + document + " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")"
+        QCOMPARE(*why, closed ? "нет доступа: " + document + " (Отказано в доступе)"
                               : "файл не найден: " + document);
 #else
         QSKIP("folder modes are a POSIX matter");
