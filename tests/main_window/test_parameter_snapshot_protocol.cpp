@@ -186,8 +186,12 @@ private slots:
         failing.fails = true;
         for (RecordingDialog* d : {&failing, &own, &foreign, &orphan})
             d->show();
-        // A change of the window's parameters reaches the shown dialogs of that window.
+        // A change of the window's parameters reaches the shown dialogs of that window, once
+        // control is back in the event loop, once however many changes came before.
         win.workspace().apply_unrecorded({}, LibraryWorkspace::Unrecorded::Attributes);
+        win.workspace().apply_unrecorded({}, LibraryWorkspace::Unrecorded::Attributes);
+        QCOMPARE(own.refreshes, 0);
+        QCoreApplication::processEvents();
         QCOMPARE(failing.refreshes, 1);
         QCOMPARE(own.refreshes, 1);
         QCOMPARE(hidden.refreshes, 0);
