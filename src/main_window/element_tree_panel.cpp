@@ -145,22 +145,6 @@ void ElementTreePanel::refresh(bool preserve_state) {
     _workspace.rebuild_element_index();
 }
 
-void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const ParamIndexUpdate& update) {
-    const QString search_text = _search_le->text();
-
-    _workspace.rebuild(update);
-    if (!preserve_tree_state) {
-        // The rows kept their state through the rebuild; this one starts afresh.
-        _tree->clearSelection();
-        _tree->expandAll();
-    }
-    {
-        const QSignalBlocker blocker(_search_le);
-        _search_le->setText(search_text);
-    }
-    on_search_text_changed(search_text);
-}
-
 QWidget* ElementTreePanel::_box_parent() const { return _services.dialog_parent(); }
 
 void ElementTreePanel::_clear_rows() {

@@ -70,12 +70,7 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         if (!caption)
             return;
 
-        const xml::ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
-        folder->set(QStringLiteral("Guid"), _new_guid());
-        folder->set(QStringLiteral("Caption"), *caption);
-        folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
-        _append_child_item_like_existing(target, folder);
-        _workspace.apply_unrecorded({folder}, LibraryWorkspace::Unrecorded::Added);
+        const xml::ElementPtr folder = _workspace.add_folder(target, *caption);
         if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
             reveal_row(*_tree, row);
     });

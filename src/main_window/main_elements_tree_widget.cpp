@@ -7,6 +7,7 @@
 #include "library/xml_structure.h"
 #include "main_window/element_tree_row.h"
 #include "dialogs/tree_rows.h"
+#include "dialogs/editor_services.h"
 #include "main_window/element_tree_panel.h"
 #include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
@@ -128,7 +129,7 @@ void MainElementsTreeWidget::_run_end_of_drag_refresh(const std::function<void()
         if (refresh)
             refresh();
         else if (panel)
-            panel->refresh(true);
+            panel->services()._refresh_tree_and_collect(true);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "main_window/properties_panel.h"
 #include "params/props_copy_buffer.h"
 #include "support/widgets/element_tree_rows.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
@@ -112,7 +113,7 @@ struct Panel {
             item->remove(item->find(u"Properties").get());
         body->append(item);
         static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
-        win.workspace().rebuild_parameter_index({item}, [] {});
+        test::access(win.workspace()).rebuild_parameter_index({item}, [] {});
         item_row = add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
         select_only(win.tree_panel().tree_elems(), item_row);
     }
