@@ -137,6 +137,12 @@ void ElementTreePanel::catch_up_rows() {
         _rebuild_rows();
 }
 
+void ElementTreePanel::with_one_selection_signal(const std::function<void()>& step) {
+    const auto tell_selection = qScopeGuard([this] { emit _tree->itemSelectionChanged(); });
+    const QSignalBlocker quiet(_tree);
+    step();
+}
+
 void ElementTreePanel::refresh(bool preserve_state) {
     _pending_state = preserve_state ? std::optional<TreeState>(_capture_tree_state()) : std::optional<TreeState>();
     _refreshing = true;
@@ -164,6 +170,14 @@ void ElementTreePanel::_rebuild_rows() {
     // A rebuild of the index that refresh did not start keeps the rows' state.
     if (!_refreshing)
         _pending_state = _capture_tree_state();
+    // The selection goes with the old rows and comes back on the new ones quietly: whoever follows
+    // it hears of it once, after the rows are in place.
+    const bool selected_before = !_tree->selectedItems().isEmpty();
+    const auto tell_selection = qScopeGuard([this, selected_before] {
+        if (selected_before || !_tree->selectedItems().isEmpty())
+            emit _tree->itemSelectionChanged();
+    });
+    const QSignalBlocker quiet(_tree);
     _clear_rows();
     const std::optional<TreeState> state = std::exchange(_pending_state, std::nullopt);
 

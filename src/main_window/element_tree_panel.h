@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -60,6 +61,9 @@ public:
     // After the tree's own drag or drop: the rows, held as they were while it ran, are built again
     // from the workspace when it changed meanwhile.
     void catch_up_rows();
+    // Runs a step with the tree's selection signal held back; whoever follows the selection hears
+    // of it once afterwards, however often the step's rebuild and its reveal of a row changed it.
+    void with_one_selection_signal(const std::function<void()>& step);
     static std::optional<QString> _make_tree_key(const QTreeWidgetItem* item);
     TreeState _capture_tree_state() const;
     void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,

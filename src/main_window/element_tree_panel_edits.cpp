@@ -121,9 +121,11 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         if (!caption)
             return;
 
-        const xml::ElementPtr folder = _workspace.add_folder(target, *caption);
-        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
-            reveal_row(*_tree, row);
+        with_one_selection_signal([&] {
+            const xml::ElementPtr folder = _workspace.add_folder(target, *caption);
+            if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
+                reveal_row(*_tree, row);
+        });
     });
 }
 
@@ -156,11 +158,13 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        _workspace.execute_command(
-            std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM));
-        // Also when the step was refused: the element's row is put in front of the user.
-        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
-            reveal_row(*_tree, row);
+        with_one_selection_signal([&] {
+            _workspace.execute_command(
+                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM));
+            // Also when the step was refused: the element's row is put in front of the user.
+            if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
+                reveal_row(*_tree, row);
+        });
     });
 }
 
