@@ -4,6 +4,7 @@
 
 #include "app/progress_sink.h"
 #include "library/console.h"
+#include "library/krvt_catalogue.h"
 #include "library/xml_structure.h"
 #include "params/property_order.h"
 #include "tables/import_insertion.h"
@@ -50,7 +51,7 @@ void LibraryWorkspace::set_element_type(const QList<xml::ElementPtr>& elements, 
         if (type)
             elem->set(QStringLiteral("Type"), *type);
         else
-            elem->removeAttribute(u"Type");
+            write_krvt_type(elem, std::nullopt);
     }
     apply_unrecorded(elements, Unrecorded::Attributes);
 }
