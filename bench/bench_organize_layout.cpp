@@ -4,6 +4,7 @@
 #include "library/organize_tags.h"
 #include "library/organize_targets.h"
 #include "support/synthetic_library.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "workspace/folder_layout.h"
 
@@ -73,7 +74,7 @@ void folder_layout_run(benchmark::State& state, AfterRun after) {
         if (after == AfterRun::ElementIndexOnly)
             workspace->rebuild_element_index();
         else
-            workspace->rebuild(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
+            test::access(*workspace).rebuild(after == AfterRun::KeepParameters ? ParamIndexUpdate::keep()
                                                                          : ParamIndexUpdate::rebuild());
         state.PauseTiming();
         if (report.moved != 20000)

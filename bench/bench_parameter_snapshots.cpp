@@ -11,6 +11,7 @@
 #include "workspace/parameter_edit.h"
 #include "props_group_buffer.h"
 #include "thread_time.h"
+#include "support/workspace_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,7 @@ void BM_PasteGroupUndoRedo(benchmark::State& state) {
         state.PauseTiming();
         const QList<xml::ElementPtr> items = make_items(int(state.range(0)), int(state.range(1)));
         LibraryWorkspace context;
-        context.rebuild_parameter_index(items, [] {});
+        test::access(context).rebuild_parameter_index(items, [] {});
         state.ResumeTiming();
         std::optional<PropsPastePlan> plan;
         std::optional<ParameterEdit> edit;

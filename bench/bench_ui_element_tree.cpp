@@ -7,6 +7,7 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/synthetic_library.h"
+#include "support/workspace_access.h"
 #include "undo/param_index_update.h"
 
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ void rebuild_keeping_search_and_filter(benchmark::State& state, const ParamIndex
     XMLParamEditor& w = loaded_window();
     w.workspace().set_filter({w.workspace().all_items().mid(0, 2000)});
     w.tree_panel().search_le()->setText(QStringLiteral("Элемент_0001"));
-    time_against_floor(state, w, [&] { w._rebuild_tree_and_indexes_preserve_filter(true, update); });
+    time_against_floor(state, w, [&] { test::access(w.workspace()).rebuild(update); });
     w.tree_panel().search_le()->clear();
     w.workspace().set_filter({});
 }
@@ -115,7 +116,7 @@ BENCHMARK(BM_TreeRowsAndElementIndexes)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_ParameterIndexRebuild(benchmark::State& state) {
     XMLParamEditor& w = loaded_window();
     for (auto _ : state) {
-        w.workspace().rebuild_parameter_index();
+        test::access(w.workspace()).rebuild_parameter_index();
     }
 }
 BENCHMARK(BM_ParameterIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);

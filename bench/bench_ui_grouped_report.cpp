@@ -6,6 +6,7 @@
 #include "dialogs/xlsx_save_boxes.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "tables/group_report_workbook.h"
 
@@ -48,7 +49,7 @@ test::StubEditorServices& editor() {
             items->append(item);
         }
         test::adopt_named_libraries(e->ws, {{body, "bench.libx"}});
-        e->ws.rebuild_parameter_index(e->ws.all_items(), [] {});
+        test::access(e->ws).rebuild_parameter_index(e->ws.all_items(), [] {});
         return e;
     }();
     return *s;

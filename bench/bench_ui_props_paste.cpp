@@ -3,6 +3,7 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "props_group_buffer.h"
+#include "support/workspace_access.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,7 +69,7 @@ void BM_PasteGroupInto20000Elements(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
-        w->workspace().rebuild_parameter_index(items, [] {});
+        test::access(w->workspace()).rebuild_parameter_index(items, [] {});
         w->properties_panel().set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         state.ResumeTiming();
         if (!w->properties_panel()._paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы")))
@@ -88,7 +89,7 @@ void BM_UndoThePaste(benchmark::State& state) {
         state.PauseTiming();
         auto w = std::make_unique<XMLParamEditor>();
         QList<xml::ElementPtr> items = make_elements();
-        w->workspace().rebuild_parameter_index(items, [] {});
+        test::access(w->workspace()).rebuild_parameter_index(items, [] {});
         w->properties_panel().set_props_copy_buffer(bench::group_buffer(GROUP_SIZE));
         w->properties_panel()._paste_props_to_elements(items, QStringLiteral("все отфильтрованные элементы"));
         state.ResumeTiming();

@@ -7,6 +7,7 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/widgets/modal_driver.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/synthetic_library.h"
 
@@ -87,7 +88,7 @@ void BM_DropRows(benchmark::State& state) {
         state.PauseTiming();
         auto loaded = std::make_unique<Loaded>(int(state.range(0)));
         // As opening the library builds it: the drop's refresh then brings the index along.
-        loaded->w.workspace().rebuild_parameter_index([] {});
+        test::access(loaded->w.workspace()).rebuild_parameter_index([] {});
         MainElementsTreeWidget* tree = loaded->w.tree_panel().tree_elems();
         QDropEvent drop(QPointF(loaded->target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QTreeWidgetItem* before = tree->topLevelItem(0);
@@ -117,7 +118,7 @@ using bench::ms_of;
 void BM_UndoRedoMove(benchmark::State& state) {
     Loaded loaded(1, 30);
     // As opening the library builds it.
-    loaded.w.workspace().rebuild_parameter_index([] {});
+    test::access(loaded.w.workspace()).rebuild_parameter_index([] {});
     QMimeData mime;
     QDropEvent drop(QPointF(loaded.target_point()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     test::drive_modals([&] { loaded.w.tree_panel().tree_elems()->_transfer_drop_event(&drop); }, [](QWidget* modal) {

@@ -11,6 +11,7 @@
 #include "workspace/parameter_edit.h"
 #include "props_group_buffer.h"
 #include "thread_time.h"
+#include "support/workspace_access.h"
 
 #include <optional>
 
@@ -19,7 +20,7 @@ namespace kolmo::bench {
 class PasteRounds {
 public:
     explicit PasteRounds(QList<xml::ElementPtr> items) : items_(std::move(items)) {
-        context_.rebuild_parameter_index(items_, [] {});
+        test::access(context_).rebuild_parameter_index(items_, [] {});
     }
 
     // Into the library as it was: a paste before is undone first, untimed. Nothing when no step

@@ -25,6 +25,9 @@ public:
     // The window a dialog opens over.
     virtual QWidget* dialog_parent() = 0;
     virtual void refresh_properties() = 0;
+    // The element tree and its indexes built again from the documents; with preserve_state the
+    // expanded, selected and current rows come back by tree key.
+    virtual void _refresh_tree_and_collect(bool preserve_state) = 0;
 
     // Undo and redo one step, or jump to the state after a journal entry (none: the start of the
     // reversible cache); each refreshes the views and reports as the Edit menu does.

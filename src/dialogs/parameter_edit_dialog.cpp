@@ -2,21 +2,25 @@
 
 #include "workspace/library_workspace.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace kolmo {
 
-void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace,
-                      std::function<bool()> own_edit) {
-    const auto refresh = [&dialog, &table, own_edit = std::move(own_edit)] {
-        if ((own_edit && own_edit()) || !dialog.isVisible())
+QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace) {
+    auto* pending = new QTimer(&dialog);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, &dialog, [&dialog, &table] {
+        if (!dialog.isVisible())
             return;
         try {
             table.refresh_table();
         } catch (...) {
             // A stale table is the dialog's own affair: the signal's other receivers still follow.
         }
-    };
+    });
+    const auto refresh = [pending] { pending->start(); };
     QObject::connect(&workspace, &LibraryWorkspace::parameters_changed, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::structure_changed, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::element_moved, &dialog, refresh);
@@ -30,6 +34,7 @@ void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorksp
             // As above: the window's own actions follow the history all the same.
         }
     });
+    return pending;
 }
 
 } // namespace kolmo

@@ -1,6 +1,6 @@
 #pragma once
-#include <functional>
 
+class QTimer;
 class QWidget;
 
 namespace kolmo {
@@ -24,11 +24,11 @@ public:
     virtual void update_history_buttons() = 0;
 };
 
-// While the dialog is shown, its table is repopulated after each change of the workspace's
-// parameters or structure, except while own_edit says the dialog's own edit runs: that one renews
-// its rows itself. Shown or hidden, its history buttons follow each change of the history. A
-// refresh that fails leaves the table or the buttons as they were and reaches no other receiver.
-void follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace,
-                      std::function<bool()> own_edit = {});
+// While the dialog is shown, its table is repopulated once control is back in the event loop after
+// changes of the workspace's parameters or structure. The returned timer holds that refresh: the
+// dialog stops it when its own code has renewed the rows (any fill of its table, its own edit).
+// Shown or hidden, its history buttons follow each change of the history. A refresh that fails
+// leaves the table or the buttons as they were and reaches no other receiver.
+QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace);
 
 } // namespace kolmo

@@ -137,28 +137,18 @@ void ElementTreePanel::catch_up_rows() {
         _rebuild_rows();
 }
 
+void ElementTreePanel::with_one_selection_signal(const std::function<void()>& step) {
+    const auto tell_selection = qScopeGuard([this] { emit _tree->itemSelectionChanged(); });
+    const QSignalBlocker quiet(_tree);
+    step();
+}
+
 void ElementTreePanel::refresh(bool preserve_state) {
     _pending_state = preserve_state ? std::optional<TreeState>(_capture_tree_state()) : std::optional<TreeState>();
     _refreshing = true;
     // The index rebuild signals structure_changed, which clears and builds the rows.
     const auto done = qScopeGuard([this] { _refreshing = false; });
     _workspace.rebuild_element_index();
-}
-
-void ElementTreePanel::rebuild_preserving_search(bool preserve_tree_state, const ParamIndexUpdate& update) {
-    const QString search_text = _search_le->text();
-
-    _workspace.rebuild(update);
-    if (!preserve_tree_state) {
-        // The rows kept their state through the rebuild; this one starts afresh.
-        _tree->clearSelection();
-        _tree->expandAll();
-    }
-    {
-        const QSignalBlocker blocker(_search_le);
-        _search_le->setText(search_text);
-    }
-    on_search_text_changed(search_text);
 }
 
 QWidget* ElementTreePanel::_box_parent() const { return _services.dialog_parent(); }
@@ -180,6 +170,14 @@ void ElementTreePanel::_rebuild_rows() {
     // A rebuild of the index that refresh did not start keeps the rows' state.
     if (!_refreshing)
         _pending_state = _capture_tree_state();
+    // The selection goes with the old rows and comes back on the new ones quietly: whoever follows
+    // it hears of it once, after the rows are in place.
+    const bool selected_before = !_tree->selectedItems().isEmpty();
+    const auto tell_selection = qScopeGuard([this, selected_before] {
+        if (selected_before || !_tree->selectedItems().isEmpty())
+            emit _tree->itemSelectionChanged();
+    });
+    const QSignalBlocker quiet(_tree);
     _clear_rows();
     const std::optional<TreeState> state = std::exchange(_pending_state, std::nullopt);
 

@@ -2,7 +2,6 @@
 #include "library/tree_key.h"
 #include "main_window/tree_row_builder.h"
 #include "undo/element_move.h"
-#include "undo/param_index_update.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -44,6 +44,7 @@ public:
     explicit ElementTreePanel(EditorServices& services, QWidget* parent = nullptr);
 
     LibraryWorkspace& workspace() const { return _workspace; }
+    EditorServices& services() const { return _services; }
     QLineEdit* search_le() const { return _search_le; }
     MainElementsTreeWidget* tree_elems() const { return _tree; }
     const QHash<QString, QTreeWidgetItem*>& guid_to_itemwidget() const { return _rows.guid_to_row; }
@@ -60,10 +61,9 @@ public:
     // After the tree's own drag or drop: the rows, held as they were while it ran, are built again
     // from the workspace when it changed meanwhile.
     void catch_up_rows();
-    // The workspace rebuilt after a change, the quick search applied again over the new rows. The
-    // update says what the change did to the parameters, so the parameter index can be kept.
-    void rebuild_preserving_search(bool preserve_tree_state,
-                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
+    // Runs a step with the tree's selection signal held back; whoever follows the selection hears
+    // of it once afterwards, however often the step's rebuild and its reveal of a row changed it.
+    void with_one_selection_signal(const std::function<void()>& step);
     static std::optional<QString> _make_tree_key(const QTreeWidgetItem* item);
     TreeState _capture_tree_state() const;
     void _restore_tree_state(const QSet<QString>& expanded, const QSet<QString>& selected,

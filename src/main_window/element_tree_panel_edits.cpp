@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace kolmo {
@@ -35,6 +34,58 @@ void reveal_row(QTreeWidget& tree, QTreeWidgetItem* row) {
     row->setSelected(true);
     tree.scrollToItem(row);
 }
+
+// A folder or element row the deletion takes, with its element.
+struct DeletionRow {
+    xml::ElementPtr elem;
+    QString kind;
+};
+
+QList<DeletionRow> deletion_rows(const QList<QTreeWidgetItem*>& items) {
+    QList<DeletionRow> rows;
+    for (QTreeWidgetItem* row : items) {
+        const QString kind = tree_row_kind(row);
+        const xml::ElementPtr elem = tree_row_element(row);
+        if ((kind == ROW_KIND_FOLDER || kind == ROW_KIND_ITEM) && elem && elem->tag() == u"Item")
+            rows.append({elem, kind});
+    }
+    return rows;
+}
+
+// The deletion's own progress window, shown while it lives: the records done, then a busy bar
+// while the views are rebuilt.
+class DeletionProgressWindow final : public ProgressSink {
+public:
+    DeletionProgressWindow(QWidget* parent, int count)
+        : dialog_(parent), label_(new QLabel(QStringLiteral("Удаление элементов…"))), bar_(new QProgressBar()) {
+        dialog_.setWindowTitle(QStringLiteral("В процессе"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setWindowFlags(dialog_.windowFlags() & ~Qt::WindowCloseButtonHint);
+        dialog_.setMinimumWidth(320);
+        auto* layout = new QVBoxLayout(&dialog_);
+        bar_->setRange(0, std::max(count, 1));
+        bar_->setValue(0);
+        layout->addWidget(label_);
+        layout->addWidget(bar_);
+        dialog_.show();
+        QCoreApplication::processEvents();
+    }
+    ~DeletionProgressWindow() override { dialog_.close(); }
+
+    void step(qsizetype done, qsizetype, const QString& text) override {
+        bar_->setValue(int(done));
+        QCoreApplication::processEvents();
+        label_->setText(text);
+        bar_->setRange(0, 0);
+        QCoreApplication::processEvents();
+    }
+    bool cancelled() override { return false; }
+
+private:
+    QDialog dialog_;
+    QLabel* const label_;
+    QProgressBar* const bar_;
+};
 
 } // namespace
 
@@ -70,14 +121,11 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
         if (!caption)
             return;
 
-        const xml::ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
-        folder->set(QStringLiteral("Guid"), _new_guid());
-        folder->set(QStringLiteral("Caption"), *caption);
-        folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
-        _append_child_item_like_existing(target, folder);
-        _workspace.apply_unrecorded({folder}, LibraryWorkspace::Unrecorded::Added);
-        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
-            reveal_row(*_tree, row);
+        with_one_selection_signal([&] {
+            const xml::ElementPtr folder = _workspace.add_folder(target, *caption);
+            if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
+                reveal_row(*_tree, row);
+        });
     });
 }
 
@@ -110,79 +158,37 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
         if (!new_caption || *new_caption == old_caption)
             return;
-        _workspace.execute_command(
-            std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM));
-        // Also when the step was refused: the element's row is put in front of the user.
-        if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
-            reveal_row(*_tree, row);
+        with_one_selection_signal([&] {
+            _workspace.execute_command(
+                std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_ITEM));
+            // Also when the step was refused: the element's row is put in front of the user.
+            if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(elem->id()))
+                reveal_row(*_tree, row);
+        });
     });
 }
 
 void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
     run_guarded(_box_parent(), [&] {
-        struct Candidate {
-            xml::ElementPtr elem;
-            QString kind;
-        };
-        QList<Candidate> valid_items;
-        QList<DeletionCandidate> asked;
-        for (QTreeWidgetItem* row : items) {
-            const QString kind = tree_row_kind(row);
-            const xml::ElementPtr elem = tree_row_element(row);
-            if ((kind != ROW_KIND_FOLDER && kind != ROW_KIND_ITEM) || !elem || elem->tag() != u"Item")
-                continue;
-            valid_items.append({elem, kind});
-            asked.append({kind, elem->attr(u"Caption")});
-        }
-        if (valid_items.isEmpty())
+        const QList<DeletionRow> rows = deletion_rows(items);
+        if (rows.isEmpty())
             return;
-
+        QList<DeletionCandidate> asked;
+        for (const DeletionRow& row : rows)
+            asked.append({row.kind, row.elem->attr(u"Caption")});
         const DeletionQuestion question = deletion_question(asked);
         if (plain_box::question(_box_parent(), question.title, question.text, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes)
             return;
 
+        const XmlParentMap& parents = _workspace._xml_parent_by_id();
         QList<DeletionRecord> records;
-        records.reserve(valid_items.size());
-        for (const Candidate& c : valid_items)
-            records.append({c.elem, _workspace._xml_parent_by_id().value(c.elem->id()), _root_body_for_xml(c.elem, _workspace._xml_parent_by_id()),
-                            c.kind, strip(c.elem->get(u"Caption"))});
-        const int count = int(records.size());
-
-        QDialog progress(_box_parent());
-        progress.setWindowTitle(QStringLiteral("В процессе"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
-        progress.setMinimumWidth(320);
-        auto* layout = new QVBoxLayout(&progress);
-        auto* label = new QLabel(QStringLiteral("Удаление элементов…"));
-        auto* bar = new QProgressBar();
-        bar->setRange(0, std::max(count, 1));
-        bar->setValue(0);
-        layout->addWidget(label);
-        layout->addWidget(bar);
-        progress.show();
-        const auto close_progress = qScopeGuard([&progress] { progress.close(); });
-        QCoreApplication::processEvents();
-
-        // All records done, then a busy bar while the views are rebuilt.
-        class DeletionProgress final : public ProgressSink {
-        public:
-            DeletionProgress(QLabel* label, QProgressBar* bar) : label_(label), bar_(bar) {}
-            void step(qsizetype done, qsizetype, const QString& text) override {
-                bar_->setValue(int(done));
-                QCoreApplication::processEvents();
-                label_->setText(text);
-                bar_->setRange(0, 0);
-                QCoreApplication::processEvents();
-            }
-            bool cancelled() override { return false; }
-
-        private:
-            QLabel* label_;
-            QProgressBar* bar_;
-        } deletion_progress(label, bar);
-        _workspace.delete_elements(std::move(records), &deletion_progress);
+        records.reserve(rows.size());
+        for (const DeletionRow& row : rows)
+            records.append({row.elem, parents.value(row.elem->id()), _root_body_for_xml(row.elem, parents), row.kind,
+                            strip(row.elem->get(u"Caption"))});
+        DeletionProgressWindow progress(_box_parent(), int(records.size()));
+        _workspace.delete_elements(std::move(records), &progress);
     });
 }
 

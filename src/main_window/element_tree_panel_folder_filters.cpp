@@ -141,14 +141,12 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             if (tree_row_kind(row) == ROW_KIND_ITEM)
-                if (const xml::ElementPtr elem = tree_row_element(row)) {
-                    elem->set(QStringLiteral("Type"), type_text);
+                if (const xml::ElementPtr elem = tree_row_element(row))
                     written.append(elem);
-                }
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
-        _workspace.apply_unrecorded(written, LibraryWorkspace::Unrecorded::Attributes);
+        _workspace.set_element_type(written, type_text);
         plain_box::information(_box_parent(), QStringLiteral("Готово"),
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                                      QString::number(written.size()) + QStringLiteral(" элемент(ов)"));

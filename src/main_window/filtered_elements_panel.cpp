@@ -143,13 +143,10 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
             skipped += elements.size();
             continue;
         }
-        const QString text = QString::number(*position);
-        for (const xml::ElementPtr& elem : elements)
-            elem->set(QStringLiteral("Type"), text);
+        _workspace.set_element_type(elements, QString::number(*position));
         written.append(elements);
     }
     const qsizetype count = written.size();
-    _workspace.apply_unrecorded(written, LibraryWorkspace::Unrecorded::Attributes);
     QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(count) +
                   QStringLiteral(" элемент(ов)");
     if (skipped > 0)

@@ -7,6 +7,7 @@
 #include "library/xml_structure.h"
 #include "main_window/element_tree_row.h"
 #include "dialogs/tree_rows.h"
+#include "dialogs/editor_services.h"
 #include "main_window/element_tree_panel.h"
 #include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
@@ -41,18 +42,20 @@ std::function<void()> after_drop_refresh(ElementTreePanel* panel, QList<quint64>
     return [panel = QPointer<ElementTreePanel>(panel), moved_ids = std::move(moved_ids), target_id] {
         if (!panel)
             return;
-        panel->catch_up_rows();
-        QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
-        ElementTreePanel::_expand_item_and_parents(target_widget);
-        QTreeWidgetItem* moved_widget =
-            moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(moved_ids.last());
-        if (moved_widget)
-            ElementTreePanel::_expand_item_and_parents(moved_widget);
-        if (QTreeWidgetItem* shown = moved_widget ? moved_widget : target_widget) {
-            panel->tree_elems()->setCurrentItem(shown);
-            shown->setSelected(true);
-            panel->tree_elems()->scrollToItem(shown);
-        }
+        panel->with_one_selection_signal([&] {
+            panel->catch_up_rows();
+            QTreeWidgetItem* target_widget = panel->tree_key_to_itemwidget().value(target_id);
+            ElementTreePanel::_expand_item_and_parents(target_widget);
+            QTreeWidgetItem* moved_widget =
+                moved_ids.isEmpty() ? nullptr : panel->tree_key_to_itemwidget().value(moved_ids.last());
+            if (moved_widget)
+                ElementTreePanel::_expand_item_and_parents(moved_widget);
+            if (QTreeWidgetItem* shown = moved_widget ? moved_widget : target_widget) {
+                panel->tree_elems()->setCurrentItem(shown);
+                shown->setSelected(true);
+                panel->tree_elems()->scrollToItem(shown);
+            }
+        });
     };
 }
 
@@ -128,7 +131,7 @@ void MainElementsTreeWidget::_run_end_of_drag_refresh(const std::function<void()
         if (refresh)
             refresh();
         else if (panel)
-            panel->refresh(true);
+            panel->services()._refresh_tree_and_collect(true);
     });
 }
 

@@ -6,17 +6,32 @@
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/progress_dialog_sink.h"
-#include "library/console.h"
-#include "tables/import_file_transfer.h"
 #include "tables/import_insertion.h"
 
 #include <QApplication>
 #include <QProgressDialog>
-#include <QScopeGuard>
 
 #include <optional>
 
 namespace kolmo {
+
+namespace {
+
+// The insertion's steps on the bar; a stage told without a total shows a busy bar under its label.
+class ImportProgress final : public DialogProgressSink {
+public:
+    explicit ImportProgress(QProgressDialog& dialog) : DialogProgressSink(dialog), dialog_(dialog) {}
+    void step(qsizetype done, qsizetype total, const QString& label) override {
+        if (total == 0)
+            dialog_.setMaximum(0);
+        DialogProgressSink::step(done, total, label);
+    }
+
+private:
+    QProgressDialog& dialog_;
+};
+
+} // namespace
 
 void XMLParamEditor::_show_import_elements_dialog() {
     const QList<SourceMetaPtr>& sources = _workspace->sources();
@@ -61,36 +76,14 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     records.reserve(total);
     for (const tables::ImportedElementData& e : elements)
         records.append(&e);
-    qsizetype added = 0;
-    QList<tables::FileNotCopied> not_copied;
+    LibraryWorkspace::ImportedElements imported;
     std::optional<QString> failure;
     try {
-        DialogProgressSink sink(progress);
-        tables::insert_imported_elements(records, target_body, added, &sink);
-        progress.setValue(int(total));
-        // After a cancel only the inserted records' files go into the library.
-        const QList<tables::FileToCopy> files = tables::files_of_inserted(files_to_copy, added);
-        console_line(QStringLiteral("[Import] files_to_copy: %1 файлов").arg(files.size()));
-        for (const tables::FileToCopy& file : files)
-            console_line(QStringLiteral("[Import]   -> ") + tables::file_to_copy_text(file));
-        if (!files.isEmpty()) {
-            progress.setLabelText(QStringLiteral("Копирование файлов… (%1)").arg(files.size()));
-            progress.setMaximum(0);
-            QApplication::processEvents();
-            PendingArchiveFiles staged;
-            const auto stage = qScopeGuard([&] { _workspace->stage_pending_files(staged); });
-            not_copied = tables::_copy_import_files(files, *target_meta, staged, [this](const QByteArray& bytes) {
-                return _workspace->stage_model_file(bytes);
-            });
-        }
-        progress.setLabelText(QStringLiteral("Обновление интерфейса…"));
-        progress.setMaximum(0);
-        QApplication::processEvents();
+        ImportProgress sink(progress);
+        imported = _workspace->add_imported_elements(records, target_body, files_to_copy, target_meta, &sink);
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }
-    // Whatever happened, the inserted elements are in the document: the indexes follow it, once.
-    _workspace->apply_unrecorded({target_body}, LibraryWorkspace::Unrecorded::Added);
     progress.close();
     if (failure) {
         plain_box::critical(this, QStringLiteral("Ошибка"), *failure);
@@ -99,7 +92,8 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     qsizetype pending = 0;
     for (const PendingArchiveFile& file : _workspace->pending_libx_files())
         pending += _pending_belongs_to(file, target_meta->path);
-    plain_box::information(this, QStringLiteral("Готово"), tables::import_report_text(added, target_meta->is_libx, pending, not_copied));
+    plain_box::information(this, QStringLiteral("Готово"),
+                           tables::import_report_text(imported.added, target_meta->is_libx, pending, imported.not_copied));
 }
 
 } // namespace kolmo

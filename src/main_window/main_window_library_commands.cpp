@@ -70,8 +70,7 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
                                      .arg(QString::number(uint(*bad), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
             return;
         }
-        body->set(QStringLiteral("Caption"), name);
-        _workspace->apply_unrecorded({body}, LibraryWorkspace::Unrecorded::LibraryName);
+        _workspace->rename_library(body, name);
     });
 }
 

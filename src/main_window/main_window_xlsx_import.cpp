@@ -102,15 +102,13 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         tables::ImportApplied applied;
         try {
             DialogProgressSink applying(*apply_progress);
-            applied = tables::apply_import(plan, &applying, *_workspace);
+            applied = _workspace->apply_parameter_import(plan, &applying);
         } catch (...) {
             apply_progress->close();
             throw;
         }
         apply_progress->setValue(int(plan.ops.size()));
         apply_progress->close();
-        // One re-index of every touched element, after the loop.
-        _workspace->apply_unrecorded(applied.touched_elements, LibraryWorkspace::Unrecorded::Parameters);
         if (std::any_of(applied.change_log.begin(), applied.change_log.end(),
                         [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
             _workspace->clear_history(HISTORY_REASON_XLSX_IMPORT, false);

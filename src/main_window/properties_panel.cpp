@@ -255,11 +255,8 @@ void PropertiesPanel::_on_krvt_type_changed(int) {
     if (!elem)
         return;
     const QVariant data = _krvt_type_combo->currentData();
-    if (!data.isValid())
-        write_krvt_type(elem, std::nullopt);
-    else
-        elem->set(QStringLiteral("Type"), data.toMap().value(QStringLiteral("type")).toString());
-    _workspace.apply_unrecorded({elem}, LibraryWorkspace::Unrecorded::Attributes);
+    _workspace.set_element_type({elem}, data.isValid() ? std::optional<QString>(data.toMap().value(QStringLiteral("type")).toString())
+                                                       : std::nullopt);
     // The combo already shows the new type: the panel is not refilled from under it.
     _keep_rows();
 }

@@ -82,6 +82,7 @@ public:
     // EditorServices
     QWidget* dialog_parent() override { return this; }
     void refresh_properties() override { on_elem_selected(); }
+    void _refresh_tree_and_collect(bool preserve_state = false) override;
     void undo_step() override { undo_action(); }
     void redo_step() override { redo_action(); }
     bool jump_to_history_state(std::optional<int> entry_id) override { return _jump_to_history_state(entry_id); }
@@ -205,12 +206,6 @@ public:
     // indexes and the views their rows: the search field emptied, every row shown again, and
     // "Добавить библиотеку..." enabled exactly while a library is loaded.
     void _rebuild_everything();
-
-    // Element tree rows and indexes; the rows keep their element and kind (see tree_rows.h).
-    void _refresh_tree_and_collect(bool preserve_state = false);
-    // The workspace rebuilt, the quick search kept (see ElementTreePanel::rebuild_preserving_search).
-    void _rebuild_tree_and_indexes_preserve_filter(bool preserve_tree_state = true,
-                                                   const ParamIndexUpdate& update = ParamIndexUpdate::rebuild());
 
     // Internal steps of the above.
     // Whether a load may replace the loaded set: asks when something is unsaved.

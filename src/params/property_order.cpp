@@ -1,10 +1,12 @@
 #include "params/property_order.h"
 
 #include "app/parallel_ranges.h"
+#include "app/progress_sink.h"
 #include "app/text.h"
 #include "params/param_index.h"
 #include "params/param_index_walk.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
@@ -16,6 +18,8 @@ namespace {
 constexpr qsizetype UNPLACED = 1000000000;
 // Elements per thread: reordering one costs about as much as reading its properties' texts.
 constexpr size_t LEAST_ELEMENTS_PER_THREAD = 256;
+constexpr qint64 STEP_SHOWN_MS = 40;
+constexpr qsizetype LARGEST_BLOCK = 2048;
 } // namespace
 
 QString _normalized_xml_prop_name(const QString& xml_name) { return _normalized_param_key(xml_name); }
@@ -117,6 +121,37 @@ void _reorder_properties_in_elements(const QList<xml::ElementPtr>& elements, qsi
             if (!again[i])
                 changed[i] = _reorder_properties_in_element(elements[begin + qsizetype(i)], positions, prefer_tag);
     });
+}
+
+bool _reorder_properties_by_blocks(const QList<xml::ElementPtr>& elements, const OrderPositions& positions,
+                                   bool prefer_tag, ProgressSink* progress, QList<xml::ElementPtr>& reordered) {
+    const qsizetype n = elements.size();
+    QElapsedTimer since_shown;
+    std::vector<char> flags;
+    qsizetype block = 1;
+    for (qsizetype done = 0; done < n; done += block, block = std::min(block * 2, LARGEST_BLOCK)) {
+        if (progress) {
+            if (progress->cancelled())
+                return false;
+            const bool shown = done == 0 || since_shown.elapsed() >= STEP_SHOWN_MS;
+            progress->step(done, n, shown ? QStringLiteral("Элемент %1/%2…").arg(done + 1).arg(n) : QString());
+            if (shown)
+                since_shown.start();
+        }
+        const auto collect = [&] {
+            for (size_t i = 0; i < flags.size(); ++i)
+                if (flags[i])
+                    reordered.append(elements[done + qsizetype(i)]);
+        };
+        try {
+            _reorder_properties_in_elements(elements, done, std::min(n, done + block), positions, prefer_tag, flags);
+        } catch (...) {
+            collect();
+            throw;
+        }
+        collect();
+    }
+    return true;
 }
 
 } // namespace kolmo

@@ -14,6 +14,8 @@
 // "Группа|Параметр".
 namespace kolmo {
 
+class ProgressSink;
+
 inline const QString ORDER_KIND_TAG = QStringLiteral("tag");
 inline const QString ORDER_KIND_NAME = QStringLiteral("name");
 
@@ -59,5 +61,13 @@ bool _reorder_properties_in_element(const xml::ElementPtr& elem, const OrderPosi
 // still tell what the others changed, and the first exception goes on.
 void _reorder_properties_in_elements(const QList<xml::ElementPtr>& elements, qsizetype begin, qsizetype end,
                                      const OrderPositions& positions, bool prefer_tag, std::vector<char>& changed);
+
+// The same over all the elements, by blocks that grow from one element, so that a cancel is seen
+// right after the start, to a size several threads share. Before each block `progress` is asked to
+// stop and told where the run is, with its label "Элемент i/N…" at most every 40 ms. `reordered`
+// gets each element that changed, in order, also those of a block that threw before the exception
+// goes on. False when the run was cancelled.
+bool _reorder_properties_by_blocks(const QList<xml::ElementPtr>& elements, const OrderPositions& positions,
+                                   bool prefer_tag, ProgressSink* progress, QList<xml::ElementPtr>& reordered);
 
 } // namespace kolmo

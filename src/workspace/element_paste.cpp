@@ -62,7 +62,10 @@ xml::ElementPtr container_for(const xml::ElementPtr& target_elem) {
     return _ensure_items_container(target_elem);
 }
 
+} // namespace
+
 // One paste from its intake to its end; the working values pass between the stages as members.
+// Outside the unnamed namespace: it rebuilds the workspace's indexes, which only its friends may.
 class ElementPaste {
 public:
     ElementPaste(LibraryWorkspace& workspace, const CopyBuffer& buffer, ElementPasteUi& ui)
@@ -352,8 +355,6 @@ private:
     QList<PasteRecord> item_records_;
     int items_inserted_ = 0;
 };
-
-} // namespace
 
 QString paste_confirmation_text(qsizetype existing, qsizetype paste_count) {
     return QStringLiteral("В целевой библиотеке уже есть %1 элементов.\nВставить ещё %2 элементов?\n\n"

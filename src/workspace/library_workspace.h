@@ -6,34 +6,36 @@
 // Views (the main window and its panels) own their widgets only; they read the workspace through
 // const accessors and refresh when it signals.
 //
-// Who may change what, and the signal that follows:
+// Who may change what, and the signal that follows. Each entry below writes and brings the
+// indexes along in one call; views never write a library document themselves, except the
+// parameters of a ParameterEdit.
 // - The set of libraries: a load (replace_libraries), an added library (add_library), a
 //   disconnected one (disconnect_library) rebuild every index over the new set (structure_changed,
-//   filter_changed), then -> libraries_replaced. The steps they are made of (swap_library_set,
-//   append_library) -> libraries_replaced at once; their caller rebuilds.
-// - The element index: whoever changed the tree's structure calls rebuild (or rebuild_element_index)
-//   -> structure_changed, or element_moved when it followed one move, or elements_inserted /
-//   elements_removed when it followed subtrees that came or went. The filter then drops the
-//   elements no longer shown -> filter_changed when it holds any. The element paste calls rebuild
-//   itself once its copies are in, or taken back after a cancel or a failure; the element tree
-//   follows the signal, its quick search included.
+//   filter_changed), then -> libraries_replaced.
+// - The element index: rebuild_element_index -> structure_changed (a view's refresh, which changes
+//   no document). Every other entry that changes the tree's structure rebuilds itself, or follows
+//   what changed: element_moved after one move, elements_inserted / elements_removed after subtrees
+//   that came or went. The filter then drops the elements no longer shown -> filter_changed when it
+//   holds any.
 // - Parameters: edits go through ParameterEdit, whose commit -> parameters_changed (the elements);
 //   undo() and redo() of a step that changed no structure -> parameters_changed; a parameter step
 //   recorded -> parameter_step_recorded; an abandoned edit that could not be put back ->
 //   parameter_restore_failed, on the next turn of the event loop.
-// - Changes made in place that the history does not record (a KRVT type, a library's name, a new
-//   folder, imported elements, parameters rewritten by an import, a property order or computed
-//   captions): whoever made one calls apply_unrecorded -> parameters_changed, structure_changed, or
-//   library_renamed for a library's name.
-//   A folder layout (apply_folder_layout) brings the indexes along itself -> structure_changed.
+// - Changes the history does not record: a library's name (rename_library -> library_renamed), an
+//   element type (set_element_type -> parameters_changed), a new folder (add_folder) and imported
+//   elements (add_imported_elements) -> structure_changed, parameters rewritten by the XLSX import
+//   (apply_parameter_import) or a property order (apply_property_order) -> parameters_changed.
+//   Computed captions follow the same way from their own run -> structure_changed. A folder layout
+//   (apply_folder_layout) brings the indexes along itself -> structure_changed.
 // - The active filter: set_filter -> filter_changed.
-// - The history: execute_command, record_executed_command, undo, redo, move_to and clear_history
-//   -> history_changed, each step followed by its own rebuild or parameters_changed (see there).
-//   Undo commands reach the documents through the UndoContext services. A model step ->
-//   model_asset_applied. A deletion from the tree goes through delete_elements.
+// - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
+//   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
+//   (see there). Undo commands reach the documents through the UndoContext services. A model step
+//   -> model_asset_applied. The element paste rebuilds once its copies are in, or taken back.
 // - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
 //   marks, shown by the tree, go with clear_new_elem_marks or a save (save_library) that wrote
 //   them -> structure_changed. A save returns its report and calls no view.
+// Tests reach the steps these entries are made of through LibraryWorkspaceTestAccess.
 #include "app/background_release.h"
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
@@ -43,6 +45,7 @@
 #include "library/source_meta.h"
 #include "models3d/model_path_resolution.h"
 #include "params/param_index.h"
+#include "tables/import_file_transfer.h"
 #include "undo/delete_elements_command.h"
 #include "undo/model_asset_command.h"
 #include "undo/element_move.h"
@@ -64,9 +67,19 @@
 
 namespace kolmo {
 
+class ComputedParameterApplication;
+class ElementPaste;
+class LibraryWorkspaceTestAccess;
+class OrderPositions;
+class ParameterEdit;
 class ProgressSink;
 struct FolderLayoutReport;
 struct OrganizationData;
+namespace tables {
+struct ImportedElementData;
+struct ImportPlan;
+struct ImportApplied;
+} // namespace tables
 
 // The set of loaded libraries, swapped as a whole by a load and put back when a rebuild fails.
 struct LibrarySet {
@@ -127,17 +140,6 @@ public:
     // the release thread; last, libraries_replaced. When the rebuild fails, the previous set comes
     // back, rebuilt, and the error propagates.
     LibraryReplacementReport replace_libraries(LibrarySet set, const QString& clear_reason);
-    // Puts a new set in place and returns the previous one; the caller rebuilds and, on failure,
-    // puts the previous set back with this same call.
-    LibrarySet swap_library_set(LibrarySet set);
-    // After a successful replacement: the replaced libraries' undo steps, staged files and
-    // new-element marks go.
-    ReplacementReport finish_replacement(const LibrarySet& previous, const QString& clear_reason);
-    // Once finish_replacement has run and no view shows the replaced libraries any more: the
-    // records and trees of them that nothing else holds are freed on the release thread. Elements
-    // that something else still holds are let go of first and stay here without their parent, as
-    // destruction would leave them; a record held elsewhere stays whole.
-    void release_replaced(LibrarySet previous);
     // Frees `what` on the release thread: it must be held by nothing else and free nothing that
     // another thread may still read (a view's maps of texts and row addresses, say).
     template <typename T>
@@ -147,8 +149,6 @@ public:
     }
     // Returns once everything handed to the release thread so far is freed.
     void wait_for_releases() { release_.wait(); }
-    // One more library at the end of the set; the set becomes named.
-    void append_library(const SourceMetaPtr& meta);
     // Appends the library and rebuilds every index afresh, then libraries_replaced; when the
     // rebuild fails, the set before comes back, rebuilt, and the error propagates.
     void add_library(const SourceMetaPtr& meta);
@@ -158,16 +158,10 @@ public:
     // comes back, rebuilt, and the error propagates.
     bool disconnect_library(const xml::ElementPtr& body);
 
-    // Every index built afresh over the loaded set, the filter cleared.
-    void rebuild_afresh();
-
     // ---- Element index (from the XML of the shown libraries)
-    // The parameter index no longer counts as a build's over the documents afterwards (a caller
-    // that knows what changed goes through rebuild).
+    // Built again over the same documents -> structure_changed. The parameter index no longer
+    // counts as a build's over the documents afterwards.
     void rebuild_element_index();
-    // After a step that moved one element and did nothing else: the element index follows it and
-    // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
-    void follow_element_move(const ElementMove& move);
     const QList<xml::ElementPtr>& all_items() const { return index_.all_items(); }
     // The shown elements in tree order as the last rebuild_element_index walked them: while
     // structure_changed is delivered, the rows to build.
@@ -178,23 +172,6 @@ public:
 
     // ---- Parameter index, history and the rest of the document state
     const ParamIndex& params() const { return params_; }
-    // ParamIndex::clear() with the old contents freed on the release thread.
-    void clear_parameter_index();
-    // Files every element of all_items afresh, the maps cleared first.
-    void rebuild_parameter_index(
-        const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
-    // The same over those elements only: a document that no loaded library holds.
-    void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
-                                 const std::function<void()>& process_events);
-    // After a change of the documents: the element index is rebuilt (structure_changed) or, after a
-    // step that moved one element and did nothing else, follows `move` (element_moved), or follows
-    // the subtrees an update adds or removes (elements_inserted, elements_removed); then the
-    // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
-    // a build's over the documents before the change, else built afresh; either way it then holds
-    // what a build would. True when it was kept.
-    // A parameter index built afresh is built with the element index, its walk running while
-    // structure_changed builds the views' rows.
-    bool rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move = std::nullopt);
     const UndoManager& undo_manager() const { return undo_manager_; }
 
     // ---- The history (library_workspace_history.cpp)
@@ -234,17 +211,41 @@ public:
     // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
     void clear_new_elem_marks();
 
-    // ---- Changes made in place that the history does not record
-    enum class Unrecorded {
-        Attributes,    // attributes no index files (a KRVT type) -> parameters_changed
-        Parameters,    // parameters rewritten: the elements re-indexed -> parameters_changed
-        Captions,      // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
-        LibraryName,   // the Caption of a <Body>: no index files it -> library_renamed
-        Added,         // folders or elements added: every index rebuilt as after a structural step -> structure_changed
+    // ---- Changes the history does not record (library_workspace_unrecorded.cpp): each writes and
+    // is followed in the one call.
+    // The library's <Body> gets that Caption -> library_renamed.
+    void rename_library(const xml::ElementPtr& body, const QString& name);
+    // Each element's `Type` set to that text, or removed (none) -> parameters_changed.
+    void set_element_type(const QList<xml::ElementPtr>& elements, const std::optional<QString>& type);
+    // A new empty folder of that caption, with a new GUID, as the last child of a folder or a <Body>;
+    // every index rebuilt -> structure_changed. Returns the folder.
+    xml::ElementPtr add_folder(const xml::ElementPtr& parent, const QString& caption);
+    // The elements of the records with their folder chains under `body` (tables::insert_imported_elements,
+    // which tells `progress`, stopping at its cancel), then the files of the records inserted copied
+    // or staged for the library of `meta`; between them `progress` hears the label of each stage with
+    // no total. Every index is then rebuilt (structure_changed), also after a failure, whose error
+    // then propagates with the staged files kept.
+    struct ImportedElements {
+        qsizetype added = 0;
+        QList<tables::FileNotCopied> not_copied;
     };
-    // Follows such a change, made in those elements (for Added, the new folder or the <Body> the
-    // elements went into).
-    void apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change);
+    ImportedElements add_imported_elements(const QList<const tables::ImportedElementData*>& records,
+                                           const xml::ElementPtr& body, const QList<tables::FileToCopy>& files,
+                                           const SourceMetaPtr& meta, ProgressSink* progress);
+    // The XLSX parameter import's operations (tables::apply_import), then every touched element
+    // re-indexed at once -> parameters_changed. A cancel or a failure puts the elements back as
+    // apply_import does and propagates.
+    tables::ImportApplied apply_parameter_import(const tables::ImportPlan& plan, ProgressSink* progress);
+    // The order applied to each element's properties, by blocks shared among threads; `progress`
+    // is told before each block and asked to stop. The elements reordered, also those of a run that
+    // stopped or failed, are re-indexed at once -> parameters_changed; then the first failure
+    // propagates.
+    struct PropertyOrderApplied {
+        qsizetype reordered = 0;
+        bool cancelled = false;
+    };
+    PropertyOrderApplied apply_property_order(const QList<xml::ElementPtr>& elements, const OrderPositions& positions,
+                                              bool prefer_tag, ProgressSink* progress);
 
     // ---- The active filter
     const ActiveFilter& filter() const { return filter_; }
@@ -253,14 +254,6 @@ public:
     bool last_filter_use_and_logic() const { return filter_.use_and_logic; }
     // Puts that filter in place; filter_changed follows.
     void set_filter(ActiveFilter filter);
-
-    // ---- Parameter snapshots (what ParameterEdit runs on)
-    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
-    // True when one step was recorded; false when nothing changed or the undo manager refused.
-    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
-    bool _record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description);
-    // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
-    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
 
     // ---- A folder layout (folder_layout.cpp)
     // run_folder_layout, then the element index brought along with the parameter index kept
@@ -342,6 +335,71 @@ protected:
                                           const std::optional<QByteArray>& expected) override;
 
 private:
+    // What ParameterEdit, computed parameters, the element paste and tests run on.
+    friend class ComputedParameterApplication;
+    friend class ElementPaste;
+    friend class LibraryWorkspaceTestAccess;
+    friend class ParameterEdit;
+
+    // ---- The steps a replacement of the loaded set is made of
+    // Puts a new set in place and returns the previous one -> libraries_replaced; the caller
+    // rebuilds and, on failure, puts the previous set back with this same call.
+    LibrarySet swap_library_set(LibrarySet set);
+    // One more library at the end of the set, the set named -> libraries_replaced; no rebuild.
+    void append_library(const SourceMetaPtr& meta);
+    // After a successful replacement: the replaced libraries' undo steps, staged files and
+    // new-element marks go.
+    ReplacementReport finish_replacement(const LibrarySet& previous, const QString& clear_reason);
+    // Once finish_replacement has run and no view shows the replaced libraries any more: the
+    // records and trees of them that nothing else holds are freed on the release thread. Elements
+    // that something else still holds are let go of first and stay here without their parent, as
+    // destruction would leave them; a record held elsewhere stays whole.
+    void release_replaced(LibrarySet previous);
+
+    // ---- Rebuilds behind the entries
+    // Every index built afresh over the loaded set, the filter cleared.
+    void rebuild_afresh();
+    // After a step that moved one element and did nothing else: the element index follows it and
+    // element_moved tells the views; when that cannot be made certain, rebuild_element_index.
+    void follow_element_move(const ElementMove& move);
+    // ParamIndex::clear() with the old contents freed on the release thread.
+    void clear_parameter_index();
+    // Files every element of all_items afresh, the maps cleared first.
+    void rebuild_parameter_index(
+        const std::function<void()>& process_events = ParamIndex::process_events_without_user_input);
+    // The same over those elements only: a document that no loaded library holds.
+    void rebuild_parameter_index(const QList<xml::ElementPtr>& elements,
+                                 const std::function<void()>& process_events);
+    // After a change of the documents: the element index is rebuilt (structure_changed) or, after a
+    // step that moved one element and did nothing else, follows `move` (element_moved), or follows
+    // the subtrees an update adds or removes (elements_inserted, elements_removed); then the
+    // parameter index follows the update. It is kept (new elements filed, order renewed) when it was
+    // a build's over the documents before the change, else built afresh; either way it then holds
+    // what a build would. True when it was kept.
+    // A parameter index built afresh is built with the element index, its walk running while
+    // structure_changed builds the views' rows.
+    bool rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move = std::nullopt);
+
+    // ---- Following a change made in place that the history does not record
+    enum class Unrecorded {
+        Attributes,    // attributes no index files (a KRVT type) -> parameters_changed
+        Parameters,    // parameters rewritten: the elements re-indexed -> parameters_changed
+        Captions,      // captions rewritten: the elements re-indexed, the element index rebuilt -> structure_changed
+        LibraryName,   // the Caption of a <Body>: no index files it -> library_renamed
+        Added,         // folders or elements added: every index rebuilt as after a structural step -> structure_changed
+    };
+    // Follows such a change, made in those elements (for Added, the new folder or the <Body> the
+    // elements went into).
+    void apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change);
+
+    // ---- Parameter snapshots (what ParameterEdit runs on)
+    ParameterSnapshotSet _capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const;
+    // True when one step was recorded; false when nothing changed or the undo manager refused.
+    bool _record_parameter_change(const ParameterSnapshotSet& before, const QString& description);
+    bool _record_parameter_changes(QList<ParameterSnapshotChange> changes, const QString& description);
+    // Puts the elements back and re-indexes them; the first error is thrown after all were tried.
+    void _restore_parameter_snapshots(const ParameterSnapshotSet& snapshots);
+
     // Puts the set in place as swap_library_set does, without the signal.
     LibrarySet put_library_set(LibrarySet set);
     // Puts the set in place and rebuilds every index afresh over it; when that fails, the set

@@ -1,6 +1,5 @@
-// The workspace's history, and the changes it does not record: every step it runs and every such
-// change is followed by the rebuild or the signal that brings the indexes and the views along, so
-// no caller has to remember one.
+// The workspace's history: every step it runs is followed by the rebuild or the signal that brings
+// the indexes and the views along, so no caller has to remember one.
 #include "workspace/library_workspace.h"
 
 #include "app/error.h"
@@ -74,29 +73,6 @@ MoveToResult LibraryWorkspace::move_to(std::optional<int> entry_id) {
     if (result.steps != 0)
         rebuild(ParamIndexUpdate::rebuild());
     return result;
-}
-
-void LibraryWorkspace::apply_unrecorded(const QList<xml::ElementPtr>& elements, Unrecorded change) {
-    switch (change) {
-    case Unrecorded::Attributes:
-        emit parameters_changed(elements);
-        return;
-    case Unrecorded::Parameters:
-        _reindex_elements(elements);
-        emit parameters_changed(elements);
-        return;
-    case Unrecorded::Captions:
-        _reindex_elements(elements);
-        rebuild_element_index();
-        return;
-    case Unrecorded::LibraryName:
-        for (const xml::ElementPtr& body : elements)
-            emit library_renamed(body);
-        return;
-    case Unrecorded::Added:
-        rebuild(ParamIndexUpdate::rebuild());
-        return;
-    }
 }
 
 void LibraryWorkspace::clear_history(const QString& reason, bool reset_journal) {

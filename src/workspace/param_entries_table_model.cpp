@@ -13,7 +13,6 @@
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
 
-#include <QScopedValueRollback>
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -391,7 +390,6 @@ bool ParamEntriesTableModel::setData(const QModelIndex& idx, const QVariant& val
         e.property->set(attribute, new_value);
         if (col == 3)
             fill_combo_default(e.property);
-        const QScopedValueRollback committing(committing_, true);
         edit.commit();
         written = true;
     } catch (const std::exception& error) {
@@ -498,7 +496,6 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
         edit.set_description(QStringLiteral("Массовое изменение ") +
                              (column == 2 ? QStringLiteral("значений") : QStringLiteral("тегов")) +
                              QStringLiteral(" (%1 записей)").arg(count));
-        const QScopedValueRollback committing(committing_, true);
         edit.commit();
     } catch (const std::exception& error) {
         count = 0;

@@ -59,9 +59,6 @@ public:
     inline static const QStringList HEADERS = {QStringLiteral("Наименование"), QStringLiteral("GUID"),
                                                QStringLiteral("Значение"), QStringLiteral("Тег")};
 
-    // True while one of its edits commits (the dialog showing it renews its own rows).
-    bool committing() const { return committing_; }
-
 signals:
     // An edit refused before anything changed (a tag that would repeat).
     void edit_refused(const QString& title, const QString& text);
@@ -103,7 +100,6 @@ private:
     quint32 next_block_ = 0;
     mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
     EntryDuplicates duplicates_;
-    bool committing_ = false;
 };
 
 // The texts of a mass tag refusal: the elements (first five shown) where the tag would repeat.

@@ -98,6 +98,7 @@ public:
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
     void refresh_properties() override { calls << "properties"; }
+    void _refresh_tree_and_collect(bool) override { calls << "tree"; }
     void undo_step() override {
         calls << "undo";
         ws.undo();

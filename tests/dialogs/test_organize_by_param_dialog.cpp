@@ -29,6 +29,7 @@ public:
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
     void refresh_properties() override {}
+    void _refresh_tree_and_collect(bool) override {}
     void undo_step() override {}
     void redo_step() override {}
     bool jump_to_history_state(std::optional<int>) override { return false; }

@@ -6,6 +6,7 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
 #include "support/widgets/modal_driver.h"
@@ -65,7 +66,7 @@ struct Window {
         if (!root)
             qFatal("fixture does not parse");
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("lib.libx"));
-        w.workspace().rebuild_afresh();
+        test::access(w.workspace()).rebuild_afresh();
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             qFatal("window not shown");
@@ -82,12 +83,12 @@ struct Window {
         QList<xml::ElementPtr> elements;
         for (const QString& g : guids)
             elements << elem(g);
-        const ParameterSnapshotSet before = w.workspace()._capture_parameter_snapshots(elements);
+        const ParameterSnapshotSet before = test::access(w.workspace())._capture_parameter_snapshots(elements);
         for (const auto& e : elements) {
             properties_of(e).first()->set(QStringLiteral("Value"), value);
             static_cast<UndoContext&>(w.workspace())._reindex_single_element(e);
         }
-        if (!w.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")))
+        if (!test::access(w.workspace())._record_parameter_change(before, QStringLiteral("Изменение значения")))
             qFatal("step not recorded");
     }
     void detach(const QString& guid) {
@@ -157,7 +158,7 @@ private slots:
     void structural_undo_rebuilds_and_restores_the_place() {
         Window t;
         t.detach(QStringLiteral("e3"));
-        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        test::access(t.w.workspace()).rebuild(ParamIndexUpdate::rebuild());
         t.make_current(QStringLiteral("e1"));
         t.row(QStringLiteral("e2"))->setSelected(true);
         // A rebuilt row may be allocated where the old one was: the mark tells them apart.
@@ -183,7 +184,7 @@ private slots:
     void structural_undo_leaves_the_panel_on_the_restored_row() {
         Window t;
         t.detach(QStringLiteral("e2"));
-        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        test::access(t.w.workspace()).rebuild(ParamIndexUpdate::rebuild());
         t.make_current(QStringLiteral("e1"));
         const QStringList e1_panel = panel_rows(t.w);
         QVERIFY(!e1_panel.isEmpty());
@@ -205,7 +206,7 @@ private slots:
         Window t;
         t.detach(QStringLiteral("e1"));
         QVERIFY(t.w.workspace().undo());
-        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        test::access(t.w.workspace()).rebuild(ParamIndexUpdate::rebuild());
         t.w.tree_panel().tree_elems()->collapseAll();
         t.make_current(QStringLiteral("e1"));
         t.w.redo_action();   // e1 leaves the library again
@@ -383,7 +384,7 @@ private slots:
         Window t;
         QVERIFY(t.w.workspace().execute_command(std::make_shared<ThrowingStep>()));
         t.detach(QStringLiteral("e3"));
-        t.w._rebuild_tree_and_indexes_preserve_filter(true);
+        test::access(t.w.workspace()).rebuild(ParamIndexUpdate::rebuild());
         QVERIFY(!t.row(QStringLiteral("e3")));
         bool ok = true;
         const QList<ShownBox> boxes = boxes_shown_by([&] { ok = t.w._jump_to_history_state(std::nullopt); });

@@ -19,6 +19,7 @@
 #include "undo/rename_element_command.h"
 #include "undo/confirmable_deletions.h"
 #include "support/file_bytes.h"
+#include "support/workspace_access.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -66,7 +67,7 @@ void load(const std::function<void()>& action, const QString& expected_box) {
 void forget_opened_path(XMLParamEditor& win) {
     LibrarySet set = win.workspace().library_set();
     set.loaded_file_path.clear();
-    win.workspace().swap_library_set(std::move(set));
+    test::access(win.workspace()).swap_library_set(std::move(set));
 }
 
 void open_single(XMLParamEditor& win, const QString& path) {

@@ -4,6 +4,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
+#include "support/workspace_access.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/computed_parameter_application.h"
 
@@ -102,12 +103,12 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         const ElementPtr b = item_with_value(QStringLiteral("g2"), QStringLiteral("1"));
-        win.workspace().rebuild_parameter_index({a, b}, ParamIndex::process_events_without_user_input);
+        test::access(win.workspace()).rebuild_parameter_index({a, b}, ParamIndex::process_events_without_user_input);
 
-        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a, b, a});
+        const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a, b, a});
         set_value(a, QStringLiteral("2"));
         static_cast<UndoContext&>(win.workspace())._reindex_single_element(a);
-        QVERIFY(win.workspace()._record_parameter_change(before, QStringLiteral("Изменение значения")));
+        QVERIFY(test::access(win.workspace())._record_parameter_change(before, QStringLiteral("Изменение значения")));
 
         QCOMPARE(win.workspace().undo_manager().undo_stack().size(), 1);
         QCOMPARE(win.workspace().undo_manager().journal().size(), 1);
@@ -130,9 +131,9 @@ private slots:
     void empty_description_names_the_step_generically() {
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
-        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+        const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
-        QVERIFY(win.workspace()._record_parameter_change(before, QString()));
+        QVERIFY(test::access(win.workspace())._record_parameter_change(before, QString()));
         QCOMPARE(win.workspace().undo_manager().undo_stack().first()->get_description(), QStringLiteral("Изменение параметров"));
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("В историю добавлено: "));
     }
@@ -141,10 +142,10 @@ private slots:
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         win.statusBar()->showMessage(QStringLiteral("прежнее"));
-        QVERIFY(!win.workspace()._record_parameter_change(win.workspace()._capture_parameter_snapshots({}), QStringLiteral("x")));
-        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+        QVERIFY(!test::access(win.workspace())._record_parameter_change(test::access(win.workspace())._capture_parameter_snapshots({}), QStringLiteral("x")));
+        const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a});
         a->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
-        QVERIFY(!win.workspace()._record_parameter_change(before, QStringLiteral("x")));
+        QVERIFY(!test::access(win.workspace())._record_parameter_change(before, QStringLiteral("x")));
         QVERIFY(win.workspace().undo_manager().journal().isEmpty());
         QCOMPARE(win.statusBar()->currentMessage(), QStringLiteral("прежнее"));
     }
@@ -155,9 +156,9 @@ private slots:
         auto outer = std::make_shared<NestedRecordCommand>();
         bool nested = true;
         outer->during = [&] {
-            const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+            const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a});
             set_value(a, QStringLiteral("2"));
-            nested = win.workspace()._record_parameter_change(before, QStringLiteral("вложенное"));
+            nested = test::access(win.workspace())._record_parameter_change(before, QStringLiteral("вложенное"));
         };
         QVERIFY(win.workspace().execute_command(outer));
         QVERIFY(!nested);
@@ -169,11 +170,11 @@ private slots:
     void restore_puts_a_failed_edit_back() {
         XMLParamEditor win;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
-        win.workspace().rebuild_parameter_index({a}, ParamIndex::process_events_without_user_input);
-        const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+        test::access(win.workspace()).rebuild_parameter_index({a}, ParamIndex::process_events_without_user_input);
+        const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a});
         set_value(a, QStringLiteral("2"));
         static_cast<UndoContext&>(win.workspace())._reindex_single_element(a);
-        win.workspace()._restore_parameter_snapshots(before);
+        test::access(win.workspace())._restore_parameter_snapshots(before);
         QCOMPARE(properties_of(a).first()->get(QStringLiteral("Value")), QStringLiteral("1"));
         QCOMPARE(indexed_value(win, QStringLiteral("g1")), QStringLiteral("1"));
         QVERIFY(win.workspace().undo_manager().journal().isEmpty());
@@ -186,8 +187,12 @@ private slots:
         failing.fails = true;
         for (RecordingDialog* d : {&failing, &own, &foreign, &orphan})
             d->show();
-        // A change of the window's parameters reaches the shown dialogs of that window.
-        win.workspace().apply_unrecorded({}, LibraryWorkspace::Unrecorded::Attributes);
+        // A change of the window's parameters reaches the shown dialogs of that window, once
+        // control is back in the event loop, once however many changes came before.
+        win.workspace().set_element_type({}, std::nullopt);
+        win.workspace().set_element_type({}, QStringLiteral("1"));
+        QCOMPARE(own.refreshes, 0);
+        QCoreApplication::processEvents();
         QCOMPARE(failing.refreshes, 1);
         QCOMPARE(own.refreshes, 1);
         QCOMPARE(hidden.refreshes, 0);
@@ -211,9 +216,9 @@ private slots:
         XMLParamEditor other;
         const ElementPtr a = item_with_value(QStringLiteral("g1"), QStringLiteral("1"));
         auto edit = [&](const QString& value) {
-            const ParameterSnapshotSet before = win.workspace()._capture_parameter_snapshots({a});
+            const ParameterSnapshotSet before = test::access(win.workspace())._capture_parameter_snapshots({a});
             set_value(a, value);
-            QVERIFY(win.workspace()._record_parameter_change(before, QStringLiteral("шаг ") + value));
+            QVERIFY(test::access(win.workspace())._record_parameter_change(before, QStringLiteral("шаг ") + value));
         };
         edit(QStringLiteral("2"));
         if (change == u"redo")

@@ -9,19 +9,23 @@
 #include "main_window/properties_panel.h"
 #include "params/props_copy_buffer.h"
 #include "support/widgets/element_tree_rows.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/widgets/modal_driver.h"
+#include "support/widgets/scripted_answers.h"
 #include "support/named_widget.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/parameter_edit.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSignalSpy>
@@ -112,7 +116,7 @@ struct Panel {
             item->remove(item->find(u"Properties").get());
         body->append(item);
         static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
-        win.workspace().rebuild_parameter_index({item}, [] {});
+        test::access(win.workspace()).rebuild_parameter_index({item}, [] {});
         item_row = add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item"), file_row);
         select_only(win.tree_panel().tree_elems(), item_row);
     }
@@ -167,6 +171,56 @@ Script answers(std::initializer_list<std::variant<std::optional<Fields>, QMessag
     Script s;
     s.answers.assign(list.begin(), list.end());
     return s;
+}
+
+// The window, shown, over a loaded library whose element e1 lies in f1 beside the empty folder f2.
+struct LoadedTree {
+    XMLParamEditor win;
+    ElementPtr body = body_of(QStringLiteral(R"(<Stg><Body Caption="Lib"><Items aType="0">
+  <Item Guid="f1" Caption="Арматура"><Items aType="0">
+    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="5"/></Properties></Item>
+  </Items></Item>
+  <Item Guid="f2" Caption="Трубы"><Items aType="0"/></Item>
+</Items></Body></Stg>)"));
+    LoadedTree() {
+        adopt_libraries(win.workspace(), {body}, QStringLiteral("lib.libx"));
+        win._refresh_tree_and_collect(false);
+        win.show();
+        if (!QTest::qWaitForWindowExposed(&win))
+            qFatal("window not exposed");
+    }
+    QTreeWidgetItem* row(const QString& guid) const { return win.tree_panel().guid_to_itemwidget().value(guid); }
+};
+
+// Makes one structural step from the window with e1 shown in the panel; the count of the panel's
+// fills it caused and of the steps in the history.
+std::pair<int, int> structural_step_fills(const QString& change) {
+    LoadedTree t;
+    select_only(t.win.tree_panel().tree_elems(), t.row(QStringLiteral("e1")));
+    QCoreApplication::processEvents();
+    QSignalSpy filled(t.win.properties_panel().tree_props()->model(), &QAbstractItemModel::modelReset);
+    ElementTreePanel& panel = t.win.tree_panel();
+    if (change == QLatin1String("rename element")) {
+        answer_modals([&] { panel._rename_element_item(t.row(QStringLiteral("e1"))); },
+                      {ScriptedAnswer::typed(QStringLiteral("Кран 2"))});
+    } else if (change == QLatin1String("rename folder")) {
+        answer_modals([&] { panel._rename_folder_item(t.row(QStringLiteral("f1"))); },
+                      {ScriptedAnswer::typed(QStringLiteral("Арматура 2"))});
+    } else if (change == QLatin1String("new folder")) {
+        answer_modals([&] { panel._create_folder_under_tree_item(t.row(QStringLiteral("f2"))); },
+                      {ScriptedAnswer::typed(QStringLiteral("Новая"))});
+    } else {
+        QMimeData mime;
+        QDropEvent drop(QPointF(panel.tree_elems()->visualItemRect(t.row(QStringLiteral("f2"))).center()), Qt::MoveAction,
+                        &mime, Qt::LeftButton, Qt::NoModifier);
+        answer_modals([&] { panel.tree_elems()->_transfer_drop_event(&drop); },
+                      {ScriptedAnswer::press(QMessageBox::Yes)});
+        if (t.win.workspace()._xml_parent_by_id().value(t.win.workspace().guid_to_element().value("e1")->id()) !=
+            t.win.workspace().guid_to_element().value("f2"))
+            qFatal("the drop moved nothing");
+    }
+    QCoreApplication::processEvents();
+    return {int(filled.count()), int(t.win.workspace().undo_manager().undo_stack().size())};
 }
 
 } // namespace
@@ -604,7 +658,8 @@ private slots:
 
     // Each change of the shown element fills the panel once, also after control is back in the
     // event loop: the fill from the selection that follows it (add, edit, delete, the parameter
-    // paste, the tag-type command, undo, redo and a jump) or, for the lock and the value menu,
+    // paste, the tag-type command, undo, redo and a jump, and the structural steps made in the
+    // window, whose rebuild restores the selection quietly) or, for the lock and the value menu,
     // none at all: they patch their own row.
     void each_change_fills_the_panel_once_data() {
         QTest::addColumn<QString>("change");
@@ -617,11 +672,19 @@ private slots:
         QTest::newRow("undo") << "undo" << 1 << 0;
         QTest::newRow("redo") << "redo" << 1 << 1;
         QTest::newRow("jump") << "jump" << 1 << 0;
+        QTest::newRow("rename element") << "rename element" << 1 << 1;
+        QTest::newRow("rename folder") << "rename folder" << 1 << 1;
+        QTest::newRow("drop onto another folder") << "drop" << 1 << 1;
+        QTest::newRow("new folder") << "new folder" << 1 << 0;
     }
     void each_change_fills_the_panel_once() {
         QFETCH(QString, change);
         QFETCH(int, fills);
         QFETCH(int, steps);
+        if (QStringList{"rename element", "rename folder", "drop", "new folder"}.contains(change)) {
+            QCOMPARE(structural_step_fills(change), std::make_pair(fills, steps));
+            return;
+        }
         Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")},
                  {QStringLiteral("Г|Выбор"), QStringLiteral("True"), BOOL_TAG}});
         p.win.properties_panel().set_value_menu_exec([](QMenu& menu, const QPoint&) { return menu.actions().at(1); });

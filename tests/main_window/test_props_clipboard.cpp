@@ -9,6 +9,7 @@
 #include "main_window/xml_param_editor.h"
 #include "main_window/properties_panel.h"
 #include "support/widgets/element_tree_rows.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
@@ -78,7 +79,7 @@ struct Window {
             body->append(item);
             static_cast<UndoContext&>(win.workspace())._set_xml_parent(item, body);
         }
-        win.workspace().rebuild_parameter_index({src, dst}, [] {});
+        test::access(win.workspace()).rebuild_parameter_index({src, dst}, [] {});
         src_row = add_element_row(win.tree_panel().tree_elems(), src, QStringLiteral("item"), file_row);
         dst_row = add_element_row(win.tree_panel().tree_elems(), dst, QStringLiteral("item"), file_row);
         select_only(win.tree_panel().tree_elems(), src_row);
@@ -517,9 +518,9 @@ private slots:
         const PropsCopyBuffer copied = *w.win.properties_panel().props_copy_buffer();
         // The source is edited, its edit undone, then the property deleted.
         const ElementPtr source = properties_of(w.src)[0];
-        const auto before = w.win.workspace()._capture_parameter_snapshots({w.src});
+        const auto before = test::access(w.win.workspace())._capture_parameter_snapshots({w.src});
         source->set(QStringLiteral("Value"), QStringLiteral("99"));
-        QVERIFY(w.win.workspace()._record_parameter_change(before, QStringLiteral("правка")));
+        QVERIFY(test::access(w.win.workspace())._record_parameter_change(before, QStringLiteral("правка")));
         QVERIFY(w.win.workspace().undo());
         w.src->find(u"Properties")->remove(properties_of(w.src)[0].get());
         QCOMPARE(w.win.properties_panel().props_copy_buffer()->props, copied.props);
@@ -552,7 +553,7 @@ private slots:
         const ElementPtr b = make_item(QStringLiteral("gb"), QStringLiteral("B"), {});
         body->append(a);
         body->append(b);
-        win.workspace().rebuild_parameter_index({a, b}, [] {});
+        test::access(win.workspace()).rebuild_parameter_index({a, b}, [] {});
         PropsCopyBuffer buf;
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};
         buf.label = QStringLiteral("Г|A");
@@ -629,7 +630,7 @@ private slots:
         const ElementPtr body = xml::Element::create(QStringLiteral("Body"));
         const ElementPtr item = make_item(QStringLiteral("g"), QStringLiteral("E"), {{QStringLiteral("Г|A"), QStringLiteral("1"), QStringLiteral("T")}});
         body->append(item);
-        win.workspace().rebuild_parameter_index({item}, [] {});
+        test::access(win.workspace()).rebuild_parameter_index({item}, [] {});
         select_only(win.tree_panel().tree_elems(), add_element_row(win.tree_panel().tree_elems(), item, QStringLiteral("item")));
         const QByteArray before = xml_of(item);
         win.failing().fail_at = 0;

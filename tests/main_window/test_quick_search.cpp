@@ -5,6 +5,7 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include <QLineEdit>
@@ -28,7 +29,7 @@ struct Window {
     Window() {
         auto root = xml::parse_xml_bytes(LIB);
         test::adopt_libraries(w.workspace(), {(*root)->find(u"Body")}, QStringLiteral("pipes.libx"));
-        w.workspace().rebuild_afresh();
+        test::access(w.workspace()).rebuild_afresh();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
     QTreeWidgetItem* lib() { return w.tree_panel().tree_elems()->topLevelItem(0); }
@@ -118,7 +119,7 @@ void TestQuickSearch::a_rebuild_keeps_the_search_and_its_snapshot() {
     t.lib()->setExpanded(true);
     t.row("f3")->setExpanded(true);
     t.type(QStringLiteral("вентиль"));
-    t.w._rebuild_tree_and_indexes_preserve_filter(true);
+    test::access(t.w.workspace()).rebuild(ParamIndexUpdate::rebuild());
     QCOMPARE(t.w.tree_panel().search_le()->text(), QStringLiteral("вентиль"));
     QCOMPARE(t.shown(), (QStringList{"lib+", "AB12-f1+", "f2+", "e2"}));
     t.w.tree_panel().search_le()->clear();

@@ -10,6 +10,7 @@
 #include "support/item_builder.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/widgets/modal_driver.h"
 
@@ -398,14 +399,14 @@ private slots:
     // document order), so it stays a build's and the next structural step can keep it.
     void a_drop_keeps_the_parameter_index_a_builds() {
         Window win({PIPES});
-        win.w.workspace().rebuild_parameter_index([] {});
+        test::access(win.w.workspace()).rebuild_parameter_index([] {});
         win.select({"e2"});   // Клапан goes last in the library, after Отвод
         QDropEvent drop = drop_at(win.point_at("lib1"), &mime);
         answering(QMessageBox::Yes, [&] { win.tree()->_transfer_drop_event(&drop); });
         QVERIFY(drop.isAccepted());
         QTRY_VERIFY(win.row("e2") && win.row("e2")->parent() == win.row("lib1"));
         QCOMPARE(test::index_difference_from_a_build(win.w.workspace()), QString());
-        QVERIFY(win.w.workspace().rebuild(ParamIndexUpdate::keep()));
+        QVERIFY(test::access(win.w.workspace()).rebuild(ParamIndexUpdate::keep()));
     }
 
     void a_moved_folder_is_expanded_and_made_current() {

@@ -7,6 +7,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/item_builder.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/widgets/scripted_answers.h"
 
@@ -39,7 +40,7 @@ struct Window {
     xml::ElementPtr body = body_of(LIB);
     Window() {
         test::adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
-        w.workspace().rebuild_afresh();
+        test::access(w.workspace()).rebuild_afresh();
     }
     QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
     xml::ElementPtr elem(const QString& guid) { return w.workspace().guid_to_element().value(guid); }
@@ -148,7 +149,7 @@ void TestTreeEdits::folder_is_created_where_the_row_points() {
 
     Window bare;
     test::adopt_libraries(bare.w.workspace(), {body_of(QStringLiteral("<Stg><Body Caption=\"Empty\"/></Stg>"))});
-    bare.w.workspace().rebuild_afresh();
+    test::access(bare.w.workspace()).rebuild_afresh();
     answer_modals([&] { bare.w.tree_panel()._create_folder_under_tree_item(bare.library_row()); }, {A::typed(QStringLiteral("A"))});
     const xml::ElementPtr created = bare.w.workspace().bodies()[0]->find(u"Items");
     QVERIFY(created);
@@ -322,7 +323,6 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
 
     // Undo puts the very same elements back under their parents; redo takes them away again.
     QVERIFY(t.w.workspace().undo());
-    t.w._rebuild_tree_and_indexes_preserve_filter(true);
     QCOMPARE(t.elem("f1"), folder);
     QCOMPARE(t.elem("e1"), inner);
     QCOMPARE(t.elem("e3"), direct);
@@ -330,7 +330,6 @@ void TestTreeEdits::deletion_and_its_undo_keep_identity() {
     QCOMPARE(t.w.workspace()._xml_parent_by_id().value(folder->id()), t.body);
     QCOMPARE(t.row("e1")->parent(), t.row("f1"));
     QVERIFY(t.w.workspace().redo());
-    t.w._rebuild_tree_and_indexes_preserve_filter(true);
     QVERIFY(!t.w.workspace().guid_to_element().contains("f1"));
     QVERIFY(!folder->parent());
 }
@@ -389,7 +388,7 @@ void TestTreeEdits::deletion_reaches_every_items_container() {
     const xml::ElementPtr body = body_of(R"(<Stg><Body><Items><Item Guid="a" Caption="A" Content="1"/></Items>
         <Items><Item Guid="b" Caption="B" Content="1"/></Items></Body></Stg>)");
     test::adopt_libraries(w.workspace(), {body});
-    w.workspace().rebuild_afresh();
+    test::access(w.workspace()).rebuild_afresh();
     const xml::ElementPtr b = w.workspace().guid_to_element().value("b");
     answer_modals([&] { w.tree_panel()._delete_tree_items({w.tree_panel().guid_to_itemwidget().value("b")}); }, {A::press(QMessageBox::Yes)});
     QVERIFY(!b->parent());

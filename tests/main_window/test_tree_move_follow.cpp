@@ -10,6 +10,7 @@
 #include "support/item_builder.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "undo/move_element_command.h"
 
@@ -54,7 +55,7 @@ struct Window {
         test::adopt_named_libraries(w.workspace(), {{body_of(PIPES), QStringLiteral("lib1.libx")},
                                                     {body_of(OTHER), QStringLiteral("lib2.xml")}});
         w._refresh_tree_and_collect(false);
-        w.workspace().rebuild_parameter_index([] {});
+        test::access(w.workspace()).rebuild_parameter_index([] {});
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             qFatal("window not exposed");
@@ -75,7 +76,7 @@ struct Window {
             &w.workspace(), e, w.workspace()._xml_parent_by_id().value(e->id()), parent_named(target), kind);
         if (!w.workspace().execute_command(command))
             qFatal("the move was refused");
-        w._rebuild_tree_and_indexes_preserve_filter(true, ParamIndexUpdate::keep());
+        test::access(w.workspace()).rebuild(ParamIndexUpdate::keep());
     }
 
     void set_state(const QStringList& collapsed, const QStringList& selected, const QString& current,
@@ -105,7 +106,7 @@ struct Window {
         const HistoryAnchor anchor = w.tree_panel()._capture_history_selection();
         if (!(redo ? w.workspace().redo() : w.workspace().undo()))
             qFatal("the step was refused");
-        w._rebuild_tree_and_indexes_preserve_filter(true, command->index_update(!redo));
+        test::access(w.workspace()).rebuild(command->index_update(!redo));
         w._finish_history_navigation(anchor, QStringLiteral("шаг"), command.get());
     }
 

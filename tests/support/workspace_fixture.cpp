@@ -1,3 +1,4 @@
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include "app/error.h"
@@ -26,7 +27,7 @@ void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& 
     set.loaded_file_path = loaded_file_path;
     for (const xml::ElementPtr& body : bodies)
         set.sources.append(memory_source(body, loaded_file_path));
-    workspace.swap_library_set(std::move(set));
+    test::access(workspace).swap_library_set(std::move(set));
     workspace.rebuild_element_index();
 }
 
@@ -35,7 +36,7 @@ void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName
     set.named = true;
     for (const auto& [body, name] : libraries)
         set.sources.append(memory_source(body, name));
-    workspace.swap_library_set(std::move(set));
+    test::access(workspace).swap_library_set(std::move(set));
     workspace.rebuild_element_index();
 }
 
@@ -46,10 +47,10 @@ bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
     } catch (const std::exception&) {
         return false;
     }
-    const LibrarySet previous = workspace.swap_library_set({{read.meta}, false, path});
-    workspace.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+    const LibrarySet previous = test::access(workspace).swap_library_set({{read.meta}, false, path});
+    test::access(workspace).finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
     workspace.rebuild_element_index();
-    workspace.rebuild_parameter_index([] {});
+    test::access(workspace).rebuild_parameter_index([] {});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "main_window/filtered_elements_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/file_bytes.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
@@ -46,7 +47,7 @@ struct Window {
             container->append(item);
         }
         test::adopt_libraries(win.workspace(), {body}, QStringLiteral("lib.xml"));
-        win.workspace().rebuild_parameter_index(win.workspace().all_items(), [] {});
+        test::access(win.workspace()).rebuild_parameter_index(win.workspace().all_items(), [] {});
         win.workspace().set_filter({items});
     }
     QToolButton* button(const char* name) {
@@ -133,9 +134,9 @@ private slots:
             writer.save();
         }
         // One recorded step beforehand.
-        const auto before = w.win.workspace()._capture_parameter_snapshots({w.items[1]});
+        const auto before = test::access(w.win.workspace())._capture_parameter_snapshots({w.items[1]});
         properties_of(w.items[1]).first()->set(QStringLiteral("Value"), QStringLiteral("=A2"));
-        QVERIFY(w.win.workspace()._record_parameter_change(before, QStringLiteral("правка")));
+        QVERIFY(test::access(w.win.workspace())._record_parameter_change(before, QStringLiteral("правка")));
         QVERIFY(w.win.workspace().undo_manager().can_undo());
 
         const QString log = dir.filePath(QStringLiteral("отчёты/журнал"));

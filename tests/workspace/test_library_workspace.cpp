@@ -11,9 +11,12 @@
 #include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "undo/param_index_update.h"
 #include "undo/rename_element_command.h"
+#include "params/property_order.h"
+#include "tables/import_record.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,76 +72,82 @@ private slots:
         QCOMPARE(ws.guid_to_path("e1"), QStringLiteral("pipes.xml > A2 > Элемент 1"));
     }
 
-    // A change the history does not record is followed by the signal its kind calls for, with the
-    // indexes brought along as a build over the changed documents would have them.
-    void unrecorded_changes_are_followed_data() {
-        QTest::addColumn<int>("kind");
+    // Each change the history does not record writes and is followed in one call: the signal its
+    // kind calls for, with the indexes brought along as a build over the changed documents would
+    // have them, and no step in the history.
+    void unrecorded_changes_are_written_and_followed_data() {
+        QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("signal");
-        QTest::newRow("KRVT type") << int(LibraryWorkspace::Unrecorded::Attributes) << "parameters";
-        QTest::newRow("parameters") << int(LibraryWorkspace::Unrecorded::Parameters) << "parameters";
-        QTest::newRow("captions") << int(LibraryWorkspace::Unrecorded::Captions) << "structure";
-        QTest::newRow("library name") << int(LibraryWorkspace::Unrecorded::LibraryName) << "library";
-        QTest::newRow("new folder") << int(LibraryWorkspace::Unrecorded::Added) << "structure";
+        QTest::newRow("KRVT type") << "type" << "parameters";
+        QTest::newRow("no KRVT type") << "no type" << "parameters";
+        QTest::newRow("library name") << "library name" << "library";
+        QTest::newRow("new folder") << "folder" << "structure";
+        QTest::newRow("imported elements") << "import" << "structure";
+        QTest::newRow("property order") << "order" << "parameters";
     }
-    void unrecorded_changes_are_followed() {
-        QFETCH(int, kind);
+    void unrecorded_changes_are_written_and_followed() {
+        QFETCH(QString, change);
         QFETCH(QString, signal);
-        const bool parameters_signalled = signal == u"parameters";
-        const auto change = LibraryWorkspace::Unrecorded(kind);
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, small("pipes.xml")));
-        ws.rebuild_parameter_index();
+        const ElementPtr body = ws.bodies().first();
         const ElementPtr e1 = ws.guid_to_element().value("e1");
-        QList<ElementPtr> changed{e1};
-        switch (change) {
-        case LibraryWorkspace::Unrecorded::Attributes:
-            e1->set(QStringLiteral("Type"), QStringLiteral("2"));
-            break;
-        case LibraryWorkspace::Unrecorded::Parameters: {
+        const ElementPtr props = e1->find(u"Properties") ? e1->find(u"Properties") : e1->sub(QStringLiteral("Properties"));
+        for (const auto& [name, value] : {std::pair{"Г|Длина", "5"}, std::pair{"Г|Ширина", "3"}}) {
             const ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
-            prop->set(QStringLiteral("Name"), QStringLiteral("Г|Длина"));
-            prop->set(QStringLiteral("Value"), QStringLiteral("5"));
-            e1->sub(QStringLiteral("Properties"))->append(prop);
-            break;
+            prop->set(QStringLiteral("Name"), QString::fromUtf8(name));
+            prop->set(QStringLiteral("Value"), QString::fromUtf8(value));
+            props->append(prop);
         }
-        case LibraryWorkspace::Unrecorded::Captions:
-            e1->set(QStringLiteral("Caption"), QStringLiteral("Аа первый"));
-            break;
-        case LibraryWorkspace::Unrecorded::LibraryName:
-            changed = {ws.bodies().first()};
-            changed.first()->set(QStringLiteral("Caption"), QStringLiteral("Новое имя"));
-            break;
-        case LibraryWorkspace::Unrecorded::Added: {
-            const ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
-            folder->set(QStringLiteral("Guid"), QStringLiteral("f9"));
-            folder->set(QStringLiteral("Caption"), QStringLiteral("Новая"));
-            folder->sub(QStringLiteral("Items"))->set(QStringLiteral("aType"), QStringLiteral("0"));
-            ws.bodies().first()->find(u"Items")->append(folder);
-            changed = {folder};
-            break;
-        }
-        }
+        test::access(ws).rebuild_parameter_index();
         QSignalSpy parameters(&ws, &LibraryWorkspace::parameters_changed);
         QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
         QSignalSpy renamed(&ws, &LibraryWorkspace::library_renamed);
-        ws.apply_unrecorded(changed, change);
-        QCOMPARE(parameters.count(), parameters_signalled ? 1 : 0);
+        QList<ElementPtr> changed{e1};
+        tables::ImportedElementData record;
+        if (change == u"type") {
+            ws.set_element_type({e1}, QStringLiteral("2"));
+            QCOMPARE(e1->get(u"Type"), QStringLiteral("2"));
+        } else if (change == u"no type") {
+            ws.set_element_type({e1}, std::nullopt);
+            QVERIFY(!e1->hasAttribute(u"Type"));
+        } else if (change == u"library name") {
+            ws.rename_library(body, QStringLiteral("Новое имя"));
+            QCOMPARE(body->get(u"Caption"), QStringLiteral("Новое имя"));
+            changed = {body};
+        } else if (change == u"folder") {
+            const ElementPtr folder = ws.add_folder(ws.guid_to_element().value("f3"), QStringLiteral("Новая"));
+            QCOMPARE(folder->get(u"Caption"), QStringLiteral("Новая"));
+            QVERIFY(!folder->get(u"Guid").isEmpty());
+            QCOMPARE(ws.guid_to_element().value(folder->get(u"Guid")), folder);
+            QCOMPARE(ws._xml_parent_by_id().value(folder->id()), ws.guid_to_element().value("f3"));
+        } else if (change == u"import") {
+            record.name = QStringLiteral("Импортированный");
+            record.guid = QStringLiteral("n1");
+            record.lib_path = QStringLiteral("Папка A\\Новая ветка");
+            const auto imported = ws.add_imported_elements({&record}, body, {}, ws.sources().first(), nullptr);
+            QCOMPARE(imported.added, 1);
+            QVERIFY(imported.not_copied.isEmpty());
+            QCOMPARE(ws.guid_to_path("n1"), QStringLiteral("pipes.xml > Папка A > Новая ветка > Импортированный"));
+        } else {
+            const QList<OrderEntry> order{{ORDER_KIND_NAME, QStringLiteral("Г|Ширина"), QStringLiteral("Г")},
+                                          {ORDER_KIND_NAME, QStringLiteral("Г|Длина"), QStringLiteral("Г")}};
+            const ElementPtr e3 = ws.guid_to_element().value("e3");
+            const auto applied = ws.apply_property_order({e1, e3}, OrderPositions(order), false, nullptr);
+            QCOMPARE(applied.reordered, 1);
+            QVERIFY(!applied.cancelled);
+            QCOMPARE(ws.params().item_props.find("e1")->keys().at(1), QStringLiteral("Г|Ширина"));
+        }
+        QCOMPARE(parameters.count(), signal == u"parameters" ? 1 : 0);
         QCOMPARE(structure.count(), signal == u"structure" ? 1 : 0);
         QCOMPARE(renamed.count(), signal == u"library" ? 1 : 0);
-        if (parameters_signalled)
+        if (signal == u"parameters")
             QCOMPARE(parameters.first().first().value<QList<ElementPtr>>(), changed);
         if (signal == u"library")
-            QCOMPARE(renamed.first().first().value<ElementPtr>(), changed.first());
-        // A re-index keeps what a build would drop; what it files is what a build files.
-        if (change == LibraryWorkspace::Unrecorded::Parameters) {
-            const auto found = ws.params().find_triples(QStringLiteral("e1"), QStringLiteral("Г|Длина"));
-            QVERIFY(found && !found->isEmpty());
-            QCOMPARE(found->first().raw, QStringLiteral("5"));
-        } else if (change != LibraryWorkspace::Unrecorded::Captions) {
+            QCOMPARE(renamed.first().first().value<ElementPtr>(), body);
+        // A re-index keeps what a build would drop; the reordered element's own keys are checked above.
+        if (change != u"order")
             QCOMPARE(index_difference_from_a_build(ws), QString());
-        }
-        if (change == LibraryWorkspace::Unrecorded::Added)
-            QCOMPARE(ws._xml_parent_by_id().value(changed.first()->id()), ws.bodies().first());
         QVERIFY(ws.undo_manager().journal().isEmpty());
     }
 
@@ -157,7 +166,7 @@ private slots:
         QCOMPARE(ws.filtered_elements().size(), 5);
 
         ws.guid_to_element().value("f2")->find(u"Items")->remove(e2.get());
-        ws.rebuild(ParamIndexUpdate::rebuild());
+        test::access(ws).rebuild(ParamIndexUpdate::rebuild());
         QCOMPARE(changed.size(), 2);
         QCOMPARE(guids_of(ws.filtered_elements()), (QStringList{"e3", "e1"}));
         QVERIFY(ws.last_filter_conditions());
@@ -168,7 +177,7 @@ private slots:
         QCOMPARE(changed.size(), 3);
         QVERIFY(!ws.last_filter_conditions());
         QVERIFY(ws.last_filter_use_and_logic());
-        ws.rebuild(ParamIndexUpdate::rebuild());
+        test::access(ws).rebuild(ParamIndexUpdate::rebuild());
         QCOMPARE(changed.size(), 3);
     }
 
@@ -195,7 +204,7 @@ private slots:
 
         QSignalSpy replaced(&ws, &LibraryWorkspace::libraries_replaced);
         const LibraryRead second = LibraryWorkspace::read_library(small("two.xml"));
-        ws.append_library(second.meta);
+        test::access(ws).append_library(second.meta);
         QCOMPARE(replaced.size(), 1);
         const auto named = ws.bodies_with_names();
         QVERIFY(named);
@@ -215,10 +224,10 @@ private slots:
         static_cast<UndoContext&>(ws)._mark_new_elem_ids({ws.all_items().first()->id()}, true);
 
         const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
-        const LibrarySet previous = ws.swap_library_set({{b.meta}, false, b.meta->path});
+        const LibrarySet previous = test::access(ws).swap_library_set({{b.meta}, false, b.meta->path});
         // Until the views are rebuilt the old set can still come back untouched.
         QVERIFY(ws.undo_manager().can_undo());
-        const ReplacementReport report = ws.finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+        const ReplacementReport report = test::access(ws).finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
         QCOMPARE(report.replaced, previous.sources);
         QCOMPARE(report.dropped_pending_files, 1);
         QCOMPARE(ws.pending_libx_files().size(), 1);
@@ -467,20 +476,20 @@ private slots:
         auto ws = std::make_unique<LibraryWorkspace>();
         QVERIFY(load_library_file(*ws, small("a.xml")));
         const LibraryRead kept = LibraryWorkspace::read_library(small("kept.xml"));
-        ws->append_library(kept.meta);
-        ws->append_library(LibraryWorkspace::read_library(big_path).meta);
-        ws->rebuild_parameter_index();
+        test::access(*ws).append_library(kept.meta);
+        test::access(*ws).append_library(LibraryWorkspace::read_library(big_path).meta);
+        test::access(*ws).rebuild_parameter_index();
         const ElementPtr held = ws->guid_to_element().value("f2");
         const qsizetype kept_elements = kept.body->iter().size();
         const qsizetype released_elements = ws->sources()[0]->body->iter().size() - held->iter().size() +
                                             ws->sources()[2]->body->iter().size();
 
         const LibraryRead next = LibraryWorkspace::read_library(small("next.xml"));
-        LibrarySet previous = ws->swap_library_set({{next.meta}, false, next.meta->path});
-        ws->rebuild(ParamIndexUpdate::rebuild());
-        ws->finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
+        LibrarySet previous = test::access(*ws).swap_library_set({{next.meta}, false, next.meta->path});
+        test::access(*ws).rebuild(ParamIndexUpdate::rebuild());
+        test::access(*ws).finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
         const size_t free_before = xml::free_element_slot_bytes();
-        ws->release_replaced(std::move(previous));
+        test::access(*ws).release_replaced(std::move(previous));
         QVERIFY(!held->parent());
         QCOMPARE(held->find(u"Items")->child(0)->get(u"Guid"), QStringLiteral("e2"));
         QCOMPARE(held->find(u"Items")->parent(), held);
@@ -586,7 +595,7 @@ private slots:
         const QString a = small("a.xml");
         QVERIFY(load_library_file(ws, a));
         const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
-        ws.append_library(b.meta);
+        test::access(ws).append_library(b.meta);
         ws.rebuild_element_index();
         record_a_step(ws);
         ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path}});
@@ -616,7 +625,7 @@ private slots:
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, first));
         ws.sources()[0]->filename_corrections.insert(QStringLiteral("Content/a"), QStringLiteral("Content/b"));
-        ws.append_library(LibraryWorkspace::read_library(second).meta);
+        test::access(ws).append_library(LibraryWorkspace::read_library(second).meta);
         ws.sources()[1]->original_xml_name = QStringLiteral("second.xml");
 
         QCOMPARE(ws.archive_record(first).filename_corrections.size(), 1);

@@ -7,6 +7,7 @@
 #include "support/forced_index_ranges.h"
 #include "support/item_builder.h"
 #include "support/paste_batch_fixture.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "undo/move_element_command.h"
 #include "workspace/folder_layout.h"
@@ -128,7 +129,7 @@ private slots:
         LibraryWorkspace workspace;
         test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
                                                 {second.body, QStringLiteral("Вторая.xml")}});
-        workspace.rebuild_parameter_index([] {});
+        test::access(workspace).rebuild_parameter_index([] {});
         SourceMeta target;
         target.filename = QStringLiteral("Первая.xml");
 
@@ -147,12 +148,12 @@ private slots:
             // "Три" goes first into "A" and comes back, each way followed by a kept index.
             MoveElementCommand move(&workspace, first.at("ae3"), first.at("afb"), first.at("afa"), "item");
             QVERIFY(move.execute());
-            QVERIFY(workspace.rebuild(move.index_update(false)));
+            QVERIFY(test::access(workspace).rebuild(move.index_update(false)));
             QCOMPARE(test::index_difference_from_a_build(workspace), QString());
             QVERIFY(move.undo());
             update = move.index_update(true);
             if (step == Step::MoveStepRedone) {
-                QVERIFY(workspace.rebuild(update));
+                QVERIFY(test::access(workspace).rebuild(update));
                 QCOMPARE(test::index_difference_from_a_build(workspace), QString());
                 QVERIFY(move.execute());
                 update = move.index_update(false);
@@ -197,11 +198,11 @@ private slots:
             const ElementPtr copy = copy_with_guid(second.at("be3"), "n1", "Новый|Параметр");
             paste.paste_item(workspace, first.at("afb"), copy);
             const auto command = paste.command(workspace, target);
-            QVERIFY(workspace.rebuild(command->index_update(false)));
+            QVERIFY(test::access(workspace).rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
             if (step == Step::PasteRedo) {
-                QVERIFY(workspace.rebuild(update));
+                QVERIFY(test::access(workspace).rebuild(update));
                 QCOMPARE(test::index_difference_from_a_build(workspace), QString());
                 QVERIFY(command->execute());
                 update = command->index_update(false);
@@ -231,7 +232,7 @@ private slots:
                 paste.paste_item(workspace, second.at("bfb"), pasted);
             }
             const auto command = paste.command(workspace, target);
-            QVERIFY(workspace.rebuild(command->index_update(false)));
+            QVERIFY(test::access(workspace).rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
             break;
@@ -245,7 +246,7 @@ private slots:
             paste.paste_item(workspace, second.at("bfb"), changed);
             const auto command = paste.command(workspace, target);
             // A copy before its original: the index is built afresh.
-            QVERIFY(!workspace.rebuild(command->index_update(false)));
+            QVERIFY(!test::access(workspace).rebuild(command->index_update(false)));
             QVERIFY(command->undo());
             update = command->index_update(true);
             break;
@@ -271,13 +272,13 @@ private slots:
             break;
         case Step::ElementWithoutGuid:
             second.at("be2")->set("Guid", "");
-            workspace.rebuild_parameter_index([] {});
+            test::access(workspace).rebuild_parameter_index([] {});
             QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae1"), first.at("afb")));
             update = ParamIndexUpdate::keep();
             break;
         }
 
-        QCOMPARE(workspace.rebuild(update), kept);
+        QCOMPARE(test::access(workspace).rebuild(update), kept);
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 
@@ -296,7 +297,7 @@ private slots:
         LibraryWorkspace workspace;
         test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
                                                 {second.body, QStringLiteral("Вторая.xml")}});
-        workspace.rebuild_parameter_index([] {});
+        test::access(workspace).rebuild_parameter_index([] {});
         // Changed behind the index's back: only the rebuild files it.
         ElementPtr value = first.at("ae1")->find(u"Properties")->child(0);
         value->set("Value", "11");
@@ -305,7 +306,7 @@ private slots:
         QMetaObject::Connection rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed, [&] {
             seen_by_rows = test::index_difference(workspace.params(), before);
         });
-        QVERIFY(!workspace.rebuild(ParamIndexUpdate::rebuild()));
+        QVERIFY(!test::access(workspace).rebuild(ParamIndexUpdate::rebuild()));
         QCOMPARE(seen_by_rows, QString());
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
         QObject::disconnect(rows);
@@ -313,10 +314,10 @@ private slots:
         value->set("Value", "12");
         rows = QObject::connect(&workspace, &LibraryWorkspace::structure_changed,
                                 [] { throw std::runtime_error("rows"); });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, workspace.rebuild(ParamIndexUpdate::rebuild()));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::access(workspace).rebuild(ParamIndexUpdate::rebuild()));
         QObject::disconnect(rows);
         // No longer a build's: not kept, but built again.
-        QVERIFY(!workspace.rebuild(ParamIndexUpdate::keep()));
+        QVERIFY(!test::access(workspace).rebuild(ParamIndexUpdate::keep()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 
@@ -325,16 +326,16 @@ private slots:
         Library first(QStringLiteral("a"));
         LibraryWorkspace workspace;
         test::adopt_libraries(workspace, {first.body});
-        workspace.rebuild_parameter_index([] {});
+        test::access(workspace).rebuild_parameter_index([] {});
         QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae3"), first.at("afa")));
-        QVERIFY(workspace.rebuild(ParamIndexUpdate::keep()));
+        QVERIFY(test::access(workspace).rebuild(ParamIndexUpdate::keep()));
         test::HandPaste paste;
         const ElementPtr copy = copy_with_guid(first.at("ae1"), "n1", "Ещё|Имя");
         paste.paste_item(workspace, first.at("afb"), copy);
-        QVERIFY(workspace.rebuild(ParamIndexUpdate::add({copy})));
+        QVERIFY(test::access(workspace).rebuild(ParamIndexUpdate::add({copy})));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
         // Asked for, the full build runs.
-        QVERIFY(!workspace.rebuild(ParamIndexUpdate::rebuild()));
+        QVERIFY(!test::access(workspace).rebuild(ParamIndexUpdate::rebuild()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 };

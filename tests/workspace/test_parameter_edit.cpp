@@ -2,6 +2,7 @@
 #include "app/error.h"
 #include "support/item_builder.h"
 #include "support/small_tree_library.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "undo/parameter_snapshot_command.h"
 #include "workspace/parameter_edit.h"
@@ -33,7 +34,7 @@ QList<ElementPtr> large_step(RecordingWorkspace& ws) {
         items->append(elements.last());
     }
     adopt_libraries(ws, {body});
-    ws.rebuild_parameter_index(elements, [] {});
+    test::access(ws).rebuild_parameter_index(elements, [] {});
     ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
     for (const ElementPtr& e : elements)
         set_value(e, QStringLiteral("2"));

@@ -74,6 +74,7 @@ QComboBox* value_combo_box() {
 
 BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::ElementPtr>& filtered)
     : QDialog(services.dialog_parent()), BulkEditDialogState(filtered), services_(services) {
+    _pending_refresh = follow_workspace(*this, *this, services_.workspace());
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
@@ -96,7 +97,6 @@ BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::Elemen
     populate_filters_info();
     refresh_table();
     update_history_buttons();
-    follow_workspace(*this, *this, services_.workspace(), [this] { return _own_edit || (model && model->committing()); });
 }
 
 BulkEditDialog::~BulkEditDialog() = default;

@@ -29,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -249,7 +250,9 @@ private:
     // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
     QList<OverviewRow> _overview_rows;
     bool _overview_rows_current = false;
-    bool _own_edit = false;   // while the dialog's own edit commits: it renews its rows itself
+    // The table's refresh after a change of the workspace, dropped by any fill of the table and by
+    // the dialog's own edits, which renew their rows themselves.
+    QTimer* _pending_refresh = nullptr;
     // Each row's distinct filter texts, sorted once while the row is held; the rows the filters'
     // lists were last filled from, whose texts they join: rows that join or leave change the lists
     // by their own texts.

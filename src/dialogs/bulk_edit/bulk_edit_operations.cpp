@@ -16,9 +16,9 @@
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/parameter_edit.h"
 
-#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace kolmo {
@@ -34,8 +34,9 @@ bool BulkEditDialog::_run_parameter_edit(const QList<xml::ElementPtr>& elements,
     try {
         ParameterEdit edit(services_.workspace(), elements, QString());
         edit.set_description(change());
-        const QScopedValueRollback own(_own_edit, true);
         edit.commit();
+        // The caller renews the rows it changed.
+        _pending_refresh->stop();
         return true;
     } catch (const std::exception& error) {
         // The edit has put every element back and recorded nothing; the rows still name the nodes

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <optional>
@@ -218,6 +219,7 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 }
 
 void BulkEditDialog::refresh_table() {
+    _pending_refresh->stop();
     // The rows shown lend their unchanged occurrence lists: nothing to copy, nothing to free.
     _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
 }

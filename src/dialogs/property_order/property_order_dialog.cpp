@@ -6,13 +6,12 @@
 #include "app/error.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/progress_dialog_sink.h"
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/guarded_slot.h"
 #include "workspace/library_workspace.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,14 +21,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 namespace kolmo {
 
 namespace {
-
-constexpr qint64 STEP_SHOWN_MS = 40;
-constexpr qsizetype LARGEST_BLOCK = 2048;
 
 QTreeWidgetItem* order_row(const QStringList& cells) {
     auto* item = new QTreeWidgetItem(cells);
@@ -192,44 +187,19 @@ void PropertyOrderDialog::apply_to_elements() {
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    QList<xml::ElementPtr> reordered;
-    bool cancelled = false;
+    LibraryWorkspace::PropertyOrderApplied applied;
     QString failure;
-    // The elements go by blocks that grow from one, so that a cancel is seen right after the
-    // start, to a size several threads share. The label and the bar are redrawn at most every
-    // STEP_SHOWN_MS; cancel is looked at before every block.
-    QElapsedTimer since_shown;
-    std::vector<char> flags;
-    qsizetype block = 1;
-    for (qsizetype done = 0; done < n && failure.isEmpty(); done += block, block = std::min(block * 2, LARGEST_BLOCK)) {
-        if ((cancelled = progress.wasCanceled()))
-            break;
-        if (done == 0 || since_shown.elapsed() >= STEP_SHOWN_MS) {
-            progress.setLabelText(QStringLiteral("Элемент %1/%2…").arg(done + 1).arg(n));
-            progress.setValue(int(done));
-            since_shown.start();
-        }
-        QApplication::processEvents();
-        try {
-            _reorder_properties_in_elements(elements, done, std::min<qsizetype>(n, done + block), positions, prefer_tag, flags);
-        } catch (const std::exception& e) {
-            failure = exception_text(e);
-        }
-        for (size_t i = 0; i < flags.size(); ++i)
-            if (flags[i])
-                reordered.append(elements[done + qsizetype(i)]);
+    try {
+        DialogProgressSink steps(progress);
+        applied = main_window->workspace().apply_property_order(elements, positions, prefer_tag, &steps);
+    } catch (const std::exception& e) {
+        failure = exception_text(e);
     }
-    const int changed = int(reordered.size());
+    const bool cancelled = applied.cancelled;
+    const int changed = int(applied.reordered);
     if (!cancelled && failure.isEmpty())
         progress.setValue(n);
     progress.close();
-    // The reordered elements are filed again once, whether the run ended or stopped.
-    try {
-        main_window->workspace().apply_unrecorded(reordered, LibraryWorkspace::Unrecorded::Parameters);
-    } catch (const std::exception& e) {
-        if (failure.isEmpty())
-            failure = exception_text(e);
-    }
     if (!failure.isEmpty()) {
         plain_box::critical(this, QStringLiteral("Ошибка"), failure);
         return;

@@ -349,7 +349,9 @@ private slots:
         QCOMPARE(length()->get(u"Value"), QStringLiteral("101"));
         QCOMPARE(dlg.widgets().bulk_undo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 1")));
         QCOMPARE(dlg.widgets().bulk_redo_btn->toolTip(), plain_tooltip(QStringLiteral("Шаг 2")));
-        // The overview was rebuilt and kept its selection.
+        // The overview is rebuilt once control is back in the event loop, and keeps its selection.
+        QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("101"), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(selected_names(dlg), QStringList{"Размеры|Длина"});
         QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("101"), 1);
 

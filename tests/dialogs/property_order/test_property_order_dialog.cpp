@@ -8,6 +8,7 @@
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "support/item_builder.h"
 #include "support/widgets/message_box_answers.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ public:
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
     void refresh_properties() override { ++properties_refreshed; }
+    void _refresh_tree_and_collect(bool) override {}
     void undo_step() override {}
     void redo_step() override {}
     bool jump_to_history_state(std::optional<int>) override { return false; }
@@ -77,7 +79,7 @@ struct Library {
             elements << e;
         }
         test::adopt_libraries(editor.ws, {body});
-        editor.ws.rebuild_parameter_index(editor.ws.all_items(), [] {});
+        test::access(editor.ws).rebuild_parameter_index(editor.ws.all_items(), [] {});
     }
 };
 

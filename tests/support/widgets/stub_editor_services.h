@@ -19,6 +19,7 @@ public:
     LibraryWorkspace& workspace() override { return ws; }
     QWidget* dialog_parent() override { return &parent; }
     void refresh_properties() override { calls << QStringLiteral("properties"); }
+    void _refresh_tree_and_collect(bool) override { calls << QStringLiteral("tree"); }
     void undo_step() override { calls << QStringLiteral("undo"); }
     void redo_step() override { calls << QStringLiteral("redo"); }
     bool jump_to_history_state(std::optional<int>) override { return false; }
