@@ -6,6 +6,7 @@
 #include "params/value_conversion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kolmo {
 
@@ -134,18 +135,25 @@ void EntryDuplicates::add_lists(const QList<Joining>& joining) {
         starts.append(starts.constLast() + j.entries->size());
     }
     // Reading a tag mostly waits on memory: the tags are found side by side, then numbered in order.
+    // The lists are shared with their rows: read through const access only, or every thread
+    // would copy the same list at once.
     std::vector<const QString*> tags(size_t(starts.constLast()));
     for_each_range(tags.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         qsizetype list = std::upper_bound(starts.cbegin(), starts.cend(), qsizetype(begin)) - starts.cbegin() - 1;
         for (size_t at = begin; at < end; ++at) {
-            while (starts[list + 1] <= qsizetype(at))
+            while (starts.at(list + 1) <= qsizetype(at))
                 ++list;
-            tags[at] = &stored_attribute(*fresh[list]->entries[qsizetype(at) - starts[list]].property, u"Tag");
+            const List& from = *fresh.at(list);
+            tags[at] = &stored_attribute(*from.entries.at(qsizetype(at) - starts.at(list)).property, u"Tag");
         }
     }, kMostMemoryBoundThreads);
-    for (qsizetype l = 0; l < fresh.size(); ++l)
-        for (qsizetype i = 0; i < fresh[l]->entries.size(); ++i)
-            fresh[l]->keys[size_t(i)] = group_key(fresh[l]->entries[i], *tags[size_t(starts[l] + i)]);
+    for (qsizetype l = 0; l < fresh.size(); ++l) {
+        // Read in place as well: a copy of the list would no longer be known as its row's when it comes back.
+        List& list = *fresh.at(l);
+        const QList<BulkEntry>& entries = std::as_const(list.entries);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            list.keys[size_t(i)] = group_key(entries.at(i), *tags[size_t(starts.at(l) + i)]);
+    }
     for (const Joining& j : joining) {
         const std::vector<GroupKey>& keys = lists_.constFind(j.list)->keys;
         for (size_t i = 0; i < keys.size(); ++i) {

@@ -127,10 +127,10 @@ QList<qsizetype> ParamEntriesTableModel::place_rows(const QList<ParamRowDataPtr>
     for_each_range(size_t(total), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         qsizetype row = std::upper_bound(starts.cbegin(), starts.cend(), qsizetype(begin)) - starts.cbegin() - 1;
         for (size_t at = begin; at < end;) {
-            while (starts[row + 1] <= qsizetype(at))
+            while (starts.at(row + 1) <= qsizetype(at))
                 ++row;
-            const QList<BulkEntry>& from = rows[row]->elements;
-            const qsizetype first = qsizetype(at) - starts[row];
+            const QList<BulkEntry>& from = rows.at(row)->elements;
+            const qsizetype first = qsizetype(at) - starts.at(row);
             const qsizetype n = std::min<qsizetype>(from.size() - first, qsizetype(end - at));
             std::copy(from.cbegin() + first, from.cbegin() + first + n, out + at);
             at += size_t(n);

@@ -8,6 +8,7 @@
 #include "support/entries_model_seen.h"
 #include "support/flat_library.h"
 #include "support/item_builder.h"
+#include "support/race_rounds.h"
 #include "support/recording_progress.h"
 #include "support/workspace_fixture.h"
 #include "undo/properties_xml_codec.h"
@@ -191,6 +192,46 @@ private slots:
             QCOMPARE(followed->entries(), joined);
             QCOMPARE(entries_model_seen(*followed), entries_model_seen(*model_over(joined)));
         }
+    }
+
+    // Rows of 16,000 occurrences, far past the size whose tags are read on several threads, their
+    // lists shared with every model made over them: model after model reads a row's list in place,
+    // and the row keeps it as it was built. Every element gives both rows' occurrences one tag key,
+    // with the same value in two of every six.
+    void models_made_again_and_again_over_a_large_row() {
+        constexpr int elements = 16000;
+        QList<xml::ElementPtr> items;
+        items.reserve(elements);
+        // One copy of each tag text, as a document read from a file keeps it.
+        const QString a_tag = QStringLiteral("T"), b_tag = QStringLiteral(" t ");
+        for (int i = 0; i < elements; ++i)
+            items.append(make_item(QStringLiteral("m%1").arg(i), QStringLiteral("Э%1").arg(i),
+                                   {{"P|A", QString::number(i % 3), a_tag}, {"P|B", QString::number(i % 2), b_tag}}));
+        const QList<ParamRowDataPtr> rows = collect_param_rows(items);
+        QCOMPARE(rows.size(), 2);
+        const ParamRowDataPtr& a = rows.first();
+        QCOMPARE(a->elements.size(), elements);
+        const BulkEntry* held = a->elements.constData();
+        for (int round = 0; round < race_rounds(300, 20); ++round) {
+            ParamEntriesTableModel m(*ws, a->elements);
+            QCOMPARE(m.rowCount(), elements);
+            QVERIFY(m.entries().constData() == held);
+        }
+        QVERIFY(a->elements.constData() == held);
+        QVERIFY(a->elements == collect_param_rows(items).first()->elements);
+
+        // Both rows at once, and the marks of what they share.
+        ParamEntriesTableModel joined(*ws, {});
+        joined.show_rows(rows);
+        QCOMPARE(joined.rowCount(), 2 * elements);
+        int same_value = 0;
+        for (int i = 0; i < elements; ++i)
+            same_value += i % 3 == i % 2;
+        QList<int> levels(3);
+        for (int r = 0; r < joined.rowCount(); ++r)
+            ++levels[joined.duplicate_level(r)];
+        QCOMPARE(levels, (QList<int>{0, 2 * (elements - same_value), 2 * same_value}));
+        QVERIFY(rows.last()->elements == collect_param_rows(items).last()->elements);
     }
 
     void roles_and_flags() {

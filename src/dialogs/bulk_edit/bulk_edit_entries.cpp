@@ -238,7 +238,7 @@ void BulkEditDialog::_sort_filter_texts(const QList<ParamRowDataPtr>& rows) {
         pending.append(&_row_filter_texts[d.get()]);
     for_each_range(size_t(pending.size()), 1, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            RowFilterTexts& texts = *pending[qsizetype(i)];
+            RowFilterTexts& texts = *pending.at(qsizetype(i));
             QStringList tags, values;
             for (const auto& [tag, n] : texts.row->tags.items())
                 tags.append(tag);

@@ -8,6 +8,7 @@
 #include "support/entries_model_seen.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
+#include "support/race_rounds.h"
 #include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/flat_library_window.h"
 #include "workspace/param_entries_table_model.h"
@@ -135,6 +136,62 @@ private slots:
             QCOMPARE(combo_items(followed.widgets().value_combo), combo_items(fresh.widgets().value_combo));
             QCOMPARE(followed.widgets().tag_combo->currentIndex(), 0);
             QCOMPARE(followed.widgets().value_combo->currentIndex(), 0);
+        }
+    }
+
+    // The first click on an overview row of a library of 20,000 elements, far past the size whose
+    // occurrences are read on several threads, in dialog after dialog just opened; then a click on
+    // the other row and back. Each shows the row's occurrences and their marks (every fourth
+    // element holds P|A twice, with one value in every other such element) and the dialog closes
+    // with them shown.
+    void clicks_on_a_large_row() {
+        constexpr int elements = 20000;
+        QList<FlatItem> items;
+        items.reserve(elements);
+        int twice = 0, same_value = 0;
+        for (int i = 0; i < elements; ++i) {
+            FlatItem item{QStringLiteral("e%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Э%1").arg(i),
+                          {{"P|A", QString::number(i % 3), "T"}, {"P|B", QString::number(i % 7), "U"}}};
+            if (i % 4 == 0) {
+                item.props.append({"P|A", QString::number(i % 8 == 0 ? i % 3 : i % 3 + 1), "t"});
+                ++twice;
+                same_value += i % 8 == 0;
+            }
+            items.append(item);
+        }
+        auto large = flat_library_window(tmp.filePath(QStringLiteral("large.xml")), items);
+        QVERIFY(large);
+        QCOMPARE(large->workspace().filtered_elements().size(), elements);
+        const auto click = [](QTreeWidget& tree, QTreeWidgetItem* row) {
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                              tree.visualItemRect(row).intersected(tree.viewport()->rect()).center());
+        };
+        for (int round = 0; round < race_rounds(20, 3); ++round) {
+            auto dlg = std::make_unique<BulkEditDialog>(*large, large->workspace().filtered_elements());
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+            QTreeWidget& tree = *dlg->widgets().params_table;
+            QTreeWidgetItem* a = overview_row(*dlg, QStringLiteral("P|A"));
+            QTreeWidgetItem* b = overview_row(*dlg, QStringLiteral("P|B"));
+            QVERIFY(a && b);
+            for (QTreeWidgetItem* row : {a, b, a}) {
+                click(tree, row);
+                QVERIFY(tree.selectedItems() == QList<QTreeWidgetItem*>{row});
+                const ParamRowDataPtr d = BulkEditDialog::row_data(row);
+                QVERIFY(dlg->state().model->entries() == d->elements);
+                QCOMPARE(dlg->state().current_entries.size(), d->elements.size());
+                QCOMPARE(dlg->widgets().table->model()->rowCount(), int(d->elements.size()));
+                QList<int> levels(3);
+                for (int r = 0; r < dlg->state().model->rowCount(); ++r)
+                    ++levels[dlg->state().model->duplicate_level(r)];
+                if (row == a)
+                    QCOMPARE(levels, (QList<int>{elements - twice, 2 * (twice - same_value), 2 * same_value}));
+                else
+                    QCOMPARE(levels, (QList<int>{elements, 0, 0}));
+            }
+            QVERIFY(dlg->widgets().table->selectionModel()->isRowSelected(0, QModelIndex()));
+            dlg.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 };
