@@ -451,7 +451,7 @@ Collected collect_by_ranges(const QList<xml::ElementPtr>& elements) {
         for (size_t i = begin; i < end; ++i) {
             if (later[i].empty())
                 continue;
-            ParamRowData& to = *out.rows[qsizetype(i)];
+            ParamRowData& to = *out.rows.at(qsizetype(i));
             qsizetype elements_total = to.elements.size(), values_total = to.values.size(),
                       shown_total = to.display_values.size();
             for (const ParamRowData* from : later[i]) {
