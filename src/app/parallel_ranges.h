@@ -10,6 +10,18 @@
 
 namespace kolmo {
 
+// The race-test build (KOLMO_FORCE_PARALLEL) splits every pass over threads however few its items
+// and however few the machine's cores, so that the tests' small fixtures run on several threads too.
+#ifdef KOLMO_FORCE_PARALLEL
+inline constexpr bool kForceParallel = true;
+#else
+inline constexpr bool kForceParallel = false;
+#endif
+
+// The least number of items a pass goes onto threads for (or gives each thread): 1 in the race-test
+// build.
+constexpr size_t least_for_threads(size_t least) { return kForceParallel ? 1 : least; }
+
 // Fewer elements are handled faster on one thread than a thread is started, in passes that
 // copy, make or compare each element's nodes on its own.
 constexpr size_t kLeastElementsPerThread = 2048;
@@ -22,11 +34,12 @@ constexpr size_t kMostMemoryBoundThreads = 8;
 // on up to `most_threads` threads (the calling one among them), and returns once every range is
 // done. Work may only read what the ranges share and write what its own range owns. The first
 // exception a range threw (in range order) is thrown again here; a thread that cannot be started
-// leaves its range to the calling thread.
+// leaves its range to the calling thread. The race-test build takes `most_threads` ranges of any
+// size, whatever the cores.
 template <typename Work>
 void for_each_range(size_t count, size_t least, Work&& work, size_t most_threads = 4) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({most_threads, cores, count / std::max<size_t>(1, least)});
+    const size_t cores = kForceParallel ? most_threads : std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min({most_threads, cores, count / std::max<size_t>(1, least_for_threads(least))});
     if (parts <= 1) {
         work(size_t(0), count);
         return;

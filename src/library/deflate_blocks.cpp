@@ -70,7 +70,7 @@ private:
 } // namespace
 
 DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size, size_t most_threads) {
-    block_size = std::max(block_size, WINDOW);
+    block_size = std::max(block_size, std::min(WINDOW, DEFLATE_BLOCK_SIZE));
     const qsizetype count = std::max<qsizetype>(1, (data.size() + block_size - 1) / block_size);
     std::vector<Block> blocks(static_cast<size_t>(count));
     for_each_range(size_t(count), 1, [&](size_t from, size_t to) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/parallel_ranges.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -12,13 +14,14 @@ struct DeflatedBytes {
     quint32 crc32 = 0;
 };
 
-// Input of at most this size is deflated in one piece; larger input is cut into blocks of it.
-inline constexpr qsizetype DEFLATE_BLOCK_SIZE = qsizetype(1) << 20;
+// Input of at most this size is deflated in one piece; larger input is cut into blocks of it. The
+// race-test build cuts small input too, so that the tests' documents are deflated on several threads.
+inline constexpr qsizetype DEFLATE_BLOCK_SIZE = kForceParallel ? qsizetype(1) << 12 : qsizetype(1) << 20;
 
-// Deflates data at the default level into one valid stream, cut into blocks of block_size that up
-// to most_threads threads deflate on their own: every block but the last ends on a byte boundary
-// (a sync flush), and each is primed with the 32 KB before it, so the stream is nearly as small as
-// one thread makes it. The output depends on the block size alone, never on the thread count.
+// Deflates data at the default level into one valid stream, cut into blocks of block_size (at least
+// the 32 KB window, or DEFLATE_BLOCK_SIZE when that is smaller) that up to most_threads threads
+// deflate on their own: every block but the last ends on a byte boundary (a sync flush), and each
+// is primed with the 32 KB before it, so the stream is nearly as small as one thread makes it. The output depends on the block size alone, never on the thread count.
 // Throws std::bad_alloc when zlib cannot get its memory.
 DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size = DEFLATE_BLOCK_SIZE,
                                  size_t most_threads = 8);

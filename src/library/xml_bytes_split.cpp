@@ -284,13 +284,15 @@ void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds 
 int write_threads(const WriteSplit& split) {
     if (split.threads > 0)
         return split.threads;
+    if constexpr (kForceParallel)
+        return kMostThreads;
     return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads);
 }
 
 void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
                           const MissingAttribute* repair, const WriteSplit& split) {
     const int threads = write_threads(split);
-    if (threads < 2 || split.pieces < 2 || !has_at_least(elem, std::max<qsizetype>(1, split.least_elements))) {
+    if (threads < 2 || split.pieces < 2 || !has_at_least(elem, qsizetype(least_for_threads(size_t(std::max<qsizetype>(1, split.least_elements)))))) {
         append_one_thread(out, elem, with_tail, line_ends, repair);
         return;
     }

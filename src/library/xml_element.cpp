@@ -255,7 +255,8 @@ bool Element::remove(const Element* child) {
 
 void Element::clearChildren() {
     note_change();
-    for (auto& c : children_)
+    // Read in place: a list shared with a copy of children() is not copied only to be cleared.
+    for (const auto& c : std::as_const(children_))
         c->parent_ = nullptr;
     children_.clear();
 }
@@ -302,7 +303,7 @@ QList<ElementPtr> Element::iter() {
         ElementPtr e = std::move(stack.back());
         stack.pop_back();
         for (qsizetype i = e->children_.size() - 1; i >= 0; --i)
-            stack.push_back(e->children_[i]);
+            stack.push_back(e->children_.at(i));
         out.append(std::move(e));
     }
     return out;

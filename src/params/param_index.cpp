@@ -817,7 +817,7 @@ void ParamIndex::_reindex_elements(const QList<xml::ElementPtr>& elements) {
         for_each_range(size_t(block), kLeastElementsPerThread, [&](size_t begin, size_t end) {
             const GuidTable& table = *table_;
             for (size_t i = begin; i < end; ++i) {
-                const auto& [guid, elem] = targets[first + qsizetype(i)];
+                const auto& [guid, elem] = targets.at(first + qsizetype(i));
                 ids[i] = table.find(guid);
                 places[i] = item_props.place_of(guid);
                 reordered[i].clear();

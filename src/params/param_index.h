@@ -75,7 +75,8 @@ public:
 
     // How many ranges a build of this many elements is split into: one for a small library, else
     // one per thread the machine offers, within a cap. KOLMO_INDEX_BUILD_RANGES=n forces n (at
-    // most one per element), so that small test libraries take the split path too.
+    // most one per element), so that small test libraries take the split path too; without it the
+    // race-test build splits every library into four.
     static int build_ranges(qsizetype elements);
 
     // Takes out what was filed for the element's GUID and files its current XML again.

@@ -6,6 +6,7 @@
 // each bucket by one, from the ranges in order.
 #include "params/param_index.h"
 
+#include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "params/param_index_walk.h"
 
@@ -472,6 +473,8 @@ void fill_bucket(const Fill& fill, const GuidTablePtr& guids, const IndexTexts& 
 int ParamIndex::build_ranges(qsizetype elements) {
     if (const int forced = qEnvironmentVariableIntValue("KOLMO_INDEX_BUILD_RANGES"); forced > 0)
         return int(std::clamp<qsizetype>(elements, 1, forced));
+    if constexpr (kForceParallel)
+        return int(std::clamp<qsizetype>(elements, 1, 4));
     const qsizetype threads = std::clamp(QThread::idealThreadCount(), 1, kMostRanges);
     return int(std::clamp<qsizetype>(elements / kLeastPerRange, 1, threads));
 }

@@ -254,7 +254,7 @@ PropsPastePlan _build_props_paste_plan(const QList<xml::ElementPtr>& elements, c
     for_each_range(outcomes.size(), kLeastElementsPerThread, [&](size_t begin, size_t end) {
         LayoutPlanner planner(names, source_keys, group);
         for (size_t i = begin; i < end; ++i) {
-            const Layout& layout = planner.layout_of(result.targets[qsizetype(i)]->find(u"Properties").get());
+            const Layout& layout = planner.layout_of(result.targets.at(qsizetype(i))->find(u"Properties").get());
             outcomes[i] = {layout.operations, layout.counts};
         }
     });

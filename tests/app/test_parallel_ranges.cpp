@@ -45,10 +45,13 @@ private slots:
         for (size_t k = 0; k < ranges.size(); ++k) {
             if (k > 0)
                 QCOMPARE(ranges[k].first, ranges[k - 1].second);
-            if (ranges.size() > 1)
+            if (ranges.size() > 1 && !kForceParallel)
                 QVERIFY(ranges[k].second - ranges[k].first >= size_t(least));
         }
         QVERIFY(ranges.size() <= 4);
+        // The race-test build splits even a few items, whatever the machine.
+        if constexpr (kForceParallel)
+            QCOMPARE(ranges.size(), std::clamp<size_t>(size_t(count), 1, 4));
     }
 
     void the_first_range_error_is_passed_on_after_all_ranges_ran() {
@@ -66,7 +69,7 @@ private slots:
         } catch (const std::runtime_error& e) {
             thrown = true;
             // With three ranges or more a middle one fails first; with one or two only the last.
-            const bool middle = std::thread::hardware_concurrency() >= 3;
+            const bool middle = kForceParallel || std::thread::hardware_concurrency() >= 3;
             QCOMPARE(QString::fromUtf8(e.what()), middle ? QStringLiteral("middle") : QStringLiteral("last"));
         }
         QVERIFY(thrown);
@@ -84,7 +87,8 @@ private slots:
             ++ranges;
         }, kMostMemoryBoundThreads);
         QCOMPARE(hits, std::vector<int>(hits.size(), 1));
-        QCOMPARE(ranges, std::min<size_t>(kMostMemoryBoundThreads, std::max(1u, std::thread::hardware_concurrency())));
+        const size_t cores = kForceParallel ? kMostMemoryBoundThreads : std::max(1u, std::thread::hardware_concurrency());
+        QCOMPARE(ranges, std::min<size_t>(kMostMemoryBoundThreads, cores));
     }
 };
 

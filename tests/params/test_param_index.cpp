@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "params/param_index.h"
+#include "support/forced_index_ranges.h"
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
 
@@ -280,6 +281,8 @@ private slots:
     }
 
     void build_survives_an_event_that_clears_the_index() {
+        // A small list is filed on this thread, however the build splits large ones.
+        const test::ForcedRanges one(1);
         QList<xml::ElementPtr> items;
         for (int i = 0; i < 450; ++i)
             items.append(make_item(QString::number(i), "c", {{"P", QString::number(i % 7), "t"}}));

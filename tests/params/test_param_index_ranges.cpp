@@ -1,6 +1,7 @@
 // A build split into several ranges of elements gives exactly the index one range gives: the
 // same ids for GUIDs and texts, the same orders of names, tags, buckets and records, the same sets.
 #include "app/constants.h"
+#include "app/parallel_ranges.h"
 #include "params/param_index.h"
 #include "support/forced_index_ranges.h"
 #include "support/item_builder.h"
@@ -352,7 +353,12 @@ private slots:
         {
             const ForcedRanges automatic(0);
             QCOMPARE(ParamIndex::build_ranges(0), 1);
-            QCOMPARE(ParamIndex::build_ranges(1999), 1);
+            if constexpr (kForceParallel) {
+                QCOMPARE(ParamIndex::build_ranges(3), 3);
+                QCOMPARE(ParamIndex::build_ranges(1999), 4);
+            } else {
+                QCOMPARE(ParamIndex::build_ranges(1999), 1);
+            }
             QVERIFY(ParamIndex::build_ranges(20000) >= 1);
             QVERIFY(ParamIndex::build_ranges(20000) <= 8);
         }

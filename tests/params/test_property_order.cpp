@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <vector>
+
 using namespace kolmo;
 using kolmo::test::PropFields;
 using kolmo::xml::Element;
@@ -134,6 +136,25 @@ private slots:
         for (const ElementPtr& c : e->find(u"Properties")->children())
             tails << c->tail();
         QCOMPARE(tails, (QStringList{"\n    ", "\n    ", "\n  "}));
+    }
+
+    // A run of elements reordered side by side: each one once, at its first place in the run, and
+    // nothing outside the run; an element listed twice changes only there.
+    void a_run_of_elements_is_reordered_each_once() {
+        const QList<PropFields> ba{{"G|b", "b", "TB"}, {"G|a", "a", "TA"}};
+        const QList<PropFields> ab{{"G|a", "a", "TA"}, {"G|b", "b", "TB"}};
+        const ElementPtr twice = element(ba);
+        const ElementPtr outside = element(ba);
+        const QList<ElementPtr> elements{outside, element(ba), twice, element(ab), nullptr, twice,
+                                         element(ba), Element::create("Item"), element(ba)};
+        std::vector<char> changed;
+        _reorder_properties_in_elements(elements, 1, elements.size(), OrderPositions({tag("TA"), tag("TB")}), true,
+                                        changed);
+        QCOMPARE(changed, (std::vector<char>{1, 1, 0, 0, 0, 1, 0, 1}));
+        for (qsizetype i = 1; i < elements.size(); ++i)
+            if (elements[i] && elements[i]->find(u"Properties"))
+                QCOMPARE(order_of(elements[i]), QString("a,b"));
+        QCOMPARE(order_of(outside), QString("b,a"));
     }
 
     void key_statistics() {
