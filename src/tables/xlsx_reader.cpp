@@ -140,6 +140,14 @@ QByteArray marked_utf16(QByteArray bytes) {
     return bytes;
 }
 
+void drop_declaration(QByteArray& bytes) {
+    if (bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        if (end >= 0)
+            bytes.remove(0, end + 2);
+    }
+}
+
 // A part as UTF-8 without a byte-order mark or a declaration of another encoding, so that every part
 // reads alike, in pieces where its shape allows: a part the library reads as UTF-8 stays as it is,
 // any other (a byte-order mark, UTF-16, windows-1251, cp866, ...) is converted and loses its
@@ -148,14 +156,18 @@ QByteArray utf8_part(QByteArray bytes, const QString& name) {
     bytes = marked_utf16(std::move(bytes));
     if (xml::read_as_utf8(bytes))
         return bytes;
+    // A declaration of UTF-16 that reads byte by byte is wrong about its text (some writers name
+    // their strings' encoding there): the text is taken as UTF-8, as it always was.
+    if (xml::declared_encoding(bytes).toLower().startsWith("utf-16")) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        drop_declaration(bytes);
+        return bytes;
+    }
     auto utf8 = xml::xml_to_utf8(std::move(bytes));
     if (!utf8)
         throw Error(not_xlsx(QStringLiteral("часть «%1»: %2").arg(name, utf8.error())));
-    if (utf8->startsWith("<?xml")) {
-        const qsizetype end = utf8->indexOf("?>");
-        if (end >= 0)
-            utf8->remove(0, end + 2);
-    }
+    drop_declaration(*utf8);
     return *std::move(utf8);
 }
 

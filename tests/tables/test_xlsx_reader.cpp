@@ -274,6 +274,9 @@ private slots:
                                     << encoded(CodePage::Cp866, plain) << cyr + u'|' + plain;
         QTest::newRow("latin-1 sheet") << QByteArray("ISO-8859-1") << QByteArray("caf\xE9 \xA7") << QByteArray("UTF-8")
                                        << other.toUtf8() << QStringLiteral("café §|") + other;
+        // Some writers name their strings' encoding in the declaration of a part they write in UTF-8.
+        QTest::newRow("UTF-8 sheet declared UTF-16") << QByteArray("utf-16") << cyr.toUtf8() << QByteArray("UTF-8") << other.toUtf8()
+                                                     << cyr + u'|' + other;
         QTest::newRow("UTF-16 sheet") << QByteArray("UTF-16") << QByteArray() << QByteArray("UTF-8") << other.toUtf8()
                                       << cyr + u'|' + other;
         QTest::newRow("byte windows-1251 leaves out") << QByteArray("windows-1251") << QByteArray("\x98") << QByteArray("UTF-8")
@@ -503,6 +506,7 @@ private slots:
         QTest::newRow("UTF-16BE with a byte-order mark") << QByteArray("UTF-16") << int(PartForm::Utf16BeMark) << cyr;
         QTest::newRow("UTF-16LE declared") << QByteArray("UTF-16LE") << int(PartForm::Utf16Le) << cyr;
         QTest::newRow("UTF-16BE declared") << QByteArray("UTF-16BE") << int(PartForm::Utf16Be) << cyr;
+        QTest::newRow("UTF-8 declared UTF-16") << QByteArray("utf-16") << int(PartForm::Bytes) << cyr;
     }
     void large_sheets_in_every_encoding_read_in_pieces() {
         QFETCH(QByteArray, declared);
