@@ -4,11 +4,11 @@
 // with every value edited. Peak memory is the process's high-water mark after each run. Then both
 // readings of large numeric sheets (10^5, 10^6 and 8*10^6 cells, eight a row, and 10^6 rows of one
 // cell): time, and the most memory one reading adds, measured in a child process. Then the shapes
-// that once built whole trees or tables: 8*10^6 distinct shared strings (with, for comparison, the
-// time of only inflating and parsing its two parts), one row of 250 MiB of empty cells, the same
-// row and 4.4*10^7 empty rows behind a comment, 10^6 cells behind a comment, and a header cell in
-// column XFD over 20,000 rows through the import's table; "refused" is 1 when the reading ends in
-// its Russian message.
+// that once built whole trees or tables: 8*10^6 distinct shared strings (read, through each
+// import's table, and, for comparison, only inflating and parsing its two parts), one row of 250 MiB
+// of empty cells, the same row and 4.4*10^7 empty rows behind a comment, 10^6 cells behind a
+// comment, and a header cell in column XFD over 20,000 rows through the import's table; "refused"
+// is 1 when the reading ends in its Russian message.
 #include "peak_memory.h"
 #include "app/error.h"
 #include "library/zip_reader.h"
@@ -16,6 +16,7 @@
 #include "workspace/library_workspace.h"
 #include "params/param_index.h"
 #include "tables/change_log_workbook.h"
+#include "tables/import_rows.h"
 #include "tables/param_import.h"
 #include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
@@ -276,6 +277,27 @@ void read_sheet_shape(benchmark::State& state, const QString& path) {
 
 void BM_DistinctSharedStrings(benchmark::State& state) { read_sheet_shape(state, distinct_strings_workbook()); }
 
+// The same workbook through each import up to its table: the parameter import's kept rows, and the
+// element import's row processing over the read-only pass (its header names no element column, so
+// no record is made and the figure is the table's alone).
+void BM_DistinctSharedStringsParamImport(benchmark::State& state) {
+    const QString& path = distinct_strings_workbook();
+    read_shape(state, path, [&] {
+        CountingProgress progress;
+        benchmark::DoNotOptimize(prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), &progress).rows.size());
+    });
+}
+
+void BM_DistinctSharedStringsElementImport(benchmark::State& state) {
+    const QString& path = distinct_strings_workbook();
+    read_shape(state, path, [&] {
+        ExistingElementIndex none;
+        QList<ImportedElementData> records;
+        process_import_rows(read_xlsx_active_sheet_texts(path), QString(), none, records);
+        benchmark::DoNotOptimize(records.size());
+    });
+}
+
 // What reading the same workbook cannot go below: its string table and sheet inflated and parsed.
 void BM_DistinctSharedStringsInflateParse(benchmark::State& state) {
     const QString& path = distinct_strings_workbook();
@@ -341,6 +363,8 @@ void BM_FarHeaderImportTable(benchmark::State& state) {
 BENCHMARK(BM_LargeSheetWhole)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LargeSheetReadOnly)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctSharedStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctSharedStringsParamImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctSharedStringsElementImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctSharedStringsInflateParse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeRowBehindComment)->Unit(benchmark::kMillisecond)->Iterations(1);

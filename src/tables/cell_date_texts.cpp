@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <limits>
 
 namespace kolmo::tables {
 
@@ -28,51 +29,77 @@ QString clock_text(qint64 us_of_day, bool pad_hours) {
 struct Digits {
     int exponent = 0;
     double digits = 0;
-    bool operator==(const Digits&) const = default;
 };
 
+constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// |v| times 10^(14 - e) rounded to a whole number, half to even, from the double's exact value;
+// nothing where the power of ten is not exact.
+std::optional<double> digits_at(double v, int e) {
+    if (14 - e < 0 || 14 - e > 22)
+        return std::nullopt;
+    const double a = std::fabs(v);
+    const double scale = POW10[14 - e];   // exact, so the product's error is exact too
+    const double p = a * scale;
+    const double err = std::fma(a, scale, -p);
+    const double whole = std::floor(p);
+    const double above_half = (p - whole - 0.5) + err;   // its sign is exact
+    const bool up = above_half > 0 || (above_half == 0 && std::fmod(whole, 2) != 0);
+    return up ? whole + 1 : whole;
+}
+
 std::optional<Digits> fifteen_digits(double v) {
-    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double a = std::fabs(v);
     if (!(a >= 1e-8) || !std::isfinite(a))
         return std::nullopt;
     int e = int(std::floor(std::log10(a)));
     // log10 may miss by one next to a power of ten, and rounding may carry into a sixteenth digit.
     for (int tries = 0; tries < 3; ++tries) {
-        if (14 - e < 0 || 14 - e > 22)
+        const std::optional<double> k = digits_at(a, e);
+        if (!k)
             return std::nullopt;
-        const double scale = POW10[14 - e];   // exact, so the product's error is exact too
-        const double p = a * scale;
-        const double err = std::fma(a, scale, -p);
-        const double whole = std::floor(p);
-        const double above_half = (p - whole - 0.5) + err;   // its sign is exact
-        const bool up = above_half > 0 || (above_half == 0 && std::fmod(whole, 2) != 0);
-        const double k = up ? whole + 1 : whole;
-        if (k >= 1e15)
+        if (*k >= 1e15)
             ++e;
-        else if (k < 1e14)
+        else if (*k < 1e14)
             --e;
         else
-            return Digits{e, v < 0 ? -k : k};
+            return Digits{e, v < 0 ? -*k : *k};
     }
     return std::nullopt;
 }
 
 // Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
 // coarsest of whole seconds, tenths and so on down to microseconds that gives the same digits, so
-// that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998.
+// that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998. A serial stored
+// as fifteen digits may be one off in the last: LibreOffice rounds the double's shortest form (16
+// or 17 digits) to fifteen, a double rounding, so 00:01:00 of 2024-03-01 is stored 45352.0006944445
+// where its digits are 45352.0006944444. Such a serial takes the coarsest time within one unit of
+// its last digit (an exact match first among the two nearest of a unit); one unit is 8.64 us of a
+// day at today's serials, which fifteen digits cannot tell apart anyway.
 qint64 carried_us(double serial, double us) {
     const std::optional<Digits> digits = fifteen_digits(serial);
     if (!digits)
         return qint64(std::llround(us));
+    // Whether the serial is its fifteen digits read back, as a writer of fifteen digits stores it;
+    // one that holds more digits is matched exactly.
+    const bool fifteen_stored = 14 - digits->exponent >= 0 && digits->digits / POW10[14 - digits->exponent] == serial;
+    const double slack = fifteen_stored ? 1 : 0;
+    const auto distance = [&](qint64 t) {
+        const double s = double(t) / double(US_PER_DAY);
+        const std::optional<double> k = digits_at(s, digits->exponent);
+        return k ? std::fabs((s < 0 ? -*k : *k) - digits->digits) : std::numeric_limits<double>::infinity();
+    };
     for (qint64 unit = 1'000'000; unit >= 1; unit /= 10) {
         const double units = us / double(unit);
         const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
         const bool lo_first = us - double(lo) <= double(hi) - us;
-        for (const qint64 t : {lo_first ? lo : hi, lo_first ? hi : lo})
-            if (fifteen_digits(double(t) / double(US_PER_DAY)) == digits)
-                return t;
+        const qint64 first = lo_first ? lo : hi, second = lo_first ? hi : lo;
+        const double d_first = distance(first), d_second = distance(second);
+        if (d_first == 0 || (d_second != 0 && d_first <= slack))
+            return first;
+        if (d_second <= slack)
+            return second;
     }
     return qint64(std::llround(us));
 }

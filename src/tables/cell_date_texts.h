@@ -1,5 +1,5 @@
 #pragma once
-#include "tables/xlsx_cells.h"
+#include "tables/cell_text_table.h"
 
 #include <QString>
 #include <QStringView>

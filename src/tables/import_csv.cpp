@@ -38,20 +38,16 @@ QChar choose_csv_delimiter(QStringView text) {
     return u',';
 }
 
-QList<QStringList> parse_csv_records(QStringView text, QChar delimiter) {
+SheetTexts parse_csv_records(QStringView text, QChar delimiter) {
     enum class State { StartRecord, StartField, Unquoted, Quoted, QuoteInQuoted };
-    QList<QStringList> rows;
-    QStringList row;
+    SheetTexts rows;
     QString field;
     State state = State::StartRecord;
     auto end_field = [&] {
-        row.append(field);
-        field.clear();
+        rows.add_text(field);
+        field.truncate(0);   // keeps its room for the next field
     };
-    auto end_record = [&] {
-        rows.append(row);
-        row.clear();
-    };
+    auto end_record = [&] { rows.end_row(); };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -104,7 +100,7 @@ QList<QStringList> parse_csv_records(QStringView text, QChar delimiter) {
     return rows;
 }
 
-QList<QStringList> read_import_csv(const QString& path) {
+SheetTexts read_import_csv(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw os_error_of(file);
@@ -116,7 +112,7 @@ QList<QStringList> read_import_csv(const QString& path) {
         const std::optional<QString> text = decode_import_text(encoding, bytes);
         if (!text)
             continue;
-        QList<QStringList> rows = parse_csv_records(*text, choose_csv_delimiter(*text));
+        SheetTexts rows = parse_csv_records(*text, choose_csv_delimiter(*text));
         if (!rows.isEmpty())
             return rows;
     }

@@ -1,8 +1,8 @@
 #pragma once
+#include "tables/sheet_texts.h"
+
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -22,10 +22,10 @@ QChar choose_csv_delimiter(QStringView text);
 // Records of CSV text: a record ends at CR LF, LF or a lone CR outside quotes; a field that begins
 // with a double quote runs to its closing quote ("" inside stands for one) and text after it is
 // appended; an unclosed quote runs to the end; an empty line is a row without cells.
-QList<QStringList> parse_csv_records(QStringView text, QChar delimiter);
+SheetTexts parse_csv_records(QStringView text, QChar delimiter);
 
 // The rows of a CSV import table: the first encoding that decodes the whole file and gives at least
 // one row. An empty file gives no rows. Throws kolmo::Error when the file cannot be read.
-QList<QStringList> read_import_csv(const QString& path);
+SheetTexts read_import_csv(const QString& path);
 
 } // namespace kolmo::tables

@@ -11,17 +11,10 @@ namespace kolmo::tables {
 
 namespace {
 
-QString cell_of(const QStringList& row, std::optional<qsizetype> column) {
-    if (!column || *column >= row.size())
+QString cell_of(const SheetTexts& rows, qsizetype r, std::optional<qsizetype> column) {
+    if (!column || *column >= rows.row_size(r))
         return QString();
-    return strip(row[*column]);
-}
-
-bool is_blank(const QStringList& row) {
-    for (const QString& cell : row)
-        if (!strip(cell).isEmpty())
-            return false;
-    return true;
+    return strip(rows.cell(r, *column));
 }
 
 struct ParamColumn {
@@ -36,13 +29,13 @@ QString import_progress_label(qsizetype k, qsizetype n) {
     return QStringLiteral("Загрузка элементов… %1%  (%2/%3)").arg(percent).arg(k).arg(n);
 }
 
-void process_import_rows(const QList<QStringList>& rows, const QString& source_dir, ExistingElementIndex& existing,
+void process_import_rows(const SheetTexts& rows, const QString& source_dir, ExistingElementIndex& existing,
                          QList<ImportedElementData>& out, ProgressSink* progress) {
     if (rows.isEmpty())
         return;
     QStringList headers;
-    for (const QString& cell : rows.first())
-        headers.append(strip(cell));
+    for (qsizetype c = 0; c < rows.row_size(0); ++c)
+        headers.append(strip(rows.cell(0, c)));
     const auto name_col = _find_column(headers, NAME_COLUMN_ALIASES);
     const auto model_col = _find_column(headers, MODEL_COLUMN_ALIASES);
     const auto docs_col = _find_column(headers, DOCUMENTS_COLUMN_ALIASES);
@@ -61,21 +54,20 @@ void process_import_rows(const QList<QStringList>& rows, const QString& source_d
             progress->step(k, n, import_progress_label(k, n));
         if (progress && progress->cancelled())
             break;
-        const QStringList& row = rows[k];
-        if (row.isEmpty() || is_blank(row))
+        if (rows.is_blank_row(k))
             continue;
-        const QString name = cell_of(row, name_col);
+        const QString name = cell_of(rows, k, name_col);
         if (name.isEmpty())
             continue;
 
         ImportedElementData record;
         record.row = int(k + 1);
         record.name = name;
-        record.units = cell_of(row, units_col);
+        record.units = cell_of(rows, k, units_col);
         for (const ParamColumn& column : param_columns) {
-            if (column.index >= row.size())
+            if (column.index >= rows.row_size(k))
                 continue;
-            const QString value = strip(row[column.index]);
+            const QString value = strip(rows.cell(k, column.index));
             if (value == u"[[None]]")
                 continue;
             ImportParamGroup* group = nullptr;
@@ -93,8 +85,8 @@ void process_import_rows(const QList<QStringList>& rows, const QString& source_d
         record.guid = existing._generate_unique_guid();
         classify_duplicate(record, _get_import_tag_values(record.custom_params), existing);
 
-        RowFiles files = lookup_row_files(source_dir, name, cell_of(row, model_col), cell_of(row, docs_col),
-                                          cell_of(row, path_col));
+        RowFiles files = lookup_row_files(source_dir, name, cell_of(rows, k, model_col), cell_of(rows, k, docs_col),
+                                          cell_of(rows, k, path_col));
         record.rel_path = files.rel_path;
         record.lib_path = files.rel_path;
         record.model = files.model;

@@ -2,6 +2,7 @@
 #include "app/progress_sink.h"
 #include "tables/import_duplicates.h"
 #include "tables/import_record.h"
+#include "tables/sheet_texts.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@ QString import_progress_label(qsizetype k, qsizetype n);
 // documents folder that cannot be listed) leaves them in `out` and is thrown. `progress` is shown
 // data row k of the n (the rows after the header) at every tenth row and the last, and asked to
 // stop before each row.
-void process_import_rows(const QList<QStringList>& rows, const QString& source_dir, ExistingElementIndex& existing,
+void process_import_rows(const SheetTexts& rows, const QString& source_dir, ExistingElementIndex& existing,
                          QList<ImportedElementData>& out, ProgressSink* progress = nullptr);
 
 } // namespace kolmo::tables

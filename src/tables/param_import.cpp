@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kolmo::tables {
 
@@ -41,15 +42,6 @@ void check(ProgressSink* progress, qsizetype value, qsizetype total, const QStri
 
 } // namespace
 
-bool is_blank_row(const SheetTexts& rows, qsizetype r) {
-    for (qsizetype c = 0; c < rows.row_size(r); ++c) {
-        const QStringView cell = rows.cell(r, c);
-        if (std::any_of(cell.begin(), cell.end(), [](QChar ch) { return !is_space(ch); }))
-            return false;
-    }
-    return true;
-}
-
 ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progress) {
     const qsizetype max_cells = XlsxLimits().max_cells;
     ImportTable t;
@@ -60,20 +52,21 @@ ImportTable prepare_import_table(const SheetTexts& rows_raw, ProgressSink* progr
     if (!rows_raw.isEmpty())
         t.headers = rows_raw.row(0);
     t.headers.resize(col_count);
+    std::vector<qsizetype> kept;
     for (qsizetype i = 1; i < rows_raw.size(); ++i) {
         check(progress, i, t.total_rows, QStringLiteral("Чтение строки %1/%2…").arg(i).arg(t.total_rows),
               IMPORT_CANCELLED_TEXT);
-        if (is_blank_row(rows_raw, i))
+        if (rows_raw.is_blank_row(i))
             continue;
         // Every kept row is padded to the widest: one cell far to the right pads them all, so the
         // padded cells are bounded as the reader bounds a sheet's cells.
-        if ((t.rows.size() + 2) * col_count > max_cells)
+        if ((qsizetype(kept.size()) + 2) * col_count > max_cells)
             throw Error(QStringLiteral("Лист XLSX слишком велик для импорта: каждая строка дополняется до %1 столбцов, "
                                        "это больше %2 ячеек").arg(col_count).arg(max_cells));
-        QStringList normalized = rows_raw.row(i);
-        normalized.resize(col_count);
-        t.rows << std::move(normalized);
+        kept.push_back(i);
     }
+    t.rows = rows_raw.rows_of(kept);
+    t.rows.pad_rows_to(col_count);
     return t;
 }
 
@@ -87,10 +80,10 @@ HeaderAnalysis analyse_headers(const ImportTable& table, const GuidLookup& guid_
             a.new_params_without_group << header;
         a.csv_param_keys_norm.insert(normalised_key(parts));
     }
-    for (const QStringList& row : table.rows) {
-        if (row.isEmpty())
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        if (table.rows.row_size(r) == 0)
             continue;
-        const QString guid = strip(row[0]);
+        const QString guid = strip(table.rows.cell(r, 0));
         if (!guid.isEmpty())
             a.csv_guids.insert(guid);
     }
@@ -187,10 +180,9 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
     }
     for (qsizetype i = 0; i < n; ++i) {
         _tick(i + 1, QStringLiteral("Анализ строк… %1/%2").arg(i + 1).arg(n));
-        const QStringList& row = table.rows[i];
-        if (row.isEmpty())
+        if (table.rows.row_size(i) == 0)
             continue;
-        const QString guid = strip(row[0]);
+        const QString guid = strip(table.rows.cell(i, 0));
         if (guid.isEmpty())
             continue;
         const xml::ElementPtr elem = guid_to_element.value(guid);
@@ -202,7 +194,7 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
         for (qsizetype c = 0; c < analysis.param_headers.size(); ++c) {
             const HeaderParts& h = columns[c];
             const auto& [col, header] = analysis.param_headers[c];
-            const QString cell = row.value(col);
+            const QStringView cell = table.rows.cell(i, col);
             const xml::ElementPtr existing = matchers[c].find(props);
             const QString cur = existing ? existing->get(u"Value") : QString();
             // The export writes every value verbatim: a cell that still holds the text it wrote is no
@@ -216,7 +208,7 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
                 if (cell == (it != exported->cend() ? *it : cur))
                     continue;
             }
-            const QString value = clean_import_cell(cell);
+            const QString value = clean_import_cell(cell.toString());
             ImportOp op{ImportOp::Kind::Create, elem, existing, h.group, h.param, h.tag, cur, value, report_keys[c], caption, false};
             if (value == NONE_MARKER) {
                 if (!existing)

@@ -29,14 +29,12 @@ inline const QString OPERATION_CANCELLED_TEXT = QStringLiteral("Операция
 using GuidLookup = QHash<QString, xml::ElementPtr>;
 
 // The sheet's rows as the import reads them: every row padded to the widest, blank rows dropped.
+// The rows share the sheet's texts: no cell is copied into a text of its own.
 struct ImportTable {
     QStringList headers;
-    QList<QStringList> rows;
+    SheetTexts rows;
     qsizetype total_rows = 0;   // rows after the header, blank ones included
 };
-
-// True when every cell of row r is empty after trimming Unicode white space (a row without cells too).
-bool is_blank_row(const SheetTexts& rows, qsizetype r);
 
 // Builds the table from the sheet's rows (not empty). progress is shown each row after the header
 // with "Чтение строки i/N…" before the row is looked at; a cancel throws Cancelled. A table whose

@@ -1,6 +1,7 @@
 #include "tables/sheet_texts.h"
 
 #include "app/error.h"
+#include "app/text.h"
 
 #include <limits>
 
@@ -35,6 +36,32 @@ QList<QStringList> SheetTexts::to_rows() const {
     out.reserve(size());
     for (qsizetype r = 0; r < size(); ++r)
         out << row(r);
+    return out;
+}
+
+bool SheetTexts::is_blank_row(qsizetype r) const {
+    for (qsizetype c = 0; c < row_size(r); ++c) {
+        const QStringView text = cell(r, c);
+        if (std::any_of(text.begin(), text.end(), [](QChar ch) { return !is_space(ch); }))
+            return false;
+    }
+    return true;
+}
+
+SheetTexts SheetTexts::rows_of(const std::vector<qsizetype>& rows) const {
+    SheetTexts out;
+    out.text_ = text_;
+    out.width_ = width_;
+    const auto begin = [&](qsizetype r) { return r == 0 ? 0 : row_ends_[size_t(r - 1)]; };
+    size_t cells = 0;
+    for (const qsizetype r : rows)
+        cells += size_t(row_ends_[size_t(r)] - begin(r));
+    out.cells_.reserve(cells);
+    out.row_ends_.reserve(rows.size());
+    for (const qsizetype r : rows) {
+        out.cells_.insert(out.cells_.end(), cells_.begin() + begin(r), cells_.begin() + row_ends_[size_t(r)]);
+        out.end_row();
+    }
     return out;
 }
 

@@ -26,6 +26,10 @@ public:
     QStringView cell(qsizetype r, qsizetype c) const;
     QStringList row(qsizetype r) const;
     QList<QStringList> to_rows() const;
+    // Whether every cell of row r is empty after trimming Unicode white space (a row without cells too).
+    bool is_blank_row(qsizetype r) const;
+    // The rows `rows` in their order, the texts shared with this one rather than copied.
+    SheetTexts rows_of(const std::vector<qsizetype>& rows) const;
 
     // The next cell of the open row.
     void add_text(QStringView text);

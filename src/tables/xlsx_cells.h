@@ -1,4 +1,6 @@
 #pragma once
+#include "tables/cell_text_table.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -11,10 +13,6 @@ struct CellValue {
     QString text;        // Text and Error; Integer: its decimal digits, sign first; DateText: an ISO 8601 date-time
     double number = 0;   // Real; DateTime and Duration: the serial number (days); Boolean: 0 or 1
 };
-
-// The two readings of cell values into texts. Whole: every date-time with its microseconds.
-// ReadOnly: times taken to the nearest millisecond.
-enum class CellTextTable { Whole, ReadOnly };
 
 // The text of a cell value (dates as cell_date_texts.h writes them). A DateText that is no ISO 8601
 // date-time stays as stored.

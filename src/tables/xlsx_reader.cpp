@@ -130,19 +130,44 @@ bool parse_cell_ref(std::string_view ref, int* row, int* col) {
 
 QString shown(std::string_view text) { return utf8_text(QByteArrayView(text.data(), qsizetype(std::min<size_t>(text.size(), 32)))); }
 
-// A part declared in another encoding than UTF-8 or UTF-16 (windows-1251, say) as UTF-8 without its
-// declaration, which the parser would otherwise take at its word or not at all; the parser reads
-// UTF-8 and UTF-16 itself.
+// A part in UTF-16 without a byte-order mark, which XML readers know by its first "<", with the
+// mark it lacks, so that the conversion below takes it as it takes a marked one.
+QByteArray marked_utf16(QByteArray bytes) {
+    if (bytes.startsWith(QByteArrayView("<\0", 2)) && !bytes.startsWith(QByteArrayView("<\0\0\0", 4)))
+        bytes.prepend("\xFF\xFE");
+    else if (bytes.startsWith(QByteArrayView("\0<", 2)))
+        bytes.prepend("\xFE\xFF");
+    return bytes;
+}
+
+void drop_declaration(QByteArray& bytes) {
+    if (bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        if (end >= 0)
+            bytes.remove(0, end + 2);
+    }
+}
+
+// A part as UTF-8 without a byte-order mark or a declaration of another encoding, so that every part
+// reads alike, in pieces where its shape allows: a part the library reads as UTF-8 stays as it is,
+// any other (a byte-order mark, UTF-16, windows-1251, cp866, ...) is converted and loses its
+// declaration, which the parser would otherwise take at its word or not at all.
 QByteArray utf8_part(QByteArray bytes, const QString& name) {
-    const QByteArray declared = xml::declared_encoding(bytes).toLower();
-    if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii" ||
-        declared.startsWith("utf-16"))
+    bytes = marked_utf16(std::move(bytes));
+    if (xml::read_as_utf8(bytes))
         return bytes;
+    // A declaration of UTF-16 that reads byte by byte is wrong about its text (some writers name
+    // their strings' encoding there): the text is taken as UTF-8, as it always was.
+    if (xml::declared_encoding(bytes).toLower().startsWith("utf-16")) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        drop_declaration(bytes);
+        return bytes;
+    }
     auto utf8 = xml::xml_to_utf8(std::move(bytes));
     if (!utf8)
         throw Error(not_xlsx(QStringLiteral("часть «%1»: %2").arg(name, utf8.error())));
-    if (utf8->startsWith("<?xml"))
-        utf8->remove(0, utf8->indexOf("?>") + 2);
+    drop_declaration(*utf8);
     return *std::move(utf8);
 }
 

@@ -1,8 +1,11 @@
 #include "tables/xml_pieces.h"
 
+#include "library/xml_transcode.h"
+
 #include <QByteArray>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,20 +18,6 @@ constexpr size_t PIECE_NODES = size_t(1) << 16;   // a cut is made once a piece 
 constexpr size_t MAX_NODES = size_t(1) << 20;     // more than this without a place to cut is refused
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool utf8_declaration(std::string_view decl) {
-    const size_t at = decl.find("encoding");
-    if (at == std::string_view::npos)
-        return true;
-    size_t q = decl.find_first_of("\"'", at);
-    if (q == std::string_view::npos)
-        return false;
-    const size_t end = decl.find(decl[q], q + 1);
-    if (end == std::string_view::npos)
-        return false;
-    const QByteArray name = QByteArray(decl.data() + q + 1, qsizetype(end - q - 1)).toLower();
-    return name == "utf-8" || name == "utf8";
-}
 
 using Scan = XmlPiecesRead::Scan;
 
@@ -53,14 +42,14 @@ class Scanner {
 public:
     Scanner(std::string_view xml, int max_cut_depth) : xml_(xml), max_cut_depth_(size_t(max_cut_depth)) {}
 
-    // Past the declaration; false when the part is not UTF-8 as the pieces take it.
+    // Past the declaration; false when the part is not one the library reads as UTF-8.
     bool start() {
-        if (xml_.find('\0') != std::string_view::npos)
+        if (xml_.find('\0') != std::string_view::npos ||
+            !xml::read_as_utf8(QByteArray::fromRawData(xml_.data(), qsizetype(xml_.size()))))
             return false;
-        i_ = xml_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-        if (xml_.substr(i_).starts_with("<?xml")) {
-            const size_t end = xml_.find("?>", i_);
-            if (end == std::string_view::npos || !utf8_declaration(xml_.substr(i_, end - i_)))
+        if (xml_.starts_with("<?xml")) {
+            const size_t end = xml_.find("?>");
+            if (end == std::string_view::npos)
                 return false;
             i_ = end + 2;
         }
@@ -77,86 +66,114 @@ public:
             if (lt > i_ && !open_.empty())
                 ++nodes_;   // a run of text
             const std::string_view rest = xml_.substr(lt);
-            if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[") || rest.starts_with("<?")) {
-                const bool comment = rest[1] == '!' && rest[2] == '-';
-                const bool cdata = rest[1] == '!' && !comment;
-                const std::string_view close = comment ? "-->" : cdata ? "]]>" : "?>";
-                const size_t end = xml_.find(close, lt + (comment ? 4 : cdata ? 9 : 2));
-                if (end == std::string_view::npos)
-                    return Scan::Unusual;
-                nodes_ += cdata;
-                i_ = end + close.size();
-                continue;
-            }
-            if (rest.starts_with("<!DOCTYPE") && open_.empty())
-                return Scan::Doctype;
-            if (rest.size() < 2 || rest[1] == '!')
-                return Scan::Unusual;
-            if (rest[1] == '/') {
-                const size_t gt = xml_.find('>', lt);
-                if (gt == std::string_view::npos || open_.empty())
-                    return Scan::Unusual;
-                open_.pop_back();
-                i_ = gt + 1;
-                continue;
-            }
-            size_t j = lt + 1;
-            while (j < xml_.size() && !is_xml_space(xml_[j]) && xml_[j] != '/' && xml_[j] != '>' && xml_[j] != '<')
-                ++j;
-            if (j == lt + 1)
-                return Scan::Unusual;
-            size_t tag_nodes = 1;
-            for (;; ++j) {
-                if (j >= xml_.size() || xml_[j] == '<')
-                    return Scan::Unusual;
-                if (xml_[j] == '"' || xml_[j] == '\'') {
-                    const size_t close = xml_.find(xml_[j], j + 1);
-                    if (close == std::string_view::npos)
-                        return Scan::Unusual;
-                    ++tag_nodes;
-                    j = close;
-                    continue;
-                }
-                if (xml_[j] == '>')
-                    break;
-            }
-            const size_t depth = open_.size();
-            if (depth == 0) {
-                if (root_seen_)
-                    return Scan::Unusual;
-                root_seen_ = true;
-            }
-            const bool cutting = depth >= 1 && depth <= max_cut_depth_ &&
-                                 (lt - last_cut_ >= PIECE_BYTES || nodes_ - reopened_ >= PIECE_NODES);
-            if (cutting) {
-                open->clear();
-                reopened_ = 0;
-                size_t reopened_bytes = 0;
-                for (const OpenTag& t : open_) {
-                    open->push_back(t.range);
-                    reopened_ += t.nodes;
-                    reopened_bytes += t.range.end - t.range.begin;
-                }
-                // Start tags repeated in every piece are kept small, or the pieces would hold them over and over.
-                if (reopened_ > PIECE_NODES || reopened_bytes > PIECE_BYTES)
-                    return Scan::TooComplex;
-                nodes_ = reopened_;
-                last_cut_ = lt;
-                *at = lt;
-                *cut = true;
-            }
-            nodes_ += tag_nodes;
-            if (nodes_ > MAX_NODES)
-                return Scan::TooComplex;
-            if (xml_[j - 1] != '/')
-                open_.push_back({{lt, j + 1}, tag_nodes});
-            i_ = j + 1;
-            if (cutting)
-                return Scan::Read;
+            Scan scan = Scan::Read;
+            if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[") || rest.starts_with("<?"))
+                scan = skip_aside(lt) ? Scan::Read : Scan::Unusual;
+            else if (rest.starts_with("<!DOCTYPE") && open_.empty())
+                scan = Scan::Doctype;
+            else if (rest.size() < 2 || rest[1] == '!')
+                scan = Scan::Unusual;
+            else if (rest[1] == '/')
+                scan = end_tag(lt) ? Scan::Read : Scan::Unusual;
+            else
+                scan = start_element(lt, cut, at, open);
+            if (scan != Scan::Read || *cut)
+                return scan;
         }
     }
 
 private:
+    // Past the comment, CDATA section or processing instruction at lt; false when it never ends.
+    bool skip_aside(size_t lt) {
+        const bool comment = xml_[lt + 1] == '!' && xml_[lt + 2] == '-';
+        const bool cdata = xml_[lt + 1] == '!' && !comment;
+        const std::string_view close = comment ? "-->" : cdata ? "]]>" : "?>";
+        const size_t end = xml_.find(close, lt + (comment ? 4 : cdata ? 9 : 2));
+        if (end == std::string_view::npos)
+            return false;
+        nodes_ += cdata;
+        i_ = end + close.size();
+        return true;
+    }
+
+    // Past the end tag at lt; false when no element is open or the tag never ends.
+    bool end_tag(size_t lt) {
+        const size_t gt = xml_.find('>', lt);
+        if (gt == std::string_view::npos || open_.empty())
+            return false;
+        open_.pop_back();
+        i_ = gt + 1;
+        return true;
+    }
+
+    // The start tag at lt with the nodes it makes; nothing when the scan cannot follow it.
+    std::optional<OpenTag> start_tag_at(size_t lt) const {
+        size_t j = lt + 1;
+        while (j < xml_.size() && !is_xml_space(xml_[j]) && xml_[j] != '/' && xml_[j] != '>' && xml_[j] != '<')
+            ++j;
+        if (j == lt + 1)
+            return std::nullopt;
+        size_t nodes = 1;
+        for (;; ++j) {
+            if (j >= xml_.size() || xml_[j] == '<')
+                return std::nullopt;
+            if (xml_[j] == '"' || xml_[j] == '\'') {
+                const size_t close = xml_.find(xml_[j], j + 1);
+                if (close == std::string_view::npos)
+                    return std::nullopt;
+                ++nodes;   // an attribute
+                j = close;
+                continue;
+            }
+            if (xml_[j] == '>')
+                return OpenTag{{lt, j + 1}, nodes};
+        }
+    }
+
+    // A cut before the start tag at lt: the elements open there, which the next piece repeats.
+    Scan cut_before(size_t lt, size_t* at, std::vector<Range>* open) {
+        open->clear();
+        reopened_ = 0;
+        size_t reopened_bytes = 0;
+        for (const OpenTag& t : open_) {
+            open->push_back(t.range);
+            reopened_ += t.nodes;
+            reopened_bytes += t.range.end - t.range.begin;
+        }
+        // Start tags repeated in every piece are kept small, or the pieces would hold them over and over.
+        if (reopened_ > PIECE_NODES || reopened_bytes > PIECE_BYTES)
+            return Scan::TooComplex;
+        nodes_ = reopened_;
+        last_cut_ = lt;
+        *at = lt;
+        return Scan::Read;
+    }
+
+    // Takes the start tag at lt, cutting before it once the piece is full at a level a cut may fall in.
+    Scan start_element(size_t lt, bool* cut, size_t* at, std::vector<Range>* open) {
+        const std::optional<OpenTag> tag = start_tag_at(lt);
+        if (!tag)
+            return Scan::Unusual;
+        const size_t depth = open_.size();
+        if (depth == 0) {
+            if (root_seen_)
+                return Scan::Unusual;
+            root_seen_ = true;
+        }
+        if (depth >= 1 && depth <= max_cut_depth_ && (lt - last_cut_ >= PIECE_BYTES || nodes_ - reopened_ >= PIECE_NODES)) {
+            if (cut_before(lt, at, open) != Scan::Read)
+                return Scan::TooComplex;
+            *cut = true;
+        }
+        nodes_ += tag->nodes;
+        if (nodes_ > MAX_NODES)
+            return Scan::TooComplex;
+        if (xml_[tag->range.end - 2] != '/')
+            open_.push_back(*tag);
+        i_ = tag->range.end;
+        return Scan::Read;
+    }
+
     std::string_view xml_;
     size_t max_cut_depth_;
     size_t i_ = 0;
@@ -179,7 +196,7 @@ XmlPiecesRead read_xml_pieces(std::string_view xml, int max_cut_depth, unsigned 
     std::vector<Range> from_open, to_open;   // the elements open where the piece begins and ends
     size_t from = 0;
     std::string piece;
-    for (bool first = true;; first = false) {
+    for (;;) {
         bool cut = false;
         size_t to = xml.size();
         out.scan = scanner.next(&cut, &to, &to_open);
@@ -193,8 +210,7 @@ XmlPiecesRead read_xml_pieces(std::string_view xml, int max_cut_depth, unsigned 
             for (auto r = to_open.rbegin(); r != to_open.rend(); ++r)
                 piece.append("</").append(tag_name(xml, *r)).append(">");
         pugi::xml_document doc;
-        // The first piece keeps the part's own prolog and its encoding; the others are UTF-8 as it is.
-        out.parsed = doc.load_buffer_inplace(piece.data(), piece.size(), flags, first ? pugi::encoding_auto : pugi::encoding_utf8);
+        out.parsed = doc.load_buffer_inplace(piece.data(), piece.size(), flags, pugi::encoding_utf8);
         if (!out.parsed || !f(doc.document_element(), from_open.size()) || !cut)
             return out;
         from = to;

@@ -15,7 +15,8 @@ namespace kolmo::tables {
 struct XmlPiecesRead {
     enum class Scan {
         Read,         // every piece read, or the reading stopped; `parsed` tells whether a piece was damaged
-        Unusual,      // something the scan does not follow (a NUL, another encoding, a second root, markup it cannot place)
+        Unusual,      // something the scan does not follow (a NUL, a part xml::read_as_utf8 does not take as
+                      // UTF-8, a second root, markup it cannot place)
         Doctype,      // a document type declaration
         TooComplex,   // an element holding more nodes than any piece may, below the levels a cut may fall in
     };

@@ -1,6 +1,7 @@
 // A core pass's progress in a progress dialog: label and value as reported, and a cancel that
 // arrives while the pass runs is seen at its next question.
 #include "dialogs/progress_dialog_sink.h"
+#include "support/sheet_rows.h"
 #include "tables/import_rows.h"
 
 #include <QProgressDialog>
@@ -35,7 +36,7 @@ private slots:
         DialogProgressSink sink(dialog);
         tables::ExistingElementIndex none;
         QList<tables::ImportedElementData> out;
-        tables::process_import_rows(rows, QString(), none, out, &sink);
+        tables::process_import_rows(test::sheet_of(rows), QString(), none, out, &sink);
         QVERIFY(sink.cancelled());
         // Rows 1..9 are read before the first step at row 10 lets the click in.
         QCOMPARE(out.size(), 9);

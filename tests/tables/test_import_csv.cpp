@@ -21,7 +21,7 @@ class TestImportCsv : public QObject {
         const QString p = dir.filePath(QStringLiteral("t.csv"));
         if (!write_file(p, bytes))
             return {};
-        return read_import_csv(p);
+        return read_import_csv(p).to_rows();
     }
 
 private slots:
@@ -47,7 +47,7 @@ private slots:
     void records() {
         QFETCH(QString, text);
         QFETCH(Rows, rows);
-        QCOMPARE(parse_csv_records(text, u';'), rows);
+        QCOMPARE(parse_csv_records(text, u';').to_rows(), rows);
     }
 
     void delimiter_data() {

@@ -3,6 +3,7 @@
 #include "support/item_builder.h"
 #include "support/ordinary_user.h"
 #include "support/recording_progress.h"
+#include "support/sheet_rows.h"
 #include "support/stdout_capture.h"
 #include "tables/import_duplicates.h"
 #include "tables/import_files.h"
@@ -31,7 +32,7 @@ using Rows = QList<QStringList>;
 
 QList<ImportedElementData> process(const Rows& rows, ExistingElementIndex& existing, const QString& dir = QString()) {
     QList<ImportedElementData> out;
-    process_import_rows(rows, dir, existing, out);
+    process_import_rows(test::sheet_of(rows), dir, existing, out);
     return out;
 }
 
@@ -135,7 +136,7 @@ private slots:
         test::RecordingProgress progress;
         ExistingElementIndex none;
         QList<ImportedElementData> out;
-        process_import_rows(table, QString(), none, out, &progress);
+        process_import_rows(test::sheet_of(table), QString(), none, out, &progress);
         for (const test::RecordingProgress::Step& step : std::as_const(progress.steps))
             QCOMPARE(step.total, qsizetype(rows));
         const QStringList seen = progress.labels();
@@ -151,7 +152,7 @@ private slots:
         progress.stop = [](const test::RecordingProgress& seen) { return seen.polls > 12; };
         ExistingElementIndex none;
         QList<ImportedElementData> out;
-        process_import_rows(table, QString(), none, out, &progress);
+        process_import_rows(test::sheet_of(table), QString(), none, out, &progress);
         QCOMPARE(out.size(), 12);
         QCOMPARE(out.last().name, QStringLiteral("e11"));
         QList<ImportedElementData> nothing;

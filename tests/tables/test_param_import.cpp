@@ -3,6 +3,7 @@
 #include "support/workspace_fixture.h"
 #include "support/item_builder.h"
 #include "support/recording_progress.h"
+#include "support/sheet_rows.h"
 #include "support/template_values.h"
 #include "support/xlsx_fixture.h"
 #include "tables/cancelled.h"
@@ -55,16 +56,6 @@ QStringList plan_texts(const ImportPlan& p) {
     return out;
 }
 
-SheetTexts sheet_of(const QList<QStringList>& rows) {
-    SheetTexts sheet;
-    for (const QStringList& row : rows) {
-        for (const QString& cell : row)
-            sheet.add_text(cell);
-        sheet.end_row();
-    }
-    return sheet;
-}
-
 ImportTable table_of(const SheetTexts& rows) { return prepare_import_table(rows, {}); }
 ImportTable table_of(const QList<QStringList>& rows) { return table_of(sheet_of(rows)); }
 
@@ -91,7 +82,7 @@ private slots:
         const QStringList labels = ticks_of(reading);
         QCOMPARE(t.total_rows, 4);
         QCOMPARE(t.headers, (QStringList{QStringLiteral(" GUID "), QStringLiteral("Caption"), QString(), QString()}));
-        QCOMPARE(t.rows, (QList<QStringList>{{QStringLiteral("g1"), QString(), QString(), QStringLiteral("far")},
+        QCOMPARE(t.rows.to_rows(), (QList<QStringList>{{QStringLiteral("g1"), QString(), QString(), QStringLiteral("far")},
                                              {QStringLiteral("0"), QString(), QString(), QString()}}));
         QCOMPARE(labels, (QStringList{QStringLiteral("1 Чтение строки 1/4…"), QStringLiteral("2 Чтение строки 2/4…"),
                                       QStringLiteral("3 Чтение строки 3/4…"), QStringLiteral("4 Чтение строки 4/4…")}));
@@ -132,7 +123,7 @@ private slots:
             const ImportTable t = prepare_import_table(sheet, {});
             QVERIFY(!refused);
             QCOMPARE(t.rows.size(), rows);
-            QCOMPARE(t.rows.last().size(), t.headers.size());
+            QCOMPARE(t.rows.row_size(t.rows.size() - 1), t.headers.size());
             QCOMPARE(t.headers.last(), QStringLiteral("Дальний"));
         } catch (const Error& e) {
             QVERIFY2(refused, qPrintable(e.message()));
@@ -428,7 +419,7 @@ private slots:
         ExportProgress quiet;
         write_param_template(path, elements, quiet);
         const ImportTable t = table_of(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")));
-        QCOMPARE(t.rows.value(0).value(2), value);
+        QCOMPARE(t.rows.cell(0, 2).toString(), value);
         const HeaderAnalysis a = analyse_headers(t, lib.lookup());
         QVERIFY(a.params_to_delete.isEmpty());
         const auto again = plan_texts(plan_import(t, a, true, lib.lookup(), {}));

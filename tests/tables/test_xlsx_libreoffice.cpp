@@ -9,7 +9,9 @@
 #include "tables/param_template.h"
 #include "tables/xlsx_reader.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,12 +87,16 @@ class TestXlsxLibreOffice : public QObject {
     QTemporaryDir dir;
     QString soffice;
 
-    bool convert(const QStringList& inputs, const QString& out_dir) {
+    // `in_filter`: how LibreOffice reads the inputs, when not by their own kind.
+    bool convert(const QStringList& inputs, const QString& out_dir, const QString& in_filter = {}) {
         QProcess p;
         p.setProgram(soffice);
-        p.setArguments(QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
-                                   QStringLiteral("--outdir"), out_dir} + inputs);
+        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                         QStringLiteral("--headless")};
+        if (!in_filter.isEmpty())
+            args << QStringLiteral("--infilter=") + in_filter;
+        p.setArguments(args + QStringList{QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                                          QStringLiteral("--outdir"), out_dir} + inputs);
         p.start();
         if (!p.waitForFinished(240000)) {
             p.kill();
@@ -152,6 +158,31 @@ private slots:
         const HeaderAnalysis analysis = analyse_headers(table, lookup);
         QVERIFY(analysis.params_to_delete.isEmpty());
         QVERIFY(plan_import(table, analysis, true, lookup, {}).ops.isEmpty());
+    }
+
+    // Every second of a day typed into LibreOffice (a CSV it converts) reads back as typed in both
+    // readings, though LibreOffice stores some 3 % of the serials one off in their fifteenth digit.
+    void typed_date_times_read_as_typed() {
+        QString csv = QStringLiteral("Время\n");
+        QList<QStringList> expected{{QStringLiteral("Время")}};
+        for (const QDate& day : {QDate(2024, 3, 1), QDate(2099, 12, 29)}) {
+            for (int s = 0; s < 86400; ++s) {
+                const QString text = QDateTime(day, QTime(0, 0).addSecs(s)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                csv += text + u'\n';
+                expected << QStringList{text};
+            }
+        }
+        const QString csv_path = dir.filePath(QStringLiteral("times.csv"));
+        QFile f(csv_path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(csv.toUtf8()) > 0);
+        f.close();
+        const QString out = dir.filePath(QStringLiteral("times-converted"));
+        QVERIFY(QDir().mkpath(out));
+        // Comma-separated UTF-8 from line 1, English (USA), dates and times recognised.
+        QVERIFY(convert({csv_path}, out, QStringLiteral("CSV:44,34,76,1,,1033,false,true")));
+        const QString converted = out + QStringLiteral("/times.xlsx");
+        QCOMPARE(read_xlsx_sheet_texts(converted, QString()).to_rows(), expected);
+        QCOMPARE(read_xlsx_active_sheet_texts(converted).to_rows(), expected);
     }
 
     // Values the import's clean-up would change, and others a spreadsheet likes to convert, re-saved

@@ -4,6 +4,7 @@
 #include "support/xlsx_fixture.h"
 #include "support/zip_fixture.h"
 #include "tables/xlsx_reader.h"
+#include "tables/xml_pieces.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,24 @@ QByteArray row(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray
 QByteArray num(const char* ref, const char* v, int style = 0) {
     return QByteArray("<c r=\"") + ref + "\" s=\"" + QByteArray::number(style) + "\"><v>" + v + "</v></c>";
 }
+
+// Text in UTF-16, with or without its byte-order mark.
+QByteArray utf16(const QString& text, bool big_endian, bool mark) {
+    QByteArray out;
+    out.reserve((text.size() + 1) * 2);
+    const auto put = [&](char16_t u) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out.append(big_endian ? hi : lo).append(big_endian ? lo : hi);
+    };
+    if (mark)
+        put(u'\uFEFF');
+    for (const QChar c : text)
+        put(c.unicode());
+    return out;
+}
+
+// How a sheet's part is written: UTF-8 as it is, after a byte-order mark, or UTF-16 with or without one.
+enum class PartForm { Bytes, Utf8Mark, Utf16LeMark, Utf16BeMark, Utf16Le, Utf16Be };
 
 QByteArray encoded(CodePage cp, const QString& text) { return encode_code_page(cp, text).value_or(QByteArray()); }
 
@@ -222,6 +241,9 @@ private slots:
                                     << encoded(CodePage::Cp866, plain) << cyr + u'|' + plain;
         QTest::newRow("latin-1 sheet") << QByteArray("ISO-8859-1") << QByteArray("caf\xE9 \xA7") << QByteArray("UTF-8")
                                        << other.toUtf8() << QStringLiteral("café §|") + other;
+        // Some writers name their strings' encoding in the declaration of a part they write in UTF-8.
+        QTest::newRow("UTF-8 sheet declared UTF-16") << QByteArray("utf-16") << cyr.toUtf8() << QByteArray("UTF-8") << other.toUtf8()
+                                                     << cyr + u'|' + other;
         QTest::newRow("UTF-16 sheet") << QByteArray("UTF-16") << QByteArray() << QByteArray("UTF-8") << other.toUtf8()
                                       << cyr + u'|' + other;
         QTest::newRow("byte windows-1251 leaves out") << QByteArray("windows-1251") << QByteArray("\x98") << QByteArray("UTF-8")
@@ -405,10 +427,15 @@ private slots:
         const QByteArray many = QByteArray("<x a=\"1\"/>").repeated(1500000);
         QTest::newRow("sheet with a second root") << QByteArray("xl/worksheets/sheet1.xml") << sheet + "<x/>" << QStringLiteral("5");
         QTest::newRow("sheet with a large second root") << QByteArray("xl/worksheets/sheet1.xml") << sheet + "<more>" + many + "</more>" << QString();
-        QTest::newRow("sheet in UTF-16") << QByteArray("xl/worksheets/sheet1.xml")
-                                         << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(sheet).utf16()),
-                                                                                   sheet.size() * 2)
-                                         << QStringLiteral("5");
+        // A part in UTF-16 is held to the same bounds once it is converted.
+        QTest::newRow("sheet in UTF-16 with a large second root")
+            << QByteArray("xl/worksheets/sheet1.xml") << utf16(QString::fromLatin1(sheet + "<more>" + many + "</more>"), false, true) << QString();
+        QTest::newRow("sheet in UTF-16 with an element of too many nodes")
+            << QByteArray("xl/worksheets/sheet1.xml")
+            << utf16(QString::fromLatin1("<worksheet><sheetData><row><c t=\"inlineStr\"><is>" + QByteArray("<r/>").repeated(1100000) +
+                                         "</is></c></row></sheetData></worksheet>"),
+                     true, true)
+            << QString();
         QTest::newRow("large styles") << QByteArray("xl/styles.xml") << "<styleSheet>" + many + "</styleSheet>" << QString();
         QTest::newRow("string table with a second root") << QByteArray("xl/sharedStrings.xml") << "<sst><si><t>a</t></si></sst><more>" + many + "</more>"
                                                           << QString();
@@ -427,6 +454,65 @@ private slots:
             return;
         }
         QCOMPARE(read_xlsx_sheet_texts(p, QString()).to_rows(), (QList<QStringList>{{first_cell}}));
+    }
+
+    // A sheet in any encoding the reader takes is read in pieces: one past the node bound of a whole
+    // parse reads every row as written, and only the reader's cell bound holds it.
+    void large_sheets_in_every_encoding_read_in_pieces_data() {
+        QTest::addColumn<QByteArray>("declared");   // empty: no declaration
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("text");
+        const QString cyr = QStringLiteral("Труба №5"), ascii = QStringLiteral("Tube 5");
+        QTest::newRow("US-ASCII") << QByteArray("US-ASCII") << int(PartForm::Bytes) << ascii;
+        QTest::newRow("ascii") << QByteArray("ascii") << int(PartForm::Bytes) << ascii;
+        QTest::newRow("utf8") << QByteArray("utf8") << int(PartForm::Bytes) << cyr;
+        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("UTF-8") << int(PartForm::Utf8Mark) << cyr;
+        QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("UTF-16") << int(PartForm::Utf16LeMark) << cyr;
+        QTest::newRow("UTF-16BE with a byte-order mark") << QByteArray("UTF-16") << int(PartForm::Utf16BeMark) << cyr;
+        QTest::newRow("UTF-16LE declared") << QByteArray("UTF-16LE") << int(PartForm::Utf16Le) << cyr;
+        QTest::newRow("UTF-16BE declared") << QByteArray("UTF-16BE") << int(PartForm::Utf16Be) << cyr;
+        QTest::newRow("UTF-8 declared UTF-16") << QByteArray("utf-16") << int(PartForm::Bytes) << cyr;
+    }
+    void large_sheets_in_every_encoding_read_in_pieces() {
+        QFETCH(QByteArray, declared);
+        QFETCH(int, form);
+        QFETCH(QString, text);
+        // Rows of empty cells, the most nodes for the bytes, then a text and a number.
+        constexpr int rows = 20000, empty = 100;
+        const QByteArray empties = QByteArray("<c/>").repeated(empty);
+        QByteArray data;
+        data.reserve(qsizetype(rows) * (empties.size() + 80));
+        for (int r = 1; r <= rows; ++r)
+            data += "<row r=\"" + QByteArray::number(r) + "\">" + empties + "<c t=\"inlineStr\"><is><t>" + text.toUtf8() +
+                    "</t></is></c><c><v>" + QByteArray::number(r) + "</v></c></row>";
+        const QByteArray declaration = declared.isEmpty() ? QByteArray() : "<?xml version=\"1.0\" encoding=\"" + declared + "\"?>";
+        const QByteArray xml = declaration + "<worksheet><sheetData>" + data + "</sheetData></worksheet>";
+        QVERIFY(xml_node_bound(std::string_view(xml.constData(), size_t(xml.size()))) > size_t(4) << 20);   // the whole parse's bound
+        QByteArray part = xml;
+        if (PartForm(form) == PartForm::Utf8Mark)
+            part.prepend("\xEF\xBB\xBF");
+        else if (PartForm(form) != PartForm::Bytes)
+            part = utf16(QString::fromUtf8(xml), PartForm(form) == PartForm::Utf16BeMark || PartForm(form) == PartForm::Utf16Be,
+                         PartForm(form) == PartForm::Utf16LeMark || PartForm(form) == PartForm::Utf16BeMark);
+        XlsxFixture f;
+        f.sheets = {{QStringLiteral("S"), row(1, num("A1", "5"))}};
+        const QString p = path("encoded_large.xlsx");
+        QVERIFY(write_with_part(p, f, "xl/worksheets/sheet1.xml", part));
+        const SheetTexts read = read_xlsx_sheet_texts(p, QString());
+        QCOMPARE(read.size(), qsizetype(rows));
+        for (int r = 0; r < rows; r += 997) {
+            QCOMPARE(read.row_size(r), qsizetype(empty + 2));
+            QCOMPARE(read.cell(r, empty).toString(), text);
+            QCOMPARE(read.cell(r, empty + 1).toString(), QString::number(r + 1));
+        }
+        XlsxLimits limits;
+        limits.max_cells = 1000;
+        try {
+            read_xlsx_sheet_texts(p, QString(), limits);
+            QFAIL("read beyond the cell bound");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("больше 1000 ячеек")), qPrintable(e.message()));
+        }
     }
 
     void an_empty_sheet_has_no_rows() {

@@ -100,7 +100,7 @@ private slots:
         add("rows of a sheet", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<x:worksheet xmlns:x=\"u\"><x:dimension ref=\"A1\"/>"
                                "<x:sheetData>" + rows + "</x:sheetData><x:pageMargins left=\"0.7\"/></x:worksheet>", 3, 3, 2);
         add("comments, CDATA and instructions among the rows",
-            "\xEF\xBB\xBF<!-- lead --><w><d>" + repeated("<row><!-- <row> --><c><v><![CDATA[<c>1</c>]]></v></c><?pi <c/> ?></row>\n", 20000) +
+            "<!-- lead --><w><d>" + repeated("<row><!-- <row> --><c><v><![CDATA[<c>1</c>]]></v></c><?pi <c/> ?></row>\n", 20000) +
                 "</d></w><!-- tail -->", 3, 2, 2);
         add("markup inside attribute values", "<w><d>" + repeated("<row a=\"x>y\" b='<c/>'><c t=\"&lt;\"><v>1</v></c></row>", 20000) + "</d></w>", 3, 3, 2);
         add("one long row", "<w><d><row r=\"1\">" + repeated("<c r=\"\"><v>7</v></c>", 60000) + "</row></d></w>", 3, 3, 3);
@@ -132,7 +132,12 @@ private slots:
         QTest::addColumn<Scan>("scan");
         QTest::newRow("a NUL") << QByteArray("<a>\0</a>", 8) << 3 << Scan::Unusual;
         QTest::newRow("another encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>") << 3 << Scan::Unusual;
+        // The pieces take what the library reads as UTF-8 as it stands; the reader converts the rest first.
         QTest::newRow("UTF-8 declared in capitals") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>") << 3 << Scan::Read;
+        QTest::newRow("US-ASCII declared") << QByteArray("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a/>") << 3 << Scan::Read;
+        QTest::newRow("ascii declared") << QByteArray("<?xml version='1.0' encoding='ascii'?><a/>") << 3 << Scan::Read;
+        QTest::newRow("UTF-16 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 3 << Scan::Unusual;
+        QTest::newRow("a UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF<a/>") << 3 << Scan::Unusual;
         QTest::newRow("a second root") << QByteArray("<a/><b/>") << 3 << Scan::Unusual;
         QTest::newRow("no root") << QByteArray("<!-- only -->") << 3 << Scan::Unusual;
         QTest::newRow("an unclosed element") << QByteArray("<a><b></b>") << 3 << Scan::Unusual;

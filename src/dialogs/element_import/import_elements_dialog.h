@@ -8,6 +8,7 @@
 #include "tables/import_placement.h"
 #include "tables/import_record.h"
 #include "tables/import_rules.h"
+#include "tables/sheet_texts.h"
 
 #include <QDialog>
 #include <QList>
@@ -119,7 +120,7 @@ public:
     void _load_file(const QString& path);
     void _parse_csv(const QString& path);
     void _parse_xlsx(const QString& path);
-    void _process_rows(const QList<QStringList>& rows);
+    void _process_rows(const tables::SheetTexts& rows);
     void _update_preview();
     void _update_structure_tree();
     void _colorize_new_folders(const FolderItems& folder_items);

@@ -52,19 +52,19 @@ void ImportElementsDialog::_load_file(const QString& path) {
 
 void ImportElementsDialog::_parse_csv(const QString& path) {
     _parsed_elements.clear();
-    const QList<QStringList> rows = tables::read_import_csv(path);
+    const tables::SheetTexts rows = tables::read_import_csv(path);
     if (!rows.isEmpty())
         _process_rows(rows);
 }
 
 void ImportElementsDialog::_parse_xlsx(const QString& path) {
     _parsed_elements.clear();
-    const QList<QStringList> rows = tables::read_xlsx_active_sheet_texts(path).to_rows();
+    const tables::SheetTexts rows = tables::read_xlsx_active_sheet_texts(path);
     if (!rows.isEmpty())
         _process_rows(rows);
 }
 
-void ImportElementsDialog::_process_rows(const QList<QStringList>& rows) {
+void ImportElementsDialog::_process_rows(const tables::SheetTexts& rows) {
     if (rows.isEmpty())
         return;
     QProgressDialog progress(QStringLiteral("Загрузка элементов…"), QStringLiteral("Отмена"), 0, 0, this);
