@@ -373,6 +373,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, change);
         QFETCH(int, code);
+#ifdef __SANITIZE_THREAD__
+        // The save starts threads, which ThreadSanitizer cannot follow in the child that stands in for
+        // an ordinary user.
+        if (code == EACCES && runs_as_root())
+            QSKIP("no threads in a forked child under ThreadSanitizer");
+#endif
         QTemporaryDir temp;
         const QString root = QFileInfo(temp.path()).canonicalFilePath();
         // Root enters any folder: the closed one is tried as an ordinary user, who must reach the link.
