@@ -4,6 +4,7 @@
 #include "library/owned_folder_removal.h"
 #include "models3d/model_temp_folder.h"
 #include "support/file_bytes.h"
+#include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_fixture.h"
 #include "support/zip_fixture.h"
@@ -37,16 +38,10 @@ using kolmo::test::write_file;
 
 namespace {
 
-constexpr unsigned OTHER_USER = 65534;   // "nobody"
-constexpr int KILLED = 3;
+using kolmo::test::ORDINARY_USER;
+using kolmo::test::runs_as_root;
 
-bool is_root() {
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
+constexpr int KILLED = 3;
 
 // Every file below the folder with its bytes, and every folder, by relative path; links not followed.
 QMap<QString, QByteArray> contents(const QString& folder) {
@@ -70,19 +65,6 @@ bool make_files(const QString& folder, const QStringList& names) {
     return true;
 }
 
-#ifdef Q_OS_UNIX
-// Gives the tree to another owner, links included (not what they lead to).
-bool give_away(const QString& path, unsigned uid) {
-    if (::lchown(QFile::encodeName(path).constData(), uid, uid) != 0)
-        return false;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (::lchown(QFile::encodeName(it.next()).constData(), uid, uid) != 0)
-            return false;
-    return true;
-}
-#endif
 
 bool open_to_all(const QString& path) {
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -97,7 +79,7 @@ int clean_up_as_other_user(const QString& temp) {
 #ifdef Q_OS_UNIX
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(OTHER_USER) != 0 || ::setuid(OTHER_USER) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(ORDINARY_USER) != 0 || ::setuid(ORDINARY_USER) != 0)
             ::_exit(2);
         qputenv("TMPDIR", QFile::encodeName(temp));
         _remove_stale_model_temp_dirs();
@@ -178,7 +160,7 @@ private slots:
         QFETCH(QStringList, gone);
         QFETCH(QStringList, kept);
         QFETCH(bool, needs_root);
-        if (needs_root && !is_root())
+        if (needs_root && !runs_as_root())
             QSKIP("entries of another owner can be made only where the test runs as root");
         QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
         const QString temp = temp_dir.path();
@@ -220,7 +202,7 @@ private slots:
             QVERIFY(make_files(theirs, {"t.3ds", "deep/u.3ds"}));
             if (kind == "their entry")
                 QVERIFY(make_files(at("mixed"), {"own.3ds"}));
-            QVERIFY(give_away(theirs, OTHER_USER));
+            QVERIFY(kolmo::test::give_to_ordinary_user(theirs));
             QVERIFY(open_to_all(theirs));
 #endif
         }
@@ -297,7 +279,7 @@ private slots:
     // The clean-up run by a user who is not root, where the folders are laid by others: another
     // owner's folder under the prefix stays even when anyone may write to it.
     void clean_up_as_a_user_who_is_not_root() {
-        if (!is_root())
+        if (!runs_as_root())
             QSKIP("a second user can be stood in for only where the test runs as root");
 #ifdef Q_OS_UNIX
         QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
@@ -309,7 +291,8 @@ private slots:
         QVERIFY(make_files(users, {"a.txt", "sub/b.txt"}));
         QVERIFY(make_files(at("stale"), {"1/x.3ds", "y.3ds"}));
         QVERIFY(QFile::link(users, at("link")));
-        QVERIFY(give_away(users, OTHER_USER) && give_away(at("stale"), OTHER_USER) && give_away(at("link"), OTHER_USER));
+        QVERIFY(kolmo::test::give_to_ordinary_user(users) && kolmo::test::give_to_ordinary_user(at("stale")) &&
+                kolmo::test::give_to_ordinary_user(at("link")));
         // Root's folder, open to all.
         QVERIFY(make_files(at("roots"), {"r.3ds", "deep/s.3ds"}));
         QVERIFY(open_to_all(at("roots")) && open_to_all(at("roots") + "/deep"));

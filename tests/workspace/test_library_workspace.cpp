@@ -37,6 +37,17 @@ void record_a_step(LibraryWorkspace& ws) {
         qFatal("step not recorded");
 }
 
+// A small library of that name (.xml or .libx) in root/real, opened as root/view/<name>, a link to it.
+bool write_linked_library(const QString& root, const QString& name) {
+    if (!QDir().mkpath(root + "/real") || !QDir().mkpath(root + "/view/Content"))
+        return false;
+    const QString real = root + "/real/" + name;
+    SyntheticLibraryOptions options;
+    options.elements = 3;
+    const bool written = name.endsWith(u".libx") ? write_synthetic_libx(real, options) : write_small_tree_library(real);
+    return written && QFile::link("../real/" + name, root + "/view/" + name);
+}
+
 } // namespace
 
 class TestLibraryWorkspace : public QObject {
@@ -323,15 +334,11 @@ private slots:
     void a_library_opened_through_a_link_saves_its_target() {
         QFETCH(QString, name);
         const QString root = QFileInfo(dir.path()).canonicalFilePath() + "/linked-" + name;
-        QVERIFY(QDir().mkpath(root + "/real") && QDir().mkpath(root + "/view/Content"));
+        QVERIFY(write_linked_library(root, name));
         const QString real = root + "/real/" + name;
         const QString view = root + "/view/" + name;
         const bool archive = name.endsWith(u".libx");
-        SyntheticLibraryOptions options;
-        options.elements = 3;
-        QVERIFY(archive ? write_synthetic_libx(real, options) : write_small_tree_library(real));
         QVERIFY(write_file(root + "/view/Content/m1.3ds", "model"));
-        QVERIFY(QFile::link("../real/" + name, view));
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, view));
         const SourceMetaPtr meta = ws.sources().first();
@@ -383,14 +390,9 @@ private slots:
         const QString root = QFileInfo(temp.path()).canonicalFilePath();
         // Root enters any folder: the closed one is tried as an ordinary user, who must reach the link.
         QVERIFY(QFile::setPermissions(root, QFile::permissions(root) | QFileDevice::ReadOther | QFileDevice::ExeOther));
-        QVERIFY(QDir().mkpath(root + "/real") && QDir().mkpath(root + "/view/Content"));
+        QVERIFY(write_linked_library(root, name));
         const QString real = root + "/real/" + name;
         const QString view = root + "/view/" + name;
-        const bool archive = name.endsWith(u".libx");
-        SyntheticLibraryOptions options;
-        options.elements = 3;
-        QVERIFY(archive ? write_synthetic_libx(real, options) : write_small_tree_library(real));
-        QVERIFY(QFile::link("../real/" + name, view));
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, view));
         const SourceMetaPtr meta = ws.sources().first();
