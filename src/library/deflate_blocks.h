@@ -21,7 +21,8 @@ inline constexpr qsizetype DEFLATE_BLOCK_SIZE = kForceParallel ? qsizetype(1) <<
 // Deflates data at the default level into one valid stream, cut into blocks of block_size (at least
 // the 32 KB window, or DEFLATE_BLOCK_SIZE when that is smaller) that up to most_threads threads
 // deflate on their own: every block but the last ends on a byte boundary (a sync flush), and each
-// is primed with the 32 KB before it, so the stream is nearly as small as one thread makes it. The output depends on the block size alone, never on the thread count.
+// is primed with the 32 KB before it, so the stream is nearly as small as one thread makes it. The
+// output depends on the block size alone, never on the thread count.
 // Throws std::bad_alloc when zlib cannot get its memory.
 DeflatedBytes _deflate_in_blocks(const QByteArray& data, qsizetype block_size = DEFLATE_BLOCK_SIZE,
                                  size_t most_threads = 8);

@@ -292,7 +292,8 @@ int write_threads(const WriteSplit& split) {
 void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
                           const MissingAttribute* repair, const WriteSplit& split) {
     const int threads = write_threads(split);
-    if (threads < 2 || split.pieces < 2 || !has_at_least(elem, qsizetype(least_for_threads(size_t(std::max<qsizetype>(1, split.least_elements)))))) {
+    const auto least = qsizetype(least_for_threads(size_t(std::max<qsizetype>(1, split.least_elements))));
+    if (threads < 2 || split.pieces < 2 || !has_at_least(elem, least)) {
         append_one_thread(out, elem, with_tail, line_ends, repair);
         return;
     }
