@@ -70,17 +70,17 @@ std::optional<Digits> fifteen_digits(double v) {
 }
 
 // Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
-// coarsest of whole seconds, tenths and so on down to microseconds that gives the same digits, so
-// that a typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998. A serial stored
-// as fifteen digits may be one off in the last: LibreOffice rounds the double's shortest form (16
-// or 17 digits) to fifteen, a double rounding, so 00:01:00 of 2024-03-01 is stored 45352.0006944445
-// where its digits are 45352.0006944444. Such a serial takes the coarsest time within one unit of
-// its last digit (an exact match first among the two nearest of a unit); one unit is 8.64 us of a
-// day at today's serials, which fifteen digits cannot tell apart anyway.
-qint64 carried_us(double serial, double us) {
+// coarsest of whole seconds, tenths and so on down to `finest` that gives the same digits, so that a
+// typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998. A serial stored as fifteen
+// digits may be one off in the last: LibreOffice rounds the double's shortest form (16 or 17 digits)
+// to fifteen, a double rounding, so 00:01:00 of 2024-03-01 is stored 45352.0006944445 where its
+// digits are 45352.0006944444. Such a serial takes the coarsest time within one unit of its last
+// digit (an exact match first among the two nearest of a unit); one unit is 8.64 us of a day at
+// today's serials, which fifteen digits cannot tell apart anyway.
+std::optional<qint64> carried_us(double serial, double us, qint64 finest) {
     const std::optional<Digits> digits = fifteen_digits(serial);
     if (!digits)
-        return qint64(std::llround(us));
+        return std::nullopt;
     // Whether the serial is its fifteen digits read back, as a writer of fifteen digits stores it;
     // one that holds more digits is matched exactly.
     const bool fifteen_stored = 14 - digits->exponent >= 0 && digits->digits / POW10[14 - digits->exponent] == serial;
@@ -90,7 +90,7 @@ qint64 carried_us(double serial, double us) {
         const std::optional<double> k = digits_at(s, digits->exponent);
         return k ? std::fabs((s < 0 ? -*k : *k) - digits->digits) : std::numeric_limits<double>::infinity();
     };
-    for (qint64 unit = 1'000'000; unit >= 1; unit /= 10) {
+    for (qint64 unit = 1'000'000; unit >= finest; unit /= 10) {
         const double units = us / double(unit);
         const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
         const bool lo_first = us - double(lo) <= double(hi) - us;
@@ -101,7 +101,61 @@ qint64 carried_us(double serial, double us) {
         if (d_second <= slack)
             return second;
     }
-    return qint64(std::llround(us));
+    return std::nullopt;
+}
+
+// Whether v printed to the stored text's number of significant digits gives its digits: v's exact
+// value within half a unit of the last digit, a bare 5 taken either way. 10^-exponent must be exact.
+bool prints_as(double v, const StoredDigits& d) {
+    const double scale = POW10[-d.exponent];
+    const double a = std::fabs(v);
+    const double p = a * scale;
+    const double err = std::fma(a, scale, -p);   // the product's error, exactly
+    const double whole = std::floor(p);
+    if (!(whole < 9.0e18))
+        return false;
+    const qint64 off = qint64(whole) - d.digits;
+    return off >= -64 && off <= 64 && std::fabs(double(off) + (p - whole) + err) <= 0.5;
+}
+
+// Whether a writer stores the time t (whole microseconds, not negative) as the stored digits: from
+// the double nearest it, or from the one reckoned as days plus seconds over 86,400, as openpyxl,
+// XlsxWriter and pandas reckon it, which may be one off the nearest (for a time of day alone often).
+bool written_as(qint64 t, const StoredDigits& d) {
+    if (prints_as(double(t) / double(US_PER_DAY), d))
+        return true;
+    const qint64 days = t / US_PER_DAY, rest = t % US_PER_DAY;
+    const double seconds = double(rest / 1'000'000) + double(rest % 1'000'000) / 1e6;
+    return prints_as(double(days) + seconds / 86400.0, d);
+}
+
+// The time a text of sixteen or seventeen digits states, which carry microseconds: the whole
+// second nearest `us` when it is written so, else the whole millisecond, else (down to `finest`)
+// the microsecond, the nearest first.
+std::optional<qint64> stated_us(double us, const StoredDigits& d, qint64 finest) {
+    for (const qint64 unit : {qint64(1'000'000), qint64(1'000), qint64(1)}) {
+        if (unit < finest)
+            break;
+        const qint64 nearest = qint64(std::llround(us / double(unit))) * unit;
+        if (written_as(nearest, d))
+            return nearest;
+        if (unit == 1) {
+            const qint64 side = us >= double(nearest) ? 1 : -1;
+            for (const qint64 t : {nearest + side, nearest - side})
+                if (t >= 0 && written_as(t, d))
+                    return t;
+        }
+    }
+    return std::nullopt;
+}
+
+// The nearest whole millisecond of a serial number's magnitude, from its exact value.
+qint64 nearest_ms(double serial) {
+    const double a = std::fabs(serial), scale = double(US_PER_DAY / 1000);
+    const double p = a * scale;
+    const double err = std::fma(a, scale, -p);
+    const double whole = std::floor(p);
+    return qint64(whole) + ((p - whole) + err >= 0.5 ? 1 : 0);
 }
 
 qint64 to_table(qint64 us, CellTextTable table) {
@@ -110,12 +164,22 @@ qint64 to_table(qint64 us, CellTextTable table) {
     return us;
 }
 
-// Whole microseconds of a serial number, at the table's precision.
-std::optional<qint64> serial_us(double serial, CellTextTable table) {
+// Whole microseconds of a serial number, at the table's precision, decided on its stored digits.
+// A text of sixteen or more digits (as Python's shortest form or "%.16G" writes a double) carries
+// the microseconds it states; one of fifteen or fewer what fifteen digits carry. The read-only
+// table's millisecond is the serial's own nearest, never one of microseconds rounded already.
+std::optional<qint64> serial_us(double serial, const StoredDigits& stored, CellTextTable table) {
     const double us = serial * double(US_PER_DAY);
     if (!std::isfinite(us) || std::fabs(us) > 9.0e18)
         return std::nullopt;
-    return to_table(carried_us(serial, us), table);
+    const qint64 finest = table == CellTextTable::ReadOnly ? 1000 : 1;
+    const bool stated = stored.count >= 16 && stored.exponent <= 0 && stored.exponent >= -22;
+    const std::optional<qint64> found = stated ? stated_us(std::fabs(us), stored, finest) : carried_us(serial, us, finest);
+    if (found)
+        return stated && serial < 0 ? -*found : *found;
+    if (table == CellTextTable::ReadOnly)
+        return (serial < 0 ? -1000 : 1000) * nearest_ms(serial);
+    return qint64(std::llround(us));
 }
 
 QString date_clock_text(QDate date, qint64 us_of_day) {
@@ -168,9 +232,9 @@ std::optional<qint64> iso_clock_us(QStringView s, qsizetype at) {
 
 } // namespace
 
-QString date_time_text(double serial, CellTextTable table, bool date1904) {
+QString date_time_text(double serial, const StoredDigits& stored, CellTextTable table, bool date1904) {
     const QString invalid = QStringLiteral("#VALUE!");
-    const auto total = serial_us(serial, table);
+    const auto total = serial_us(serial, stored, table);
     if (!total || *total < 0)
         return invalid;
     if (serial < 1)
@@ -216,8 +280,8 @@ std::optional<QString> iso_date_time_text(QStringView s, CellTextTable table) {
     return date_clock_text(date, us % US_PER_DAY);
 }
 
-QString duration_text(double serial, CellTextTable table) {
-    const auto total = serial_us(serial, table);
+QString duration_text(double serial, const StoredDigits& stored, CellTextTable table) {
+    const auto total = serial_us(serial, stored, table);
     if (!total)
         return QStringLiteral("#VALUE!");
     // Floor division, so that a negative duration reads "-1 day, 23:00:00".

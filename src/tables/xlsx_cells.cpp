@@ -39,9 +39,9 @@ QString cell_text(const CellValue& v, CellTextTable table, bool date1904) {
     case CellValue::Kind::Boolean:
         return v.number != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case CellValue::Kind::DateTime:
-        return date_time_text(v.number, table, date1904);
+        return date_time_text(v.number, v.digits, table, date1904);
     case CellValue::Kind::Duration:
-        return duration_text(v.number, table);
+        return duration_text(v.number, v.digits, table);
     case CellValue::Kind::DateText:
         return iso_date_time_text(strip(v.text), table).value_or(v.text);
     }
@@ -137,6 +137,7 @@ StoredNumber parse_number_bytes(QByteArrayView bytes, CellValue* out) {
     out->number = value;
     if (!integral) {
         out->kind = CellValue::Kind::Real;
+        out->digits = stored_digits(QByteArrayView(first, last));
         return StoredNumber::Read;
     }
     // Digits as stored, without leading zeros: integers of any length stay exact.

@@ -1,5 +1,6 @@
 #pragma once
 #include "tables/cell_text_table.h"
+#include "tables/stored_digits.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -12,6 +13,7 @@ struct CellValue {
     Kind kind = Kind::Empty;
     QString text;        // Text and Error; Integer: its decimal digits, sign first; DateText: an ISO 8601 date-time
     double number = 0;   // Real; DateTime and Duration: the serial number (days); Boolean: 0 or 1
+    StoredDigits digits; // a number with a point or an exponent: its digits as stored
 };
 
 // The text of a cell value (dates as cell_date_texts.h writes them). A DateText that is no ISO 8601

@@ -1,50 +1,110 @@
-// Date-times as spreadsheet programs store them: every second of a day, its serial number written in
-// fifteen significant digits, read back as typed in both readings of cell values.
+// Date-times as the programs that write workbooks store them: every second of a day, whole and with
+// a tail of a fraction of a second, its serial number written as each writer writes it, read back
+// in both readings of cell values.
+#include "support/serial_writers.h"
 #include "tables/xlsx_cells.h"
 
 #include <QDate>
+#include <QHash>
 #include <QTest>
-#include <QTime>
+#include <QVarLengthArray>
 
 #include <charconv>
+#include <cmath>
+
+#include <optional>
+#include <random>
 
 using namespace kolmo::tables;
+using namespace kolmo::test;
 
 namespace {
 
-// A serial as LibreOffice writes it: the double's shortest form rounded half up to fifteen
-// significant digits, so that the fifteenth digit is one off where the shortest form ends in a 5
-// that correct rounding would have taken down.
-QByteArray libreoffice_digits(double v) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
-    const QByteArray shortest(buf, end - buf);   // d.ddde+XX
-    const qsizetype e_at = shortest.indexOf('e');
-    int exponent = shortest.mid(e_at + 1).toInt();
-    QByteArray digits = shortest.left(e_at).replace(".", "");
-    if (digits.size() > 15) {
-        const bool up = digits[15] >= '5';
-        digits.truncate(15);
-        qsizetype i = 14;
-        for (; up && i >= 0 && digits[i] == '9'; --i)
-            digits[i] = '0';
-        if (up && i >= 0)
-            ++digits[i];
-        if (up && i < 0) {
-            digits = "1" + digits;
-            ++exponent;
-        }
-    }
-    return digits.left(1) + (digits.size() > 1 ? "." + digits.mid(1) : QByteArray()) + 'e' + QByteArray::number(exponent);
-}
+constexpr qint64 US_PER_DAY = 86'400'000'000LL;
 
 // The text of a serial stored as `digits` in a cell with a date format.
-QString date_cell_text(const QByteArray& digits, CellTextTable table) {
+QString date_cell_text(QByteArrayView digits, CellTextTable table) {
     CellValue v;
     if (parse_number_bytes(digits, &v) != StoredNumber::Read)
         return QStringLiteral("unread");
     v.kind = CellValue::Kind::DateTime;
     return cell_text(v, table, false);
+}
+
+double value(const SerialText& t) {
+    double v = 0;
+    std::from_chars(t.view().data(), t.view().data() + t.size, v);
+    return v;
+}
+
+// Microseconds from midnight of `date` of a date-time text ("2024-03-01 08:30:00.000001"), or of a
+// time of day alone when `date` is null; nothing when it is neither.
+std::optional<qint64> text_us(const QString& text, const QDate& date) {
+    const auto number = [&](qsizetype at, int n) {
+        int v = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
+                return -1;
+            v = v * 10 + text[i].digitValue();
+        }
+        return v;
+    };
+    qint64 days = 0;
+    qsizetype at = 0;
+    if (date.isValid()) {
+        const QDate read(number(0, 4), number(5, 2), number(8, 2));
+        if (!read.isValid())
+            return std::nullopt;
+        days = date.daysTo(read);
+        at = 11;
+    }
+    const int h = number(at, 2), m = number(at + 3, 2), s = number(at + 6, 2);
+    const int micro = text.size() == at + 8 ? 0 : text.size() == at + 15 ? number(at + 9, 6) : -1;
+    if (h < 0 || m < 0 || s < 0 || micro < 0)
+        return std::nullopt;
+    return days * US_PER_DAY + ((h * 60 + m) * 60 + s) * 1'000'000LL + micro;
+}
+
+// The tails of a second: a random one, and those next to a millisecond, a second, a tenth, a
+// hundredth and half a millisecond, and whole milliseconds, tenths and hundredths.
+constexpr int TAIL_KINDS = 14;
+const char* const TAIL_NAMES[TAIL_KINDS] = {"random", "whole ms", "above a ms", "below a ms", "above a second",
+                                            "below a second", "above a tenth", "below a tenth", "above a hundredth",
+                                            "below a hundredth", "whole tenth", "whole hundredth", "below half a ms",
+                                            "above half a ms"};
+
+int tail_us(int kind, std::mt19937& random) {
+    const int ms = 1 + int(random() % 998), tenth = 1 + int(random() % 9), hundredth = 1 + int(random() % 99);
+    switch (kind) {
+    case 0:
+        return 1 + int(random() % 999'999);
+    case 1:
+        return ms * 1000;
+    case 2:
+        return ms * 1000 + 1;
+    case 3:
+        return ms * 1000 - 1;
+    case 4:
+        return 1;
+    case 5:
+        return 999'999;
+    case 6:
+        return tenth * 100'000 + 1;
+    case 7:
+        return tenth * 100'000 - 1;
+    case 8:
+        return hundredth * 10'000 + 1;
+    case 9:
+        return hundredth * 10'000 - 1;
+    case 10:
+        return tenth * 100'000;
+    case 11:
+        return hundredth * 10'000;
+    case 12:
+        return ms * 1000 + 499;
+    default:
+        return ms * 1000 + 501;
+    }
 }
 
 } // namespace
@@ -53,40 +113,101 @@ class TestCellDateTexts : public QObject {
     Q_OBJECT
 
 private slots:
-    // Correctly rounded digits, and LibreOffice's (one off in the last digit for some 2-5 % of the
-    // seconds), at dates of today, near 1900 and near 2099, and as a time of day alone; the
-    // parameter import's microseconds and the element import's milliseconds.
-    void typed_seconds_read_as_typed_data() {
+    // At dates of today, near 1900, 2000 and 2099, and as a time of day alone. Texts of fifteen
+    // digits (correctly rounded, or LibreOffice's, one off in the last digit for some 2-5 % of the
+    // seconds) carry what fifteen digits carry; texts of sixteen or seventeen digits (Python's
+    // shortest form, "%.16G", "%.17G") their microseconds. Whole seconds and milliseconds read
+    // without a tail from every writer; the element import's millisecond is the stored serial's
+    // nearest.
+    void written_date_times_read_as_written_data() {
         QTest::addColumn<int>("day");   // the serial's whole days; 0: a time of day alone
         QTest::newRow("2024-03-01") << 45352;
         QTest::newRow("1900-01-02") << 2;
+        QTest::newRow("1999-12-31") << 36525;
         QTest::newRow("2099-12-29") << 73048;
         QTest::newRow("time of day") << 0;
     }
-    void typed_seconds_read_as_typed() {
+    void written_date_times_read_as_written() {
         QFETCH(int, day);
-        const QDate date = day < 60 ? QDate(1899, 12, 31).addDays(day) : QDate(1899, 12, 30).addDays(day);
-        int one_off = 0;
-        QStringList wrong;
+        const QDate date = !day ? QDate() : day < 60 ? QDate(1899, 12, 31).addDays(day) : QDate(1899, 12, 30).addDays(day);
+        std::mt19937 random(quint32(day) + 96);
+        QHash<QString, int> wrong;   // what went wrong, with how many
+        QStringList examples;
+        int one_off = 0, sixteen = 0, tails_stated = 0;
+        const auto fail = [&](const QString& what, const SerialText& text, const QString& read, qint64 typed) {
+            if (wrong[what]++ < 2 && examples.size() < 12)
+                examples << QStringLiteral("%1: %2 → %3 (typed %4 us)").arg(what, QString::fromLatin1(text.view()), read).arg(typed);
+        };
         for (int s = 0; s < 86400; ++s) {
-            const double serial = day + s / 86400.0;
-            const QString clock = QTime(0, 0).addSecs(s).toString(QStringLiteral("HH:mm:ss"));
-            const QString typed = day ? date.toString(QStringLiteral("yyyy-MM-dd ")) + clock : clock;
-            const QByteArray rounded = QByteArray::number(serial, 'g', 15), libreoffice = libreoffice_digits(serial);
-            QList<QByteArray> written{rounded};
-            if (libreoffice.toDouble() != rounded.toDouble()) {
-                ++one_off;
-                written << libreoffice;   // the same digits read the same
-            }
-            for (const QByteArray& digits : written)
-                for (const CellTextTable table : {CellTextTable::Whole, CellTextTable::ReadOnly}) {
-                    const QString text = date_cell_text(digits, table);
-                    if (text != typed && wrong.size() < 5)
-                        wrong << QString::fromLatin1(digits) + QStringLiteral(" → ") + text;
+            const int kind = s % TAIL_KINDS;
+            for (const int micro : {0, tail_us(kind, random)}) {
+                const qint64 typed = s * 1'000'000LL + micro;
+                const double serial = python_serial(day, s, micro);
+                const QString tail = micro ? QString::fromLatin1(TAIL_NAMES[kind]) : QStringLiteral("whole second");
+                QVarLengthArray<std::pair<SerialText, QVarLengthArray<SerialWriter, 5>>, 5> texts;   // each text once, with its writers
+                for (const SerialWriter w : serial_writers()) {
+                    const SerialText text = written_serial(serial, w);
+                    // The same digits read the same, whatever their form.
+                    auto same = std::find_if(texts.begin(), texts.end(), [&](const auto& t) {
+                        return value(t.first) == value(text) && significant(t.first.view()).count == significant(text.view()).count;
+                    });
+                    if (same == texts.end())
+                        texts.append({text, {w}});
+                    else
+                        same->second << w;
                 }
+                one_off += value(written_serial(serial, SerialWriter::LibreOffice)) != value(written_serial(serial, SerialWriter::Fifteen));
+                for (const auto& [text, writers] : texts) {
+                    const QString what = tail + u'/' + QLatin1String(serial_writer_name(writers.first()));
+                    const Significant digits = significant(text.view());
+                    const bool states_us = digits.count >= 16;
+                    sixteen += states_us;
+                    const QString whole = date_cell_text(text.view(), CellTextTable::Whole);
+                    const std::optional<qint64> read = text_us(whole, date);
+                    if (!read) {
+                        fail(what + QStringLiteral(" unread"), text, whole, typed);
+                    } else if (micro % 1000 == 0 || (states_us && *read == typed)) {
+                        if (*read != typed)
+                            fail(what, text, whole, typed);
+                        tails_stated += micro % 1000 != 0;
+                    } else if (states_us) {
+                        // Another time only when its writer writes it so too, as for two
+                        // microseconds that share a double.
+                        const qint64 r = *read;
+                        const double back = python_serial(day + int(r / US_PER_DAY), int(r % US_PER_DAY / 1'000'000), int(r % 1'000'000));
+                        const bool same = std::any_of(writers.begin(), writers.end(), [&](SerialWriter w) {
+                            return value(written_serial(back, w)) == value(text);
+                        });
+                        if (!same || std::abs(r - typed) > 2)
+                            fail(what, text, whole, typed);
+                    } else if (std::abs(double(*read - typed)) > 3 * std::pow(10.0, digits.last) * double(US_PER_DAY)) {
+                        fail(what + QStringLiteral(" far"), text, whole, typed);
+                    }
+                    const QString read_only = date_cell_text(text.view(), CellTextTable::ReadOnly);
+                    const NearestMs ms = nearest_ms(text.view(), day);
+                    const qint64 expected = std::min(ms.ms * 1000, day ? ms.ms * 1000 : US_PER_DAY - 1);
+                    const std::optional<qint64> read_ms = text_us(read_only, date);
+                    if (!read_ms || (*read_ms != expected && !(ms.near_half && std::abs(*read_ms - expected) == 1000)))
+                        fail(what + QStringLiteral(" read-only"), text, read_only, typed);
+                }
+            }
         }
-        QVERIFY2(one_off > 1000, qPrintable(QString::number(one_off)));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        if (day > 1)
+            QVERIFY2(one_off > 1000, qPrintable(QString::number(one_off)));
+        QVERIFY2(sixteen > 86400 && tails_stated > 10000, qPrintable(QStringLiteral("%1 %2").arg(sixteen).arg(tails_stated)));
+        QStringList counts;
+        for (auto it = wrong.cbegin(); it != wrong.cend(); ++it)
+            counts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        counts.sort();
+        QVERIFY2(wrong.isEmpty(), qPrintable(counts.join(QStringLiteral("; ")) + QStringLiteral("\n") + examples.join(u'\n')));
+    }
+
+    // The element import's millisecond is the serial's nearest, not that of microseconds rounded
+    // first: 00:24:07.2264999 stays .226, though fifteen digits carry it as .22650.
+    void texts_writers_store() {
+        QCOMPARE(date_cell_text("36525.0167503067", CellTextTable::Whole), QStringLiteral("1999-12-31 00:24:07.226500"));
+        QCOMPARE(date_cell_text("36525.0167503067", CellTextTable::ReadOnly), QStringLiteral("1999-12-31 00:24:07.226000"));
+        QCOMPARE(date_cell_text("45292.02430555555", CellTextTable::Whole), QStringLiteral("2024-01-01 00:35:00"));
     }
 };
 

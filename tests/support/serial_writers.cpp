@@ -1,0 +1,185 @@
+#include "support/serial_writers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace kolmo::test {
+
+const QList<SerialWriter>& serial_writers() {
+    static const QList<SerialWriter> all{SerialWriter::Fifteen, SerialWriter::LibreOffice, SerialWriter::PythonRepr,
+                                         SerialWriter::Printf16, SerialWriter::Printf17};
+    return all;
+}
+
+const char* serial_writer_name(SerialWriter w) {
+    switch (w) {
+    case SerialWriter::Fifteen:
+        return "15 digits";
+    case SerialWriter::LibreOffice:
+        return "LibreOffice";
+    case SerialWriter::PythonRepr:
+        return "Python repr";
+    case SerialWriter::Printf16:
+        return "%.16G";
+    case SerialWriter::Printf17:
+        return "%.17G";
+    }
+    return "";
+}
+
+double python_serial(int day, int second, int micro) { return day + (second + micro / 1e6) / 86400; }
+
+namespace {
+
+SerialText printed(const char* format, double v) {
+    SerialText t;
+    t.size = std::snprintf(t.chars.data(), t.chars.size(), format, v);
+    return t;
+}
+
+// The shortest form's digits rounded half up to fifteen, written d.ddde±x.
+SerialText libreoffice_digits(double v) {
+    char buf[40];
+    const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+    const char* e_at = std::find(static_cast<const char*>(buf), end, 'e');
+    int exponent = 0;
+    std::from_chars(e_at + 1 + (e_at[1] == '+'), end, exponent);
+    char digits[24] = {};
+    int n = 0;
+    for (const char* c = buf; c != e_at; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits[n++] = *c;
+    const bool negative = buf[0] == '-';
+    if (n > 15) {
+        const bool up = digits[15] >= '5';
+        n = 15;
+        int i = 14;
+        for (; up && i >= 0 && digits[i] == '9'; --i)
+            digits[i] = '0';
+        if (up && i >= 0)
+            ++digits[i];
+        if (up && i < 0) {
+            std::memmove(digits + 1, digits, 14);
+            digits[0] = '1';
+            ++exponent;
+        }
+    }
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    SerialText t;
+    char* out = t.chars.data();
+    if (negative)
+        *out++ = '-';
+    *out++ = digits[0];
+    if (n > 1) {
+        *out++ = '.';
+        out = std::copy(digits + 1, digits + n, out);
+    }
+    out += std::snprintf(out, 8, "e%d", exponent);
+    t.size = int(out - t.chars.data());
+    return t;
+}
+
+// A number text's significant digits and the power of ten of its last.
+struct Decimal {
+    char digits[40];
+    int count = 0;
+    int last = 0;
+};
+
+Decimal decimal(QByteArrayView text) {
+    Decimal d;
+    int after = 0, exponent = 0;
+    bool point = false;
+    qsizetype i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            after += point;
+            if (d.count || c != '0')
+                d.digits[d.count++] = c;
+        }
+    }
+    if (i < text.size())
+        std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+    d.last = exponent - after;
+    while (d.count && d.digits[d.count - 1] == '0') {
+        --d.count;
+        ++d.last;
+    }
+    return d;
+}
+
+} // namespace
+
+SerialText written_serial(double serial, SerialWriter w) {
+    switch (w) {
+    case SerialWriter::Fifteen:
+        return printed("%.15G", serial);
+    case SerialWriter::LibreOffice:
+        return libreoffice_digits(serial);
+    case SerialWriter::PythonRepr: {
+        SerialText t;
+        t.size = int(std::to_chars(t.chars.data(), t.chars.data() + t.chars.size(), serial).ptr - t.chars.data());
+        if (!t.view().contains('.') && !t.view().contains('e')) {
+            std::memcpy(t.chars.data() + t.size, ".0", 2);   // repr keeps a float a float
+            t.size += 2;
+        }
+        return t;
+    }
+    case SerialWriter::Printf16:
+        return printed("%.16G", serial);
+    case SerialWriter::Printf17:
+        return printed("%.17G", serial);
+    }
+    return {};
+}
+
+Significant significant(QByteArrayView text) {
+    const Decimal d = decimal(text);
+    return {d.count, d.last};
+}
+
+QByteArray significant_digits(QByteArrayView text) {
+    const Decimal d = decimal(text);
+    return QByteArray(d.digits, d.count) + 'e' + QByteArray::number(d.last);
+}
+
+NearestMs nearest_ms(QByteArrayView text, int day) {
+    const Decimal d = decimal(text);
+    // The digits below the point, f, count f / 10^below of a day: f * 864 / 10^(below - 5) ms.
+    const int below = std::max(-d.last, 0);
+    const int whole_digits = d.count - below;
+    long long days = 0;
+    for (int i = 0; i < whole_digits; ++i)
+        days = days * 10 + (d.digits[i] - '0');
+    for (int i = 0; i < d.last; ++i)
+        days *= 10;
+    char product[48];
+    int n = 0;
+    int carry = 0;
+    for (int i = d.count - 1; i >= std::max(whole_digits, 0); --i) {
+        const int v = (d.digits[i] - '0') * 864 + carry;
+        product[n++] = char('0' + v % 10);   // lowest first
+        carry = v / 10;
+    }
+    for (; carry; carry /= 10)
+        product[n++] = char('0' + carry % 10);
+    const int shift = below - 5;   // digits of the product below a millisecond
+    long long ms = 0;
+    for (int i = n - 1; i >= std::max(shift, 0); --i)
+        ms = ms * 10 + (product[i] - '0');
+    for (int i = shift; i < 0; ++i)
+        ms *= 10;
+    int us = 0;   // what is left of a millisecond, in whole microseconds
+    for (int i = shift - 1; i >= shift - 3; --i)
+        us = us * 10 + (i >= 0 && i < n ? product[i] - '0' : 0);
+    ms += (days - day) * 86'400'000LL + (us >= 500 ? 1 : 0);
+    return {ms, us == 499 || us == 500};
+}
+
+} // namespace kolmo::test

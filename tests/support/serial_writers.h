@@ -1,0 +1,57 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <array>
+
+namespace kolmo::test {
+
+// How the programs that write workbooks store a date-time's serial number in its cell.
+enum class SerialWriter {
+    Fifteen,       // fifteen significant digits, correctly rounded
+    LibreOffice,   // the double's shortest form rounded half up to fifteen digits: a double rounding
+    PythonRepr,    // Python's shortest form that reads back as the same double (openpyxl)
+    Printf16,      // "%.16G" (XlsxWriter)
+    Printf17,      // "%.17G"
+};
+const QList<SerialWriter>& serial_writers();
+const char* serial_writer_name(SerialWriter w);
+
+// The serial of a date-time as Python's writers reckon it, days plus seconds over 86,400:
+// `day` whole days, `second` of the day, `micro` microseconds.
+double python_serial(int day, int second, int micro);
+
+// A number text held without the heap, which the every-second tables make by the million.
+struct SerialText {
+    std::array<char, 40> chars{};
+    int size = 0;
+    QByteArrayView view() const { return QByteArrayView(chars.data(), size); }
+    bool operator==(const SerialText& o) const { return view() == o.view(); }
+};
+
+// The text a writer stores for the serial.
+SerialText written_serial(double serial, SerialWriter w);
+
+// A number text's significant digits, leading and trailing zeros left out, and the power of ten of
+// its last ("45352.02430555555": 16 digits, last -11).
+struct Significant {
+    int count = 0;
+    int last = 0;
+};
+Significant significant(QByteArrayView text);
+
+// The same as one text, "4535202430555555e-11", so that texts of the same digits in other forms
+// compare equal.
+QByteArray significant_digits(QByteArrayView text);
+
+// The nearest whole millisecond of a serial number text, counted from the start of its day `day`,
+// from its exact decimal value; `near_half` when the value lies within a microsecond of half a
+// millisecond, too close to call.
+struct NearestMs {
+    long long ms = 0;
+    bool near_half = false;
+};
+NearestMs nearest_ms(QByteArrayView text, int day);
+
+} // namespace kolmo::test
