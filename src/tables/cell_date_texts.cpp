@@ -11,15 +11,41 @@ namespace {
 
 constexpr qint64 US_PER_DAY = 86'400'000'000LL;
 
-QString two(qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+// The digits of v (not negative), at least `width` of them; after them.
+char16_t* put_digits(char16_t* out, qint64 v, int width) {
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < width; ++i)
+        *out++ = u'0';
+    while (n)
+        *out++ = digits[--n];
+    return out;
+}
+
+// Written into one buffer: a sheet of date-times makes these texts by the million.
+char16_t* put_clock(char16_t* out, qint64 us_of_day, bool pad_hours) {
+    const qint64 secs = us_of_day / 1'000'000, micro = us_of_day % 1'000'000;
+    out = put_digits(out, secs / 3600, pad_hours ? 2 : 1);
+    *out++ = u':';
+    out = put_digits(out, secs / 60 % 60, 2);
+    *out++ = u':';
+    out = put_digits(out, secs % 60, 2);
+    if (micro) {
+        *out++ = u'.';
+        out = put_digits(out, micro, 6);
+    }
+    return out;
+}
+
+QString buffer_text(const char16_t* begin, const char16_t* end) { return QString(reinterpret_cast<const QChar*>(begin), end - begin); }
 
 QString clock_text(qint64 us_of_day, bool pad_hours) {
-    const qint64 secs = us_of_day / 1'000'000, micro = us_of_day % 1'000'000;
-    const qint64 h = secs / 3600, m = secs / 60 % 60, s = secs % 60;
-    QString out = (pad_hours ? two(h) : QString::number(h)) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
-    if (micro)
-        out += QLatin1Char('.') + QString::number(micro).rightJustified(6, QLatin1Char('0'));
-    return out;
+    char16_t buf[48];
+    return buffer_text(buf, put_clock(buf, us_of_day, pad_hours));
 }
 
 // A number's fifteen significant digits, as the writers of workbooks keep a serial number: its
@@ -183,8 +209,14 @@ std::optional<qint64> serial_us(double serial, const StoredDigits& stored, CellT
 }
 
 QString date_clock_text(QDate date, qint64 us_of_day) {
-    return QString::number(date.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + two(date.month()) +
-           QLatin1Char('-') + two(date.day()) + QLatin1Char(' ') + clock_text(us_of_day, true);
+    char16_t buf[64];
+    char16_t* out = put_digits(buf, date.year(), 4);
+    *out++ = u'-';
+    out = put_digits(out, date.month(), 2);
+    *out++ = u'-';
+    out = put_digits(out, date.day(), 2);
+    *out++ = u' ';
+    return buffer_text(buf, put_clock(out, us_of_day, true));
 }
 
 // Digits at s[at], exactly n of them; -1 otherwise.

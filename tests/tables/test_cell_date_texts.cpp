@@ -134,61 +134,68 @@ private slots:
         QHash<QString, int> wrong;   // what went wrong, with how many
         QStringList examples;
         int one_off = 0, sixteen = 0, tails_stated = 0;
-        const auto fail = [&](const QString& what, const SerialText& text, const QString& read, qint64 typed) {
-            if (wrong[what]++ < 2 && examples.size() < 12)
-                examples << QStringLiteral("%1: %2 → %3 (typed %4 us)").arg(what, QString::fromLatin1(text.view()), read).arg(typed);
+        // Each text once, with the writers that store it so.
+        struct Written {
+            SerialText text;
+            double value = 0;
+            Significant digits;
+            QVarLengthArray<SerialWriter, 5> writers;
         };
         for (int s = 0; s < 86400; ++s) {
             const int kind = s % TAIL_KINDS;
             for (const int micro : {0, tail_us(kind, random)}) {
                 const qint64 typed = s * 1'000'000LL + micro;
                 const double serial = python_serial(day, s, micro);
-                const QString tail = micro ? QString::fromLatin1(TAIL_NAMES[kind]) : QStringLiteral("whole second");
-                QVarLengthArray<std::pair<SerialText, QVarLengthArray<SerialWriter, 5>>, 5> texts;   // each text once, with its writers
+                const auto fail = [&](const Written& w, const char* problem, const QString& read) {
+                    const QString what = QLatin1String(micro ? TAIL_NAMES[kind] : "whole second") + u'/' +
+                                         QLatin1String(serial_writer_name(w.writers.first())) + QLatin1String(problem);
+                    if (wrong[what]++ < 2 && examples.size() < 12)
+                        examples << QStringLiteral("%1: %2 → %3 (typed %4 us)").arg(what, QString::fromLatin1(w.text.view()), read).arg(typed);
+                };
+                QVarLengthArray<Written, 5> texts;
                 for (const SerialWriter w : serial_writers()) {
-                    const SerialText text = written_serial(serial, w);
+                    Written written{written_serial(serial, w), 0, {}, {w}};
+                    written.value = value(written.text);
+                    written.digits = significant(written.text.view());
                     // The same digits read the same, whatever their form.
-                    auto same = std::find_if(texts.begin(), texts.end(), [&](const auto& t) {
-                        return value(t.first) == value(text) && significant(t.first.view()).count == significant(text.view()).count;
+                    auto same = std::find_if(texts.begin(), texts.end(), [&](const Written& t) {
+                        return t.value == written.value && t.digits.count == written.digits.count;
                     });
                     if (same == texts.end())
-                        texts.append({text, {w}});
+                        texts.append(written);
                     else
-                        same->second << w;
+                        same->writers << w;
                 }
-                one_off += value(written_serial(serial, SerialWriter::LibreOffice)) != value(written_serial(serial, SerialWriter::Fifteen));
-                for (const auto& [text, writers] : texts) {
-                    const QString what = tail + u'/' + QLatin1String(serial_writer_name(writers.first()));
-                    const Significant digits = significant(text.view());
-                    const bool states_us = digits.count >= 16;
+                one_off += texts.size() > 1 && texts[1].writers.first() == SerialWriter::LibreOffice;
+                for (const Written& w : texts) {
+                    const bool states_us = w.digits.count >= 16;
                     sixteen += states_us;
-                    const QString whole = date_cell_text(text.view(), CellTextTable::Whole);
+                    const QString whole = date_cell_text(w.text.view(), CellTextTable::Whole);
                     const std::optional<qint64> read = text_us(whole, date);
                     if (!read) {
-                        fail(what + QStringLiteral(" unread"), text, whole, typed);
+                        fail(w, " unread", whole);
                     } else if (micro % 1000 == 0 || (states_us && *read == typed)) {
                         if (*read != typed)
-                            fail(what, text, whole, typed);
+                            fail(w, "", whole);
                         tails_stated += micro % 1000 != 0;
                     } else if (states_us) {
                         // Another time only when its writer writes it so too, as for two
                         // microseconds that share a double.
                         const qint64 r = *read;
                         const double back = python_serial(day + int(r / US_PER_DAY), int(r % US_PER_DAY / 1'000'000), int(r % 1'000'000));
-                        const bool same = std::any_of(writers.begin(), writers.end(), [&](SerialWriter w) {
-                            return value(written_serial(back, w)) == value(text);
-                        });
+                        const bool same = std::any_of(w.writers.begin(), w.writers.end(),
+                                                      [&](SerialWriter writer) { return value(written_serial(back, writer)) == w.value; });
                         if (!same || std::abs(r - typed) > 2)
-                            fail(what, text, whole, typed);
-                    } else if (std::abs(double(*read - typed)) > 3 * std::pow(10.0, digits.last) * double(US_PER_DAY)) {
-                        fail(what + QStringLiteral(" far"), text, whole, typed);
+                            fail(w, "", whole);
+                    } else if (std::abs(double(*read - typed)) > 3 * std::pow(10.0, w.digits.last) * double(US_PER_DAY)) {
+                        fail(w, " far", whole);
                     }
-                    const QString read_only = date_cell_text(text.view(), CellTextTable::ReadOnly);
-                    const NearestMs ms = nearest_ms(text.view(), day);
+                    const QString read_only = date_cell_text(w.text.view(), CellTextTable::ReadOnly);
+                    const NearestMs ms = nearest_ms(w.text.view(), day);
                     const qint64 expected = std::min(ms.ms * 1000, day ? ms.ms * 1000 : US_PER_DAY - 1);
                     const std::optional<qint64> read_ms = text_us(read_only, date);
                     if (!read_ms || (*read_ms != expected && !(ms.near_half && std::abs(*read_ms - expected) == 1000)))
-                        fail(what + QStringLiteral(" read-only"), text, read_only, typed);
+                        fail(w, " read-only", read_only);
                 }
             }
         }
@@ -199,7 +206,9 @@ private slots:
         for (auto it = wrong.cbegin(); it != wrong.cend(); ++it)
             counts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
         counts.sort();
-        QVERIFY2(wrong.isEmpty(), qPrintable(counts.join(QStringLiteral("; ")) + QStringLiteral("\n") + examples.join(u'\n')));
+        for (const QString& line : counts + examples)
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 kinds of texts read wrong").arg(wrong.size())));
     }
 
     // The element import's millisecond is the serial's nearest, not that of microseconds rounded
