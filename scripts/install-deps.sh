@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the editor and its tests need; only what is missing.
-# --with-test-tools adds what only the test run uses (LibreOffice, to open our workbooks headless).
+# --with-test-tools adds what only the test run uses (LibreOffice, to open our workbooks headless;
+# openpyxl, to write workbooks as Python scripts write them).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -12,7 +13,7 @@ packages=(
   clang-16 libclang-rt-16-dev llvm-16 libbenchmark-dev
 )
 if [ "${1:-}" = "--with-test-tools" ]; then
-  packages+=(libreoffice-calc-nogui)
+  packages+=(libreoffice-calc-nogui python3-openpyxl)
 fi
 missing=()
 for p in "${packages[@]}"; do

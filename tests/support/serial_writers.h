@@ -11,8 +11,8 @@ namespace kolmo::test {
 enum class SerialWriter {
     Fifteen,       // fifteen significant digits, correctly rounded
     LibreOffice,   // the double's shortest form rounded half up to fifteen digits: a double rounding
-    PythonRepr,    // Python's shortest form that reads back as the same double (openpyxl)
-    Printf16,      // "%.16G" (XlsxWriter)
+    PythonRepr,    // Python's shortest form that reads back as the same double, as str() gives it
+    Printf16,      // "%.16G" (XlsxWriter; openpyxl's "%.16g" differs only in the exponent's letter)
     Printf17,      // "%.17G"
 };
 const QList<SerialWriter>& serial_writers();

@@ -2,6 +2,7 @@
 // change log headless, and the converted files must still hold protected sheets of text cells with
 // the very texts we wrote, which the import then reads back as no change.
 #include "support/item_builder.h"
+#include "support/serial_writers.h"
 #include "support/template_values.h"
 #include "support/xlsx_fixture.h"
 #include "tables/change_log_workbook.h"
@@ -161,7 +162,8 @@ private slots:
     }
 
     // Every second of a day typed into LibreOffice (a CSV it converts) reads back as typed in both
-    // readings, though LibreOffice stores some 3 % of the serials one off in their fifteenth digit.
+    // readings, though LibreOffice stores some 3 % of the serials one off in their fifteenth digit,
+    // as the every-second table over cell texts emulates its digits.
     void typed_date_times_read_as_typed() {
         QString csv = QStringLiteral("Время\n");
         QList<QStringList> expected{{QStringLiteral("Время")}};
@@ -181,6 +183,26 @@ private slots:
         // Comma-separated UTF-8 from line 1, English (USA), dates and times recognised.
         QVERIFY(convert({csv_path}, out, QStringLiteral("CSV:44,34,76,1,,1033,false,true")));
         const QString converted = out + QStringLiteral("/times.xlsx");
+        pugi::xml_document sheet;
+        const QByteArray sheet_xml = xlsx_part(converted, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.load_buffer(sheet_xml.constData(), size_t(sheet_xml.size())));
+        int cells = 0, mismatched = 0, one_off = 0;
+        QString first_mismatch;
+        for (const pugi::xml_node row : sheet.document_element().child("sheetData").children("row")) {
+            const int i = row.attribute("r").as_int() - 2;   // below the header
+            const QByteArray v = row.child("c").child_value("v");
+            if (i < 0 || v.isEmpty())
+                continue;
+            ++cells;
+            const double serial = (i < 86400 ? 45352 : 73048) + i % 86400 / 86400.0;
+            const SerialText emulated = written_serial(serial, SerialWriter::LibreOffice);
+            one_off += significant_digits(v) != significant_digits(written_serial(serial, SerialWriter::Fifteen).view());
+            if (significant_digits(v) != significant_digits(emulated.view()) && mismatched++ == 0)
+                first_mismatch = QStringLiteral("%1, emulated %2").arg(QString::fromLatin1(v), QString::fromLatin1(emulated.view()));
+        }
+        QCOMPARE(cells, 2 * 86400);
+        QVERIFY2(mismatched == 0, qPrintable(QStringLiteral("%1 cells, first %2").arg(mismatched).arg(first_mismatch)));
+        QVERIFY(one_off > 1000);
         QCOMPARE(read_xlsx_sheet_texts(converted, QString()).to_rows(), expected);
         QCOMPARE(read_xlsx_active_sheet_texts(converted).to_rows(), expected);
     }
