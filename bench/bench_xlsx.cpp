@@ -3,7 +3,8 @@
 // into the 20,000 elements (read, analyse, plan, apply, one re-index pass over the touched ones)
 // with every value edited. Peak memory is the process's high-water mark after each run. Then both
 // readings of large numeric sheets (10^5, 10^6 and 8*10^6 cells, eight a row, and 10^6 rows of one
-// cell): time, and the most memory one reading adds, measured in a child process. Then the shapes
+// cell): time, and the most memory one reading adds, measured in a child process; and of 10^6
+// date-times as fifteen to seventeen digits store them. Then the shapes
 // that once built whole trees or tables: 8*10^6 distinct shared strings (read, through each
 // import's table, and, for comparison, only inflating and parsing its two parts), one row of 250 MiB
 // of empty cells, the same row and 4.4*10^7 empty rows behind a comment, 10^6 cells behind a
@@ -32,6 +33,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -214,6 +216,46 @@ void large_sheet_args(benchmark::internal::Benchmark* b) {
     b->Args({100'000, 8})->Args({1'000'000, 8})->Args({8'000'000, 8})->Args({1'000'000, 1});
 }
 
+// 10^6 date-times of 2024 in a date-time format, eight a row, as the writers of workbooks store
+// their serials: fifteen digits, "%.16G" and "%.17G" in turn, every other one with microseconds.
+const QString& date_time_sheet() {
+    static QString path;
+    if (path.isEmpty()) {
+        constexpr int ROWS = 125'000, PER_ROW = 8;
+        QByteArray data;
+        data.reserve(qsizetype(ROWS) * (PER_ROW * 40 + 16));
+        const char* const formats[] = {"%.15G", "%.16G", "%.17G"};
+        for (int r = 1; r <= ROWS; ++r) {
+            data += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < PER_ROW; ++c) {
+                const int i = r * PER_ROW + c, second = i % 86400, micro = c % 2 ? i * 7919 % 1'000'000 : 0;
+                char digits[40];
+                std::snprintf(digits, sizeof digits, formats[i % 3], 45292 + i / 86400 + (second + micro / 1e6) / 86400);
+                data += "<c s=\"1\"><v>" + QByteArray(digits) + "</v></c>";
+            }
+            data += "</row>";
+        }
+        test::XlsxFixture f;
+        f.sheets = {{QStringLiteral("шаблон"), data, "A1:H" + QByteArray::number(ROWS)}};
+        f.num_fmts_xml = "<numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd hh:mm:ss\"/>";
+        f.xf_num_fmt_ids = {0, 164};
+        path = folder().filePath(QStringLiteral("date_times.xlsx"));
+        test::write_xlsx_fixture(path, f);
+    }
+    return path;
+}
+
+void date_time_sheet_read(benchmark::State& state, bool whole) {
+    const QString& path = date_time_sheet();
+    for (auto _ : state) {
+        const auto rows = whole ? read_xlsx_sheet_texts(path, QStringLiteral("шаблон")) : read_xlsx_active_sheet_texts(path);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void BM_DateTimeSheetWhole(benchmark::State& state) { date_time_sheet_read(state, true); }
+void BM_DateTimeSheetReadOnly(benchmark::State& state) { date_time_sheet_read(state, false); }
+
 // A workbook of one sheet titled "шаблон" made once from its rows' XML and its string table's.
 const QString& made_workbook(const QString& name, const std::function<QByteArray()>& data, const std::function<QByteArray()>& strings = {}) {
     static QHash<QString, QString> made;
@@ -362,6 +404,8 @@ void BM_FarHeaderImportTable(benchmark::State& state) {
 
 BENCHMARK(BM_LargeSheetWhole)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LargeSheetReadOnly)->Apply(large_sheet_args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DateTimeSheetWhole)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DateTimeSheetReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DistinctSharedStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctSharedStringsParamImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctSharedStringsElementImport)->Unit(benchmark::kMillisecond)->Iterations(1);

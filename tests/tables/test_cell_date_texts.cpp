@@ -210,14 +210,6 @@ private slots:
             qWarning("%s", qPrintable(line));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 kinds of texts read wrong").arg(wrong.size())));
     }
-
-    // The element import's millisecond is the serial's nearest, not that of microseconds rounded
-    // first: 00:24:07.2264999 stays .226, though fifteen digits carry it as .22650.
-    void texts_writers_store() {
-        QCOMPARE(date_cell_text("36525.0167503067", CellTextTable::Whole), QStringLiteral("1999-12-31 00:24:07.226500"));
-        QCOMPARE(date_cell_text("36525.0167503067", CellTextTable::ReadOnly), QStringLiteral("1999-12-31 00:24:07.226000"));
-        QCOMPARE(date_cell_text("45292.02430555555", CellTextTable::Whole), QStringLiteral("2024-01-01 00:35:00"));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCellDateTexts)

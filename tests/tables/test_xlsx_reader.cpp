@@ -170,6 +170,17 @@ private slots:
         QTest::newRow("milliseconds of an early date") << num("A1", "1.50000001157407", 2) << false
                                                        << QStringLiteral("1900-01-01 12:00:00.001000")
                                                        << QStringLiteral("1900-01-01 12:00:00.001000");
+        // Sixteen digits, as XlsxWriter and openpyxl store them ("%.16G"): a whole second whose
+        // sixteenth digit is a bare 5, and the microseconds such digits carry.
+        same("whole second of sixteen digits", num("A1", "45292.02430555555", 2), QStringLiteral("2024-01-01 00:35:00"));
+        same("negative duration of sixteen digits", num("A1", "-1.041666666666667", 3), QStringLiteral("-2 days, 23:00:00"));
+        QTest::newRow("microseconds of sixteen digits") << num("A1", "45352.35347365111", 2) << false
+                                                        << QStringLiteral("2024-03-01 08:29:00.123456")
+                                                        << QStringLiteral("2024-03-01 08:29:00.123000");
+        // The millisecond is the serial's nearest, not that of the microseconds fifteen digits carry.
+        QTest::newRow("millisecond of the serial") << num("A1", "36525.0167503067", 2) << false
+                                                   << QStringLiteral("1999-12-31 00:24:07.226500")
+                                                   << QStringLiteral("1999-12-31 00:24:07.226000");
     }
     void cell_texts() {
         QFETCH(QByteArray, cell);
