@@ -93,19 +93,19 @@ Decimal decimal(QByteArrayView text) {
     Decimal d;
     int after = 0, exponent = 0;
     bool point = false;
-    qsizetype i = 0;
-    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-        const char c = text[i];
-        if (c == '.') {
+    const char* c = text.data();
+    const char* const end = c + text.size();
+    for (; c != end && *c != 'e' && *c != 'E'; ++c) {
+        if (*c == '.') {
             point = true;
-        } else if (c >= '0' && c <= '9') {
+        } else if (*c >= '0' && *c <= '9') {
             after += point;
-            if (d.count || c != '0')
-                d.digits[d.count++] = c;
+            if (d.count || *c != '0')
+                d.digits[d.count++] = *c;
         }
     }
-    if (i < text.size())
-        std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+    if (c != end)
+        std::from_chars(c + 1 + (c + 1 != end && c[1] == '+'), end, exponent);
     d.last = exponent - after;
     while (d.count && d.digits[d.count - 1] == '0') {
         --d.count;

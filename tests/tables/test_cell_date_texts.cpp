@@ -40,12 +40,14 @@ double value(const SerialText& t) {
 // Microseconds from midnight of `date` of a date-time text ("2024-03-01 08:30:00.000001"), or of a
 // time of day alone when `date` is null; nothing when it is neither.
 std::optional<qint64> text_us(const QString& text, const QDate& date) {
+    const char16_t* const chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
     const auto number = [&](qsizetype at, int n) {
         int v = 0;
         for (qsizetype i = at; i < at + n; ++i) {
-            if (i >= text.size() || !text[i].isDigit())
+            if (i >= size || chars[i] < u'0' || chars[i] > u'9')
                 return -1;
-            v = v * 10 + text[i].digitValue();
+            v = v * 10 + (chars[i] - u'0');
         }
         return v;
     };
@@ -59,7 +61,7 @@ std::optional<qint64> text_us(const QString& text, const QDate& date) {
         at = 11;
     }
     const int h = number(at, 2), m = number(at + 3, 2), s = number(at + 6, 2);
-    const int micro = text.size() == at + 8 ? 0 : text.size() == at + 15 ? number(at + 9, 6) : -1;
+    const int micro = size == at + 8 ? 0 : size == at + 15 ? number(at + 9, 6) : -1;
     if (h < 0 || m < 0 || s < 0 || micro < 0)
         return std::nullopt;
     return days * US_PER_DAY + ((h * 60 + m) * 60 + s) * 1'000'000LL + micro;
