@@ -135,7 +135,7 @@ private slots:
         std::mt19937 random(quint32(day) + 96);
         QHash<QString, int> wrong;   // what went wrong, with how many
         QStringList examples;
-        int one_off = 0, sixteen = 0, tails_stated = 0;
+        int one_off = 0, sixteen = 0, tails_stated = 0, shared = 0;
         // Each text once, with the writers that store it so.
         struct Written {
             SerialText text;
@@ -181,12 +181,14 @@ private slots:
                             fail(w, "", whole);
                         tails_stated += micro % 1000 != 0;
                     } else if (states_us) {
-                        // Another time only when its writer writes it so too, as for two
-                        // microseconds that share a double.
+                        // Another time only when its writer writes it so too: sixteen digits at
+                        // today's dates, and any double from 2080 on, hold some neighbouring
+                        // microseconds alike.
                         const qint64 r = *read;
                         const double back = python_serial(day + int(r / US_PER_DAY), int(r % US_PER_DAY / 1'000'000), int(r % 1'000'000));
                         const bool same = std::any_of(w.writers.begin(), w.writers.end(),
                                                       [&](SerialWriter writer) { return value(written_serial(back, writer)) == w.value; });
+                        shared += same;
                         if (!same || std::abs(r - typed) > 2)
                             fail(w, "", whole);
                     } else if (std::abs(double(*read - typed)) > 3 * std::pow(10.0, w.digits.last) * double(US_PER_DAY)) {
@@ -201,6 +203,9 @@ private slots:
                 }
             }
         }
+        // Near 1900 and as a time of day alone the digits carry far below a microsecond: no two share a text.
+        if (day < 60)
+            QCOMPARE(shared, 0);
         if (day > 1)
             QVERIFY2(one_off > 1000, qPrintable(QString::number(one_off)));
         QVERIFY2(sixteen > 86400 && tails_stated > 10000, qPrintable(QStringLiteral("%1 %2").arg(sixteen).arg(tails_stated)));
