@@ -182,7 +182,7 @@ private slots:
                         tails_stated += micro % 1000 != 0;
                     } else if (states_us) {
                         // Another time only when its writer writes it so too: sixteen digits at
-                        // today's dates, and any double from 2080 on, hold some neighbouring
+                        // today's dates, and any double from mid-2079 on, hold some neighbouring
                         // microseconds alike.
                         const qint64 r = *read;
                         const double back = python_serial(day + int(r / US_PER_DAY), int(r % US_PER_DAY / 1'000'000), int(r % 1'000'000));
