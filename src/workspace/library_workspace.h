@@ -204,8 +204,8 @@ public:
     // is followed in the one call.
     // The library's <Body> gets that Caption -> library_renamed.
     void rename_library(const xml::ElementPtr& body, const QString& name);
-    // Each element's `Type` set to that catalogue position, or removed (none), by the type
-    // selector's write (write_krvt_type) -> parameters_changed.
+    // Each element's `Type` set to that catalogue position, or removed (none), through the type's
+    // one write (write_krvt_type) -> parameters_changed.
     void set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position);
     // A new empty folder of that caption, with a new GUID, as the last child of a folder or a <Body>;
     // every index rebuilt -> structure_changed. Returns the folder.
