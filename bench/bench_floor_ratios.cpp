@@ -40,6 +40,7 @@
 #include "peak_memory.h"
 #include "process_memory.h"
 #include "thread_time.h"
+#include "support/workspace_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -345,7 +346,7 @@ void BM_FloorRatios(benchmark::State& state) {
             for (int round = 0; round < 3; ++round) {
                 keep_fastest(open_floor, timed([&] { floor_read(path); }));
                 keep_fastest(open, timed([&] { window._load_xml_path(path); }));
-                window.workspace().wait_for_releases();
+                test::access(window.workspace()).wait_for_releases();
             }
             state.counters["window_open_ms"] = open.wall_ms;
             state.counters["window_open_wall_x"] = open.wall_ms / open_floor.wall_ms;

@@ -61,7 +61,7 @@ void time_against_floor(benchmark::State& state, XMLParamEditor& w, const std::f
     for (auto _ : state) {
         fastest_step = std::min(fastest_step, wall_ms(step));
         state.PauseTiming();
-        w.workspace().wait_for_releases();
+        test::access(w.workspace()).wait_for_releases();
         fastest_floor = std::min(fastest_floor, wall_ms([] { bench::floor_read(library_path()); }));
         state.ResumeTiming();
     }

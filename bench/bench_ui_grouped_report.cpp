@@ -6,7 +6,6 @@
 #include "dialogs/xlsx_save_boxes.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "tables/group_report_workbook.h"
 
@@ -49,7 +48,6 @@ test::StubEditorServices& editor() {
             items->append(item);
         }
         test::adopt_named_libraries(e->ws, {{body, "bench.libx"}});
-        test::access(e->ws).rebuild_parameter_index(e->ws.all_items(), [] {});
         return e;
     }();
     return *s;

@@ -4,6 +4,7 @@
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/message_box_answers.h"
+#include "support/workspace_access.h"
 #include "tables/import_file_plan.h"
 #include "ui_bench_window.h"
 
@@ -81,7 +82,7 @@ void BM_ImportIntoWindow(benchmark::State& state) {
         for (const PendingArchiveFile& f : win.workspace().pending_libx_files())
             if (f.local_path.endsWith(QStringLiteral(".3ds")) && f.local_path.contains(QStringLiteral("kolmo_import_stub_")))
                 QFile::remove(f.local_path);
-        win.workspace().drop_pending_files_of(win.workspace().sources().first()->path);
+        test::access(win.workspace()).drop_pending_files_of(win.workspace().sources().first()->path);
         state.ResumeTiming();
     }
     state.counters["elements"] = double(win.workspace().all_items().size());

@@ -6,7 +6,6 @@
 #include "params/property_order_tree.h"
 #include "support/item_builder.h"
 #include "support/widgets/stub_editor_services.h"
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include <QApplication>
@@ -45,8 +44,6 @@ struct LoadedElements {
             elements.append(e);
         }
         test::adopt_libraries(editor.ws, {body});
-        // The index a load leaves: every element filed.
-        test::access(editor.ws).rebuild_parameter_index(elements, [] {});
         editor.ws.set_filter({elements});
     }
 };

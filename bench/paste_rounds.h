@@ -29,7 +29,7 @@ public:
     std::optional<Timed> paste() {
         if (pasted_)
             context_.undo();
-        context_.wait_for_releases();
+        test::access(context_).wait_for_releases();
         bool recorded = false;
         const Timed t = timed([&] {
             const PropsPastePlan plan = _build_props_paste_plan(items_, buffer_);
@@ -45,7 +45,7 @@ public:
             }
             recorded = edit.commit();
         });
-        context_.wait_for_releases();
+        test::access(context_).wait_for_releases();
         pasted_ = pasted_ || recorded;
         return recorded ? std::optional(t) : std::nullopt;
     }
@@ -55,7 +55,7 @@ public:
 private:
     Timed timed_step(const std::function<void()>& step) {
         const Timed t = timed(step);
-        context_.wait_for_releases();
+        test::access(context_).wait_for_releases();
         return t;
     }
 

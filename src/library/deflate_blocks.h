@@ -16,7 +16,7 @@ struct DeflatedBytes {
 
 // Input of at most this size is deflated in one piece; larger input is cut into blocks of it. The
 // race-test build cuts small input too, so that the tests' documents are deflated on several threads.
-inline constexpr qsizetype DEFLATE_BLOCK_SIZE = kForceParallel ? qsizetype(1) << 12 : qsizetype(1) << 20;
+inline constexpr qsizetype DEFLATE_BLOCK_SIZE = unless_forced_parallel(qsizetype(1) << 20, qsizetype(1) << 12);
 
 // Deflates data at the default level into one valid stream, cut into blocks of block_size (at least
 // the 32 KB window, or DEFLATE_BLOCK_SIZE when that is smaller) that up to most_threads threads

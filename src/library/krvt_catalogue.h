@@ -51,8 +51,8 @@ std::optional<int> _find_krvt_type_index_by_title(const xml::ElementPtr& elem, c
 std::optional<KrvtTypeInfo> _get_krvt_type_info(const xml::ElementPtr& elem, const XmlParentMap& parents,
                                                 const QList<SourceMetaPtr>& sources);
 
-// The type selector's write: the chosen position, or no type (removes `Type`). Returns whether the
-// element changed.
+// The one write of an element's type, whichever view chose it: the catalogue position, or no type
+// (removes `Type`). Returns whether the element changed.
 bool write_krvt_type(const xml::ElementPtr& elem, std::optional<int> position);
 
 } // namespace kolmo

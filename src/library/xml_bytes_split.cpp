@@ -284,15 +284,13 @@ void append_split(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds 
 int write_threads(const WriteSplit& split) {
     if (split.threads > 0)
         return split.threads;
-    if constexpr (kForceParallel)
-        return kMostThreads;
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads);
+    return unless_forced_parallel(std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads), kMostThreads);
 }
 
 void append_element_bytes(QByteArray& out, xml::Element& elem, bool with_tail, LineEnds line_ends,
                           const MissingAttribute* repair, const WriteSplit& split) {
     const int threads = write_threads(split);
-    const auto least = qsizetype(least_for_threads(size_t(std::max<qsizetype>(1, split.least_elements))));
+    const qsizetype least = unless_forced_parallel(std::max<qsizetype>(1, split.least_elements), qsizetype(1));
     if (threads < 2 || split.pieces < 2 || !has_at_least(elem, least)) {
         append_one_thread(out, elem, with_tail, line_ends, repair);
         return;

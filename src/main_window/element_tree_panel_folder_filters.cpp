@@ -134,7 +134,6 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
         if (!position)
             return;
 
-        const QString type_text = QString::number(*position);
         QList<xml::ElementPtr> written;
         // Every row below, hidden or collapsed ones too: the tree's rows, not the search, decide.
         QList<QTreeWidgetItem*> stack{item};
@@ -146,7 +145,7 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
-        _workspace.set_element_type(written, type_text);
+        _workspace.set_element_type(written, position);
         plain_box::information(_box_parent(), QStringLiteral("Готово"),
                                  QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                                      QString::number(written.size()) + QStringLiteral(" элемент(ов)"));

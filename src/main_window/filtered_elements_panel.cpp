@@ -143,7 +143,7 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
             skipped += elements.size();
             continue;
         }
-        _workspace.set_element_type(elements, QString::number(*position));
+        _workspace.set_element_type(elements, position);
         written.append(elements);
     }
     const qsizetype count = written.size();

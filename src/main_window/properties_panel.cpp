@@ -255,7 +255,7 @@ void PropertiesPanel::_on_krvt_type_changed(int) {
     if (!elem)
         return;
     const QVariant data = _krvt_type_combo->currentData();
-    _workspace.set_element_type({elem}, data.isValid() ? std::optional<QString>(data.toMap().value(QStringLiteral("type")).toString())
+    _workspace.set_element_type({elem}, data.isValid() ? std::optional<int>(data.toMap().value(QStringLiteral("type")).toInt())
                                                        : std::nullopt);
     // The combo already shows the new type: the panel is not refilled from under it.
     _keep_rows();

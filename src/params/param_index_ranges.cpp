@@ -473,10 +473,8 @@ void fill_bucket(const Fill& fill, const GuidTablePtr& guids, const IndexTexts& 
 int ParamIndex::build_ranges(qsizetype elements) {
     if (const int forced = qEnvironmentVariableIntValue("KOLMO_INDEX_BUILD_RANGES"); forced > 0)
         return int(std::clamp<qsizetype>(elements, 1, forced));
-    if constexpr (kForceParallel)
-        return int(std::clamp<qsizetype>(elements, 1, 4));
-    const qsizetype threads = std::clamp(QThread::idealThreadCount(), 1, kMostRanges);
-    return int(std::clamp<qsizetype>(elements / kLeastPerRange, 1, threads));
+    const qsizetype threads = unless_forced_parallel(std::clamp(QThread::idealThreadCount(), 1, kMostRanges), 4);
+    return int(std::clamp<qsizetype>(elements / unless_forced_parallel(kLeastPerRange, qsizetype(1)), 1, threads));
 }
 
 void ParamIndex::build_in_ranges(const QList<xml::ElementPtr>& items, int count,

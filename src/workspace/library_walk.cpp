@@ -85,7 +85,7 @@ void append_library_walk(const xml::ElementPtr& body, QList<ShownElement>& walk)
                                return out.size() - 1;
                            });
     };
-    if (size_t(pieces.size()) < least_for_threads(kParallelPieces))
+    if (pieces.size() < unless_forced_parallel(kParallelPieces, qsizetype(1)))
         for (size_t p = 0; p < walked.size(); ++p)
             walk_piece(p);
     else

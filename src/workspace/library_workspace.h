@@ -3,8 +3,8 @@
 // SourceMeta record each, holding its <Body>, archive comment, XML entry name, StgContext copy and
 // name repairs), the element index built from their XML, the parameter index, the undo manager,
 // the pending archive files, the new-element marks, the filtered elements and the active filter.
-// Views (the main window and its panels) own their widgets only; they read the workspace through
-// const accessors and refresh when it signals.
+// Views (the main window, its panels and its dialogs) own their widgets only; they read the
+// workspace through const accessors and refresh when it signals.
 //
 // Who may change what, and the signal that follows. Each entry below writes and brings the
 // indexes along in one call; views never write a library document themselves, except the
@@ -32,9 +32,12 @@
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
 //   (see there). Undo commands reach the documents through the UndoContext services. A model step
 //   -> model_asset_applied. The element paste rebuilds once its copies are in, or taken back.
-// - Staged files (stage_pending_files, drop_pending_files_of) are shown by no view; new-element
-//   marks, shown by the tree, go with clear_new_elem_marks or a save (save_library) that wrote
-//   them -> structure_changed. A save returns its report and calls no view.
+// - Staged files, shown by no view, come from an element import into an archive library
+//   (add_imported_elements: its files and the placeholder models it makes) and from a model step
+//   on one (its model's new bytes); they go with the save that wrote them (save_library), their
+//   library unloaded (replace_libraries, disconnect_library) or the workspace. New-element marks,
+//   shown by the tree, go with clear_new_elem_marks or a save that wrote them -> structure_changed.
+//   A save returns its report and calls no view.
 // Tests reach the steps these entries are made of through LibraryWorkspaceTestAccess.
 #include "app/background_release.h"
 #include "app/filter_condition.h"
@@ -124,15 +127,12 @@ public:
     static LibraryRead read_library(const QString& path, Baseline baseline = Baseline::Now);
     const QList<SourceMetaPtr>& sources() const { return set_.sources; }
     const QString& loaded_file_path() const { return set_.loaded_file_path; }
-    const LibrarySet& library_set() const { return set_; }
     // <Body> of each loaded library, in load order.
     QList<xml::ElementPtr> bodies() const;
     // (Body, file name) of each library when the set is named; none for one library opened alone.
     std::optional<QList<BodyWithName>> bodies_with_names() const;
     // The libraries the element tree shows, each with the file name its row, keys and paths carry.
     QList<BodyWithName> libraries_to_show() const;
-    // The record of the library whose file is that path (however spelled), or null.
-    SourceMetaPtr source_for_path(const QString& path) const;
 
     // Puts a loaded set in place of the current one and rebuilds every index afresh over it
     // (structure_changed, filter_changed); then the replaced libraries go with their undo steps (the
@@ -147,8 +147,6 @@ public:
     void release_later(T&& what) noexcept {
         release_.release(std::move(what));
     }
-    // Returns once everything handed to the release thread so far is freed.
-    void wait_for_releases() { release_.wait(); }
     // Appends the library and rebuilds every index afresh, then libraries_replaced; when the
     // rebuild fails, the set before comes back, rebuilt, and the error propagates.
     void add_library(const SourceMetaPtr& meta);
@@ -198,15 +196,6 @@ public:
     MoveToResult move_to(std::optional<int> entry_id);
     void clear_history(const QString& reason = HISTORY_REASON_CLEARED, bool reset_journal = false);
     const PendingArchiveFiles& pending_libx_files() const { return pending_; }
-    // Files staged for their libraries' next save, after those already staged.
-    void stage_pending_files(const PendingArchiveFiles& files) { pending_.append(files); }
-    // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
-    // name: the workspace removes it as it removes its own staged models, once no pending file names
-    // it (after the save that took it, or its library closed), and at the latest with the model
-    // folder at exit. Throws OsError when it cannot be written.
-    QString stage_model_file(const QByteArray& data);
-    // Drops every staged file of that library.
-    void drop_pending_files_of(const QString& library_path);
     const QSet<quint64>& _new_elem_ids() const { return new_elem_ids_; }
     // After a save wrote the pasted elements: no row shows them as new any more (structure_changed).
     void clear_new_elem_marks();
@@ -215,8 +204,9 @@ public:
     // is followed in the one call.
     // The library's <Body> gets that Caption -> library_renamed.
     void rename_library(const xml::ElementPtr& body, const QString& name);
-    // Each element's `Type` set to that text, or removed (none) -> parameters_changed.
-    void set_element_type(const QList<xml::ElementPtr>& elements, const std::optional<QString>& type);
+    // Each element's `Type` set to that catalogue position, or removed (none), through the type's
+    // one write (write_krvt_type) -> parameters_changed.
+    void set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position);
     // A new empty folder of that caption, with a new GUID, as the last child of a folder or a <Body>;
     // every index rebuilt -> structure_changed. Returns the folder.
     xml::ElementPtr add_folder(const xml::ElementPtr& parent, const QString& caption);
@@ -272,9 +262,6 @@ public:
     // `progress`, when given, is told each stage out of 100: "Сборка библиотеки…" at 30 before the
     // document is built, "Запись в библиотеку…" (an archive) or "Запись файла…" at 60 before it is written.
     ArchiveRewriteReport save_library(const SourceMetaPtr& meta, ProgressSink* progress = nullptr);
-    // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
-    // loaded library of that file, else of the most recently loaded library.
-    OpenedArchiveRecord archive_record(const QString& libx_path) const;
     // StgContext written with a save of the whole set: the most recently loaded library's.
     xml::ElementPtr stg_context() const;
     bool has_unsaved_library_changes() const;
@@ -293,9 +280,6 @@ public:
                                                                  std::optional<QByteArray> before_data,
                                                                  std::optional<QByteArray> after_data,
                                                                  const QString& description);
-    // The content the command's model file has now (absent: no file). Throws when its staged file
-    // has vanished.
-    std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
 
 signals:
     void libraries_replaced();
@@ -340,6 +324,24 @@ private:
     friend class ElementPaste;
     friend class LibraryWorkspaceTestAccess;
     friend class ParameterEdit;
+
+    // The record of the library whose file is that path (however spelled), or null.
+    SourceMetaPtr source_for_path(const QString& path) const;
+    // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
+    // loaded library of that file, else of the most recently loaded library.
+    OpenedArchiveRecord archive_record(const QString& libx_path) const;
+
+    // ---- Staged files
+    // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
+    // name: the workspace removes it as it removes its own staged models, once no pending file names
+    // it (after the save that took it, or its library closed), and at the latest with the model
+    // folder at exit. Throws OsError when it cannot be written.
+    QString stage_model_file(const QByteArray& data);
+    // Drops every staged file of that library.
+    void drop_pending_files_of(const QString& library_path);
+    // The content the command's model file has now (absent: no file). Throws when its staged file
+    // has vanished.
+    std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
 
     // ---- The steps a replacement of the loaded set is made of
     // Puts a new set in place and returns the previous one -> libraries_replaced; the caller

@@ -20,7 +20,7 @@ void prepare_tree(xml::ElementPtr& root) {
 }
 
 // Fewer are freed here sooner than a thread is started for them.
-constexpr size_t kTakenReleasedOnThread = least_for_threads(256);
+constexpr size_t kTakenReleasedOnThread = unless_forced_parallel<size_t>(256, 1);
 
 } // namespace
 

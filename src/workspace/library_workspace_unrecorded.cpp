@@ -46,13 +46,9 @@ void LibraryWorkspace::rename_library(const xml::ElementPtr& body, const QString
     apply_unrecorded({body}, Unrecorded::LibraryName);
 }
 
-void LibraryWorkspace::set_element_type(const QList<xml::ElementPtr>& elements, const std::optional<QString>& type) {
-    for (const xml::ElementPtr& elem : elements) {
-        if (type)
-            elem->set(QStringLiteral("Type"), *type);
-        else
-            write_krvt_type(elem, std::nullopt);
-    }
+void LibraryWorkspace::set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position) {
+    for (const xml::ElementPtr& elem : elements)
+        write_krvt_type(elem, position);
     apply_unrecorded(elements, Unrecorded::Attributes);
 }
 

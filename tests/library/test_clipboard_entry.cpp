@@ -8,6 +8,7 @@
 #include "library/model_file_read.h"
 #include "support/hostile_files.h"
 #include "support/stdout_capture.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/zip_fixture.h"
 #include "workspace/library_workspace.h"
@@ -133,7 +134,7 @@ private slots:
         auto ws = load(path);
         QVERIFY(ws);
         QVERIFY(write_file(tmp.filePath(QStringLiteral("pending/both.3ds")), "both-pending"));
-        ws->stage_pending_files({{tmp.filePath(QStringLiteral("pending/both.3ds")),
+        test::access(*ws).stage_pending_files({{tmp.filePath(QStringLiteral("pending/both.3ds")),
                                   QStringLiteral("Content/both.3ds"), path}});
         StdoutCapture out;
         const std::optional<ClipboardEntry> entry = build(*ws, guid);
@@ -155,7 +156,7 @@ private slots:
         auto ws = load(path);
         QVERIFY(ws);
         QVERIFY(write_file(tmp.filePath(QStringLiteral("pending/pend.3ds")), "pend-bytes"));
-        ws->stage_pending_files({{tmp.filePath(QStringLiteral("pending/pend.3ds")),
+        test::access(*ws).stage_pending_files({{tmp.filePath(QStringLiteral("pending/pend.3ds")),
                                   QStringLiteral("content/PEND.3ds"), path}});
         StdoutCapture out;
         const auto pending = build(*ws, QStringLiteral("pending"));

@@ -6,6 +6,7 @@
 #include "support/verify_expected.h"
 #include "support/zip_fixture.h"
 #include "support/file_bytes.h"
+#include "support/ordinary_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -80,41 +79,18 @@ QByteArray incompressible(qsizetype n) {
 }
 
 // The read's error as someone meets it who has no rights on `locked`: the file itself, or a folder
-// on its way. Root reads any file, so then a child process gives its rights up first;
-// "unreachable" when it cannot even see `locked` (a folder above it closed to others).
+// on its way (root reads any file: see as_ordinary_user); "unreachable" when that user cannot even
+// see `locked` (a folder above it closed to others).
 QString error_without_read_rights(const QString& p, const QString& locked) {
     if (!QFile::setPermissions(locked, QFileDevice::Permissions()))
         return QStringLiteral("permissions not set");
-    if (::geteuid() != 0) {
-        auto read = _extract_body_with_meta(p);
-        return read ? QStringLiteral("read") : read.error();
-    }
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return QStringLiteral("no pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        QByteArray out = "no setuid";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            if (!QFileInfo::exists(locked)) {
-                out = "unreachable";
-            } else {
-                auto read = _extract_body_with_meta(p);
-                out = read ? QByteArray("read") : read.error().toUtf8();
-            }
-        }
-        (void)!::write(fds[1], out.constData(), size_t(out.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, n);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return QString::fromUtf8(got);
+    return as_ordinary_user([&] {
+               if (!QFileInfo::exists(locked))
+                   return QStringLiteral("unreachable");
+               auto read = _extract_body_with_meta(p);
+               return read ? QStringLiteral("read") : read.error();
+           })
+        .value_or(QStringLiteral("no ordinary user"));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "support/synthetic_library.h"
 #include "undo/delete_elements_command.h"
 #include "support/file_bytes.h"
+#include "support/workspace_access.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -264,7 +265,7 @@ private slots:
         const QString own = tmp->filePath("own.bin"), other = tmp->filePath("other.bin");
         write_file(own, "own data");
         write_file(other, "other data");
-        win->workspace().stage_pending_files({{other, "Content/other.bin", a}, {own, "Content/own.bin", b}});
+        test::access(win->workspace()).stage_pending_files({{other, "Content/other.bin", a}, {own, "Content/own.bin", b}});
         static_cast<UndoContext&>(win->workspace())._mark_new_elem_ids({win->workspace().bodies()[0]->iter(u"Item").first()->id()}, true);
         first_property(win->workspace().bodies()[1])->set("Value", "новое");
         const QByteArray a_before = read_file(a);
@@ -387,7 +388,7 @@ private slots:
         open({a, b, c});
         const xml::ElementPtr gone = win->workspace().bodies()[1];
         const xml::ElementPtr kept_elem = win->workspace().bodies()[0]->iter(u"Item").first();
-        win->workspace().stage_pending_files({{tmp->filePath("x.bin"), "Content/x.bin", b}});
+        test::access(win->workspace()).stage_pending_files({{tmp->filePath("x.bin"), "Content/x.bin", b}});
         static_cast<UndoContext&>(win->workspace())._mark_new_elem_ids({gone->iter(u"Item").first()->id(), kept_elem->id()}, true);
         win->workspace().set_filter({{kept_elem}});
         win->tree_panel().search_le()->setText(QStringLiteral("Папка"));

@@ -9,6 +9,7 @@
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/scripted_answers.h"
 #include "support/synthetic_library.h"
+#include "support/workspace_access.h"
 #include "support/zip_fixture.h"
 #include "undo/rename_element_command.h"
 #include "support/file_bytes.h"
@@ -186,8 +187,8 @@ void TestLibraryLoading::one_library_replaces_the_set() {
     QVERIFY(!w.workspace().params().item_props.isEmpty());
     QVERIFY(w.menu_actions().add_library_action->isEnabled());
     // A save of the archive keeps its own comment and entry name.
-    QVERIFY(w.workspace().archive_record(lib_a).zip_comment);
-    QVERIFY(!w.workspace().archive_record(lib_a).original_xml_name.isEmpty());
+    QVERIFY(test::access(w.workspace()).archive_record(lib_a).zip_comment);
+    QVERIFY(!test::access(w.workspace()).archive_record(lib_a).original_xml_name.isEmpty());
 
     // Loading again clears the history and the search; the library row keeps its expansion by name.
     record_a_rename(w);
@@ -212,8 +213,8 @@ void TestLibraryLoading::failed_read_changes_nothing() {
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
     const QList<SourceMetaPtr> sources = w.workspace().sources();
-    const std::optional<QByteArray> comment = w.workspace().archive_record(lib_a).zip_comment;
-    const FilenameCorrections corrections = w.workspace().archive_record(lib_a).filename_corrections;
+    const std::optional<QByteArray> comment = test::access(w.workspace()).archive_record(lib_a).zip_comment;
+    const FilenameCorrections corrections = test::access(w.workspace()).archive_record(lib_a).filename_corrections;
     QTreeWidgetItem* row = w.tree_panel().tree_elems()->topLevelItem(0);
 
     for (const QString& bad : {broken, no_body_archive, tmp.filePath("missing.libx")}) {
@@ -224,8 +225,8 @@ void TestLibraryLoading::failed_read_changes_nothing() {
         QCOMPARE(w.workspace().sources(), sources);
         QCOMPARE(w.tree_panel().tree_elems()->topLevelItem(0), row);
         QVERIFY(w.workspace().undo_manager().can_undo());
-        QCOMPARE(w.workspace().archive_record(lib_a).zip_comment, comment);
-        QCOMPARE(w.workspace().archive_record(lib_a).filename_corrections, corrections);
+        QCOMPARE(test::access(w.workspace()).archive_record(lib_a).zip_comment, comment);
+        QCOMPARE(test::access(w.workspace()).archive_record(lib_a).filename_corrections, corrections);
     }
     const Run r = run([&] { w._load_xml_path(no_body_archive); });
     QCOMPARE(r.boxes[0].text, QStringLiteral("В .libx не найден подходящий XML с <Body>"));
@@ -299,7 +300,7 @@ void TestLibraryLoading::cancel_keeps_everything() {
     run([&] { w._load_xml_path(lib_a); });
     record_a_rename(w);
     const QList<SourceMetaPtr> sources = w.workspace().sources();
-    const std::optional<QByteArray> comment = w.workspace().archive_record(lib_a).zip_comment;
+    const std::optional<QByteArray> comment = test::access(w.workspace()).archive_record(lib_a).zip_comment;
     const Run r = run([&] { w._load_folder_path(folder.path()); }, true);
     QVERIFY(r.boxes.isEmpty());
     QCOMPARE(w.workspace().sources(), sources);
@@ -307,7 +308,7 @@ void TestLibraryLoading::cancel_keeps_everything() {
     QCOMPARE(w.workspace().loaded_file_path(), lib_a);
     QCOMPARE(top_rows(w), QStringList{"a.libx"});
     QVERIFY(w.workspace().undo_manager().can_undo());
-    QCOMPARE(w.workspace().archive_record(lib_a).zip_comment, comment);
+    QCOMPARE(test::access(w.workspace()).archive_record(lib_a).zip_comment, comment);
 }
 
 void TestLibraryLoading::add_library_appends_and_keeps_history() {
@@ -379,7 +380,7 @@ void TestLibraryLoading::replacing_unsaved_work_asks_first() {
     run([&] { w._load_xml_path(lib_a); });
     w.workspace().bodies()[0]->set(QStringLiteral("Caption"), QStringLiteral("changed"));
     const QList<SourceMetaPtr> sources = w.workspace().sources();
-    w.workspace().stage_pending_files({{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}});
+    test::access(w.workspace()).stage_pending_files({{"/tmp/m.3ds", "Content/m.3ds", lib_a}, {"/tmp/n.3ds", "Content/n.3ds", lib_b}});
 
     // The close guard's choice, Save the default; Cancel keeps everything.
     const ScriptedAnswer cancel = ScriptedAnswer::press(QMessageBox::Cancel);

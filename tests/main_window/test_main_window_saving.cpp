@@ -65,7 +65,7 @@ void load(const std::function<void()>& action, const QString& expected_box) {
 
 // The same libraries, but none of them opened alone: the state in which a save asks where to write.
 void forget_opened_path(XMLParamEditor& win) {
-    LibrarySet set = win.workspace().library_set();
+    LibrarySet set = test::access(win.workspace()).library_set();
     set.loaded_file_path.clear();
     test::access(win.workspace()).swap_library_set(std::move(set));
 }
@@ -266,7 +266,7 @@ private slots:
         const QString added = lib("added.3ds");
         write_file(added, "new model");
         const PendingArchiveFile other{added, "Content/other.3ds", lib("Other.libx")};
-        win.workspace().stage_pending_files({
+        test::access(win.workspace()).stage_pending_files({
             {added, "Content/added.3ds", path},
             {lib("gone.3ds"), "Content/gone.3ds", path},
             other,
@@ -656,7 +656,7 @@ private slots:
         if (state == u"refused")
             touch(path);
         if (state == u"pending only")
-            win.workspace().stage_pending_files({{lib("x.3ds"), "Content/x.3ds", path}});
+            test::access(win.workspace()).stage_pending_files({{lib("x.3ds"), "Content/x.3ds", path}});
         const QByteArray before = read_file(path);
 
         bool result = false;

@@ -190,7 +190,7 @@ private slots:
         // A change of the window's parameters reaches the shown dialogs of that window, once
         // control is back in the event loop, once however many changes came before.
         win.workspace().set_element_type({}, std::nullopt);
-        win.workspace().set_element_type({}, QStringLiteral("1"));
+        win.workspace().set_element_type({}, 1);
         QCOMPARE(own.refreshes, 0);
         QCoreApplication::processEvents();
         QCOMPARE(failing.refreshes, 1);

@@ -3,7 +3,6 @@
 #include "app/constants.h"
 #include "planning/grouped_report.h"
 #include "support/item_builder.h"
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include <QTest>
@@ -37,7 +36,6 @@ struct Library {
             inner->append(e);
         }
         test::adopt_named_libraries(ws, {{body, "lib.libx"}});
-        test::access(ws).rebuild_parameter_index(ws.all_items(), [] {});
     }
 
     // The tree paths of the GUIDs of `scope`, as the report's caller hands them in.

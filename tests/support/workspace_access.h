@@ -8,13 +8,29 @@
 namespace kolmo {
 
 // The steps the workspace's entries are made of, for tests that set a workspace up or take one
-// step apart: the library set swapped or grown without a rebuild, the rebuilds, the follow-up of a
-// change made in place, and the parameter snapshots. LibraryWorkspace names this class its friend.
+// step apart: the library set swapped or grown without a rebuild, the records it looks up, staged
+// files put in place or dropped, the rebuilds, the follow-up of a change made in place, and the
+// parameter snapshots; and a wait for the release thread, for tests and benchmarks that count what
+// it freed. LibraryWorkspace names this class its friend.
 class LibraryWorkspaceTestAccess {
 public:
     using Unrecorded = LibraryWorkspace::Unrecorded;
 
     explicit LibraryWorkspaceTestAccess(LibraryWorkspace& workspace) : ws_(workspace) {}
+
+    const LibrarySet& library_set() const { return ws_.set_; }
+    SourceMetaPtr source_for_path(const QString& path) const { return ws_.source_for_path(path); }
+    OpenedArchiveRecord archive_record(const QString& libx_path) const { return ws_.archive_record(libx_path); }
+    // Returns once everything handed to the release thread so far is freed.
+    void wait_for_releases() { ws_.release_.wait(); }
+
+    // Files staged for their libraries' next save, after those already staged, as if an import or a
+    // model step had staged them.
+    void stage_pending_files(const PendingArchiveFiles& files) { ws_.pending_.append(files); }
+    void drop_pending_files_of(const QString& library_path) { ws_.drop_pending_files_of(library_path); }
+    std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const {
+        return ws_._read_model_asset_command_state(command);
+    }
 
     LibrarySet swap_library_set(LibrarySet set) { return ws_.swap_library_set(std::move(set)); }
     void append_library(const SourceMetaPtr& meta) { ws_.append_library(meta); }

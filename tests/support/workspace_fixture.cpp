@@ -1,4 +1,3 @@
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include "app/error.h"
@@ -9,6 +8,9 @@
 namespace kolmo::test {
 
 namespace {
+
+// The reason a load clears the history with.
+const QString LOADED = QStringLiteral("Загружена другая библиотека");
 
 SourceMetaPtr memory_source(const xml::ElementPtr& body, const QString& path) {
     auto meta = std::make_shared<SourceMeta>();
@@ -27,8 +29,7 @@ void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& 
     set.loaded_file_path = loaded_file_path;
     for (const xml::ElementPtr& body : bodies)
         set.sources.append(memory_source(body, loaded_file_path));
-    test::access(workspace).swap_library_set(std::move(set));
-    workspace.rebuild_element_index();
+    workspace.replace_libraries(std::move(set), LOADED);
 }
 
 void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries) {
@@ -36,8 +37,7 @@ void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName
     set.named = true;
     for (const auto& [body, name] : libraries)
         set.sources.append(memory_source(body, name));
-    test::access(workspace).swap_library_set(std::move(set));
-    workspace.rebuild_element_index();
+    workspace.replace_libraries(std::move(set), LOADED);
 }
 
 bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
@@ -47,10 +47,7 @@ bool load_library_file(LibraryWorkspace& workspace, const QString& path) {
     } catch (const std::exception&) {
         return false;
     }
-    const LibrarySet previous = test::access(workspace).swap_library_set({{read.meta}, false, path});
-    test::access(workspace).finish_replacement(previous, QStringLiteral("Загружена другая библиотека"));
-    workspace.rebuild_element_index();
-    test::access(workspace).rebuild_parameter_index([] {});
+    workspace.replace_libraries({{read.meta}, false, path}, LOADED);
     return true;
 }
 

@@ -12,15 +12,16 @@
 
 namespace kolmo::test {
 
-// Puts libraries held in memory into the workspace the way a load does, one record per body: a
-// single library opened alone from loaded_file_path (several share it), or, named, each body under
-// its own file name. The element index is rebuilt; the views are the caller's.
+// Puts libraries held in memory into the workspace through its own load (replace_libraries), one
+// record per body: a single library opened alone from loaded_file_path (several share it), or,
+// named, each body under its own file name. Every index is built afresh and the history cleared; a
+// window over the workspace follows as it follows a load.
 void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& bodies,
                      const QString& loaded_file_path = QString());
 void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries);
 
-// Reads the library file into the workspace as opening it alone does, with the parameter index
-// built; false (and the workspace unchanged) when it cannot be read.
+// Reads the library file into the workspace as opening it alone does (read_library, then
+// replace_libraries); false (and the workspace unchanged) when it cannot be read.
 bool load_library_file(LibraryWorkspace& workspace, const QString& path);
 
 // The real workspace with a log of its re-indexes and a way to fail one, and a model-file store

@@ -47,7 +47,6 @@ struct Window {
             container->append(item);
         }
         test::adopt_libraries(win.workspace(), {body}, QStringLiteral("lib.xml"));
-        test::access(win.workspace()).rebuild_parameter_index(win.workspace().all_items(), [] {});
         win.workspace().set_filter({items});
     }
     QToolButton* button(const char* name) {

@@ -11,7 +11,6 @@
 #include "support/independent_zip.h"
 #include "support/scripted_paste_ui.h"
 #include "support/stdout_capture.h"
-#include "support/workspace_access.h"
 #include "support/zip_fixture.h"
 #include "undo/paste_elements_command.h"
 #include "workspace/element_paste.h"
@@ -131,8 +130,7 @@ struct Libraries {
         }
         source = LibraryWorkspace::read_library(src).meta;
         target = LibraryWorkspace::read_library(target_path).meta;
-        test::access(ws).swap_library_set({{source, target}, true, {}});
-        ws.rebuild_element_index();
+        ws.replace_libraries({{source, target}, true, {}}, QStringLiteral("Загружена другая библиотека"));
     }
 
     // A copy of the source's rows, as the tree's "Копировать" makes it.

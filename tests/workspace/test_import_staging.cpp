@@ -6,6 +6,7 @@
 #include "support/synthetic_library.h"
 #include "support/workspace_fixture.h"
 #include "tables/import_file_transfer.h"
+#include "tables/import_record.h"
 #include "workspace/library_workspace.h"
 
 #include <QFileInfo>
@@ -43,12 +44,16 @@ private slots:
         QVERIFY(load_library_file(*ws, libx));
         const SourceMetaPtr meta = ws->sources().first();
 
-        PendingArchiveFiles staged;
-        const QList<tables::FileNotCopied> not_copied = tables::_copy_import_files(
-            {{QString(), QStringLiteral("Насос.3ds"), true}, {source, QStringLiteral("pump.3ds")}}, *meta, staged,
-            [&](const QByteArray& bytes) { return ws->stage_model_file(bytes); });
-        ws->stage_pending_files(staged);
-        QVERIFY(not_copied.isEmpty());
+        tables::ImportedElementData record;
+        record.name = QStringLiteral("Насос");
+        record.guid = QStringLiteral("pump");
+        const LibraryWorkspace::ImportedElements imported = ws->add_imported_elements(
+            {&record}, meta->body,
+            {{QString(), QStringLiteral("Насос.3ds"), true, 0}, {source, QStringLiteral("pump.3ds"), false, 0}}, meta,
+            nullptr);
+        QCOMPARE(imported.added, 1);
+        QVERIFY(imported.not_copied.isEmpty());
+        const PendingArchiveFiles staged = ws->pending_libx_files();
         QCOMPARE(staged.size(), 2);
         const QString stub = staged[0].local_path;
         QCOMPARE(QFileInfo(stub).absolutePath(), _get_model_temp_dir());

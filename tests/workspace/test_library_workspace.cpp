@@ -117,7 +117,7 @@ private slots:
         QList<ElementPtr> changed{e1};
         tables::ImportedElementData record;
         if (change == u"type") {
-            ws.set_element_type({e1}, QStringLiteral("2"));
+            ws.set_element_type({e1}, 2);
             QCOMPARE(e1->get(u"Type"), QStringLiteral("2"));
         } else if (change == u"no type") {
             ws.set_element_type({e1}, std::nullopt);
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(named->size(), 2);
         QCOMPARE((*named)[1], (BodyWithName{second.body, QStringLiteral("two.xml")}));
         QCOMPARE(ws.bodies(), (QList<ElementPtr>{ws.sources()[0]->body, second.body}));
-        QCOMPARE(ws.source_for_path(dir.filePath("two.xml")), second.meta);
+        QCOMPARE(test::access(ws).source_for_path(dir.filePath("two.xml")), second.meta);
     }
 
     void replacement_drops_what_belonged_to_the_replaced_set() {
@@ -230,8 +230,8 @@ private slots:
         const QString a = small("a.xml");
         QVERIFY(load_library_file(ws, a));
         record_a_step(ws);
-        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
-        ws.stage_pending_files({{QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")}});
+        test::access(ws).stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
+        test::access(ws).stage_pending_files({{QStringLiteral("/tmp/n.3ds"), QStringLiteral("Content/n.3ds"), QStringLiteral("/other.libx")}});
         static_cast<UndoContext&>(ws)._mark_new_elem_ids({ws.all_items().first()->id()}, true);
 
         const LibraryRead b = LibraryWorkspace::read_library(small("b.xml"));
@@ -253,7 +253,7 @@ private slots:
         const QString a = small("a.xml");
         QVERIFY(load_library_file(ws, a));
         record_a_step(ws);
-        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
+        test::access(ws).stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), a}});
         ws.set_filter({{ws.all_items().first()}});
         const std::weak_ptr<SourceMeta> old_meta = ws.sources().first();
         QSignalSpy replaced(&ws, &LibraryWorkspace::libraries_replaced);
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(!ws.params().item_props.isEmpty());
         QVERIFY(!ws.undo_manager().can_undo());
         QVERIFY(ws.pending_libx_files().isEmpty());
-        ws.wait_for_releases();
+        test::access(ws).wait_for_releases();
         QVERIFY(old_meta.expired());
     }
 
@@ -289,7 +289,7 @@ private slots:
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, libx));
         static_cast<UndoContext&>(ws)._mark_new_elem_ids({ws.all_items().first()->id()}, true);
-        ws.stage_pending_files({{dir.filePath("missing.3ds"), QStringLiteral("Content/missing.3ds"), libx}});
+        test::access(ws).stage_pending_files({{dir.filePath("missing.3ds"), QStringLiteral("Content/missing.3ds"), libx}});
         QSignalSpy structure(&ws, &LibraryWorkspace::structure_changed);
 
         const ArchiveRewriteReport whole = ws.save_library(libx);
@@ -606,7 +606,7 @@ private slots:
         test::access(ws).append_library(b.meta);
         ws.rebuild_element_index();
         record_a_step(ws);
-        ws.stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path}});
+        test::access(ws).stage_pending_files({{QStringLiteral("/tmp/m.3ds"), QStringLiteral("Content/m.3ds"), b.meta->path}});
         static_cast<UndoContext&>(ws)._mark_new_elem_ids({b.body->iter(u"Item").first()->id()}, true);
         const quint64 kept_mark = ws.bodies().first()->iter(u"Item").first()->id();
         static_cast<UndoContext&>(ws)._mark_new_elem_ids({kept_mark}, true);
@@ -636,11 +636,11 @@ private slots:
         test::access(ws).append_library(LibraryWorkspace::read_library(second).meta);
         ws.sources()[1]->original_xml_name = QStringLiteral("second.xml");
 
-        QCOMPARE(ws.archive_record(first).filename_corrections.size(), 1);
-        QCOMPARE(ws.archive_record(first).original_xml_name, ws.sources()[0]->original_xml_name);
-        QVERIFY(ws.archive_record(second).filename_corrections.isEmpty());
+        QCOMPARE(test::access(ws).archive_record(first).filename_corrections.size(), 1);
+        QCOMPARE(test::access(ws).archive_record(first).original_xml_name, ws.sources()[0]->original_xml_name);
+        QVERIFY(test::access(ws).archive_record(second).filename_corrections.isEmpty());
         // A new archive takes the most recently loaded library's entry name, never another's repairs.
-        const OpenedArchiveRecord fresh = ws.archive_record(dir.filePath("new.libx"));
+        const OpenedArchiveRecord fresh = test::access(ws).archive_record(dir.filePath("new.libx"));
         QCOMPARE(fresh.original_xml_name, QStringLiteral("second.xml"));
         QVERIFY(fresh.filename_corrections.isEmpty());
     }

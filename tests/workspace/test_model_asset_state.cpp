@@ -4,6 +4,7 @@
 #include "models3d/model_temp_folder.h"
 #include "support/file_bytes.h"
 #include "support/small_tree_library.h"
+#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "support/zip_fixture.h"
 #include "undo/model_asset_command.h"
@@ -257,7 +258,7 @@ private slots:
         // Another library's entry and the user's own queued file for the same model.
         const QString own = dir_.filePath("users_own.3ds");
         QVERIFY(write_file(own, "imported"));
-        w.stage_pending_files({{own, "Content\\M1.3DS", libx}, {own, "Content/m1.3ds", dir_.filePath("other.libx")}});
+        test::access(w).stage_pending_files({{own, "Content\\M1.3DS", libx}, {own, "Content/m1.3ds", dir_.filePath("other.libx")}});
         const auto elem = element(w, "e1");
         const auto command = change(w, elem, QByteArray("two"));
         QCOMPARE(command->before_data(), std::optional<QByteArray>("imported"));
@@ -337,7 +338,7 @@ private slots:
         QVERIFY(w.undo());
         QCOMPARE(w.pending_libx_files().size(), 1);
         QCOMPARE(w.pending_libx_files().first().local_path, QString());
-        QVERIFY(!w._read_model_asset_command_state(*command));
+        QVERIFY(!test::access(w)._read_model_asset_command_state(*command));
         QCOMPARE(w._resolve_model_path(elem), QString());
     }
 

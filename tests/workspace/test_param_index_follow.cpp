@@ -129,7 +129,6 @@ private slots:
         LibraryWorkspace workspace;
         test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
                                                 {second.body, QStringLiteral("Вторая.xml")}});
-        test::access(workspace).rebuild_parameter_index([] {});
         SourceMeta target;
         target.filename = QStringLiteral("Первая.xml");
 
@@ -297,7 +296,6 @@ private slots:
         LibraryWorkspace workspace;
         test::adopt_named_libraries(workspace, {{first.body, QStringLiteral("Первая.xml")},
                                                 {second.body, QStringLiteral("Вторая.xml")}});
-        test::access(workspace).rebuild_parameter_index([] {});
         // Changed behind the index's back: only the rebuild files it.
         ElementPtr value = first.at("ae1")->find(u"Properties")->child(0);
         value->set("Value", "11");
@@ -326,7 +324,6 @@ private slots:
         Library first(QStringLiteral("a"));
         LibraryWorkspace workspace;
         test::adopt_libraries(workspace, {first.body});
-        test::access(workspace).rebuild_parameter_index([] {});
         QVERIFY(static_cast<UndoContext&>(workspace)._move_item_xml(first.at("ae3"), first.at("afa")));
         QVERIFY(test::access(workspace).rebuild(ParamIndexUpdate::keep()));
         test::HandPaste paste;

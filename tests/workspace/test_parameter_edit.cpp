@@ -34,7 +34,6 @@ QList<ElementPtr> large_step(RecordingWorkspace& ws) {
         items->append(elements.last());
     }
     adopt_libraries(ws, {body});
-    test::access(ws).rebuild_parameter_index(elements, [] {});
     ParameterEdit edit(ws, elements, QStringLiteral("Изменение значения"));
     for (const ElementPtr& e : elements)
         set_value(e, QStringLiteral("2"));
@@ -227,7 +226,7 @@ private slots:
             const ElementPtr held_property = properties_of(elements[7]).first();
             const ElementPtr held_node = elements[8]->find(u"Properties");
             QVERIFY(ws.redo());
-            ws.wait_for_releases();
+            test::access(ws).wait_for_releases();
             QCOMPARE(held_property->parent(), nullptr);
             QCOMPARE(held_property->get(u"Value"), QStringLiteral("1"));
             QCOMPARE(held_node->childCount(), 1);
@@ -254,7 +253,7 @@ private slots:
             QVERIFY(edit.commit());
         }
         QVERIFY(!history.can_redo());
-        ws.wait_for_releases();
+        test::access(ws).wait_for_releases();
         QVERIFY(step_node.expired());
         QCOMPARE(held_property->parent(), nullptr);
         QCOMPARE(held_property->get(u"Value"), QStringLiteral("2"));

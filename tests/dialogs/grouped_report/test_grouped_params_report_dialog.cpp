@@ -14,7 +14,6 @@
 #include "support/widgets/file_dialog_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/widgets/stub_editor_services.h"
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 #include "tables/xlsx_reader.h"
 
@@ -55,7 +54,6 @@ struct Editor : StubEditorServices {
             container->append(e);
         }
         adopt_named_libraries(ws, {{body, "lib.libx"}});
-        test::access(ws).rebuild_parameter_index(ws.all_items(), [] {});
     }
 };
 
@@ -420,7 +418,6 @@ private slots:
         QCOMPARE(boxes_shown_by([&] { button->click(); }), (QList<ShownBox>{{"Внимание", "Не найдено параметров для группировки"}}));
         Editor loaded(sample());
         adopt_named_libraries(win.workspace(), {{loaded.ws.bodies().first(), "lib.libx"}});
-        test::access(win.workspace()).rebuild_parameter_index(win.workspace().all_items(), [] {});
         QString opened;
         drive_modals([&] { button->click(); }, [&](QWidget* modal) {
             if (auto* report = qobject_cast<GroupedParamsReportDialog*>(modal)) {

@@ -8,7 +8,6 @@
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "support/item_builder.h"
 #include "support/widgets/message_box_answers.h"
-#include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
 
 #include <QApplication>
@@ -79,7 +78,6 @@ struct Library {
             elements << e;
         }
         test::adopt_libraries(editor.ws, {body});
-        test::access(editor.ws).rebuild_parameter_index(editor.ws.all_items(), [] {});
     }
 };
 
