@@ -3,7 +3,7 @@
 // elements (insertion, the stubs queued, one tree rebuild, one index rebuild), offscreen. Then
 // 20,000 rows, each naming a model the archive lacks, into a library of 20,000 just opened, and
 // the open of that library after such an import was discarded, beside an open with nothing to
-// discard.
+// discard, and what that open spends on the discarded import's staged files.
 #include "main_window/xml_param_editor.h"
 #include "support/stdout_capture.h"
 #include "support/widgets/message_box_answers.h"
@@ -94,7 +94,8 @@ BENCHMARK(BM_ImportIntoWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int LARGE_ROWS = 20000;
 
-// The records the dialog's OK hands over: every row with a placeholder for its model.
+// The records the dialog's OK hands over: every row with a placeholder for its model. Each round
+// lets go of them before its timing resumes.
 struct PlannedImport {
     QList<ImportedElementData> records;
     QList<FileToCopy> files_to_copy;
@@ -147,12 +148,13 @@ void BM_ImportMissingModels20000(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const PlannedImport planned = planned_missing_models(win, ++round);
-        test::StdoutCapture quiet;
-        state.ResumeTiming();
-        import_planned(win, planned);
-        state.PauseTiming();
-        quiet.finish();
+        {
+            const PlannedImport planned = planned_missing_models(win, ++round);
+            test::StdoutCapture quiet;
+            state.ResumeTiming();
+            import_planned(win, planned);
+            state.PauseTiming();
+        }
         if (win.workspace().pending_libx_files().size() != LARGE_ROWS)
             state.SkipWithError("placeholders lost");
         remove_loose_placeholders(win);
@@ -170,8 +172,8 @@ void BM_OpenAfterDiscardedImport(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const PlannedImport planned = planned_missing_models(win, ++round);
         {
+            const PlannedImport planned = planned_missing_models(win, ++round);
             test::StdoutCapture quiet;
             import_planned(win, planned);
         }
@@ -189,5 +191,26 @@ void BM_OpenUnchanged(benchmark::State& state) {
         reopen_discarding(win, path);
 }
 BENCHMARK(BM_OpenUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What such an open spends on the discarded import's staged files alone: its pending files
+// dropped and their staged placeholders removed.
+void BM_ReleaseDiscardedImport(benchmark::State& state) {
+    XMLParamEditor& win = shown_window_with_library(QStringLiteral("import_released.libx"), library_options());
+    const QString path = win.workspace().sources().first()->path;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reopen_discarding(win, path);
+        {
+            const PlannedImport planned = planned_missing_models(win, ++round);
+            test::StdoutCapture quiet;
+            import_planned(win, planned);
+        }
+        remove_loose_placeholders(win);
+        state.ResumeTiming();
+        win.workspace().drop_pending_files_of(path);
+    }
+}
+BENCHMARK(BM_ReleaseDiscardedImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
