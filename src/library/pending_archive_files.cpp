@@ -5,6 +5,7 @@
 #include "library/library_backups.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace kolmo {
 
@@ -70,7 +71,20 @@ QString _find_in_pending_files(const PendingArchiveFiles& pending, const QString
 }
 
 void _drop_pending_files_of(PendingArchiveFiles& pending, const QString& library_path) {
-    pending.removeIf([&](const PendingArchiveFile& p) { return _pending_belongs_to(p, library_path); });
+    if (library_path.isEmpty())
+        return;
+    // As _pending_belongs_to, each spelling of a library normalised once: an import's thousands of
+    // entries share one.
+    const QString key = _normalized_library_path(library_path);
+    QHash<QString, bool> belongs;
+    pending.removeIf([&](const PendingArchiveFile& p) {
+        if (p.library_path.isEmpty())
+            return false;
+        auto it = belongs.constFind(p.library_path);
+        if (it == belongs.constEnd())
+            it = belongs.insert(p.library_path, _normalized_library_path(p.library_path) == key);
+        return *it;
+    });
 }
 
 } // namespace kolmo

@@ -58,6 +58,8 @@
 #include "undo/undo_manager.h"
 #include "workspace/element_index.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -333,9 +335,10 @@ private:
 
     // ---- Staged files
     // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
-    // name: the workspace removes it as it removes its own staged models, once no pending file names
-    // it (after the save that took it, or its library closed), and at the latest with the model
-    // folder at exit. Throws OsError when it cannot be written.
+    // name; the same bytes staged again get the same file. The workspace removes it as it removes its
+    // own staged models, once no pending file names it (after the save that took it, or its library
+    // closed), and at the latest with the model folder at exit. Throws OsError when it cannot be
+    // written.
     QString stage_model_file(const QByteArray& data);
     // Drops every staged file of that library.
     void drop_pending_files_of(const QString& library_path);
@@ -440,6 +443,7 @@ private:
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     ActiveFilter filter_;
     QSet<QString> model_staging_files_;   // staged model files this workspace made, which it deletes
+    QHash<QByteArray, QString> staged_by_bytes_;   // the one file stage_model_file made for these bytes
     // Last, so that it is destroyed first: what it frees is waited for before the rest goes.
     BackgroundRelease release_;
 };

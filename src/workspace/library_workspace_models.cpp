@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <optional>
 
 namespace kolmo {
@@ -72,6 +73,38 @@ QString write_staging_file(const QString& pattern, const QByteArray& data) {
     return path;
 }
 
+// A new file of the model folder holding the bytes; its path. Not flushed: until the save, which
+// flushes what it writes, nothing of the user's depends on it. Created exclusively under a name of
+// the folder's own (a name taken, a link too, passes to the next), and written once; a file whose
+// write failed is deleted.
+QString write_model_folder_file(const QByteArray& data) {
+    static std::atomic<quint64> last{0};
+    const QString folder = _get_model_temp_dir();
+    for (;;) {
+        const QString path = folder + QStringLiteral("/kolmo_model_staged_%1.3ds").arg(++last);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QFileInfo taken(path);
+            if (taken.exists() || taken.isSymLink())
+                continue;
+            throw os_error_of(file);
+        }
+        if (file.write(data) != data.size() || !file.flush()) {
+            const OsError failure = os_error_of(file);
+            file.close();
+            QFile::remove(path);
+            throw failure;
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            const OsError failure = os_error_of(file);
+            QFile::remove(path);
+            throw failure;
+        }
+        return path;
+    }
+}
+
 } // namespace
 
 void LibraryWorkspace::remove_unneeded_staging_files() {
@@ -89,11 +122,18 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
         QFile::remove(*it);
         it = model_staging_files_.erase(it);
     }
+    staged_by_bytes_.removeIf([&](const auto& it) { return !model_staging_files_.contains(it.value()); });
 }
 
 QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
-    const QString path = write_staging_file(_model_temp_file_pattern(), data);
+    // The same bytes are staged once for every entry that holds them (an import's placeholders):
+    // nothing writes a staged file once it is made, and each pending file names its own entry. One
+    // lost with the model folder is made anew.
+    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && QFileInfo(*it).isFile())
+        return *it;
+    const QString path = write_model_folder_file(data);
     model_staging_files_.insert(path);
+    staged_by_bytes_.insert(data, path);
     return path;
 }
 
@@ -192,7 +232,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
 
     if (command.is_libx()) {
         // In the model folder, which goes at exit and, after a killed run, at the next start.
-        const QString local = desired ? write_staging_file(_model_temp_file_pattern(), *desired) : QString();
+        const QString local = desired ? write_model_folder_file(*desired) : QString();
         if (!local.isEmpty())
             model_staging_files_.insert(local);
         // One entry per model of this library; other libraries' entries are not this step's.

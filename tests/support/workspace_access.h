@@ -28,6 +28,7 @@ public:
     // model step had staged them.
     void stage_pending_files(const PendingArchiveFiles& files) { ws_.pending_.append(files); }
     void drop_pending_files_of(const QString& library_path) { ws_.drop_pending_files_of(library_path); }
+    QString stage_model_file(const QByteArray& data) { return ws_.stage_model_file(data); }
     std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const {
         return ws_._read_model_asset_command_state(command);
     }
