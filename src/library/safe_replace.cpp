@@ -51,9 +51,21 @@ void refuse_other_file(const ReplacingWrite& write, const QString& given, const 
                                   .arg(shown(given)));
 }
 
+// The candidate as read back through its name in the held folder; a name swapped meanwhile is told
+// as such, not as the failed reading it causes.
+std::shared_ptr<const zip::ZipDirectory> validated(ReplacingWrite& write) {
+    try {
+        return _validate_library_candidate(write.temp(), write.target());
+    } catch (const Error&) {
+        if (!write.temp().still_named())
+            throw SwappedFileError(_swapped_file_cause(write.temp_path()));
+        throw;
+    }
+}
+
 QString replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
     refuse_write_protected(write);
-    std::shared_ptr<const zip::ZipDirectory> directory = _validate_library_candidate(write.temp(), write.target());
+    std::shared_ptr<const zip::ZipDirectory> directory = validated(write);
     _save_step_done(SaveStep::Validated);
     write.flush();
     _save_step_done(SaveStep::CandidateFlushed);
