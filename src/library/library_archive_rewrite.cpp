@@ -259,9 +259,10 @@ private:
 
 ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<xml::ElementPtr>& bodies,
                                          const xml::ElementPtr& stg_context, const OpenedArchiveRecord& opened,
-                                         LibrarySaveState& state) {
+                                         LibrarySaveState& state, const std::optional<DiskSignature>& opened_file) {
     RewritePlan plan;
     plan.libx_path = libx_path;
+    plan.opened = opened_file;
     plan.document = [&] {
         QList<BodyBytes> where;
         QByteArray document = _build_xml_bytes(bodies, stg_context, &where, _recorded_xml_size(state.sources, bodies));

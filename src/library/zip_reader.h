@@ -99,8 +99,6 @@ public:
     static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path,
                                                                    std::shared_ptr<const ZipDirectory> known,
                                                                    std::function<int()> opener);
-    // The opener the reader opens its file with; empty for one opened by path.
-    const std::function<int()>& opener() const { return source_.opener; }
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;

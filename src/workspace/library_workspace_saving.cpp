@@ -12,7 +12,10 @@ namespace kolmo {
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
     LibrarySaveState state = save_state();
-    return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state));
+    // Over a loaded library, only into the file it was loaded from.
+    const SourceMetaPtr loaded = source_for_path(libx_path);
+    return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state,
+                                           loaded ? loaded->_disk_signature : std::nullopt));
 }
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, ProgressSink* progress) {

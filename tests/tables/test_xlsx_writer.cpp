@@ -239,6 +239,30 @@ private slots:
         QCOMPARE(leftovers(here.path()), QStringList());
     }
 
+    // An export killed after its temporary file was made leaves it; the next write of that workbook
+    // takes it away (only regular files of this user's of that very form).
+    void a_killed_export_leaves_nothing_for_good() {
+        QTemporaryDir here;
+        const QString book = here.filePath("r.xlsx");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            XlsxSheetWriter* w = new XlsxSheetWriter(book, QStringLiteral("Лист"));
+            w->write_row({QStringLiteral("a")});
+            ::_exit(0);   // as killed: no clean-up runs
+        }
+        QVERIFY(child > 0);
+        ::waitpid(child, nullptr, 0);
+        QStringList left = leftovers(here.path());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().startsWith(".r.xlsx.kolmo_xlsx_") && left.first().endsWith(".tmp"), qPrintable(left.first()));
+        QVERIFY(write_file(here.filePath(".other.xlsx.kolmo_xlsx_AbCd12.tmp"), "another workbook's"));
+        QVERIFY(write_file(here.filePath("private"), "mine"));
+        QVERIFY(QFile::link(here.filePath("private"), here.filePath(".r.xlsx.kolmo_xlsx_Link12.tmp")));
+        write_sheet(book, {{QStringLiteral("снова")}});
+        QCOMPARE(leftovers(here.path()), (QStringList{".other.xlsx.kolmo_xlsx_AbCd12.tmp", ".r.xlsx.kolmo_xlsx_Link12.tmp", "private", "r.xlsx"}));
+        QCOMPARE(read_file(here.filePath("private")), QByteArray("mine"));
+    }
+
     // A workbook that cannot be written whole says which one and why, in words: here the size the
     // system lets a file grow to.
     void a_workbook_that_cannot_be_written_names_itself_and_the_cause() {

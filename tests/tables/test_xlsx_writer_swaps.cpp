@@ -181,28 +181,6 @@ private slots:
         QCOMPARE(read_file(scene.secret), scene.secret_bytes);
         QCOMPARE(scene.work_folders_left(), QStringList());
     }
-
-    // An export killed after its temporary file was made leaves it; the next write of that workbook
-    // takes it away (only regular files of this user's of that very form).
-    void a_killed_export_leaves_nothing_for_good() {
-        QTemporaryDir here;
-        const QString book = here.filePath("r.xlsx");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            XlsxSheetWriter* w = new XlsxSheetWriter(book, QStringLiteral("Лист"));
-            w->write_row({QStringLiteral("a")});
-            ::_exit(0);   // as killed: no clean-up runs
-        }
-        QVERIFY(child > 0);
-        ::waitpid(child, nullptr, 0);
-        QStringList left = listing(here.path());
-        QCOMPARE(left.size(), 1);
-        QVERIFY2(left.first().startsWith(".r.xlsx.kolmo_xlsx_") && left.first().endsWith(".tmp"), qPrintable(left.first()));
-        QVERIFY(write_file(here.filePath(".other.xlsx.kolmo_xlsx_AbCd12.tmp"), "another workbook's"));
-        QVERIFY(QFile::link(here.filePath("private"), here.filePath(".r.xlsx.kolmo_xlsx_Link12.tmp")));
-        write_with(QStringLiteral("sheet"), book, QStringLiteral("снова"));
-        QCOMPARE(listing(here.path()), (QStringList{".other.xlsx.kolmo_xlsx_AbCd12.tmp", ".r.xlsx.kolmo_xlsx_Link12.tmp", "r.xlsx"}));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestXlsxWriterSwaps)
