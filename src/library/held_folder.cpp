@@ -215,8 +215,13 @@ struct HeldFile::Open {
     explicit Open(HeldFolder f) : folder(std::move(f)) {}
     ~Open() {
         device.close();
+#ifdef _WIN32
+        if (fd >= 0)
+            ::_close(fd);
+#else
         if (fd >= 0)
             ::close(fd);
+#endif
     }
 };
 
@@ -345,6 +350,7 @@ std::function<int()> HeldFile::reopener() const {
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return -1;
+        // Another file under the name by now: told as a file that went stale.
         struct stat st;
         if (::fstat(fd, &st) != 0 || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != identity) {
             ::close(fd);

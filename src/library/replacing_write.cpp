@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 

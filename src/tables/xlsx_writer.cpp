@@ -149,6 +149,7 @@ struct XlsxSheetWriter::Impl {
     std::unique_ptr<ReplacingWrite> write;
     QString private_folder;   // where libxlsxwriter writes the workbook
     QByteArray book_native;
+    QByteArray private_native;   // the writer keeps the pointer for its own temporary files
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* text_format = nullptr;
@@ -227,11 +228,11 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
                         .arg(native(d->target), _file_failure_cause(e.code(), QDir::tempPath())));
     }
     d->book_native = QFile::encodeName(d->book_path());
-    const QByteArray private_native = QFile::encodeName(d->private_folder);
+    d->private_native = QFile::encodeName(d->private_folder);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
     options.use_zip64 = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(private_native.constData());
+    options.tmpdir = d->private_native.data();
     d->workbook = workbook_new_opt(d->book_native.constData(), &options);
     if (d->workbook)
         d->sheet = workbook_add_worksheet(d->workbook, sheet_title.toUtf8().constData());
