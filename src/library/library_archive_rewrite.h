@@ -38,10 +38,12 @@ struct ArchiveRewriteReport {
 // Rebuilds the archive at libx_path around the whole-document XML of bodies: other entries carried
 // over raw in order, orphans below Content/ dropped, this library's pending files added, then the
 // safe replacement. On failure before the replacement nothing changed and no temporary file
-// remains; the error propagates.
+// remains; the error propagates. Given the file as a library at libx_path was loaded (opened_file),
+// only that very file is replaced (SaveOrigin).
 ArchiveRewriteReport _update_xml_in_libx(const QString& libx_path, const QList<xml::ElementPtr>& bodies,
                                          const xml::ElementPtr& stg_context, const OpenedArchiveRecord& opened,
-                                         LibrarySaveState& state);
+                                         LibrarySaveState& state,
+                                         const std::optional<DiskSignature>& opened_file = std::nullopt);
 
 // The same rewrite for one loaded library from its source meta, with the document bytes given;
 // handed over as their only copy, they are let go of once written, before the validation.

@@ -188,7 +188,9 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         step(*progress, QStringLiteral("Сборка библиотеки…"), 40);
         const QByteArray bytes = _build_xml_bytes(_workspace->bodies(), _workspace->stg_context());
         step(*progress, QStringLiteral("Запись файла…"), 80);
-        _atomic_write_library_bytes(target, bytes);
+        // Over a loaded library, only into the file it was loaded from.
+        const SourceMetaPtr loaded = _workspace->source_for_path(target);
+        _atomic_write_library_bytes(target, bytes, SaveOrigin{loaded ? loaded->_disk_signature : std::nullopt});
         progress->setValue(100);
         progress->close();
         _refresh_source_baseline_for_path(target);

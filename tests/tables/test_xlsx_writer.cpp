@@ -17,6 +17,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kolmo;
 using namespace kolmo::tables;
@@ -224,8 +228,78 @@ private slots:
         // A folder standing at the target's name cannot be replaced by a file.
         const QString target = here.filePath(QStringLiteral("busy.xlsx"));
         QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
-        QVERIFY_THROWS_EXCEPTION(Error, write_sheet(target, {{QStringLiteral("a")}}));
+        try {
+            write_sheet(target, {{QStringLiteral("a")}});
+            QFAIL("the workbook was written");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("Не удалось создать книгу XLSX «%1»: под этим именем — папка, а не файл")
+                                      .arg(QDir::toNativeSeparators(target)));
+        }
         QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+        QCOMPARE(leftovers(here.path()), QStringList());
+    }
+
+    // An export killed after its temporary file was made leaves it; the next write of that workbook
+    // takes it away (only regular files of this user's of that very form).
+    void a_killed_export_leaves_nothing_for_good() {
+        QTemporaryDir here;
+        const QString book = here.filePath("r.xlsx");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            XlsxSheetWriter* w = new XlsxSheetWriter(book, QStringLiteral("Лист"));
+            w->write_row({QStringLiteral("a")});
+            ::_exit(0);   // as killed: no clean-up runs
+        }
+        QVERIFY(child > 0);
+        ::waitpid(child, nullptr, 0);
+        QStringList left = leftovers(here.path());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().startsWith(".r.xlsx.kolmo_xlsx_") && left.first().endsWith(".tmp"), qPrintable(left.first()));
+        QVERIFY(write_file(here.filePath(".other.xlsx.kolmo_xlsx_AbCd12.tmp"), "another workbook's"));
+        QVERIFY(write_file(here.filePath("private"), "mine"));
+        QVERIFY(QFile::link(here.filePath("private"), here.filePath(".r.xlsx.kolmo_xlsx_Link12.tmp")));
+        write_sheet(book, {{QStringLiteral("снова")}});
+        QCOMPARE(leftovers(here.path()), (QStringList{".other.xlsx.kolmo_xlsx_AbCd12.tmp", ".r.xlsx.kolmo_xlsx_Link12.tmp", "private", "r.xlsx"}));
+        QCOMPARE(read_file(here.filePath("private")), QByteArray("mine"));
+    }
+
+    // A workbook that cannot be written whole says which one and why, in words: here the size the
+    // system lets a file grow to.
+    void a_workbook_that_cannot_be_written_names_itself_and_the_cause() {
+        QTemporaryDir here;
+        const QString target = here.filePath(QStringLiteral("big.xlsx"));
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            QString told;
+            try {
+                XlsxSheetWriter w(target, QStringLiteral("Лист"));
+                for (int i = 0; i < 50000; ++i)
+                    w.write_row({QString::number(qint64(i) * 7919) + QStringLiteral(" строка ") + QString::number(qint64(i) * 104729, 36)});
+                w.save();
+            } catch (const Error& e) {
+                told = e.message();
+            }
+            const QByteArray out = "=" + told.toUtf8();
+            (void)!::write(fds[1], out.constData(), size_t(out.size()));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        QByteArray got;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            got.append(buf, n);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY2(WIFEXITED(status) && got.startsWith('='), qPrintable(QString::number(status)));
+        QCOMPARE(QString::fromUtf8(got.mid(1)), QStringLiteral("Не удалось записать книгу XLSX «%1»: файл превысил допустимый размер (%2)")
+                                             .arg(QDir::toNativeSeparators(target), system_error_text(EFBIG)));
         QCOMPARE(leftovers(here.path()), QStringList());
     }
 
