@@ -102,8 +102,12 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
     place.names = QStringList{content.fileName()} + parts;
     try {
         const QString library_folder = content.absolutePath();
-        if (make && !QFileInfo::exists(library_folder) && !QDir().mkpath(library_folder))
-            throw Error(QStringLiteral("Не удалось создать папку для ") + shown(path));
+        if (!QFileInfo::exists(library_folder)) {
+            if (!make)
+                return std::nullopt;
+            if (!QDir().mkpath(library_folder))
+                throw Error(QStringLiteral("Не удалось создать папку для ") + shown(path));
+        }
         step();
         place.folders.push_back(HeldFolder::open(library_folder));
         QString folder_shown;
@@ -167,13 +171,22 @@ bool ContentFolder::remove_file(const QString& path) const {
         return false;
     try {
         step();
-        const EntryKind kind = place->folder().kind_of(place->name());
-        if (kind == EntryKind::Missing)
+        if (place->folder().kind_of(place->name()) != EntryKind::File)
             return false;
-        if (kind != EntryKind::File)
-            throw not_a_file_refusal(path);
         step();
         return place->folder().remove_entry(place->name());
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    }
+}
+
+bool ContentFolder::holds_file(const QString& path) const {
+    const std::optional<Place> place = walk(path, false);
+    if (!place)
+        return false;
+    try {
+        step();
+        return place->folder().kind_of(place->name()) == EntryKind::File;
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }

@@ -26,8 +26,10 @@ public:
     // Gives the file the bytes: a missing one created, an existing one replaced whole. Anything but a
     // file under its name (a link included) is refused.
     void write_file(const QString& path, const QByteArray& data) const;
-    // Removes the file; false when nothing is there. Anything but a file under its name is refused.
+    // Removes the file; false when no file is there (anything else under its name is left alone).
     bool remove_file(const QString& path) const;
+    // Whether a file stands at path.
+    bool holds_file(const QString& path) const;
     // Removes the folders on the file's way that are empty, deepest first, up to Content (kept).
     void remove_empty_folders(const QString& path) const;
 

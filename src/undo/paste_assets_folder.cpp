@@ -66,12 +66,12 @@ bool PasteElementsCommand::_set_disk_assets(bool present) {
     const ContentFolder content(paste_content_root(target_path_));
     try {
         for (const PasteAsset& asset : std::as_const(assets_)) {
+            // Looked at from the folder held, as the write goes: never through a link laid meanwhile.
             const QString path = _disk_asset_path(asset.name);
-            const bool exists = QFileInfo(path).isFile();
-            if (present && !exists) {
+            if (present && !content.holds_file(path)) {
                 content.create_file(path, asset.data);
                 changed.append({path, asset.data});
-            } else if (!present && exists && content.remove_file(path)) {
+            } else if (!present && content.remove_file(path)) {
                 changed.append({path, asset.data});
             }
         }

@@ -2,11 +2,14 @@
 
 #include "library/content_folder.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <chrono>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -140,6 +143,47 @@ int SwappingChild::finish() {
 #else
     return -1;
 #endif
+}
+
+HeldLook::HeldLook(const QString& folder) {
+#ifdef Q_OS_LINUX
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+HeldLook::~HeldLook() {
+#ifdef Q_OS_LINUX
+    if (fd_ >= 0)
+        ::close(fd_);
+#endif
+}
+
+std::optional<QByteArray> HeldLook::file(const QString& name) const {
+#ifdef Q_OS_LINUX
+    const int fd = ::openat(fd_, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, qsizetype(n));
+    ::close(fd);
+    return out;
+#else
+    Q_UNUSED(name);
+    return std::nullopt;
+#endif
+}
+
+QStringList files_named(const QString& root, const QString& name) {
+    QStringList out;
+    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 } // namespace kolmo::test

@@ -1,7 +1,10 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace kolmo::test {
 
@@ -43,5 +46,24 @@ private:
     int pid_ = -1;
     int done_fd_ = -1;   // readable once the child has told its count and is ending
 };
+
+// A folder held open, to look into it wherever its name leads later.
+class HeldLook {
+public:
+    explicit HeldLook(const QString& folder);
+    ~HeldLook();
+    HeldLook(const HeldLook&) = delete;
+    HeldLook& operator=(const HeldLook&) = delete;
+
+    bool open() const { return fd_ >= 0; }
+    // The bytes of the file name in it (no link followed); nothing when none is there.
+    std::optional<QByteArray> file(const QString& name) const;
+
+private:
+    int fd_ = -1;
+};
+
+// The paths below root, relative to it, of every file of that name; links are not entered.
+QStringList files_named(const QString& root, const QString& name);
 
 } // namespace kolmo::test

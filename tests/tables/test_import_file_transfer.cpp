@@ -69,16 +69,6 @@ QMap<QString, QString> tree_seen(const QString& folder) {
     return out;
 }
 
-// The paths below root of every file of that name, links not entered.
-QStringList files_named(const QString& root, const QString& name) {
-    QStringList out;
-    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 // A folder library whose Content another user may write, the documents' folder Content/docs (there,
 // or missing for the import to make), and a folder of the victim's outside it that a link beside
 // docs leads to; all the victim's, who is the ordinary user the import runs as.
@@ -96,10 +86,7 @@ struct SharedContent {
         meta.path = root.filePath("lib/library.xml");
         ready = write_file(source, "doc") && write_file(outside + "/private.txt", "the victim's") &&
                 QDir().mkpath(docs_there ? swap.folder : content) && swap.prepare(outside) &&
-                QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                       QFileDevice::ExeOther) &&
-                give_to_ordinary_user(temp.path());
+                hand_to_ordinary_user(temp.path());
     }
     // What the import of the one file gives: "" when it was copied, else its reason.
     QString import(const QString& name) const {
