@@ -92,8 +92,8 @@ struct PastedFolder {
 
 // A folder library whose Content another user may write: the pasted file's folder Content/docs
 // (holding one own file, or missing for the paste to make), and a folder of the victim's outside it,
-// which a link beside docs leads to, holding a file of the pasted name and bytes. All the victim's,
-// the ordinary user the steps run as.
+// which a link beside docs leads to, holding a private file and, where asked, one of the pasted name
+// and bytes. All the victim's, the ordinary user the steps run as.
 struct SharedContent {
     QTemporaryDir dir;
     QString xml = dir.filePath("lib/lib.xml");
@@ -105,8 +105,9 @@ struct SharedContent {
     PasteElementsCommand files{&workspace, {}, {}, {}, assets, xml, false, {}, ""};
     bool ready = false;
 
-    SharedContent(bool docs_there, bool pasted) {
-        ready = write_file(outside + "/a.3ds", "model a") && QDir().mkpath(content) &&
+    SharedContent(bool docs_there, bool pasted, bool victims_copy) {
+        ready = write_file(outside + "/private.txt", "the victim's") &&
+                (!victims_copy || write_file(outside + "/a.3ds", "model a")) && QDir().mkpath(content) &&
                 (!docs_there || write_file(swap.folder + "/own.3ds", "own")) &&
                 (!pasted || write_file(swap.folder + "/a.3ds", "model a")) && swap.prepare(outside) &&
                 test::hand_to_ordinary_user(dir.path());
@@ -216,8 +217,9 @@ private slots:
 
     // Another user who may write the library's Content turns the pasted file's folder into a link to
     // a folder of the victim's outside the library, just before each step of the paste's first write,
-    // its redo and its undo in turn: the step is refused or done in the real folder, and nothing
-    // outside is written or removed. Run as the ordinary user the library belongs to.
+    // its redo and its undo in turn (for the undo a copy of the pasted file waits there, which a
+    // followed look would take for the pasted one): the step is refused or done in the real folder,
+    // and nothing outside is written or removed. Run as the ordinary user the library belongs to.
     void a_folder_turned_into_a_link_takes_no_file_out_data() {
         QTest::addColumn<QString>("step");
         QTest::newRow("first write") << "write";
@@ -230,7 +232,7 @@ private slots:
         QFETCH(QString, step);
         int refused = 0;
         for (int at = 0;; ++at) {
-            SharedContent lib(step != u"write new", step == u"undo");
+            SharedContent lib(step != u"write new", step == u"undo", step == u"undo");
             QVERIFY(lib.ready);
             const QStringList outside = tree_of(lib.outside);
             const auto run = [&] {
@@ -273,7 +275,7 @@ private slots:
     // (its own file never lost), and nothing outside is written or removed.
     void a_folder_swapped_again_and_again_takes_no_file_out() {
 #ifdef Q_OS_LINUX
-        SharedContent lib(true, true);
+        SharedContent lib(true, true, true);
         QVERIFY(lib.ready);
         const QStringList outside = tree_of(lib.outside);
         const test::HeldLook real(lib.swap.folder);
