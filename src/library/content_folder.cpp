@@ -5,11 +5,11 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/held_folder.h"
+#include "library/replacing_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <vector>
@@ -43,39 +43,28 @@ Error not_a_file_refusal(const QString& path) {
     return Error(QStringLiteral("Файл «%1» не изменён: под его именем стоит не файл.").arg(shown(path)));
 }
 
-// The one replacing write below Content: the bytes go into a new file beside the old one, take its
-// mode and group, are flushed to disk and renamed over it, all from the folder held.
+// The temporary files of the replacing writes below Content: ".<name>.kolmo_model_XXXXXX.tmp".
+const QString MODEL_TEMP_INFIX = QStringLiteral(".kolmo_model_");
+
+// The one replacing write below Content, from the folder held.
 void replace_whole_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data) {
-    QFile file;
-    QString temp;
-    for (int attempt = 0;; ++attempt) {
-        temp = QStringLiteral(".libxEditorKolmo_model_%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
-        try {
-            folder.create_file(temp, file);
-            break;
-        } catch (const OsError& e) {
-            if (attempt == 9 || folder.kind_of(temp) == EntryKind::Missing)
-                throw Error(file_write_failure_text(path, e));
-        }
-    }
     try {
-        if (file.write(data) != data.size())
-            throw os_error_of(file);
-        folder.settle_like(file, name);
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            throw os_error_of(file);
-        folder.rename_over(temp, name);
+        ReplacingWrite write(folder, name, MODEL_TEMP_INFIX);
+        QFile& out = write.temp().device();
+        if (out.write(data) != data.size())
+            throw os_error_of(out);
+        write.flush();
+        write.take_mode();
+        write.commit();
     } catch (const OsError& e) {
-        file.close();
-        try {
-            folder.remove_entry(temp);
-        } catch (const OsError&) {
-            // the temporary file stays where it cannot go; the failure told is the write's
-        }
         throw Error(file_write_failure_text(path, e));
+    } catch (const SwappedFileError& e) {
+        throw Error(shown(path) + QStringLiteral(": ") + e.message());
     }
 }
+
+// A file, not a link to one.
+bool is_file(const std::optional<HeldStatus>& status) { return status && status->file.regular && !status->link; }
 
 } // namespace
 
@@ -109,28 +98,24 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
                 throw Error(QStringLiteral("Не удалось создать папку для ") + shown(path));
         }
         step();
-        place.folders.push_back(HeldFolder::open(library_folder));
+        place.folders.emplace_back(library_folder);
         QString folder_shown;
         for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {
             const QString& name = place.names[i];
             folder_shown += (i == 0 ? QString() : QStringLiteral("/")) + name;
-            const HeldFolder& held = place.folders.back();
+            const HeldFolder held = place.folders.back();
             step();
-            std::optional<HeldFolder> next = held.folder(name);
-            if (!next) {
-                step();
-                if (held.kind_of(name) != EntryKind::Missing)
+            try {
+                place.folders.push_back(held.child_folder(name, make));
+            } catch (const OsError&) {
+                // What stands there tells a refusal from a failure; a folder missing where none is made is no entry.
+                const std::optional<HeldStatus> status = held.status_of(name);
+                if (status && (status->link || !status->folder))
                     throw folder_refusal(path, folder_shown);
-                if (!make)
+                if (!status && !make)
                     return std::nullopt;
-                step();
-                held.make_folder(name);   // one that came meanwhile is taken below if it is a folder
-                step();
-                next = held.folder(name);
-                if (!next)
-                    throw folder_refusal(path, folder_shown);
+                throw;
             }
-            place.folders.push_back(std::move(*next));
         }
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
@@ -148,21 +133,19 @@ void ContentFolder::create_file(const QString& path, const QByteArray& data,
 void ContentFolder::write_file(const QString& path, const QByteArray& data) const {
     const std::optional<Place> place = walk(path, true);
     step();
-    EntryKind kind;
+    std::optional<HeldStatus> status;
     try {
-        kind = place->folder().kind_of(place->name());
+        status = place->folder().status_of(place->name());
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }
-    if (kind == EntryKind::Missing) {
-        step();
-        create_new_file(place->folder(), place->name(), path, data);
-        return;
-    }
-    if (kind != EntryKind::File)
-        throw not_a_file_refusal(path);
     step();
-    replace_whole_file(place->folder(), place->name(), path, data);
+    if (!status)
+        create_new_file(place->folder(), place->name(), path, data);
+    else if (is_file(status))
+        replace_whole_file(place->folder(), place->name(), path, data);
+    else
+        throw not_a_file_refusal(path);
 }
 
 bool ContentFolder::remove_file(const QString& path) const {
@@ -171,10 +154,17 @@ bool ContentFolder::remove_file(const QString& path) const {
         return false;
     try {
         step();
-        if (place->folder().kind_of(place->name()) != EntryKind::File)
+        const std::optional<HeldStatus> status = place->folder().status_of(place->name());
+        if (!is_file(status))
             return false;
         step();
-        return place->folder().remove_entry(place->name());
+        if (place->folder().remove_if_same(place->name(), status->identity))
+            return true;
+        // Gone meanwhile, or another file there now, which is not this one's to remove.
+        const std::optional<HeldStatus> now = place->folder().status_of(place->name());
+        if (now && now->identity == status->identity)
+            throw Error(QStringLiteral("Не удалось удалить файл «%1».").arg(shown(path)));
+        return false;
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }
@@ -186,7 +176,7 @@ bool ContentFolder::holds_file(const QString& path) const {
         return false;
     try {
         step();
-        return place->folder().kind_of(place->name()) == EntryKind::File;
+        return is_file(place->folder().status_of(place->name()));
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }

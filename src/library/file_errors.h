@@ -14,6 +14,14 @@ private:
     int code_ = 0;
 };
 
+// A write refused because a name it works with was moved between its steps: the temporary file or
+// the file it replaces now leads to another file. The message is the Russian cause, naming the
+// file; the writer puts it after its own head ("Не удалось сохранить библиотеку …: ").
+class SwappedFileError : public Error {
+public:
+    using Error::Error;
+};
+
 // A refusal of the file-safety chain: a prepared library that must not replace the old one.
 class ValidationError : public Error {
 public:

@@ -19,7 +19,7 @@ namespace kolmo {
 
 namespace {
 
-enum class Cause { NoSpace, NoRights, ReadOnlyDisk, TooLarge, Busy, NoFolder, Exists, InputOutput, Other };
+enum class Cause { NoSpace, NoRights, ReadOnlyDisk, TooLarge, Busy, NoFolder, Exists, IsFolder, InputOutput, Other };
 
 Cause cause_of(int code) {
 #ifdef _WIN32
@@ -31,6 +31,7 @@ Cause cause_of(int code) {
     case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: return Cause::Busy;
     case ERROR_PATH_NOT_FOUND: return Cause::NoFolder;
     case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: return Cause::Exists;
+    case ERROR_DIRECTORY_NOT_SUPPORTED: return Cause::IsFolder;
     case ERROR_CRC: case ERROR_READ_FAULT: case ERROR_WRITE_FAULT: return Cause::InputOutput;
     default: return Cause::Other;
     }
@@ -43,6 +44,7 @@ Cause cause_of(int code) {
     case EBUSY: case ETXTBSY: return Cause::Busy;
     case ENOENT: case ENOTDIR: return Cause::NoFolder;
     case EEXIST: return Cause::Exists;
+    case EISDIR: return Cause::IsFolder;
     case EIO: return Cause::InputOutput;
     default: return Cause::Other;
     }
@@ -74,6 +76,7 @@ QString _file_failure_cause(int code, const QString& folder) {
     case Cause::Busy: return QStringLiteral("файл занят другой программой");
     case Cause::NoFolder: return QStringLiteral("папка не найдена: ") + folder_shown(folder);
     case Cause::Exists: return QStringLiteral("это имя в папке уже занято");
+    case Cause::IsFolder: return QStringLiteral("под этим именем — папка, а не файл");
     case Cause::InputOutput: return QStringLiteral("ошибка ввода-вывода");
     case Cause::Other: break;
     }
@@ -137,6 +140,21 @@ QString _save_failure_text(const QString& library, const OsError& e) {
     return with_detail(QStringLiteral("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(library) +
                            QStringLiteral(": "),
                        _file_failure_cause(e.code(), folder), e.message());
+}
+
+QString _save_failure_text(const QString& library, const SwappedFileError& e) {
+    return QStringLiteral("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(library) + QStringLiteral(": ") +
+           e.message();
+}
+
+QString _swapped_file_cause(const QString& file) {
+    return QStringLiteral("файл «%1» подменили во время записи (имя ведёт теперь к другому файлу); ничего не заменено")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString _workbook_failure_text(const QString& workbook, const OsError& e) {
+    return with_detail(QStringLiteral("Не удалось записать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(workbook)),
+                       _file_failure_cause(e.code(), QFileInfo(workbook).absolutePath()), e.message());
 }
 
 QString _backup_failure_text(const QString& library, const QString& folder, const OsError& e) {

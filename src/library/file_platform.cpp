@@ -67,6 +67,8 @@ std::optional<FileStatus> file_status(const QString& path) {
     s.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.regular = S_ISREG(st.st_mode);
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
     return s;
 #endif
 }
@@ -366,10 +368,8 @@ namespace {
 
 // The bytes, copied through our own loop: the standard library's copy reports a full disk or a size
 // limit as an input/output error.
-void copy_contents(const QString& from, const QString& to) {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly))
-        throw os_error_of(in);
+void copy_contents(QIODevice& in, const QString& to) {
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw os_error_of(out);
     QByteArray buf(1 << 20, Qt::Uninitialized);
@@ -389,15 +389,19 @@ void copy_contents(const QString& from, const QString& to) {
 
 } // namespace
 
-void copy_file_keeping_times(const QString& from, const QString& to) {
+void copy_file_keeping_times(QIODevice& from, qint64 mtime_ns, quint32 permissions, const QString& to) {
     copy_contents(from, to);
     std::error_code ec;
-    const auto src = fs_path(from), dst = fs_path(to);
-    std::filesystem::permissions(dst, std::filesystem::status(src).permissions(), ec);
+    const auto dst = fs_path(to);
+#ifndef _WIN32
+    std::filesystem::permissions(dst, std::filesystem::perms(permissions & 07777), ec);
+#else
+    Q_UNUSED(permissions);
+#endif
     if (!ec) {
-        const auto when = std::filesystem::last_write_time(src, ec);
-        if (!ec)
-            std::filesystem::last_write_time(dst, when, ec);
+        const auto when = std::chrono::file_clock::from_sys(
+            std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(mtime_ns)));
+        std::filesystem::last_write_time(dst, std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(when), ec);
     }
     if (ec)
         throw OsError(system_error_text(ec), ec.value());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <expected>
@@ -17,6 +18,8 @@ struct FileStatus {
     qint64 mtime_ns = 0;
     qint64 ctime_ns = 0;  // status change; creation time on Windows
     bool regular = false;
+    quint64 device = 0;   // which file it is: device and inode (zero on Windows)
+    quint64 inode = 0;
     bool operator==(const FileStatus&) const = default;
 };
 
@@ -70,8 +73,9 @@ bool is_write_protected(const QString& path);
 // without a model, the mode a newly created file gets. Windows keeps attributes on its own.
 void take_file_mode(const QString& path, const QString& model);
 
-// Copies contents, permissions and modification time; an existing destination is overwritten.
-void copy_file_keeping_times(const QString& from, const QString& to);
+// Copies the rest of the open file from and gives the copy the permission bits and modification
+// time given (from's own, as its status read them); an existing destination is overwritten.
+void copy_file_keeping_times(QIODevice& from, qint64 mtime_ns, quint32 permissions, const QString& to);
 
 // Keeps the heap from growing one arena per thread that ever ran (glibc's allocator gives each new
 // thread its own, and the free memory of each stays with it): every thread allocates from the few

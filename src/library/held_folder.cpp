@@ -3,16 +3,17 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
-#include <utility>
-
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,181 +26,345 @@ namespace {
 [[noreturn]] void throw_os(int code) { throw OsError(system_error_text(code), code); }
 
 #ifndef _WIN32
-QByteArray name_of(const QString& name) { return QFile::encodeName(name); }
+QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
+
+HeldStatus held_status_of(const struct stat& st) {
+    HeldStatus s;
+    s.identity = {quint64(st.st_dev), quint64(st.st_ino)};
+    s.file.size = st.st_size;
+    s.file.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.file.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.file.regular = S_ISREG(st.st_mode);
+    s.file.device = s.identity.device;
+    s.file.inode = s.identity.inode;
+    s.link = S_ISLNK(st.st_mode);
+    s.folder = S_ISDIR(st.st_mode);
+    s.mode = quint32(st.st_mode & 07777);
+    s.owner = quint32(st.st_uid);
+    s.group = quint32(st.st_gid);
+    return s;
+}
+
+// A folder's descriptor for the *at calls: O_PATH where there is one, so that a folder that may be
+// searched but not listed can still be held.
+#ifdef O_PATH
+constexpr int FOLDER_OPEN = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int FOLDER_OPEN = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+int open_retrying(int dir, const char* name, int flags, mode_t mode = 0) {
+    for (;;) {
+        const int fd = ::openat(dir, name, flags, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+#else
+HeldStatus held_status_of_path(const QString& path) {
+    const QFileInfo info(path);
+    HeldStatus s;
+    if (const auto st = file_status(path))
+        s.file = *st;
+    s.link = info.isSymLink();
+    s.folder = info.isDir() && !s.link;
+    s.mode = is_write_protected(path) ? 0400 : 0600;
+    return s;
+}
 #endif
 
 } // namespace
 
+bool is_private_folder(const HeldStatus& status) {
 #ifdef _WIN32
-
-HeldFolder HeldFolder::open(const QString& path) {
-    if (!QFileInfo(path).isDir())
-        throw_os(ERROR_PATH_NOT_FOUND);
-    return HeldFolder(QFileInfo(path).absoluteFilePath());
-}
-
-HeldFolder::HeldFolder(HeldFolder&& other) noexcept : path_(std::move(other.path_)) {}
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-    path_ = std::move(other.path_);
-    return *this;
-}
-
-HeldFolder::~HeldFolder() = default;
-
-EntryKind HeldFolder::kind_of(const QString& name) const {
-    const QFileInfo info(at(name));
-    if (info.isSymbolicLink() || info.isJunction())
-        return EntryKind::Link;
-    if (!info.exists())
-        return EntryKind::Missing;
-    return info.isDir() ? EntryKind::Folder : info.isFile() ? EntryKind::File : EntryKind::Other;
-}
-
-std::optional<HeldFolder> HeldFolder::folder(const QString& name) const {
-    if (kind_of(name) != EntryKind::Folder)
-        return std::nullopt;
-    return HeldFolder(at(name));
-}
-
-bool HeldFolder::make_folder(const QString& name) const {
-    if (CreateDirectoryW(reinterpret_cast<LPCWSTR>(at(name).utf16()), nullptr))
-        return true;
-    const int code = last_system_error();
-    if (code == ERROR_ALREADY_EXISTS)
-        return false;
-    throw_os(code);
-}
-
-void HeldFolder::create_file(const QString& name, QFile& file) const {
-    file.setFileName(at(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw os_error_of(file);
-}
-
-void HeldFolder::settle_like(QFile& file, const QString& model) const {
-    Q_UNUSED(model);   // Windows keeps attributes on its own
-    if (!file.flush() || !FlushFileBuffers(HANDLE(_get_osfhandle(file.handle()))))
-        throw_os(last_system_error());
-}
-
-void HeldFolder::rename_over(const QString& from, const QString& to) const {
-    const auto move = [&] {
-        return MoveFileExW(reinterpret_cast<LPCWSTR>(at(from).utf16()), reinterpret_cast<LPCWSTR>(at(to).utf16()),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    };
-    if (!move())
-        throw_os(last_system_error());
-}
-
-bool HeldFolder::remove_entry(const QString& name) const {
-    if (DeleteFileW(reinterpret_cast<LPCWSTR>(at(name).utf16())))
-        return true;
-    const int code = last_system_error();
-    if (code == ERROR_FILE_NOT_FOUND)
-        return false;
-    throw_os(code);
-}
-
-bool HeldFolder::remove_empty_folder(const QString& name) const {
-    // RemoveDirectory takes a junction or a folder link away itself: only a real folder goes.
-    return kind_of(name) == EntryKind::Folder && RemoveDirectoryW(reinterpret_cast<LPCWSTR>(at(name).utf16()));
-}
-
+    return status.folder;
 #else
-
-HeldFolder HeldFolder::open(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw_os(errno);
-    return HeldFolder(fd);
+    return status.folder && !status.link && status.owner == quint32(::geteuid()) && (status.mode & 077) == 0;
+#endif
 }
 
-HeldFolder::HeldFolder(HeldFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-}
-
-HeldFolder::~HeldFolder() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-EntryKind HeldFolder::kind_of(const QString& name) const {
-    struct stat st;
-    if (::fstatat(fd_, name_of(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return EntryKind::Missing;
-        throw_os(errno);
+struct HeldFolder::State {
+    QString path;
+#ifndef _WIN32
+    int fd = -1;
+    ~State() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    if (S_ISLNK(st.st_mode))
-        return EntryKind::Link;
-    return S_ISDIR(st.st_mode) ? EntryKind::Folder : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+#endif
+};
+
+HeldFolder::HeldFolder(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+
+HeldFolder::HeldFolder(const QString& path) {
+    auto state = std::make_shared<State>();
+    state->path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef _WIN32
+    if (!QFileInfo(state->path).isDir())
+        throw_os(QFileInfo::exists(state->path) ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+#else
+    state->fd = open_retrying(AT_FDCWD, encoded(state->path).constData(), FOLDER_OPEN);
+    if (state->fd < 0)
+        throw_os(errno);
+#endif
+    state_ = std::move(state);
 }
 
-std::optional<HeldFolder> HeldFolder::folder(const QString& name) const {
-    const int fd = ::openat(fd_, name_of(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0)
-        return HeldFolder(fd);
-    // A link refuses O_NOFOLLOW, anything but a folder O_DIRECTORY, neither waiting on what it is.
-    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+const QString& HeldFolder::path() const { return state_->path; }
+
+QString HeldFolder::file_path(const QString& name) const { return state_->path + QLatin1Char('/') + name; }
+
+HeldFolder HeldFolder::child_folder(const QString& name, bool create_missing) const {
+    auto state = std::make_shared<State>();
+    state->path = file_path(name);
+#ifdef _WIN32
+    const QFileInfo info(state->path);
+    if (info.isSymLink())
+        throw_os(ERROR_CANT_RESOLVE_FILENAME);
+    if (!info.exists() && create_missing && !QDir().mkdir(state->path))
+        throw_os(last_system_error());
+    if (!QFileInfo(state->path).isDir())
+        throw_os(QFileInfo::exists(state->path) ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+#else
+    const QByteArray n = encoded(name);
+    state->fd = open_retrying(state_->fd, n.constData(), FOLDER_OPEN | O_NOFOLLOW);
+    if (state->fd < 0 && errno == ENOENT && create_missing) {
+        if (::mkdirat(state_->fd, n.constData(), 0777) != 0 && errno != EEXIST)
+            throw_os(errno);
+        state->fd = open_retrying(state_->fd, n.constData(), FOLDER_OPEN | O_NOFOLLOW);
+    }
+    if (state->fd < 0)
+        throw_os(errno);
+#endif
+    return HeldFolder(std::move(state));
+}
+
+std::optional<HeldStatus> HeldFolder::status_of(const QString& name) const {
+#ifdef _WIN32
+    const QString p = file_path(name);
+    if (!QFileInfo::exists(p) && !QFileInfo(p).isSymLink())
         return std::nullopt;
-    throw_os(errno);
-}
-
-bool HeldFolder::make_folder(const QString& name) const {
-    if (::mkdirat(fd_, name_of(name).constData(), 0777) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    throw_os(errno);
-}
-
-void HeldFolder::create_file(const QString& name, QFile& file) const {
-    const int fd = ::openat(fd_, name_of(name).constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw_os(errno);
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        const OsError reason = os_error_of(file);
-        ::close(fd);
-        throw reason;
-    }
-}
-
-void HeldFolder::settle_like(QFile& file, const QString& model) const {
-    if (!file.flush())
-        throw os_error_of(file);
-    const int fd = file.handle();
+    return held_status_of_path(p);
+#else
     struct stat st;
-    if (::fstatat(fd_, name_of(model).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(state_->fd, encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
         throw_os(errno);
-    // A group the user does not belong to cannot be given; the file then keeps the user's own.
-    if (::fchown(fd, uid_t(-1), st.st_gid) != 0 && errno != EPERM)
-        throw_os(errno);
-    if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fsync(fd) != 0)
-        throw_os(errno);
+    }
+    return held_status_of(st);
+#endif
 }
 
-void HeldFolder::rename_over(const QString& from, const QString& to) const {
-    if (::renameat(fd_, name_of(from).constData(), fd_, name_of(to).constData()) != 0)
-        throw_os(errno);
+QStringList HeldFolder::names() const {
+#ifdef _WIN32
+    return QDir(state_->path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+#else
+    QStringList out;
+    const int fd = open_retrying(state_->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return out;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..")
+            out.append(QFile::decodeName(n));
+    }
+    ::closedir(dir);
+    return out;
+#endif
 }
 
-bool HeldFolder::remove_entry(const QString& name) const {
-    if (::unlinkat(fd_, name_of(name).constData(), 0) == 0)
-        return true;
-    if (errno == ENOENT)
+bool HeldFolder::remove_if_same(const QString& name, const FileIdentity& identity) const {
+#ifdef _WIN32
+    Q_UNUSED(identity);
+    return QFile::remove(file_path(name));
+#else
+    const std::optional<HeldStatus> now = [&]() -> std::optional<HeldStatus> {
+        try {
+            return status_of(name);
+        } catch (const OsError&) {
+            return std::nullopt;
+        }
+    }();
+    if (!now || now->identity != identity)
         return false;
-    throw_os(errno);
+    return ::unlinkat(state_->fd, encoded(name).constData(), 0) == 0;
+#endif
+}
+
+void HeldFolder::rename(const QString& from, const QString& to) const {
+#ifdef _WIN32
+    replace_file(file_path(from), file_path(to));
+#else
+    if (::renameat(state_->fd, encoded(from).constData(), state_->fd, encoded(to).constData()) != 0)
+        throw_os(errno);
+#endif
 }
 
 bool HeldFolder::remove_empty_folder(const QString& name) const {
-    return ::unlinkat(fd_, name_of(name).constData(), AT_REMOVEDIR) == 0;
+#ifdef _WIN32
+    // RemoveDirectory takes a junction or a folder link away itself: only a real folder goes.
+    const QFileInfo info(file_path(name));
+    return info.isDir() && !info.isSymLink() && !info.isJunction() &&
+           RemoveDirectoryW(reinterpret_cast<LPCWSTR>(file_path(name).utf16()));
+#else
+    return ::unlinkat(state_->fd, encoded(name).constData(), AT_REMOVEDIR) == 0;
+#endif
 }
 
+struct HeldFile::Open {
+    HeldFolder folder;
+    QString name;
+    QFile device;
+    int fd = -1;
+    FileIdentity identity;
+    explicit Open(HeldFolder f) : folder(std::move(f)) {}
+    ~Open() {
+        device.close();
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+namespace {
+
+#ifdef _WIN32
+int open_by_path(const QString& path, int flags, int mode = _S_IREAD | _S_IWRITE) {
+    return ::_wopen(reinterpret_cast<const wchar_t*>(path.utf16()), flags | _O_BINARY | _O_NOINHERIT, mode);
+}
 #endif
+
+} // namespace
+
+HeldFile HeldFile::create_new(const HeldFolder& folder, const QString& name, quint32 mode) {
+    HeldFile f;
+    f.d = std::make_unique<Open>(folder);
+    f.d->name = name;
+#ifdef _WIN32
+    Q_UNUSED(mode);
+    f.d->fd = open_by_path(folder.file_path(name), _O_RDWR | _O_CREAT | _O_EXCL);
+#else
+    f.d->fd = open_retrying(folder.state_->fd, encoded(name).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+#endif
+    if (f.d->fd < 0)
+        throw_os(errno);
+    f.d->identity = f.status().identity;
+    if (!f.d->device.open(f.d->fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        throw os_error_of(f.d->device);
+    return f;
+}
+
+HeldFile HeldFile::open_existing(const HeldFolder& folder, const QString& name) {
+    HeldFile f;
+    f.d = std::make_unique<Open>(folder);
+    f.d->name = name;
+#ifdef _WIN32
+    if (QFileInfo(folder.file_path(name)).isSymLink())
+        throw_os(ERROR_CANT_RESOLVE_FILENAME);
+    f.d->fd = open_by_path(folder.file_path(name), _O_RDONLY);
+#else
+    f.d->fd = open_retrying(folder.state_->fd, encoded(name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (f.d->fd < 0)
+        throw_os(errno);
+    const HeldStatus st = f.status();
+    if (!st.file.regular)
+        throw_os(EINVAL);
+    f.d->identity = st.identity;
+    if (!f.d->device.open(f.d->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw os_error_of(f.d->device);
+    return f;
+}
+
+HeldFile::HeldFile(HeldFile&&) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
+HeldFile::~HeldFile() = default;
+
+QFile& HeldFile::device() { return d->device; }
+const QString& HeldFile::name() const { return d->name; }
+QString HeldFile::path() const { return d->folder.file_path(d->name); }
+const HeldFolder& HeldFile::folder() const { return d->folder; }
+const FileIdentity& HeldFile::identity() const { return d->identity; }
+
+HeldStatus HeldFile::status() const {
+#ifdef _WIN32
+    HeldStatus s = held_status_of_path(path());
+    s.link = false;
+    return s;
+#else
+    struct stat st;
+    if (::fstat(d->fd, &st) != 0)
+        throw_os(errno);
+    return held_status_of(st);
+#endif
+}
+
+void HeldFile::flush_to_disk() {
+    if (d->device.isWritable() && !d->device.flush())
+        throw os_error_of(d->device);
+#ifdef _WIN32
+    if (!FlushFileBuffers(HANDLE(_get_osfhandle(d->fd))))
+        throw_os(last_system_error());
+#else
+    if (::fsync(d->fd) != 0)
+        throw_os(errno);
+#endif
+}
+
+void HeldFile::take_mode(const std::optional<HeldStatus>& model) {
+#ifdef _WIN32
+    Q_UNUSED(model);
+#else
+    if (model) {
+        // A group the user does not belong to cannot be given; the file then keeps the user's own.
+        if (::fchown(d->fd, uid_t(-1), gid_t(model->group)) != 0 && errno != EPERM)
+            throw_os(errno);
+        if (::fchmod(d->fd, mode_t(model->mode)) != 0)
+            throw_os(errno);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(d->fd, 0666 & ~mask) != 0)
+        throw_os(errno);
+#endif
+}
+
+bool HeldFile::still_named() const {
+    try {
+        const std::optional<HeldStatus> now = d->folder.status_of(d->name);
+        return now && !now->link && now->identity == d->identity;
+    } catch (const OsError&) {
+        return false;
+    }
+}
+
+std::function<int()> HeldFile::reopener() const {
+    return [folder = d->folder, name = d->name, identity = d->identity]() -> int {
+#ifdef _WIN32
+        Q_UNUSED(identity);
+        return open_by_path(folder.file_path(name), _O_RDONLY);
+#else
+        const int fd = open_retrying(folder.state_->fd, encoded(name).constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != identity) {
+            ::close(fd);
+            errno = ESTALE;
+            return -1;
+        }
+        return fd;
+#endif
+    };
+}
 
 } // namespace kolmo

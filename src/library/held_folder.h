@@ -1,59 +1,118 @@
 #pragma once
-#include <QString>
+#include "library/file_platform.h"
 
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
-class QFile;
-
+// A folder opened once and held, and the files opened through it: every name below it is taken
+// relative to the open folder, never through its path again, so a folder or link swapped in on the
+// way after the opening changes nothing a writer does. On Windows, where no other user can lay a
+// link without privileges, the same steps go by path. Failures throw OsError with the system's text.
 namespace kolmo {
 
-// What stands under a name in a folder, seen without following a link.
-enum class EntryKind { Missing, File, Folder, Link, Other };
+// Which file an entry is on its disk: device and inode (zero on Windows).
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
-// A folder held open, so that every step below it starts from the folder itself and never again from
-// a path on which another user could have laid a link meanwhile; no name in it is followed through a
-// symbolic link. On Windows the folder's path, each step taken by path (no other user lays a link
-// there without privileges). Throws OsError with the system's text where a call says so.
+// An entry's status, a link not followed.
+struct HeldStatus {
+    FileIdentity identity;
+    FileStatus file;       // size and times; regular only for a regular file
+    bool link = false;
+    bool folder = false;
+    quint32 mode = 0;      // permission bits
+    quint32 owner = 0;
+    quint32 group = 0;
+};
+
+// True for a folder (not a link to one) of this user's that the group and others may not enter;
+// on Windows, for any folder.
+bool is_private_folder(const HeldStatus& status);
+
 class HeldFolder {
 public:
-    // The folder at path, links on the way followed (the library's own folder, as the user opened it).
-    static HeldFolder open(const QString& path);
+    // Opens the folder at path; links on the way are followed as the system follows them, once.
+    explicit HeldFolder(const QString& path);
 
-    HeldFolder(HeldFolder&& other) noexcept;
-    HeldFolder& operator=(HeldFolder&& other) noexcept;
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    ~HeldFolder();
+    const QString& path() const;
+    // path/name, for messages and for the by-name calls of other libraries.
+    QString file_path(const QString& name) const;
 
-    // Throws OsError when the entry cannot be looked at.
-    EntryKind kind_of(const QString& name) const;
-    // The folder under name; nothing when no folder stands there: nothing at all, a link (to a folder
-    // too) or another kind of entry. Throws OsError for any other failure.
-    std::optional<HeldFolder> folder(const QString& name) const;
-    // Makes the folder name; false when an entry of any kind stands there already.
-    bool make_folder(const QString& name) const;
-    // Opens name in file for writing as a new file, never over an entry already there, a link (a
-    // dangling one too), FIFO or device included.
-    void create_file(const QString& name, QFile& file) const;
-    // Gives the open file the permission bits and, where the user may set it, the group of the file
-    // model in this folder, and flushes it to disk.
-    void settle_like(QFile& file, const QString& model) const;
-    // Renames from to to in this folder in one step, replacing the file there.
-    void rename_over(const QString& from, const QString& to) const;
-    // Removes the entry name, which is no folder; false when nothing stands there.
-    bool remove_entry(const QString& name) const;
-    // Removes the folder name when it is empty; false when it is not, or is no folder (a link neither).
+    // The folder name in this one, opened without following a link: a link or a file there is
+    // refused (ELOOP, ENOTDIR). When create_missing, a missing one is made first (0777 less the umask).
+    HeldFolder child_folder(const QString& name, bool create_missing) const;
+
+    // name's status, a link not followed; nothing when nothing is there.
+    std::optional<HeldStatus> status_of(const QString& name) const;
+    // The names this folder holds; empty when it cannot be listed.
+    QStringList names() const;
+    // Removes name when it still is the file identity names (on Windows, whatever it is); false
+    // when it is missing or another file now.
+    bool remove_if_same(const QString& name, const FileIdentity& identity) const;
+    // Renames from over to, both in this folder, in one step (on Windows a target held open for a
+    // moment is tried again briefly).
+    void rename(const QString& from, const QString& to) const;
+    // Removes the folder name when it is empty; false when it is not, or is no folder (a link to
+    // one neither), or cannot go.
     bool remove_empty_folder(const QString& name) const;
 
+    struct State;
+
 private:
-#ifdef _WIN32
-    explicit HeldFolder(QString path) : path_(std::move(path)) {}
-    QString at(const QString& name) const { return path_ + QLatin1Char('/') + name; }
-    QString path_;
-#else
-    explicit HeldFolder(int fd) : fd_(fd) {}
-    int fd_ = -1;
-#endif
+    explicit HeldFolder(std::shared_ptr<const State> state);
+    std::shared_ptr<const State> state_;
+    friend class HeldFile;
+};
+
+// A file opened through a held folder and kept open for its life.
+class HeldFile {
+public:
+    // The new file name in folder, created exclusively and without following a link (anything at
+    // name, a link included, is refused with EEXIST), open for reading and writing, with mode less
+    // the umask.
+    static HeldFile create_new(const HeldFolder& folder, const QString& name, quint32 mode = 0666);
+    // The existing regular file name in folder, open for reading; a link at name is refused (ELOOP),
+    // anything but a regular file too (EINVAL), without waiting on a FIFO.
+    static HeldFile open_existing(const HeldFolder& folder, const QString& name);
+
+    HeldFile(HeldFile&&) noexcept;
+    HeldFile& operator=(HeldFile&&) noexcept;
+    ~HeldFile();
+
+    // A Qt device over the open file; what it writes is in the file once flushed.
+    QFile& device();
+    const QString& name() const;
+    QString path() const;
+    const HeldFolder& folder() const;
+    // Which file was opened.
+    const FileIdentity& identity() const;
+    // The open file's own status.
+    HeldStatus status() const;
+    // Writes out the device's buffer and flushes the file to disk.
+    void flush_to_disk();
+    // Gives the open file model's permission bits and, where the user may set it, its group; without
+    // a model, the mode a newly created file gets (0666 less the umask).
+    void take_mode(const std::optional<HeldStatus>& model);
+    // True while name in its folder still leads to this very file, a link not followed.
+    bool still_named() const;
+    // Opens of this same file with positions of their own, for readers that open a file more than
+    // once (an archive's reader threads): each call gives a new descriptor for QFile::open(int, …),
+    // taken by the name in the held folder and refused unless it is still this file, or -1 with
+    // the system's error number in errno.
+    std::function<int()> reopener() const;
+
+private:
+    HeldFile() = default;
+    struct Open;
+    std::unique_ptr<Open> d;
 };
 
 } // namespace kolmo

@@ -43,6 +43,7 @@ struct RewritePlan {
     FilenameCorrections corrections;
     std::function<QByteArray(const QByteArray& old_comment)> comment;
     RewriteStyle style;
+    std::optional<DiskSignature> opened;  // the meta form: the file the library was opened from
 };
 
 QString name_key(const QString& name) {
@@ -80,26 +81,22 @@ public:
     ArchiveRewrite(const RewritePlan& plan, LibrarySaveState& state) : plan_(plan), state_(state) {}
 
     ArchiveRewriteReport run() {
-        auto temp = _create_library_temp_file(plan_.libx_path, ARCHIVE_TEMP_INFIX);
-        const QString temp_path = temp->fileName();
+        DiskSignature written;
+        const SaveOrigin origin{plan_.opened, &written};
+        const std::unique_ptr<ReplacingWrite> write = _create_library_temp_file(plan_.libx_path, ARCHIVE_TEMP_INFIX, origin);
         try {
-            write_archive(*temp);
-            temp->close();
-            if (temp->error() != QFileDevice::NoError)
-                throw os_error_of(*temp);
-            temp.reset();
+            QFile& device = write->temp().device();
+            write_archive(*write, device);
+            if (!device.flush())
+                throw os_error_of(device);
             _save_step_done(SaveStep::TempWritten);
-            _safe_replace_library_file(temp_path, plan_.libx_path);
         } catch (const OsError& e) {
-            temp.reset();
-            _discard_temp_file(temp_path);
             throw Error(_save_failure_text(plan_.libx_path, e));
-        } catch (...) {
-            temp.reset();
-            _discard_temp_file(temp_path);
-            throw;
+        } catch (const SwappedFileError& e) {
+            throw Error(_save_failure_text(plan_.libx_path, e));
         }
-        _refresh_source_disk_signature_for_path(state_.sources, plan_.libx_path);
+        _safe_replace_library_file(*write, plan_.libx_path, origin);
+        _refresh_source_disk_signature_for_path(state_.sources, plan_.libx_path, written);
         _drop_pending_files_of(state_.pending_libx_files, plan_.libx_path);
         if (!state_.new_elem_ids.isEmpty()) {
             state_.new_elem_ids.clear();
@@ -109,12 +106,17 @@ public:
     }
 
 private:
-    void write_archive(QIODevice& device) {
+    void write_archive(const ReplacingWrite& write, QIODevice& device) {
+        // The entries are copied from the very file the write replaces, not from wherever the
+        // library's path leads by now.
+        if (!write.noted())
+            throw Error(_missing_file_text(plan_.libx_path));
+        const HeldFile old = write.open_target();
         QByteArray document = plan_.document();
         // Deflated on threads of its own while the other entries are copied.
         std::optional<BackgroundDeflate> deflating(std::in_place, document);
         // The directory the opening or the last save read, unless the file changed since.
-        auto opened = zip::open_archive(plan_.libx_path);
+        auto opened = zip::open_archive(old);
         if (!opened)
             throw Error(opened.error());
         reader_ = opened->get();
@@ -293,6 +295,7 @@ ArchiveRewriteReport _update_xml_in_libx_with_meta(const SourceMeta& meta, QByte
         return c.isEmpty() ? DEFAULT_LIBX_COMMENT : c;
     };
     plan.style.meta = true;
+    plan.opened = meta._disk_signature;
     return ArchiveRewrite(plan, state).run();
 }
 

@@ -5,6 +5,7 @@
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/service_folder.h"
+#include "library/zip_qfile_io.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -118,10 +119,8 @@ QString _library_backup_directory(const QString& path) {
                                                   QString::fromLatin1(digest)));
 }
 
-QString _create_library_backup(const QString& path, int keep) {
-    const auto original = file_status(path);
-    if (!original || !original->regular)
-        return QString();
+QString _create_library_backup(const QString& path, const HeldFile& source, int keep) {
+    const HeldStatus original = source.status();
     const QString folder = _library_backup_directory(path);
     if (!QDir().mkpath(folder)) {
         const int code = last_system_error();
@@ -131,14 +130,16 @@ QString _create_library_backup(const QString& path, int keep) {
     const QString backup =
         QDir::toNativeSeparators(QDir(folder).filePath(backup_stamp() + QLatin1Char('_') + file_name));
     try {
-        copy_file_keeping_times(path, backup);
+        QFile from;
+        if (!zip::open_source(from, zip::FileSource{source.path(), source.reopener()}))
+            throw os_error_of(from);
+        copy_file_keeping_times(from, original.file.mtime_ns, original.mode, backup);
     } catch (const OsError& e) {
         QFile::remove(backup);  // a part copy is no backup and must not push out a whole one
         throw Error(_backup_failure_text(path, folder, e));
     }
     const auto copied = file_status(backup);
-    const auto now = file_status(path);
-    if (!copied || !now || copied->size != now->size) {
+    if (!copied || copied->size != source.status().file.size) {
         QFile::remove(backup);
         throw Error(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "library/held_folder.h"
+
 #include <QString>
 
 #include <expected>
@@ -15,12 +17,13 @@ QString _library_backups_root();
 // "<backups root>/<safe file name>_<16 hex digits of SHA-256 of the normalised path>". Creates nothing.
 QString _library_backup_directory(const QString& path);
 
-// Copies the library file (bytes and modification time) to "<stamp>_<file name>" in its backup
-// folder, then keeps the newest max(1, keep) backups by modification time. Returns the backup's
-// path, or the empty text when no regular file is at path. A failed copy is removed and reported
-// naming the library and the backup folder with its Russian cause; the copy's size must equal the
-// original's ("Размер резервной копии не совпал с оригиналом").
-QString _create_library_backup(const QString& path, int keep = 8);
+// Copies the library file at path, as held open in source (bytes, permissions and modification
+// time; read through the open file, whatever path leads to by now), to "<stamp>_<file name>" in
+// path's backup folder, then keeps the newest max(1, keep) backups by modification time. Returns the
+// backup's path. A failed copy is removed and reported naming the library and the backup folder
+// with its Russian cause; the copy's size must equal the original's ("Размер резервной копии не
+// совпал с оригиналом").
+QString _create_library_backup(const QString& path, const HeldFile& source, int keep = 8);
 
 inline const QString LIBRARY_BACKUPS_TITLE = QStringLiteral("Резервные копии");
 

@@ -2,7 +2,9 @@
 
 #include "app/parallel_ranges.h"
 #include "library/file_errors.h"
+#include "library/file_failure_text.h"
 #include "library/file_platform.h"
+#include "library/zip_qfile_io.h"
 #include "library/xml_parse.h"
 #include "library/xml_scan.h"
 #include "library/xml_transcode.h"
@@ -54,8 +56,9 @@ constexpr size_t kLeastEntriesPerThread = 1024;
 // one pass: each entry is unpacked once, and an XML entry is parsed without a tree of ours until one
 // holds a Body. Ranges of entries go to a few threads, each through a reader of its own; the first
 // damaged entry in directory order is the one reported.
-std::shared_ptr<const zip::ZipDirectory> validate_archive(const QString& candidate) {
-    auto opened = zip::ZipReader::open(candidate);
+std::shared_ptr<const zip::ZipDirectory> validate_archive(const HeldFile& candidate) {
+    const std::function<int()> opener = candidate.reopener();
+    auto opened = zip::ZipReader::open(candidate.path(), nullptr, opener);
     if (!opened)
         throw Error(opened.error());
     const std::shared_ptr<const zip::ZipDirectory> directory = (*opened)->directory();
@@ -64,7 +67,7 @@ std::shared_ptr<const zip::ZipDirectory> validate_archive(const QString& candida
     for_each_range(size_t(entries.size()), kLeastEntriesPerThread, [&](size_t begin, size_t end) {
         std::unique_ptr<zip::ZipReader> own;
         if (begin != 0) {
-            auto reopened = zip::ZipReader::open(candidate, directory);
+            auto reopened = zip::ZipReader::open(candidate.path(), directory, opener);
             if (!reopened)
                 throw Error(reopened.error());
             own = std::move(*reopened);
@@ -100,17 +103,20 @@ xml::ElementPtr _find_body_in_serialized_root(const xml::ElementPtr& root) {
     return root->find(u"Body");
 }
 
-std::shared_ptr<const zip::ZipDirectory> _validate_library_candidate(const QString& candidate_path,
+std::shared_ptr<const zip::ZipDirectory> _validate_library_candidate(const HeldFile& candidate,
                                                                      const QString& target_path) {
-    const auto st = file_status(candidate_path);
-    if (!st || !st->regular || st->size == 0)
+    const HeldStatus st = candidate.status();
+    if (!st.file.regular || st.file.size == 0)
         throw ValidationError(QStringLiteral("Временный файл библиотеки пуст"));
     if (target_path.toLower().endsWith(u".libx"))
-        return validate_archive(candidate_path);
-    const auto bytes = xml::read_xml_file_bytes(candidate_path);
-    if (!bytes)
-        throw Error(bytes.error());
-    const auto body = xml::root_or_child_named(*bytes, u"Body");
+        return validate_archive(candidate);
+    QFile file;
+    if (!zip::open_source(file, zip::FileSource{candidate.path(), candidate.reopener()}))
+        throw Error(_open_failure_text(candidate.path(), file));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(_read_failure_text(candidate.path(), file));
+    const auto body = xml::root_or_child_named(bytes, u"Body");
     if (!body)
         throw Error(body.error());
     if (!*body)

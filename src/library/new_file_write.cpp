@@ -39,27 +39,23 @@ FileStamp file_stamp(const QString& path) {
 // not stay in the library.
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
                      const std::optional<FileStamp>& stamp) {
-    QFile file;
+    std::optional<HeldFile> file;
     try {
-        folder.create_file(name, file);
+        file.emplace(HeldFile::create_new(folder, name));
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }
+    QFile& out = file->device();
     QString failure;
-    if (file.write(data) != data.size() || !file.flush())
-        failure = file_write_failure_text(path, os_error_of(file));
+    if (out.write(data) != data.size() || !out.flush())
+        failure = file_write_failure_text(path, os_error_of(out));
     else if (stamp)
-        take_stamp(file, *stamp);   // after the last byte is flushed, which would set the time anew
-    file.close();
-    if (failure.isEmpty() && file.error() != QFileDevice::NoError)
-        failure = file_write_failure_text(path, os_error_of(file));
+        take_stamp(out, *stamp);   // after the last byte is flushed, which would set the time anew
     if (failure.isEmpty())
         return;
-    try {
-        folder.remove_entry(name);
-    } catch (const OsError&) {
-        // the part stays where it cannot go; the failure told is the write's
-    }
+    const FileIdentity identity = file->identity();
+    file.reset();
+    folder.remove_if_same(name, identity);
     throw Error(failure);
 }
 

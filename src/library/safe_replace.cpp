@@ -12,117 +12,122 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace kolmo {
 
 namespace {
 QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // The user protected the file on purpose: a save must not get around it by renaming over it.
-void refuse_write_protected(const QString& target) {
-    if (is_write_protected(target))
-        throw ValidationError(QStringLiteral("Файл библиотеки защищён от записи: ") + QDir::toNativeSeparators(target));
-}
-} // namespace
-
-std::unique_ptr<QTemporaryFile> _create_library_temp_file(const QString& target_path, const QString& infix) {
-    const QString real = _library_save_target(target_path);
-    refuse_write_protected(real);
-    _remove_stale_temp_files(real);
-    const QFileInfo target(real);
-    const QString pattern = target.absolutePath() + QStringLiteral("/.") + target.fileName() + infix +
-                            QStringLiteral("XXXXXX.tmp");
-    auto file = std::make_unique<QTemporaryFile>(pattern);
-    file->setAutoRemove(false);
-    if (!file->open())
-        throw Error(_save_failure_text(target.absoluteFilePath(), os_error_of(*file)));
-    return file;
+void refuse_write_protected(const ReplacingWrite& write) {
+    const auto& noted = write.noted();
+    if (noted && !(noted->mode & 0200))
+        throw ValidationError(QStringLiteral("Файл библиотеки защищён от записи: ") + shown(write.target()));
 }
 
-void _remove_stale_temp_files(const QString& target_path) {
-    const QFileInfo target(absolute(target_path));
-    const QRegularExpression ours(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) + QStringLiteral("(") +
-                                  QRegularExpression::escape(SAVE_TEMP_INFIX) + QStringLiteral("|") +
-                                  QRegularExpression::escape(ARCHIVE_TEMP_INFIX) +
-                                  QStringLiteral(")[A-Za-z0-9]{6}\\.tmp$"));
-    const QDir folder(target.absolutePath());
-    const QStringList names = folder.entryList({QStringLiteral(".*.tmp")},
-                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names)
-        if (ours.match(name).hasMatch())
-            QFile::remove(folder.filePath(name));  // one that cannot go is tried again next time
+DiskSignature signature_of(const HeldStatus& s) {
+    return DiskSignature{s.file.size, s.file.mtime_ns, s.file.ctime_ns, s.identity.device, s.identity.inode};
 }
 
-void _discard_temp_file(const QString& path) {
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        QFile::remove(path);
+// The file the save would replace must be the one the library was opened from, as it was then.
+void refuse_other_file(const ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
+    if (!origin.opened)
+        return;
+    const auto& noted = write.noted();
+    const DiskSignature& opened = *origin.opened;
+    if (!noted)
+        throw ValidationError(QStringLiteral("Не удалось сохранить библиотеку %1: файл %2, из которого она была открыта, "
+                                             "больше не найден. Ничего не записано.")
+                                  .arg(shown(given), shown(write.target())));
+    const DiskSignature now = signature_of(*noted);
+    if (now.device != opened.device || now.inode != opened.inode)
+        throw ValidationError(QStringLiteral("Не удалось сохранить библиотеку %1: ссылка ведёт теперь к другому файлу "
+                                             "(%2), а не к тому, из которого библиотека была открыта. Ничего не записано.")
+                                  .arg(shown(given), shown(write.target())));
+    if (now != opened)
+        throw ValidationError(QStringLiteral("Не удалось сохранить библиотеку %1: файл на диске был изменён или заменён "
+                                             "после его загрузки. Ничего не записано.")
+                                  .arg(shown(given)));
 }
 
-namespace {
-
-// given is the path the library was named by; target, the file it leads to.
-QString replace_library_file(const QString& candidate, const QString& target, const QString& given) {
-    refuse_write_protected(target);
-    std::shared_ptr<const zip::ZipDirectory> directory = _validate_library_candidate(candidate, target);
+QString replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
+    refuse_write_protected(write);
+    std::shared_ptr<const zip::ZipDirectory> directory = _validate_library_candidate(write.temp(), write.target());
     _save_step_done(SaveStep::Validated);
-    flush_file_to_disk(candidate);
+    write.flush();
     _save_step_done(SaveStep::CandidateFlushed);
-    const QString backup = _create_library_backup(target);
+    QString backup;
+    if (write.noted())
+        backup = _create_library_backup(write.target(), write.open_target());
     if (!backup.isEmpty())
         console_line(QStringLiteral("[Save safety] Резервная копия: ") + backup);
     _save_step_done(SaveStep::BackedUp);
-    take_file_mode(candidate, backup.isEmpty() ? QString() : target);
-    replace_file(candidate, target);
-    if (given != target)
+    write.take_mode();
+    write.commit();
+    if (origin.written)
+        *origin.written = signature_of(write.temp().status());
+    if (given != write.target())
         zip::remember_archive_directory(given, directory);
-    zip::remember_archive_directory(target, std::move(directory));
+    zip::remember_archive_directory(write.target(), std::move(directory));
     _save_step_done(SaveStep::Renamed);
     // The save's document, archive and check buffers have all been let go of by now.
     return_free_heap();
     return backup;
 }
 
-QString write_through_temp_file(const QString& target, const QByteArray& data) {
-    auto temp = _create_library_temp_file(target, SAVE_TEMP_INFIX);
-    const QString temp_path = temp->fileName();
+QString save_failure(const QString& library, const std::exception_ptr& failure) {
     try {
-        if (temp->write(data) != data.size() || !temp->flush())
-            throw os_error_of(*temp);
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            throw os_error_of(*temp);
-        _save_step_done(SaveStep::TempWritten);
-        flush_file_to_disk(temp_path);
-        _save_step_done(SaveStep::TempFlushed);
-        return _safe_replace_library_file(temp_path, target);
-    } catch (...) {
-        temp.reset();
-        _discard_temp_file(temp_path);
-        throw;
+        std::rethrow_exception(failure);
+    } catch (const OsError& e) {
+        return _save_failure_text(library, e);
+    } catch (const SwappedFileError& e) {
+        return _save_failure_text(library, e);
     }
 }
 
 } // namespace
 
-QString _safe_replace_library_file(const QString& candidate_path, const QString& target_path) {
-    const QString target = _library_save_target(target_path);
+std::unique_ptr<ReplacingWrite> _create_library_temp_file(const QString& target_path, const QString& infix,
+                                                          const SaveOrigin& origin) {
+    const QString real = _library_save_target(target_path);
     try {
-        return replace_library_file(absolute(candidate_path), target, absolute(target_path));
-    } catch (const OsError& e) {
-        throw Error(_save_failure_text(target, e));
+        auto write = std::make_unique<ReplacingWrite>(real, infix, QStringList{SAVE_TEMP_INFIX, ARCHIVE_TEMP_INFIX});
+        refuse_write_protected(*write);
+        refuse_other_file(*write, absolute(target_path), origin);
+        return write;
+    } catch (const OsError&) {
+        throw Error(save_failure(real, std::current_exception()));
+    } catch (const SwappedFileError&) {
+        throw Error(save_failure(real, std::current_exception()));
     }
 }
 
-QString _atomic_write_library_bytes(const QString& path, const QByteArray& data) {
+QString _safe_replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
+    try {
+        return replace_library_file(write, absolute(given), origin);
+    } catch (const OsError&) {
+        throw Error(save_failure(write.target(), std::current_exception()));
+    } catch (const SwappedFileError&) {
+        throw Error(save_failure(write.target(), std::current_exception()));
+    }
+}
+
+QString _atomic_write_library_bytes(const QString& path, const QByteArray& data, const SaveOrigin& origin) {
     if (data.isEmpty())
         throw ValidationError(QStringLiteral("Отказ сохранения: подготовленные данные пусты"));
-    const QString target = _library_save_target(path);
+    const std::unique_ptr<ReplacingWrite> write = _create_library_temp_file(path, SAVE_TEMP_INFIX, origin);
     try {
-        return write_through_temp_file(target, data);
+        QFile& device = write->temp().device();
+        if (device.write(data) != data.size() || !device.flush())
+            throw os_error_of(device);
+        _save_step_done(SaveStep::TempWritten);
+        write->flush();
+        _save_step_done(SaveStep::TempFlushed);
     } catch (const OsError& e) {
-        throw Error(_save_failure_text(target, e));
+        throw Error(_save_failure_text(write->target(), e));
     }
+    return _safe_replace_library_file(*write, path, origin);
 }
 
 } // namespace kolmo

@@ -73,7 +73,7 @@ std::optional<DiskSignature> _disk_signature(const QString& path) {
     const auto st = file_status(path);
     if (!st)
         return std::nullopt;
-    return DiskSignature{st->size, st->mtime_ns, st->ctime_ns};
+    return DiskSignature{st->size, st->mtime_ns, st->ctime_ns, st->device, st->inode};
 }
 
 namespace {
@@ -164,9 +164,10 @@ void PendingSourceBaseline::finish() {
     keep_baseline(*meta_, meta_->body, *s, changes_);
 }
 
-void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path) {
+void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
+                                             const std::optional<DiskSignature>& written) {
     const QString key = _normalized_library_path(path);
-    const auto sig = _disk_signature(path);
+    const auto sig = written ? written : _disk_signature(path);
     for (const auto& meta : sources)
         if (meta && !meta->path.isEmpty() && _normalized_library_path(meta->path) == key)
             meta->_disk_signature = sig;

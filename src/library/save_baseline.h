@@ -74,8 +74,10 @@ qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xm
 void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies,
                                    const QByteArray& document, const QList<BodyBytes>& where);
 
-// After a rewrite of the file in place: the new disk signature for every meta of that file.
-void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path);
+// After a rewrite of the file in place: the new disk signature (the written file's, where given)
+// for every meta of that file.
+void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
+                                             const std::optional<DiskSignature>& written = std::nullopt);
 
 // After a save of the file: a new baseline for every meta of that file that holds a body.
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path);

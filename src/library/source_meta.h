@@ -15,6 +15,8 @@ struct DiskSignature {
     qint64 size = 0;
     qint64 mtime_ns = 0;
     qint64 ctime_ns = 0;
+    quint64 device = 0;   // which file: device and inode (zero on Windows)
+    quint64 inode = 0;
     bool operator==(const DiskSignature&) const = default;
 };
 

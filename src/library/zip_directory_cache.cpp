@@ -42,25 +42,38 @@ void keep(const QString& key, const FileStatus& status, std::shared_ptr<const Zi
 
 } // namespace
 
-std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path) {
-    // The status is taken before the reading: a change made meanwhile then shows at the next open.
-    const std::optional<FileStatus> status = file_status(path);
-    if (!status || !status->regular)
-        return ZipReader::open(path);
+namespace {
+
+std::expected<std::unique_ptr<ZipReader>, QString> open_known(const QString& path, const FileStatus& status,
+                                                             std::function<int()> opener) {
     const QString key = key_of(path);
     Cache& c = cache();
     std::shared_ptr<const ZipDirectory> known;
     {
         const QMutexLocker lock(&c.mutex);
         for (const Remembered& r : std::as_const(c.archives))
-            if (r.key == key && r.status == *status)
+            if (r.key == key && r.status == status)
                 known = r.directory;
     }
-    auto opened = ZipReader::open(path, known);
+    auto opened = ZipReader::open(path, known, std::move(opener));
     if (!opened || (known && (*opened)->directory() == known))
         return opened;
-    keep(key, *status, (*opened)->directory());
+    keep(key, status, (*opened)->directory());
     return opened;
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path) {
+    // The status is taken before the reading: a change made meanwhile then shows at the next open.
+    const std::optional<FileStatus> status = file_status(path);
+    if (!status || !status->regular)
+        return ZipReader::open(path);
+    return open_known(path, *status, nullptr);
+}
+
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const HeldFile& file) {
+    return open_known(file.path(), file.status().file, file.reopener());
 }
 
 void remember_archive_directory(const QString& path, std::shared_ptr<const ZipDirectory> directory) {

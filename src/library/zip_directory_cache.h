@@ -1,4 +1,5 @@
 #pragma once
+#include "library/held_folder.h"
 #include "library/zip_reader.h"
 
 #include <QString>
@@ -15,6 +16,9 @@ namespace kolmo::zip {
 // replaced it leaves the directory its validation read. A few archives are remembered, the least
 // recently opened dropped first.
 std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& path);
+// The same for a file held open: read through its reopener, whatever its path leads to now, with
+// the open file's own status, and remembered under its path.
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const HeldFile& file);
 
 // Remembers `directory`, read from the file that has just taken path's place (a validated save
 // candidate), under that file's present status: the next opening of path then finds it as if it

@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QString>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,7 +35,6 @@ struct Stream {
     Window windows[2];
     int last = 0;    // the window that served the last read: most small reads hit it again
 
-    explicit Stream(const QString& path) : file(path) {}
 
     int window_at(qint64 p) const {
         for (int i = 0; i < 2; ++i)
@@ -93,7 +98,8 @@ Stream* as_stream(voidpf stream) { return static_cast<Stream*>(stream); }
 voidpf ZCALLBACK qfile_open(voidpf, const void* filename, int mode) {
     if (!filename)
         return nullptr;
-    auto* s = new Stream(*static_cast<const QString*>(filename));
+    const auto& source = *static_cast<const FileSource*>(filename);
+    auto* s = new Stream;
     QIODevice::OpenMode m;
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) {
         m = QIODevice::ReadOnly | QIODevice::Unbuffered;
@@ -103,7 +109,7 @@ voidpf ZCALLBACK qfile_open(voidpf, const void* filename, int mode) {
     } else {
         m = QIODevice::WriteOnly | QIODevice::Truncate;
     }
-    if (!s->file.open(m)) {
+    if (!open_source(s->file, source, m)) {
         delete s;
         return nullptr;
     }
@@ -163,6 +169,24 @@ int ZCALLBACK qfile_error(voidpf, voidpf stream) {
 }
 
 } // namespace
+
+bool open_source(QFile& file, const FileSource& source, QIODevice::OpenMode mode) {
+    if (!source.opener) {
+        file.setFileName(source.path);
+        return file.open(mode);
+    }
+    const int fd = source.opener();
+    if (fd < 0)
+        return false;
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    return false;
+}
 
 void fill_qfile_filefunc64(zlib_filefunc64_def* def) {
     def->zopen64_file = qfile_open;

@@ -1,10 +1,18 @@
 #pragma once
+#include "library/zip_reader.h"
+
+#include <QFile>
+
 #include <minizip/ioapi.h>
 
 namespace kolmo::zip {
 
 // minizip file functions over QFile, so archive paths work with any characters on every platform.
-// The "filename" minizip passes through is a pointer to a QString holding the path.
+// The "filename" minizip passes through is a pointer to the FileSource of the archive.
 void fill_qfile_filefunc64(zlib_filefunc64_def* def);
+
+// Opens file for reading from source: a new descriptor of its opener, or its path. False with the
+// system's error number left as it is when the file cannot be opened.
+bool open_source(QFile& file, const FileSource& source, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 } // namespace kolmo::zip

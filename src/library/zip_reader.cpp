@@ -54,10 +54,10 @@ std::optional<QByteArray> empty_archive_comment(QFile& f) {
 
 // The comment of the classic end record, found from the end of the file. minizip gives none for an
 // archive with ZIP64 end records.
-QByteArray classic_end_comment(const QString& path) {
+QByteArray classic_end_comment(const FileSource& source) {
     constexpr qint64 kRecord = 22;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!open_source(f, source))
         return {};
     const qint64 span = std::min<qint64>(f.size(), kRecord + 0xFFFF);
     if (span < kRecord || !f.seek(f.size() - span))
@@ -76,11 +76,11 @@ QByteArray classic_end_comment(const QString& path) {
 
 // A count of 65,535 (exact, or saturated by a writer without ZIP64 records) makes minizip walk on
 // past the last header. The walk is whole when the next header position holds an end record.
-bool directory_ends_at(const QString& path, quint64 count, quint64 walked, quint64 next_header) {
+bool directory_ends_at(const FileSource& source, quint64 count, quint64 walked, quint64 next_header) {
     if (count != 0xFFFF || walked < count)
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(next_header)))
+    QFile f;
+    if (!open_source(f, source) || !f.seek(qint64(next_header)))
         return false;
     const QByteArray signature = f.read(4);
     return signature == QByteArrayView("PK\x05\x06") || signature == QByteArrayView("PK\x06\x06");
@@ -96,20 +96,33 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
 
 std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path,
                                                                    std::shared_ptr<const ZipDirectory> known) {
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        return std::unexpected(_missing_file_text(path));
-    if (!fi.isFile())
-        return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
+    return open(path, std::move(known), nullptr);
+}
+
+std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString& path,
+                                                                   std::shared_ptr<const ZipDirectory> known,
+                                                                   std::function<int()> opener) {
     std::unique_ptr<ZipReader> r(new ZipReader);
-    r->path_ = path;
-    r->file_size_ = quint64(fi.size());
+    r->source_ = FileSource{path, std::move(opener)};
+    if (r->source_.opener) {
+        QFile held;
+        if (!open_source(held, r->source_))
+            return std::unexpected(_open_failure_text(path, held));
+        r->file_size_ = quint64(held.size());
+    } else {
+        const QFileInfo fi(path);
+        if (!fi.exists())
+            return std::unexpected(_missing_file_text(path));
+        if (!fi.isFile())
+            return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
+        r->file_size_ = quint64(fi.size());
+    }
     zlib_filefunc64_def io;
     fill_qfile_filefunc64(&io);
-    r->handle_ = unzOpen2_64(&r->path_, &io);
+    r->handle_ = unzOpen2_64(&r->source_, &io);
     if (!r->handle_) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
+        QFile probe;
+        if (!open_source(probe, r->source_))
             return std::unexpected(_open_failure_text(path, probe));
         // minizip cannot open an archive without entries (its end record then sits at offset 0).
         if (auto comment = empty_archive_comment(probe)) {
@@ -138,7 +151,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
     if (auto ok = r->read_directory(*dir, gi.number_entry); !ok)
         return std::unexpected(ok.error());
     if (gi.size_comment == 0) {
-        dir->comment = classic_end_comment(path);
+        dir->comment = classic_end_comment(r->source_);
     } else {
         QByteArray c(qsizetype(gi.size_comment), Qt::Uninitialized);
         const int n = unzGetGlobalComment(uf, c.data(), uLong(c.size()));
@@ -153,7 +166,7 @@ std::expected<std::unique_ptr<ZipReader>, QString> ZipReader::open(const QString
 
 std::expected<void, QString> ZipReader::read_directory(ZipDirectory& dir, quint64 entry_count) {
     unzFile uf = as_unz(handle_);
-    const QString damaged = QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(path_);
+    const QString damaged = QStringLiteral("Оглавление ZIP-архива повреждено: %1").arg(source_.path);
     dir.end_record_entries = entry_count;
     // One header parse per entry: the variable parts land in buffers of their largest size.
     QByteArray name_buf(0xFFFF, Qt::Uninitialized), extra_buf(0xFFFF, Qt::Uninitialized),
@@ -182,7 +195,7 @@ std::expected<void, QString> ZipReader::read_directory(ZipDirectory& dir, quint6
         e.uncompressed_size = info.uncompressed_size;
         auto name = decode_name(e.raw_name, e.utf8());
         if (!name)
-            return std::unexpected(name.error() + QStringLiteral(": ") + path_);
+            return std::unexpected(name.error() + QStringLiteral(": ") + source_.path);
         e.name = *name;
         unz64_file_pos pos{};
         if (unzGetFilePos64(uf, &pos) != UNZ_OK)
@@ -195,7 +208,7 @@ std::expected<void, QString> ZipReader::read_directory(ZipDirectory& dir, quint6
     }
     // minizip reports an empty directory as unreadable; only a failure amid entries is damage.
     if (rc != UNZ_END_OF_LIST_OF_FILE && entry_count != 0 &&
-        !directory_ends_at(path_, entry_count, quint64(dir.entries.size()), next_header))
+        !directory_ends_at(source_, entry_count, quint64(dir.entries.size()), next_header))
         return std::unexpected(damaged);
     return {};
 }

@@ -77,6 +77,13 @@ private:
     mutable std::vector<std::pair<const std::type_info*, std::shared_ptr<const void>>> memos_;
 };
 
+// The file an archive is read from: path, or, where opener is set, the file it gives a new read
+// descriptor of at each call (-1 with errno set when it cannot); path then only names it.
+struct FileSource {
+    QString path;
+    std::function<int()> opener;
+};
+
 // Read access to one ZIP archive; the file stays open for the reader's life. Entries are addressed
 // by their index in central-directory order, since names can repeat.
 class ZipReader {
@@ -86,11 +93,19 @@ public:
     // status) instead of reading the directory, unless the end record no longer agrees with it.
     static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path,
                                                                    std::shared_ptr<const ZipDirectory> known);
+    // As open, but every opening of the file goes through opener (a new read descriptor for
+    // QFile::open(int, …) each call, or -1 with errno set), not through path, which names the file
+    // in messages only: a file held open (HeldFile::reopener) is read, whatever path leads to now.
+    static std::expected<std::unique_ptr<ZipReader>, QString> open(const QString& path,
+                                                                   std::shared_ptr<const ZipDirectory> known,
+                                                                   std::function<int()> opener);
+    // The opener the reader opens its file with; empty for one opened by path.
+    const std::function<int()>& opener() const { return source_.opener; }
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return source_.path; }
     const QList<EntryInfo>& entries() const { return dir_->entries; }
     const QByteArray& comment() const { return dir_->comment; }     // raw archive comment
     const std::shared_ptr<const ZipDirectory>& directory() const { return dir_; }
@@ -128,7 +143,7 @@ private:
 
     std::expected<void, QString> read_directory(ZipDirectory& dir, quint64 entry_count);
 
-    QString path_;
+    FileSource source_;
     // The file's size at the opening: the bound of what an entry's packed bytes can claim, taken
     // once, not asked of the file system entry by entry.
     quint64 file_size_ = 0;

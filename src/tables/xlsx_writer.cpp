@@ -1,17 +1,23 @@
 #include "tables/xlsx_writer.h"
 
 #include "app/error.h"
+#include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
-#include "library/safe_replace.h"
+#include "library/held_folder.h"
+#include "library/owned_folder_removal.h"
+#include "library/replacing_write.h"
 #include "library/save_target.h"
+#include "models3d/model_temp_folder.h"
 #include "tables/excel_protect.h"
 #include "tables/xlsx_cells.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <xlsxwriter.h>
 
@@ -61,18 +67,39 @@ QString workbook_create_failure(const QString& target, int code, const QString& 
     return QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(target), cause);
 }
 
-// The temporary file the workbook is written to, beside the target, so that the finished workbook
-// replaces the target in one rename. A write-protected target is refused: the user protected it.
-std::unique_ptr<QTemporaryFile> create_workbook_temp_file(const QString& target) {
-    if (is_write_protected(target))
-        throw Error(QStringLiteral("Файл книги XLSX защищён от записи: ") + native(target));
-    const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                                 XLSX_TEMP_INFIX + QStringLiteral("XXXXXX.tmp"));
-    file->setAutoRemove(false);
-    if (!file->open())
-        throw Error(workbook_create_failure(target, os_error_of(*file).code(), info.absolutePath()));
-    return file;
+// Why the finished workbook could not be written, told for the workbook the user named.
+QString workbook_write_failure(const QString& target, lxw_error e, int code) {
+    if (code != 0 && e != LXW_ERROR_MEMORY_MALLOC_FAILED)
+        return _workbook_failure_text(target, OsError(system_error_text(code), code));
+    QString cause;
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: cause = QStringLiteral("недостаточно памяти"); break;
+    case LXW_ERROR_CREATING_XLSX_FILE: cause = QStringLiteral("не удалось создать файл книги"); break;
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: cause = QStringLiteral("ошибка временного файла"); break;
+    default: cause = QStringLiteral("ошибка записи архива книги (код %1)").arg(int(e)); break;
+    }
+    return QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(target), cause);
+}
+
+// A folder of this user's alone, in the model temporary folder (made for this user, mode 0700, and
+// cleaned at exit and after a killed run), for libxlsxwriter, which writes and reopens its files by
+// name: nobody else can lay a link there. Throws OsError.
+QString make_private_folder() {
+    const QString parent = _get_model_temp_dir();
+    QTemporaryDir dir(parent + QStringLiteral("/kolmo_xlsx_XXXXXX"));
+    if (!dir.isValid())
+        throw last_os_error();
+    dir.setAutoRemove(false);
+    const QFileInfo made(dir.path());
+    const HeldFolder above(made.absolutePath());
+    const std::optional<HeldStatus> own = above.status_of(made.fileName());
+    const std::optional<HeldStatus> outer = HeldFolder(QFileInfo(above.path()).absolutePath()).status_of(QFileInfo(above.path()).fileName());
+    if (!own || !outer || !is_private_folder(*own) || !is_private_folder(*outer)) {
+        remove_owned_folder(made.absolutePath(), made.fileName());
+        throw OsError(system_error_text(EACCES), EACCES);
+    }
+    return dir.path();
 }
 
 } // namespace
@@ -119,8 +146,9 @@ QString _with_xlsx_suffix(const QString& path) {
 
 struct XlsxSheetWriter::Impl {
     QString target;
-    QString temp_path;
-    QByteArray temp_native;
+    std::unique_ptr<ReplacingWrite> write;
+    QString private_folder;   // where libxlsxwriter writes the workbook
+    QByteArray book_native;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* text_format = nullptr;
@@ -128,13 +156,44 @@ struct XlsxSheetWriter::Impl {
     qsizetype cut_cells = 0;
     bool saved = false;
 
+    QString book_path() const { return private_folder + QStringLiteral("/book.xlsx"); }
+
+    void drop_private_folder() {
+        if (private_folder.isEmpty())
+            return;
+        const QFileInfo folder(private_folder);
+        remove_owned_folder(folder.absolutePath(), folder.fileName());
+        private_folder.clear();
+    }
+
     void close_discarding() {
         if (workbook) {
-            // The workbook has to be closed to free it; it goes to the temporary name and is removed.
+            // The workbook has to be closed to free it; it goes to the private folder and is removed.
             workbook_close(workbook);
             workbook = nullptr;
         }
-        _discard_temp_file(temp_path);
+        drop_private_folder();
+        write.reset();
+    }
+
+    // The finished workbook's bytes into the write's temporary file beside the target.
+    void copy_book() {
+        QFile book(book_path());
+        if (!book.open(QIODevice::ReadOnly))
+            throw os_error_of(book);
+        QFile& out = write->temp().device();
+        QByteArray buf(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = book.read(buf.data(), buf.size());
+            if (n < 0)
+                throw os_error_of(book);
+            if (n == 0)
+                break;
+            if (out.write(buf.constData(), n) != n)
+                throw os_error_of(out);
+        }
+        if (!out.flush())
+            throw os_error_of(out);
     }
 };
 
@@ -146,27 +205,39 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     if (!target)
         throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(given), target.error()));
     d->target = *target;
-    {
-        auto temp = create_workbook_temp_file(d->target);
-        d->temp_path = temp->fileName();
-        // The temporary file is private to its creator; the finished workbook gets the old file's
-        // permissions, or the usual ones of a new document.
-        const QFileInfo old(d->target);
-        temp->setPermissions(old.exists() ? old.permissions()
-                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther);
-        temp->close();
+    const QString folder = QFileInfo(d->target).absolutePath();
+    try {
+        // The target's folder is held from here on; stale temporary files of killed exports go.
+        d->write = std::make_unique<ReplacingWrite>(d->target, XLSX_TEMP_INFIX);
+    } catch (const OsError& e) {
+        throw Error(workbook_create_failure(d->target, e.code(), folder));
+    } catch (const SwappedFileError& e) {
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
     }
-    d->temp_native = QFile::encodeName(d->temp_path);
+    // The user protected the file on purpose.
+    if (d->write->noted() && !(d->write->noted()->mode & 0200)) {
+        d->write.reset();
+        throw Error(QStringLiteral("Файл книги XLSX защищён от записи: ") + native(d->target));
+    }
+    try {
+        d->private_folder = make_private_folder();
+    } catch (const OsError& e) {
+        d->write.reset();
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2")
+                        .arg(native(d->target), _file_failure_cause(e.code(), QDir::tempPath())));
+    }
+    d->book_native = QFile::encodeName(d->book_path());
+    const QByteArray private_native = QFile::encodeName(d->private_folder);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
     options.use_zip64 = LXW_TRUE;
-    d->workbook = workbook_new_opt(d->temp_native.constData(), &options);
+    options.tmpdir = const_cast<char*>(private_native.constData());
+    d->workbook = workbook_new_opt(d->book_native.constData(), &options);
     if (d->workbook)
         d->sheet = workbook_add_worksheet(d->workbook, sheet_title.toUtf8().constData());
     if (!d->sheet) {
         d->close_discarding();
-        throw Error(QStringLiteral("Не удалось создать книгу XLSX"));
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»").arg(native(d->target)));
     }
     d->text_format = workbook_add_format(d->workbook);
     format_set_num_format_index(d->text_format, 49);   // "@": the text format
@@ -244,17 +315,29 @@ void XlsxSheetWriter::save() {
     options.objects = LXW_TRUE;
     options.scenarios = LXW_TRUE;
     worksheet_protect(d->sheet, nullptr, &options);
+    errno = 0;
     const lxw_error e = workbook_close(d->workbook);
+    const int code = errno;
     d->workbook = nullptr;
     try {
         if (e != LXW_NO_ERROR)
-            throw Error(writer_error_text(e) + QStringLiteral(": ") + QDir::toNativeSeparators(d->target));
-        flush_file_to_disk(d->temp_path);
-        replace_file(d->temp_path, d->target);
+            throw Error(workbook_write_failure(d->target, e, code));
+        d->copy_book();
+        d->write->flush();
+        d->write->take_mode();
+        d->write->commit();
+    } catch (const OsError& failure) {
+        d->close_discarding();
+        throw Error(_workbook_failure_text(d->target, failure));
+    } catch (const SwappedFileError& failure) {
+        d->close_discarding();
+        throw Error(QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(d->target), failure.message()));
     } catch (...) {
-        _discard_temp_file(d->temp_path);
+        d->close_discarding();
         throw;
     }
+    d->drop_private_folder();
+    d->write.reset();
     d->saved = true;
 }
 

@@ -6,8 +6,11 @@
 #include "app/parallel_ranges.h"
 #include "app/text.h"
 #include "library/content_reach.h"
+#include "library/file_errors.h"
+#include "library/held_folder.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
+#include "library/save_target.h"
 #include "library/zip_directory_cache.h"
 #include "undo/paste_assets_internal.h"
 
@@ -76,9 +79,19 @@ QString paste_disk_asset_path(const QString& target_path, const QString& archive
 
 zip::ZipReader& PasteArchiveRead::reader() {
     if (!reader_) {
-        auto opened = zip::open_archive(path_);
+        const std::expected<QString, QString> target = _replacing_write_target(path_);
+        std::optional<HeldFile> held;
+        try {
+            if (target)
+                held.emplace(HeldFile::open_existing(HeldFolder(QFileInfo(*target).absolutePath()), QFileInfo(*target).fileName()));
+        } catch (const OsError&) {
+        }
+        // What cannot be held open is reported as the archive reader reports it.
+        auto opened = held ? zip::open_archive(*held) : zip::open_archive(path_);
         if (!opened)
             throw Error(opened.error());
+        if (held)
+            identity_ = held->identity();
         reader_ = std::move(*opened);
         directory_ = reader_->directory();
     }

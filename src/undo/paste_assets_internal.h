@@ -1,5 +1,6 @@
 #pragma once
 // What the paste step's file work shares; internal to src/undo.
+#include "library/held_folder.h"
 #include "library/zip_reader.h"
 
 #include <QByteArray>
@@ -51,6 +52,9 @@ public:
     std::optional<QHash<QString, QByteArray>> current;
     // Lets the archive go, before it is replaced.
     void close() { reader_.reset(); }
+    // Which file was read (its path's link chain followed once, at the first reading): a rewrite
+    // replaces only this very file.
+    const std::optional<FileIdentity>& identity() const { return identity_; }
 
 private:
     QString path_;
@@ -58,6 +62,7 @@ private:
     const Keys& asset_keys();
 
     std::unique_ptr<zip::ZipReader> reader_;
+    std::optional<FileIdentity> identity_;
     std::shared_ptr<const zip::ZipDirectory> directory_;   // outlives close(): the keys belong to it
 };
 

@@ -8,9 +8,9 @@
 #include "app/parallel_ranges.h"
 #include "library/deflate_blocks.h"
 #include "library/entry_name_repair.h"
+#include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/safe_replace.h"
-#include "library/save_target.h"
 #include "library/zip_carry.h"
 #include "library/zip_reader.h"
 #include "library/zip_writer.h"
@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -29,8 +28,6 @@
 namespace kolmo {
 
 namespace {
-
-inline const QString UNDO_TEMP_PREFIX = QStringLiteral(".kolmo_undo_");
 
 // One asset per key, at the place of its first occurrence with the name and data of its last.
 struct WantedAsset {
@@ -54,17 +51,6 @@ QList<WantedAsset> wanted_assets(const QList<PasteAsset>& assets) {
         }
     }
     return wanted;
-}
-
-// The temporary archive, created exclusively beside the target (the file a link leads to) and
-// written through this very file.
-std::unique_ptr<QTemporaryFile> create_undo_temp_file(const QString& target) {
-    const QString folder = QFileInfo(_library_save_target(target)).absolutePath();
-    auto file = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') + UNDO_TEMP_PREFIX + QStringLiteral("XXXXXX.libx"));
-    file->setAutoRemove(false);
-    if (!file->open())
-        throw os_error_of(*file);
-    return file;
 }
 
 // Assets are deflated on a few threads, as many at a time as this much data, then written in
@@ -127,24 +113,27 @@ void write_rewritten_archive(QIODevice& device, PasteArchiveRead& archive, const
     writer.close(!own.isEmpty() ? own : !fallback_comment.isEmpty() ? fallback_comment : DEFAULT_LIBX_COMMENT);
 }
 
-// Writes the rewritten archive into temp and puts it over the target; on any failure the temporary
-// file goes and the error propagates.
-void replace_through(std::unique_ptr<QTemporaryFile> temp, PasteArchiveRead& archive, const QString& target_path,
-                     UndoContext* context, const std::function<void(QIODevice&)>& write) {
-    const QString temp_path = temp->fileName();
+// Writes the rewritten archive into a temporary file beside the target and puts it over the very
+// file the archive was read from; on any failure the temporary file goes and the error propagates.
+void replace_through(PasteArchiveRead& archive, const QString& target_path, UndoContext* context,
+                     const std::function<void(QIODevice&)>& write) {
+    DiskSignature written;
+    const SaveOrigin origin{std::nullopt, &written};
+    const std::unique_ptr<ReplacingWrite> replacing = _create_library_temp_file(target_path, ARCHIVE_TEMP_INFIX, origin);
     try {
-        write(*temp);
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            throw os_error_of(*temp);
-        temp.reset();
-        archive.close();
-        _safe_replace_library_file(temp_path, target_path);
-    } catch (...) {
-        temp.reset();
-        _discard_temp_file(temp_path);
-        throw;
+        if (!replacing->noted() || replacing->noted()->identity != archive.identity())
+            throw SwappedFileError(_swapped_file_cause(replacing->target()));
+        QFile& device = replacing->temp().device();
+        write(device);
+        if (!device.flush())
+            throw os_error_of(device);
+    } catch (const OsError& e) {
+        throw Error(_save_failure_text(replacing->target(), e));
+    } catch (const SwappedFileError& e) {
+        throw Error(_save_failure_text(target_path, e));
     }
+    archive.close();
+    _safe_replace_library_file(*replacing, target_path, origin);
     if (context)
         context->_refresh_source_disk_signature_for_path(target_path);
 }
@@ -158,7 +147,7 @@ void _write_paste_assets_to_libx(const QString& target_path, const QList<PasteAs
     const QList<WantedAsset> wanted = wanted_assets(assets);
     PasteArchiveRead archive(target_path);
     archive.reader();   // an unreadable target fails before a temporary file exists
-    replace_through(_create_library_temp_file(target_path, ARCHIVE_TEMP_INFIX), archive, target_path, context,
+    replace_through(archive, target_path, context,
                     [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, {}, true, fallback_comment); });
 }
 
@@ -172,7 +161,7 @@ bool PasteElementsCommand::_rewrite_libx_assets(bool present, PasteArchiveRead& 
         if (!needs_change)
             return true;   // only the directory was read; nothing is written or backed up
 
-        replace_through(create_undo_temp_file(target_path_), archive, target_path_, context_,
+        replace_through(archive, target_path_, context_,
                         [&](QIODevice& device) { write_rewritten_archive(device, archive, wanted, existing, present); });
         return true;
     } catch (...) {

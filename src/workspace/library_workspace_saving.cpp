@@ -6,6 +6,8 @@
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
 
+#include <optional>
+
 namespace kolmo {
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
@@ -26,13 +28,20 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
     if (progress)
         progress->step(60, 100, meta->is_libx ? QStringLiteral("Запись в библиотеку…") : QStringLiteral("Запись файла…"));
     ArchiveRewriteReport report;
+    std::optional<DiskSignature> written;
     if (meta->is_libx) {
         LibrarySaveState state = save_state();
         report = _update_xml_in_libx_with_meta(*meta, std::move(bytes), archive_record(meta->path), state);
+        written = meta->_disk_signature;  // the rewrite recorded the file it wrote
     } else {
-        _atomic_write_library_bytes(meta->path, bytes);
+        // Only into the file the library was opened from, and recorded as the file written.
+        DiskSignature put;
+        _atomic_write_library_bytes(meta->path, bytes, SaveOrigin{meta->_disk_signature, &put});
+        written = put;
     }
     _set_source_baseline(*meta, meta->body, baseline);
+    if (written)
+        meta->_disk_signature = written;
     meta->xml_size = written_size;
     return follow_save(std::move(report));
 }

@@ -154,8 +154,8 @@ private slots:
 #endif
     }
 
-    // Each step of a write is one at which the hook runs: the walk's looks, the folders it makes,
-    // the file's creation.
+    // The hook runs before each step of a write: the library's folder opened, each folder on the
+    // way opened (made first where missing), the file created.
     void the_hook_runs_before_each_step() {
         const QString lib = library();
         const ContentFolder content(lib + "/Content");
@@ -165,10 +165,9 @@ private slots:
         const int first = steps;
         content.create_file(lib + "/Content/A/b.3ds", "b");
         _set_content_step_hook({});
-        // The library's folder, then Content and A each looked at, found missing, made and opened,
-        // then the file; the second time both folders are there.
-        QCOMPARE(first, 1 + 4 + 4 + 1);
-        QCOMPARE(steps - first, 1 + 1 + 1 + 1);
+        QCOMPARE(first, 4);
+        QCOMPARE(steps - first, 4);
+        QCOMPARE(tree_of(lib), (QStringList{"Content/", "Content/A/", "Content/A/a.3ds a", "Content/A/b.3ds b"}));
     }
 };
 

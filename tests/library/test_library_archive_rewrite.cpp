@@ -11,6 +11,7 @@
 #include "library/save_steps.h"
 #include "library/xml_parse.h"
 #include "library/zip_reader.h"
+#include "support/held_open.h"
 #include "support/archive_fixture.h"
 #include "support/independent_zip.h"
 #include "support/stdout_capture.h"
@@ -455,7 +456,7 @@ private slots:
         });
         QVERIFY_THROWS_EXCEPTION(Error, _update_xml_in_libx(libx, {body}, nullptr, {"Lib.xml", {}, {}}, w.state));
         set_save_step_observer(nullptr);
-        _validate_library_candidate(libx, libx);
+        _validate_library_candidate(test::held_open(libx), libx);
         QCOMPARE(read_file(libx) == old_bytes, !new_in_place);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.libx"});
     }

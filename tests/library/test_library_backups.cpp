@@ -2,6 +2,9 @@
 #include "library/library_backups.h"
 #include "library/service_folder.h"
 #include "support/file_bytes.h"
+#include "support/held_open.h"
+#include "library/file_errors.h"
+#include "library/safe_replace.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -21,6 +24,10 @@ namespace {
 void set_mtime_seconds_ago(const QString& path, int seconds) {
     const auto p = std::filesystem::path(path.toStdU16String());
     std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+QString backup_of(const QString& library, int keep = 8) {
+    return _create_library_backup(library, test::held_open(library), keep);
 }
 
 QStringList backups_of(const QString& library) {
@@ -89,7 +96,7 @@ private slots:
         const QString lib = libs.filePath("My lib.xml");
         write_file(lib, "<Stg/>");
         set_mtime_seconds_ago(lib, 3600);
-        const QString backup = _create_library_backup(lib);
+        const QString backup = backup_of(lib);
         QVERIFY(!backup.isEmpty());
         QCOMPARE(QFileInfo(backup).path(), _library_backup_directory(lib));
         QVERIFY(QRegularExpression("^\\d{8}_\\d{6}_\\d{6}_My lib\\.xml$").match(QFileInfo(backup).fileName()).hasMatch());
@@ -101,10 +108,10 @@ private slots:
 
     void no_file_no_backup() {
         QTemporaryDir libs;
-        const QString missing = libs.filePath("never saved.libx");
-        QCOMPARE(_create_library_backup(missing), QString());
+        const QString missing = libs.filePath("never saved.xml");
+        QCOMPARE(_atomic_write_library_bytes(missing, "<Stg><Body/></Stg>"), QString());
         QVERIFY(!QFileInfo::exists(_library_backup_directory(missing)));
-        QCOMPARE(_create_library_backup(libs.path()), QString());  // a folder is no library file
+        QVERIFY_THROWS_EXCEPTION(OsError, test::held_open(libs.path()));  // a folder is no library file
     }
 
     void retention_keeps_newest_by_time() {
@@ -120,7 +127,7 @@ private slots:
         for (int age : ages) {
             write_file(lib, QByteArray::number(age));
             set_mtime_seconds_ago(lib, age);
-            made << QFileInfo(_create_library_backup(lib)).fileName();
+            made << QFileInfo(backup_of(lib)).fileName();
         }
         QStringList left = backups_of(lib);
         QCOMPARE(left.size(), 8 + 2);
@@ -131,7 +138,7 @@ private slots:
 
         write_file(lib, "newest");
         set_mtime_seconds_ago(lib, 5);
-        const QString last = QFileInfo(_create_library_backup(lib, 0)).fileName();
+        const QString last = QFileInfo(backup_of(lib, 0)).fileName();
         left = backups_of(lib);
         left.removeAll("foreign.txt");
         left.removeAll("old_lib.libx");

@@ -4,6 +4,7 @@
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
 #include "library/save_steps.h"
+#include "support/held_open.h"
 #include "support/archive_fixture.h"
 #include "support/stdout_capture.h"
 #include "support/file_bytes.h"
@@ -81,14 +82,9 @@ void save_library(const QString& target, const QByteArray& xml) {
         _atomic_write_library_bytes(target, xml);
         return;
     }
-    const QString candidate = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX)->fileName();
-    test::write_fixture_archive(candidate, {test::fixture_entry("Lib.xml", xml)}, "c");
-    try {
-        _safe_replace_library_file(candidate, target);
-    } catch (...) {
-        _discard_temp_file(candidate);
-        throw;
-    }
+    const auto write = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX);
+    test::write_fixture_archive(write->temp_path(), {test::fixture_entry("Lib.xml", xml)}, "c");
+    _safe_replace_library_file(*write, target);
 }
 
 // Makes the folders real, mid/sub and view below dir and lays the links ("link=target", as
@@ -221,26 +217,29 @@ private slots:
         QCOMPARE(folder_listing(dir.path()), QStringList());
     }
 
-    void direct_replace_keeps_a_refused_candidate() {
+    void refused_candidate_goes_with_its_write() {
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.xml");
         write_file(target, OLD);
-        const QString candidate = dir.filePath(".Lib.xml.kolmo_save_x.tmp");
-        write_file(candidate, "<Stg/>");
-        QVERIFY(!error_of([&] { _safe_replace_library_file(candidate, target); }).isEmpty());
-        QCOMPARE(read_file(candidate), QByteArray("<Stg/>"));
+        {
+            const auto write = _create_library_temp_file(target, SAVE_TEMP_INFIX);
+            write->temp().device().write("<Stg/>");
+            QVERIFY(!error_of([&] { _safe_replace_library_file(*write, target); }).isEmpty());
+            QVERIFY(QFileInfo::exists(write->temp_path()));
+        }
         QCOMPARE(read_file(target), OLD);
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
     }
 
-    void failed_rename_keeps_candidate_and_backup() {
+    void folder_at_the_name_is_refused_before_anything() {
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.xml");
-        QVERIFY(QDir().mkpath(target + "/inside"));  // a non-empty folder cannot be renamed over
-        const QString candidate = dir.filePath("cand.tmp");
-        write_file(candidate, NEW);
-        QVERIFY(!error_of([&] { _safe_replace_library_file(candidate, target); }).isEmpty());
-        QCOMPARE(read_file(candidate), NEW);
+        QVERIFY(QDir().mkpath(target + "/inside"));
+        QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }),
+                 QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(target) +
+                     QString::fromUtf8(": под этим именем — папка, а не файл (Это папка)"));
         QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
     }
 
     void failed_backup_stops_the_replacement() {
@@ -530,14 +529,15 @@ private slots:
         const QString target = dir.filePath("Lib.libx");
         auto a = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX);
         auto b = _create_library_temp_file(target, ARCHIVE_TEMP_INFIX);
-        QVERIFY(a->isOpen() && b->isOpen());
-        QVERIFY(a->fileName() != b->fileName());
-        QCOMPARE(QFileInfo(a->fileName()).absolutePath(), QFileInfo(target).absolutePath());
-        QVERIFY(QFileInfo(a->fileName()).fileName().startsWith(".Lib.libx.kolmo_archive_"));
-        QVERIFY(a->fileName().endsWith(".tmp"));
-        const QString name = a->fileName();
+        QVERIFY(a->temp().device().isOpen() && b->temp().device().isOpen());
+        QVERIFY(a->temp_path() != b->temp_path());
+        QCOMPARE(QFileInfo(a->temp_path()).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY(QFileInfo(a->temp_path()).fileName().startsWith(".Lib.libx.kolmo_archive_"));
+        QVERIFY(a->temp_path().endsWith(".tmp"));
+        const QString name = a->temp_path();
         a.reset();
-        QVERIFY(QFileInfo::exists(name));  // not removed behind the caller's back
+        QVERIFY(!QFileInfo::exists(name));  // a write never committed takes its file with it
+        QVERIFY(QFileInfo::exists(b->temp_path()));
     }
 
     // A failure right after any step leaves the old file or the new one, whole and valid.
@@ -567,7 +567,7 @@ private slots:
                      QString::fromUtf8(": ошибка файловой системы (injected)"));
         set_save_step_observer(nullptr);
         QCOMPARE(read_file(target), expected);
-        _validate_library_candidate(target, target);
+        _validate_library_candidate(test::held_open(target), target);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});
     }
 
@@ -585,7 +585,7 @@ private slots:
             child.waitForFinished();
             const QByteArray now = read_file(target);
             QVERIFY2(now == OLD || now == NEW, now.constData());
-            _validate_library_candidate(target, target);
+            _validate_library_candidate(test::held_open(target), target);
         }
         // What the killed saves left behind goes with the next one.
         _atomic_write_library_bytes(target, NEW);

@@ -93,11 +93,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("saved.libx"));
         write_archive(path, QStringLiteral("Content/a.3ds"), "AAAA");
         KOLMO_VERIFY_OK(zip::open_archive(path));
-        const QString candidate = _create_library_temp_file(path, ARCHIVE_TEMP_INFIX)->fileName();
-        write_archive(candidate, QStringLiteral("Content/c.3ds"), "CCCC");
+        const auto write = _create_library_temp_file(path, ARCHIVE_TEMP_INFIX);
+        write_archive(write->temp_path(), QStringLiteral("Content/c.3ds"), "CCCC");
         {
             StdoutCapture quiet;
-            _safe_replace_library_file(candidate, path);
+            _safe_replace_library_file(*write, path);
         }
         auto after = zip::open_archive(path);
         KOLMO_VERIFY_OK(after);

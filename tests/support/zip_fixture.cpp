@@ -43,7 +43,8 @@ bool write_zip(const QString& path, const QList<ZipFixtureEntry>& entries, const
                ZipEndForm form) {
     zlib_filefunc64_def io;
     zip::fill_qfile_filefunc64(&io);
-    zipFile zf = zipOpen2_64(&path, APPEND_STATUS_CREATE, nullptr, &io);
+    const zip::FileSource source{path, {}};
+    zipFile zf = zipOpen2_64(&source, APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
         return false;
     bool ok = true;

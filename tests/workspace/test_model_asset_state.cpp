@@ -43,7 +43,7 @@ std::shared_ptr<ModelAssetCommand> change(LibraryWorkspace& w, const xml::Elemen
 }
 
 QStringList staging_files(const QString& folder) {
-    return QDir(folder).entryList({".libxEditorKolmo_model_*"}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({"*.kolmo_model_*"}, QDir::Files | QDir::Hidden);
 }
 
 // A folder library whose Content another user may write: the model Content/docs/m.3ds ("one", or
@@ -322,7 +322,7 @@ private slots:
             for (const QString& file : found)
                 QCOMPARE(read_file(lib.content + "/" + file), after ? QByteArray("two") : QByteArray("one"));
             QCOMPARE(test::files_named(lib.content, "own.3ds").size(), 1);
-            QCOMPARE(test::files_named(lib.content, ".libxEditorKolmo_model_*"), QStringList());
+            QCOMPARE(test::files_named(lib.content, "*.kolmo_model_*"), QStringList());
             if (at >= got->section(u' ', 0, 0).toInt())
                 break;   // this round's swap came after the last step
         }
@@ -360,7 +360,7 @@ private slots:
         QVERIFY2(got, "the model step as an ordinary user did not finish");
         QVERIFY2(got->endsWith(u" 0 wrong") && !got->startsWith(u"0 "), qPrintable(*got));
         QCOMPARE(lib.outside_files(), outside);
-        QCOMPARE(test::files_named(lib.content, ".libxEditorKolmo_model_*"), QStringList());
+        QCOMPARE(test::files_named(lib.content, "*.kolmo_model_*"), QStringList());
 #else
         QSKIP("links as POSIX has them");
 #endif

@@ -1,0 +1,77 @@
+#pragma once
+#include "library/held_folder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kolmo {
+
+// The steps of a replacing write between which another program could move a name.
+enum class WriteStep {
+    TempCreated,   // the temporary file exists, empty
+    TempFlushed,   // the caller's bytes are in it and on disk
+    ModeTaken,     // it has the target's mode and group
+    Renaming,      // the names are about to be checked and the temporary file renamed
+};
+
+// One write that replaces a file (or makes it where none is): the target, already resolved to the
+// file it names (no link followed any more), has its folder opened and held and its status noted;
+// the temporary file "." + target name + infix + 6 random letters and digits + ".tmp" is created
+// exclusively beside it without following a link, after the stale ones of earlier runs (names of
+// that form for any of stale_infixes, regular files of this user's) went. Everything after goes
+// through the held folder and the open temporary file; commit() renames only while the temporary
+// name still leads to the open file and the target's name to the noted file, else refuses with the
+// text of _swapped_file_text, nothing replaced. A write not committed removes its temporary file
+// (by name, and only while it is still that file). The constructor throws OsError for the folder
+// or the temporary file; a target noted as a link or as no regular file is refused as swapped.
+class ReplacingWrite {
+public:
+    ReplacingWrite(const QString& target, const QString& infix, const QStringList& stale_infixes = {});
+    // The same for the file name in a folder already held (walked to by descriptor): nothing is
+    // looked up by path.
+    ReplacingWrite(const HeldFolder& folder, const QString& name, const QString& infix,
+                   const QStringList& stale_infixes = {});
+    ~ReplacingWrite();
+    ReplacingWrite(const ReplacingWrite&) = delete;
+    ReplacingWrite& operator=(const ReplacingWrite&) = delete;
+
+    const QString& target() const;
+    const QString& target_name() const;
+    const HeldFolder& folder() const;
+    // The target as it was noted at the start; nothing where no file was there.
+    const std::optional<HeldStatus>& noted() const;
+
+    HeldFile& temp();
+    QString temp_path() const;
+
+    // The noted target, opened for reading by its name in the held folder; refused as swapped when
+    // that name now leads to another file.
+    HeldFile open_target() const;
+
+    // Flushes the temporary file to disk.
+    void flush();
+    // Gives the temporary file the noted target's mode and group, or a new file's mode.
+    void take_mode();
+    // Checks both names, then renames the temporary file over the target in one step.
+    void commit();
+
+private:
+    void start(const QString& infix, const QStringList& stale_infixes);
+    [[noreturn]] void refuse_swapped() const;
+
+    QString target_;
+    QString target_name_;
+    HeldFolder folder_;
+    std::optional<HeldStatus> noted_;
+    std::optional<HeldFile> temp_;
+    bool committed_ = false;
+};
+
+// Called at each step of every replacing write with the write itself; tests move names there.
+// An empty function sets none.
+void _set_replacing_write_probe(std::function<void(WriteStep, const ReplacingWrite&)> probe);
+
+} // namespace kolmo

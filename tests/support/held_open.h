@@ -1,0 +1,14 @@
+#pragma once
+#include "library/held_folder.h"
+
+#include <QFileInfo>
+
+namespace kolmo::test {
+
+// The existing file at path, held open through its folder.
+inline HeldFile held_open(const QString& path) {
+    const QFileInfo info(path);
+    return HeldFile::open_existing(HeldFolder(info.absolutePath()), info.fileName());
+}
+
+} // namespace kolmo::test
