@@ -206,6 +206,17 @@ void HeldFolder::rename(const QString& from, const QString& to) const {
 #endif
 }
 
+bool HeldFolder::remove_empty_folder(const QString& name) const {
+#ifdef _WIN32
+    // RemoveDirectory takes a junction or a folder link away itself: only a real folder goes.
+    const QFileInfo info(file_path(name));
+    return info.isDir() && !info.isSymLink() && !info.isJunction() &&
+           RemoveDirectoryW(reinterpret_cast<LPCWSTR>(file_path(name).utf16()));
+#else
+    return ::unlinkat(state_->fd, encoded(name).constData(), AT_REMOVEDIR) == 0;
+#endif
+}
+
 struct HeldFile::Open {
     HeldFolder folder;
     QString name;

@@ -60,6 +60,9 @@ public:
     // Renames from over to, both in this folder, in one step (on Windows a target held open for a
     // moment is tried again briefly).
     void rename(const QString& from, const QString& to) const;
+    // Removes the folder name when it is empty; false when it is not, or is no folder (a link to
+    // one neither), or cannot go.
+    bool remove_empty_folder(const QString& name) const;
 
     struct State;
 

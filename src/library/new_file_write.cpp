@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "library/file_failure_text.h"
+#include "library/held_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,6 @@
 namespace kolmo {
 
 namespace {
-
-// "<path>: <Russian cause> (<system text>)".
-QString failure_text(const QString& path, const QFileDevice& file) {
-    const OsError e = os_error_of(file);
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
-           QLatin1Char(')');
-}
 
 // Through the open file, never by its path, which another may have laid something else at by now.
 // A file system that keeps no modes or times (FAT, some shares) keeps the copy as it made it.
@@ -31,6 +24,12 @@ void take_stamp(QFile& file, const FileStamp& stamp) {
 
 } // namespace
 
+QString file_write_failure_text(const QString& path, const OsError& e) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
+           QLatin1Char(')');
+}
+
 FileStamp file_stamp(const QString& path) {
     const QFileInfo info(path);
     return {info.permissions(), info.lastRead(), info.lastModified()};
@@ -38,29 +37,26 @@ FileStamp file_stamp(const QString& path) {
 
 // A file left part-written did not exist before the call, so it goes again: a truncated model must
 // not stay in the library.
-void write_whole_file(const QString& path, const QByteArray& data, const std::optional<FileStamp>& stamp) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Не удалось создать папку для ") + QDir::toNativeSeparators(path));
-    QFile file(path);
-    // NewOnly creates exclusively: whatever stands at the name, a link included, refuses the open.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(failure_text(path, file));
-    const bool written = file.write(data) == data.size() && file.flush();
-    if (!written) {
-        const QString text = failure_text(path, file);
-        file.close();
-        QFile::remove(path);
-        throw Error(text);
+void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
+                     const std::optional<FileStamp>& stamp) {
+    std::optional<HeldFile> file;
+    try {
+        file.emplace(HeldFile::create_new(folder, name));
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
     }
-    if (stamp)
-        take_stamp(file, *stamp);   // after the last byte is flushed, which would set the time anew
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        const QString text = failure_text(path, file);
-        QFile::remove(path);
-        throw Error(text);
-    }
+    QFile& out = file->device();
+    QString failure;
+    if (out.write(data) != data.size() || !out.flush())
+        failure = file_write_failure_text(path, os_error_of(out));
+    else if (stamp)
+        take_stamp(out, *stamp);   // after the last byte is flushed, which would set the time anew
+    if (failure.isEmpty())
+        return;
+    const FileIdentity identity = file->identity();
+    file.reset();
+    folder.remove_if_same(name, identity);
+    throw Error(failure);
 }
 
 } // namespace kolmo

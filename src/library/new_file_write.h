@@ -8,6 +8,9 @@
 
 namespace kolmo {
 
+class HeldFolder;
+class OsError;
+
 // What a copy carries over from its source file: the permission bits and the access and
 // modification times.
 struct FileStamp {
@@ -19,10 +22,14 @@ struct FileStamp {
 // The stamp of the file at path (links followed).
 FileStamp file_stamp(const QString& path);
 
-// Creates the file's folder and writes the whole file as a new one: never over anything already
-// there, a symbolic link (a dangling one too), FIFO or device included, which are neither followed
-// nor opened. A stamp is given to the new file itself, where its file system keeps one. A file left
-// part-written goes again. Throws with the path and the failure's cause.
-void write_whole_file(const QString& path, const QByteArray& data, const std::optional<FileStamp>& stamp = std::nullopt);
+// "<path>: <Russian cause> (<system text>)", the cause told for the file's folder.
+QString file_write_failure_text(const QString& path, const OsError& e);
+
+// Creates the file name in the folder and writes it whole: never over anything already there, a
+// symbolic link (a dangling one too), FIFO or device included, which are neither followed nor opened.
+// A stamp is given to the new file itself, where its file system keeps one. A file left part-written
+// goes again. Throws with the file's path as shown (path) and the failure's cause.
+void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
+                     const std::optional<FileStamp>& stamp = std::nullopt);
 
 } // namespace kolmo

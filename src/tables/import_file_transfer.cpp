@@ -2,13 +2,13 @@
 
 #include "app/error.h"
 #include "library/console.h"
+#include "library/content_folder.h"
 #include "library/content_reach.h"
 #include "library/content_references.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
-#include "library/new_file_write.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,14 +63,16 @@ void transfer_to_folder(const FileToCopy& file, const QString& content) {
         throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
     refuse_file_on_the_way(content, *destination);
     // Only a file the import makes itself is written: what stands at the name (a link, a FIFO, a
-    // device, one that came after the plan) refuses the copy and is left as it is.
+    // device, one that came after the plan) refuses the copy and is left as it is, and so does a
+    // folder on the way that another has turned into a link since the look above.
+    const ContentFolder folder(content);
     if (file.stub) {
-        write_whole_file(*destination, _create_stub_3ds());
+        folder.create_file(*destination, _create_stub_3ds());
         console_line(QStringLiteral("[Import] Создана болванка: ") + *destination);
         return;
     }
     const FileStamp stamp = file_stamp(file.source);
-    write_whole_file(*destination, model_file_bytes(file.source), stamp);
+    folder.create_file(*destination, model_file_bytes(file.source), stamp);
     console_line(QStringLiteral("[Import] Скопирован: ") + *destination);
 }
 

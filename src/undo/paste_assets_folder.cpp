@@ -3,13 +3,10 @@
 #include "undo/paste_elements_command.h"
 
 #include "app/error.h"
-#include "library/file_failure_text.h"
-#include "library/new_file_write.h"
+#include "library/content_folder.h"
 #include "undo/paste_asset_writes.h"
 #include "undo/paste_assets_internal.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,12 +15,13 @@ namespace kolmo {
 
 FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets) {
     FolderAssetWrites out;
+    const ContentFolder content(paste_content_root(target_path));
     for (const PasteAsset& asset : assets) {
         try {
             const QString path = paste_disk_asset_path(target_path, asset.name);
             if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
                 continue;   // never written over
-            write_whole_file(path, asset.data);
+            content.create_file(path, asset.data);
             out.written.append(asset);
         } catch (const std::exception& e) {
             if (out.first_failure.isEmpty())
@@ -54,47 +52,39 @@ qsizetype depth_of(const QString& path) { return path.count(QLatin1Char('/')); }
 
 // Removes the folders the removals left empty, deepest first, up to the content root (kept). The
 // file system's refusal to remove a folder that still holds something ends that climb.
-void remove_emptied_folders(QList<ChangedFile> removed, const QString& root) {
+void remove_emptied_folders(QList<ChangedFile> removed, const ContentFolder& content) {
     std::stable_sort(removed.begin(), removed.end(),
                      [](const ChangedFile& a, const ChangedFile& b) { return depth_of(a.path) > depth_of(b.path); });
-    for (const ChangedFile& file : removed) {
-        QString folder = QFileInfo(file.path).absolutePath();
-        while (folder != root && path_within(root, folder)) {
-            if (!QDir().rmdir(folder))
-                break;
-            folder = QFileInfo(folder).absolutePath();
-        }
-    }
+    for (const ChangedFile& file : removed)
+        content.remove_empty_folders(file.path);
 }
 
 } // namespace
 
 bool PasteElementsCommand::_set_disk_assets(bool present) {
     QList<ChangedFile> changed;
+    const ContentFolder content(paste_content_root(target_path_));
     try {
         for (const PasteAsset& asset : std::as_const(assets_)) {
+            // Looked at from the folder held, as the write goes: never through a link laid meanwhile.
             const QString path = _disk_asset_path(asset.name);
-            const bool exists = QFileInfo(path).isFile();
-            if (present && !exists) {
-                write_whole_file(path, asset.data);
+            if (present && !content.holds_file(path)) {
+                content.create_file(path, asset.data);
                 changed.append({path, asset.data});
-            } else if (!present && exists) {
-                QFile file(path);
-                if (!file.remove())
-                    throw os_error_of(file);
+            } else if (!present && content.remove_file(path)) {
                 changed.append({path, asset.data});
             }
         }
         if (!present)
-            remove_emptied_folders(changed, paste_content_root(target_path_));
+            remove_emptied_folders(changed, content);
         return true;
     } catch (...) {
         for (qsizetype i = changed.size() - 1; i >= 0; --i) {
             try {
                 if (!present)
-                    write_whole_file(changed[i].path, changed[i].data);
-                else if (QFileInfo(changed[i].path).isFile())
-                    QFile::remove(changed[i].path);
+                    content.create_file(changed[i].path, changed[i].data);
+                else
+                    content.remove_file(changed[i].path);
             } catch (...) {
             }
         }

@@ -3,6 +3,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/content_folder.h"
 #include "library/content_reach.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
@@ -245,25 +246,14 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         pending_ = std::move(kept);
         remove_unneeded_staging_files();
     } else {
-        const QString target = command.disk_path();
-        if (!desired) {
-            QFile file(target);
-            if (QFileInfo(target).isFile() && !file.remove())
-                throw os_error_of(file);
-        } else {
-            const QString folder = QFileInfo(target).absolutePath();
-            if (!QDir().mkpath(folder))
-                throw OsError(QStringLiteral("Не удалось создать папку: ") + QDir::toNativeSeparators(folder));
-            const QString staging =
-                write_staging_file(folder + QStringLiteral("/.libxEditorKolmo_model_XXXXXX.tmp"), *desired);
-            try {
-                take_file_mode(staging, QFileInfo(target).isFile() ? target : QString());
-                replace_file(staging, target);
-            } catch (...) {
-                QFile::remove(staging);
-                throw;
-            }
-        }
+        // From the Content folder the refusal above took, never through a link laid on the way since.
+        const QDir library_folder = QFileInfo(command.library_path()).absoluteDir();
+        const QString first = library_folder.relativeFilePath(command.disk_path()).section(QLatin1Char('/'), 0, 0);
+        const ContentFolder content(library_folder.absoluteFilePath(first));
+        if (!desired)
+            content.remove_file(command.disk_path());
+        else
+            content.write_file(command.disk_path(), *desired);
     }
     if (command.is_libx())
         _invalidate_model_asset_cache(command.library_path(), command.archive_path());

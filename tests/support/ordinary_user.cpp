@@ -72,4 +72,10 @@ bool give_to_ordinary_user(const QString& tree) {
     return true;
 }
 
+bool hand_to_ordinary_user(const QString& root) {
+    return QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ExeGroup | QFileDevice::ExeOther) &&
+           give_to_ordinary_user(root);
+}
+
 } // namespace kolmo::test

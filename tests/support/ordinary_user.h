@@ -22,4 +22,8 @@ std::optional<QString> as_ordinary_user(const std::function<QString()>& f);
 // as_ordinary_user runs as; elsewhere nothing. False when that failed.
 bool give_to_ordinary_user(const QString& tree);
 
+// Lets others pass the folder root (a temporary folder is the user's alone) and gives the tree to the
+// ordinary user as above. False when that failed.
+bool hand_to_ordinary_user(const QString& root);
+
 } // namespace kolmo::test

@@ -1,0 +1,207 @@
+#include "library/content_folder.h"
+
+#include "app/error.h"
+#include "library/content_reach.h"
+#include "library/file_errors.h"
+#include "library/file_failure_text.h"
+#include "library/held_folder.h"
+#include "library/replacing_write.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <vector>
+
+namespace kolmo {
+
+namespace {
+
+std::function<void()>& step_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void step() {
+    if (const std::function<void()>& hook = step_hook())
+        hook();
+}
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+Error folder_refusal(const QString& path, const QString& folder) {
+    return Error(QStringLiteral("Файл «%1» не изменён: папка «%2» на его пути — ссылка или не папка.")
+                     .arg(shown(path), shown(folder)));
+}
+
+Error outside_refusal(const QString& path) {
+    return Error(QStringLiteral("Файл «%1» не изменён: его путь выходит за пределы папки Content.").arg(shown(path)));
+}
+
+Error not_a_file_refusal(const QString& path) {
+    return Error(QStringLiteral("Файл «%1» не изменён: под его именем стоит не файл.").arg(shown(path)));
+}
+
+// The temporary files of the replacing writes below Content: ".<name>.kolmo_model_XXXXXX.tmp".
+const QString MODEL_TEMP_INFIX = QStringLiteral(".kolmo_model_");
+
+// The one replacing write below Content, from the folder held.
+void replace_whole_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data) {
+    try {
+        ReplacingWrite write(folder, name, MODEL_TEMP_INFIX);
+        QFile& out = write.temp().device();
+        if (out.write(data) != data.size())
+            throw os_error_of(out);
+        write.flush();
+        write.take_mode();
+        write.commit();
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    } catch (const SwappedFileError& e) {
+        throw Error(shown(path) + QStringLiteral(": ") + e.message());
+    }
+}
+
+// A file, not a link to one.
+bool is_file(const std::optional<HeldStatus>& status) { return status && status->file.regular && !status->link; }
+
+} // namespace
+
+// folders[i] holds the entry names[i]: the library's folder holds Content, Content the first folder
+// below it, and the last folder the file.
+struct ContentFolder::Place {
+    std::vector<HeldFolder> folders;
+    QStringList names;
+    const HeldFolder& folder() const { return folders.back(); }
+    const QString& name() const { return names.back(); }
+};
+
+// Nothing when a folder on the way is missing and none is made.
+std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, bool make) const {
+    const std::optional<QStringList> parts = content_real_parts(content_, path);
+    if (!parts)
+        throw outside_refusal(path);
+    return walk(path, *parts, make);
+}
+
+std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, const QStringList& parts, bool make) const {
+    const QFileInfo content(content_);
+    Place place;
+    place.names = QStringList{content.fileName()} + parts;
+    try {
+        const QString library_folder = content.absolutePath();
+        if (!QFileInfo::exists(library_folder)) {
+            if (!make)
+                return std::nullopt;
+            if (!QDir().mkpath(library_folder))
+                throw Error(QStringLiteral("Не удалось создать папку для ") + shown(path));
+        }
+        step();
+        place.folders.emplace_back(library_folder);
+        QString folder_shown;
+        for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {
+            const QString& name = place.names[i];
+            folder_shown += (i == 0 ? QString() : QStringLiteral("/")) + name;
+            const HeldFolder held = place.folders.back();
+            step();
+            try {
+                place.folders.push_back(held.child_folder(name, make));
+            } catch (const OsError&) {
+                // What stands there tells a refusal from a failure; a folder missing where none is made is no entry.
+                const std::optional<HeldStatus> status = held.status_of(name);
+                if (status && (status->link || !status->folder))
+                    throw folder_refusal(path, folder_shown);
+                if (!status && !make)
+                    return std::nullopt;
+                throw;
+            }
+        }
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    }
+    return place;
+}
+
+void ContentFolder::create_file(const QString& path, const QByteArray& data,
+                                const std::optional<FileStamp>& stamp) const {
+    const std::optional<Place> place = walk(path, true);
+    step();
+    create_new_file(place->folder(), place->name(), path, data, stamp);
+}
+
+void ContentFolder::write_file(const QString& path, const QByteArray& data) const {
+    const std::optional<Place> place = walk(path, true);
+    step();
+    std::optional<HeldStatus> status;
+    try {
+        status = place->folder().status_of(place->name());
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    }
+    step();
+    if (!status)
+        create_new_file(place->folder(), place->name(), path, data);
+    else if (is_file(status))
+        replace_whole_file(place->folder(), place->name(), path, data);
+    else
+        throw not_a_file_refusal(path);
+}
+
+bool ContentFolder::remove_file(const QString& path) const {
+    const std::optional<Place> place = walk(path, false);
+    if (!place)
+        return false;
+    try {
+        step();
+        const std::optional<HeldStatus> status = place->folder().status_of(place->name());
+        if (!is_file(status))
+            return false;
+        step();
+        if (place->folder().remove_if_same(place->name(), status->identity))
+            return true;
+        // Gone meanwhile, or another file there now, which is not this one's to remove.
+        const std::optional<HeldStatus> now = place->folder().status_of(place->name());
+        if (now && now->identity == status->identity)
+            throw Error(QStringLiteral("Не удалось удалить файл «%1».").arg(shown(path)));
+        return false;
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    }
+}
+
+bool ContentFolder::holds_file(const QString& path) const {
+    const std::optional<Place> place = walk(path, false);
+    if (!place)
+        return false;
+    try {
+        step();
+        return is_file(place->folder().status_of(place->name()));
+    } catch (const OsError& e) {
+        throw Error(file_write_failure_text(path, e));
+    }
+}
+
+// The folders as written: one that a link on the way leads to is not this file's to clear.
+void ContentFolder::remove_empty_folders(const QString& path) const {
+    const QStringList parts = QDir(content_).relativeFilePath(path).split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral("..")))
+        return;
+    std::optional<Place> place;
+    try {
+        place = walk(path, parts, false);
+    } catch (const Error&) {
+        return;
+    }
+    if (!place)
+        return;
+    for (size_t i = place->folders.size() - 1; i > 1; --i) {
+        step();
+        if (!place->folders[i - 1].remove_empty_folder(place->names[qsizetype(i) - 1]))
+            return;
+    }
+}
+
+void _set_content_step_hook(std::function<void()> hook) { step_hook() = std::move(hook); }
+
+} // namespace kolmo

@@ -1,0 +1,48 @@
+#pragma once
+#include "library/new_file_write.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kolmo {
+
+// The writes below a folder library's Content folder. Each walks from Content's own folder, held open,
+// one folder at a time, each taken from the one before it and never through a link; missing folders
+// are made on the way. A link, or anything but a folder, on the way at any step refuses the write
+// with a text that names the file, so nothing is written outside Content whatever another user lays
+// in it meanwhile. A path is given below content as written; a folder on its way that is a link to
+// another folder of Content (when the path is planned) is taken where it leads.
+class ContentFolder {
+public:
+    explicit ContentFolder(QString content) : content_(std::move(content)) {}
+
+    // Creates the file as a new one, never over anything there (see create_new_file).
+    void create_file(const QString& path, const QByteArray& data,
+                     const std::optional<FileStamp>& stamp = std::nullopt) const;
+    // Gives the file the bytes: a missing one created, an existing one replaced whole. Anything but a
+    // file under its name (a link included) is refused.
+    void write_file(const QString& path, const QByteArray& data) const;
+    // Removes the file; false when no file is there (anything else under its name is left alone).
+    bool remove_file(const QString& path) const;
+    // Whether a file stands at path.
+    bool holds_file(const QString& path) const;
+    // Removes the folders on the file's way that are empty, deepest first, up to Content (kept).
+    void remove_empty_folders(const QString& path) const;
+
+private:
+    struct Place;
+    std::optional<Place> walk(const QString& path, bool make) const;
+    std::optional<Place> walk(const QString& path, const QStringList& parts, bool make) const;
+
+    QString content_;
+};
+
+// Tests only: called before each step of a write below Content, where a test lays what another user
+// could lay there meanwhile; nothing is called when it is empty.
+void _set_content_step_hook(std::function<void()> hook);
+
+} // namespace kolmo
