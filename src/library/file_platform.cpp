@@ -276,32 +276,6 @@ std::expected<QByteArray, RegularReadRefusal> read_regular_file(const QString& p
 #endif
 }
 
-void flush_file_to_disk(const QString& path) {
-#ifdef _WIN32
-    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        throw_os(last_system_error());
-    const bool ok = FlushFileBuffers(h);
-    const int err = ok ? 0 : last_system_error();
-    CloseHandle(h);
-    if (!ok)
-        throw_os(err);
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw_os(errno);
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw_os(err);
-    }
-    if (::close(fd) != 0)
-        throw_os(errno);
-#endif
-}
-
 bool retry_briefly(const std::function<bool()>& op, const std::function<bool()>& transient, int attempts,
                    int pause_ms) {
     for (int i = 1;; ++i) {
@@ -339,28 +313,6 @@ bool is_write_protected(const QString& path) {
 #else
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
-#endif
-}
-
-void take_file_mode(const QString& path, const QString& model) {
-#ifdef _WIN32
-    Q_UNUSED(path);
-    Q_UNUSED(model);
-#else
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (!model.isEmpty() && ::stat(QFile::encodeName(model).constData(), &st) == 0) {
-        // A group the user does not belong to cannot be given; the file then keeps the user's own.
-        if (::chown(name.constData(), uid_t(-1), st.st_gid) != 0 && errno != EPERM)
-            throw_os(errno);
-        if (::chmod(name.constData(), st.st_mode & 07777) != 0)
-            throw_os(errno);
-        return;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(name.constData(), 0666 & ~mask) != 0)
-        throw_os(errno);
 #endif
 }
 

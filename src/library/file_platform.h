@@ -53,9 +53,6 @@ enum class RegularReadRefusal { NotRegular, TooLarge };
 // on it, a file larger than max_size before a byte is read. Throws OsError when opening or reading fails.
 std::expected<QByteArray, RegularReadRefusal> read_regular_file(const QString& path, qint64 max_size);
 
-// Opens the existing file for update (no truncation), flushes it to disk and closes it.
-void flush_file_to_disk(const QString& path);
-
 // Runs op until it succeeds, at most attempts times with a pause between them, while each failure is
 // one that transient (asked right after the failure) says will pass. True when op succeeded.
 bool retry_briefly(const std::function<bool()>& op, const std::function<bool()>& transient, int attempts,
@@ -68,10 +65,6 @@ void replace_file(const QString& from, const QString& to);
 // True when the file exists and its owner may not write it (no owner write bit; the read-only
 // attribute on Windows), whoever runs the program.
 bool is_write_protected(const QString& path);
-
-// Gives the file the permission bits and, where the user may set it, the group of the model file;
-// without a model, the mode a newly created file gets. Windows keeps attributes on its own.
-void take_file_mode(const QString& path, const QString& model);
 
 // Copies the rest of the open file from and gives the copy the permission bits and modification
 // time given (from's own, as its status read them); an existing destination is overwritten.

@@ -128,6 +128,8 @@ public:
     enum class Baseline { Now, Later };
     static LibraryRead read_library(const QString& path, Baseline baseline = Baseline::Now);
     const QList<SourceMetaPtr>& sources() const { return set_.sources; }
+    // The record of the library whose file is that path (however spelled), or null.
+    SourceMetaPtr source_for_path(const QString& path) const;
     const QString& loaded_file_path() const { return set_.loaded_file_path; }
     // <Body> of each loaded library, in load order.
     QList<xml::ElementPtr> bodies() const;
@@ -327,8 +329,6 @@ private:
     friend class LibraryWorkspaceTestAccess;
     friend class ParameterEdit;
 
-    // The record of the library whose file is that path (however spelled), or null.
-    SourceMetaPtr source_for_path(const QString& path) const;
     // The entry name, comment and name repairs an archive rewrite of that path keeps: those of the
     // loaded library of that file, else of the most recently loaded library.
     OpenedArchiveRecord archive_record(const QString& libx_path) const;

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <optional>
@@ -51,27 +50,6 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
     case ContentReach::LeadsOut: break;
     }
     return MODEL_PATH_UNDEFINED;
-}
-
-// Writes, flushes and syncs the bytes into a new file of the pattern; returns its path. A file whose
-// write failed is deleted.
-QString write_staging_file(const QString& pattern, const QByteArray& data) {
-    QTemporaryFile file(pattern);
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw os_error_of(file);
-    const QString path = file.fileName();
-    try {
-        if (file.write(data) != data.size() || !file.flush())
-            throw os_error_of(file);
-        file.close();
-        flush_file_to_disk(path);
-    } catch (...) {
-        file.close();
-        QFile::remove(path);
-        throw;
-    }
-    return path;
 }
 
 // A new file of the model folder holding the bytes; its path. Not flushed: until the save, which

@@ -19,7 +19,6 @@ public:
     explicit LibraryWorkspaceTestAccess(LibraryWorkspace& workspace) : ws_(workspace) {}
 
     const LibrarySet& library_set() const { return ws_.set_; }
-    SourceMetaPtr source_for_path(const QString& path) const { return ws_.source_for_path(path); }
     OpenedArchiveRecord archive_record(const QString& libx_path) const { return ws_.archive_record(libx_path); }
     // Returns once everything handed to the release thread so far is freed.
     void wait_for_releases() { ws_.release_.wait(); }

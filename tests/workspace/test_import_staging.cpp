@@ -145,8 +145,8 @@ private slots:
         LibraryWorkspace ws;
         QVERIFY(load_library_file(ws, first_libx));
         ws.add_library(LibraryWorkspace::read_library(second_libx).meta);
-        const SourceMetaPtr first = test::access(ws).source_for_path(first_libx);
-        const SourceMetaPtr second = test::access(ws).source_for_path(second_libx);
+        const SourceMetaPtr first = ws.source_for_path(first_libx);
+        const SourceMetaPtr second = ws.source_for_path(second_libx);
         QVERIFY(first && second);
 
         const QStringList first_names = {"Насос.3ds", "Клапан.3ds", "Кран.3ds"};
@@ -173,7 +173,7 @@ private slots:
             QVERIFY(ws.disconnect_library(first->body));
             QCOMPARE(ws.pending_libx_files().size(), 2);
             QVERIFY(QFileInfo::exists(stub));
-            ws.save_library(test::access(ws).source_for_path(second_libx));
+            ws.save_library(ws.source_for_path(second_libx));
             QCOMPARE(placeholder_entries(second_libx, second_names), all_written(second_names));
         } else {
             LibraryRead other = LibraryWorkspace::read_library(library(end + "-other.libx"));

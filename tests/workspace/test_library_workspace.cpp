@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(named->size(), 2);
         QCOMPARE((*named)[1], (BodyWithName{second.body, QStringLiteral("two.xml")}));
         QCOMPARE(ws.bodies(), (QList<ElementPtr>{ws.sources()[0]->body, second.body}));
-        QCOMPARE(test::access(ws).source_for_path(dir.filePath("two.xml")), second.meta);
+        QCOMPARE(ws.source_for_path(dir.filePath("two.xml")), second.meta);
     }
 
     void replacement_drops_what_belonged_to_the_replaced_set() {
