@@ -459,6 +459,10 @@ void BulkEditDialog::_toggle_bulk_instructions(bool visible) {
     instructions_toggle_btn->setText(visible ? QStringLiteral("Скрыть инструкции") : QStringLiteral("Показать инструкции"));
 }
 
+bool BulkEditDialog::editing() const {
+    return _running_parameter_edit || (model && model->editing());
+}
+
 void BulkEditDialog::update_history_buttons() {
     const UndoManager& manager = services_.workspace().undo_manager();
     bulk_undo_btn->setEnabled(manager.can_undo());

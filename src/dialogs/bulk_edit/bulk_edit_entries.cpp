@@ -99,8 +99,8 @@ void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
     model = fresh;
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
-    // The model's own edits renew its rows and, above, the overview's summary.
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { _pending_refresh->stop(); });
+    // Rows that name nodes no longer in the document are read again, as after a change from outside.
+    connect(model, &ParamEntriesTableModel::rows_outdated, _pending_refresh, [this] { _pending_refresh->start(); });
 }
 
 void BulkEditDialog::_show_entries_model() {

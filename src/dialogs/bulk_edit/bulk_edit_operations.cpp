@@ -18,7 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace kolmo {
@@ -32,11 +32,11 @@ const QString ATTENTION = QStringLiteral("Внимание");
 bool BulkEditDialog::_run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
                                          const std::function<QString()>& change) {
     try {
+        // The caller renews the rows it changed.
+        const QScopedValueRollback own(_running_parameter_edit, true);
         ParameterEdit edit(services_.workspace(), elements, QString());
         edit.set_description(change());
         edit.commit();
-        // The caller renews the rows it changed.
-        _pending_refresh->stop();
         return true;
     } catch (const std::exception& error) {
         // The edit has put every element back and recorded nothing; the rows still name the nodes
