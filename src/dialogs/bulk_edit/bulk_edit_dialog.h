@@ -240,6 +240,9 @@ private:
     void run_refresh();
     // The selected rows' group, name and entries, in the order the tree gives them.
     QList<MergeSource> _selected_sources() const;
+    // True when the occurrences an operation is about to change are still in the document; else
+    // the rows, read before a change from outside, are read again and the operation is refused.
+    bool _entries_still_held(const QList<BulkEntry>& entries);
     // Runs `change` (which returns the step's description) as one parameter edit of the elements.
     // A failure puts the elements back, is shown with `error_prefix`, and gives false.
     bool _run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
