@@ -11,16 +11,25 @@ QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWor
     auto* pending = new QTimer(&dialog);
     pending->setSingleShot(true);
     pending->setInterval(0);
-    QObject::connect(pending, &QTimer::timeout, &dialog, [&dialog, &table] {
+    QObject::connect(pending, &QTimer::timeout, &dialog, [&dialog, &table, pending] {
         if (!dialog.isVisible())
             return;
+        // An edit of the dialog's own lets the events through while it runs (its progress): the
+        // rows are read again once it is over.
+        if (table.editing()) {
+            pending->start();
+            return;
+        }
         try {
             table.refresh_table();
         } catch (...) {
             // A stale table is the dialog's own affair: the signal's other receivers still follow.
         }
     });
-    const auto refresh = [pending] { pending->start(); };
+    const auto refresh = [pending, &table] {
+        if (!table.editing())
+            pending->start();
+    };
     QObject::connect(&workspace, &LibraryWorkspace::parameters_changed, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::structure_changed, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::element_moved, &dialog, refresh);

@@ -22,13 +22,18 @@ public:
     virtual void refresh_table() = 0;
     // Brings the dialog's undo and redo buttons in line with the history. May throw.
     virtual void update_history_buttons() = 0;
+    // True while one of the dialog's own edits writes and commits; that edit renews the rows it
+    // changed itself.
+    virtual bool editing() const = 0;
 };
 
 // While the dialog is shown, its table is repopulated once control is back in the event loop after
-// changes of the workspace's parameters or structure. The returned timer holds that refresh: the
-// dialog stops it when its own code has renewed the rows (any fill of its table, its own edit).
-// Shown or hidden, its history buttons follow each change of the history. A refresh that fails
-// leaves the table or the buttons as they were and reaches no other receiver.
+// changes of the workspace's parameters or structure made from outside it (undo, redo, the window,
+// another dialog). The returned timer holds that refresh: the dialog stops it when its own code
+// fills the whole table. The signals of the dialog's own edits ask for none, so an edit of its own
+// never drops a refresh an outside change asked for; one due while such an edit runs waits for
+// it. Shown or hidden, its history buttons follow each change of the history. A refresh that
+// fails leaves the table or the buttons as they were and reaches no other receiver.
 QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace);
 
 } // namespace kolmo

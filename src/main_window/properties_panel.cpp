@@ -96,7 +96,7 @@ PropertiesPanel::PropertiesPanel(EditorServices& services, const QTreeWidget* el
     _pending_refill->setSingleShot(true);
     _pending_refill->setInterval(0);
     connect(&_workspace, &LibraryWorkspace::parameters_changed, this, [this](const QList<xml::ElementPtr>& elements) {
-        if (_shown && elements.contains(_shown))
+        if (_shown && !_patching_rows && elements.contains(_shown))
             _pending_refill->start();
     });
     connect(_pending_refill, &QTimer::timeout, this, [this] {
@@ -255,10 +255,10 @@ void PropertiesPanel::_on_krvt_type_changed(int) {
     if (!elem)
         return;
     const QVariant data = _krvt_type_combo->currentData();
+    // The combo already shows the new type: the panel is not refilled from under it.
+    const QScopedValueRollback patching(_patching_rows, true);
     _workspace.set_element_type({elem}, data.isValid() ? std::optional<int>(data.toMap().value(QStringLiteral("type")).toInt())
                                                        : std::nullopt);
-    // The combo already shows the new type: the panel is not refilled from under it.
-    _keep_rows();
 }
 
 void PropertiesPanel::on_prop_filter_changed() {

@@ -113,7 +113,7 @@ private:
     // when the property has no choices or the menu was dismissed.
     std::optional<QString> _pick_value(QTreeWidgetItem* row, const xml::ElementPtr& prop);
 
-    // The rows show the change already: the refill its parameters_changed asked for is dropped.
+    // A fill of the rows: the refill a change asked for before it is dropped.
     void _keep_rows();
 
     // Commits one edit: whether a step was recorded, or nothing when the commit failed and put
@@ -142,6 +142,9 @@ private:
     // Started by parameters_changed of the shown element, stopped by any fill before it fires: a
     // change whose own code fills the panel afterwards is not also refilled from the signal.
     QTimer* const _pending_refill;
+    // While a lock, a value or a type of the panel's own is committed: that change patches its
+    // row itself and asks for no refill, so it never drops one a change from outside asked for.
+    bool _patching_rows = false;
     MenuExec _exec_value_menu;
     MenuExec _exec_context_menu;
     std::optional<PropsCopyBuffer> _props_copy_buffer;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace kolmo {
@@ -52,8 +53,11 @@ void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int colum
                        QStringLiteral("Доступность параметра в KOLMO: ") + prop->get(u"Name") + QStringLiteral(" — ") +
                            state);
     prop->set(QStringLiteral("Tag"), new_tag);
-    if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
-        return;
+    {
+        const QScopedValueRollback patching(_patching_rows, true);
+        if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
+            return;
+    }
     // Only the row changes: its tag, its lock and a tooltip that tells what the click did.
     const std::optional<KolmoValueEditorSpec> updated_spec = _property_editor_spec(prop);
     if (QTreeWidgetItem* row = _row_showing(prop)) {
@@ -61,7 +65,6 @@ void PropertiesPanel::_on_property_type_clicked(QTreeWidgetItem* item, int colum
         row->setIcon(1, _kolmo_editor_icon(updated_spec));
     }
     _show_row_tooltip(prop, _property_tooltip_after_lock(prop, updated_spec));
-    _keep_rows();
     emit status_message(QStringLiteral("Свойство в KOLMO ") + state + QStringLiteral(": ") +
                                  _split_property_name(prop->get(u"Name")).parameter,
                              3500);
@@ -93,12 +96,14 @@ void PropertiesPanel::_on_property_value_clicked(QTreeWidgetItem* item, int colu
     ParameterEdit edit(_workspace, {elem},
                        QStringLiteral("Изменение значения: ") + prop->get(u"Name") + QStringLiteral(" — ") + display);
     prop->set(QStringLiteral("Value"), new_value);
-    if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
-        return;
+    {
+        const QScopedValueRollback patching(_patching_rows, true);
+        if (!_commit_parameter_edit(edit))   // failed: the panel was refilled
+            return;
+    }
     if (QTreeWidgetItem* row = _row_showing(prop))
         row->setText(2, display);
     _show_row_tooltip(prop, _property_tooltip_after_pick(prop, spec));
-    _keep_rows();
     emit status_message(QStringLiteral("Значение параметра изменено: ") + display, 3500);
 }
 

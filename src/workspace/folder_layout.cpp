@@ -176,6 +176,8 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
 
 FolderLayoutReport LibraryWorkspace::apply_folder_layout(const OrganizationData& data, ProgressSink* progress) {
     FolderLayoutReport report;
+    // The layout's own failure is the one told.
+    HeldViewFailures held(view_failures_);
     try {
         report = run_folder_layout(data, *this, progress);
     } catch (...) {
@@ -184,6 +186,7 @@ FolderLayoutReport LibraryWorkspace::apply_folder_layout(const OrganizationData&
         throw;
     }
     rebuild(ParamIndexUpdate::keep());
+    held.pass_on();
     return report;
 }
 

@@ -72,6 +72,7 @@ SourceMetaPtr LibraryWorkspace::source_for_path(const QString& path) const {
 }
 
 LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, const QString& clear_reason) {
+    HeldViewFailures held(view_failures_);
     LibrarySet previous = install_library_set(std::move(set));
     LibraryReplacementReport report;
     {
@@ -80,7 +81,8 @@ LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, con
         report = {finished.replaced.size(), finished.dropped_pending_files};
     }
     release_replaced(std::move(previous));
-    emit libraries_replaced();
+    tell_views(view_failures_, [this] { emit libraries_replaced(); });
+    held.pass_on();
     return report;
 }
 
@@ -93,7 +95,7 @@ void LibraryWorkspace::rebuild_afresh() {
 
 LibrarySet LibraryWorkspace::swap_library_set(LibrarySet set) {
     LibrarySet previous = put_library_set(std::move(set));
-    emit libraries_replaced();
+    tell_views(view_failures_, [this] { emit libraries_replaced(); });
     return previous;
 }
 
@@ -133,15 +135,17 @@ ReplacementReport LibraryWorkspace::finish_replacement(const LibrarySet& previou
 void LibraryWorkspace::append_library(const SourceMetaPtr& meta) {
     set_.sources.append(meta);
     set_.named = true;
-    emit libraries_replaced();
+    tell_views(view_failures_, [this] { emit libraries_replaced(); });
 }
 
 void LibraryWorkspace::add_library(const SourceMetaPtr& meta) {
+    HeldViewFailures held(view_failures_);
     LibrarySet next = set_;
     next.sources.append(meta);
     next.named = true;
     install_library_set(std::move(next));
-    emit libraries_replaced();
+    tell_views(view_failures_, [this] { emit libraries_replaced(); });
+    held.pass_on();
 }
 
 void LibraryWorkspace::drop_pending_files_of(const QString& library_path) {
@@ -156,6 +160,7 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
             at = i;
     if (at < 0)
         return false;
+    HeldViewFailures held(view_failures_);
     LibrarySet next = set_;
     const SourceMetaPtr meta = next.sources.takeAt(at);
     install_library_set(std::move(next));
@@ -165,11 +170,13 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
         for (const xml::ElementPtr& elem : body->iter(u"Item"))
             new_elem_ids_.remove(elem->id());
     undo_manager_.clear(QStringLiteral("Изменён набор подключённых библиотек"), true);
-    emit libraries_replaced();
+    tell_views(view_failures_, [this] { emit libraries_replaced(); });
+    held.pass_on();
     return true;
 }
 
 void LibraryWorkspace::rebuild_element_index() {
+    HeldViewFailures held(view_failures_);
     params_as_built_ = false;
     // rebuild builds the parameter index afresh: its walk, which needs only the items, runs
     // while the look-ups are filled and the views build their rows.
@@ -178,7 +185,7 @@ void LibraryWorkspace::rebuild_element_index() {
         try {
             build_parameter_index(all_items(), ParamIndex::process_events_without_user_input, [this] {
                 index_.link();
-                emit structure_changed();
+                tell_views(view_failures_, [this] { emit structure_changed(); });
             });
         } catch (...) {
             // Failed before the look-ups were filled: none may be left from the walk before.
@@ -188,9 +195,10 @@ void LibraryWorkspace::rebuild_element_index() {
         }
     } else {
         index_.build(libraries_to_show());
-        emit structure_changed();
+        tell_views(view_failures_, [this] { emit structure_changed(); });
     }
     prune_filter();
+    held.pass_on();
 }
 
 void LibraryWorkspace::follow_element_move(const ElementMove& move) {
@@ -199,7 +207,7 @@ void LibraryWorkspace::follow_element_move(const ElementMove& move) {
         return rebuild_element_index();
     // As after any change of the element index, the parameter index must be brought along.
     params_as_built_ = false;
-    emit element_moved(move);
+    tell_views(view_failures_, [&] { emit element_moved(move); });
     prune_filter();
 }
 
@@ -209,10 +217,12 @@ bool LibraryWorkspace::follow_subtrees(const ParamIndexUpdate& update) {
     if (!(adding ? index_.follow_insert(update.added) : removing && index_.follow_remove(update.removed)))
         return false;
     params_as_built_ = false;
-    if (adding)
-        emit elements_inserted(update.added);
-    else
-        emit elements_removed(update.removed);
+    tell_views(view_failures_, [&] {
+        if (adding)
+            emit elements_inserted(update.added);
+        else
+            emit elements_removed(update.removed);
+    });
     prune_filter();
     return true;
 }
@@ -229,12 +239,12 @@ void LibraryWorkspace::prune_filter() {
         if (e && alive.remove(e->id()))
             kept.append(e);
     filter_.elements = std::move(kept);
-    emit filter_changed();
+    tell_views(view_failures_, [this] { emit filter_changed(); });
 }
 
 void LibraryWorkspace::set_filter(ActiveFilter filter) {
     filter_ = std::move(filter);
-    emit filter_changed();
+    tell_views(view_failures_, [this] { emit filter_changed(); });
 }
 
 void LibraryWorkspace::clear_new_elem_marks() {
@@ -274,26 +284,31 @@ void LibraryWorkspace::build_parameter_index(const QList<xml::ElementPtr>& eleme
 }
 
 bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move) {
-    const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
-    params_with_elements_ = !followable;
-    {
-        const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
-        if (move)
-            follow_element_move(*move);
-        else if (!follow_subtrees(update))
-            rebuild_element_index();
-        // Built with the element index, which nothing rebuilt since.
-        if (!followable && !params_with_elements_ && params_as_built_)
-            return false;
-    }
-    // Not a build's while it is being brought along, should that fail half-way.
-    params_as_built_ = false;
-    if (followable && _follow_document_changes(params_, all_items(), update.added, update.removed)) {
-        params_as_built_ = true;
-        return true;
-    }
-    rebuild_parameter_index();
-    return false;
+    HeldViewFailures held(view_failures_);
+    const bool kept = [&] {
+        const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;
+        params_with_elements_ = !followable;
+        {
+            const auto reset = qScopeGuard([this] { params_with_elements_ = false; });
+            if (move)
+                follow_element_move(*move);
+            else if (!follow_subtrees(update))
+                rebuild_element_index();
+            // Built with the element index, which nothing rebuilt since.
+            if (!followable && !params_with_elements_ && params_as_built_)
+                return false;
+        }
+        // Not a build's while it is being brought along, should that fail half-way.
+        params_as_built_ = false;
+        if (followable && _follow_document_changes(params_, all_items(), update.added, update.removed)) {
+            params_as_built_ = true;
+            return true;
+        }
+        rebuild_parameter_index();
+        return false;
+    }();
+    held.pass_on();
+    return kept;
 }
 
 ParameterSnapshotSet LibraryWorkspace::_capture_parameter_snapshots(const QList<xml::ElementPtr>& elements) const {

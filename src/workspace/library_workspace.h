@@ -57,6 +57,7 @@
 #include "undo/undo_context.h"
 #include "undo/undo_manager.h"
 #include "workspace/element_index.h"
+#include "workspace/view_failures.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -439,6 +440,9 @@ private:
     // While rebuild rebuilds the element index and means to build the parameter index
     // afresh: the element index's rebuild builds it, its walk running while the views build rows.
     bool params_with_elements_ = false;
+    // A view that throws while it is told of a change waits until the indexes and the filter have
+    // followed the change: the entry then passes its failure on.
+    ViewFailures view_failures_;
     PendingArchiveFiles pending_;
     QSet<quint64> new_elem_ids_;                                 // pasted <Item>s not yet written
     ActiveFilter filter_;

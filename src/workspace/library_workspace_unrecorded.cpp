@@ -86,7 +86,9 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
         if (progress)
             progress->step(0, 0, QStringLiteral("Обновление интерфейса…"));
     };
-    // Whatever happened, the elements inserted are in the document: the indexes follow it, once.
+    // Whatever happened, the elements inserted are in the document: the indexes follow it, once;
+    // the insertion's own failure is the one told.
+    HeldViewFailures held(view_failures_);
     try {
         insert();
     } catch (...) {
@@ -94,6 +96,7 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
         throw;
     }
     apply_unrecorded({body}, Unrecorded::Added);
+    held.pass_on();
     return result;
 }
 

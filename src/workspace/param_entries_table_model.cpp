@@ -10,12 +10,14 @@
 #include "params/tag_grammar.h"
 #include "params/tag_key_cache.h"
 #include "params/value_conversion.h"
+#include "workspace/entries_in_document.h"
 #include "workspace/library_workspace.h"
 #include "workspace/parameter_edit.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -355,6 +357,18 @@ bool ParamEntriesTableModel::setData(const QModelIndex& idx, const QVariant& val
     if (col != 2 && col != 3)
         return false;
     const BulkEntry e = entries_[idx.row()];
+    if (!entries_in_document(workspace_, {e})) {
+        // Written there, the value would show and be saved nowhere: the row takes the node that
+        // stands for its own now, if any, and the view reads the rows again.
+        BulkEntry renewed = e;
+        renewed.property = property_standing_for(e);
+        if (renewed.property && entries_in_document(workspace_, {renewed})) {
+            entries_[idx.row()] = renewed;
+            emit dataChanged(index(idx.row(), 0), index(idx.row(), columnCount() - 1));
+        }
+        emit rows_outdated();
+        return false;
+    }
     const QString param_name = e.property->get(u"Name");
     const QString attribute = col == 2 ? QStringLiteral("Value") : QStringLiteral("Tag");
     const QString old_value = e.property->get(attribute);
@@ -386,6 +400,7 @@ bool ParamEntriesTableModel::setData(const QModelIndex& idx, const QVariant& val
                                 QStringLiteral(": ") + entry_label(e) + QStringLiteral(" — ") + param_name;
     bool written = false;
     try {
+        const QScopedValueRollback own(editing_, true);
         ParameterEdit edit(workspace_, {e.element}, description);
         e.property->set(attribute, new_value);
         if (col == 3)
@@ -460,6 +475,13 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
     batch.reserve(rows.size());
     for (int r : rows)
         batch.append(entries_[r]);
+    if (!entries_in_document(workspace_, batch)) {
+        emit edit_refused(QStringLiteral("Массовое изменение отменено"),
+                          QStringLiteral("Записи изменились вне этого окна и будут прочитаны заново.\n\n"
+                                         "Операция не внесла изменений."));
+        emit rows_outdated();
+        return 0;
+    }
     if (column == 3) {
         const QList<xml::ElementPtr> conflicts = mass_tag_conflicts(batch, new_value);
         if (!conflicts.isEmpty()) {
@@ -474,6 +496,7 @@ int ParamEntriesTableModel::apply_to_all(int column, const QString& new_value, c
 
     int count = 0;
     try {
+        const QScopedValueRollback own(editing_, true);
         // One snapshot before the first write, one re-index of the changed elements and one step
         // after the last, also when the run is stopped part-way.
         ParameterEdit edit(workspace_, elements, QString());

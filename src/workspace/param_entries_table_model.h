@@ -17,7 +17,8 @@ class LibraryWorkspace;
 
 // The occurrences of the selected parameters, one row per <Property>: 0 the element's caption,
 // 1 its Guid, 2 the value (display text; the stored value to edit), 3 the tag. Values and tags
-// are edited in place, one tag per element, each change one step of the history. Rows whose
+// are edited in place, one tag per element, each change one step of the history; an edit of a row
+// whose node has left the document is refused and the row shows the library's node. Rows whose
 // element gives one tag to several of them are marked (level 1), and when the values agree as
 // well (level 2). A refused or failed edit is announced with its title and text for the view to
 // show; the model shows nothing itself.
@@ -52,6 +53,10 @@ public:
 
     void _rebuild_duplicate_maps();
 
+    // True while one of its edits writes and commits: the signals the workspace gives meanwhile
+    // are the model's own.
+    bool editing() const { return editing_; }
+
     const QList<BulkEntry>& entries() const { return entries_; }
     int duplicate_level(int row) const;
     QString duplicate_note(int row) const { return mark(row).note; }
@@ -64,6 +69,9 @@ signals:
     void edit_refused(const QString& title, const QString& text);
     // An edit that failed and was put back.
     void edit_failed(const QString& title, const QString& text);
+    // An edit refused, nothing written, because rows name nodes no longer in the document (a
+    // change from outside since they were read): the view must read its rows again.
+    void rows_outdated();
 
 private:
     // The occurrences of one overview row (or the list given), at `start` in the joined list.
@@ -100,6 +108,7 @@ private:
     quint32 next_block_ = 0;
     mutable EditorCache editors_;   // keyed by tag text, so it holds across edits
     EntryDuplicates duplicates_;
+    bool editing_ = false;
 };
 
 // The texts of a mass tag refusal: the elements (first five shown) where the tag would repeat.

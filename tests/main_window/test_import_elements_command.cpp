@@ -1,5 +1,6 @@
 // "Загрузка" → "Добавить элементы из CSV/XLSX..." on the real window with real libraries: the
 // refusals, the import into a folder library and into a .libx up to the save that writes the files.
+#include "app/error.h"
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "library/zip_reader.h"
 #include "main_window/element_tree_panel.h"
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -189,6 +192,32 @@ private slots:
         });
         QVERIFY(boxes.isEmpty());
         QCOMPARE(win.workspace().all_items().size(), before);
+    }
+
+    // A view that throws once over the import's closing rebuild: the failure is shown, and the
+    // tree and both indexes hold the imported elements all the same.
+    void a_view_failing_over_the_closing_rebuild() {
+        QVERIFY(QDir().mkpath(at("lib")));
+        QVERIFY(write_synthetic_folder_library(at("lib/lib.xml"), small_library()));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(at("lib/lib.xml")); });
+        const qsizetype before = win.workspace().all_items().size();
+        bool thrown = false;
+        connect(&win.workspace(), &LibraryWorkspace::structure_changed, this, [&] {
+            if (!std::exchange(thrown, true))
+                throw Error(QStringLiteral("вид сломан"));
+        });
+        const QList<SeenBox> boxes = run_import(win, table(), 1);
+        QVERIFY(thrown);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Ошибка"));
+        QCOMPARE(boxes[0].text, QStringLiteral("вид сломан"));
+        QCOMPARE(win.workspace().all_items().size(), before + 2);
+        QCOMPARE(index_difference_from_a_build(win.workspace()), QString());
+        const xml::ElementPtr kran = find_caption(win.workspace().sources().first()->body, QStringLiteral("Кран"));
+        QVERIFY(kran);
+        QVERIFY(win.workspace().params().item_props.find(kran->get(u"Guid")));
+        QVERIFY(win.tree_panel().guid_to_itemwidget().contains(kran->get(u"Guid")));
     }
 };
 

@@ -65,6 +65,7 @@ public:
         if (fails)
             throw std::runtime_error("buttons failed");
     }
+    bool editing() const override { return false; }
     int refreshes = 0;
     int history_updates = 0;
     bool fails = false;

@@ -656,6 +656,32 @@ private slots:
         QCOMPARE(p.row(0, 0)->data(0, Qt::UserRole + 77).toString(), QStringLiteral("прежняя строка"));
     }
 
+    // A change of the shown element from outside, then in the same turn a lock or a value of the
+    // panel's own: that one patches its row, and the refill the outside change asked for still runs.
+    void own_patch_keeps_an_outside_refill_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("lock") << 1;
+        QTest::newRow("value menu") << 2;
+    }
+    void own_patch_keeps_an_outside_refill() {
+        QFETCH(int, column);
+        Panel p({{QStringLiteral("Г|Высота"), QStringLiteral("5"), QStringLiteral("Высота info float|m")},
+                 {QStringLiteral("Г|Выбор"), QStringLiteral("True"), BOOL_TAG},
+                 {QStringLiteral("Г|Ширина"), QStringLiteral("3"), QString()}});
+        p.win.properties_panel().set_value_menu_exec([](QMenu& menu, const QPoint&) { return menu.actions().at(1); });
+        {
+            ParameterEdit edit(p.win.workspace(), {p.item}, QStringLiteral("Изменение значения"));
+            properties_of(p.item)[2]->set(QStringLiteral("Value"), QStringLiteral("4"));
+            QVERIFY(edit.commit());
+        }
+        emit p.props()->itemClicked(p.row(0, column == 1 ? 0 : 1), column);
+        QCOMPARE(p.steps().size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(p.row(0, 2)->text(2), QStringLiteral("4"));
+        QCOMPARE(p.row(0, 0)->text(3), column == 1 ? QStringLiteral("Высота info float|m|false") : QStringLiteral("Высота info float|m"));
+        QCOMPARE(p.row(0, 1)->text(2), column == 2 ? QStringLiteral("Нет") : QStringLiteral("Да"));
+    }
+
     // Each change of the shown element fills the panel once, also after control is back in the
     // event loop: the fill from the selection that follows it (add, edit, delete, the parameter
     // paste, the tag-type command, undo, redo and a jump, and the structural steps made in the

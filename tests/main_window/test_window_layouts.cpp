@@ -1,7 +1,8 @@
 // Every window of the program at the size it opens with, on the screen this run was given (the
 // test runs once per screen size) and in both themes: it lies inside the screen's available area,
-// no button, check box, radio button or label is narrower than its text needs, and every
-// placeholder text stands out from its field at least 4.5 : 1. A new window is one more row.
+// no button, check box, radio button, label or table header section is narrower than its text
+// needs, and every placeholder text stands out from its field at least 4.5 : 1. A new window is
+// one more row.
 // The folder-layout dialogs are checked once more with level rows, before and after a refresh.
 #include "dialogs/about/about_dialog.h"
 #include "dialogs/about/about_links.h"
@@ -46,6 +47,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -78,6 +80,23 @@ QString describe(const QWidget* w, const QString& text) {
     return QStringLiteral("%1 «%2»").arg(QString::fromLatin1(w->metaObject()->className()), text);
 }
 
+// The width a header section needs to show its caption whole as it is drawn: bold where the view
+// marks selected sections so, with the sort mark on the section that shows it.
+int header_section_needs(const QHeaderView& header, int section, const QString& caption) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = Qt::Horizontal;
+    option.section = section;
+    option.text = caption;
+    QFont font = header.font();
+    font.setBold(header.highlightSections());
+    option.fontMetrics = QFontMetrics(font);
+    QSize size = header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+    if (header.isSortIndicatorShown() && header.sortIndicatorSection() == section)
+        size.rwidth() += size.height() + header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    return size.width();
+}
+
 // What a user would see wrong in one shown window.
 QStringList problems_of(QWidget* window) {
     QStringList problems;
@@ -97,6 +116,16 @@ QStringList problems_of(QWidget* window) {
                 problems << describe(w, label->text()) + QStringLiteral(" is %1 px wide, needs %2").arg(label->width()).arg(label->sizeHint().width());
             else if (!label->text().isEmpty() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
                 problems << describe(w, label->text()) + QStringLiteral(" is %1 px high, its lines need %2").arg(label->height()).arg(label->heightForWidth(label->width()));
+        }
+        if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal && header->model()) {
+            for (int section = 0; section < header->count(); ++section) {
+                const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+                if (caption.isEmpty() || header->isSectionHidden(section))
+                    continue;
+                if (const int needs = header_section_needs(*header, section, caption); header->sectionSize(section) < needs)
+                    problems << describe(w, caption) +
+                                    QStringLiteral(" section is %1 px wide, needs %2").arg(header->sectionSize(section)).arg(needs);
+            }
         }
         QString placeholder;
         if (auto* edit = qobject_cast<QLineEdit*>(w))

@@ -17,6 +17,7 @@
 #include "undo/rename_element_command.h"
 #include "params/property_order.h"
 #include "tables/import_record.h"
+#include "tables/param_import.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -160,6 +161,106 @@ private slots:
         if (change != u"order")
             QCOMPARE(index_difference_from_a_build(ws), QString());
         QVERIFY(ws.undo_manager().journal().isEmpty());
+    }
+
+    // A view that throws while it is told of a change leaves the documents as the change left them,
+    // the element and parameter indexes as a build over them has them and the filter pruned to
+    // them; its failure passes on once they are.
+    void a_view_that_throws_leaves_the_indexes_right_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("new folder") << "folder";
+        QTest::newRow("imported elements") << "import";
+        QTest::newRow("XLSX import") << "xlsx";
+        QTest::newRow("property order") << "order";
+        QTest::newRow("disconnected library") << "disconnect";
+        QTest::newRow("deletion undone") << "undo";
+    }
+    void a_view_that_throws_leaves_the_indexes_right() {
+        QFETCH(QString, change);
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, small("views.xml")));
+        const ElementPtr body = ws.bodies().first();
+        const ElementPtr e1 = ws.guid_to_element().value("e1");
+        const ElementPtr e2 = ws.guid_to_element().value("e2");
+        const ElementPtr props = e1->find(u"Properties") ? e1->find(u"Properties") : e1->sub(QStringLiteral("Properties"));
+        for (const char* name : {"Г|Длина", "Г|Ширина"}) {
+            const ElementPtr prop = xml::Element::create(QStringLiteral("Property"));
+            prop->set(QStringLiteral("Name"), QString::fromUtf8(name));
+            prop->set(QStringLiteral("Value"), QStringLiteral("5"));
+            props->append(prop);
+        }
+        test::access(ws).rebuild_parameter_index();
+        const LibraryRead other = LibraryWorkspace::read_library(small("other.xml"));
+        if (change == u"disconnect")
+            ws.add_library(other.meta);
+        if (change == u"undo")
+            QVERIFY(ws.delete_elements({{e2, ws.guid_to_element().value("f2"), body, QStringLiteral("item"), QStringLiteral("Элемент 2")}}));
+        ws.set_filter({ws.all_items()});
+
+        int thrown = 0;
+        const auto throw_once = [&] {
+            if (thrown++ == 0)
+                throw Error(QStringLiteral("вид сломан"));
+        };
+        connect(&ws, &LibraryWorkspace::structure_changed, this, throw_once);
+        connect(&ws, &LibraryWorkspace::parameters_changed, this, throw_once);
+        connect(&ws, &LibraryWorkspace::elements_inserted, this, throw_once);
+        tables::ImportedElementData record;
+        record.name = QStringLiteral("Импортированный");
+        record.guid = QStringLiteral("n1");
+        record.custom_params = {{QStringLiteral("Г"), {{QStringLiteral("Длина"), QString(), QStringLiteral("7")}}}};
+        try {
+            if (change == u"folder") {
+                ws.add_folder(body, QStringLiteral("Новая"));
+            } else if (change == u"import") {
+                ws.add_imported_elements({&record}, body, {}, ws.sources().first(), nullptr);
+            } else if (change == u"xlsx") {
+                tables::ImportPlan plan;
+                tables::ImportOp op;
+                op.op = tables::ImportOp::Kind::Update;
+                op.elem = e1;
+                op.prop = props->children().first();
+                op.old_value = QStringLiteral("5");
+                op.new_value = QStringLiteral("6");
+                plan.ops = {op};
+                ws.apply_parameter_import(plan, nullptr);
+            } else if (change == u"order") {
+                const QList<OrderEntry> order{{ORDER_KIND_NAME, QStringLiteral("Г|Ширина"), QStringLiteral("Г")},
+                                              {ORDER_KIND_NAME, QStringLiteral("Г|Длина"), QStringLiteral("Г")}};
+                ws.apply_property_order({e1}, OrderPositions(order), false, nullptr);
+            } else if (change == u"disconnect") {
+                ws.disconnect_library(other.body);
+            } else {
+                ws.undo();
+            }
+            QFAIL("the view's failure was not passed on");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("вид сломан"));
+        }
+        QCOMPARE(thrown, 1);
+
+        if (change == u"import")
+            QVERIFY(ws.guid_to_element().contains("n1"));
+        if (change == u"disconnect")
+            QCOMPARE(ws.bodies(), QList<ElementPtr>{body});
+        if (change == u"undo")
+            QCOMPARE(ws.guid_to_element().value("e2"), e2);
+        ElementIndex built;
+        built.build(ws.libraries_to_show());
+        QCOMPARE(guids_of(ws.all_items()), guids_of(built.all_items()));
+        QCOMPARE(ws.guid_to_element(), built.guid_to_element());
+        ParamIndex params;
+        params._build_indexes(ws.all_items(), {});
+        // A re-index keeps the emptied buckets a build drops: the elements' records stand for it.
+        if (change == u"xlsx" || change == u"order") {
+            const std::vector<QString> keys = params.item_props.find("e1")->keys();
+            QVERIFY(ws.params().item_props.find("e1")->keys() == keys);
+            for (const QString& name : keys)
+                QVERIFY(ws.params().find_triples("e1", name) == params.find_triples("e1", name));
+        } else
+            QCOMPARE(index_difference(ws.params(), params), QString());
+        for (const ElementPtr& e : ws.filtered_elements())
+            QVERIFY(built.all_items().contains(e));
     }
 
     // The filter is set as a whole; a rebuild keeps the elements still shown, each once, in its

@@ -314,8 +314,9 @@ private slots:
                                 [] { throw std::runtime_error("rows"); });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::access(workspace).rebuild(ParamIndexUpdate::rebuild()));
         QObject::disconnect(rows);
-        // No longer a build's: not kept, but built again.
-        QVERIFY(!test::access(workspace).rebuild(ParamIndexUpdate::keep()));
+        // Built all the same, the rows' failure passed on after: a build's, which the next step keeps.
+        QCOMPARE(test::index_difference_from_a_build(workspace), QString());
+        QVERIFY(test::access(workspace).rebuild(ParamIndexUpdate::keep()));
         QCOMPARE(test::index_difference_from_a_build(workspace), QString());
     }
 

@@ -6,6 +6,7 @@
 
 #include "app/error.h"
 #include "dialogs/editor_services.h"
+#include "dialogs/enter_edits_cell.h"
 #include "dialogs/kolmo_value_delegate.h"
 #include "app/plain_tooltip.h"
 #include "dialogs/tag_highlight_delegate.h"
@@ -52,9 +53,11 @@ QLabel* grey_label(const QString& text, const QString& style, bool wrap) {
     return label;
 }
 
-// Each button keeps its natural width: a cap cuts its text in another font or theme.
+// Each button keeps its natural width: a cap cuts its text in another font or theme. None is the
+// dialog's default: Enter belongs to the tables and fields it is pressed in.
 QPushButton* button(const QString& text, const QString& tooltip = QString()) {
     auto* b = new QPushButton(text);
+    b->setAutoDefault(false);
     b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     if (!tooltip.isEmpty())
         b->setToolTip(tooltip);
@@ -92,6 +95,9 @@ BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::Elemen
     _build_entries_group();
     _build_mass_and_create_groups();
     _assemble(main_layout, left_panel, right_panel);
+
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{params_table, table, details_tree})
+        enter_edits_current_cell(*view);
 
     populate_groups();
     populate_filters_info();
@@ -457,6 +463,10 @@ void BulkEditDialog::_toggle_bulk_instructions(bool visible) {
     instructions_group->setVisible(visible);
     instructions_toggle_btn->setArrowType(visible ? Qt::DownArrow : Qt::RightArrow);
     instructions_toggle_btn->setText(visible ? QStringLiteral("Скрыть инструкции") : QStringLiteral("Показать инструкции"));
+}
+
+bool BulkEditDialog::editing() const {
+    return _running_parameter_edit || (model && model->editing());
 }
 
 void BulkEditDialog::update_history_buttons() {

@@ -134,6 +134,7 @@ public:
     EditorServices* main_window() const override { return &services_; }
     void refresh_table() override;
     void update_history_buttons() override;
+    bool editing() const override;
 
     // The overview row's data, or null for a row without one.
     static ParamRowDataPtr row_data(const QTreeWidgetItem* item);
@@ -239,6 +240,9 @@ private:
     void run_refresh();
     // The selected rows' group, name and entries, in the order the tree gives them.
     QList<MergeSource> _selected_sources() const;
+    // True when the occurrences an operation is about to change are still in the document; else
+    // the rows, read before a change from outside, are read again and the operation is refused.
+    bool _entries_still_held(const QList<BulkEntry>& entries);
     // Runs `change` (which returns the step's description) as one parameter edit of the elements.
     // A failure puts the elements back, is shown with `error_prefix`, and gives false.
     bool _run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
@@ -250,9 +254,10 @@ private:
     // The rows shown, as last built; stale once the entries side has changed the rows' data or texts.
     QList<OverviewRow> _overview_rows;
     bool _overview_rows_current = false;
-    // The table's refresh after a change of the workspace, dropped by any fill of the table and by
-    // the dialog's own edits, which renew their rows themselves.
+    // The table's refresh after a change of the workspace from outside, dropped by any fill of the
+    // table; the dialog's own edits renew their rows themselves and ask for none.
     QTimer* _pending_refresh = nullptr;
+    bool _running_parameter_edit = false;   // in _run_parameter_edit's change and commit
     // Each row's distinct filter texts, sorted once while the row is held; the rows the filters'
     // lists were last filled from, whose texts they join: rows that join or leave change the lists
     // by their own texts.

@@ -29,6 +29,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -68,6 +70,26 @@ void fill_combo_with_completer(QComboBox& combo, const QStringList& items) {
         old->deleteLater();
 }
 
+// What the widest caption of the header needs to be read whole: bold, as the table draws the
+// sections of a selection, and with the sort mark, which a click may put on any of them.
+int widest_caption_width(const QHeaderView& header) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = header.orientation();
+    QFont font = header.font();
+    font.setBold(header.highlightSections());
+    option.fontMetrics = QFontMetrics(font);
+    int widest = 0;
+    for (int section = 0; section < header.count(); ++section) {
+        option.section = section;
+        option.text = header.model()->headerData(section, header.orientation()).toString();
+        const QSize size = header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+        widest = std::max(widest, size.width() + size.height() +
+                                      header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header));
+    }
+    return widest;
+}
+
 // A mass change's progress through the dialog's _update_progress: each row's answer is kept for the
 // cancel question that follows it.
 class MassProgress final : public ProgressSink {
@@ -99,8 +121,8 @@ void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
     model = fresh;
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
-    // The model's own edits renew its rows and, above, the overview's summary.
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { _pending_refresh->stop(); });
+    // Rows that name nodes no longer in the document are read again, as after a change from outside.
+    connect(model, &ParamEntriesTableModel::rows_outdated, _pending_refresh, [this] { _pending_refresh->start(); });
 }
 
 void BulkEditDialog::_show_entries_model() {
@@ -205,6 +227,9 @@ void BulkEditDialog::_set_entries_table_model(QAbstractItemModel* m) {
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < 4; ++c)
             header->setSectionResizeMode(c, QHeaderView::Interactive);
+        // No section, the stretched one included, narrows below a whole caption: a narrow dialog
+        // scrolls the table instead.
+        header->setMinimumSectionSize(widest_caption_width(*header));
     }
     _restoring_entry_column_widths = true;
     for (auto it = _entry_column_widths.cbegin(); it != _entry_column_widths.cend(); ++it)

@@ -14,11 +14,12 @@
 #include "planning/bulk_parameter_ops.h"
 #include "params/value_conversion.h"
 #include "params/widgets/combo_storage_text.h"
+#include "workspace/entries_in_document.h"
 #include "workspace/parameter_edit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace kolmo {
@@ -29,14 +30,23 @@ const QString ATTENTION = QStringLiteral("Внимание");
 
 } // namespace
 
+bool BulkEditDialog::_entries_still_held(const QList<BulkEntry>& entries) {
+    if (entries_in_document(services_.workspace(), entries))
+        return true;
+    refresh_table();
+    plain_box::warning(this, ATTENTION,
+                       QStringLiteral("Параметры изменились вне этого окна и прочитаны заново.\n\nОперация не внесла изменений."));
+    return false;
+}
+
 bool BulkEditDialog::_run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
                                          const std::function<QString()>& change) {
     try {
+        // The caller renews the rows it changed.
+        const QScopedValueRollback own(_running_parameter_edit, true);
         ParameterEdit edit(services_.workspace(), elements, QString());
         edit.set_description(change());
         edit.commit();
-        // The caller renews the rows it changed.
-        _pending_refresh->stop();
         return true;
     } catch (const std::exception& error) {
         // The edit has put every element back and recorded nothing; the rows still name the nodes
@@ -67,6 +77,8 @@ void BulkEditDialog::delete_parameter(QTreeWidgetItem* parent_item) {
         return;
     if (plain_box::question(this, QStringLiteral("Удалить параметр"), delete_question_text(d->group, d->param_name)) !=
         QMessageBox::Yes)
+        return;
+    if (!_entries_still_held(d->elements))
         return;
     QList<xml::ElementPtr> elements;
     for (const BulkEntry& e : d->elements)
@@ -150,6 +162,11 @@ void BulkEditDialog::merge_parameters() {
     ParameterMergeDialog dialog(this, sources);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    QList<BulkEntry> held;
+    for (const MergeSource& s : sources)
+        held += s.elements;
+    if (!_entries_still_held(held))
+        return;
     const auto [group, name, tag] = dialog.get_result();
     const MergePlanning planning = plan_parameter_merge(sources, group, name, tag);
     if (!planning.conflicts.isEmpty()) {
@@ -185,8 +202,13 @@ void BulkEditDialog::dedupe_selected_parameters() {
         return;
     const DedupeOptions options = dialog.get_options();
     QList<QList<BulkEntry>> lists;
-    for (const MergeSource& s : sources)
+    QList<BulkEntry> held;
+    for (const MergeSource& s : sources) {
         lists.append(s.elements);
+        held += s.elements;
+    }
+    if (!_entries_still_held(held))
+        return;
     DedupeOutcome outcome;
     if (!_run_parameter_edit(entry_elements(lists), QStringLiteral("Ошибка при удалении дублей: "), [&] {
             outcome = dedupe_parameters(lists, options);

@@ -127,6 +127,8 @@ void ImportElementsDialog::_setup_ui() {
     structure_tree = new QTreeWidget;
     structure_tree->setHeaderLabels(
         {QStringLiteral("Путь / Элемент"), QStringLiteral("Статус"), QStringLiteral("Распределение")});
+    // Before any row: the caption reads whole (the rows widen the column later).
+    structure_tree->resizeColumnToContents(0);
     structure_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // One line per row: a tick then costs no size computation of its row.
     structure_tree->setUniformRowHeights(true);

@@ -373,6 +373,39 @@ private slots:
         QCOMPARE(visible_names(dlg), QStringList{"Размеры|Длина"});
     }
 
+    // Enter in the dialog's tables edits the current cell where it may be edited, and does nothing
+    // else: no button of the dialog is a default one that the key would press.
+    void enter_in_the_tables_presses_no_button() {
+        BulkEditDialog dlg(*win, filtered());
+        show_active(dlg);
+        for (const QPushButton* b : dlg.findChildren<QPushButton*>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
+        select_overview_rows(dlg, {"Размеры|Длина"});
+        QVERIFY(dlg.widgets().rename_selected_group_btn->isEnabled());
+        dlg.widgets().details_group->setChecked(true);
+
+        // 1: an editor opened, 0: nothing opened, -1: the view had no focus.
+        QStringList opened;
+        const auto enter = [&](QAbstractItemView* view, int row, int column) {
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(row, column));
+            if (!view->hasFocus())
+                return -1;
+            drive_modals([&] { QTest::keyClick(view, Qt::Key_Return); }, [&](QWidget* modal) {
+                opened << modal->windowTitle();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            });
+            return view->indexWidget(view->currentIndex()) ? 1 : 0;
+        };
+        QTableView* table = dlg.widgets().table;
+        QCOMPARE(enter(table, 0, 0), 0);   // the caption: nothing to edit
+        QCOMPARE(enter(table, 0, 2), 1);   // the value: its editor
+        QCOMPARE(enter(dlg.widgets().details_tree, 0, 0), 0);
+        QCOMPARE(enter(dlg.widgets().params_table, 0, 0), 1);   // the group, renamed in place
+        QCOMPARE(opened, QStringList());
+    }
+
     void keys_act_only_in_this_windows_dialogs() {
         XMLParamEditor other;
         QList<xml::ElementPtr> none;

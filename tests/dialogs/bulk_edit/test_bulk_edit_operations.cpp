@@ -16,6 +16,7 @@
 #include "support/workspace_fixture.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/param_entries_table_model.h"
+#include "workspace/parameter_edit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -327,6 +328,43 @@ private slots:
         QCOMPARE(bytes("g1"), g1);
         QCOMPARE(bytes("g2"), g2);
         QVERIFY(!history().can_undo());
+    }
+
+    // An operation over rows read before a change from outside put new nodes in their elements
+    // (an undo, while the operation's own question was open) writes nothing, records nothing and
+    // says so; the rows are read again.
+    void operation_over_rows_an_outside_change_replaced_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("merge") << "merge";
+        QTest::newRow("dedupe") << "dedupe";
+    }
+    void operation_over_rows_an_outside_change_replaced() {
+        QFETCH(QString, operation);
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        dlg.show();
+        {
+            ParameterEdit edit(win->workspace(), {elem("g1"), elem("g2")}, QStringLiteral("Правка в окне"));
+            elem("g1")->find(u"Properties")->children().first()->set(QStringLiteral("Value"), QStringLiteral("150"));
+            elem("g2")->find(u"Properties")->children().first()->set(QStringLiteral("Value"), QStringLiteral("250"));
+            QVERIFY(edit.commit());
+        }
+        QCoreApplication::processEvents();
+        select_overview_rows(dlg, operation == u"delete" ? QStringList{"Размеры|Длина"} : QStringList{"Размеры|Длина", "Цвет"});
+        QVERIFY(win->workspace().undo());
+        const QByteArray g1 = bytes("g1"), g2 = bytes("g2");
+        QPushButton* button = operation == u"delete"  ? dlg.widgets().delete_selected_btn
+                              : operation == u"merge" ? dlg.widgets().merge_btn
+                                                      : dlg.widgets().dedupe_btn;
+        const QList<SeenBox> boxes = drive([&] { button->click(); }, [](QDialog* d, int) { d->accept(); }, yes);
+        QCOMPARE(boxes.last().title, QStringLiteral("Внимание"));
+        QCOMPARE(boxes.last().text, QStringLiteral("Параметры изменились вне этого окна и прочитаны заново.\n\n"
+                                                   "Операция не внесла изменений."));
+        QCOMPARE(bytes("g1"), g1);
+        QCOMPARE(bytes("g2"), g2);
+        QVERIFY(!history().can_undo());
+        QVERIFY(overview_row(dlg, "Размеры|Длина"));
+        QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("100"), 1);
     }
 
     void dedupe_with_options() {
