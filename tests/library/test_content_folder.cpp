@@ -1,6 +1,7 @@
 // The writes below a folder library's Content folder, walked from Content's own folder.
 #include "app/error.h"
 #include "library/content_folder.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
 
 #include <QDir>
@@ -15,19 +16,11 @@
 #endif
 
 using namespace kolmo;
+using test::error_of;
 using kolmo::test::read_file;
 using kolmo::test::write_file;
 
 namespace {
-
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Every entry below root, links shown with their targets and not entered, files with their bytes.
 QStringList tree_of(const QString& root) {

@@ -4,6 +4,7 @@
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
 #include "library/save_steps.h"
+#include "support/error_of.h"
 #include "support/held_open.h"
 #include "support/archive_fixture.h"
 #include "support/stdout_capture.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace kolmo;
+using test::error_of;
 using kolmo::test::read_file;
 using kolmo::test::write_file;
 
@@ -38,15 +40,6 @@ const QByteArray NEW = "<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Cap
 
 QStringList folder_listing(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 struct stat status_of(const QString& path) {

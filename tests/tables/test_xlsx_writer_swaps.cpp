@@ -3,6 +3,7 @@
 // written whole or refused.
 #include "app/error.h"
 #include "library/replacing_write.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/item_builder.h"
 #include "support/ordinary_user.h"
@@ -53,15 +54,6 @@ void write_with(const QString& writer, const QString& path, const QString& text)
         w.write_row({text});
         w.save();
     }
-}
-
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // root/shared is the other user's, open to all; root/victim/private.txt the victim's, 0600.

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "library/model_file_read.h"
 #include "support/content_swap.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"
 #include "support/ordinary_user.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 using namespace kolmo;
+using test::error_of;
 using kolmo::test::by_guid;
 using kolmo::test::read_file;
 using kolmo::test::write_file;
@@ -43,15 +45,6 @@ QStringList tree_of(const QString& root) {
     }
     out.sort();
     return out;
-}
-
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A folder library as a paste left it: Content holds the library's own m1.3ds and Shared/own.png,

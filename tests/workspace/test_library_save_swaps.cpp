@@ -5,6 +5,7 @@
 #include "library/replacing_write.h"
 #include "library/save_steps.h"
 #include "support/archive_fixture.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/race_rounds.h"
@@ -77,15 +78,6 @@ struct Scene {
                give_to_ordinary_user(victim) && ::chmod(QFile::encodeName(victim).constData(), 0700) == 0;
     }
 };
-
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 
