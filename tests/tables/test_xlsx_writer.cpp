@@ -3,6 +3,7 @@
 #include "support/file_bytes.h"
 #include "support/item_builder.h"
 #include "support/link_fixture.h"
+#include "support/workbook_writers.h"
 #include "support/xlsx_fixture.h"
 #include "tables/change_log_workbook.h"
 #include "tables/group_report_workbook.h"
@@ -37,21 +38,6 @@ void write_sheet(const QString& path, const QList<QStringList>& rows) {
     for (const QStringList& r : rows)
         w.write_row(r);
     w.save();
-}
-
-// One small workbook at path from the named writer ("sheet", "change log", "grouped report" or
-// "template"), the text in one of its cells.
-void write_with(const QString& writer, const QString& path, const QString& text) {
-    ExportProgress progress;
-    if (writer == u"change log")
-        write_change_log(path, {ChangeRecord{text, QStringLiteral("c"), QStringLiteral("Г|П"), QStringLiteral("update-ok"),
-                                             QStringLiteral("1"), QStringLiteral("2")}});
-    else if (writer == u"grouped report")
-        write_group_report(path, {QStringLiteral("h")}, {{text}}, progress);
-    else if (writer == u"template")
-        write_param_template(path, {make_item(text, QStringLiteral("c"))}, progress);
-    else
-        write_sheet(path, {{QStringLiteral("h")}, {text}});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/ordinary_user.h"
 #include "support/race_rounds.h"
 #include "support/victim_folders.h"
+#include "support/workbook_writers.h"
 #include "support/xlsx_fixture.h"
 #include "tables/change_log_workbook.h"
 #include "tables/export_progress.h"
@@ -37,23 +38,6 @@ QStringList listing(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
-}
-
-void write_with(const QString& writer, const QString& path, const QString& text) {
-    ExportProgress progress;
-    if (writer == u"change log")
-        write_change_log(path, {ChangeRecord{text, QStringLiteral("c"), QStringLiteral("Г|П"), QStringLiteral("update-ok"),
-                                             QStringLiteral("1"), QStringLiteral("2")}});
-    else if (writer == u"grouped report")
-        write_group_report(path, {QStringLiteral("h")}, {{text}}, progress);
-    else if (writer == u"template")
-        write_param_template(path, {make_item(text, QStringLiteral("c"))}, progress);
-    else {
-        XlsxSheetWriter w(path, QStringLiteral("Лист"));
-        w.write_row({QStringLiteral("h")});
-        w.write_row({text});
-        w.save();
-    }
 }
 
 // root/shared is the other user's, open to all; root/victim/private.txt the victim's, 0600.
