@@ -8,6 +8,7 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
+#include "library/held_folder.h"
 #include "library/library_backups.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <optional>
 
 namespace kolmo {
@@ -54,33 +56,28 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
 
 // A new file of the model folder holding the bytes; its path. Not flushed: until the save, which
 // flushes what it writes, nothing of the user's depends on it. Created exclusively under a name of
-// the folder's own (a name taken, a link too, passes to the next), and written once; a file whose
-// write failed is deleted.
+// the folder's own, through the folder held open (a name taken, a link too, passes to the next), and
+// written once; a file whose write failed is removed.
 QString write_model_folder_file(const QByteArray& data) {
     static std::atomic<quint64> last{0};
-    const QString folder = _get_model_temp_dir();
+    const HeldFolder folder(_get_model_temp_dir());
     for (;;) {
-        const QString path = folder + QStringLiteral("/kolmo_model_staged_%1.3ds").arg(++last);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QFileInfo taken(path);
-            if (taken.exists() || taken.isSymLink())
+        const QString name = QStringLiteral("kolmo_model_staged_%1.3ds").arg(++last);
+        std::optional<HeldFile> file;
+        try {
+            file.emplace(HeldFile::create_new(folder, name));
+        } catch (const OsError& e) {
+            if (e.code() == EEXIST)
                 continue;
-            throw os_error_of(file);
+            throw;
         }
-        if (file.write(data) != data.size() || !file.flush()) {
-            const OsError failure = os_error_of(file);
-            file.close();
-            QFile::remove(path);
+        QFile& device = file->device();
+        if (device.write(data) != data.size() || !device.flush()) {
+            const OsError failure = os_error_of(device);
+            folder.remove_if_same(name, file->identity());
             throw failure;
         }
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            const OsError failure = os_error_of(file);
-            QFile::remove(path);
-            throw failure;
-        }
-        return path;
+        return file->path();
     }
 }
 
