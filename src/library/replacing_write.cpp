@@ -161,6 +161,11 @@ void ReplacingWrite::commit() {
         refuse_swapped();
     folder_.rename(temp_->name(), target_name_);
     committed_ = true;
+    // Between the look and the rename another user may still have put something else under the
+    // temporary name; then that went in place of the file, and the write is no success.
+    const std::optional<HeldStatus> placed = folder_.status_of(target_name_);
+    if (!placed || placed->link || placed->identity != temp_->identity())
+        throw SwappedFileError(_swapped_file_cause(temp_path()));
 }
 
 } // namespace kolmo

@@ -55,7 +55,8 @@ public:
     void flush();
     // Gives the temporary file the noted target's mode and group, or a new file's mode.
     void take_mode();
-    // Checks both names, then renames the temporary file over the target in one step.
+    // Checks both names, then renames the temporary file over the target in one step, and checks
+    // that what now stands under the target's name is that file (else refused as swapped).
     void commit();
 
 private:
