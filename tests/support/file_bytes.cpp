@@ -19,4 +19,10 @@ bool write_file(const QString& path, const QByteArray& data) {
     return QTest::qVerify(ok, "write_file", qPrintable(path), __FILE__, __LINE__);
 }
 
+QStringList listing(const QString& dir) {
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
 } // namespace kolmo::test

@@ -2,6 +2,7 @@
 #include "support/file_bytes.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kolmo::test {
 
@@ -11,5 +12,8 @@ QByteArray read_file(const QString& path);
 // Writes the bytes, creating missing parent folders. A failure is recorded as a test failure and
 // returned as false, so callers may also stop on it with QVERIFY.
 bool write_file(const QString& path, const QByteArray& data);
+
+// Every entry of the folder, hidden and system ones and links too (not followed), sorted.
+QStringList listing(const QString& dir);
 
 } // namespace kolmo::test

@@ -34,12 +34,6 @@ using namespace kolmo::test;
 
 namespace {
 
-QStringList listing(const QString& dir) {
-    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
 // root/shared is the other user's, open to all; root/victim/private.txt the victim's, 0600.
 struct Scene {
     QTemporaryDir temp;
@@ -153,7 +147,7 @@ private slots:
         });
         ::kill(swapper, SIGKILL);
         ::waitpid(swapper, nullptr, 0);
-        QCOMPARE(told, std::optional<QString>(QString::number(rounds)));
+        QVERIFY2(told == QString::number(rounds), qPrintable(told.value_or(QStringLiteral("no answer from the export"))));
         QCOMPARE(read_file(scene.secret), scene.secret_bytes);
         QCOMPARE(scene.work_folders_left(), QStringList());
     }

@@ -29,12 +29,6 @@ using namespace kolmo::test;
 
 namespace {
 
-QStringList listing(const QString& dir) {
-    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
 QStringList entry_names(const QString& libx) {
     auto reader = zip::ZipReader::open(libx);
     QStringList names;
