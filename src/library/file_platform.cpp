@@ -17,6 +17,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sddl.h>
 #else
 #include <cerrno>
@@ -45,6 +47,17 @@ qint64 filetime_ns(const FILETIME& ft) {
     const quint64 ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;  // 100 ns since 1601
     return qint64(ticks - 116444736000000000ULL) * 100;
 }
+#else
+FileStatus status_of(const struct stat& st) {
+    FileStatus s;
+    s.size = st.st_size;
+    s.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.regular = S_ISREG(st.st_mode);
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    return s;
+}
 #endif
 
 } // namespace
@@ -66,14 +79,77 @@ std::optional<FileStatus> file_status(const QString& path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
+    return status_of(st);
+#endif
+}
+
+std::optional<FileStatus> open_file_status(const QFileDevice& file) {
+    const int fd = file.handle();
+    if (fd < 0)
+        return std::nullopt;
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION d;
+    const HANDLE h = HANDLE(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &d))
+        return std::nullopt;
     FileStatus s;
-    s.size = st.st_size;
-    s.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctime_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    s.regular = S_ISREG(st.st_mode);
-    s.device = quint64(st.st_dev);
-    s.inode = quint64(st.st_ino);
+    s.size = (qint64(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    s.mtime_ns = filetime_ns(d.ftLastWriteTime);
+    s.ctime_ns = filetime_ns(d.ftCreationTime);
+    s.regular = !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     return s;
+#else
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return status_of(st);
+#endif
+}
+
+std::optional<FileStatus> status_at_open(const QString& path) {
+#ifdef _WIN32
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return open_file_status(file);
+#else
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known)
+        return std::nullopt;
+    return status_of(st);
+#endif
+}
+
+std::function<int()> same_file_opener(const QString& path, const FileStatus& status) {
+#ifdef _WIN32
+    Q_UNUSED(status);
+    return [path]() -> int {
+        return ::_wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    };
+#else
+    return [name = QFile::encodeName(path), device = status.device, inode = status.inode]() -> int {
+        int fd;
+        do
+            fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
+            ::close(fd);
+            errno = ESTALE;
+            return -1;
+        }
+        return fd;
+    };
 #endif
 }
 

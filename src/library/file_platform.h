@@ -2,6 +2,7 @@
 #include "library/link_rule.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
@@ -27,6 +28,19 @@ struct FileStatus {
 
 // Follows symbolic links; nothing when the status cannot be read for any reason.
 std::optional<FileStatus> file_status(const QString& path);
+
+// The status of the file the open device reads (fstat of its descriptor); nothing when it cannot be read.
+std::optional<FileStatus> open_file_status(const QFileDevice& file);
+
+// The status of the file path leads to, from a descriptor of it opened for reading without waiting on
+// a FIFO; nothing when it cannot be opened or its status read.
+std::optional<FileStatus> status_at_open(const QString& path);
+
+// Opens of the file at path for reading, each a new descriptor for QFile::open(int, …) with a position
+// of its own, that give only the file whose status is given (links followed as the system follows
+// them): another file that path leads to by now is refused with ESTALE, -1 returned with errno set.
+// On Windows the identity is not known and path is opened as it is.
+std::function<int()> same_file_opener(const QString& path, const FileStatus& status);
 
 // The system's error number of reading path's status (links followed), as last_system_error() gives
 // it; 0 when the status can be read.

@@ -4,6 +4,8 @@
 #include "app/text.h"
 #include "library/codepoint_order.h"
 #include "library/file_failure_text.h"
+#include "library/file_platform.h"
+#include "library/save_baseline.h"
 #include "library/xml_parse.h"
 #include "library/xml_scan.h"
 #include "library/xml_transcode.h"
@@ -33,9 +35,10 @@ bool size_is_plausible(const zip::EntryInfo& e, quint64 archive_size) {
     return e.uncompressed_size <= packed * 1032 + 4096;
 }
 
-// The read of one library whose document root and Body were found; the caller adds what its kind keeps.
-LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const xml::ElementPtr& body, bool is_libx,
-                         const QString& xml_name, qsizetype xml_size) {
+// The read of one library whose document root and Body were found, from the file whose status read is;
+// the caller adds what its kind keeps.
+LibraryRead library_read(const QString& path, const FileStatus& read, const xml::ElementPtr& root,
+                         const xml::ElementPtr& body, bool is_libx, const QString& xml_name, qsizetype xml_size) {
     LibraryRead out;
     out.body = body;
     out.meta = std::make_shared<SourceMeta>();
@@ -46,13 +49,21 @@ LibraryRead library_read(const QString& path, const xml::ElementPtr& root, const
     m.stg_context = stg_context_copy(root, body);
     m.original_xml_name = xml_name.isNull() ? m.filename : xml_name;
     m.xml_size = xml_size;
+    // The file a save compares with is the one read, whatever the path leads to by now.
+    m._disk_signature = _disk_signature_of(read);
     out.window.stg_context = m.stg_context;
     return out;
 }
 
+// A folder library's XML and the status of the file it came from.
+struct LibraryFileRead {
+    QByteArray bytes;
+    FileStatus status;
+};
+
 // A folder library's XML, only from a regular file and only up to the bound: a device or a pipe under
 // a library's name would block the read or fill memory without end.
-std::expected<QByteArray, QString> read_library_file(const QString& path) {
+std::expected<LibraryFileRead, QString> read_library_file(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.exists())
         return std::unexpected(_missing_file_text(path));
@@ -64,15 +75,22 @@ std::expected<QByteArray, QString> read_library_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::unexpected(_open_failure_text(path, f));
-    QByteArray bytes;
-    bytes.reserve(fi.size());
+    LibraryFileRead read;
+    if (const std::optional<FileStatus> status = open_file_status(f))
+        read.status = *status;
+    else
+        return std::unexpected(_read_failure_text(path, f));
+    if (!read.status.regular)
+        return std::unexpected(QStringLiteral("Это не файл: %1").arg(path));
+    QByteArray& bytes = read.bytes;
+    bytes.reserve(read.status.size);
     char buf[1 << 16];
     for (;;) {
         const qint64 n = f.read(buf, sizeof buf);
         if (n < 0)
             return std::unexpected(_read_failure_text(path, f));
         if (n == 0)
-            return bytes;
+            return read;
         if (quint64(bytes.size()) + quint64(n) > MAX_LIBRARY_XML_SIZE)
             return std::unexpected(too_big);  // the file grew after its size was read
         bytes.append(buf, n);
@@ -80,16 +98,16 @@ std::expected<QByteArray, QString> read_library_file(const QString& path) {
 }
 
 std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
-    auto bytes = read_library_file(path);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    auto root = xml::parse_xml_bytes(*bytes);
+    auto read = read_library_file(path);
+    if (!read)
+        return std::unexpected(read.error());
+    auto root = xml::parse_xml_bytes(read->bytes);
     if (!root)
         return std::unexpected(root.error());
     xml::ElementPtr body = _find_body_in_root(*root);
     if (!body)
         return std::unexpected(QStringLiteral("В XML нет узла <Body>"));
-    return library_read(path, *root, body, false, QString(), bytes->size());
+    return library_read(path, read->status, *root, body, false, QString(), read->bytes.size());
 }
 
 // An archive entry unpacked (its size) and parsed (the parse's answer).
@@ -131,9 +149,12 @@ std::optional<ParsedEntry> parse_entry(zip::ZipReader& zr, qsizetype index, quin
 }
 
 std::expected<LibraryRead, QString> read_archive(const QString& path) {
-    auto opened = zip::open_archive(path);
+    std::optional<FileStatus> read;
+    auto opened = zip::open_archive_noting(path, read);
     if (!opened)
         return std::unexpected(opened.error());
+    if (!read)
+        return std::unexpected(_missing_file_text(path));  // not there at the first look
     zip::ZipReader& zr = **opened;
 
     FilenameCorrections corrections;
@@ -164,7 +185,7 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         return codepoint_less(a.key, b.key);
     });
 
-    const quint64 archive_size = quint64(QFileInfo(path).size());
+    const quint64 archive_size = quint64(read ? read->size : 0);
     quint64 budget = MAX_LIBRARY_XML_TOTAL;
     QString too_large;   // the first candidate refused for its size, named when nothing else serves
     for (const Candidate& c : candidates) {
@@ -188,7 +209,7 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         xml::ElementPtr body = _find_body_in_root(*root);
         if (!body)
             continue;
-        LibraryRead out = library_read(path, *root, body, true, c.name, qsizetype(parsed->size));
+        LibraryRead out = library_read(path, *read, *root, body, true, c.name, qsizetype(parsed->size));
         SourceMeta& m = *out.meta;
         m.zip_comment = zr.comment().isEmpty() ? DEFAULT_LIBX_COMMENT : zr.comment();
         m.filename_corrections = corrections;

@@ -73,7 +73,11 @@ std::optional<DiskSignature> _disk_signature(const QString& path) {
     const auto st = file_status(path);
     if (!st)
         return std::nullopt;
-    return DiskSignature{st->size, st->mtime_ns, st->ctime_ns, st->device, st->inode};
+    return _disk_signature_of(*st);
+}
+
+DiskSignature _disk_signature_of(const FileStatus& status) {
+    return DiskSignature{status.size, status.mtime_ns, status.ctime_ns, status.device, status.inode};
 }
 
 namespace {
@@ -132,12 +136,10 @@ void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QL
 
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken) {
     keep_baseline(meta, body, taken.state, taken.changes);
-    meta._disk_signature = _disk_signature(meta.path);
 }
 
 PendingSourceBaseline::PendingSourceBaseline(SourceMetaPtr meta)
     : meta_(std::move(meta)), changes_(xml::Element::changes()) {
-    meta_->_disk_signature = _disk_signature(meta_->path);
     try {
         state_ = std::async(std::launch::async, [body = meta_->body] { return _body_state(body); });
     } catch (const std::system_error&) {
@@ -165,12 +167,11 @@ void PendingSourceBaseline::finish() {
 }
 
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
-                                             const std::optional<DiskSignature>& written) {
+                                             const DiskSignature& written) {
     const QString key = _normalized_library_path(path);
-    const auto sig = written ? written : _disk_signature(path);
     for (const auto& meta : sources)
         if (meta && !meta->path.isEmpty() && _normalized_library_path(meta->path) == key)
-            meta->_disk_signature = sig;
+            meta->_disk_signature = written;
 }
 
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path) {

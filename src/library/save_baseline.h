@@ -1,4 +1,5 @@
 #pragma once
+#include "library/file_platform.h"
 #include "library/library_xml_bytes.h"
 #include "library/pending_archive_files.h"
 #include "library/source_meta.h"
@@ -41,15 +42,17 @@ qsizetype _count_items(const xml::Element& root);
 
 // Size and nanosecond times of the file; nothing when its status cannot be read.
 std::optional<DiskSignature> _disk_signature(const QString& path);
+// The same of a status already read.
+DiskSignature _disk_signature_of(const FileStatus& status);
 
-// Takes the whole baseline of meta from body and the disk signature of meta.path; a signature
-// worked out since the last change of any element is taken as it is.
+// Takes the baseline of meta from body; a signature worked out since the last change of any element
+// is taken as it is. The disk signature stays as the read or the save recorded it.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body);
 // The same with the body's state already taken.
 void _set_source_baseline(SourceMeta& meta, const xml::ElementPtr& body, const BodyBaseline& taken);
 
 // Takes the baseline of meta from meta->body on a thread of its own, while the caller goes on only
-// reading the tree; the disk signature is taken at once. The baseline is in the record once finish()
+// reading the tree. The baseline is in the record once finish()
 // has returned; gone unfinished (the caller failed), it waits for the thread and leaves the rest.
 class PendingSourceBaseline {
 public:
@@ -74,12 +77,13 @@ qsizetype _recorded_xml_size(const QList<SourceMetaPtr>& sources, const QList<xm
 void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QList<xml::ElementPtr>& bodies,
                                    const QByteArray& document, const QList<BodyBytes>& where);
 
-// After a rewrite of the file in place: the new disk signature (the written file's, where given)
-// for every meta of that file.
+// After a rewrite of the file: the written file's own status as the disk signature of every meta
+// of that file (never one taken again by path, which may lead elsewhere by now).
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
-                                             const std::optional<DiskSignature>& written = std::nullopt);
+                                             const DiskSignature& written);
 
-// After a save of the file: a new baseline for every meta of that file that holds a body.
+// After a save of the file: a new body baseline for every meta of that file that holds a body; the
+// disk signature stays as the save recorded it.
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path);
 
 // Whether the body differs from its baseline signature (no baseline: never).

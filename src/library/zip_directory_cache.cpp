@@ -76,6 +76,16 @@ std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const HeldFile& 
     return open_known(file.path(), file.status().file, file.reopener());
 }
 
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive_noting(const QString& path,
+                                                                       std::optional<FileStatus>& noted) {
+    noted = status_at_open(path);
+    if (!noted || !noted->regular) {
+        noted.reset();
+        return ZipReader::open(path);  // told as missing or as no file
+    }
+    return open_known(path, *noted, same_file_opener(path, *noted));
+}
+
 void remember_archive_directory(const QString& path, std::shared_ptr<const ZipDirectory> directory) {
     const std::optional<FileStatus> status = file_status(path);
     if (!directory || !status || !status->regular) {

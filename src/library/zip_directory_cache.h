@@ -20,6 +20,12 @@ std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const QString& p
 // the open file's own status, and remembered under its path.
 std::expected<std::unique_ptr<ZipReader>, QString> open_archive(const HeldFile& file);
 
+// The same for a library being opened: the file path leads to at the first opening is the one every
+// read of the reader opens (same_file_opener), and noted is its status at that opening; nothing is
+// noted when it is no regular file.
+std::expected<std::unique_ptr<ZipReader>, QString> open_archive_noting(const QString& path,
+                                                                       std::optional<FileStatus>& noted);
+
 // Remembers `directory`, read from the file that has just taken path's place (a validated save
 // candidate), under that file's present status: the next opening of path then finds it as if it
 // had read it itself. Without a directory (or a status) whatever was remembered for path is forgotten.

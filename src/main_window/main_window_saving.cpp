@@ -190,7 +190,9 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         step(*progress, QStringLiteral("Запись файла…"), 80);
         // Over a loaded library, only into the file it was loaded from.
         const SourceMetaPtr loaded = _workspace->source_for_path(target);
-        _atomic_write_library_bytes(target, bytes, SaveOrigin{loaded ? loaded->_disk_signature : std::nullopt});
+        DiskSignature written;
+        _atomic_write_library_bytes(target, bytes, SaveOrigin{loaded ? loaded->_disk_signature : std::nullopt, &written});
+        ::kolmo::_refresh_source_disk_signature_for_path(_workspace->sources(), target, written);
         progress->setValue(100);
         progress->close();
         _refresh_source_baseline_for_path(target);
@@ -200,10 +202,6 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
         progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));
     });
-}
-
-void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path) {
-    ::kolmo::_refresh_source_disk_signature_for_path(_workspace->sources(), path);
 }
 
 void XMLParamEditor::_refresh_source_baseline_for_path(const QString& path) {

@@ -135,7 +135,7 @@ void replace_through(PasteArchiveRead& archive, const QString& target_path, Undo
     archive.close();
     _safe_replace_library_file(*replacing, target_path, origin);
     if (context)
-        context->_refresh_source_disk_signature_for_path(target_path);
+        context->_refresh_source_disk_signature_for_path(target_path, written);
 }
 
 } // namespace

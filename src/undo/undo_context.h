@@ -1,4 +1,5 @@
 #pragma once
+#include "library/source_meta.h"
 #include "library/xml_element.h"
 #include "undo/properties_snapshot.h"
 
@@ -65,8 +66,8 @@ public:
     virtual void _mark_new_elem_ids(const QList<quint64>& ids, bool present) = 0;
 
     // The program itself has just rewritten that library file: every loaded library of that file
-    // records its new disk signature, so the save guard does not take the rewrite for an outside change.
-    virtual void _refresh_source_disk_signature_for_path(const QString& path) = 0;
+    // records the written file's status, so the save guard does not take the rewrite for an outside change.
+    virtual void _refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) = 0;
 
     // Brings the command's model file from the expected to the desired content (absent: no file).
     // Returns true, or throws with the reason the user is shown.

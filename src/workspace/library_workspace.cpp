@@ -396,8 +396,8 @@ void LibraryWorkspace::_mark_new_elem_ids(const QList<quint64>& ids, bool presen
     }
 }
 
-void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& path) {
-    ::kolmo::_refresh_source_disk_signature_for_path(set_.sources, path);
+void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) {
+    ::kolmo::_refresh_source_disk_signature_for_path(set_.sources, path, written);
 }
 
 } // namespace kolmo

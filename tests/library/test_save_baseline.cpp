@@ -98,7 +98,6 @@ private slots:
         write_file(path, document);
         auto meta = meta_for(path, body);
         _set_source_baseline(*meta, body, taken);
-        QVERIFY(meta->_disk_signature);
         QVERIFY(!_source_has_unsaved_changes(*meta));
         items->child(1)->set("Caption", "G");
         QVERIFY(_source_has_unsaved_changes(*meta));
@@ -192,8 +191,7 @@ private slots:
             _set_source_baseline(*m, m->body);
         QCOMPARE(*meta->_saved_caption, QStringLiteral("Lib"));
         QCOMPARE(*meta->_saved_item_count, 5);
-        QVERIFY(meta->_disk_signature);
-        QVERIFY(!other->_disk_signature);  // no such file
+        QVERIFY(!meta->_disk_signature);  // the read or the save records it, never the baseline by path
 
         QVERIFY(!_has_unsaved_library_changes(sources, {}));
         body->set("Caption", "Renamed");
@@ -201,14 +199,17 @@ private slots:
         QVERIFY(_has_unsaved_library_changes(sources, {}));
 
         write_file(path, "v2, longer");
-        _refresh_source_disk_signature_for_path(sources, dir.path() + "//./Lib.libx");
+        _refresh_source_disk_signature_for_path(sources, dir.path() + "//./Lib.libx", *_disk_signature(path));
         QCOMPARE(meta->_disk_signature.value_or(DiskSignature{}).size, 10);
         QCOMPARE(twin->_disk_signature.value_or(DiskSignature{}).size, 10);
+        QVERIFY(!other->_disk_signature);
         QVERIFY(_source_has_unsaved_changes(*meta));  // the disk part only
 
         _refresh_source_baseline_for_path(sources, dir.filePath("Unknown.libx"));
         QVERIFY(_source_has_unsaved_changes(*meta));
+        write_file(path, "v3");
         _refresh_source_baseline_for_path(sources, path);
+        QCOMPARE(meta->_disk_signature.value_or(DiskSignature{}).size, 10);  // as the save recorded it
         QVERIFY(!_source_has_unsaved_changes(*meta));
         QVERIFY(!_source_has_unsaved_changes(*twin));
         QCOMPARE(*meta->_saved_caption, QStringLiteral("Renamed"));
@@ -288,7 +289,6 @@ private slots:
         auto later = meta_for(path, library_body());
         {
             PendingSourceBaseline pending(later);
-            QCOMPARE(later->_disk_signature, now->_disk_signature);   // taken at once
             pending.finish();
         }
         QCOMPARE(later->_saved_caption, now->_saved_caption);

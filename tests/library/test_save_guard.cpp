@@ -101,6 +101,7 @@ private slots:
         meta.path = path;
         auto body = body_with(QStringLiteral("Lib"), 30);
         _set_source_baseline(meta, body);
+        meta._disk_signature = _disk_signature(path);  // as the read noted it
         QVERIFY(meta._disk_signature);
         QVERIFY(!_save_guard_reason(meta, body, false));
 

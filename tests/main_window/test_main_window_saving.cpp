@@ -331,6 +331,40 @@ private slots:
         QVERIFY(!progress[0].cancel_button);
     }
 
+    // The library opened through a link of the user's own, which is turned to another library of
+    // theirs right after a save: the next save compares with the file it wrote, and refuses to put
+    // the library into the other one.
+    void link_turned_after_a_save_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("xml") << ".xml";
+        QTest::newRow("libx") << ".libx";
+    }
+    void link_turned_after_a_save() {
+        QFETCH(QString, ext);
+        const QString a = make("A" + ext, 11), b = make("B" + ext, 12), link = lib("Lib" + ext);
+        QVERIFY(QFile::link(a, link));
+        XMLParamEditor win;
+        open_single(win, link);
+        edit(win.workspace().bodies()[0], "первое");
+        bool turned = false;
+        set_save_step_observer([&](SaveStep s) {
+            if (s == SaveStep::Renamed && !turned)
+                turned = QFile::remove(link) && QFile::link(b, link);
+        });
+        QCOMPARE(titles(answer_boxes([&] { win.save_xml(); })), QStringLiteral("Успех"));
+        QVERIFY(turned);
+        QCOMPARE(value_on_disk(a), QStringLiteral("первое"));
+        const QByteArray b_before = read_file(b);
+
+        edit(win.workspace().bodies()[0], "второе");
+        const auto boxes = answer_boxes([&] { win.save_xml(); });
+        // The guard sees another file than the one written, before anything is written.
+        QCOMPARE(titles(boxes), QStringLiteral("Опасное сохранение остановлено"));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("изменён или заменён после его загрузки")), qPrintable(boxes[0].text));
+        QCOMPARE(read_file(b), b_before);
+        QCOMPARE(value_on_disk(a), QStringLiteral("первое"));
+    }
+
     void save_dialog_route_data() {
         QTest::addColumn<QString>("answer");   // file name in the temporary folder; empty: cancelled
         QTest::addColumn<QString>("box");      // title of the only box; empty: none

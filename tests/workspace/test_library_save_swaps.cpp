@@ -3,6 +3,7 @@
 // the library was opened from, or nothing.
 #include "app/error.h"
 #include "library/replacing_write.h"
+#include "library/save_baseline.h"
 #include "library/save_steps.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
@@ -38,8 +39,9 @@ QStringList entry_names(const QString& libx) {
     return names;
 }
 
-// root/shared (the other user's, open to all) holds Lib.<ext> -> hop -> root/victim/A.<ext>;
-// root/victim (the victim's alone) holds A and B, each 0600.
+// root/shared holds Lib.<ext> -> hop -> root/victim/A.<ext>, folder and links the victim's own (a
+// chain a save may follow; links another user lays are refused before anything is written), the
+// links turned by the test itself; root/victim (the victim's alone) holds A and B, each 0600.
 struct Scene {
     QTemporaryDir temp;
     QString root, shared, victim, a, b, hop, link;
@@ -66,10 +68,11 @@ struct Scene {
 
     bool make() {
         return temp.isValid() && ::chmod(QFile::encodeName(root).constData(), 0755) == 0 && QDir().mkpath(shared) &&
-               QDir().mkpath(victim) && ::chmod(QFile::encodeName(shared).constData(), 0777) == 0 &&
+               QDir().mkpath(victim) && ::chmod(QFile::encodeName(shared).constData(), 0755) == 0 &&
                write(a, "A", "a.bin") && write(b, "B", "b.bin") && QFile::link(a, hop) && QFile::link("hop", link) &&
                ::chmod(QFile::encodeName(a).constData(), 0600) == 0 && ::chmod(QFile::encodeName(b).constData(), 0600) == 0 &&
-               give_to_ordinary_user(victim) && ::chmod(QFile::encodeName(victim).constData(), 0700) == 0;
+               give_to_ordinary_user(victim) && ::chmod(QFile::encodeName(victim).constData(), 0700) == 0 &&
+               give_to_ordinary_user(shared);
     }
 };
 
@@ -150,6 +153,39 @@ private slots:
         if (libx)   // the entries were copied from the archive the library was opened from
             QCOMPARE(entry_names(scene.a), (QStringList{"Extra/a.bin", "Lib.xml"}));
         QCOMPARE(QFileInfo(scene.a).permissions() & 0x0FFF, QFileInfo(scene.b).permissions() & 0x0FFF);
+    }
+
+    // The link turned after the library was read but before the window took its baseline (its body is
+    // hashed on a thread while the tree is built): the save compares with the file that was read, and
+    // refuses to put the library into the one the chain leads to by now.
+    void chain_turned_between_the_read_and_the_baseline_data() {
+        QTest::addColumn<bool>("libx");
+        QTest::newRow("xml") << false;
+        QTest::newRow("libx") << true;
+    }
+    void chain_turned_between_the_read_and_the_baseline() {
+        QFETCH(bool, libx);
+#ifdef __SANITIZE_THREAD__
+        if (runs_as_root())
+            QSKIP("no threads in a forked child under ThreadSanitizer");
+#endif
+        Scene scene(libx);
+        QVERIFY(scene.make());
+        VictimFolders folders(scene.root);
+        QVERIFY(folders.ok());
+        const QByteArray a_before = read_file(scene.a), b_before = read_file(scene.b);
+        LibraryRead read = LibraryWorkspace::read_library(scene.link, LibraryWorkspace::Baseline::Later);
+        QVERIFY(turn_link(scene.hop, scene.b));
+        PendingSourceBaseline baseline(read.meta);
+        LibraryWorkspace ws;
+        ws.replace_libraries({{read.meta}, false, scene.link}, QStringLiteral("Загружена другая библиотека"));
+        baseline.finish();
+        ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("Новое"));
+        const std::optional<QString> told = as_ordinary_user([&] { return error_of([&] { ws.save_library(read.meta); }); });
+        QVERIFY(told);
+        QVERIFY2(told->contains(QStringLiteral("ссылка ведёт теперь к другому файлу")), qPrintable(*told));
+        QCOMPARE(read_file(scene.b), b_before);
+        QCOMPARE(read_file(scene.a), a_before);
     }
 
     // Another user's process turns the link to and fro while the victim saves again and again: each
