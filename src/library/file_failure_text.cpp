@@ -152,6 +152,11 @@ QString _swapped_file_cause(const QString& file) {
         .arg(QDir::toNativeSeparators(file));
 }
 
+QString _swapped_at_rename_cause(const QString& temp, const QString& target) {
+    return QStringLiteral("под именем «%1» теперь стоит не записанный файл: «%2» подменили в миг замены")
+        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(temp));
+}
+
 QString _workbook_failure_text(const QString& workbook, const OsError& e) {
     return with_detail(QStringLiteral("Не удалось записать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(workbook)),
                        _file_failure_cause(e.code(), QFileInfo(workbook).absolutePath()), e.message());

@@ -48,6 +48,11 @@ QString _save_failure_text(const QString& library, const SwappedFileError& e);
 // подменили во время записи (имя ведёт теперь к другому файлу); ничего не заменено".
 QString _swapped_file_cause(const QString& file);
 
+// The cause of a write whose rename went through after someone put another file under its temporary
+// name: "под именем «<target>» теперь стоит не записанный файл: «<temp>» подменили в миг замены".
+// The writer adds what became of the old file.
+QString _swapped_at_rename_cause(const QString& temp, const QString& target);
+
 // "Не удалось записать книгу XLSX «<workbook>»: <cause> (<system text>)", the cause told for the
 // workbook's folder.
 QString _workbook_failure_text(const QString& workbook, const OsError& e);

@@ -159,13 +159,16 @@ void ReplacingWrite::commit() {
     const std::optional<HeldStatus> now = folder_.status_of(target_name_);
     if (noted_ ? !now || now->link || now->identity != noted_->identity : now.has_value())
         refuse_swapped();
+    step_done(WriteStep::Checked, *this);
     folder_.rename(temp_->name(), target_name_);
     committed_ = true;
     // Between the look and the rename another user may still have put something else under the
     // temporary name; then that went in place of the file, and the write is no success.
     const std::optional<HeldStatus> placed = folder_.status_of(target_name_);
     if (!placed || placed->link || placed->identity != temp_->identity())
-        throw SwappedFileError(_swapped_file_cause(temp_path()));
+        throw SwappedFileError(_swapped_at_rename_cause(temp_path(), target_));
 }
+
+bool ReplacingWrite::renamed() const { return committed_; }
 
 } // namespace kolmo

@@ -15,6 +15,7 @@ enum class WriteStep {
     TempFlushed,   // the caller's bytes are in it and on disk
     ModeTaken,     // it has the target's mode and group
     Renaming,      // the names are about to be checked and the temporary file renamed
+    Checked,       // both names checked, the rename next
 };
 
 // One write that replaces a file (or makes it where none is): the target, already resolved to the
@@ -56,8 +57,11 @@ public:
     // Gives the temporary file the noted target's mode and group, or a new file's mode.
     void take_mode();
     // Checks both names, then renames the temporary file over the target in one step, and checks
-    // that what now stands under the target's name is that file (else refused as swapped).
+    // that what now stands under the target's name is that file (else refused as swapped, with
+    // _swapped_at_rename_cause: the old file is gone from the name).
     void commit();
+    // True once the rename went through, whether or not the file it put in place was the one written.
+    bool renamed() const;
 
 private:
     void start(const QString& infix, const QStringList& stale_infixes);

@@ -76,7 +76,13 @@ QString replace_library_file(ReplacingWrite& write, const QString& given, const 
         console_line(QStringLiteral("[Save safety] Резервная копия: ") + backup);
     _save_step_done(SaveStep::BackedUp);
     write.take_mode();
-    write.commit();
+    try {
+        write.commit();
+    } catch (const SwappedFileError& e) {
+        if (!write.renamed() || backup.isEmpty())
+            throw;
+        throw SwappedFileError(e.message() + QStringLiteral("; прежняя библиотека — в резервной копии ") + shown(backup));
+    }
     if (origin.written)
         *origin.written = signature_of(write.temp().status());
     if (given != write.target())

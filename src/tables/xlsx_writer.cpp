@@ -331,8 +331,11 @@ void XlsxSheetWriter::save() {
         d->close_discarding();
         throw Error(_workbook_failure_text(d->target, failure));
     } catch (const SwappedFileError& failure) {
+        // A workbook keeps no backup: the rename took the old one from its name for good.
+        const bool old_gone = d->write->renamed() && d->write->noted();
         d->close_discarding();
-        throw Error(QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(d->target), failure.message()));
+        throw Error(QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(d->target), failure.message()) +
+                    (old_gone ? QStringLiteral("; прежней книги под этим именем больше нет") : QString()));
     } catch (...) {
         d->close_discarding();
         throw;
