@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -48,6 +49,15 @@ qint64 filetime_ns(const FILETIME& ft) {
     return qint64(ticks - 116444736000000000ULL) * 100;
 }
 #else
+// Without waiting on a FIFO, and without handing the descriptor to programs started later.
+int open_for_reading(const char* name) {
+    int fd;
+    do
+        fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 FileStatus status_of(const struct stat& st) {
     FileStatus s;
     s.size = st.st_size;
@@ -113,10 +123,7 @@ std::optional<FileStatus> status_at_open(const QString& path) {
         return std::nullopt;
     return open_file_status(file);
 #else
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_for_reading(QFile::encodeName(path).constData());
     if (fd < 0)
         return std::nullopt;
     struct stat st;
@@ -136,10 +143,7 @@ std::function<int()> same_file_opener(const QString& path, const FileStatus& sta
     };
 #else
     return [name = QFile::encodeName(path), device = status.device, inode = status.inode]() -> int {
-        int fd;
-        do
-            fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
+        const int fd = open_for_reading(name.constData());
         if (fd < 0)
             return -1;
         struct stat st;
@@ -215,7 +219,11 @@ QString account_name(uid_t uid) {
     return QString::number(uid);
 }
 
-EntryOwner owner_of(uid_t uid) { return EntryOwner{uid == ::geteuid() || uid == 0, account_name(uid)}; }
+// The name only where a refusal tells it: looking it up may ask a directory server.
+EntryOwner owner_of(uid_t uid) {
+    const bool user_or_root = uid == ::geteuid() || uid == 0;
+    return EntryOwner{user_or_root, user_or_root ? QString() : account_name(uid)};
+}
 
 // The link at path, whose own status st is, and the folder the system finds it in; nothing with
 // errno set when that folder's status cannot be read.
@@ -313,7 +321,8 @@ std::optional<std::pair<EntryOwner, bool>> owner_and_openness(const QString& pat
         if ((allowed->Mask & ADDING) && !user_or_system(sid) && !IsWellKnownSid(sid, WinCreatorOwnerSid))
             open = true;
     }
-    return std::pair{EntryOwner{user_or_system(owner), account_name(owner)}, open};
+    const bool trusted = user_or_system(owner);
+    return std::pair{EntryOwner{trusted, trusted ? QString() : account_name(owner)}, open};
 }
 #endif
 

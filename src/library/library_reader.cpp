@@ -185,7 +185,7 @@ std::expected<LibraryRead, QString> read_archive(const QString& path) {
         return codepoint_less(a.key, b.key);
     });
 
-    const quint64 archive_size = quint64(read ? read->size : 0);
+    const quint64 archive_size = quint64(read->size);
     quint64 budget = MAX_LIBRARY_XML_TOTAL;
     QString too_large;   // the first candidate refused for its size, named when nothing else serves
     for (const Candidate& c : candidates) {

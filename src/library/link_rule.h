@@ -12,7 +12,7 @@ namespace kolmo {
 struct EntryOwner {
     bool user_or_root = false;  // the user running the program or root (on Windows: the user, the system
                                 // or the administrators)
-    QString name;               // the owner's account name, or its number where it has none
+    QString name;               // for any other owner, the account name, or its number where it has none
 };
 
 // A link and the folder that holds it.

@@ -120,7 +120,7 @@ private slots:
         QVERIFY(place);
         QCOMPARE(place->link, link);
         QCOMPARE(place->link_owner.user_or_root, !laid_by_other);
-        QVERIFY(!place->link_owner.name.isEmpty());
+        QCOMPARE(place->link_owner.name.isEmpty(), !laid_by_other);
         QCOMPARE(mode_of(secret), 0600);
         QCOMPARE(read_file(secret), QByteArray("root's own"));
     }

@@ -87,12 +87,14 @@ private slots:
         _set_replacing_write_probe(nullptr);
     }
 
-    // The link turned right after the opening, and at each step of the save after the target was
-    // resolved: before, the save refuses; after, it goes on into the file it holds.
+    // The link turned between the read and the baseline the window takes meanwhile (its body hashed
+    // on a thread while the tree is built), right after the opening, and at each step of the save
+    // after the target was resolved: before, the save refuses, comparing with the file that was
+    // read; after, it goes on into the file it holds.
     void chain_turned_while_saving_data() {
         QTest::addColumn<bool>("libx");
         QTest::addColumn<QString>("at");
-        const QStringList steps{"opened", "created", "written", "flushed", "validated", "flushed again",
+        const QStringList steps{"read", "opened", "created", "written", "flushed", "validated", "flushed again",
                                 "backed up", "mode taken", "renaming"};
         for (const bool libx : {false, true})
             for (const QString& at : steps)
@@ -111,7 +113,15 @@ private slots:
         VictimFolders folders(scene.root);
         QVERIFY(folders.ok());
         LibraryWorkspace ws;
-        QVERIFY(load_library_file(ws, scene.link));
+        if (at == u"read") {
+            LibraryRead read = LibraryWorkspace::read_library(scene.link, LibraryWorkspace::Baseline::Later);
+            QVERIFY(turn_link(scene.hop, scene.b));
+            PendingSourceBaseline baseline(read.meta);
+            ws.replace_libraries({{read.meta}, false, scene.link}, QStringLiteral("Загружена другая библиотека"));
+            baseline.finish();
+        } else {
+            QVERIFY(load_library_file(ws, scene.link));
+        }
         const SourceMetaPtr meta = ws.sources().first();
         ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("Новое"));
         const QByteArray a_before = read_file(scene.a), b_before = read_file(scene.b);
@@ -140,7 +150,7 @@ private slots:
         QCOMPARE(read_file(scene.b), b_before);   // never opened, never written
         QCOMPARE(listing(scene.victim), (QStringList{QFileInfo(scene.a).fileName(), QFileInfo(scene.b).fileName()}));
         QCOMPARE(listing(scene.shared), (QStringList{QFileInfo(scene.link).fileName(), "hop"}));
-        if (at == u"opened") {
+        if (at == u"read" || at == u"opened") {
             QVERIFY2(told->contains(QStringLiteral("ссылка ведёт теперь к другому файлу")), qPrintable(*told));
             QVERIFY2(told->startsWith(QStringLiteral("Не удалось сохранить библиотеку ") + scene.link), qPrintable(*told));
             QCOMPARE(read_file(scene.a), a_before);
@@ -153,39 +163,6 @@ private slots:
         if (libx)   // the entries were copied from the archive the library was opened from
             QCOMPARE(entry_names(scene.a), (QStringList{"Extra/a.bin", "Lib.xml"}));
         QCOMPARE(QFileInfo(scene.a).permissions() & 0x0FFF, QFileInfo(scene.b).permissions() & 0x0FFF);
-    }
-
-    // The link turned after the library was read but before the window took its baseline (its body is
-    // hashed on a thread while the tree is built): the save compares with the file that was read, and
-    // refuses to put the library into the one the chain leads to by now.
-    void chain_turned_between_the_read_and_the_baseline_data() {
-        QTest::addColumn<bool>("libx");
-        QTest::newRow("xml") << false;
-        QTest::newRow("libx") << true;
-    }
-    void chain_turned_between_the_read_and_the_baseline() {
-        QFETCH(bool, libx);
-#ifdef __SANITIZE_THREAD__
-        if (runs_as_root())
-            QSKIP("no threads in a forked child under ThreadSanitizer");
-#endif
-        Scene scene(libx);
-        QVERIFY(scene.make());
-        VictimFolders folders(scene.root);
-        QVERIFY(folders.ok());
-        const QByteArray a_before = read_file(scene.a), b_before = read_file(scene.b);
-        LibraryRead read = LibraryWorkspace::read_library(scene.link, LibraryWorkspace::Baseline::Later);
-        QVERIFY(turn_link(scene.hop, scene.b));
-        PendingSourceBaseline baseline(read.meta);
-        LibraryWorkspace ws;
-        ws.replace_libraries({{read.meta}, false, scene.link}, QStringLiteral("Загружена другая библиотека"));
-        baseline.finish();
-        ws.all_items().first()->set(QStringLiteral("Caption"), QStringLiteral("Новое"));
-        const std::optional<QString> told = as_ordinary_user([&] { return error_of([&] { ws.save_library(read.meta); }); });
-        QVERIFY(told);
-        QVERIFY2(told->contains(QStringLiteral("ссылка ведёт теперь к другому файлу")), qPrintable(*told));
-        QCOMPARE(read_file(scene.b), b_before);
-        QCOMPARE(read_file(scene.a), a_before);
     }
 
     // Another user's process turns the link to and fro while the victim saves again and again: each
