@@ -2,6 +2,10 @@
 // loop: the editor open, its text typed, then the key that ends it and the change posted together,
 // in both orders. Nothing may use a row the change took away, nothing may be written into a node
 // the change took out of the document, and at the next turn every view shows the document.
+#include "dialogs/element_import/import_elements_dialog.h"
+#include "dialogs/organize_by_param_dialog.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/tree_rows.h"
 #include "library/organization_data.h"
 #include "workspace/folder_layout.h"
@@ -12,6 +16,7 @@
 #include "main_window/property_rows.h"
 #include "main_window/xml_param_editor.h"
 #include "params/property_order.h"
+#include "support/file_bytes.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/widgets/element_tree_rows.h"
@@ -33,8 +38,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -61,6 +68,8 @@ enum class View { PanelAdd, PanelEdit, PanelDelete, RenameFolder, RenameElement,
 enum class Change { Undo, Redo, DeletionRedo, UndoElsewhere, ElementImport, XlsxImport, Disconnect, Replace,
                     PropertyOrder, FolderLayout };
 enum class Ending { Enter, Tab, Focus, Escape };
+// The window's dialogs that write into the elements they were opened over, once they are told to.
+enum class Dialog { PropertyOrder, FolderLayout, ElementImport };
 
 bool in_document(const LibraryWorkspace& ws, const ElementPtr& node) {
     QSet<const xml::Element*> bodies;
@@ -351,6 +360,64 @@ QString change_name(Change c) {
     return names[int(c)];
 }
 
+QString dialog_name(Dialog d) {
+    static const QStringList names{"порядок параметров", "раскладка по папкам", "импорт элементов"};
+    return names[int(d)];
+}
+
+// Sets the dialog up to change e1 and returns what ends it: "Применить" of the property order, the
+// dialog's own acceptance of the folder layout (into f2, by itself), "Импортировать" of the table
+// `csv` (one new element under f1).
+std::function<void()> set_up(Dialog dialog, QWidget* modal, const QString& csv) {
+    if (dialog == Dialog::ElementImport) {
+        auto* import = qobject_cast<ImportElementsDialog*>(modal);
+        if (!import)
+            return {};
+        import->mutable_state()._source_dir = QFileInfo(csv).path();
+        import->_load_file(csv);
+        import->_update_structure_tree();
+        return [button = QPointer<QPushButton>(import->widgets().import_btn)] {
+            if (button)
+                button->click();
+        };
+    }
+    if (dialog == Dialog::PropertyOrder) {
+        auto* order = qobject_cast<PropertyOrderDialog*>(modal);
+        if (!order)
+            return {};
+        QTreeWidget* tree = order->widgets().tree;
+        QTreeWidgetItem* width = nullptr;
+        walk_tree_rows(tree, [&](QTreeWidgetItem* row) {
+            if (row->text(1) == QStringLiteral("Ширина"))
+                width = row;
+        });
+        if (!width)
+            return {};
+        tree->setCurrentItem(width);
+        order->widgets().move_up_btn->click();
+        return [button = QPointer<QPushButton>(order->widgets().apply_btn)] {
+            if (button)
+                button->click();
+        };
+    }
+    auto* layout = qobject_cast<OrganizeByParamDialog*>(modal);
+    if (!layout)
+        return {};
+    layout->widgets().mode_simple_rb->setChecked(true);
+    QTreeWidgetItem* target = nullptr;
+    walk_tree_rows(layout->widgets().target_tree, [&](QTreeWidgetItem* row) {
+        if (row->text(0).contains(QStringLiteral("Трубы")))
+            target = row;
+    });
+    if (!target)
+        return {};
+    layout->widgets().target_tree->setCurrentItem(target);
+    return [dialog = QPointer<QDialog>(layout)] {
+        if (dialog)
+            dialog->accept();
+    };
+}
+
 QString ending_name(Ending e) {
     static const QStringList names{"Enter", "Tab", "фокус", "Escape"};
     return names[int(e)];
@@ -490,6 +557,96 @@ private slots:
             QVERIFY(!written);
         else if (ending != Ending::Tab)
             QVERIFY(written);
+
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        verify_tree(t);
+        verify_panel(t);
+        verify_filtered(t);
+    }
+
+    void dialog_meets_outside_change_data() {
+        QTest::addColumn<Dialog>("dialog");
+        QTest::addColumn<Change>("change");
+        for (const Dialog d : {Dialog::PropertyOrder, Dialog::FolderLayout, Dialog::ElementImport})
+            for (int c = 0; c <= int(Change::FolderLayout); ++c)
+                QTest::addRow("%s × %s", qPrintable(dialog_name(d)), qPrintable(change_name(Change(c)))) << d << Change(c);
+    }
+
+    // The change, then the dialog told to write, in one turn: it writes into the elements as they
+    // stand now, none that left the libraries. (Its command lets the events through while it runs,
+    // under its progress; the window, blocked by the dialog, sends none then.)
+    void dialog_meets_outside_change() {
+        QFETCH(Dialog, dialog);
+        QFETCH(Change, change);
+
+        QTemporaryDir tmp;
+        const QString csv = tmp.filePath(QStringLiteral("t.csv"));
+        QVERIFY(write_file(csv, "Имя;Модель;Путь\nНовый;;Арматура\n"));
+        Window t;
+        t.prepare(change);
+        const ElementPtr e1 = t.elem(QStringLiteral("e1"));
+        const QList<ElementPtr> watched{t.body, t.elem(QStringLiteral("f1")), e1, t.elem(QStringLiteral("e2")),
+                                        e1->find(u"Properties")};
+        t.ws().set_filter({{e1, t.elem(QStringLiteral("e2"))}});
+        QCoreApplication::processEvents();
+
+        bool changed = false;
+        bool e1_stays = false;
+        QList<QByteArray> outside_after_change;
+        QList<ElementPtr> outside;
+        const auto make_change = [&] {
+            t.apply(change);
+            changed = true;
+            e1_stays = in_document(t.ws(), e1);
+            for (const ElementPtr& node : watched)
+                if (!in_document(t.ws(), node)) {
+                    outside.append(node);
+                    outside_after_change.append(serialize_xml_fragment(*node));
+                }
+        };
+
+        bool dialog_seen = false;
+        drive_modals(
+            [&] {
+                if (dialog == Dialog::PropertyOrder)
+                    t.w.show_property_order();
+                else if (dialog == Dialog::FolderLayout)
+                    t.w.show_organize_by_param_dialog();
+                else
+                    t.w._show_import_elements_dialog();
+            },
+            [&](QWidget* modal) {
+                if (dialog_seen) {
+                    if (auto* box = qobject_cast<QMessageBox*>(modal))
+                        box->done(QMessageBox::Ok);
+                    return;
+                }
+                dialog_seen = true;
+                // Worked from the dialog's own event loop, so that the boxes it opens reach this
+                // handler too.
+                QTimer::singleShot(0, modal, [&, modal] {
+                    const std::function<void()> end = set_up(dialog, modal, csv);
+                    if (!end) {
+                        modal->close();
+                        QFAIL("the dialog is not as expected");
+                        return;
+                    }
+                    QMetaObject::invokeMethod(qApp, make_change, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(qApp, end, Qt::QueuedConnection);
+                    if (dialog == Dialog::PropertyOrder)
+                        QMetaObject::invokeMethod(
+                            qApp, [modal = QPointer<QWidget>(modal)] { if (modal) modal->close(); },
+                            Qt::QueuedConnection);
+                });
+            });
+        QVERIFY(dialog_seen);
+        QVERIFY(changed);
+
+        for (qsizetype i = 0; i < outside.size(); ++i)
+            QCOMPARE(serialize_xml_fragment(*outside[i]), outside_after_change[i]);
+        // An element that left is not laid out back into the library.
+        QCOMPARE(in_document(t.ws(), e1), e1_stays);
 
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
