@@ -95,6 +95,25 @@ QByteArray documents(const LibraryWorkspace& ws) {
     return out;
 }
 
+// The watched nodes a change took out of the document, as they were right after it: nothing may
+// write into them afterwards.
+struct LeftNodes {
+    QList<ElementPtr> nodes;
+    QList<QByteArray> xml;
+
+    void take(const LibraryWorkspace& ws, const QList<ElementPtr>& watched) {
+        for (const ElementPtr& node : watched)
+            if (!in_document(ws, node)) {
+                nodes.append(node);
+                xml.append(serialize_xml_fragment(*node));
+            }
+    }
+    void verify_untouched() const {
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            QCOMPARE(serialize_xml_fragment(*nodes[i]), xml[i]);
+    }
+};
+
 struct Window {
     XMLParamEditor w;
     ElementPtr body = body_of(LIB);
@@ -102,10 +121,6 @@ struct Window {
 
     Window() {
         adopt_libraries(w.workspace(), {body}, QStringLiteral("lib.libx"));
-        w.resize(1200, 900);
-        w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
-            qFatal("window not exposed");
         imported.name = QStringLiteral("Импортированный");
         imported.guid = QStringLiteral("n1");
         imported.lib_path = QStringLiteral("Арматура");
@@ -479,18 +494,13 @@ private slots:
         bool changed = false;
         bool named_stays = false;
         QByteArray documents_after_change;
-        QList<QByteArray> outside_after_change;
-        QList<ElementPtr> outside;
+        LeftNodes left;
         const auto make_change = [&] {
             t.apply(change);
             changed = true;
             named_stays = in_document(t.ws(), named);
             documents_after_change = documents(t.ws());
-            for (const ElementPtr& node : watched)
-                if (!in_document(t.ws(), node)) {
-                    outside.append(node);
-                    outside_after_change.append(serialize_xml_fragment(*node));
-                }
+            left.take(t.ws(), watched);
         };
 
         bool returned = false;
@@ -550,8 +560,7 @@ private slots:
         QVERIFY(changed);
         QVERIFY(returned);
 
-        for (qsizetype i = 0; i < outside.size(); ++i)
-            QCOMPARE(serialize_xml_fragment(*outside[i]), outside_after_change[i]);
+        left.verify_untouched();
         const bool written = documents(t.ws()) != documents_after_change;
         if (!named_stays || ending == Ending::Escape)
             QVERIFY(!written);
@@ -593,17 +602,12 @@ private slots:
 
         bool changed = false;
         bool e1_stays = false;
-        QList<QByteArray> outside_after_change;
-        QList<ElementPtr> outside;
+        LeftNodes left;
         const auto make_change = [&] {
             t.apply(change);
             changed = true;
             e1_stays = in_document(t.ws(), e1);
-            for (const ElementPtr& node : watched)
-                if (!in_document(t.ws(), node)) {
-                    outside.append(node);
-                    outside_after_change.append(serialize_xml_fragment(*node));
-                }
+            left.take(t.ws(), watched);
         };
 
         bool dialog_seen = false;
@@ -643,8 +647,7 @@ private slots:
         QVERIFY(dialog_seen);
         QVERIFY(changed);
 
-        for (qsizetype i = 0; i < outside.size(); ++i)
-            QCOMPARE(serialize_xml_fragment(*outside[i]), outside_after_change[i]);
+        left.verify_untouched();
         // An element that left is not laid out back into the library.
         QCOMPARE(in_document(t.ws(), e1), e1_stays);
 
