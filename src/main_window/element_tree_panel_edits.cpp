@@ -139,7 +139,8 @@ void ElementTreePanel::_rename_folder_item(QTreeWidgetItem* item) {
         const QString old_caption = elem->get(u"Caption");
         const std::optional<QString> new_caption = _prompt_valid_caption(
             QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
-        if (!new_caption || *new_caption == old_caption)
+        // A folder without its row left the libraries while the prompt was open.
+        if (!new_caption || *new_caption == old_caption || !tree_key_to_itemwidget().value(elem->id()))
             return;
         _workspace.execute_command(
             std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_FOLDER));
@@ -156,7 +157,7 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
         const QString old_caption = elem->get(u"Caption");
         const std::optional<QString> new_caption = _prompt_valid_caption(
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
-        if (!new_caption || *new_caption == old_caption)
+        if (!new_caption || *new_caption == old_caption || !tree_key_to_itemwidget().value(elem->id()))
             return;
         with_one_selection_signal([&] {
             _workspace.execute_command(

@@ -110,7 +110,10 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
     run_guarded(_box_parent(), [&] {
         if (!item)
             return;
-        const QList<KrvtType> types = _collect_krvt_types_for_elem(tree_row_element(item), _workspace._xml_parent_by_id(), _workspace.sources());
+        // The row may be gone once the prompt is over (a change from outside rebuilt the tree): its
+        // folder is found again then.
+        const xml::ElementPtr folder = tree_row_element(item);
+        const QList<KrvtType> types = _collect_krvt_types_for_elem(folder, _workspace._xml_parent_by_id(), _workspace.sources());
         if (types.isEmpty()) {
             plain_box::warning(_box_parent(), QStringLiteral("Ошибка"), QStringLiteral("Нет доступных KRVT типов в этой библиотеке"));
             return;
@@ -133,10 +136,14 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             }
         if (!position)
             return;
+        // No row: the folder left the libraries meanwhile.
+        QTreeWidgetItem* const row_now = tree_key_to_itemwidget().value(folder->id());
+        if (!row_now)
+            return;
 
         QList<xml::ElementPtr> written;
         // Every row below, hidden or collapsed ones too: the tree's rows, not the search, decide.
-        QList<QTreeWidgetItem*> stack{item};
+        QList<QTreeWidgetItem*> stack{row_now};
         while (!stack.isEmpty()) {
             QTreeWidgetItem* row = stack.takeLast();
             if (tree_row_kind(row) == ROW_KIND_ITEM)

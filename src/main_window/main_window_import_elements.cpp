@@ -62,6 +62,10 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
                                           const SourceMetaPtr& target_meta) {
     if (elements.isEmpty() || !target_body || !target_meta)
         return;
+    // The library was closed or replaced while the dialog was open: the elements would go into a
+    // document nothing shows or saves, their files staged for it.
+    if (!_workspace->sources().contains(target_meta) || !_workspace->bodies().contains(target_body))
+        return;
     const qsizetype total = elements.size();
     QProgressDialog progress(QStringLiteral("Добавление элементов… 0%"), QStringLiteral("Отмена"), 0, int(total), this);
     progress.setWindowTitle(QStringLiteral("В процессе"));

@@ -55,6 +55,8 @@ void PropertiesPanel::add_property() {
         plain_box::warning(_box_parent(), ATTENTION, QStringLiteral("Нельзя добавлять параметры к файлам"));
         return;
     }
+    // Read before the dialog: a change from outside while it is open may take the row away.
+    const xml::ElementPtr elem = _row_element(selected.first());
     const std::optional<PropertyEditData> data = ask_property(_box_parent(), collect_groups(), nullptr);
     if (!data)
         return;
@@ -62,13 +64,18 @@ void PropertiesPanel::add_property() {
         plain_box::warning(_box_parent(), ATTENTION, QStringLiteral("Параметр обязателен"));
         return;
     }
-    const xml::ElementPtr elem = _row_element(selected.first());
     if (!elem) {
         plain_box::warning(_box_parent(), ATTENTION, QStringLiteral("Выбранный узел не является элементом"));
         return;
     }
     if (elem->tag() != u"Item") {
         plain_box::warning(_box_parent(), ATTENTION, QStringLiteral("Параметры можно добавлять только к элементам <Item>"));
+        return;
+    }
+    // No longer the selected element (deleted, its library closed meanwhile): the parameter would
+    // go where nothing shows it.
+    if (_first_selected_element(_element_tree) != elem) {
+        _services.refresh_properties();
         return;
     }
 
@@ -146,15 +153,16 @@ void PropertiesPanel::delete_property() {
         plain_box::warning(_box_parent(), ATTENTION, QStringLiteral("Сначала выберите свойство"));
         return;
     }
+    // Read before the question: a change from outside while it is open may refill both trees.
+    const xml::ElementPtr elem = _first_selected_element(_element_tree);
+    QList<xml::ElementPtr> to_remove;
+    for (const QTreeWidgetItem* row : rows)
+        if (xml::ElementPtr prop = _row_element(row))
+            to_remove.append(prop);
     if (plain_box::question(_box_parent(), QStringLiteral("Удалить?"), QStringLiteral("Удалить выбранное?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const xml::ElementPtr elem = _first_selected_element(_element_tree);
-    if (elem) {
-        QList<xml::ElementPtr> to_remove;
-        for (const QTreeWidgetItem* row : rows)
-            if (xml::ElementPtr prop = _row_element(row))
-                to_remove.append(prop);
+    if (elem && _first_selected_element(_element_tree) == elem) {
         ParameterEdit edit(_workspace, {elem},
                            QStringLiteral("Удаление параметров (") + QString::number(to_remove.size()) + QLatin1Char(')'));
         // Only the very node the row shows is removed, and only from the first <Properties>.

@@ -9,6 +9,7 @@
 #include "dialogs/progress_dialog_sink.h"
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/guarded_slot.h"
+#include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>
@@ -179,7 +180,11 @@ void PropertyOrderDialog::apply_to_elements() {
     main_window->set_property_order_template(_collect_template());
     const OrderPositions positions(order);
     const bool prefer_tag = prefer_tag_cb->isChecked();
-    const int n = int(elements.size());
+    LibraryWorkspace& workspace = main_window->workspace();
+    // The elements as they stand now: one deleted or closed since the dialog opened is left alone.
+    const QList<xml::ElementPtr> standing =
+        resolve_held_elements(elements, workspace.guid_to_element(), workspace.bodies());
+    const int n = int(standing.size());
     QProgressDialog progress(QStringLiteral("Применение порядка параметров…"), QStringLiteral("Отмена"), 0, n, this);
     progress.setWindowTitle(QStringLiteral("В процессе"));
     progress.setWindowModality(Qt::WindowModal);
@@ -191,7 +196,7 @@ void PropertyOrderDialog::apply_to_elements() {
     QString failure;
     try {
         DialogProgressSink steps(progress);
-        applied = main_window->workspace().apply_property_order(elements, positions, prefer_tag, &steps);
+        applied = workspace.apply_property_order(standing, positions, prefer_tag, &steps);
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }
