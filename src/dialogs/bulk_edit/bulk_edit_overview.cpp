@@ -1,5 +1,6 @@
 // The bulk-edit overview: its rows, search, selection and the selection carried over a rebuild.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
+#include "dialogs/open_editor.h"
 #include "dialogs/signals_off.h"
 
 #include "app/roles.h"
@@ -17,7 +18,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace kolmo {
 
@@ -220,8 +224,29 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 
 void BulkEditDialog::refresh_table() {
     _pending_refresh->stop();
+    if (_refresh_waits_for_editor())
+        return;
     // The rows shown lend their unchanged occurrence lists: nothing to copy, nothing to free.
     _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
+}
+
+bool BulkEditDialog::_refresh_waits_for_editor() {
+    const std::array<QAbstractItemView*, 3> views{params_table, table, details_tree};
+    if (std::none_of(views.begin(), views.end(), [](const QAbstractItemView* v) { return open_editor(*v); }))
+        return false;
+    if (std::exchange(_refresh_after_editor_queued, true))
+        return true;
+    // Posted twice: the second comes after what the keys delivered with the change queued before
+    // the first ran (Enter's commit and close).
+    QMetaObject::invokeMethod(this, [this, views] {
+        QMetaObject::invokeMethod(this, [this, views] {
+            _refresh_after_editor_queued = false;
+            for (QAbstractItemView* view : views)
+                end_open_editor(*view);
+            run_refresh();
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {
