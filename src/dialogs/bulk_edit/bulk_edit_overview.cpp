@@ -230,23 +230,36 @@ void BulkEditDialog::refresh_table() {
     _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
 }
 
+std::array<QAbstractItemView*, 3> BulkEditDialog::_item_views() const {
+    return {params_table, table, details_tree};
+}
+
 bool BulkEditDialog::_refresh_waits_for_editor() {
-    const std::array<QAbstractItemView*, 3> views{params_table, table, details_tree};
+    const std::array<QAbstractItemView*, 3> views = _item_views();
     if (std::none_of(views.begin(), views.end(), [](const QAbstractItemView* v) { return open_editor(*v); }))
         return false;
     if (std::exchange(_refresh_after_editor_queued, true))
         return true;
-    // Posted twice: the second comes after what the keys delivered with the change queued before
-    // the first ran (Enter's commit and close).
-    QMetaObject::invokeMethod(this, [this, views] {
-        QMetaObject::invokeMethod(this, [this, views] {
-            _refresh_after_editor_queued = false;
-            for (QAbstractItemView* view : views)
-                end_open_editor(*view);
-            run_refresh();
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    for (QAbstractItemView* view : views)
+        if (QWidget* editor = open_editor(*view))
+            on_enter_in_editor(*editor, [this] { _enter_in_editor_seen = true; });
+    _refresh_after_editor();
     return true;
+}
+
+void BulkEditDialog::_refresh_after_editor() {
+    // Posted: it comes after what the editor queued before (Enter's commit and close).
+    QMetaObject::invokeMethod(this, [this] {
+        // An Enter pressed meanwhile has queued its own: those run first.
+        if (std::exchange(_enter_in_editor_seen, false)) {
+            _refresh_after_editor();
+            return;
+        }
+        _refresh_after_editor_queued = false;
+        for (QAbstractItemView* view : _item_views())
+            end_open_editor(*view);
+        run_refresh();
+    }, Qt::QueuedConnection);
 }
 
 void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {
