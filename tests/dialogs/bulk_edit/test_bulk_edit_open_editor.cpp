@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QSet>
 #include <QTreeWidget>
 #include <QPointer>
 #include <QRegularExpression>
@@ -120,36 +119,6 @@ class BulkEditOpenEditorTest : public QObject {
             out << view->index(r, 1).data().toString() + QLatin1Char('=') + view->index(r, 2).data().toString();
         return out;
     }
-    // What the tables should show now: the overview's names and the rows of the overview rows
-    // selected, both sorted, read from the document through the filter the dialog follows.
-    QStringList document_view(const BulkEditDialog& dlg) {
-        QSet<QString> selected;
-        for (const QTreeWidgetItem* item : dlg.widgets().params_table->selectedItems())
-            if (const ParamRowDataPtr d = BulkEditDialog::row_data(item))
-                selected.insert(d->full_name);
-        QSet<QString> names;
-        QStringList rows;
-        for (const xml::ElementPtr& e : ws().filtered_elements())
-            for (const xml::ElementPtr& prop : e->find(u"Properties")->children()) {
-                names.insert(prop->get(u"Name"));
-                if (selected.contains(prop->get(u"Name")))
-                    rows << e->get(u"Guid") + QLatin1Char('=') + prop->get(u"Value");
-            }
-        QStringList out(names.begin(), names.end());
-        out.sort();
-        rows.sort();
-        return out << QStringLiteral("--") << rows;
-    }
-    static QStringList dialog_view(const BulkEditDialog& dlg) {
-        QStringList names;
-        for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i)
-            if (const ParamRowDataPtr d = BulkEditDialog::row_data(dlg.widgets().params_table->topLevelItem(i)))
-                names << d->full_name;
-        names.sort();
-        QStringList rows = shown(dlg);
-        rows.sort();
-        return names << QStringLiteral("--") << rows;
-    }
     // Runs `turn` under the dialog's own event loop, as the window runs it, then lets a few more
     // turns go by and calls `after` before the loop ends.
     static void run_in_dialog(BulkEditDialog& dlg, const std::function<void()>& turn, const std::function<void()>& after) {
@@ -161,12 +130,14 @@ class BulkEditOpenEditorTest : public QObject {
             }
             QTimer::singleShot(0, &dlg, [&settle, left] { settle(left - 1); });
         };
-        QTimer::singleShot(0, &dlg, [&] {
-            turn();
-            settle(8);
-        });
         // A rename's question is agreed to; any other box is closed as the user would close it.
-        answer_boxes([&] { dlg.exec(); }, [](const SeenBox& box) {
+        answer_boxes([&] {
+            QTimer::singleShot(0, &dlg, [&] {
+                turn();
+                settle(8);
+            });
+            dlg.exec();
+        }, [](const SeenBox& box) {
             return box.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::NoButton;
         });
     }
@@ -407,8 +378,8 @@ private slots:
             if (!change_first)
                 make_change(change, *view);
         }, [&] {
-            seen = dialog_view(dlg);
-            expected = document_view(dlg);
+            seen = bulk_edit_view(dlg);
+            expected = bulk_edit_document_view(dlg, ws().filtered_elements());
             held = dlg.state().model->entries();
         });
 
