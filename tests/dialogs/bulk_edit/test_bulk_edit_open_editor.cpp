@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QPointer>
@@ -229,9 +230,17 @@ class BulkEditOpenEditorTest : public QObject {
         case End::Tab:
             key(fallback, Qt::Key_Tab);
             break;
-        case End::FocusElsewhere:
+        case End::FocusElsewhere: {
+            // Where the window manager keeps another window active, the focus moves without a
+            // focus-out: the editor is told as it would be.
+            const QPointer<QWidget> editor = QApplication::focusWidget();
             dlg.widgets().filter_le->setFocus();
+            if (editor && editor != dlg.widgets().filter_le && editor->isVisible()) {
+                QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(editor, &out);
+            }
             break;
+        }
         case End::Escape:
             key(fallback, Qt::Key_Escape);
             break;
