@@ -35,6 +35,8 @@ QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWor
     QObject::connect(&workspace, &LibraryWorkspace::element_moved, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::elements_inserted, &dialog, refresh);
     QObject::connect(&workspace, &LibraryWorkspace::elements_removed, &dialog, refresh);
+    // The elements shown are the filter's: those it drops after a change go from the rows too.
+    QObject::connect(&workspace, &LibraryWorkspace::filter_changed, &dialog, refresh);
     // Hidden too: the buttons are right when the dialog is shown again.
     QObject::connect(&workspace, &LibraryWorkspace::history_changed, &dialog, [&table] {
         try {

@@ -42,9 +42,7 @@ void refuse_other_file(const ReplacingWrite& write, const QString& given, const 
                                   .arg(shown(given), shown(write.target())));
     const DiskSignature now = signature_of(*noted);
     if (now.device != opened.device || now.inode != opened.inode)
-        throw ValidationError(QStringLiteral("Не удалось сохранить библиотеку %1: ссылка ведёт теперь к другому файлу "
-                                             "(%2), а не к тому, из которого библиотека была открыта. Ничего не записано.")
-                                  .arg(shown(given), shown(write.target())));
+        throw ValidationError(_other_file_refusal_text(given, write.target()));
     if (now != opened)
         throw ValidationError(QStringLiteral("Не удалось сохранить библиотеку %1: файл на диске был изменён или заменён "
                                              "после его загрузки. Ничего не записано.")
@@ -105,6 +103,12 @@ QString save_failure(const QString& library, const std::exception_ptr& failure) 
 }
 
 } // namespace
+
+QString _other_file_refusal_text(const QString& given, const QString& target) {
+    return QStringLiteral("Не удалось сохранить библиотеку %1: ссылка ведёт теперь к другому файлу (%2), а не к тому, "
+                          "из которого библиотека была открыта. Ничего не записано.")
+        .arg(shown(absolute(given)), shown(target));
+}
 
 std::unique_ptr<ReplacingWrite> _create_library_temp_file(const QString& target_path, const QString& infix,
                                                           const SaveOrigin& origin) {

@@ -21,6 +21,10 @@ struct SaveOrigin {
     DiskSignature* written = nullptr;
 };
 
+// The refusal of a save of the library named by `given` whose link chain leads now to `target`,
+// another file than the one it was opened from.
+QString _other_file_refusal_text(const QString& given, const QString& target);
+
 // Writes data into a temporary file beside path (exclusively created, flushed to disk) and puts
 // it in place through _safe_replace_library_file. Here and below, a path that is a symbolic link
 // stands for the file it leads to (_library_save_target), resolved once: that file is backed up and

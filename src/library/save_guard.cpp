@@ -1,13 +1,17 @@
 #include "library/save_guard.h"
 
 #include "app/text.h"
+#include "library/safe_replace.h"
 #include "library/save_baseline.h"
+#include "library/save_target.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
 
 namespace kolmo {
-
 
 std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::ElementPtr& body,
                                           bool deletion_confirmed) {
@@ -16,6 +20,12 @@ std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::Ele
         if (!now)
             return QStringLiteral("Исходный файл больше не найден по пути, с которого он был загружен. Возможно, файл "
                                   "вручную переименовали, переместили или удалили во время работы программы.");
+        // A link of the chain turned: the save would go into another file, which the write would
+        // refuse in the same words.
+        if (now->device != meta._disk_signature->device || now->inode != meta._disk_signature->inode)
+            if (const auto target = _replacing_write_target(meta.path);
+                target && *target != QDir::cleanPath(QFileInfo(meta.path).absoluteFilePath()))
+                return _other_file_refusal_text(meta.path, *target);
         if (*now != *meta._disk_signature)
             return QStringLiteral("Файл на диске был изменён или заменён после его загрузки. Возможно, его сохранил "
                                   "другой экземпляр программы.");

@@ -57,6 +57,17 @@ ParamEntriesTableModel::ParamEntriesTableModel(LibraryWorkspace& workspace, QLis
         add_block(nullptr, given_);
 }
 
+void ParamEntriesTableModel::show_list(QList<BulkEntry> entries) {
+    beginResetModel();
+    blocks_.clear();
+    entries_.clear();
+    duplicates_.remove_lists();
+    given_ = std::move(entries);
+    if (!given_.isEmpty())
+        add_block(nullptr, given_);
+    endResetModel();
+}
+
 int ParamEntriesTableModel::rowCount(const QModelIndex&) const {
     return int(entries_.size());
 }

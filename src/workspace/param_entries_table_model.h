@@ -34,6 +34,8 @@ public:
     // joined lists would be. With `rows_current` the rows are as their occurrences stand, and
     // their editors are taken from them.
     void show_rows(const QList<ParamRowDataPtr>& rows, bool rows_current = false);
+    // Shows the list given, as the model made with it does (a model reset).
+    void show_list(QList<BulkEntry> entries);
     // The editor that every occurrence with an editor has, when they all have the same one.
     std::optional<KolmoValueEditorSpec> common_editor_spec() const;
 

@@ -14,6 +14,7 @@
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/stdout_capture.h"
+#include "support/victim_folders.h"
 #include "support/synthetic_library.h"
 #include "undo/delete_elements_command.h"
 #include "undo/rename_element_command.h"
@@ -436,6 +437,11 @@ private slots:
         QTest::newRow("changed on disk") << "touched"
                                          << "Файл на диске был изменён или заменён после его загрузки. Возможно, его "
                                             "сохранил другой экземпляр программы.";
+        // Opened through the link chain B_link.libx → hop → B.libx, hop turned to another archive since:
+        // the write's own refusal, naming the library and the other file.
+        QTest::newRow("link turned") << "link turned"
+                                     << "Не удалось сохранить библиотеку <library>: ссылка ведёт теперь к другому файлу "
+                                        "(<other>), а не к тому, из которого библиотека была открыта. Ничего не записано.";
         QTest::newRow("no body") << "no body" << "В памяти отсутствует корректный узел <Body>.";
         QTest::newRow("emptied") << "emptied"
                                  << "В загруженной версии было элементов: 34, а перед сохранением стало 0 без "
@@ -449,13 +455,21 @@ private slots:
     void guard_refusal_writes_nothing() {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
-        const QString a = make("A.xml", 8), b = make("B.libx", 9), c = make("C.xml", 10);
+        const QString a = make("A.xml", 8), c = make("C.xml", 10);
+        QString b = make("B.libx", 9);
+        const QString other = make("B_other.libx", 9);
+        if (fault == u"link turned") {
+            QVERIFY(QFile::link(b, lib("hop")) && QFile::link("hop", lib("B_link.libx")));
+            b = lib("B_link.libx");
+        }
         XMLParamEditor win;
         open_set(win, {a, b, c});
         for (const auto& body : win.workspace().bodies())
             edit(body, "не сохранять");
         const xml::ElementPtr body_b = win.workspace().bodies()[1];
-        if (fault == u"vanished")
+        if (fault == u"link turned")
+            QVERIFY(turn_link(lib("hop"), other));
+        else if (fault == u"vanished")
             QVERIFY(QFile::remove(b));
         else if (fault == u"touched")
             touch(b);
@@ -469,6 +483,8 @@ private slots:
         } else
             body_b->set("Caption", "  ");
         const QByteArray before_a = read_file(a), before_b = read_file(b), before_c = read_file(c);
+        const QByteArray before_opened = read_file(lib("B.libx")), before_other = read_file(other);
+        reason.replace(QStringLiteral("<library>"), b).replace(QStringLiteral("<other>"), other);
 
         StdoutCapture out;
         const auto boxes = answer_boxes([&] { win.save_xml(); });
@@ -485,6 +501,8 @@ private slots:
         QCOMPARE(read_file(a), before_a);
         QCOMPARE(read_file(b), before_b);
         QCOMPARE(read_file(c), before_c);
+        QCOMPARE(read_file(lib("B.libx")), before_opened);
+        QCOMPARE(read_file(other), before_other);
         QCOMPARE(QFileInfo::exists(b), fault != u"vanished");
         QVERIFY(win._has_unsaved_library_changes());
     }

@@ -12,10 +12,12 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QItemSelection;
@@ -233,7 +235,15 @@ private:
     // refresh when the rows shown are no longer the last build's).
     void _refresh_touched_rows(const TouchedRows& touched);
     void _refresh_rows(const std::function<QList<OverviewRow>()>& rows);
-    void _replace_entries_model(QList<BulkEntry> entries);
+    // The entries model, one for the dialog's life, made at the first call: it shows the list given.
+    void _renew_entries_model(QList<BulkEntry> entries);
+    // True when one of the tables has an editor open: the refresh then waits until what the editor
+    // queued (Enter's commit and close) has run, ends the editor if it is still open, and reads the
+    // rows only then, so that no table loses its rows under an editor with something still to come.
+    bool _refresh_waits_for_editor();
+    void _refresh_after_editor();
+    // The tables, the overview first.
+    std::array<QAbstractItemView*, 3> _item_views() const;
     // Puts the model in the table (through the filter) and the panel's controls in step with it.
     void _show_entries_model();
     // The "Обновить" command: a failure is shown, never thrown.
@@ -258,6 +268,8 @@ private:
     // table; the dialog's own edits renew their rows themselves and ask for none.
     QTimer* _pending_refresh = nullptr;
     bool _running_parameter_edit = false;   // in _run_parameter_edit's change and commit
+    bool _refresh_after_editor_queued = false;
+    bool _enter_in_editor_seen = false;   // in the editor a waiting refresh watches
     // Each row's distinct filter texts, sorted once while the row is held; the rows the filters'
     // lists were last filled from, whose texts they join: rows that join or leave change the lists
     // by their own texts.

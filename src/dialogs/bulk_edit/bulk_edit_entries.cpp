@@ -106,19 +106,20 @@ private:
 
 } // namespace
 
-void BulkEditDialog::_replace_entries_model(QList<BulkEntry> entries) {
-    auto* fresh = new ParamEntriesTableModel(services_.workspace(), std::move(entries));
-    fresh->setParent(this);
-    connect(fresh, &ParamEntriesTableModel::edit_refused, this,
+void BulkEditDialog::_renew_entries_model(QList<BulkEntry> entries) {
+    if (model) {
+        model->show_list(std::move(entries));
+        return;
+    }
+    model = new ParamEntriesTableModel(services_.workspace(), std::move(entries));
+    model->setParent(this);
+    connect(model, &ParamEntriesTableModel::edit_refused, this,
             [this](const QString& title, const QString& text) { plain_box::warning(services_.dialog_parent(), title, text); });
-    connect(fresh, &ParamEntriesTableModel::edit_failed, this, [this](const QString& title, const QString& text) {
+    connect(model, &ParamEntriesTableModel::edit_failed, this, [this](const QString& title, const QString& text) {
         plain_box::critical(this, title, text);
         // The failed change put new nodes back: the rows are read again once the call is over.
         QTimer::singleShot(0, this, [this] { run_refresh(); });
     });
-    if (model)
-        model->deleteLater();   // a call of the old model may still be on the stack
-    model = fresh;
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_selected_parent_summary(); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh_current_entries(); });
     // Rows that name nodes no longer in the document are read again, as after a change from outside.
@@ -156,7 +157,7 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const
         if (model)
             model->show_rows({});
         else
-            _replace_entries_model({});
+            _renew_entries_model({});
         _configure_mass_value_editor();
         if (!proxy)
             proxy = new EntriesFilterProxyModel(this);
@@ -174,7 +175,7 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const
         return;
     }
     current_entries = entries;
-    _replace_entries_model(current_entries);
+    _renew_entries_model(current_entries);
     if (_selection_connection)
         disconnect(_selection_connection);
     _selection_connection = {};
@@ -195,7 +196,7 @@ void BulkEditDialog::show_entries_of_rows(const QList<ParamRowDataPtr>& rows, bo
     // The model changes its list in place: a copy held here would make it copy the whole list.
     current_entries.clear();
     if (!model)
-        _replace_entries_model({});
+        _renew_entries_model({});
     model->show_rows(rows, rows_counted);
     current_entries = model->entries();
     if (current_entries.isEmpty()) {

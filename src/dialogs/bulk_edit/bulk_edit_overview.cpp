@@ -1,5 +1,6 @@
 // The bulk-edit overview: its rows, search, selection and the selection carried over a rebuild.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
+#include "dialogs/open_editor.h"
 #include "dialogs/signals_off.h"
 
 #include "app/roles.h"
@@ -17,7 +18,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace kolmo {
 
@@ -220,8 +224,42 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 
 void BulkEditDialog::refresh_table() {
     _pending_refresh->stop();
+    if (_refresh_waits_for_editor())
+        return;
     // The rows shown lend their unchanged occurrence lists: nothing to copy, nothing to free.
     _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
+}
+
+std::array<QAbstractItemView*, 3> BulkEditDialog::_item_views() const {
+    return {params_table, table, details_tree};
+}
+
+bool BulkEditDialog::_refresh_waits_for_editor() {
+    const std::array<QAbstractItemView*, 3> views = _item_views();
+    if (std::none_of(views.begin(), views.end(), [](const QAbstractItemView* v) { return open_editor(*v); }))
+        return false;
+    if (std::exchange(_refresh_after_editor_queued, true))
+        return true;
+    for (QAbstractItemView* view : views)
+        if (QWidget* editor = open_editor(*view))
+            on_enter_in_editor(*editor, [this] { _enter_in_editor_seen = true; });
+    _refresh_after_editor();
+    return true;
+}
+
+void BulkEditDialog::_refresh_after_editor() {
+    // Posted: it comes after what the editor queued before (Enter's commit and close).
+    QMetaObject::invokeMethod(this, [this] {
+        // An Enter pressed meanwhile has queued its own: those run first.
+        if (std::exchange(_enter_in_editor_seen, false)) {
+            _refresh_after_editor();
+            return;
+        }
+        _refresh_after_editor_queued = false;
+        for (QAbstractItemView* view : _item_views())
+            end_open_editor(*view);
+        run_refresh();
+    }, Qt::QueuedConnection);
 }
 
 void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {

@@ -3,7 +3,10 @@
 #include "app/roles.h"
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QSet>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace kolmo::test {
@@ -36,6 +39,40 @@ QStringList overview_shown(const BulkEditDialog& dlg) {
         out << parts.join(QLatin1Char('|'));
     }
     return out;
+}
+
+QStringList bulk_edit_view(const BulkEditDialog& dlg) {
+    QStringList names;
+    for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i)
+        if (const ParamRowDataPtr d = BulkEditDialog::row_data(dlg.widgets().params_table->topLevelItem(i)))
+            names << d->full_name;
+    names.sort();
+    QStringList rows;
+    if (const QAbstractItemModel* view = dlg.widgets().table->model())
+        for (int r = 0; r < view->rowCount(); ++r)
+            rows << view->index(r, 1).data().toString() + QLatin1Char('=') + view->index(r, 2).data().toString();
+    rows.sort();
+    return names << QStringLiteral("--") << rows;
+}
+
+QStringList bulk_edit_document_view(const BulkEditDialog& dlg, const QList<xml::ElementPtr>& elements) {
+    QSet<QString> selected;
+    for (const QTreeWidgetItem* item : dlg.widgets().params_table->selectedItems())
+        if (const ParamRowDataPtr d = BulkEditDialog::row_data(item))
+            selected.insert(d->full_name);
+    QSet<QString> names;
+    QStringList rows;
+    for (const xml::ElementPtr& e : elements)
+        if (const xml::ElementPtr props = e->find(u"Properties"))
+            for (const xml::ElementPtr& prop : props->children()) {
+                names.insert(prop->get(u"Name"));
+                if (selected.contains(prop->get(u"Name")))
+                    rows << e->get(u"Guid") + QLatin1Char('=') + prop->get(u"Value");
+            }
+    QStringList out(names.begin(), names.end());
+    out.sort();
+    rows.sort();
+    return out << QStringLiteral("--") << rows;
 }
 
 QStringList combo_items(const QComboBox* combo) {

@@ -1,4 +1,7 @@
 #pragma once
+#include "library/xml_element.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,12 @@ QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_nam
 void select_overview_rows(BulkEditDialog& dlg, const QStringList& full_names);
 // Every overview row as shown: its cells, frame colour and tooltips, and its occurrences' count.
 QStringList overview_shown(const BulkEditDialog& dlg);
+// What the dialog shows: its overview's full names, sorted, "--", then the entries table's rows
+// "guid=value" (the value cell as shown), sorted.
+QStringList bulk_edit_view(const BulkEditDialog& dlg);
+// The same read from the document: the parameter names among the elements, "--", then the
+// occurrences of the overview rows the dialog has selected, "guid=stored value".
+QStringList bulk_edit_document_view(const BulkEditDialog& dlg, const QList<xml::ElementPtr>& elements);
 // A combo box's item texts, in order.
 QStringList combo_items(const QComboBox* combo);
 
