@@ -361,7 +361,7 @@ private slots:
         const auto boxes = answer_boxes([&] { win.save_xml(); });
         // The guard sees another file than the one written, before anything is written.
         QCOMPARE(titles(boxes), QStringLiteral("Опасное сохранение остановлено"));
-        QVERIFY2(boxes[0].text.contains(QStringLiteral("изменён или заменён после его загрузки")), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("ссылка ведёт теперь к другому файлу")), qPrintable(boxes[0].text));
         QCOMPARE(read_file(b), b_before);
         QCOMPARE(value_on_disk(a), QStringLiteral("первое"));
     }
