@@ -202,10 +202,6 @@ void XMLParamEditor::_save_to_xml(const QString& path) {
     });
 }
 
-void XMLParamEditor::_refresh_source_disk_signature_for_path(const QString& path) {
-    ::kolmo::_refresh_source_disk_signature_for_path(_workspace->sources(), path);
-}
-
 void XMLParamEditor::_refresh_source_baseline_for_path(const QString& path) {
     ::kolmo::_refresh_source_baseline_for_path(_workspace->sources(), path);
 }

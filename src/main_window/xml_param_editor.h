@@ -262,9 +262,6 @@ public:
     // deletions (any pending ones when no list is given).
     void _purge_delete_history_after_successful_save(
         const std::optional<QList<xml::ElementPtr>>& saved_bodies = std::nullopt);
-    // Every rewrite of a library file in place must refresh its disk signature, or the guard
-    // refuses the next save.
-    void _refresh_source_disk_signature_for_path(const QString& path);
     void _refresh_source_baseline_for_path(const QString& path);
     bool _has_unsaved_library_changes() const;
     // The unsaved-changes question (Save, the default, Discard or Cancel); true when the caller may go on.
