@@ -6,7 +6,7 @@
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
 #include "library/save_guard.h"
-#include "library/save_steps.h"
+#include "library/replacing_write.h"
 #include "support/synthetic_library.h"
 #include "floor_library.h"
 #include "resident_size.h"
@@ -117,7 +117,7 @@ const LoadedArchive& loaded_archive(int elements) {
 // Milliseconds since the step's start at each step of the save.
 struct StepClock {
     QElapsedTimer clock;
-    QHash<SaveStep, double> at;
+    QHash<WriteStep, double> at;
     double now() const { return double(clock.nsecsElapsed()) / 1e6; }
 };
 
@@ -133,7 +133,7 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
     QSet<quint64> new_ids;
     LibrarySaveState window{sources, pending, new_ids};
     StepClock steps;
-    set_save_step_observer([&steps](SaveStep s) { steps.at[s] = steps.now(); });
+    _set_replacing_write_probe([&steps](WriteStep s, const ReplacingWrite&) { steps.at[s] = steps.now(); });
     static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -159,15 +159,15 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
         state.counters["rss_mb"] = after.rss_mb - before.rss_mb;
         state.counters["peak_mb"] = after.peak_mb - before.rss_mb;
         state.counters["build_ms"] = built;
-        state.counters["write_ms"] = steps.at[SaveStep::TempWritten] - hashed;
-        state.counters["validate_ms"] = steps.at[SaveStep::Validated] - steps.at[SaveStep::TempWritten];
-        state.counters["backup_ms"] = steps.at[SaveStep::BackedUp] - steps.at[SaveStep::Validated];
-        state.counters["replace_ms"] = rewritten - steps.at[SaveStep::BackedUp];
+        state.counters["write_ms"] = steps.at[WriteStep::TempWritten] - hashed;
+        state.counters["validate_ms"] = steps.at[WriteStep::Validated] - steps.at[WriteStep::TempWritten];
+        state.counters["backup_ms"] = steps.at[WriteStep::BackedUp] - steps.at[WriteStep::Validated];
+        state.counters["replace_ms"] = rewritten - steps.at[WriteStep::BackedUp];
         state.counters["baseline_ms"] = hashed - built + done - rewritten;
         QDir(_library_backup_directory(meta.path)).removeRecursively();
         state.ResumeTiming();
     }
-    set_save_step_observer({});
+    _set_replacing_write_probe({});
 }
 
 // 20,000 models of 25 KB: an archive of about 500 MB.

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times: with AddressSanitizer and
-# UndefinedBehaviorSanitizer, in the optimised build that users run, and with ThreadSanitizer (all
-# but the few programs that cannot run under it).
+# UndefinedBehaviorSanitizer, in the optimised build that users run, and with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-test-tools
@@ -11,7 +10,7 @@ cmake --build build-asan
 cmake -S . -B build-release "${common[@]}" -DCMAKE_BUILD_TYPE=Release
 cmake --build build-release
 # Every parallel pass split even over the tests' small fixtures, so that the tests become race tests;
-# every test program is built but those tests/CMakeLists.txt names as unable to run under the checker.
+# every test program is built, the OpenGL and display ones too.
 cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DKOLMO_TSAN=ON -DKOLMO_FORCE_PARALLEL=ON
 cmake --build build-tsan
 # Short bounded runs of the fuzz targets.

@@ -30,10 +30,11 @@ public:
 // While the dialog is shown, its table is repopulated once control is back in the event loop after
 // changes of the workspace's parameters, structure or filter made from outside it (undo, redo, the
 // window, another dialog). The returned timer holds that refresh: the dialog stops it when its own code
-// fills the whole table. The signals of the dialog's own edits ask for none, so an edit of its own
-// never drops a refresh an outside change asked for; one due while such an edit runs waits for
-// it. Shown or hidden, its history buttons follow each change of the history. A refresh that
-// fails leaves the table or the buttons as they were and reaches no other receiver.
+// fills the whole table. While one of the dialog's own edits runs (editing()), the signals ask for
+// none, that edit renewing its rows itself; a refresh asked for before it waits until it is over,
+// so an edit of the dialog's own never drops it. Shown or hidden, its history buttons follow each
+// change of the history. A refresh that fails leaves the table or the buttons as they were and
+// reaches no other receiver.
 QTimer* follow_workspace(QWidget& dialog, ParameterEditDialog& table, LibraryWorkspace& workspace);
 
 } // namespace kolmo

@@ -53,13 +53,9 @@ void replace_whole_file(const HeldFolder& folder, const QString& name, const QSt
         QFile& out = write.temp().device();
         if (out.write(data) != data.size())
             throw os_error_of(out);
-        write.flush();
-        write.take_mode();
         write.commit();
-    } catch (const OsError& e) {
+    } catch (const FileError& e) {
         throw Error(file_write_failure_text(path, e));
-    } catch (const SwappedFileError& e) {
-        throw Error(shown(path) + QStringLiteral(": ") + e.message());
     }
 }
 
@@ -91,14 +87,11 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
     place.names = QStringList{content.fileName()} + parts;
     try {
         const QString library_folder = content.absolutePath();
-        if (!QFileInfo::exists(library_folder)) {
-            if (!make)
-                return std::nullopt;
-            if (!QDir().mkpath(library_folder))
-                throw Error(QStringLiteral("Не удалось создать папку для ") + shown(path));
-        }
+        const bool missing = !QFileInfo::exists(library_folder);
+        if (missing && !make)
+            return std::nullopt;
         step();
-        place.folders.emplace_back(library_folder);
+        place.folders.push_back(missing ? HeldFolder::made(library_folder) : HeldFolder(library_folder));
         QString folder_shown;
         for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {
             const QString& name = place.names[i];

@@ -135,16 +135,11 @@ QString _read_failure_text(const QString& path, const QFileDevice& f) {
     return read_failure(QStringLiteral("Не удалось прочитать файл %1: ").arg(path), f);
 }
 
-QString _save_failure_text(const QString& library, const OsError& e) {
-    const QString folder = QFileInfo(library).absolutePath();
-    return with_detail(QStringLiteral("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(library) +
-                           QStringLiteral(": "),
-                       _file_failure_cause(e.code(), folder), e.message());
-}
+QString OsError::cause(const QString& folder) const { return with_detail(QString(), _file_failure_cause(code(), folder), message()); }
 
-QString _save_failure_text(const QString& library, const SwappedFileError& e) {
+QString _save_failure_text(const QString& library, const FileError& e) {
     return QStringLiteral("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(library) + QStringLiteral(": ") +
-           e.message();
+           e.cause(QFileInfo(library).absolutePath());
 }
 
 QString _swapped_file_cause(const QString& file) {
@@ -157,9 +152,9 @@ QString _swapped_at_rename_cause(const QString& temp, const QString& target) {
         .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(temp));
 }
 
-QString _workbook_failure_text(const QString& workbook, const OsError& e) {
-    return with_detail(QStringLiteral("Не удалось записать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(workbook)),
-                       _file_failure_cause(e.code(), QFileInfo(workbook).absolutePath()), e.message());
+QString _workbook_failure_text(const QString& workbook, const FileError& e) {
+    return QStringLiteral("Не удалось записать книгу XLSX «%1»: ").arg(QDir::toNativeSeparators(workbook)) +
+           e.cause(QFileInfo(workbook).absolutePath());
 }
 
 QString _backup_failure_text(const QString& library, const QString& folder, const OsError& e) {

@@ -39,10 +39,8 @@ QString _open_failure_text(const QString& path, const QFileDevice& f);
 QString _read_failure_text(const QString& path, const QFileDevice& f);
 
 // "Не удалось сохранить библиотеку <library>: <cause> (<system text>)", the cause told for the
-// library's own folder.
-QString _save_failure_text(const QString& library, const OsError& e);
-// "Не удалось сохранить библиотеку <library>: <the swap's cause>".
-QString _save_failure_text(const QString& library, const SwappedFileError& e);
+// library's own folder; for a swap, its own cause.
+QString _save_failure_text(const QString& library, const FileError& e);
 
 // The cause of a write refused because one of its names was moved meanwhile: "файл «<file>»
 // подменили во время записи (имя ведёт теперь к другому файлу); ничего не заменено".
@@ -54,8 +52,8 @@ QString _swapped_file_cause(const QString& file);
 QString _swapped_at_rename_cause(const QString& temp, const QString& target);
 
 // "Не удалось записать книгу XLSX «<workbook>»: <cause> (<system text>)", the cause told for the
-// workbook's folder.
-QString _workbook_failure_text(const QString& workbook, const OsError& e);
+// workbook's folder; for a swap, its own cause.
+QString _workbook_failure_text(const QString& workbook, const FileError& e);
 
 // "Не удалось создать резервную копию библиотеки <library> в папке <folder>: <cause> (<system text>)".
 QString _backup_failure_text(const QString& library, const QString& folder, const OsError& e);

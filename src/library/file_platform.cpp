@@ -548,14 +548,7 @@ bool is_write_protected(const QString& path) {
 #endif
 }
 
-namespace {
-
-// The bytes, copied through our own loop: the standard library's copy reports a full disk or a size
-// limit as an input/output error.
-void copy_contents(QIODevice& in, const QString& to) {
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw os_error_of(out);
+void copy_device(QIODevice& in, QIODevice& out) {
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
@@ -566,6 +559,15 @@ void copy_contents(QIODevice& in, const QString& to) {
         if (out.write(buf.constData(), n) != n)
             throw os_error_of(out);
     }
+}
+
+namespace {
+
+void copy_contents(QIODevice& in, const QString& to) {
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw os_error_of(out);
+    copy_device(in, out);
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw os_error_of(out);

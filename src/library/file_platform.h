@@ -88,6 +88,11 @@ void replace_file(const QString& from, const QString& to);
 // attribute on Windows), whoever runs the program.
 bool is_write_protected(const QString& path);
 
+// Copies the rest of in into out, a MiB at a time, through our own loop: the standard library's
+// copy reports a full disk or a size limit as an input/output error. Throws the failing device's
+// OsError; out's own buffer is not flushed.
+void copy_device(QIODevice& in, QIODevice& out);
+
 // Copies the rest of the open file from and gives the copy the permission bits and modification
 // time given (from's own, as its status read them); an existing destination is overwritten.
 void copy_file_keeping_times(QIODevice& from, qint64 mtime_ns, quint32 permissions, const QString& to);

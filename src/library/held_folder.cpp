@@ -110,6 +110,22 @@ HeldFolder::HeldFolder(const QString& path) {
     state_ = std::move(state);
 }
 
+HeldFolder HeldFolder::made(const QString& path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        if (info.absolutePath() == existing)
+            break;
+        missing.prepend(info.fileName());
+        existing = info.absolutePath();
+    }
+    HeldFolder held(existing);
+    for (const QString& name : missing)
+        held = held.child_folder(name, true);
+    return held;
+}
+
 const QString& HeldFolder::path() const { return state_->path; }
 
 QString HeldFolder::file_path(const QString& name) const { return state_->path + QLatin1Char('/') + name; }

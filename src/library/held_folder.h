@@ -41,6 +41,9 @@ class HeldFolder {
 public:
     // Opens the folder at path; links on the way are followed as the system follows them, once.
     explicit HeldFolder(const QString& path);
+    // The same, the missing folders at the end of path made first, one by one, each in the one above
+    // it held open (0777 less the umask) and never through a link.
+    static HeldFolder made(const QString& path);
 
     const QString& path() const;
     // path/name, for messages and for the by-name calls of other libraries.

@@ -12,7 +12,6 @@
 #include "library/model_file_read.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
-#include "library/save_steps.h"
 #include "library/zip_carry.h"
 #include "library/zip_directory_cache.h"
 #include "library/zip_reader.h"
@@ -89,10 +88,8 @@ public:
             write_archive(*write, device);
             if (!device.flush())
                 throw os_error_of(device);
-            _save_step_done(SaveStep::TempWritten);
-        } catch (const OsError& e) {
-            throw Error(_save_failure_text(plan_.libx_path, e));
-        } catch (const SwappedFileError& e) {
+            write->step_done(WriteStep::TempWritten);
+        } catch (const FileError& e) {
             throw Error(_save_failure_text(plan_.libx_path, e));
         }
         _safe_replace_library_file(*write, plan_.libx_path, origin);

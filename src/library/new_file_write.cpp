@@ -24,10 +24,8 @@ void take_stamp(QFile& file, const FileStamp& stamp) {
 
 } // namespace
 
-QString file_write_failure_text(const QString& path, const OsError& e) {
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-           _file_failure_cause(e.code(), QFileInfo(path).absolutePath()) + QStringLiteral(" (") + e.message() +
-           QLatin1Char(')');
+QString file_write_failure_text(const QString& path, const FileError& e) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + e.cause(QFileInfo(path).absolutePath());
 }
 
 FileStamp file_stamp(const QString& path) {

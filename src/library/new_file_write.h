@@ -9,7 +9,7 @@
 namespace kolmo {
 
 class HeldFolder;
-class OsError;
+class FileError;
 
 // What a copy carries over from its source file: the permission bits and the access and
 // modification times.
@@ -22,8 +22,9 @@ struct FileStamp {
 // The stamp of the file at path (links followed).
 FileStamp file_stamp(const QString& path);
 
-// "<path>: <Russian cause> (<system text>)", the cause told for the file's folder.
-QString file_write_failure_text(const QString& path, const OsError& e);
+// "<path>: <Russian cause> (<system text>)", the cause told for the file's folder; for a swap, its
+// own cause.
+QString file_write_failure_text(const QString& path, const FileError& e);
 
 // Creates the file name in the folder and writes it whole: never over anything already there, a
 // symbolic link (a dangling one too), FIFO or device included, which are neither followed nor opened.

@@ -23,11 +23,6 @@ std::function<void(WriteStep, const ReplacingWrite&)>& probe() {
     return p;
 }
 
-void step_done(WriteStep step, const ReplacingWrite& write) {
-    if (probe())
-        probe()(step, write);
-}
-
 QString random_part() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString out;
@@ -103,7 +98,7 @@ void ReplacingWrite::start(const QString& infix, const QStringList& stale_infixe
                 throw;
         }
     }
-    step_done(WriteStep::TempCreated, *this);
+    step_done(WriteStep::TempCreated);
 }
 
 ReplacingWrite::~ReplacingWrite() {
@@ -142,24 +137,23 @@ HeldFile ReplacingWrite::open_target() const {
     refuse_swapped();
 }
 
-void ReplacingWrite::flush() {
-    temp_->flush_to_disk();
-    step_done(WriteStep::TempFlushed, *this);
-}
-
-void ReplacingWrite::take_mode() {
-    temp_->take_mode(noted_);
-    step_done(WriteStep::ModeTaken, *this);
+void ReplacingWrite::step_done(WriteStep step) const {
+    if (probe())
+        probe()(step, *this);
 }
 
 void ReplacingWrite::commit() {
-    step_done(WriteStep::Renaming, *this);
+    temp_->flush_to_disk();
+    step_done(WriteStep::TempFlushed);
+    temp_->take_mode(noted_);
+    step_done(WriteStep::ModeTaken);
+    step_done(WriteStep::Renaming);
     if (!temp_->still_named())
         throw SwappedFileError(_swapped_file_cause(temp_path()));
     const std::optional<HeldStatus> now = folder_.status_of(target_name_);
     if (noted_ ? !now || now->link || now->identity != noted_->identity : now.has_value())
         refuse_swapped();
-    step_done(WriteStep::Checked, *this);
+    step_done(WriteStep::Checked);
     folder_.rename(temp_->name(), target_name_);
     committed_ = true;
     // Between the look and the rename another user may still have put something else under the
@@ -167,6 +161,7 @@ void ReplacingWrite::commit() {
     const std::optional<HeldStatus> placed = folder_.status_of(target_name_);
     if (!placed || placed->link || placed->identity != temp_->identity())
         throw SwappedFileError(_swapped_at_rename_cause(temp_path(), target_));
+    step_done(WriteStep::Renamed);
 }
 
 bool ReplacingWrite::renamed() const { return committed_; }

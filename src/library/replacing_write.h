@@ -9,13 +9,19 @@
 
 namespace kolmo {
 
-// The steps of a replacing write between which another program could move a name.
+// The steps of a replacing write, in their order: between any two another program could move a
+// name, and after each the old or the new file must be whole on disk. A library's save passes all;
+// other writes skip the library's own (written, validated, backed up).
 enum class WriteStep {
     TempCreated,   // the temporary file exists, empty
+    TempWritten,   // a library's new bytes are in it
+    Validated,     // the library candidate passed validation
+    BackedUp,      // the old library has its backup
     TempFlushed,   // the caller's bytes are in it and on disk
     ModeTaken,     // it has the target's mode and group
     Renaming,      // the names are about to be checked and the temporary file renamed
     Checked,       // both names checked, the rename next
+    Renamed,       // the temporary file stands under the target's name
 };
 
 // One write that replaces a file (or makes it where none is): the target, already resolved to the
@@ -52,13 +58,14 @@ public:
     // that name now leads to another file.
     HeldFile open_target() const;
 
-    // Flushes the temporary file to disk.
-    void flush();
-    // Gives the temporary file the noted target's mode and group, or a new file's mode.
-    void take_mode();
-    // Checks both names, then renames the temporary file over the target in one step, and checks
-    // that what now stands under the target's name is that file (else refused as swapped, with
-    // _swapped_at_rename_cause: the old file is gone from the name).
+    // Tells the probe that the caller finished one of its own steps (a library's written,
+    // validated, backed up).
+    void step_done(WriteStep step) const;
+
+    // The one finishing call: flushes the temporary file to disk, gives it the noted target's mode
+    // and group (or a new file's mode), checks both names, renames it over the target in one step,
+    // and checks that what now stands under the target's name is that file (else refused as swapped,
+    // with _swapped_at_rename_cause: the old file is gone from the name).
     void commit();
     // True once the rename went through, whether or not the file it put in place was the one written.
     bool renamed() const;

@@ -6,7 +6,6 @@
 #include "library/file_platform.h"
 #include "library/library_backups.h"
 #include "library/library_validation.h"
-#include "library/save_steps.h"
 #include "library/save_target.h"
 #include "library/zip_directory_cache.h"
 
@@ -64,16 +63,13 @@ std::shared_ptr<const zip::ZipDirectory> validated(ReplacingWrite& write) {
 QString replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
     refuse_write_protected(write);
     std::shared_ptr<const zip::ZipDirectory> directory = validated(write);
-    _save_step_done(SaveStep::Validated);
-    write.flush();
-    _save_step_done(SaveStep::CandidateFlushed);
+    write.step_done(WriteStep::Validated);
     QString backup;
     if (write.noted())
         backup = _create_library_backup(write.target(), write.open_target());
     if (!backup.isEmpty())
         console_line(QStringLiteral("[Save safety] Резервная копия: ") + backup);
-    _save_step_done(SaveStep::BackedUp);
-    write.take_mode();
+    write.step_done(WriteStep::BackedUp);
     try {
         write.commit();
     } catch (const SwappedFileError& e) {
@@ -86,20 +82,9 @@ QString replace_library_file(ReplacingWrite& write, const QString& given, const 
     if (given != write.target())
         zip::remember_archive_directory(given, directory);
     zip::remember_archive_directory(write.target(), std::move(directory));
-    _save_step_done(SaveStep::Renamed);
     // The save's document, archive and check buffers have all been let go of by now.
     return_free_heap();
     return backup;
-}
-
-QString save_failure(const QString& library, const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OsError& e) {
-        return _save_failure_text(library, e);
-    } catch (const SwappedFileError& e) {
-        return _save_failure_text(library, e);
-    }
 }
 
 } // namespace
@@ -118,20 +103,16 @@ std::unique_ptr<ReplacingWrite> _create_library_temp_file(const QString& target_
         refuse_write_protected(*write);
         refuse_other_file(*write, absolute(target_path), origin);
         return write;
-    } catch (const OsError&) {
-        throw Error(save_failure(real, std::current_exception()));
-    } catch (const SwappedFileError&) {
-        throw Error(save_failure(real, std::current_exception()));
+    } catch (const FileError& e) {
+        throw Error(_save_failure_text(real, e));
     }
 }
 
 QString _safe_replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin) {
     try {
         return replace_library_file(write, absolute(given), origin);
-    } catch (const OsError&) {
-        throw Error(save_failure(write.target(), std::current_exception()));
-    } catch (const SwappedFileError&) {
-        throw Error(save_failure(write.target(), std::current_exception()));
+    } catch (const FileError& e) {
+        throw Error(_save_failure_text(write.target(), e));
     }
 }
 
@@ -143,9 +124,7 @@ QString _atomic_write_library_bytes(const QString& path, const QByteArray& data,
         QFile& device = write->temp().device();
         if (device.write(data) != data.size() || !device.flush())
             throw os_error_of(device);
-        _save_step_done(SaveStep::TempWritten);
-        write->flush();
-        _save_step_done(SaveStep::TempFlushed);
+        write->step_done(WriteStep::TempWritten);
     } catch (const OsError& e) {
         throw Error(_save_failure_text(write->target(), e));
     }

@@ -30,8 +30,7 @@ struct Window {
 
 struct Stream {
     QFile file;
-    bool reading = false;
-    qint64 pos = 0;  // the reading position; a writing stream uses the file's own
+    qint64 pos = 0;  // the reading position
     Window windows[2];
     int last = 0;    // the window that served the last read: most small reads hit it again
 
@@ -96,20 +95,12 @@ struct Stream {
 Stream* as_stream(voidpf stream) { return static_cast<Stream*>(stream); }
 
 voidpf ZCALLBACK qfile_open(voidpf, const void* filename, int mode) {
-    if (!filename)
+    // Archives are only read through these functions; the writers go through their own device.
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
     const auto& source = *static_cast<const FileSource*>(filename);
     auto* s = new Stream;
-    QIODevice::OpenMode m;
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) {
-        m = QIODevice::ReadOnly | QIODevice::Unbuffered;
-        s->reading = true;
-    } else if (mode & ZLIB_FILEFUNC_MODE_EXISTING) {
-        m = QIODevice::ReadWrite;
-    } else {
-        m = QIODevice::WriteOnly | QIODevice::Truncate;
-    }
-    if (!open_source(s->file, source, m)) {
+    if (!open_source(s->file, source, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         delete s;
         return nullptr;
     }
@@ -117,28 +108,15 @@ voidpf ZCALLBACK qfile_open(voidpf, const void* filename, int mode) {
 }
 
 uLong ZCALLBACK qfile_read(voidpf, voidpf stream, void* buf, uLong size) {
-    Stream* s = as_stream(stream);
-    const qint64 n = s->reading ? s->read(static_cast<char*>(buf), qint64(size))
-                                : s->file.read(static_cast<char*>(buf), qint64(size));
+    const qint64 n = as_stream(stream)->read(static_cast<char*>(buf), qint64(size));
     return n < 0 ? 0 : uLong(n);
 }
 
-uLong ZCALLBACK qfile_write(voidpf, voidpf stream, const void* buf, uLong size) {
-    Stream* s = as_stream(stream);
-    if (s->reading)
-        return 0;
-    const qint64 n = s->file.write(static_cast<const char*>(buf), qint64(size));
-    return n < 0 ? 0 : uLong(n);
-}
-
-ZPOS64_T ZCALLBACK qfile_tell(voidpf, voidpf stream) {
-    Stream* s = as_stream(stream);
-    return ZPOS64_T(s->reading ? s->pos : s->file.pos());
-}
+ZPOS64_T ZCALLBACK qfile_tell(voidpf, voidpf stream) { return ZPOS64_T(as_stream(stream)->pos); }
 
 long ZCALLBACK qfile_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     Stream* s = as_stream(stream);
-    const qint64 current = s->reading ? s->pos : s->file.pos();
+    const qint64 current = s->pos;
     qint64 base = 0;
     switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
@@ -149,11 +127,8 @@ long ZCALLBACK qfile_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     const qint64 target = base + qint64(offset);
     if (target < 0)
         return -1;
-    if (s->reading) {
-        s->pos = target;  // read from there when asked
-        return 0;
-    }
-    return s->file.seek(target) ? 0 : -1;
+    s->pos = target;  // read from there when asked
+    return 0;
 }
 
 int ZCALLBACK qfile_close(voidpf, voidpf stream) {
@@ -191,7 +166,7 @@ bool open_source(QFile& file, const FileSource& source, QIODevice::OpenMode mode
 void fill_qfile_filefunc64(zlib_filefunc64_def* def) {
     def->zopen64_file = qfile_open;
     def->zread_file = qfile_read;
-    def->zwrite_file = qfile_write;
+    def->zwrite_file = nullptr;   // minizip's reading never writes
     def->ztell64_file = qfile_tell;
     def->zseek64_file = qfile_seek;
     def->zclose_file = qfile_close;

@@ -7,8 +7,9 @@
 
 namespace kolmo::zip {
 
-// minizip file functions over QFile, so archive paths work with any characters on every platform.
-// The "filename" minizip passes through is a pointer to the FileSource of the archive.
+// minizip file functions over QFile for reading archives, so archive paths work with any characters
+// on every platform. The "filename" minizip passes through is a pointer to the FileSource of the
+// archive; an open for writing fails.
 void fill_qfile_filefunc64(zlib_filefunc64_def* def);
 
 // Opens file for reading from source: a new descriptor of its opener, or its path. False with the

@@ -3,17 +3,17 @@
 #include "app/text.h"
 #include "app/error.h"
 #include "library/console.h"
+#include "library/held_folder.h"
 #include "library/model_file_read.h"
+#include "library/replacing_write.h"
 #include "library/zip_directory_cache.h"
 #include "models3d/model_copy_cache.h"
 #include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <exception>
 #include <expected>
@@ -35,6 +35,8 @@ QString base_name(const QString& path) {
 }
 
 const QString CONTENT_PREFIX = QStringLiteral("content/");
+// A preview copy's temporary name beside it: ".<name>.kolmo_copy_XXXXXX.tmp".
+const QString MODEL_COPY_INFIX = QStringLiteral(".kolmo_copy_");
 
 // The first entry of each normal form; kept with the archive's directory.
 struct EntriesByNormalName {
@@ -112,10 +114,8 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
         return std::unexpected(ModelReadFailure{});
     const QString target_name = reader.entries()[index].name;
     const QString folder = _get_model_temp_dir();
-    const QString subdir = folder + QLatin1Char('/') + _model_cache_key(libx_path, target_name);
-    if (!QDir().mkpath(subdir))
-        return std::unexpected(ModelReadFailure{});
-    const QString temp_file = subdir + QLatin1Char('/') + display_name;
+    const QString subdir = _model_cache_key(libx_path, target_name);
+    const QString temp_file = folder + QLatin1Char('/') + subdir + QLatin1Char('/') + display_name;
     if (QFileInfo::exists(temp_file))
         return temp_file;
     const auto data = read_model_entry(reader, index);
@@ -123,9 +123,15 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
         return std::unexpected(data.error());
     _make_room_for_model_copy(folder, data->size(), cache_bound);
     // Written under a temporary name and renamed, so a failed write leaves no copy behind.
-    QSaveFile out(temp_file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit())
+    try {
+        ReplacingWrite out(HeldFolder(folder).child_folder(subdir, true), display_name, MODEL_COPY_INFIX);
+        QFile& device = out.temp().device();
+        if (device.write(*data) != data->size())
+            return std::unexpected(ModelReadFailure{});
+        out.commit();
+    } catch (const Error&) {
         return std::unexpected(ModelReadFailure{});
+    }
     _note_model_copy(folder, temp_file, data->size());
     return temp_file;
 }

@@ -134,8 +134,11 @@ void create_workbook_folder(const QString& target_path) {
     const QString folder = QFileInfo(target_path).absolutePath();
     // The cause is told for the nearest folder that exists: the first missing one failed in it.
     const QString existing = nearest_existing(folder);
-    if (!QDir().mkpath(folder))
-        throw Error(workbook_create_failure(QFileInfo(target_path).absoluteFilePath(), last_system_error(), existing));
+    try {
+        HeldFolder::made(folder);
+    } catch (const OsError& e) {
+        throw Error(workbook_create_failure(QFileInfo(target_path).absoluteFilePath(), e.code(), existing));
+    }
 }
 
 QString _with_xlsx_suffix(const QString& path) {
@@ -182,19 +185,7 @@ struct XlsxSheetWriter::Impl {
         QFile book(book_path());
         if (!book.open(QIODevice::ReadOnly))
             throw os_error_of(book);
-        QFile& out = write->temp().device();
-        QByteArray buf(1 << 20, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = book.read(buf.data(), buf.size());
-            if (n < 0)
-                throw os_error_of(book);
-            if (n == 0)
-                break;
-            if (out.write(buf.constData(), n) != n)
-                throw os_error_of(out);
-        }
-        if (!out.flush())
-            throw os_error_of(out);
+        copy_device(book, write->temp().device());
     }
 };
 
@@ -210,10 +201,11 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     try {
         // The target's folder is held from here on; stale temporary files of killed exports go.
         d->write = std::make_unique<ReplacingWrite>(d->target, XLSX_TEMP_INFIX);
-    } catch (const OsError& e) {
-        throw Error(workbook_create_failure(d->target, e.code(), folder));
-    } catch (const SwappedFileError& e) {
-        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
+    } catch (const FileError& e) {
+        // A system failure is told by its cause alone; a swap by its own text.
+        const auto* os = dynamic_cast<const OsError*>(&e);
+        throw Error(os ? workbook_create_failure(d->target, os->code(), folder)
+                       : QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
     }
     // The user protected the file on purpose.
     if (d->write->noted() && !(d->write->noted()->mode & 0200)) {
@@ -324,18 +316,16 @@ void XlsxSheetWriter::save() {
         if (e != LXW_NO_ERROR)
             throw Error(workbook_write_failure(d->target, e, code));
         d->copy_book();
-        d->write->flush();
-        d->write->take_mode();
         d->write->commit();
-    } catch (const OsError& failure) {
-        d->close_discarding();
-        throw Error(_workbook_failure_text(d->target, failure));
     } catch (const SwappedFileError& failure) {
         // A workbook keeps no backup: the rename took the old one from its name for good.
         const bool old_gone = d->write->renamed() && d->write->noted();
         d->close_discarding();
-        throw Error(QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(d->target), failure.message()) +
+        throw Error(_workbook_failure_text(d->target, failure) +
                     (old_gone ? QStringLiteral("; прежней книги под этим именем больше нет") : QString()));
+    } catch (const FileError& failure) {
+        d->close_discarding();
+        throw Error(_workbook_failure_text(d->target, failure));
     } catch (...) {
         d->close_discarding();
         throw;

@@ -127,10 +127,8 @@ void replace_through(PasteArchiveRead& archive, const QString& target_path, Undo
         write(device);
         if (!device.flush())
             throw os_error_of(device);
-    } catch (const OsError& e) {
+    } catch (const FileError& e) {
         throw Error(_save_failure_text(replacing->target(), e));
-    } catch (const SwappedFileError& e) {
-        throw Error(_save_failure_text(target_path, e));
     }
     archive.close();
     _safe_replace_library_file(*replacing, target_path, origin);

@@ -8,7 +8,7 @@
 #include "library/library_validation.h"
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
-#include "library/save_steps.h"
+#include "library/replacing_write.h"
 #include "library/xml_parse.h"
 #include "library/zip_reader.h"
 #include "support/held_open.h"
@@ -74,7 +74,7 @@ struct Loaded {
 
 } // namespace
 
-Q_DECLARE_METATYPE(kolmo::SaveStep)
+Q_DECLARE_METATYPE(kolmo::WriteStep)
 
 class TestLibraryArchiveRewrite : public QObject {
     Q_OBJECT
@@ -82,7 +82,7 @@ class TestLibraryArchiveRewrite : public QObject {
 
 private slots:
     void initTestCase() { qputenv("XDG_DATA_HOME", data_.path().toUtf8()); }
-    void cleanup() { set_save_step_observer(nullptr); }
+    void cleanup() { _set_replacing_write_probe(nullptr); }
 
     // The library XML keeps its method: stored stays stored, and deflated gets the stream made on
     // other threads while the entries before it were copied.
@@ -432,16 +432,16 @@ private slots:
     }
 
     void failure_after_each_step_data() {
-        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<WriteStep>("step");
         QTest::addColumn<bool>("new_in_place");
-        QTest::newRow("written") << SaveStep::TempWritten << false;
-        QTest::newRow("validated") << SaveStep::Validated << false;
-        QTest::newRow("flushed") << SaveStep::CandidateFlushed << false;
-        QTest::newRow("backed-up") << SaveStep::BackedUp << false;
-        QTest::newRow("renamed") << SaveStep::Renamed << true;
+        QTest::newRow("written") << WriteStep::TempWritten << false;
+        QTest::newRow("validated") << WriteStep::Validated << false;
+        QTest::newRow("backed-up") << WriteStep::BackedUp << false;
+        QTest::newRow("flushed") << WriteStep::TempFlushed << false;
+        QTest::newRow("renamed") << WriteStep::Renamed << true;
     }
     void failure_after_each_step() {
-        QFETCH(SaveStep, step);
+        QFETCH(WriteStep, step);
         QFETCH(bool, new_in_place);
         QTemporaryDir dir;
         const QString libx = dir.filePath("Lib.libx");
@@ -450,12 +450,12 @@ private slots:
         Loaded w;
         auto body = Element::create("Body");
         body->set("Caption", "new");
-        set_save_step_observer([&](SaveStep s) {
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
             if (s == step)
                 throw Error(QStringLiteral("injected"));
         });
         QVERIFY_THROWS_EXCEPTION(Error, _update_xml_in_libx(libx, {body}, nullptr, {"Lib.xml", {}, {}}, w.state));
-        set_save_step_observer(nullptr);
+        _set_replacing_write_probe(nullptr);
         _validate_library_candidate(test::held_open(libx), libx);
         QCOMPARE(read_file(libx) == old_bytes, !new_in_place);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.libx"});

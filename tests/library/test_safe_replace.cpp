@@ -3,7 +3,7 @@
 #include "library/library_backups.h"
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
-#include "library/save_steps.h"
+#include "library/replacing_write.h"
 #include "support/error_of.h"
 #include "support/held_open.h"
 #include "support/archive_fixture.h"
@@ -108,7 +108,7 @@ int save_loop(const QString& target) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(kolmo::SaveStep)
+Q_DECLARE_METATYPE(kolmo::WriteStep)
 
 class TestSafeReplace : public QObject {
     Q_OBJECT
@@ -116,7 +116,7 @@ class TestSafeReplace : public QObject {
 
 private slots:
     void initTestCase() { qputenv("XDG_DATA_HOME", data_.path().toUtf8()); }
-    void cleanup() { set_save_step_observer(nullptr); }
+    void cleanup() { _set_replacing_write_probe(nullptr); }
 
     void new_target_has_no_backup() {
         QTemporaryDir dir;
@@ -135,8 +135,8 @@ private slots:
         test::StdoutCapture out;
         QStringList lines_at_backup;
         QByteArray target_at_backup;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::BackedUp) {
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::BackedUp) {
                 lines_at_backup = out.lines();
                 target_at_backup = read_file(target);
             }
@@ -171,8 +171,8 @@ private slots:
     void temp_file_is_named_beside_the_target() {
         QTemporaryDir dir;
         QStringList during;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::TempWritten)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::TempWritten)
                 during = folder_listing(dir.path());
         });
         _atomic_write_library_bytes(dir.filePath("My lib.main.xml"), NEW);
@@ -346,8 +346,8 @@ private slots:
 
         QStringList real_at_backup;
         QStringList view_at_backup;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::BackedUp) {
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::BackedUp) {
                 real_at_backup = folder_listing(dir.filePath("real"));
                 view_at_backup = folder_listing(dir.filePath("view"));
             }
@@ -535,22 +535,22 @@ private slots:
 
     // A failure right after any step leaves the old file or the new one, whole and valid.
     void failure_after_each_step_data() {
-        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<WriteStep>("step");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("written") << SaveStep::TempWritten << OLD;
-        QTest::newRow("flushed") << SaveStep::TempFlushed << OLD;
-        QTest::newRow("validated") << SaveStep::Validated << OLD;
-        QTest::newRow("flushed-again") << SaveStep::CandidateFlushed << OLD;
-        QTest::newRow("backed-up") << SaveStep::BackedUp << OLD;
-        QTest::newRow("renamed") << SaveStep::Renamed << NEW;
+        QTest::newRow("written") << WriteStep::TempWritten << OLD;
+        QTest::newRow("validated") << WriteStep::Validated << OLD;
+        QTest::newRow("backed-up") << WriteStep::BackedUp << OLD;
+        QTest::newRow("flushed") << WriteStep::TempFlushed << OLD;
+        QTest::newRow("mode taken") << WriteStep::ModeTaken << OLD;
+        QTest::newRow("renamed") << WriteStep::Renamed << NEW;
     }
     void failure_after_each_step() {
-        QFETCH(SaveStep, step);
+        QFETCH(WriteStep, step);
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.xml");
         write_file(target, OLD);
-        set_save_step_observer([&](SaveStep s) {
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
             if (s == step)
                 throw OsError(QStringLiteral("injected"));
         });
@@ -558,7 +558,7 @@ private slots:
         QCOMPARE(error_of([&] { _atomic_write_library_bytes(target, NEW); }),
                  QString::fromUtf8("Не удалось сохранить библиотеку ") + QDir::toNativeSeparators(target) +
                      QString::fromUtf8(": ошибка файловой системы (injected)"));
-        set_save_step_observer(nullptr);
+        _set_replacing_write_probe(nullptr);
         QCOMPARE(read_file(target), expected);
         _validate_library_candidate(test::held_open(target), target);
         QCOMPARE(folder_listing(dir.path()), QStringList{"Lib.xml"});

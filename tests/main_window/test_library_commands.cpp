@@ -6,7 +6,7 @@
 #include "library/item_children.h"
 #include "library/library_reader.h"
 #include "library/save_baseline.h"
-#include "library/save_steps.h"
+#include "library/replacing_write.h"
 #include "library/zip_reader.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "dialogs/tree_rows.h"
@@ -115,7 +115,7 @@ private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
     void init() { tmp = std::make_unique<QTemporaryDir>(); }
     void cleanup() {
-        set_save_step_observer(nullptr);
+        _set_replacing_write_probe(nullptr);
         win.reset();
     }
 
@@ -322,8 +322,8 @@ private slots:
         open({a, b});
         first_property(win->workspace().bodies()[0])->set("Value", "x");
         const QByteArray before = read_file(a);
-        set_save_step_observer([](SaveStep s) {
-            if (s == SaveStep::Validated)
+        _set_replacing_write_probe([](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Validated)
                 throw Error(QStringLiteral("диск полон"));
         });
         const auto boxes = answer_boxes([&] { win->_save_single_library(library_row(0)); });

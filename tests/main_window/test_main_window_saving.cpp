@@ -6,7 +6,7 @@
 #include "library/library_reader.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "library/save_baseline.h"
-#include "library/save_steps.h"
+#include "library/replacing_write.h"
 #include "library/zip_reader.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
@@ -169,7 +169,7 @@ class MainWindowSavingTest : public QObject {
 private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
     void init() { tmp = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { set_save_step_observer(nullptr); }
+    void cleanup() { _set_replacing_write_probe(nullptr); }
 
     void nothing_loaded_only_warns() {
         XMLParamEditor win;
@@ -200,8 +200,8 @@ private slots:
         QVERIFY(win._has_unsaved_library_changes());
 
         QList<ProgressSeen> progress;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::Validated)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Validated)
                 progress.append(progress_of(win));
         });
         win.set_save_path_prompt([](const QString&, const QString&) -> QString {
@@ -283,8 +283,8 @@ private slots:
             qFatal("the opened archive is saved without a dialog");
         });
         QList<ProgressSeen> progress;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::Validated)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Validated)
                 progress.append(progress_of(win));
         });
 
@@ -317,8 +317,8 @@ private slots:
         open_single(win, path);
         edit(win.workspace().bodies()[0], "в файле");
         QList<ProgressSeen> progress;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::Validated)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Validated)
                 progress.append(progress_of(win));
         });
         const auto boxes = answer_boxes([&] { win.save_xml(); });
@@ -348,8 +348,8 @@ private slots:
         open_single(win, link);
         edit(win.workspace().bodies()[0], "первое");
         bool turned = false;
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::Renamed && !turned)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Renamed && !turned)
                 turned = QFile::remove(link) && QFile::link(b, link);
         });
         QCOMPARE(titles(answer_boxes([&] { win.save_xml(); })), QStringLiteral("Успех"));
@@ -633,8 +633,8 @@ private slots:
         const QByteArray before_b = read_file(b);
         int validated = 0;
         if (failure == u"write")
-            set_save_step_observer([&](SaveStep s) {
-                if (s == SaveStep::Validated && ++validated == 2)
+            _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+                if (s == WriteStep::Validated && ++validated == 2)
                     throw Error(QStringLiteral("сбой записи"));
             });
         else
@@ -661,8 +661,8 @@ private slots:
             edit(body, "отмена");
         const QByteArray before_b = read_file(b), before_c = read_file(c);
         // "Отмена" pressed while the first library is being written.
-        set_save_step_observer([&](SaveStep s) {
-            if (s == SaveStep::Validated)
+        _set_replacing_write_probe([&](WriteStep s, const ReplacingWrite&) {
+            if (s == WriteStep::Validated)
                 for (QProgressDialog* d : win.findChildren<QProgressDialog*>())
                     if (d->isVisible())
                         d->cancel();

@@ -1,6 +1,7 @@
 #include "support/content_swap.h"
 
 #include "library/content_folder.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -185,5 +186,37 @@ QStringList files_named(const QString& root, const QString& name) {
     out.sort();
     return out;
 }
+
+#ifdef Q_OS_LINUX
+QString entry_seen(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("absent");
+    const QString mode = QStringLiteral(" mode %1").arg(st.st_mode, 0, 8);
+    const QString time = QStringLiteral(" time %1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+        return QStringLiteral("-> ") + QFile::decodeName(QByteArray(target, n < 0 ? 0 : int(n)));
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder") + mode;
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("file ") + QString::fromUtf8(read_file(path)) + mode + time;
+    return QStringLiteral("special") + mode + time;
+}
+
+QMap<QString, QString> tree_seen(const QString& folder) {
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), entry_seen(path));
+    }
+    return out;
+}
+
+#endif
 
 } // namespace kolmo::test

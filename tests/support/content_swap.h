@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,13 @@ public:
 private:
     int fd_ = -1;
 };
+
+// What stands at path, seen without following or opening it: a link's own target, a file's bytes,
+// a folder, or another kind; with the mode, and the modification time of all but folders (whose
+// time a new entry moves on). Linux only.
+QString entry_seen(const QString& path);
+// The same of every entry below the folder, by relative path, links neither followed nor entered.
+QMap<QString, QString> tree_seen(const QString& folder);
 
 // The paths below root, relative to it, of every file of that name; links are not entered.
 QStringList files_named(const QString& root, const QString& name);

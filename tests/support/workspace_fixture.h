@@ -24,8 +24,8 @@ void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName
 // replace_libraries); false (and the workspace unchanged) when it cannot be read.
 bool load_library_file(LibraryWorkspace& workspace, const QString& path);
 
-// The real workspace with a log of its re-indexes and a way to fail one, and a model-file store
-// standing in for the model-file service the editor does not have yet.
+// The real workspace with a log of its re-indexes and a way to fail one, and the model steps' files
+// kept in memory instead of on disk, with a way to fail their work.
 class RecordingWorkspace : public LibraryWorkspace {
 public:
     // Loads the library of body and maps every element below it to its logical parent.

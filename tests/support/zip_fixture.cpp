@@ -1,6 +1,5 @@
 #include "support/zip_fixture.h"
 
-#include "library/zip_qfile_io.h"
 #include "library/zip_writer.h"
 
 #include <QFile>
@@ -41,10 +40,7 @@ QList<ZipFixtureEntry> empty_entries(qsizetype n, const QByteArray& prefix) {
 
 bool write_zip(const QString& path, const QList<ZipFixtureEntry>& entries, const QByteArray& comment,
                ZipEndForm form) {
-    zlib_filefunc64_def io;
-    zip::fill_qfile_filefunc64(&io);
-    const zip::FileSource source{path, {}};
-    zipFile zf = zipOpen2_64(&source, APPEND_STATUS_CREATE, nullptr, &io);
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!zf)
         return false;
     bool ok = true;

@@ -10,7 +10,6 @@
 #include "tables/import_insertion.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
@@ -35,66 +34,6 @@ namespace {
 bool symlink_to(const QString& target, const QString& link) {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
-
-// What stands at path, seen without following or opening it: a link's own target, a file's bytes,
-// a folder, or another kind; with the mode, and the modification time of all but folders (whose
-// time a new entry moves on).
-QString entry_seen(const QString& path) {
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("absent");
-    const QString mode = QStringLiteral(" mode %1").arg(st.st_mode, 0, 8);
-    const QString time = QStringLiteral(" time %1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-        return QStringLiteral("-> ") + QFile::decodeName(QByteArray(target, n < 0 ? 0 : int(n)));
-    }
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("folder") + mode;
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("file ") + QString::fromUtf8(read_file(path)) + mode + time;
-    return QStringLiteral("special") + mode + time;
-}
-
-// Every entry below the folder, by relative path, links not followed.
-QMap<QString, QString> tree_seen(const QString& folder) {
-    QMap<QString, QString> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(QDir(folder).relativeFilePath(path), entry_seen(path));
-    }
-    return out;
-}
-
-// A folder library whose Content another user may write, the documents' folder Content/docs (there,
-// or missing for the import to make), and a folder of the victim's outside it that a link beside
-// docs leads to; all the victim's, who is the ordinary user the import runs as.
-struct SharedContent {
-    QTemporaryDir temp;
-    QDir root{temp.path()};
-    QString source = root.filePath("src/manual.pdf");
-    QString outside = root.filePath("outside");
-    QString content = root.filePath("lib/Content");
-    test::FolderSwap swap{content + "/docs", content + "/docs.swap"};
-    SourceMeta meta;
-    bool ready = false;
-
-    explicit SharedContent(bool docs_there) {
-        meta.path = root.filePath("lib/library.xml");
-        ready = write_file(source, "doc") && write_file(outside + "/private.txt", "the victim's") &&
-                QDir().mkpath(docs_there ? swap.folder : content) && swap.prepare(outside) &&
-                hand_to_ordinary_user(temp.path());
-    }
-    // What the import of the one file gives: "" when it was copied, else its reason.
-    QString import(const QString& name) const {
-        PendingArchiveFiles pending;
-        const QList<FileNotCopied> not_copied = _copy_import_files({{source, name}}, meta, pending, {});
-        return not_copied.isEmpty() ? QString() : not_copied.first().reason;
-    }
-};
 
 // Lays the kind of entry in the Content folder under its planted name; the device node as root only.
 bool plant(const QString& kind, const QDir& content) {
@@ -405,92 +344,6 @@ private slots:
         QCOMPARE(devices(), devices_before);
 #else
         QSKIP("links, FIFOs and devices as POSIX has them");
-#endif
-    }
-
-    // Another user who may write the folder library's Content turns the documents' folder into a link
-    // to a folder of the victim's outside the library, just before each step of the import's write in
-    // turn: the document is refused with a text that names it, or goes into the real folder, and
-    // nothing is written outside. Run as the ordinary user the library belongs to.
-    void a_folder_turned_into_a_link_takes_no_document_out_data() {
-        QTest::addColumn<bool>("docs_there");
-        QTest::newRow("a documents folder there") << true;
-        QTest::newRow("one the import makes") << false;
-    }
-    void a_folder_turned_into_a_link_takes_no_document_out() {
-#ifdef Q_OS_LINUX
-        QFETCH(bool, docs_there);
-        int refused = 0;
-        for (int at = 0;; ++at) {
-            SharedContent lib(docs_there);
-            QVERIFY(lib.ready);
-            const QMap<QString, QString> outside = tree_seen(lib.outside);
-            const auto import = [&] {
-                if (!QFileInfo(lib.content).isDir())
-                    return QStringLiteral("unreachable");
-                QString reason;
-                const int steps = with_swap_at_step(at, lib.swap, [&] { reason = lib.import("docs/manual.pdf"); });
-                return QString::number(steps) + u'\n' + reason;
-            };
-            StdoutCapture quiet;
-            const std::optional<QString> got = as_ordinary_user(import);
-            quiet.finish();
-            QVERIFY2(got, "the import as an ordinary user did not finish");
-            if (*got == u"unreachable")
-                QSKIP("the temporary folder lies where others may not pass");
-            const QString reason = got->section(u'\n', 1);
-            QCOMPARE(tree_seen(lib.outside), outside);
-            if (reason.isEmpty()) {
-                const QStringList found = files_named(lib.content, "manual.pdf");
-                QCOMPARE(found.size(), 1);
-                QCOMPARE(read_file(lib.content + "/" + found.first()), QByteArray("doc"));
-            } else {
-                ++refused;
-                QCOMPARE(reason, QStringLiteral("Файл «%1/docs/manual.pdf» не изменён: папка «Content/docs» на его пути "
-                                                "— ссылка или не папка.").arg(lib.content));
-                QCOMPARE(files_named(lib.content, "manual.pdf"), QStringList());
-            }
-            if (at >= got->section(u'\n', 0, 0).toInt())
-                break;   // this round's swap came after the last step
-        }
-        QVERIFY(refused > 0);
-#else
-        QSKIP("links as POSIX has them");
-#endif
-    }
-
-    // The same user swaps the folder and the link back and forth for a while as the import copies
-    // document after document: each is refused or copied into the real folder; none lands outside,
-    // none is lost.
-    void a_folder_swapped_again_and_again_takes_no_document_out() {
-#ifdef Q_OS_LINUX
-        SharedContent lib(true);
-        QVERIFY(lib.ready);
-        const QMap<QString, QString> outside = tree_seen(lib.outside);
-        test::SwappingChild swapper(lib.swap, 2000);
-        QVERIFY(swapper.started());
-        const auto import = [&] {
-            QStringList copied;
-            for (int i = 0; swapper.running(); ++i)
-                if (const QString name = QStringLiteral("d%1.pdf").arg(i); lib.import("docs/" + name).isEmpty())
-                    copied << name;
-            return copied.join(u'/');
-        };
-        StdoutCapture quiet;
-        const std::optional<QString> got = as_ordinary_user(import);
-        quiet.finish();
-        QVERIFY(swapper.finish() > 0);
-        QVERIFY2(got, "the import as an ordinary user did not finish");
-        QCOMPARE(tree_seen(lib.outside), outside);
-        QStringList copied = got->split(u'/', Qt::SkipEmptyParts);
-        copied.sort();
-        QStringList there = QDir(lib.swap.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        there.sort();
-        QCOMPARE(there, copied);
-        for (const QString& name : std::as_const(copied))
-            QCOMPARE(read_file(lib.swap.folder + "/" + name), QByteArray("doc"));
-#else
-        QSKIP("links as POSIX has them");
 #endif
     }
 

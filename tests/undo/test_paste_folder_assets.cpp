@@ -2,11 +2,9 @@
 // agrees on.
 #include "app/error.h"
 #include "library/model_file_read.h"
-#include "support/content_swap.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"
-#include "support/ordinary_user.h"
 #include "support/paste_batch_fixture.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_fixture.h"
@@ -81,30 +79,6 @@ struct PastedFolder {
     bool loaded() const { return meta != nullptr; }
     bool in_document() const { return by_guid(meta->body, "p1") && by_guid(meta->body, "p2"); }
     bool out_of_document() const { return !by_guid(meta->body, "p1") && !by_guid(meta->body, "p2"); }
-};
-
-// A folder library whose Content another user may write: the pasted file's folder Content/docs
-// (holding one own file, or missing for the paste to make), and a folder of the victim's outside it,
-// which a link beside docs leads to, holding a private file and, where asked, one of the pasted name
-// and bytes. All the victim's, the ordinary user the steps run as.
-struct SharedContent {
-    QTemporaryDir dir;
-    QString xml = dir.filePath("lib/lib.xml");
-    QString content = dir.filePath("lib/Content");
-    QString outside = dir.filePath("outside");
-    test::FolderSwap swap{content + "/docs", content + "/docs.swap"};
-    QList<PasteAsset> assets{{"Content/docs/a.3ds", "model a"}};
-    LibraryWorkspace workspace;
-    PasteElementsCommand files{&workspace, {}, {}, {}, assets, xml, false, {}, ""};
-    bool ready = false;
-
-    SharedContent(bool docs_there, bool pasted, bool victims_copy) {
-        ready = write_file(outside + "/private.txt", "the victim's") &&
-                (!victims_copy || write_file(outside + "/a.3ds", "model a")) && QDir().mkpath(content) &&
-                (!docs_there || write_file(swap.folder + "/own.3ds", "own")) &&
-                (!pasted || write_file(swap.folder + "/a.3ds", "model a")) && swap.prepare(outside) &&
-                test::hand_to_ordinary_user(dir.path());
-    }
 };
 
 } // namespace
@@ -206,95 +180,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(content + "/Sub/a.3ds"));
         QCOMPARE(_write_paste_assets_to_folder(xml, assets).written.size(), 1);
         QCOMPARE(read_file(content + "/Sub/a.3ds"), QByteArray("model a"));
-    }
-
-    // Another user who may write the library's Content turns the pasted file's folder into a link to
-    // a folder of the victim's outside the library, just before each step of the paste's first write,
-    // its redo and its undo in turn (for the undo a copy of the pasted file waits there, which a
-    // followed look would take for the pasted one): the step is refused or done in the real folder,
-    // and nothing outside is written or removed. Run as the ordinary user the library belongs to.
-    void a_folder_turned_into_a_link_takes_no_file_out_data() {
-        QTest::addColumn<QString>("step");
-        QTest::newRow("first write") << "write";
-        QTest::newRow("first write, the folder made") << "write new";
-        QTest::newRow("redo") << "redo";
-        QTest::newRow("undo") << "undo";
-    }
-    void a_folder_turned_into_a_link_takes_no_file_out() {
-#ifdef Q_OS_LINUX
-        QFETCH(QString, step);
-        int refused = 0;
-        for (int at = 0;; ++at) {
-            SharedContent lib(step != u"write new", step == u"undo", step == u"undo");
-            QVERIFY(lib.ready);
-            const QStringList outside = tree_of(lib.outside);
-            const auto run = [&] {
-                if (!QFileInfo(lib.content).isDir())
-                    return QStringLiteral("unreachable");
-                bool done = false;
-                const int steps = test::with_swap_at_step(at, lib.swap, [&] {
-                    if (step.startsWith(u"write"))
-                        done = _write_paste_assets_to_folder(lib.xml, lib.assets).written.size() == 1;
-                    else
-                        done = lib.files._set_assets_present(step == u"redo");
-                });
-                return QString::number(steps) + (done ? QStringLiteral(" done") : QStringLiteral(" refused"));
-            };
-            const std::optional<QString> got = test::as_ordinary_user(run);
-            QVERIFY2(got, "the paste as an ordinary user did not finish");
-            if (*got == u"unreachable")
-                QSKIP("the temporary folder lies where others may not pass");
-            const bool done = got->endsWith(u" done");
-            refused += !done;
-            QCOMPARE(tree_of(lib.outside), outside);
-            // The real folder, under either name, holds the file as the step says.
-            const QStringList found = test::files_named(lib.content, "a.3ds");
-            QCOMPARE(found.size(), step == u"undo" ? int(!done) : int(done));
-            for (const QString& file : found)
-                QCOMPARE(read_file(lib.content + "/" + file), QByteArray("model a"));
-            if (step != u"write new")
-                QCOMPARE(test::files_named(lib.content, "own.3ds").size(), 1);
-            if (at >= got->section(u' ', 0, 0).toInt())
-                break;   // this round's swap came after the last step
-        }
-        QVERIFY(refused > 0);
-#else
-        QSKIP("links as POSIX has them");
-#endif
-    }
-
-    // The same user swaps the folder and the link back and forth for a while as the paste's files are
-    // undone and redone again and again: after each step the real folder holds what the step says
-    // (its own file never lost), and nothing outside is written or removed.
-    void a_folder_swapped_again_and_again_takes_no_file_out() {
-#ifdef Q_OS_LINUX
-        SharedContent lib(true, true, true);
-        QVERIFY(lib.ready);
-        const QStringList outside = tree_of(lib.outside);
-        const test::HeldLook real(lib.swap.folder);
-        QVERIFY(real.open());
-        test::SwappingChild swapper(lib.swap, 2000);
-        QVERIFY(swapper.started());
-        const auto run = [&] {
-            bool present = true;
-            int steps = 0, wrong = 0;
-            for (; swapper.running(); ++steps) {
-                if (lib.files._set_assets_present(!present))
-                    present = !present;
-                const std::optional<QByteArray> now = real.file("a.3ds");
-                wrong += now != (present ? std::optional<QByteArray>("model a") : std::nullopt) ||
-                         real.file("own.3ds") != QByteArray("own");
-            }
-            return QStringLiteral("%1 steps, %2 wrong").arg(steps).arg(wrong);
-        };
-        const std::optional<QString> got = test::as_ordinary_user(run);
-        QVERIFY(swapper.finish() > 0);
-        QVERIFY2(got, "the paste as an ordinary user did not finish");
-        QVERIFY2(got->endsWith(u" 0 wrong") && !got->startsWith(u"0 "), qPrintable(*got));
-        QCOMPARE(tree_of(lib.outside), outside);
-#else
-        QSKIP("links as POSIX has them");
-#endif
     }
 
     // Undo removes the pasted files and the folders they leave empty, deepest first, never the

@@ -4,7 +4,6 @@
 #include "app/error.h"
 #include "library/replacing_write.h"
 #include "library/save_baseline.h"
-#include "library/save_steps.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
@@ -76,16 +75,22 @@ struct Scene {
     }
 };
 
+// The rows' names of the save's steps.
+const QHash<QString, WriteStep>& write_steps() {
+    static const QHash<QString, WriteStep> steps{
+        {"created", WriteStep::TempCreated}, {"written", WriteStep::TempWritten}, {"validated", WriteStep::Validated},
+        {"backed up", WriteStep::BackedUp},  {"flushed", WriteStep::TempFlushed}, {"mode taken", WriteStep::ModeTaken},
+        {"renaming", WriteStep::Renaming}};
+    return steps;
+}
+
 } // namespace
 
 class TestLibrarySaveSwaps : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        set_save_step_observer(nullptr);
-        _set_replacing_write_probe(nullptr);
-    }
+    void cleanup() { _set_replacing_write_probe(nullptr); }
 
     // The link turned between the read and the baseline the window takes meanwhile (its body hashed
     // on a thread while the tree is built), right after the opening, and at each step of the save
@@ -94,12 +99,11 @@ private slots:
     void chain_turned_while_saving_data() {
         QTest::addColumn<bool>("libx");
         QTest::addColumn<QString>("at");
-        const QStringList steps{"read", "opened", "created", "written", "flushed", "validated", "flushed again",
-                                "backed up", "mode taken", "renaming"};
+        const QStringList steps{"read", "opened", "created", "written", "validated", "backed up", "flushed",
+                                "mode taken", "renaming"};
         for (const bool libx : {false, true})
             for (const QString& at : steps)
-                if (!libx || at != u"flushed")   // an archive is flushed once, as a candidate
-                    QTest::addRow("%s, %s", libx ? "libx" : "xml", qPrintable(at)) << libx << at;
+                QTest::addRow("%s, %s", libx ? "libx" : "xml", qPrintable(at)) << libx << at;
     }
     void chain_turned_while_saving() {
         QFETCH(bool, libx);
@@ -127,20 +131,10 @@ private slots:
         const QByteArray a_before = read_file(scene.a), b_before = read_file(scene.b);
 
         const auto turn = [&] { QVERIFY(turn_link(scene.hop, scene.b)); };
-        const QHash<QString, SaveStep> save_steps{{"written", SaveStep::TempWritten},      {"flushed", SaveStep::TempFlushed},
-                                                  {"validated", SaveStep::Validated},      {"flushed again", SaveStep::CandidateFlushed},
-                                                  {"backed up", SaveStep::BackedUp}};
-        const QHash<QString, WriteStep> write_steps{{"created", WriteStep::TempCreated}, {"mode taken", WriteStep::ModeTaken},
-                                                    {"renaming", WriteStep::Renaming}};
         if (at == u"opened")
             turn();
-        if (save_steps.contains(at))
-            set_save_step_observer([&, step = save_steps.value(at)](SaveStep s) {
-                if (s == step)
-                    turn_link(scene.hop, scene.b);
-            });
-        if (write_steps.contains(at))
-            _set_replacing_write_probe([&, step = write_steps.value(at)](WriteStep s, const ReplacingWrite&) {
+        if (write_steps().contains(at))
+            _set_replacing_write_probe([&, step = write_steps().value(at)](WriteStep s, const ReplacingWrite&) {
                 if (s == step)
                     turn_link(scene.hop, scene.b);
             });
@@ -229,12 +223,11 @@ private slots:
     void temporary_file_swapped_for_a_link_data() {
         QTest::addColumn<bool>("libx");
         QTest::addColumn<QString>("at");
-        const QStringList steps{"created", "written", "flushed", "validated", "flushed again", "backed up",
+        const QStringList steps{"created", "written", "validated", "backed up", "flushed",
                                 "mode taken", "renaming"};
         for (const bool libx : {false, true})
             for (const QString& at : steps)
-                if (!libx || at != u"flushed")   // an archive is flushed once, as a candidate
-                    QTest::addRow("%s, %s", libx ? "libx" : "xml", qPrintable(at)) << libx << at;
+                QTest::addRow("%s, %s", libx ? "libx" : "xml", qPrintable(at)) << libx << at;
     }
     void temporary_file_swapped_for_a_link() {
         QFETCH(bool, libx);
@@ -268,22 +261,8 @@ private slots:
             QFile::remove(temp);
             QFile::link(scene.b, temp);
         };
-        const auto temp_in_shared = [&] {
-            const QStringList temps = QDir(scene.shared).entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
-            return temps.isEmpty() ? QString() : scene.shared + "/" + temps.first();
-        };
-        const QHash<QString, SaveStep> save_steps{{"written", SaveStep::TempWritten},      {"flushed", SaveStep::TempFlushed},
-                                                  {"validated", SaveStep::Validated},      {"flushed again", SaveStep::CandidateFlushed},
-                                                  {"backed up", SaveStep::BackedUp}};
-        const QHash<QString, WriteStep> write_steps{{"created", WriteStep::TempCreated}, {"mode taken", WriteStep::ModeTaken},
-                                                    {"renaming", WriteStep::Renaming}};
-        if (save_steps.contains(at))
-            set_save_step_observer([&, step = save_steps.value(at)](SaveStep s) {
-                if (s == step)
-                    swap(temp_in_shared());
-            });
-        if (write_steps.contains(at))
-            _set_replacing_write_probe([&, step = write_steps.value(at)](WriteStep s, const ReplacingWrite& write) {
+        if (write_steps().contains(at))
+            _set_replacing_write_probe([&, step = write_steps().value(at)](WriteStep s, const ReplacingWrite& write) {
                 if (s == step)
                     swap(write.temp_path());
             });

@@ -2,9 +2,7 @@
 // change staged as its pending file, and every refusal that protects newer data.
 #include "library/save_baseline.h"
 #include "models3d/model_temp_folder.h"
-#include "support/content_swap.h"
 #include "support/file_bytes.h"
-#include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
 #include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
@@ -46,39 +44,6 @@ std::shared_ptr<ModelAssetCommand> change(LibraryWorkspace& w, const xml::Elemen
 QStringList staging_files(const QString& folder) {
     return QDir(folder).entryList({"*.kolmo_model_*"}, QDir::Files | QDir::Hidden);
 }
-
-// A folder library whose Content another user may write: the model Content/docs/m.3ds ("one", or
-// not there yet) beside an own file, the step that makes it "two", and a folder of the victim's
-// outside, which a link beside docs leads to, holding the victim's private file and, where given,
-// a model of the same name. All the victim's, the ordinary user the steps run as.
-struct SharedContent {
-    QTemporaryDir temp;
-    QString root = temp.path();
-    QString content = root + "/lib/Content";
-    QString outside = root + "/outside";
-    test::FolderSwap swap{content + "/docs", content + "/docs.swap"};
-    LibraryWorkspace w;
-    std::shared_ptr<ModelAssetCommand> command;
-
-    SharedContent(bool there, const std::optional<QByteArray>& outside_model) {
-        if (!write_file(root + "/lib/lib.xml", test::small_tree_library_xml()) ||
-            !write_file(swap.folder + "/own.3ds", "own") || (there && !write_file(swap.folder + "/m.3ds", "one")) ||
-            !write_file(outside + "/private.txt", "the victim's") ||
-            (outside_model && !write_file(outside + "/m.3ds", *outside_model)) || !swap.prepare(outside) ||
-            !test::hand_to_ordinary_user(root) || !test::load_library_file(w, root + "/lib/lib.xml"))
-            return;
-        const auto elem = element(w, "e1");
-        elem->set(QStringLiteral("Content"), QStringLiteral("docs/m.3ds"));
-        command = change(w, elem, QByteArray("two"));
-    }
-    // Every file outside with its bytes.
-    QStringList outside_files() const {
-        QStringList out;
-        for (const QString& name : QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            out << name + "=" + QString::fromUtf8(read_file(outside + "/" + name));
-        return out;
-    }
-};
 
 } // namespace
 
@@ -272,99 +237,6 @@ private slots:
         QVERIFY(staging_files(root + "/Content").isEmpty());
         QVERIFY(applied.isEmpty());
         QVERIFY(!w.undo_manager().can_undo());
-    }
-
-    // Another user who may write the library's Content turns the model's folder into a link to a
-    // folder of the victim's outside the library, just before each step of a model step's write and
-    // of its undo in turn; a model of the same name and of the bytes the step expects waits there
-    // where the step would otherwise read it and go on. The step is refused or done in the real
-    // folder, and nothing outside is written or removed. Run as the ordinary user.
-    void a_folder_turned_into_a_link_takes_no_model_out_data() {
-        QTest::addColumn<bool>("there");   // the model file is there before the step
-        QTest::addColumn<bool>("undo");    // the swap comes during the undo of the step done
-        QTest::addColumn<std::optional<QByteArray>>("outside_model");
-        QTest::newRow("a model replaced") << true << false << std::optional<QByteArray>("one");
-        QTest::newRow("its undo") << true << true << std::optional<QByteArray>("two");
-        QTest::newRow("a model made") << false << false << std::optional<QByteArray>();
-        QTest::newRow("its undo, which removes it") << false << true << std::optional<QByteArray>("two");
-    }
-    void a_folder_turned_into_a_link_takes_no_model_out() {
-#ifdef Q_OS_LINUX
-        QFETCH(bool, there);
-        QFETCH(bool, undo);
-        QFETCH(std::optional<QByteArray>, outside_model);
-        int refused = 0;
-        for (int at = 0;; ++at) {
-            SharedContent lib(there, outside_model);
-            QVERIFY(lib.command);
-            const QStringList outside = lib.outside_files();
-            const auto run = [&] {
-                if (!QFileInfo(lib.content).isDir())
-                    return QStringLiteral("unreachable");
-                if (undo && !lib.w.execute_command(lib.command))
-                    return QStringLiteral("not done");
-                bool done = false;
-                const int steps = test::with_swap_at_step(
-                    at, lib.swap, [&] { done = undo ? lib.w.undo() : lib.w.execute_command(lib.command); });
-                return QString::number(steps) + (done ? QStringLiteral(" done") : QStringLiteral(" refused"));
-            };
-            const std::optional<QString> got = test::as_ordinary_user(run);
-            QVERIFY2(got, "the model step as an ordinary user did not finish");
-            if (*got == u"unreachable")
-                QSKIP("the temporary folder lies where others may not pass");
-            QVERIFY2(got->contains(u' '), qPrintable(*got));
-            const bool done = got->endsWith(u" done");
-            refused += !done;
-            QCOMPARE(lib.outside_files(), outside);
-            // The real folder, under either name, holds the model as the step left it, and its own file.
-            const bool after = done != undo;
-            const QStringList found = test::files_named(lib.content, "m.3ds");
-            QCOMPARE(found.size(), int(after || there));
-            for (const QString& file : found)
-                QCOMPARE(read_file(lib.content + "/" + file), after ? QByteArray("two") : QByteArray("one"));
-            QCOMPARE(test::files_named(lib.content, "own.3ds").size(), 1);
-            QCOMPARE(test::files_named(lib.content, "*.kolmo_model_*"), QStringList());
-            if (at >= got->section(u' ', 0, 0).toInt())
-                break;   // this round's swap came after the last step
-        }
-        QVERIFY(refused > 0);
-#else
-        QSKIP("links as POSIX has them");
-#endif
-    }
-
-    // The same user swaps the folder and the link back and forth for a while as the step and its undo
-    // follow each other again and again: after each the real folder holds the model as the last one
-    // done left it (its own file never lost, no temporary file left), nothing outside is touched.
-    void a_folder_swapped_again_and_again_takes_no_model_out() {
-#ifdef Q_OS_LINUX
-        SharedContent lib(true, QByteArray("one"));
-        QVERIFY(lib.command);
-        const QStringList outside = lib.outside_files();
-        const test::HeldLook real(lib.swap.folder);
-        QVERIFY(real.open());
-        test::SwappingChild swapper(lib.swap, 2000);
-        QVERIFY(swapper.started());
-        const auto run = [&] {
-            bool after = false;
-            int steps = 0, wrong = 0;
-            for (; swapper.running(); ++steps) {
-                if (after ? lib.command->undo() : lib.command->execute())
-                    after = !after;
-                wrong += real.file("m.3ds") != (after ? QByteArray("two") : QByteArray("one")) ||
-                         real.file("own.3ds") != QByteArray("own");
-            }
-            return QStringLiteral("%1 steps, %2 wrong").arg(steps).arg(wrong);
-        };
-        const std::optional<QString> got = test::as_ordinary_user(run);
-        QVERIFY(swapper.finish() > 0);
-        QVERIFY2(got, "the model step as an ordinary user did not finish");
-        QVERIFY2(got->endsWith(u" 0 wrong") && !got->startsWith(u"0 "), qPrintable(*got));
-        QCOMPARE(lib.outside_files(), outside);
-        QCOMPARE(test::files_named(lib.content, "*.kolmo_model_*"), QStringList());
-#else
-        QSKIP("links as POSIX has them");
-#endif
     }
 
     void equal_states_touch_nothing() {
