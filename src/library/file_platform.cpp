@@ -12,14 +12,18 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -123,9 +127,140 @@ QByteArray link_target(const QByteArray& link, qint64 size_hint) {
         buf.resize(buf.size() * 2);   // the link changed since its status was read
     }
 }
+
+// The account name of uid, or its number where it has none.
+QString account_name(uid_t uid) {
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(hint > 0 ? hint : 16384));
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return QFile::decodeName(found->pw_name);
+    return QString::number(uid);
+}
+
+EntryOwner owner_of(uid_t uid) { return EntryOwner{uid == ::geteuid() || uid == 0, account_name(uid)}; }
+
+// The link at path, whose own status st is, and the folder the system finds it in; nothing with
+// errno set when that folder's status cannot be read.
+std::optional<LinkPlace> place_of(const QByteArray& path, const struct stat& st) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
+    struct stat fst;
+    if (::stat(folder.constData(), &fst) != 0)
+        return std::nullopt;
+    LinkPlace place;
+    place.link = resolved_for_showing(path);
+    place.link_owner = owner_of(st.st_uid);
+    place.folder_owner = owner_of(fst.st_uid);
+    place.folder_open = (fst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    place.folder_sticky = (fst.st_mode & S_ISVTX) != 0;
+    return place;
+}
+#endif
+
+#ifdef _WIN32
+// The user the program runs as; nothing where the token cannot be read.
+const std::vector<char>& user_sid() {
+    static const std::vector<char> sid = [] {
+        std::vector<char> out;
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return out;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<char> info(size);
+        if (size && GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
+            const PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+            out.assign(static_cast<const char*>(user), static_cast<const char*>(user) + GetLengthSid(user));
+        }
+        CloseHandle(token);
+        return out;
+    }();
+    return sid;
+}
+
+bool user_or_system(PSID sid) {
+    const std::vector<char>& user = user_sid();
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           (!user.empty() && EqualSid(sid, PSID(user.data())));
+}
+
+QString account_name(PSID sid) {
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD name_size = 256;
+    DWORD domain_size = 256;
+    SID_NAME_USE use;
+    if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return QString::fromWCharArray(name);
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text))
+        return QString();
+    const QString out = QString::fromWCharArray(text);
+    LocalFree(text);
+    return out;
+}
+
+// The entry's owner, a link not followed, and for a folder whether its access list lets anyone else
+// add or remove entries; nothing when it cannot be read.
+std::optional<std::pair<EntryOwner, bool>> owner_and_openness(const QString& path, bool folder) {
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), READ_CONTROL,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                     &owner, nullptr, &dacl, nullptr, &sd);
+    CloseHandle(h);
+    if (rc != ERROR_SUCCESS)
+        return std::nullopt;
+    struct Freer {
+        PSECURITY_DESCRIPTOR sd;
+        ~Freer() { LocalFree(sd); }
+    } freer{sd};
+    bool open = folder && !dacl;  // no access list lets everyone in
+    constexpr DWORD ADDING = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | GENERIC_WRITE | GENERIC_ALL |
+                             WRITE_DAC | WRITE_OWNER;
+    for (DWORD i = 0; folder && dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace))
+            continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const PSID sid = PSID(&allowed->SidStart);
+        if ((allowed->Mask & ADDING) && !user_or_system(sid) && !IsWellKnownSid(sid, WinCreatorOwnerSid))
+            open = true;
+    }
+    return std::pair{EntryOwner{user_or_system(owner), account_name(owner)}, open};
+}
 #endif
 
 } // namespace
+
+std::optional<LinkPlace> link_place(const QString& path) {
+#ifdef _WIN32
+    const QString link = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo(link).isSymbolicLink())
+        return std::nullopt;
+    const auto own = owner_and_openness(link, false);
+    const auto folder = owner_and_openness(QFileInfo(link).absolutePath(), true);
+    if (!own || !folder)
+        return std::nullopt;
+    return LinkPlace{link, own->first, folder->first, folder->second, false};
+#else
+    const QByteArray link = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st;
+    if (::lstat(link.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    return place_of(link, st);
+#endif
+}
 
 std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
     const QString given = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -137,17 +272,22 @@ std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
             if (followed == 0)
                 return given;
             if (const int code = file_status_error(current); code != 0)
-                return std::unexpected(LinkChainBreak{current, code});
+                return std::unexpected(LinkChainBreak{current, code, {}});
             const QString real = info.canonicalFilePath();
             if (real.isEmpty())
-                return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND});
+                return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND, {}});
             return real;
         }
         if (followed == LINKS_FOLLOWED_AT_MOST)
-            return std::unexpected(LinkChainBreak{current, ERROR_CANT_RESOLVE_FILENAME});
+            return std::unexpected(LinkChainBreak{current, ERROR_CANT_RESOLVE_FILENAME, {}});
+        const std::optional<LinkPlace> place = link_place(current);
+        if (!place)
+            return std::unexpected(LinkChainBreak{current, int(GetLastError()), {}});
+        if (std::optional<QString> refusal = link_refusal(*place))
+            return std::unexpected(LinkChainBreak{place->link, 0, *std::move(refusal)});
         const QString next = info.symLinkTarget();
         if (next.isEmpty())
-            return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND});
+            return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND, {}});
         current = next;
     }
 #else
@@ -162,7 +302,7 @@ std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
             if (followed == 0)
                 return given;
             const int code = errno;
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
         }
         if (!S_ISLNK(st.st_mode)) {
             if (followed == 0)
@@ -170,18 +310,25 @@ std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
             char* real = ::realpath(current.constData(), nullptr);
             if (!real) {
                 const int code = errno;
-                return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+                return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
             }
             const QString target = QFile::decodeName(real);
             std::free(real);
             return target;
         }
         if (followed == most)
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), ELOOP});
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), ELOOP, {}});
+        const std::optional<LinkPlace> place = place_of(current, st);
+        if (!place) {
+            const int code = errno;
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
+        }
+        if (std::optional<QString> refusal = link_refusal(*place))
+            return std::unexpected(LinkChainBreak{place->link, 0, *std::move(refusal)});
         const QByteArray target = link_target(current, qint64(st.st_size));
         if (target.isEmpty()) {
             const int code = errno;
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code});
+            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
         }
         // A relative target counts from the folder of the link that holds it.
         current = target.startsWith('/') ? target : QByteArray(current.left(current.lastIndexOf('/') + 1) + target);

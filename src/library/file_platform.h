@@ -1,4 +1,6 @@
 #pragma once
+#include "library/link_rule.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -31,18 +33,24 @@ std::optional<FileStatus> file_status(const QString& path);
 int file_status_error(const QString& path);
 
 // Where following a chain of symbolic links stopped short of an existing entry: the path the last
-// step led to and the system's error number (ELOOP for a chain longer than the system follows).
+// step led to and the system's error number (ELOOP for a chain longer than the system follows); or,
+// at a link link_refusal does not let be followed, that link and the rule's cause (code 0).
 struct LinkChainBreak {
     QString at;
     int code = 0;
+    QString refusal;
 };
+
+// The link at path and the folder holding it as link_refusal judges them, the link not followed;
+// nothing when path is no link or cannot be looked at.
+std::optional<LinkPlace> link_place(const QString& path);
 
 // Follows the symbolic links of path's last part one step at a time, each relative target against
 // the folder of the link that holds it, as many steps as the system itself would follow. Gives
 // path itself, absolute and clean, when it is no link or names nothing (or cannot be looked at);
 // the entry the last link leads to, absolute with its folders resolved, when it exists. A link whose
-// target is missing, a chain that goes round, and a step that cannot be looked at (a folder on the
-// way that may not be searched) break the chain.
+// target is missing, a chain that goes round, a step that cannot be looked at (a folder on the way
+// that may not be searched) and a link that someone else may have laid (link_refusal) break the chain.
 std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path);
 
 // Why read_regular_file read nothing.

@@ -13,6 +13,8 @@ std::expected<QString, QString> _replacing_write_target(const QString& path) {
     const std::expected<QString, LinkChainBreak> target = follow_link_chain(path);
     if (target)
         return *target;
+    if (!target.error().refusal.isEmpty())
+        return std::unexpected(target.error().refusal);
     return std::unexpected(QStringLiteral("файл, на который указывает ссылка, не найден: %1 (%2)")
                                .arg(QDir::toNativeSeparators(target.error().at), system_error_text(target.error().code)));
 }
