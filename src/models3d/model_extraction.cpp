@@ -1,12 +1,12 @@
 #include "models3d/model_extraction.h"
 
-#include "app/text.h"
 #include "app/error.h"
+#include "app/text.h"
 #include "library/console.h"
+#include "library/editor_temp_folder.h"
 #include "library/model_file_read.h"
 #include "library/zip_directory_cache.h"
 #include "models3d/model_copy_cache.h"
-#include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
 #include <QDir>
@@ -145,6 +145,8 @@ ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inne
         if (extracted)
             return {*extracted, QString()};
         failure = extracted.error();
+    } catch (const Error& e) {
+        return {QString(), e.message()};   // the editor's own folder refused, named
     } catch (const std::exception&) {
         return {};
     }
