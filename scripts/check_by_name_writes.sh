@@ -55,16 +55,8 @@ allowed='
 ./library/library_backups.cpp|mkpath\(root\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
 ./library/library_backups.cpp|QFile::remove\(entries\[i\]\.path\)|an old backup in the editor'"'"'s own backups folder
 ./library/library_backups.cpp|QFile::remove\(backup\)|a part backup in the editor'"'"'s own backups folder
-./models3d/model_temp_folder.cpp|QTemporaryDir|the editor'"'"'s own temporary folder made, then checked to be this user'"'"'s alone (0700)
 ./models3d/model_extraction.cpp|QFile::remove\(cached\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
 ./models3d/model_copy_cache.cpp|QFile::remove\(it->second\.path\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
-./workspace/library_workspace_models.cpp|QFile::remove\(\*it\)|a staged model file in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
-./tables/xlsx_writer.cpp|QTemporaryDir|a workbook'"'"'s folder in the editor'"'"'s own temporary folder, then checked to be this user'"'"'s alone
-./models3d/three_ds_writer.cpp|QTemporaryFile|temporary file in the shared temporary folder
-./models3d/three_ds_writer.cpp|QFile::remove\(path\)|temporary file in the shared temporary folder
-./main_window/model_preview_panel_import.cpp|QFile::remove\(path\)|temporary file in the shared temporary folder
-./main_window/model_preview_panel_import.cpp|temporary\.remove\(\)|temporary file in the shared temporary folder
-./dialogs/model_rotation_dialog.cpp|QTemporaryFile|temporary file in the shared temporary folder
 ./main_window/main_elements_tree_widget.cpp|QDataStream stream\(&encoded, QIODevice::WriteOnly\)|a stream into bytes in memory
 '
 

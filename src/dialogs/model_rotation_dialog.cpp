@@ -1,16 +1,13 @@
 #include "dialogs/model_rotation_dialog.h"
 
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "library/editor_temp_folder.h"
 #include "models3d/model_transforms.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -78,13 +75,10 @@ void ModelRotationDialog::refresh() {
 
 void ModelRotationDialog::write_preview(double rx, double ry, double rz) {
     const QByteArray rotated = apply_rotation(source_.raw_data, source_.scan.vert_chunks, rx, ry, rz);
-    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/kolmo_preview_XXXXXX.3ds"));
-    tmp.setAutoRemove(true);   // gone when this call ends, a failed load's included
-    if (!tmp.open() || tmp.write(rotated) != rotated.size() || !tmp.flush())
-        throw os_error_of(tmp);
-    tmp.close();
+    const QString preview = _write_temp_file(QStringLiteral("kolmo_preview_"), QStringLiteral(".3ds"), rotated);
+    const auto remove = qScopeGuard([&] { _remove_temp_file(preview); });   // a failed load's too
     if (services_.viewer)
-        services_.viewer->load_model_keep_camera(tmp.fileName());
+        services_.viewer->load_model_keep_camera(preview);
 }
 
 void ModelRotationDialog::do_reset() {

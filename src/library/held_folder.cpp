@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,6 +231,55 @@ bool HeldFolder::remove_empty_folder(const QString& name) const {
            RemoveDirectoryW(reinterpret_cast<LPCWSTR>(file_path(name).utf16()));
 #else
     return ::unlinkat(state_->fd, encoded(name).constData(), AT_REMOVEDIR) == 0;
+#endif
+}
+
+HeldFolder HeldFolder::make_private_folder(const QString& name) const {
+    auto state = std::make_shared<State>();
+    state->path = file_path(name);
+#ifdef _WIN32
+    if (QFileInfo(state->path).exists() || QFileInfo(state->path).isSymLink())
+        throw_os(ERROR_ALREADY_EXISTS);
+    if (!QDir().mkdir(state->path))
+        throw_os(last_system_error());
+#else
+    const QByteArray n = encoded(name);
+    if (::mkdirat(state_->fd, n.constData(), 0700) != 0)
+        throw_os(errno);
+    state->fd = open_retrying(state_->fd, n.constData(), FOLDER_OPEN | O_NOFOLLOW);
+    if (state->fd < 0)
+        throw_os(errno);
+#endif
+    return HeldFolder(std::move(state));
+}
+
+void HeldFolder::rename_new(const QString& from, const QString& to) const {
+#ifdef _WIN32
+    if (!QFile::rename(file_path(from), file_path(to)))
+        throw_os(QFileInfo::exists(file_path(to)) ? ERROR_ALREADY_EXISTS : last_system_error());
+#else
+    const QByteArray f = encoded(from);
+    const QByteArray t = encoded(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(state_->fd, f.constData(), state_->fd, t.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw_os(errno);
+#endif
+    if (::linkat(state_->fd, f.constData(), state_->fd, t.constData(), 0) != 0)
+        throw_os(errno);
+    ::unlinkat(state_->fd, f.constData(), 0);
+#endif
+}
+
+HeldStatus HeldFolder::own_status() const {
+#ifdef _WIN32
+    return held_status_of_path(state_->path);
+#else
+    struct stat st;
+    if (::fstat(state_->fd, &st) != 0)
+        throw_os(errno);
+    return held_status_of(st);
 #endif
 }
 

@@ -66,6 +66,14 @@ public:
     // Removes the folder name when it is empty; false when it is not, or is no folder (a link to
     // one neither), or cannot go.
     bool remove_empty_folder(const QString& name) const;
+    // Makes the folder name in this one, exclusively (anything there, a link included, is refused
+    // with EEXIST), for this user alone (0700), and opens it without following a link.
+    HeldFolder make_private_folder(const QString& name) const;
+    // Renames from to to, both in this folder, never over anything at to (EEXIST): where the file
+    // system cannot rename so, from is linked under to and its own name removed.
+    void rename_new(const QString& from, const QString& to) const;
+    // This open folder's own status.
+    HeldStatus own_status() const;
 
     struct State;
 

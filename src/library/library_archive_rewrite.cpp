@@ -9,7 +9,7 @@
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/library_xml_bytes.h"
-#include "library/model_file_read.h"
+#include "library/pending_file_read.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"
 #include "library/zip_carry.h"
@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <functional>
@@ -223,11 +222,7 @@ private:
                 unwritten(p.archive_path, key, name.error());
                 continue;
             }
-            if (!QFileInfo::exists(p.local_path)) {
-                unwritten(p.archive_path, key, QString());
-                continue;
-            }
-            const auto data = read_model_file(p.local_path);
+            const auto data = _read_pending_file(p);
             if (!data) {
                 unwritten(p.archive_path, key, data.error().text);
                 continue;

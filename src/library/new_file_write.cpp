@@ -1,12 +1,20 @@
 #include "library/new_file_write.h"
 
 #include "app/error.h"
+#include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/held_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace kolmo {
 
@@ -22,24 +30,56 @@ void take_stamp(QFile& file, const FileStamp& stamp) {
         file.setFileTime(stamp.modified, QFileDevice::FileModificationTime);
 }
 
+std::function<void(const QString&)>& new_file_probe() {
+    static std::function<void(const QString&)> probe;
+    return probe;
+}
+
+// The temporary file for name, created exclusively, for this user alone until it takes its mode.
+HeldFile create_temp_file(const HeldFolder& folder, const QString& name) {
+    const QString fixed = QLatin1Char('.') + name + QStringLiteral(".kolmo_new.tmp");
+    try {
+        return HeldFile::create_new(folder, fixed, 0600);
+    } catch (const OsError& e) {
+        if (e.code() != EEXIST && e.code() != ENAMETOOLONG)
+            throw;
+        if (e.code() == EEXIST) {
+            const std::optional<HeldStatus> st = folder.status_of(fixed);
+#ifdef _WIN32
+            const bool users = st.has_value();
+#else
+            const bool users = st && st->owner == quint32(::geteuid());
+#endif
+            if (users && st->file.regular && !st->link && folder.remove_if_same(fixed, st->identity))
+                return HeldFile::create_new(folder, fixed, 0600);
+        }
+    }
+    for (;;) {
+        try {
+            return HeldFile::create_new(
+                folder, QStringLiteral(".kolmo_new_%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36), 0600);
+        } catch (const OsError& e) {
+            if (e.code() != EEXIST)
+                throw;
+        }
+    }
+}
+
 } // namespace
 
 QString file_write_failure_text(const QString& path, const FileError& e) {
     return QDir::toNativeSeparators(path) + QStringLiteral(": ") + e.cause(QFileInfo(path).absolutePath());
 }
 
-FileStamp file_stamp(const QString& path) {
-    const QFileInfo info(path);
-    return {info.permissions(), info.lastRead(), info.lastModified()};
-}
-
-// A file left part-written did not exist before the call, so it goes again: a truncated model must
-// not stay in the library.
+// The bytes go under a temporary name beside the file and are renamed into place only when whole, so
+// a write that fails or is killed part-way leaves nothing under the file's own name. The temporary
+// name is fixed for the file: one left by a killed run of this user's goes when the file is written
+// again; where another user holds the name, or it is too long, a name of the write's own is taken.
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
                      const std::optional<FileStamp>& stamp) {
     std::optional<HeldFile> file;
     try {
-        file.emplace(HeldFile::create_new(folder, name));
+        file.emplace(create_temp_file(folder, name));
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }
@@ -47,14 +87,27 @@ void create_new_file(const HeldFolder& folder, const QString& name, const QStrin
     QString failure;
     if (out.write(data) != data.size() || !out.flush())
         failure = file_write_failure_text(path, os_error_of(out));
-    else if (stamp)
-        take_stamp(out, *stamp);   // after the last byte is flushed, which would set the time anew
-    if (failure.isEmpty())
-        return;
+    if (failure.isEmpty()) {
+        try {
+            if (stamp)
+                take_stamp(out, *stamp);   // after the last byte is flushed, which would set the time anew
+            else
+                file->take_mode(std::nullopt);
+            if (new_file_probe())
+                new_file_probe()(file->path());
+            folder.rename_new(file->name(), name);
+            return;
+        } catch (const OsError& e) {
+            failure = file_write_failure_text(path, e);
+        }
+    }
     const FileIdentity identity = file->identity();
+    const QString temp = file->name();
     file.reset();
-    folder.remove_if_same(name, identity);
+    folder.remove_if_same(temp, identity);
     throw Error(failure);
 }
+
+void _set_new_file_probe(std::function<void(const QString&)> probe) { new_file_probe() = std::move(probe); }
 
 } // namespace kolmo

@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kolmo {
@@ -19,18 +20,21 @@ struct FileStamp {
     QDateTime modified;
 };
 
-// The stamp of the file at path (links followed).
-FileStamp file_stamp(const QString& path);
-
 // "<path>: <Russian cause> (<system text>)", the cause told for the file's folder; for a swap, its
 // own cause.
 QString file_write_failure_text(const QString& path, const FileError& e);
 
 // Creates the file name in the folder and writes it whole: never over anything already there, a
 // symbolic link (a dangling one too), FIFO or device included, which are neither followed nor opened.
-// A stamp is given to the new file itself, where its file system keeps one. A file left part-written
-// goes again. Throws with the file's path as shown (path) and the failure's cause.
+// The bytes are written under a temporary name beside it (".<name>.kolmo_new.tmp", the stale one of
+// a killed write of this user's removed first) and renamed to name only when whole, so nothing ever
+// stands part-written under name. A stamp is given to the new file itself, where its file system
+// keeps one. Throws with the file's path as shown (path) and the failure's cause.
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
                      const std::optional<FileStamp>& stamp = std::nullopt);
+
+// Tests only: called with the temporary file's path once its bytes are written, before the rename;
+// an empty function sets none.
+void _set_new_file_probe(std::function<void(const QString&)> probe);
 
 } // namespace kolmo

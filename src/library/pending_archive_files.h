@@ -1,7 +1,10 @@
 #pragma once
+#include "library/import_source.h"
+
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace kolmo {
@@ -13,6 +16,7 @@ struct PendingArchiveFile {
     QString local_path;    // file on disk; empty: the entry is to be absent
     QString archive_path;  // full entry name as the producer gave it, "Content/..."
     QString library_path;  // the .libx it belongs to
+    std::optional<NotedSource> noted = std::nullopt;   // a source of the user's: the file it must still be
     bool operator==(const PendingArchiveFile&) const = default;
 };
 using PendingArchiveFiles = QList<PendingArchiveFile>;

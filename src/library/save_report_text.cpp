@@ -33,7 +33,7 @@ QString _save_summary_text(int saved, const QList<SaveFailure>& failures, const 
 QString _unwritten_pending_text(const QStringList& archive_paths) {
     if (archive_paths.isEmpty())
         return {};
-    return QStringLiteral("\n\nНе записаны в архив (файл не найден или не читается): %1\n\n").arg(archive_paths.size()) +
+    return QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели (файл не найден или не читается): %1\n\n").arg(archive_paths.size()) +
            _bullet_lines(archive_paths);
 }
 

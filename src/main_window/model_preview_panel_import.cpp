@@ -8,13 +8,13 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
+#include "library/editor_temp_folder.h"
 #include "library/model_file_read.h"
 #include "models3d/mesh_import.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_centering.h"
 #include "workspace/library_workspace.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kolmo {
@@ -24,12 +24,12 @@ namespace {
 // The converted or centred copy goes on every way out, an exception's included.
 struct TemporaryModel {
     QString path;
-    void remove() {
+    void discard() {
         if (!path.isEmpty())
-            QFile::remove(path);
+            _remove_temp_file(path);
         path.clear();
     }
-    ~TemporaryModel() { remove(); }
+    ~TemporaryModel() { discard(); }
 };
 
 } // namespace
@@ -107,7 +107,7 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
     const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, resolved, std::move(before),
                                                                std::move(*after), QStringLiteral("Замена модели: ") + caption);
     const bool done = _services.workspace().execute_command(command);
-    temporary.remove();
+    temporary.discard();
     if (!done) {
         plain_box::critical(parent, QStringLiteral("Ошибка"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось заменить модель.")

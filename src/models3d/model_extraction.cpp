@@ -1,14 +1,14 @@
 #include "models3d/model_extraction.h"
 
-#include "app/text.h"
 #include "app/error.h"
+#include "app/text.h"
 #include "library/console.h"
+#include "library/editor_temp_folder.h"
 #include "library/held_folder.h"
 #include "library/model_file_read.h"
 #include "library/replacing_write.h"
 #include "library/zip_directory_cache.h"
 #include "models3d/model_copy_cache.h"
-#include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
 #include <QFile>
@@ -124,7 +124,7 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
     _make_room_for_model_copy(folder, data->size(), cache_bound);
     // Written under a temporary name and renamed, so a failed write leaves no copy behind.
     try {
-        ReplacingWrite out(HeldFolder(folder).child_folder(subdir, true), display_name, MODEL_COPY_INFIX);
+        ReplacingWrite out(_editor_temp_folder().child_folder(subdir, true), display_name, MODEL_COPY_INFIX);
         QFile& device = out.temp().device();
         if (device.write(*data) != data->size())
             return std::unexpected(ModelReadFailure{});
@@ -151,6 +151,8 @@ ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inne
         if (extracted)
             return {*extracted, QString()};
         failure = extracted.error();
+    } catch (const Error& e) {
+        return {QString(), e.message()};   // the editor's own folder refused, named
     } catch (const std::exception&) {
         return {};
     }

@@ -17,7 +17,8 @@ QString _model_cache_key(const QString& library_path, const QString& entry_name)
 // An extracted copy, or why there is none.
 struct ModelCopy {
     QString path;     // empty when there is no copy
-    QString damage;   // the reader's text for an entry that is there but does not unpack
+    QString damage;   // the reader's text for an entry that is there but does not unpack, or why the
+                      // editor's temporary folder refused the copy
 };
 
 // The copy of the archive entry that inner_path names ("Content/…", found without regard to case or

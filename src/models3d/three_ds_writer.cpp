@@ -2,13 +2,12 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/editor_temp_folder.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
-#include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_chunks.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -103,19 +102,7 @@ QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<M
 }
 
 QString write_temporary_3ds(const QByteArray& data) {
-    QTemporaryFile file(_model_temp_file_pattern());
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw os_error_of(file);
-    const QString path = file.fileName();
-    if (file.write(data) != data.size() || !file.flush()) {
-        const OsError reason = os_error_of(file);
-        file.close();
-        QFile::remove(path);
-        throw reason;
-    }
-    file.close();
-    return path;
+    return _write_temp_file(QStringLiteral("kolmo_model_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace kolmo

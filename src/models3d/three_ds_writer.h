@@ -34,7 +34,7 @@ QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<M
 
 // Writes the bytes to a new ".3ds" file in the model temporary folder that stays after closing (a
 // killed run's goes with that folder at the next start); returns its path. A file whose write
-// failed is removed; throws OsError then.
+// failed is removed; throws Error then, naming the file or the folder refused.
 QString write_temporary_3ds(const QByteArray& data);
 
 } // namespace kolmo

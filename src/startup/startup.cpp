@@ -10,7 +10,7 @@
 #include "library/file_platform.h"
 #include "library/service_folder.h"
 #include "main_window/xml_param_editor.h"
-#include "models3d/model_temp_folder.h"
+#include "library/editor_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
 
 #include <QApplication>

@@ -26,11 +26,15 @@ struct FileNotCopied {
 using StageFile = std::function<QString(const QByteArray&)>;
 
 // Puts the planned files in place: for a .libx each is queued for the next save (a stub as a file
-// `stage` makes); for a folder library each is copied into Content at once, each file created anew
-// there (a name already taken by any entry, a link included, refuses its file). Every entry is
-// handled on its own; problems go to the console ("[Import] ...") and the next entry follows. A
-// source that is no regular file counts as missing, one over MODEL_FILE_SIZE_LIMIT is refused.
-// Returns the entries not put in place, in plan order.
+// `stage` makes; a source noted as the file it is now, which the save reads only while it still is);
+// for a folder library each is copied into Content at once, each file created anew there (a name
+// already taken by any entry, a link included, refuses its file) and renamed into place only when
+// whole. Each source is opened once, through no link another user may have laid (the refusal names
+// the link and whose it is), and read through that open file. Every entry is handled on its own;
+// problems go to the console ("[Import] ...") and the next entry follows, except the documents of a
+// model that was not put in place, which follow it out. A source that is no regular file counts as
+// missing, one over MODEL_FILE_SIZE_LIMIT is refused. Returns the entries not put in place, in plan
+// order.
 QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, const SourceMeta& target_meta,
                                         PendingArchiveFiles& pending, const StageFile& stage);
 

@@ -1,21 +1,22 @@
 #include "tables/xlsx_writer.h"
 
 #include "app/error.h"
+#include "library/editor_temp_folder.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
 #include "library/held_folder.h"
+#include "library/new_file_write.h"
 #include "library/owned_folder_removal.h"
 #include "library/replacing_write.h"
 #include "library/save_target.h"
-#include "models3d/model_temp_folder.h"
 #include "tables/excel_protect.h"
 #include "tables/xlsx_cells.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -82,24 +83,20 @@ QString workbook_write_failure(const QString& target, lxw_error e, int code) {
     return QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(target), cause);
 }
 
-// A folder of this user's alone, in the model temporary folder (made for this user, mode 0700, and
-// cleaned at exit and after a killed run), for libxlsxwriter, which writes and reopens its files by
-// name: nobody else can lay a link there. Throws OsError.
+// A folder of this user's alone, in the editor's temporary folder (made for this user, mode 0700,
+// and cleaned at exit and after a killed run), for libxlsxwriter, which writes and reopens its files
+// by name: nobody else can lay a link there. Throws Error naming the folder refused and why.
 QString make_private_folder() {
-    const QString parent = _get_model_temp_dir();
-    QTemporaryDir dir(parent + QStringLiteral("/kolmo_xlsx_XXXXXX"));
-    if (!dir.isValid())
-        throw last_os_error();
-    dir.setAutoRemove(false);
-    const QFileInfo made(dir.path());
-    const HeldFolder above(made.absolutePath());
-    const std::optional<HeldStatus> own = above.status_of(made.fileName());
-    const std::optional<HeldStatus> outer = HeldFolder(QFileInfo(above.path()).absolutePath()).status_of(QFileInfo(above.path()).fileName());
-    if (!own || !outer || !is_private_folder(*own) || !is_private_folder(*outer)) {
-        remove_owned_folder(made.absolutePath(), made.fileName());
-        throw OsError(system_error_text(EACCES), EACCES);
+    const HeldFolder parent = _editor_temp_folder();
+    for (;;) {
+        const QString name = QStringLiteral("kolmo_xlsx_") + QString::number(QRandomGenerator::global()->generate64(), 36);
+        try {
+            return parent.make_private_folder(name).path();
+        } catch (const OsError& e) {
+            if (e.code() != EEXIST)
+                throw Error(file_write_failure_text(parent.file_path(name), e));
+        }
     }
-    return dir.path();
 }
 
 } // namespace
@@ -214,10 +211,9 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     }
     try {
         d->private_folder = make_private_folder();
-    } catch (const OsError& e) {
+    } catch (const Error& e) {
         d->write.reset();
-        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2")
-                        .arg(native(d->target), _file_failure_cause(e.code(), QDir::tempPath())));
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
     }
     d->book_native = QFile::encodeName(d->book_path());
     d->private_native = QFile::encodeName(d->private_folder);

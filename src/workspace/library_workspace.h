@@ -338,7 +338,7 @@ private:
     // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
     // name; the same bytes staged again get the same file. The workspace removes it as it removes its
     // own staged models, once no pending file names it (after the save that took it, or its library
-    // closed), and at the latest with the model folder at exit. Throws OsError when it cannot be
+    // closed), and at the latest with the model folder at exit. Throws Error when it cannot be
     // written.
     QString stage_model_file(const QByteArray& data);
     // Drops every staged file of that library.
@@ -415,6 +415,10 @@ private:
     // Deletes the model files it staged that no pending file names any more: no step needs them then,
     // since each model step keeps its own bytes.
     void remove_unneeded_staging_files();
+    // Stages anew the placeholders whose staged file went (a cleaner of the temporary folder took it),
+    // for the save: their bytes are the editor's own. One that cannot be staged is left to the save,
+    // which names it.
+    void restage_lost_placeholders();
     // After a save: the rows that showed new-element marks the save cleared are rebuilt.
     ArchiveRewriteReport follow_save(ArchiveRewriteReport report);
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.

@@ -5,10 +5,10 @@
 #include "app/text.h"
 #include "library/content_folder.h"
 #include "library/content_reach.h"
+#include "library/editor_temp_folder.h"
 #include "library/file_errors.h"
 #include "library/file_failure_text.h"
 #include "library/file_platform.h"
-#include "library/held_folder.h"
 #include "library/library_backups.h"
 #include "library/library_path_resolver.h"
 #include "library/model_file_read.h"
@@ -16,15 +16,12 @@
 #include "library/xml_structure.h"
 #include "models3d/model_extraction.h"
 #include "models3d/model_path_resolution.h"
-#include "models3d/model_temp_folder.h"
 #include "undo/model_asset_command.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
-#include <cerrno>
 #include <optional>
 
 namespace kolmo {
@@ -54,31 +51,9 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
     return MODEL_PATH_UNDEFINED;
 }
 
-// A new file of the model folder holding the bytes; its path. Not flushed: until the save, which
-// flushes what it writes, nothing of the user's depends on it. Created exclusively under a name of
-// the folder's own, through the folder held open (a name taken, a link too, passes to the next), and
-// written once; a file whose write failed is removed.
+// A new file of the model folder holding the bytes; its path. Made through the folder held open.
 QString write_model_folder_file(const QByteArray& data) {
-    static std::atomic<quint64> last{0};
-    const HeldFolder folder(_get_model_temp_dir());
-    for (;;) {
-        const QString name = QStringLiteral("kolmo_model_staged_%1.3ds").arg(++last);
-        std::optional<HeldFile> file;
-        try {
-            file.emplace(HeldFile::create_new(folder, name));
-        } catch (const OsError& e) {
-            if (e.code() == EEXIST)
-                continue;
-            throw;
-        }
-        QFile& device = file->device();
-        if (device.write(data) != data.size() || !device.flush()) {
-            const OsError failure = os_error_of(device);
-            folder.remove_if_same(name, file->identity());
-            throw failure;
-        }
-        return file->path();
-    }
+    return _write_temp_file(QStringLiteral("kolmo_model_staged_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace
@@ -95,7 +70,7 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
             ++it;
             continue;
         }
-        QFile::remove(*it);
+        _remove_temp_file(*it);
         it = model_staging_files_.erase(it);
     }
     staged_by_bytes_.removeIf([&](const auto& it) { return !model_staging_files_.contains(it.value()); });
@@ -105,12 +80,31 @@ QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
     // The same bytes are staged once for every entry that holds them (an import's placeholders):
     // nothing writes a staged file once it is made, and each pending file names its own entry. One
     // lost with the model folder is made anew.
-    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && QFileInfo(*it).isFile())
+    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && _holds_temp_file(*it))
         return *it;
     const QString path = write_model_folder_file(data);
     model_staging_files_.insert(path);
     staged_by_bytes_.insert(data, path);
     return path;
+}
+
+void LibraryWorkspace::restage_lost_placeholders() {
+    for (auto it = staged_by_bytes_.begin(); it != staged_by_bytes_.end(); ++it) {
+        if (_holds_temp_file(it.value()))
+            continue;
+        QString again;
+        try {
+            again = write_model_folder_file(it.key());
+        } catch (const Error&) {
+            continue;
+        }
+        for (PendingArchiveFile& p : pending_)
+            if (p.local_path == it.value())
+                p.local_path = again;
+        model_staging_files_.remove(it.value());
+        model_staging_files_.insert(again);
+        it.value() = again;
+    }
 }
 
 SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr& elem) const {

@@ -11,6 +11,7 @@
 namespace kolmo {
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
+    restage_lost_placeholders();
     LibrarySaveState state = save_state();
     // Over a loaded library, only into the file it was loaded from.
     const SourceMetaPtr loaded = source_for_path(libx_path);
@@ -33,6 +34,7 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
     ArchiveRewriteReport report;
     std::optional<DiskSignature> written;
     if (meta->is_libx) {
+        restage_lost_placeholders();
         LibrarySaveState state = save_state();
         report = _update_xml_in_libx_with_meta(*meta, std::move(bytes), archive_record(meta->path), state);
         written = meta->_disk_signature;  // the rewrite recorded the file it wrote

@@ -52,7 +52,7 @@ private slots:
     void unwritten_pending_files() {
         QCOMPARE(_unwritten_pending_text({}), QString());
         QCOMPARE(_unwritten_pending_text({QStringLiteral("Content/a.3ds")}),
-                 QStringLiteral("\n\nНе записаны в архив (файл не найден или не читается): 1\n\n• Content/a.3ds"));
+                 QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели (файл не найден или не читается): 1\n\n• Content/a.3ds"));
     }
 
     void deletion_question_data() {

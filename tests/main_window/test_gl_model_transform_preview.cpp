@@ -3,11 +3,11 @@
 // the stored model after Reset, and leaves no preview file behind.
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
-#include "main_window/main_elements_tree_widget.h"
+#include "library/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
-#include "models3d/model_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "models3d/widgets/preview_gl_view.h"

@@ -293,8 +293,8 @@ private slots:
             QCOMPARE(titles(boxes), QStringLiteral("Успех"));
             QString expected = QStringLiteral("Сохранено в ") + path;
             if (round == 1)
-                expected += QStringLiteral("\n\nНе записаны в архив (файл не найден или не читается): 1\n\n"
-                                           "• Content/gone.3ds");
+                expected += QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели "
+                                           "(файл не найден или не читается): 1\n\n• Content/gone.3ds");
             QCOMPARE(boxes[0].text, expected);
             QCOMPARE(value_on_disk(path), QStringLiteral("в архиве"));
             QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[0]));

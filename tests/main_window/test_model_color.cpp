@@ -1,12 +1,12 @@
 // The selected element's model in the preview, and "Изменить модель → Задать цвет…" on the real
 // window over real folder and archive libraries.
 #include "dialogs/model_color_dialog.h"
-#include "main_window/main_elements_tree_widget.h"
+#include "library/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "models3d/model_recolor_text.h"
-#include "models3d/model_temp_folder.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "support/file_bytes.h"
 #include "support/isolated_user_dirs.h"

@@ -1,10 +1,10 @@
 // "Загрузить модель…" on the real window: the file picked behind the prompt replaces the element's
 // model in a folder library and a .libx, each box as shown, the step undone, the temporary file gone.
-#include "main_window/main_elements_tree_widget.h"
+#include "library/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
-#include "models3d/model_temp_folder.h"
 #include "models3d/three_ds_writer.h"
 #include "support/file_bytes.h"
 #include "support/isolated_user_dirs.h"

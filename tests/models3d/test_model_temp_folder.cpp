@@ -1,8 +1,8 @@
 // The model folder in the shared temporary folder: made for this user alone, and the start-up
 // clean-up of earlier runs' folders as another user of the machine would attack it, laying entries
 // under the editor's prefix and swapping links in while the clean-up runs.
+#include "library/editor_temp_folder.h"
 #include "library/owned_folder_removal.h"
-#include "models3d/model_temp_folder.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -34,6 +33,7 @@
 
 using namespace kolmo;
 using kolmo::test::read_file;
+using kolmo::test::tree_contents;
 using kolmo::test::write_file;
 
 namespace {
@@ -42,21 +42,6 @@ using kolmo::test::ORDINARY_USER;
 using kolmo::test::runs_as_root;
 
 constexpr int KILLED = 3;
-
-// Every file below the folder with its bytes, and every folder, by relative path; links not followed.
-QMap<QString, QByteArray> contents(const QString& folder) {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        const QString key = QDir(folder).relativeFilePath(path);
-        out.insert(key, info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
-                                         : info.isDir() ? QByteArray("<folder>") : read_file(path));
-    }
-    return out;
-}
 
 bool make_files(const QString& folder, const QStringList& names) {
     for (const QString& name : names)
@@ -128,12 +113,12 @@ private slots:
 #endif
         // The exit hook removes it through the same care; what a link inside leads to stays.
         const QString mine = users_folder();
-        const auto before = contents(mine);
+        const auto before = tree_contents(mine);
         QVERIFY(QFile::link(mine, folder + "/link"));
         QVERIFY(make_files(folder, {"1/a.3ds", "kolmo_model_x.3ds"}));
         _cleanup_model_temp_dir();
         QVERIFY(!QFileInfo::exists(folder));
-        QCOMPARE(contents(mine), before);
+        QCOMPARE(tree_contents(mine), before);
     }
 
     // Each row lays entries under the prefix; `gone` must be removed, `kept` must stay as they were,
@@ -208,9 +193,9 @@ private slots:
         }
         QMap<QString, QMap<QString, QByteArray>> kept_before;
         for (const QString& name : kept)
-            kept_before.insert(name, contents(at(name)));
-        const auto mine_before = contents(mine);
-        const auto moved_before = [&] { return QFileInfo::exists(moved) ? contents(moved) : QMap<QString, QByteArray>{}; };
+            kept_before.insert(name, tree_contents(at(name)));
+        const auto mine_before = tree_contents(mine);
+        const auto moved_before = [&] { return QFileInfo::exists(moved) ? tree_contents(moved) : QMap<QString, QByteArray>{}; };
 
         _remove_stale_model_temp_dirs();
 
@@ -218,9 +203,9 @@ private slots:
             QVERIFY2(!QFileInfo::exists(at(name)) && !QFileInfo(at(name)).isSymLink(), qPrintable(name));
         for (const QString& name : kept) {
             QVERIFY2(QFileInfo::exists(at(name)) || QFileInfo(at(name)).isSymLink(), qPrintable(name));
-            QCOMPARE(contents(at(name)), kept_before.value(name));
+            QCOMPARE(tree_contents(at(name)), kept_before.value(name));
         }
-        QCOMPARE(contents(mine), mine_before);
+        QCOMPARE(tree_contents(mine), mine_before);
         if (kind == "swap") {
             QVERIFY(QFileInfo(at("b")).isSymLink());
             QCOMPARE(moved_before().keys(), (QStringList{"1", "1/x.3ds"}));
@@ -258,8 +243,8 @@ private slots:
         const QString current = _get_model_temp_dir();
         QCOMPARE(QFileInfo(current).absolutePath(), temp);
         QVERIFY(make_files(current, {"kolmo_model_x.3ds"}));
-        const auto stale_before = contents(stale);
-        const auto current_before = contents(current);
+        const auto stale_before = tree_contents(stale);
+        const auto current_before = tree_contents(current);
         QCOMPARE(::chmod(QFile::encodeName(temp).constData(), mode_t(mode)), 0);
 
         _remove_stale_model_temp_dirs();
@@ -268,8 +253,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(stale), !removed);
         QCOMPARE(QFileInfo::exists(current), !removed);
         if (!removed) {
-            QCOMPARE(contents(stale), stale_before);
-            QCOMPARE(contents(current), current_before);
+            QCOMPARE(tree_contents(stale), stale_before);
+            QCOMPARE(tree_contents(current), current_before);
         }
 #else
         QSKIP("the temporary folder's mode is looked at where the system has one");
@@ -296,15 +281,15 @@ private slots:
         // Root's folder, open to all.
         QVERIFY(make_files(at("roots"), {"r.3ds", "deep/s.3ds"}));
         QVERIFY(open_to_all(at("roots")) && open_to_all(at("roots") + "/deep"));
-        const auto users_before = contents(users);
-        const auto roots_before = contents(at("roots"));
+        const auto users_before = tree_contents(users);
+        const auto roots_before = tree_contents(at("roots"));
 
         QCOMPARE(clean_up_as_other_user(temp), 0);
 
         QVERIFY(!QFileInfo::exists(at("stale")));
         QVERIFY(QFileInfo(at("link")).isSymLink());
-        QCOMPARE(contents(users), users_before);
-        QCOMPARE(contents(at("roots")), roots_before);
+        QCOMPARE(tree_contents(users), users_before);
+        QCOMPARE(tree_contents(at("roots")), roots_before);
 #endif
     }
 

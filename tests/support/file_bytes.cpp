@@ -1,6 +1,7 @@
 #include "support/file_bytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -23,6 +24,20 @@ QStringList listing(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+QMap<QString, QByteArray> tree_contents(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        out.insert(QDir(folder).relativeFilePath(path), info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                                                        : info.isDir()   ? QByteArray("<folder>")
+                                                                         : read_file(path));
+    }
+    return out;
 }
 
 } // namespace kolmo::test

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/file_bytes.h"
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,9 @@ bool write_file(const QString& path, const QByteArray& data);
 
 // Every entry of the folder, hidden and system ones and links too (not followed), sorted.
 QStringList listing(const QString& dir);
+
+// Every entry below the folder by relative path: a file's bytes, "<folder>", or "-> <target>" for a
+// link, which is not followed.
+QMap<QString, QByteArray> tree_contents(const QString& folder);
 
 } // namespace kolmo::test

@@ -217,6 +217,10 @@ private slots:
                  QStringLiteral("Добавлено элементов: 1\n\nФайлов для добавления в архив: 2\n⚠️ Сохраните библиотеку "
                                 "(Ctrl+S), чтобы записать файлы моделей в архив.\n\nНе скопированы файлы: 1\n• ") +
                      doc + QStringLiteral(" — ") + reason);
+        for (PendingArchiveFile& p : pending) {
+            QVERIFY(p.noted);
+            p.noted.reset();
+        }
         QCOMPARE(pending, (PendingArchiveFiles{{table + "/Шкаф.3ds", "Content/Шкаф.3ds", meta.path},
                                                {table + "/паспорт.pdf", "Content/Шкаф.3ds/паспорт.pdf", meta.path}}));
         QCOMPARE(records[0].documents, (QList<QPair<QString, QString>>{{"паспорт.pdf", table + "/паспорт.pdf"}}));
@@ -359,7 +363,9 @@ private slots:
                            meta, pending, staging());
         const QStringList lines = out.finish();
         QCOMPARE(pending.size(), 3);
-        QCOMPARE(pending[0], (PendingArchiveFile{at("src3/pump.3ds"), "Content/pump.3ds", meta.path}));
+        QVERIFY(pending[0].noted);   // the file the save may read, and no other
+        QCOMPARE(pending[0], (PendingArchiveFile{at("src3/pump.3ds"), "Content/pump.3ds", meta.path, pending[0].noted}));
+        QCOMPARE(pending[0].noted->size, 5);
         QCOMPARE(pending[1].archive_path, QStringLiteral("Content/Насос.3ds"));
         QVERIFY(pending[1].local_path.endsWith(QStringLiteral(".3ds")));
         QCOMPARE(read_file(pending[1].local_path), _create_stub_3ds());

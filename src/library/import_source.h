@@ -1,0 +1,36 @@
+#pragma once
+#include "library/held_folder.h"
+
+#include <QString>
+
+#include <expected>
+
+// A file the user chose for an element import (a model or document named by the table), opened once
+// and read through that descriptor: the links at its name are followed only where nobody else can have
+// laid them (link_refusal), and the file at the chain's end is opened without following a link, so a
+// file swapped in under its name meanwhile is never what is read.
+namespace kolmo {
+
+// Which file a source was when the import chose it: a save that reads it later reads only that file.
+struct NotedSource {
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 mtime_ns = 0;
+    bool operator==(const NotedSource&) const = default;
+};
+
+// Why a source was not opened: the Russian reason, naming the file: "файл не найден: <path>" (then
+// missing), "это не файл: <path>", "нет доступа: …", or the link refused and whose it is ("<link> —
+// ссылка другого пользователя (<owner>)", …).
+struct SourceRefusal {
+    QString reason;
+    bool missing = false;
+};
+
+// The source opened for reading, or why not.
+std::expected<HeldFile, SourceRefusal> _open_import_source(const QString& path);
+
+// The open source as noted for a later read.
+NotedSource _noted_source(const HeldFile& file);
+
+} // namespace kolmo
