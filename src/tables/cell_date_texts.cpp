@@ -192,14 +192,16 @@ std::optional<qint64> serial_us(double serial, const StoredDigits& stored, CellT
         // The fifteenth digit's unit is 0.864 * 10^(exponent + 11) us; the text carries the finest
         // power of ten of microseconds at least that large. No writer stores a time farther than
         // one and a half of those units from its digits.
-        const double reach = 1.3 * std::pow(10.0, fifteen.exponent + 11);
-        const int carried = std::clamp(fifteen.exponent + 11, 0, 6);
+        const int unit_exponent = fifteen.exponent + 11;
+        const int carried = std::clamp(unit_exponent, 0, 6);
         if (carried > finest_exponent) {
             finest_exponent = carried;
             finest = qint64(POW10[carried]);
         }
-        if (fifteen.exponent >= -22 && fifteen.exponent <= 0)
+        if (fifteen.exponent >= -22 && fifteen.exponent <= 0) {
+            const double reach = 1.3 * (unit_exponent >= 0 ? POW10[unit_exponent] : 1 / POW10[-unit_exponent]);
             found = carried_us(us, fifteen, finest, reach);
+        }
     } else if (stored.count <= 17 && stored.exponent <= 0 && stored.exponent >= -22) {
         found = stated_us(us, stored, finest);
     }

@@ -27,6 +27,7 @@ StoredDigits stored_digits(QByteArrayView text) {
         ++i;
     StoredDigits out;
     int scale = 0;   // the power of ten the kept digits are off by: digits after the point kept, less whole digits dropped
+    int zeros = 0;   // kept zeros not yet in `digits`, so that trailing ones take no dividing off
     bool point = false, round_up = false, dropped = false;
     for (; i < n; ++i) {
         const char c = text[i];
@@ -39,9 +40,14 @@ StoredDigits stored_digits(QByteArrayView text) {
         if (out.count == 0 && c == '0') {
             scale += point ? 1 : 0;
         } else if (out.count < KEPT) {
-            out.digits = out.digits * 10 + unsigned(c - '0');
             ++out.count;
             scale += point ? 1 : 0;
+            if (c == '0') {
+                ++zeros;
+            } else {
+                out.digits = out.digits * POW10[zeros + 1] + unsigned(c - '0');
+                zeros = 0;
+            }
         } else {
             if (!dropped)
                 round_up = c >= '5';
@@ -63,15 +69,20 @@ StoredDigits stored_digits(QByteArrayView text) {
     }
     if (i != n)
         return {};
-    out.exponent = exponent - scale;
-    if (round_up)
-        ++out.digits;   // 10^34 at most, which the zeros below take back to one digit
-    while (out.digits % 10 == 0) {
-        out.digits /= 10;
-        ++out.exponent;
-        --out.count;
+    out.exponent = exponent - scale + zeros;
+    out.count -= zeros;
+    if (round_up) {
+        // One more in the last kept digit, 10^34 at most, which the zeros below take back to one digit.
+        out.digits = out.digits * POW10[zeros] + 1;
+        out.exponent -= zeros;
+        out.count += zeros;
+        while (out.digits % 10 == 0) {
+            out.digits /= 10;
+            ++out.exponent;
+            --out.count;
+        }
+        out.count = std::max(out.count, 1);
     }
-    out.count = std::max(out.count, 1);
     return out;
 }
 

@@ -14,7 +14,7 @@ enum class SerialWriter {
     PythonRepr,    // Python's shortest form that reads back as the same double, as str() gives it
     Printf16,      // "%.16G" (XlsxWriter; openpyxl's "%.16g" differs only in the exponent's letter)
     Printf17,      // "%.17G"
-    Gnumeric,      // its long double of days plus seconds over 86,400, "%.21Lg" (20 or 21 digits)
+    Gnumeric,      // its long double of days plus seconds over 86,400, "%.21Lg" (mostly 20 or 21 digits)
 };
 const QList<SerialWriter>& serial_writers();
 const char* serial_writer_name(SerialWriter w);
