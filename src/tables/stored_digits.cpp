@@ -17,6 +17,14 @@ constexpr std::array<Wide, 39> POW10 = [] {
     return p;
 }();
 
+constexpr std::array<quint64, 20> POW10_64 = [] {
+    std::array<quint64, 20> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
 } // namespace
 
 StoredDigits stored_digits(QByteArrayView text) {
@@ -28,7 +36,8 @@ StoredDigits stored_digits(QByteArrayView text) {
     StoredDigits out;
     int scale = 0;   // the power of ten the kept digits are off by: digits after the point kept, less whole digits dropped
     int zeros = 0;   // kept zeros not yet in `digits`, so that trailing ones take no dividing off
-    bool point = false, round_up = false, dropped = false;
+    quint64 head = 0;   // the digits while nineteen or fewer, in the cheaper arithmetic
+    bool wide = false, point = false, round_up = false, dropped = false;
     for (; i < n; ++i) {
         const char c = text[i];
         if (c == '.' && !point) {
@@ -44,7 +53,14 @@ StoredDigits stored_digits(QByteArrayView text) {
             scale += point ? 1 : 0;
             if (c == '0') {
                 ++zeros;
+            } else if (out.count <= 19) {
+                head = head * POW10_64[zeros + 1] + unsigned(c - '0');
+                zeros = 0;
             } else {
+                if (!wide) {
+                    out.digits = head;
+                    wide = true;
+                }
                 out.digits = out.digits * POW10[zeros + 1] + unsigned(c - '0');
                 zeros = 0;
             }
@@ -69,6 +85,8 @@ StoredDigits stored_digits(QByteArrayView text) {
     }
     if (i != n)
         return {};
+    if (!wide)
+        out.digits = head;
     out.exponent = exponent - scale + zeros;
     out.count -= zeros;
     if (round_up) {
