@@ -9,21 +9,17 @@ namespace {
 
 using Wide = unsigned __int128;
 
-constexpr std::array<Wide, 39> POW10 = [] {
-    std::array<Wide, 39> p{};
+template <typename T, size_t N>
+constexpr std::array<T, N> powers_of_ten() {
+    std::array<T, N> p{};
     p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i)
+    for (size_t i = 1; i < N; ++i)
         p[i] = p[i - 1] * 10;
     return p;
-}();
+}
 
-constexpr std::array<quint64, 20> POW10_64 = [] {
-    std::array<quint64, 20> p{};
-    p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 10;
-    return p;
-}();
+constexpr auto POW10 = powers_of_ten<Wide, 39>();
+constexpr auto POW10_64 = powers_of_ten<quint64, 20>();
 
 } // namespace
 
