@@ -9,17 +9,13 @@ namespace {
 
 using Wide = unsigned __int128;
 
-template <typename T, size_t N>
-constexpr std::array<T, N> powers_of_ten() {
-    std::array<T, N> p{};
+constexpr std::array<Wide, 39> POW10 = [] {
+    std::array<Wide, 39> p{};
     p[0] = 1;
-    for (size_t i = 1; i < N; ++i)
+    for (size_t i = 1; i < p.size(); ++i)
         p[i] = p[i - 1] * 10;
     return p;
-}
-
-constexpr auto POW10 = powers_of_ten<Wide, 39>();
-constexpr auto POW10_64 = powers_of_ten<quint64, 20>();
+}();
 
 } // namespace
 
@@ -31,7 +27,6 @@ StoredDigits stored_digits(QByteArrayView text) {
         ++i;
     StoredDigits out;
     int scale = 0;   // the power of ten the kept digits are off by: digits after the point kept, less whole digits dropped
-    int zeros = 0;   // kept zeros not yet in `digits`, so that trailing ones take no dividing off
     quint64 head = 0;   // the digits while nineteen or fewer, in the cheaper arithmetic
     bool wide = false, point = false, round_up = false, dropped = false;
     for (; i < n; ++i) {
@@ -45,20 +40,14 @@ StoredDigits stored_digits(QByteArrayView text) {
         if (out.count == 0 && c == '0') {
             scale += point ? 1 : 0;
         } else if (out.count < KEPT) {
-            ++out.count;
             scale += point ? 1 : 0;
-            if (c == '0') {
-                ++zeros;
-            } else if (out.count <= 19) {
-                head = head * POW10_64[zeros + 1] + unsigned(c - '0');
-                zeros = 0;
+            if (++out.count <= 19) {
+                head = head * 10 + unsigned(c - '0');
             } else {
-                if (!wide) {
+                if (!wide)
                     out.digits = head;
-                    wide = true;
-                }
-                out.digits = out.digits * POW10[zeros + 1] + unsigned(c - '0');
-                zeros = 0;
+                wide = true;
+                out.digits = out.digits * 10 + unsigned(c - '0');
             }
         } else {
             if (!dropped)
@@ -81,22 +70,23 @@ StoredDigits stored_digits(QByteArrayView text) {
     }
     if (i != n)
         return {};
-    if (!wide)
-        out.digits = head;
-    out.exponent = exponent - scale + zeros;
-    out.count -= zeros;
-    if (round_up) {
-        // One more in the last kept digit, 10^34 at most, which the zeros below take back to one digit.
-        out.digits = out.digits * POW10[zeros] + 1;
-        out.exponent -= zeros;
-        out.count += zeros;
-        while (out.digits % 10 == 0) {
-            out.digits /= 10;
+    out.exponent = exponent - scale;
+    // Rounding up gives 10^34 at most, which the zeros below take back to one digit.
+    const auto drop_zeros = [&](auto& digits) {
+        digits += round_up ? 1 : 0;
+        while (digits % 10 == 0) {
+            digits /= 10;
             ++out.exponent;
             --out.count;
         }
-        out.count = std::max(out.count, 1);
+    };
+    if (wide) {
+        drop_zeros(out.digits);
+    } else {
+        drop_zeros(head);   // 10^19 at most, still 64 bits
+        out.digits = head;
     }
+    out.count = std::max(out.count, 1);
     return out;
 }
 
