@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -48,111 +50,87 @@ QString clock_text(qint64 us_of_day, bool pad_hours) {
     return buffer_text(buf, put_clock(buf, us_of_day, pad_hours));
 }
 
-// A number's fifteen significant digits, as the writers of workbooks keep a serial number: its
-// decimal exponent and the digits as one integer, rounded from the double's exact value as printing
-// it would round them. Nothing for zero and numbers below 1e-8, whose digits carry far below a
-// microsecond of a day.
-struct Digits {
-    int exponent = 0;
-    double digits = 0;
-};
-
 constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// |v| times 10^(14 - e) rounded to a whole number, half to even, from the double's exact value;
-// nothing where the power of ten is not exact.
-std::optional<double> digits_at(double v, int e) {
-    if (14 - e < 0 || 14 - e > 22)
-        return std::nullopt;
-    const double a = std::fabs(v);
-    const double scale = POW10[14 - e];   // exact, so the product's error is exact too
-    const double p = a * scale;
-    const double err = std::fma(a, scale, -p);
-    const double whole = std::floor(p);
-    const double above_half = (p - whole - 0.5) + err;   // its sign is exact
-    const bool up = above_half > 0 || (above_half == 0 && std::fmod(whole, 2) != 0);
-    return up ? whole + 1 : whole;
-}
-
-std::optional<Digits> fifteen_digits(double v) {
-    const double a = std::fabs(v);
-    if (!(a >= 1e-8) || !std::isfinite(a))
-        return std::nullopt;
-    int e = int(std::floor(std::log10(a)));
-    // log10 may miss by one next to a power of ten, and rounding may carry into a sixteenth digit.
-    for (int tries = 0; tries < 3; ++tries) {
-        const std::optional<double> k = digits_at(a, e);
-        if (!k)
-            return std::nullopt;
-        if (*k >= 1e15)
-            ++e;
-        else if (*k < 1e14)
-            --e;
-        else
-            return Digits{e, v < 0 ? -*k : *k};
-    }
-    return std::nullopt;
-}
-
-// Whole microseconds of a serial number as far as its fifteen significant digits carry them: the
-// coarsest of whole seconds, tenths and so on down to `finest` that gives the same digits, so that a
-// typed 08:29:00 stored as 45352.3534722222 does not read 08:28:59.999998. A serial stored as fifteen
-// digits may be one off in the last: LibreOffice rounds the double's shortest form (16 or 17 digits)
-// to fifteen, a double rounding, so 00:01:00 of 2024-03-01 is stored 45352.0006944445 where its
-// digits are 45352.0006944444. Such a serial takes the coarsest time within one unit of its last
-// digit (an exact match first among the two nearest of a unit); one unit is 8.64 us of a day at
-// today's serials, which fifteen digits cannot tell apart anyway.
-std::optional<qint64> carried_us(double serial, double us, qint64 finest) {
-    const std::optional<Digits> digits = fifteen_digits(serial);
-    if (!digits)
-        return std::nullopt;
-    // Whether the serial is its fifteen digits read back, as a writer of fifteen digits stores it;
-    // one that holds more digits is matched exactly.
-    const bool fifteen_stored = 14 - digits->exponent >= 0 && digits->digits / POW10[14 - digits->exponent] == serial;
-    const double slack = fifteen_stored ? 1 : 0;
-    const auto distance = [&](qint64 t) {
-        const double s = double(t) / double(US_PER_DAY);
-        const std::optional<double> k = digits_at(s, digits->exponent);
-        return k ? std::fabs((s < 0 ? -*k : *k) - digits->digits) : std::numeric_limits<double>::infinity();
-    };
-    for (qint64 unit = 1'000'000; unit >= finest; unit /= 10) {
-        const double units = us / double(unit);
-        const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
-        const bool lo_first = us - double(lo) <= double(hi) - us;
-        const qint64 first = lo_first ? lo : hi, second = lo_first ? hi : lo;
-        const double d_first = distance(first), d_second = distance(second);
-        if (d_first == 0 || (d_second != 0 && d_first <= slack))
-            return first;
-        if (d_second <= slack)
-            return second;
-    }
-    return std::nullopt;
-}
-
-// Whether v printed to the stored text's number of significant digits gives its digits: v's exact
-// value within half a unit of the last digit, a bare 5 taken either way. 10^-exponent must be exact.
-bool prints_as(double v, const StoredDigits& d) {
+// How far v's exact value lies from the stored digits, in units of their last: v printed to as many
+// digits gives them when it is within half a unit, a bare 5 taken either way. 10^-exponent must be
+// exact; far (more than 64 units) reads as infinity.
+double units_off(double v, const StoredDigits& d) {
     const double scale = POW10[-d.exponent];
     const double a = std::fabs(v);
     const double p = a * scale;
     const double err = std::fma(a, scale, -p);   // the product's error, exactly
     const double whole = std::floor(p);
     if (!(whole < 9.0e18))
-        return false;
-    const qint64 off = qint64(whole) - d.digits;
-    return off >= -64 && off <= 64 && std::fabs(double(off) + (p - whole) + err) <= 0.5;
+        return std::numeric_limits<double>::infinity();
+    const qint64 off = qint64(whole) - qint64(d.digits);
+    return off >= -64 && off <= 64 ? double(off) + (p - whole) + err : std::numeric_limits<double>::infinity();
+}
+
+// Whether LibreOffice stores v as the stored fifteen digits: it rounds the double's shortest form
+// half up to fifteen digits, a double rounding that stores one more than v's own digits where that
+// form ends in a 5, so v just below the half under the stored digits.
+bool shortest_rounds_to(double v, const StoredDigits& fifteen) {
+    char buf[40];
+    const char* const end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
+    const char* const e_at = std::find(static_cast<const char*>(buf), end, 'e');
+    int exponent = 0;
+    std::from_chars(e_at + 1 + (e_at[1] == '+'), end, exponent);
+    qint64 digits = 0;
+    int n = 0;
+    bool up = false;
+    for (const char* c = buf; c != e_at; ++c) {
+        if (*c < '0' || *c > '9')
+            continue;
+        if (n < 15)
+            digits = digits * 10 + (*c - '0');
+        else if (n == 15)
+            up = *c >= '5';
+        ++n;
+    }
+    for (; n < 15; ++n)
+        digits *= 10;
+    exponent -= 14;
+    if (up && ++digits == 1'000'000'000'000'000LL) {
+        digits /= 10;
+        ++exponent;
+    }
+    return qint64(fifteen.digits) == digits && fifteen.exponent == exponent;
 }
 
 // Whether a writer stores the time t (whole microseconds, not negative) as the stored digits: from
 // the double nearest it, or from the one reckoned as days plus seconds over 86,400, as openpyxl,
-// XlsxWriter and pandas reckon it, which may be one off the nearest (for a time of day alone often).
-bool written_as(qint64 t, const StoredDigits& d) {
-    if (prints_as(double(t) / double(US_PER_DAY), d))
+// XlsxWriter, pandas and LibreOffice reckon it, which may be one off the nearest (for a time of day
+// alone often); for fifteen digits also as LibreOffice rounds either.
+bool written_as(qint64 t, const StoredDigits& d, bool fifteen) {
+    const auto prints = [&](double v) {
+        const double off = units_off(v, d);
+        // LibreOffice's rounding differs only within a double's step (at most 0.22 of a fifteenth
+        // digit) below the half.
+        return std::fabs(off) <= 0.5 || (fifteen && off < -0.5 && off > -0.75 && shortest_rounds_to(v, d));
+    };
+    if (prints(double(t) / double(US_PER_DAY)))
         return true;
     const qint64 days = t / US_PER_DAY, rest = t % US_PER_DAY;
     const double seconds = double(rest / 1'000'000) + double(rest % 1'000'000) / 1e6;
-    return prints_as(double(days) + seconds / 86400.0, d);
+    return prints(double(days) + seconds / 86400.0);
+}
+
+// The time a text of fifteen digits or fewer carries, as its digits padded to fifteen (`fifteen`):
+// the coarsest of whole seconds, tenths and so on down to `finest` that a writer of fifteen digits
+// stores so, the nearest first, so that a typed 08:29:00 stored as 45352.3534722222 does not read
+// 08:28:59.999998; no time farther than `reach` microseconds from the digits.
+std::optional<qint64> carried_us(double us, const StoredDigits& fifteen, qint64 finest, double reach) {
+    for (qint64 unit = 1'000'000; unit >= finest; unit /= 10) {
+        const double units = us / double(unit);
+        const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
+        const bool lo_first = us - double(lo) <= double(hi) - us;
+        for (const qint64 t : {lo_first ? lo : hi, lo_first ? hi : lo})
+            if (std::fabs(double(t) - us) <= reach && written_as(t, fifteen, true))
+                return t;
+    }
+    return std::nullopt;
 }
 
 // The time a text of sixteen or seventeen digits states, which carry microseconds: the whole
@@ -163,21 +141,22 @@ std::optional<qint64> stated_us(double us, const StoredDigits& d, qint64 finest)
         if (unit < finest)
             break;
         const qint64 nearest = qint64(std::llround(us / double(unit))) * unit;
-        if (written_as(nearest, d))
+        if (written_as(nearest, d, false))
             return nearest;
         if (unit == 1) {
             const qint64 side = us >= double(nearest) ? 1 : -1;
             for (const qint64 t : {nearest + side, nearest - side})
-                if (t >= 0 && written_as(t, d))
+                if (t >= 0 && written_as(t, d, false))
                     return t;
         }
     }
     return std::nullopt;
 }
 
-// The nearest whole millisecond of a serial number's magnitude, from its exact value.
-qint64 nearest_ms(double serial) {
-    const double a = std::fabs(serial), scale = double(US_PER_DAY / 1000);
+// The nearest whole unit (of `per_day` a day) of a serial number's magnitude, from the double's
+// exact value, half up.
+qint64 double_nearest(double serial, qint64 per_day) {
+    const double a = std::fabs(serial), scale = double(per_day);
     const double p = a * scale;
     const double err = std::fma(a, scale, -p);
     const double whole = std::floor(p);
@@ -191,21 +170,47 @@ qint64 to_table(qint64 us, CellTextTable table) {
 }
 
 // Whole microseconds of a serial number, at the table's precision, decided on its stored digits.
-// A text of sixteen or more digits (as Python's shortest form or "%.16G" writes a double) carries
-// the microseconds it states; one of fifteen or fewer what fifteen digits carry. The read-only
-// table's millisecond is the serial's own nearest, never one of microseconds rounded already.
+// A text of sixteen or seventeen digits (as Python's shortest form or "%.16G" writes a double)
+// carries the microseconds it states; one of fifteen or fewer what fifteen digits carry, 10 us at
+// today's dates; one of more (Gnumeric's long doubles, to 21 digits) states its time to far below a
+// microsecond. What no whole unit is written as is what the text's own decimal states, to the
+// finest unit it carries, and a text exactly halfway goes the way its double lies. The read-only
+// table's millisecond is the text's own nearest, never one of microseconds rounded already.
 std::optional<qint64> serial_us(double serial, const StoredDigits& stored, CellTextTable table) {
-    const double us = serial * double(US_PER_DAY);
-    if (!std::isfinite(us) || std::fabs(us) > 9.0e18)
+    const double us = std::fabs(serial * double(US_PER_DAY));
+    if (!std::isfinite(us) || us > 9.0e18)
         return std::nullopt;
-    const qint64 finest = table == CellTextTable::ReadOnly ? 1000 : 1;
-    const bool stated = stored.count >= 16 && stored.exponent <= 0 && stored.exponent >= -22;
-    const std::optional<qint64> found = stated ? stated_us(std::fabs(us), stored, finest) : carried_us(serial, us, finest);
+    const qint64 sign = serial < 0 ? -1 : 1;
+    if (stored.count == 0)   // an integer or zero, which the double holds exactly
+        return sign * qint64(std::llround(us));
+    qint64 finest = table == CellTextTable::ReadOnly ? 1000 : 1;
+    int finest_exponent = finest == 1 ? 0 : 3;
+    std::optional<qint64> found;
+    if (stored.count <= 15) {
+        const int pad = 15 - stored.count;
+        const StoredDigits fifteen{stored.digits * static_cast<unsigned __int128>(POW10[pad]), stored.exponent - pad, 15};
+        // The fifteenth digit's unit is 0.864 * 10^(exponent + 11) us; the text carries the finest
+        // power of ten of microseconds at least that large. No writer stores a time farther than
+        // one and a half of those units from its digits.
+        const int unit_exponent = fifteen.exponent + 11;
+        const int carried = std::clamp(unit_exponent, 0, 6);
+        if (carried > finest_exponent) {
+            finest_exponent = carried;
+            finest = qint64(POW10[carried]);
+        }
+        if (fifteen.exponent >= -22 && fifteen.exponent <= 0) {
+            const double reach = 1.3 * (unit_exponent >= 0 ? POW10[unit_exponent] : 1 / POW10[-unit_exponent]);
+            found = carried_us(us, fifteen, finest, reach);
+        }
+    } else if (stored.count <= 17 && stored.exponent <= 0 && stored.exponent >= -22) {
+        found = stated_us(us, stored, finest);
+    }
     if (found)
-        return stated && serial < 0 ? -*found : *found;
-    if (table == CellTextTable::ReadOnly)
-        return (serial < 0 ? -1000 : 1000) * nearest_ms(serial);
-    return qint64(std::llround(us));
+        return sign * *found;
+    const std::optional<DayUnits> units = day_units(stored, finest_exponent);
+    if (!units)
+        return std::nullopt;
+    return sign * finest * (units->tie ? double_nearest(serial, US_PER_DAY / finest) : units->units);
 }
 
 QString date_clock_text(QDate date, qint64 us_of_day) {

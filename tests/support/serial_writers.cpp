@@ -9,7 +9,7 @@ namespace kolmo::test {
 
 const QList<SerialWriter>& serial_writers() {
     static const QList<SerialWriter> all{SerialWriter::Fifteen, SerialWriter::LibreOffice, SerialWriter::PythonRepr,
-                                         SerialWriter::Printf16, SerialWriter::Printf17};
+                                         SerialWriter::Printf16, SerialWriter::Printf17, SerialWriter::Gnumeric};
     return all;
 }
 
@@ -25,6 +25,8 @@ const char* serial_writer_name(SerialWriter w) {
         return "%.16G";
     case SerialWriter::Printf17:
         return "%.17G";
+    case SerialWriter::Gnumeric:
+        return "Gnumeric";
     }
     return "";
 }
@@ -36,6 +38,12 @@ namespace {
 SerialText printed(const char* format, double v) {
     SerialText t;
     t.size = std::snprintf(t.chars.data(), t.chars.size(), format, v);
+    return t;
+}
+
+SerialText printed_long(long double v) {
+    SerialText t;
+    t.size = std::snprintf(t.chars.data(), t.chars.size(), "%.21Lg", v);
     return t;
 }
 
@@ -135,8 +143,16 @@ SerialText written_serial(double serial, SerialWriter w) {
         return printed("%.16G", serial);
     case SerialWriter::Printf17:
         return printed("%.17G", serial);
+    case SerialWriter::Gnumeric:
+        return printed_long(serial);
     }
     return {};
+}
+
+SerialText typed_serial(int day, int second, int micro, SerialWriter w) {
+    if (w == SerialWriter::Gnumeric)
+        return printed_long(day + (second + micro / 1e6L) / 86400.0L);
+    return written_serial(python_serial(day, second, micro), w);
 }
 
 Significant significant(QByteArrayView text) {
@@ -149,9 +165,9 @@ QByteArray significant_digits(QByteArrayView text) {
     return QByteArray(d.digits, d.count) + 'e' + QByteArray::number(d.last);
 }
 
-NearestMs nearest_ms(QByteArrayView text, int day) {
+NearestUnits nearest_units(QByteArrayView text, int day, int unit_exponent) {
     const Decimal d = decimal(text);
-    // The digits below the point, f, count f / 10^below of a day: f * 864 / 10^(below - 5) ms.
+    // The digits below the point, f, count f / 10^below of a day: f * 864 / 10^(below - 8 + u) units.
     const int below = std::max(-d.last, 0);
     const int whole_digits = d.count - below;
     long long days = 0;
@@ -169,17 +185,20 @@ NearestMs nearest_ms(QByteArrayView text, int day) {
     }
     for (; carry; carry /= 10)
         product[n++] = char('0' + carry % 10);
-    const int shift = below - 5;   // digits of the product below a millisecond
-    long long ms = 0;
+    const int shift = below - 8 + unit_exponent;   // digits of the product below a unit
+    long long units = 0;
     for (int i = n - 1; i >= std::max(shift, 0); --i)
-        ms = ms * 10 + (product[i] - '0');
+        units = units * 10 + (product[i] - '0');
     for (int i = shift; i < 0; ++i)
-        ms *= 10;
-    int us = 0;   // what is left of a millisecond, in whole microseconds
-    for (int i = shift - 1; i >= shift - 3; --i)
-        us = us * 10 + (i >= 0 && i < n ? product[i] - '0' : 0);
-    ms += (days - day) * 86'400'000LL + (us >= 500 ? 1 : 0);
-    return {ms, us == 499 || us == 500};
+        units *= 10;
+    const int first_below = shift - 1 >= 0 && shift - 1 < n ? product[shift - 1] - '0' : 0;
+    bool rest_zero = true;
+    for (int i = 0; i < std::min(shift - 1, n); ++i)
+        rest_zero = rest_zero && product[i] == '0';
+    long long per_day = 86'400'000'000LL;
+    for (int i = 0; i < unit_exponent; ++i)
+        per_day /= 10;
+    return {units + (days - day) * per_day + (first_below >= 5 ? 1 : 0), first_below == 5 && rest_zero};
 }
 
 } // namespace kolmo::test

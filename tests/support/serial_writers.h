@@ -14,6 +14,7 @@ enum class SerialWriter {
     PythonRepr,    // Python's shortest form that reads back as the same double, as str() gives it
     Printf16,      // "%.16G" (XlsxWriter; openpyxl's "%.16g" differs only in the exponent's letter)
     Printf17,      // "%.17G"
+    Gnumeric,      // its long double of days plus seconds over 86,400, "%.21Lg" (mostly 20 or 21 digits)
 };
 const QList<SerialWriter>& serial_writers();
 const char* serial_writer_name(SerialWriter w);
@@ -30,8 +31,10 @@ struct SerialText {
     bool operator==(const SerialText& o) const { return view() == o.view(); }
 };
 
-// The text a writer stores for the serial.
+// The text a writer stores for the serial (Gnumeric: for the long double of that double).
 SerialText written_serial(double serial, SerialWriter w);
+// The text a writer stores for a typed date-time, as python_serial's arguments.
+SerialText typed_serial(int day, int second, int micro, SerialWriter w);
 
 // A number text's significant digits, leading and trailing zeros left out, and the power of ten of
 // its last ("45352.02430555555": 16 digits, last -11).
@@ -45,13 +48,13 @@ Significant significant(QByteArrayView text);
 // compare equal.
 QByteArray significant_digits(QByteArrayView text);
 
-// The nearest whole millisecond of a serial number text, counted from the start of its day `day`,
-// from its exact decimal value; `near_half` when the value lies within a microsecond of half a
-// millisecond, too close to call.
-struct NearestMs {
-    long long ms = 0;
-    bool near_half = false;
+// The nearest whole unit of 10^unit_exponent microseconds of a serial number text, counted from the
+// start of its day `day`, from its exact decimal value, half up; `tie` when the value lies exactly
+// halfway.
+struct NearestUnits {
+    long long units = 0;
+    bool tie = false;
 };
-NearestMs nearest_ms(QByteArrayView text, int day);
+NearestUnits nearest_units(QByteArrayView text, int day, int unit_exponent);
 
 } // namespace kolmo::test
