@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,27 @@ EntryOwner owner_of(uid_t uid) {
     return EntryOwner{user_or_root, user_or_root ? QString() : account_name(uid)};
 }
 
+// Whether gid is the user's private group (the group of the user's own name, the user's primary
+// one, listing no other member): folders the user makes under umask 002 are group-writable and
+// still no one else's to write into.
+bool users_private_group(gid_t gid) {
+    if (gid != ::getegid())
+        return false;
+    const long hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buf(size_t(hint > 0 ? hint : 16384));
+    struct group entry;
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
+        return false;
+    const QString user = account_name(::geteuid());
+    if (QFile::decodeName(found->gr_name) != user)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (QFile::decodeName(*member) != user)
+            return false;
+    return true;
+}
+
 // The link at path, whose own status st is, and the folder the system finds it in; nothing with
 // errno set when that folder's status cannot be read.
 std::optional<LinkPlace> place_of(const QByteArray& path, const struct stat& st) {
@@ -237,7 +259,7 @@ std::optional<LinkPlace> place_of(const QByteArray& path, const struct stat& st)
     place.link = resolved_for_showing(path);
     place.link_owner = owner_of(st.st_uid);
     place.folder_owner = owner_of(fst.st_uid);
-    place.folder_open = (fst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    place.folder_open = (fst.st_mode & S_IWOTH) || ((fst.st_mode & S_IWGRP) && !users_private_group(fst.st_gid));
     place.folder_sticky = (fst.st_mode & S_ISVTX) != 0;
     return place;
 }

@@ -65,7 +65,9 @@ private slots:
     // root/private.txt is root's, 0600; the link to it stands in a folder of the row's kind, laid by
     // the other user or by this one; then a second link of the user's own may lead to it.
     void chain_data() {
-        QTest::addColumn<QString>("folder");  // "theirs", "sticky" (root's, open to all), "open" (ours, 0777), "ours"
+        // "theirs", "sticky" (root's, open to all), "open" (ours, 0777), "ours", "own group" (ours, 0775,
+        // the user's private group), "shared group" (ours, 0775, another group)
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("laid_by_other");
         QTest::addColumn<bool>("behind_own_link");
         QTest::addColumn<QString>("refusal");  // what the cause says after the link's path; empty: followed
@@ -76,6 +78,10 @@ private slots:
         QTest::newRow("own link in a shared sticky folder") << "sticky" << false << false << "";
         QTest::newRow("own link in an own folder open to all") << "open" << false << false << "ссылка в папке, куда могут писать";
         QTest::newRow("own link in an own folder") << "ours" << false << true << "";
+        QTest::newRow("own link in an own folder open to the user's own group")
+            << "own group" << false << false << "";
+        QTest::newRow("own link in an own folder open to a shared group")
+            << "shared group" << false << false << "ссылка в папке, куда могут писать";
     }
     void chain() {
         QFETCH(QString, folder);
@@ -95,6 +101,9 @@ private slots:
         QVERIFY(QDir().mkdir(dir));
         if (folder == u"theirs")
             QVERIFY(set_mode(dir, 0755) && give_to_ordinary_user(dir));
+        else if (folder.endsWith(u" group"))
+            QVERIFY(set_mode(dir, 0775) && ::chown(QFile::encodeName(dir).constData(), uid_t(-1),
+                                                   folder == u"own group" ? ::getegid() : gid_t(65534)) == 0);
         else
             QVERIFY(set_mode(dir, folder == u"sticky" ? 01777 : folder == u"open" ? 0777 : 0755));
         const QString link = dir + "/r.xlsx";
