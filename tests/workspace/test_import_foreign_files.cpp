@@ -293,6 +293,9 @@ private slots:
     // An import into a folder library killed as a model's bytes are written: nothing stands under the
     // model's name, and the next import of that row takes the name itself and clears what was left.
     void a_killed_write_leaves_nothing_under_the_name() {
+#ifdef __SANITIZE_THREAD__
+        QSKIP("no threads in a forked child under ThreadSanitizer");
+#endif
 #ifdef Q_OS_UNIX
         const QString lib = library(false);
         const QString sources = folder("sources");
@@ -328,6 +331,9 @@ private slots:
     // An import whose model cannot be written (no room for it) makes no documents' folder under the
     // model's name; the documents are reported with it.
     void a_model_not_written_takes_its_documents_along() {
+#ifdef __SANITIZE_THREAD__
+        QSKIP("no threads in a forked child under ThreadSanitizer");
+#endif
 #ifdef Q_OS_UNIX
         const QString lib = library(false);
         const QString sources = folder("sources");
