@@ -55,7 +55,6 @@ allowed='
 ./library/library_backups.cpp|mkpath\(root\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
 ./library/library_backups.cpp|QFile::remove\(entries\[i\]\.path\)|an old backup in the editor'"'"'s own backups folder
 ./library/library_backups.cpp|QFile::remove\(backup\)|a part backup in the editor'"'"'s own backups folder
-./models3d/model_extraction.cpp|QFile::remove\(cached\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
 ./models3d/model_copy_cache.cpp|QFile::remove\(it->second\.path\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
 ./main_window/main_elements_tree_widget.cpp|QDataStream stream\(&encoded, QIODevice::WriteOnly\)|a stream into bytes in memory
 '

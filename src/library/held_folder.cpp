@@ -235,22 +235,17 @@ bool HeldFolder::remove_empty_folder(const QString& name) const {
 }
 
 HeldFolder HeldFolder::make_private_folder(const QString& name) const {
-    auto state = std::make_shared<State>();
-    state->path = file_path(name);
 #ifdef _WIN32
-    if (QFileInfo(state->path).exists() || QFileInfo(state->path).isSymLink())
+    const QString path = file_path(name);
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
         throw_os(ERROR_ALREADY_EXISTS);
-    if (!QDir().mkdir(state->path))
+    if (!QDir().mkdir(path))
         throw_os(last_system_error());
 #else
-    const QByteArray n = encoded(name);
-    if (::mkdirat(state_->fd, n.constData(), 0700) != 0)
-        throw_os(errno);
-    state->fd = open_retrying(state_->fd, n.constData(), FOLDER_OPEN | O_NOFOLLOW);
-    if (state->fd < 0)
+    if (::mkdirat(state_->fd, encoded(name).constData(), 0700) != 0)
         throw_os(errno);
 #endif
-    return HeldFolder(std::move(state));
+    return child_folder(name, false);
 }
 
 void HeldFolder::rename_new(const QString& from, const QString& to) const {

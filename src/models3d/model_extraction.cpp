@@ -4,6 +4,7 @@
 #include "app/text.h"
 #include "library/console.h"
 #include "library/editor_temp_folder.h"
+#include "library/file_errors.h"
 #include "library/held_folder.h"
 #include "library/model_file_read.h"
 #include "library/replacing_write.h"
@@ -12,7 +13,6 @@
 #include "undo/model_asset_command.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <exception>
@@ -22,6 +22,27 @@
 namespace kolmo {
 
 namespace {
+
+// A preview copy as it stands in its folder of the editor's own folder, looked at through that folder.
+struct HeldCopy {
+    HeldFolder folder;
+    FileIdentity identity;
+};
+
+std::optional<HeldCopy> held_copy(const HeldFolder& temp, const QString& subdir, const QString& name) {
+    const std::optional<HeldStatus> sub = temp.status_of(subdir);
+    if (!sub || sub->link || !sub->folder)
+        return std::nullopt;
+    try {
+        HeldFolder folder = temp.child_folder(subdir, false);
+        const std::optional<HeldStatus> file = folder.status_of(name);
+        if (!file || file->link || !file->file.regular)
+            return std::nullopt;
+        return HeldCopy{std::move(folder), file->identity};
+    } catch (const OsError&) {
+        return std::nullopt;   // turned into something else since the look
+    }
+}
 
 QString normal_name(const QString& name) {
     QString n = lower(name);
@@ -113,10 +134,11 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
     if (!names_a_file(display_name))
         return std::unexpected(ModelReadFailure{});
     const QString target_name = reader.entries()[index].name;
-    const QString folder = _get_model_temp_dir();
+    const HeldFolder temp = _editor_temp_folder();
+    const QString folder = temp.path();
     const QString subdir = _model_cache_key(libx_path, target_name);
     const QString temp_file = folder + QLatin1Char('/') + subdir + QLatin1Char('/') + display_name;
-    if (QFileInfo::exists(temp_file))
+    if (held_copy(temp, subdir, display_name))
         return temp_file;
     const auto data = read_model_entry(reader, index);
     if (!data)
@@ -124,7 +146,7 @@ std::expected<QString, ModelReadFailure> extract_entry(const QString& libx_path,
     _make_room_for_model_copy(folder, data->size(), cache_bound);
     // Written under a temporary name and renamed, so a failed write leaves no copy behind.
     try {
-        ReplacingWrite out(_editor_temp_folder().child_folder(subdir, true), display_name, MODEL_COPY_INFIX);
+        ReplacingWrite out(temp.child_folder(subdir, true), display_name, MODEL_COPY_INFIX);
         QFile& device = out.temp().device();
         if (device.write(*data) != data->size())
             return std::unexpected(ModelReadFailure{});
@@ -162,24 +184,24 @@ ModelCopy _extract_model_from_libx(const QString& libx_path, const QString& inne
 }
 
 void _invalidate_model_asset_cache(const QString& library_path, const QString& archive_path) {
-    QString folder;
-    try {
-        folder = _get_model_temp_dir();
-    } catch (const std::exception&) {
-        return;
-    }
     const QString display_name = base_name(archive_path);
     if (!names_a_file(display_name))
         return;
+    std::optional<HeldFolder> temp;
+    try {
+        temp = _editor_temp_folder();
+    } catch (const std::exception&) {
+        return;
+    }
     QStringList variants{archive_path};
     if (archive_path.startsWith(CONTENT_PREFIX, Qt::CaseInsensitive))
         variants.append(archive_path.mid(8));
     for (const QString& variant : variants) {
-        const QString cached = folder + QLatin1Char('/') + _model_cache_key(library_path, variant) +
-                               QLatin1Char('/') + display_name;
-        if (QFileInfo(cached).isFile() && !QFile::remove(cached))
-            return;
-        _forget_model_copy(cached);
+        const QString subdir = _model_cache_key(library_path, variant);
+        if (const std::optional<HeldCopy> copy = held_copy(*temp, subdir, display_name))
+            if (!copy->folder.remove_if_same(display_name, copy->identity))
+                return;
+        _forget_model_copy(temp->path() + QLatin1Char('/') + subdir + QLatin1Char('/') + display_name);
     }
 }
 
