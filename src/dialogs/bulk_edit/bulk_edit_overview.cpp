@@ -224,8 +224,6 @@ bool BulkEditDialog::_restore_params_table_selection(const SelectionState& state
 
 void BulkEditDialog::refresh_table() {
     _pending_refresh->stop();
-    if (_refresh_waits_for_editor())
-        return;
     // The rows shown lend their unchanged occurrence lists: nothing to copy, nothing to free.
     _refresh_rows([this] { return build_overview_rows(filtered_elements, _overview_rows); });
 }
@@ -271,6 +269,9 @@ void BulkEditDialog::_refresh_touched_rows(const TouchedRows& touched) {
 }
 
 void BulkEditDialog::_refresh_rows(const std::function<QList<OverviewRow>()>& rows) {
+    // Every rebuild of the rows waits for an open editor: the whole refresh follows once it is over.
+    if (_refresh_waits_for_editor())
+        return;
     const SelectionState state = _capture_params_table_selection();
     {
         SignalsOff off(params_table);
