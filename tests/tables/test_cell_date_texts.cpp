@@ -148,9 +148,9 @@ private slots:
     // At dates of today, near 1900, 2000 and 2099, and as a time of day alone. Texts of fifteen
     // digits or fewer (correctly rounded, or LibreOffice's, one off in the last digit for some 2-5 %
     // of the seconds, of its own date-times some more) carry what fifteen digits carry, 10 us at
-    // today's dates: a coarser time only where it is stored so. Texts of sixteen or seventeen digits (Python's shortest form, "%.16G",
-    // "%.17G") carry their microseconds; Gnumeric's of 20 or 21 the typed time. The element import's
-    // millisecond is the text's own nearest.
+    // today's dates: a coarser time only where it is stored so. Texts of sixteen or seventeen
+    // digits (Python's shortest form, "%.16G", "%.17G") carry their microseconds; Gnumeric's of 20
+    // or 21 the typed time. The element import's millisecond is the text's own nearest.
     void written_date_times_read_as_written_data() {
         QTest::addColumn<int>("day");   // the serial's whole days; 0: a time of day alone
         QTest::newRow("2024-03-01") << 45352;
