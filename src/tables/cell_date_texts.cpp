@@ -99,22 +99,44 @@ bool shortest_rounds_to(double v, const StoredDigits& fifteen) {
     return qint64(fifteen.digits) == digits && fifteen.exponent == exponent;
 }
 
-// Whether a writer stores the time t (whole microseconds, not negative) as the stored digits: from
-// the double nearest it, or from the one reckoned as days plus seconds over 86,400, as openpyxl,
-// XlsxWriter, pandas and LibreOffice reckon it, which may be one off the nearest (for a time of day
-// alone often); for fifteen digits also as LibreOffice rounds either.
-bool written_as(qint64 t, const StoredDigits& d, bool fifteen) {
-    const auto prints = [&](double v) {
-        const double off = units_off(v, d);
-        // LibreOffice's rounding differs only within a double's step (at most 0.22 of a fifteenth
-        // digit) below the half.
-        return std::fabs(off) <= 0.5 || (fifteen && off < -0.5 && off > -0.75 && shortest_rounds_to(v, d));
-    };
-    if (prints(double(t) / double(US_PER_DAY)))
-        return true;
+// The doubles writers hold for a time t (whole microseconds, not negative): the one nearest it,
+double nearest_double(qint64 t) { return double(t) / double(US_PER_DAY); }
+
+// days plus seconds over 86,400, as openpyxl, XlsxWriter and pandas reckon it (and LibreOffice a
+// date-time it reads from a CSV file), which may be one off the nearest (for a time of day alone
+// often),
+double days_plus_seconds(qint64 t) {
     const qint64 days = t / US_PER_DAY, rest = t % US_PER_DAY;
     const double seconds = double(rest / 1'000'000) + double(rest % 1'000'000) / 1e6;
-    return prints(double(days) + seconds / 86400.0);
+    return double(days) + seconds / 86400.0;
+}
+
+// and LibreOffice's for a date-time of its own (typed into a cell, an ODS's date value): the days,
+// then hours over 24, minutes over 1,440, seconds over 86,400 and nanoseconds over 8.64e13, added
+// in turn, which may lie some steps of the double off the nearest.
+double libreoffice_reckoned(qint64 t) {
+    const qint64 rest = t % US_PER_DAY, secs = rest / 1'000'000;
+    double v = double(t / US_PER_DAY);
+    v += double(secs / 3600) / 24.0;
+    v += double(secs / 60 % 60) / 1440.0;
+    v += double(secs % 60) / 86400.0;
+    return v + double(rest % 1'000'000 * 1000) / 8.64e13;
+}
+
+// Whether v printed to the stored text's number of digits gives its digits; for fifteen digits also
+// as LibreOffice rounds it.
+bool prints(double v, const StoredDigits& d, bool fifteen) {
+    const double off = units_off(v, d);
+    // LibreOffice's rounding differs only within a double's step (at most 0.22 of a fifteenth digit)
+    // below the half.
+    return std::fabs(off) <= 0.5 || (fifteen && off < -0.5 && off > -0.75 && shortest_rounds_to(v, d));
+}
+
+// Whether a writer of fifteen digits stores the time t as the stored digits, from any double a
+// writer holds for it.
+bool fifteen_written_as(qint64 t, const StoredDigits& fifteen) {
+    return prints(nearest_double(t), fifteen, true) || prints(days_plus_seconds(t), fifteen, true) ||
+           prints(libreoffice_reckoned(t), fifteen, true);
 }
 
 // The time a text of fifteen digits or fewer carries, as its digits padded to fifteen (`fifteen`):
@@ -127,7 +149,7 @@ std::optional<qint64> carried_us(double us, const StoredDigits& fifteen, qint64 
         const qint64 lo = qint64(std::floor(units)) * unit, hi = qint64(std::ceil(units)) * unit;
         const bool lo_first = us - double(lo) <= double(hi) - us;
         for (const qint64 t : {lo_first ? lo : hi, lo_first ? hi : lo})
-            if (std::fabs(double(t) - us) <= reach && written_as(t, fifteen, true))
+            if (std::fabs(double(t) - us) <= reach && fifteen_written_as(t, fifteen))
                 return t;
     }
     return std::nullopt;
@@ -135,19 +157,24 @@ std::optional<qint64> carried_us(double us, const StoredDigits& fifteen, qint64 
 
 // The time a text of sixteen or seventeen digits states, which carry microseconds: the whole
 // second nearest `us` when it is written so, else the whole millisecond, else (down to `finest`)
-// the microsecond, the nearest first.
+// the microsecond, the nearest first. Written so means printed so ("%.16G", "%.17G", the shortest
+// form) from the double its writers hold, days plus seconds over 86,400; only where no time is
+// written so from that, from the double nearest it: a millisecond's nearest double may print as a
+// neighbouring microsecond's text.
 std::optional<qint64> stated_us(double us, const StoredDigits& d, qint64 finest) {
-    for (const qint64 unit : {qint64(1'000'000), qint64(1'000), qint64(1)}) {
-        if (unit < finest)
-            break;
-        const qint64 nearest = qint64(std::llround(us / double(unit))) * unit;
-        if (written_as(nearest, d, false))
-            return nearest;
-        if (unit == 1) {
-            const qint64 side = us >= double(nearest) ? 1 : -1;
-            for (const qint64 t : {nearest + side, nearest - side})
-                if (t >= 0 && written_as(t, d, false))
-                    return t;
+    for (double (*const reckoned)(qint64) : {&days_plus_seconds, &nearest_double}) {
+        for (const qint64 unit : {qint64(1'000'000), qint64(1'000), qint64(1)}) {
+            if (unit < finest)
+                break;
+            const qint64 nearest = qint64(std::llround(us / double(unit))) * unit;
+            if (prints(reckoned(nearest), d, false))
+                return nearest;
+            if (unit == 1) {
+                const qint64 side = us >= double(nearest) ? 1 : -1;
+                for (const qint64 t : {nearest + side, nearest - side})
+                    if (t >= 0 && prints(reckoned(t), d, false))
+                        return t;
+            }
         }
     }
     return std::nullopt;

@@ -8,8 +8,9 @@
 namespace kolmo::test {
 
 const QList<SerialWriter>& serial_writers() {
-    static const QList<SerialWriter> all{SerialWriter::Fifteen, SerialWriter::LibreOffice, SerialWriter::PythonRepr,
-                                         SerialWriter::Printf16, SerialWriter::Printf17, SerialWriter::Gnumeric};
+    static const QList<SerialWriter> all{SerialWriter::Fifteen,    SerialWriter::LibreOffice, SerialWriter::LibreOfficeTyped,
+                                         SerialWriter::PythonRepr, SerialWriter::Printf16,    SerialWriter::Printf17,
+                                         SerialWriter::Gnumeric};
     return all;
 }
 
@@ -19,6 +20,8 @@ const char* serial_writer_name(SerialWriter w) {
         return "15 digits";
     case SerialWriter::LibreOffice:
         return "LibreOffice";
+    case SerialWriter::LibreOfficeTyped:
+        return "LibreOffice typed";
     case SerialWriter::PythonRepr:
         return "Python repr";
     case SerialWriter::Printf16:
@@ -32,6 +35,14 @@ const char* serial_writer_name(SerialWriter w) {
 }
 
 double python_serial(int day, int second, int micro) { return day + (second + micro / 1e6) / 86400; }
+
+double libreoffice_serial(int day, int second, int micro) {
+    double v = day;
+    v += (second / 3600) / 24.0;
+    v += (second / 60 % 60) / 1440.0;
+    v += (second % 60) / 86400.0;
+    return v + micro * 1000.0 / 8.64e13;
+}
 
 namespace {
 
@@ -129,6 +140,7 @@ SerialText written_serial(double serial, SerialWriter w) {
     case SerialWriter::Fifteen:
         return printed("%.15G", serial);
     case SerialWriter::LibreOffice:
+    case SerialWriter::LibreOfficeTyped:
         return libreoffice_digits(serial);
     case SerialWriter::PythonRepr: {
         SerialText t;
@@ -152,6 +164,8 @@ SerialText written_serial(double serial, SerialWriter w) {
 SerialText typed_serial(int day, int second, int micro, SerialWriter w) {
     if (w == SerialWriter::Gnumeric)
         return printed_long(day + (second + micro / 1e6L) / 86400.0L);
+    if (w == SerialWriter::LibreOfficeTyped)
+        return libreoffice_digits(libreoffice_serial(day, second, micro));
     return written_serial(python_serial(day, second, micro), w);
 }
 

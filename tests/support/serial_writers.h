@@ -9,12 +9,13 @@ namespace kolmo::test {
 
 // How the programs that write workbooks store a date-time's serial number in its cell.
 enum class SerialWriter {
-    Fifteen,       // fifteen significant digits, correctly rounded
-    LibreOffice,   // the double's shortest form rounded half up to fifteen digits: a double rounding
-    PythonRepr,    // Python's shortest form that reads back as the same double, as str() gives it
-    Printf16,      // "%.16G" (XlsxWriter; openpyxl's "%.16g" differs only in the exponent's letter)
-    Printf17,      // "%.17G"
-    Gnumeric,      // its long double of days plus seconds over 86,400, "%.21Lg" (mostly 20 or 21 digits)
+    Fifteen,            // fifteen significant digits, correctly rounded
+    LibreOffice,        // the double's shortest form rounded half up to fifteen digits: a double rounding
+    LibreOfficeTyped,   // those digits of LibreOffice's own date-time (typed, an ODS's date value)
+    PythonRepr,         // Python's shortest form that reads back as the same double, as str() gives it
+    Printf16,           // "%.16G" (XlsxWriter; openpyxl's "%.16g" differs only in the exponent's letter)
+    Printf17,           // "%.17G"
+    Gnumeric,           // its long double of days plus seconds over 86,400, "%.21Lg" (mostly 20 or 21 digits)
 };
 const QList<SerialWriter>& serial_writers();
 const char* serial_writer_name(SerialWriter w);
@@ -22,6 +23,9 @@ const char* serial_writer_name(SerialWriter w);
 // The serial of a date-time as Python's writers reckon it, days plus seconds over 86,400:
 // `day` whole days, `second` of the day, `micro` microseconds.
 double python_serial(int day, int second, int micro);
+// The serial LibreOffice reckons for a date-time of its own: hours over 24, minutes over 1,440,
+// seconds over 86,400 and nanoseconds over 8.64e13 added to the days in turn.
+double libreoffice_serial(int day, int second, int micro);
 
 // A number text held without the heap, which the every-second tables make by the million.
 struct SerialText {

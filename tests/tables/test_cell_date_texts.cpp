@@ -1,6 +1,7 @@
 // Date-times as the programs that write workbooks store them: every second of a day, whole and with
 // a tail of a fraction of a second, its serial number written as each writer writes it, read back
 // in both readings of cell values.
+#include "libreoffice_date_texts.h"
 #include "support/serial_writers.h"
 #include "tables/xlsx_cells.h"
 
@@ -16,6 +17,7 @@
 
 #include <optional>
 #include <random>
+#include <span>
 
 using namespace kolmo::tables;
 using namespace kolmo::test;
@@ -23,6 +25,8 @@ using namespace kolmo::test;
 namespace {
 
 constexpr qint64 US_PER_DAY = 86'400'000'000LL;
+
+using Texts = std::span<const LibreOfficeDateText>;
 
 // The text of a serial stored as `digits` in a cell with a date format.
 QString date_cell_text(QByteArrayView digits, CellTextTable table) {
@@ -121,10 +125,12 @@ int carried_exponent(const Significant& digits) {
 }
 
 // Whether a writer of fifteen digits stores the time t (microseconds from the serial's day 0) as
-// the text, from the double nearest it or from days plus seconds over 86,400.
+// the text, from the double nearest it, from days plus seconds over 86,400 or as LibreOffice
+// reckons its own.
 bool fifteen_digits_write(qint64 t, int day, double text_value, int count) {
     const qint64 rest = t - day * US_PER_DAY;
-    for (const double v : {double(t) / double(US_PER_DAY), python_serial(day, int(rest / 1'000'000), int(rest % 1'000'000))})
+    const int second = int(rest / 1'000'000), micro = int(rest % 1'000'000);
+    for (const double v : {double(t) / double(US_PER_DAY), python_serial(day, second, micro), libreoffice_serial(day, second, micro)})
         for (const SerialWriter w : {SerialWriter::Fifteen, SerialWriter::LibreOffice}) {
             const SerialText written = written_serial(v, w);
             if (value(written) == text_value && significant(written.view()).count == count)
@@ -141,10 +147,10 @@ class TestCellDateTexts : public QObject {
 private slots:
     // At dates of today, near 1900, 2000 and 2099, and as a time of day alone. Texts of fifteen
     // digits or fewer (correctly rounded, or LibreOffice's, one off in the last digit for some 2-5 %
-    // of the seconds) carry what fifteen digits carry, 10 us at today's dates: a coarser time only
-    // where it is stored so. Texts of sixteen or seventeen digits (Python's shortest form, "%.16G",
-    // "%.17G") carry their microseconds; Gnumeric's of 20 or 21 the typed time. The element import's
-    // millisecond is the text's own nearest.
+    // of the seconds, of its own date-times some more) carry what fifteen digits carry, 10 us at
+    // today's dates: a coarser time only where it is stored so. Texts of sixteen or seventeen
+    // digits (Python's shortest form, "%.16G", "%.17G") carry their microseconds; Gnumeric's of 20
+    // or 21 the typed time. The element import's millisecond is the text's own nearest.
     void written_date_times_read_as_written_data() {
         QTest::addColumn<int>("day");   // the serial's whole days; 0: a time of day alone
         QTest::newRow("2024-03-01") << 45352;
@@ -285,6 +291,14 @@ private slots:
         // LibreOffice's 00:01:00, one above its digits in the fifteenth.
         QTest::newRow("LibreOffice, one off") << QByteArray("45352.0006944445") << QStringLiteral("2024-03-01 00:01:00")
                                               << QStringLiteral("2024-03-01 00:01:00");
+        // 00:01:04 typed into LibreOffice: its own reckoning lies a step of the double above, so one
+        // above even the double rounding of the nearest double; 00:01:04.000010 it stores as ...7409.
+        QTest::newRow("LibreOffice typed, one above") << QByteArray("45352.0007407408") << QStringLiteral("2024-03-01 00:01:04")
+                                                      << QStringLiteral("2024-03-01 00:01:04");
+        // openpyxl's 18:51:37.696001 ("%.16g"): the text's decimal is 67,897.696000608 s of the day;
+        // the double nearest 18:51:37.696 prints so too, but 18:51:37.696 as openpyxl reckons it does not.
+        QTest::newRow("16 digits, a us above a ms") << QByteArray("45352.78585296297") << QStringLiteral("2024-03-01 18:51:37.696001")
+                                                    << QStringLiteral("2024-03-01 18:51:37.696000");
         // 13.5 ms exactly: the half goes the way the double lies, 1.1e-15 ms above.
         QTest::newRow("exactly half a ms") << QByteArray("1.5625E-07") << QStringLiteral("00:00:00.013500") << QStringLiteral("00:00:00.014000");
     }
@@ -363,6 +377,43 @@ private slots:
         QVERIFY2(made == real || (!day && std::nextafter(made, real) == real), emulated.view().toByteArray().constData());
         QCOMPARE(date_cell_text(stored, CellTextTable::Whole), whole);
         QCOMPARE(date_cell_text(stored, CellTextTable::ReadOnly), read_only);
+    }
+
+    // Texts LibreOffice stored for date-times typed into it, converted to XLSX (made once by
+    // make_libreoffice_date_texts.py): its own reckoning lies up to some steps of the double off
+    // the nearest, so that a whole second or millisecond may be stored one above any other writer's
+    // digits. Each reads as typed in both readings, and the every-second table's emulation of
+    // LibreOffice's typed date-times gives the very text.
+    void libreoffice_texts_read_as_typed_data() {
+        QTest::addColumn<int>("day");   // 0: a time of day alone
+        QTest::addColumn<Texts>("texts");
+        QTest::newRow("2024-03-01") << 45352 << Texts(LIBREOFFICE_2024_03_01);
+        QTest::newRow("1999-12-31") << 36525 << Texts(LIBREOFFICE_1999_12_31);
+        QTest::newRow("2099-12-29") << 73048 << Texts(LIBREOFFICE_2099_12_29);
+        QTest::newRow("time of day") << 0 << Texts(LIBREOFFICE_TIME_OF_DAY);
+    }
+    void libreoffice_texts_read_as_typed() {
+        QFETCH(int, day);
+        QFETCH(Texts, texts);
+        const QString date = day ? QDate(1899, 12, 30).addDays(day).toString(Qt::ISODate) + u' ' : QString();
+        int wrong = 0, tails = 0;
+        QStringList examples;
+        for (const LibreOfficeDateText& t : texts) {
+            const QString typed = QString::fromLatin1(t.typed);
+            const QString expected = typed.size() > 8 ? typed + QStringLiteral("000") : typed;   // milliseconds to six digits
+            const std::optional<qint64> us = text_us(expected, {});
+            QVERIFY2(us, t.typed);
+            tails += *us % 1'000'000 != 0;
+            const SerialText emulated = typed_serial(day, int(*us / 1'000'000), int(*us % 1'000'000), SerialWriter::LibreOfficeTyped);
+            const QString whole = date_cell_text(t.stored, CellTextTable::Whole), read_only = date_cell_text(t.stored, CellTextTable::ReadOnly);
+            if (whole != date + expected || read_only != date + expected || significant_digits(emulated.view()) != significant_digits(t.stored)) {
+                if (wrong++ < 8)
+                    examples << QStringLiteral("typed %1: %2 → %3, %4 (emulated %5)")
+                                    .arg(typed, QLatin1String(t.stored), whole, read_only, QString::fromLatin1(emulated.view()));
+            }
+        }
+        QCOMPARE(tails, int(texts.size() / 2));
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 wrong: ").arg(wrong).arg(texts.size()) + examples.join(QStringLiteral("; "))));
     }
 };
 
