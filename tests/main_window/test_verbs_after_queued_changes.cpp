@@ -214,7 +214,7 @@ private slots:
         // Nothing written into what left, nothing made for it.
         QCOMPARE(serialize_xml_fragment(*gone), gone_xml);
         QCOMPARE(final_text, report);
-        QCOMPARE(index_difference_from_a_build(t.ws()), QString());
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
         for (const ElementPtr& e : t.ws().all_items())
             QVERIFY(t.ws().stands(e));
         if (change == Change::ElementDeleted) {

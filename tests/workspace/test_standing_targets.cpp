@@ -3,6 +3,7 @@
 // same Guids in new nodes).
 // Nothing is written into what left, nothing is made for it, the verb counts it, and the
 // parameter index then holds what a build over the document gives.
+#include "app/constants.h"
 #include "library/clipboard_entry.h"
 #include "library/copy_buffer.h"
 #include "library/organization_data.h"
@@ -253,7 +254,7 @@ Outcome run(Verb verb, Fixture& t, const QList<ElementPtr>& handed, const std::f
         const PasteOutcome outcome = _paste_into(t.ws, merge.take(), handed.first(), ui.ui(t.ws));
         out.left = outcome.end == PasteEnd::Refused ? 1 : 0;
         // Asked, then refused once the answer came: nothing inserted.
-        out.standing_written = !ui.meanwhile && ui.boxes().first().startsWith(u"confirm:") &&
+        out.standing_written = !ui.meanwhile && ui.boxes().filter(QStringLiteral("confirm:")).size() == 1 &&
                                ui.boxes().last() == QStringLiteral("refuse:") + PASTE_NO_TARGET_LIBRARY;
         break;
     }
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(serialize_xml_fragment(*gone), gone_xml);
         QCOMPARE(serialize_xml_fragment(*targets.first()), gone_node_xml);
         // The verb wrote into the document only: its index is a build's over it.
-        QCOMPARE(index_difference_from_a_build(t.ws), QString());
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws), QString());
         for (const ElementPtr& e : t.ws.all_items())
             QVERIFY(t.ws.stands(e));
     }
