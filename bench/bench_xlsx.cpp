@@ -12,6 +12,7 @@
 // is 1 when the reading ends in its Russian message.
 #include "peak_memory.h"
 #include "app/error.h"
+#include "library/source_meta.h"
 #include "library/zip_reader.h"
 #include "support/xlsx_fixture.h"
 #include "workspace/library_workspace.h"
@@ -35,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -164,6 +166,44 @@ void BM_WholeImport(benchmark::State& state) {
         ops = plan.ops.size();
         benchmark::DoNotOptimize(progress.events);
     }
+    state.counters["operations"] = double(ops);
+    report_peak(state);
+}
+
+// The same import of the same edited sheet as the window runs it: the elements loaded as a
+// library, the plan applied through the workspace, which looks its elements up in the document
+// first and then re-indexes the touched ones.
+void BM_WholeImportThroughWorkspace(benchmark::State& state) {
+    const QString path = folder().filePath(QStringLiteral("edited.xlsx"));
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("BM_WholeImport writes the edited sheet first");
+        return;
+    }
+    qsizetype ops = 0;
+    std::optional<LibraryWorkspace> window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.reset();
+        window.emplace();
+        auto meta = std::make_shared<SourceMeta>();
+        meta->path = folder().filePath(QStringLiteral("lib.xml"));
+        meta->body = xml::Element::create(QStringLiteral("Body"));
+        const xml::ElementPtr container = meta->body->sub(QStringLiteral("Items"));
+        for (const auto& item : selection())
+            container->append(item);
+        window->replace_libraries({{meta}, false, meta->path}, QStringLiteral("Загружена библиотека"));
+        state.ResumeTiming();
+
+        CountingProgress progress;
+        const GuidLookup& lookup = window->guid_to_element();
+        const ImportTable table = prepare_import_table(read_xlsx_sheet_texts(path, QStringLiteral("шаблон")), &progress);
+        const HeaderAnalysis analysis = analyse_headers(table, lookup);
+        const ImportPlan plan = plan_import(table, analysis, false, lookup, &progress);
+        const ImportApplied applied = window->apply_parameter_import(plan, &progress);
+        ops = plan.ops.size();
+        benchmark::DoNotOptimize(applied.touched_elements.size());
+    }
+    window.reset();   // after the loop: untimed
     state.counters["operations"] = double(ops);
     report_peak(state);
 }
@@ -420,4 +460,5 @@ BENCHMARK(BM_ChangeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadOnlyPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeImportThroughWorkspace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -122,9 +122,10 @@ void ElementTreePanel::_create_folder_under_tree_item(QTreeWidgetItem* item) {
             return;
 
         with_one_selection_signal([&] {
-            const xml::ElementPtr folder = _workspace.add_folder(target, *caption);
-            if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
-                reveal_row(*_tree, row);
+            // Null when the folder left the libraries while the name was asked.
+            if (const xml::ElementPtr folder = _workspace.add_folder(target, *caption))
+                if (QTreeWidgetItem* row = tree_key_to_itemwidget().value(folder->id()))
+                    reveal_row(*_tree, row);
         });
     });
 }
@@ -139,8 +140,8 @@ void ElementTreePanel::_rename_folder_item(QTreeWidgetItem* item) {
         const QString old_caption = elem->get(u"Caption");
         const std::optional<QString> new_caption = _prompt_valid_caption(
             QStringLiteral("Переименовать папку"), QStringLiteral("Новое имя папки:"), old_caption);
-        // A folder without its row left the libraries while the prompt was open.
-        if (!new_caption || *new_caption == old_caption || !tree_key_to_itemwidget().value(elem->id()))
+        // The folder may have left the libraries while the prompt was open.
+        if (!new_caption || *new_caption == old_caption || !_workspace.stands(elem))
             return;
         _workspace.execute_command(
             std::make_shared<RenameElementCommand>(&_workspace, elem, old_caption, *new_caption, ROW_KIND_FOLDER));
@@ -157,7 +158,7 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
         const QString old_caption = elem->get(u"Caption");
         const std::optional<QString> new_caption = _prompt_valid_caption(
             QStringLiteral("Переименовать элемент"), QStringLiteral("Новое имя элемента:"), old_caption);
-        if (!new_caption || *new_caption == old_caption || !tree_key_to_itemwidget().value(elem->id()))
+        if (!new_caption || *new_caption == old_caption || !_workspace.stands(elem))
             return;
         with_one_selection_signal([&] {
             _workspace.execute_command(

@@ -1,5 +1,6 @@
 // Filling the filtered elements from tree rows, and one KRVT type for everything below a folder.
 #include "main_window/element_tree_panel.h"
+#include "app/constants.h"
 #include "dialogs/plain_message_box.h"
 
 #include "dialogs/editor_services.h"
@@ -152,10 +153,12 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
-        _workspace.set_element_type(written, position);
-        plain_box::information(_box_parent(), QStringLiteral("Готово"),
-                                 QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
-                                     QString::number(written.size()) + QStringLiteral(" элемент(ов)"));
+        const qsizetype left = _workspace.set_element_type(written, position);
+        QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
+                      QString::number(written.size() - left) + QStringLiteral(" элемент(ов)");
+        if (left > 0)
+            msg += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
+        plain_box::information(_box_parent(), QStringLiteral("Готово"), msg);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "main_window/filtered_elements_panel.h"
 
+#include "app/constants.h"
 #include "app/roles.h"
 #include "dialogs/column_widths.h"
 #include "dialogs/editor_services.h"
@@ -134,8 +135,9 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
     if (!ok || chosen.isEmpty())
         return;
 
-    QList<xml::ElementPtr> written;
+    qsizetype written = 0;
     qsizetype skipped = 0;
+    qsizetype left = 0;
     for (const auto& [body, elements] : std::as_const(groups)) {
         const std::optional<int> position =
             _find_krvt_type_index_by_title(elements.first(), chosen, parents, _workspace.sources());
@@ -143,14 +145,16 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
             skipped += elements.size();
             continue;
         }
-        _workspace.set_element_type(elements, position);
-        written.append(elements);
+        const qsizetype gone = _workspace.set_element_type(elements, position);
+        written += elements.size() - gone;
+        left += gone;
     }
-    const qsizetype count = written.size();
-    QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(count) +
+    QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(written) +
                   QStringLiteral(" элемент(ов)");
     if (skipped > 0)
         msg += QStringLiteral("\nПропущено (тип не найден в библиотеке): ") + QString::number(skipped);
+    if (left > 0)
+        msg += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
     plain_box::information(_box_parent(), QStringLiteral("Готово"), msg);
 }
 

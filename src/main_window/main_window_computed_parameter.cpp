@@ -9,7 +9,6 @@
 #include "dialogs/paced_progress_dialog_sink.h"
 #include "dialogs/plain_message_box.h"
 #include "main_window/main_elements_tree_widget.h"
-#include "workspace/computed_target.h"
 #include "workspace/computed_parameter_application.h"
 
 #include <QApplication>
@@ -78,7 +77,7 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
     QWidget* parent = ui_parent ? ui_parent : this;
     LibraryWorkspace& ws = workspace();
     const QList<xml::ElementPtr> entries = info.target_elements.value_or(ws.filtered_elements());
-    QList<xml::ElementPtr> targets = resolve_held_elements(entries, ws.guid_to_element(), ws.bodies());
+    QList<xml::ElementPtr> targets = ws.standing_targets(entries, HeldBy::Guid).standing;
     if (targets.isEmpty()) {
         plain_box::warning(parent, QStringLiteral("Нет элементов"),
                            QStringLiteral("В выбранной части рабочего набора не осталось доступных элементов."));

@@ -2,6 +2,8 @@
 // new elements, their folders and files, and one rebuild of the indexes. Not an undo step.
 #include "main_window/xml_param_editor.h"
 
+#include "app/constants.h"
+
 #include "app/error.h"
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "dialogs/plain_message_box.h"
@@ -62,10 +64,6 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
                                           const SourceMetaPtr& target_meta) {
     if (elements.isEmpty() || !target_body || !target_meta)
         return;
-    // The library was closed or replaced while the dialog was open: the elements would go into a
-    // document nothing shows or saves, their files staged for it.
-    if (!_workspace->sources().contains(target_meta) || !_workspace->bodies().contains(target_body))
-        return;
     const qsizetype total = elements.size();
     QProgressDialog progress(QStringLiteral("Добавление элементов… 0%"), QStringLiteral("Отмена"), 0, int(total), this);
     progress.setWindowTitle(QStringLiteral("В процессе"));
@@ -91,6 +89,12 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
     progress.close();
     if (failure) {
         plain_box::critical(this, QStringLiteral("Ошибка"), *failure);
+        return;
+    }
+    // The library was closed or replaced while the dialog was open: nothing went into it.
+    if (imported.left > 0) {
+        plain_box::warning(this, QStringLiteral("Импорт элементов"),
+                           QStringLiteral("Добавлено элементов: 0\n") + LEFT_TARGET_LINE + QString::number(imported.left));
         return;
     }
     qsizetype pending = 0;

@@ -113,7 +113,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
                         [](const ChangeRecord& r) { return r.action.endsWith(QLatin1String("-ok")); }))
             _workspace->clear_history(HISTORY_REASON_XLSX_IMPORT, false);
 
-        plain_box::show(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log));
+        plain_box::show(this, QMessageBox::Information, QStringLiteral("Импорт завершён"), tables::import_summary_text(applied.change_log, applied.left));
         if (plain_box::ask_yes_no(this, QStringLiteral("Отчёт об изменениях"),
                           QStringLiteral("Сформировать отчёт с перечислением только внесённых изменений?"), QMessageBox::Yes))
             _save_import_changelog(applied.change_log);

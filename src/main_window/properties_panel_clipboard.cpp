@@ -3,6 +3,7 @@
 #include "dialogs/plain_message_box.h"
 #include "workspace/parameter_edit.h"
 
+#include "app/constants.h"
 #include "app/error.h"
 #include "app/text.h"
 #include "dialogs/editor_services.h"
@@ -154,17 +155,24 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
                               QMessageBox::No) != QMessageBox::Yes)
         return false;
 
-    QList<xml::ElementPtr> affected;
-    affected.reserve(plan.plan.size());
+    QList<xml::ElementPtr> held;
+    held.reserve(plan.plan.size());
     for (const PropsPasteTarget& target : plan.plan)
-        affected.append(target.element);
+        held.append(target.element);
+    // The question let the events through: an element that left the libraries meanwhile is not written.
+    StandingTargets standing = _workspace.standing_targets(held);
+    QSet<quint64> gone;
+    for (const xml::ElementPtr& element : std::as_const(standing.gone))
+        gone.insert(element->id());
+    const QList<xml::ElementPtr> affected = std::move(standing.standing);
 
     // Captured before a missing <Properties> is created, so the step covers the new node too.
     ParameterEdit edit(_workspace, affected, _props_paste_description(buf, affected.size()));
     try {
         PropsPasteApplier applier;
         for (const PropsPasteTarget& target : plan.plan)
-            applier.apply(*_ensure_properties_node(target.element), target.operations);
+            if (!gone.contains(target.element->id()))
+                applier.apply(*_ensure_properties_node(target.element), target.operations);
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
         _abandon_parameter_edit(edit, e);
@@ -173,7 +181,10 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
     const std::optional<bool> recorded = _commit_refilling(edit);
     if (!recorded)
         return false;
-    plain_box::information(_box_parent(), QStringLiteral("Готово"), _props_paste_result(affected.size(), plan.stats));
+    QString result = _props_paste_result(affected.size(), plan.stats);
+    if (standing.left > 0)
+        result += u'\n' + LEFT_DOCUMENT_LINE + QString::number(standing.left);
+    plain_box::information(_box_parent(), QStringLiteral("Готово"), result);
     return *recorded;
 }
 

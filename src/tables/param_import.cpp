@@ -276,20 +276,34 @@ ChangeRecord apply_one(const ImportOp& op, const xml::ElementPtr& properties_or_
 
 } // namespace
 
-ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context) {
-    ImportApplied result;
+QList<xml::ElementPtr> plan_elements(const ImportPlan& plan) {
+    QList<xml::ElementPtr> out;
     QSet<quint64> seen;
     for (const ImportOp& op : plan.ops)
         if (op.elem && !seen.contains(op.elem->id())) {
             seen.insert(op.elem->id());
-            result.touched_elements << op.elem;
+            out << op.elem;
         }
+    return out;
+}
+
+ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context,
+                           const QSet<quint64>& left_out) {
+    ImportApplied result;
+    result.touched_elements = plan_elements(plan);
+    if (!left_out.isEmpty()) {
+        const qsizetype before = result.touched_elements.size();
+        result.touched_elements.removeIf([&](const xml::ElementPtr& e) { return left_out.contains(e->id()); });
+        result.left = before - result.touched_elements.size();
+    }
     const ParameterSnapshotSet before = capture_parameter_snapshots(result.touched_elements);
     const qsizetype n = plan.ops.size();
     try {
         for (qsizetype i = 0; i < n; ++i) {
             check(progress, i, n, QStringLiteral("Операция %1/%2…").arg(i + 1).arg(n), IMPORT_CANCELLED_TEXT);
             const ImportOp& op = plan.ops[i];
+            if (op.elem && left_out.contains(op.elem->id()))
+                continue;
             try {
                 if (!op.elem || (op.op != ImportOp::Kind::Create && !op.prop))
                     throw Error(QStringLiteral("Операция импорта без элемента или параметра"));
@@ -308,7 +322,7 @@ ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoC
     return result;
 }
 
-QString import_summary_text(const QList<ChangeRecord>& change_log) {
+QString import_summary_text(const QList<ChangeRecord>& change_log, qsizetype left) {
     qsizetype created = 0, updated = 0, deleted = 0, errors = 0;
     QSet<QString> applied;
     for (const ChangeRecord& r : change_log) {
@@ -327,6 +341,8 @@ QString import_summary_text(const QList<ChangeRecord>& change_log) {
                        .arg(applied.size()).arg(created).arg(updated).arg(deleted);
     if (errors)
         text += QStringLiteral("\nОшибок: %1").arg(errors);
+    if (left)
+        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
     return text;
 }
 

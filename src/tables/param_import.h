@@ -86,17 +86,24 @@ ImportPlan plan_import(const ImportTable& table, const HeaderAnalysis& analysis,
 
 QString confirmation_text(const ImportPlan& plan);
 
+// The elements the plan writes into, each once, in the order first met.
+QList<xml::ElementPtr> plan_elements(const ImportPlan& plan);
+
 struct ImportApplied {
     QList<ChangeRecord> change_log;          // one record per operation, in order
     QList<xml::ElementPtr> touched_elements; // first-seen order, for one re-index pass
+    qsizetype left = 0;                      // elements left alone: no longer in the document
 };
 
-// Applies every operation; one that throws gets an "error" record and the others go on. progress is
+// Applies every operation but those of the elements in `left_out` (by id), which are counted in
+// `left` and get no record; one that throws gets an "error" record and the others go on. progress is
 // shown and asked before each operation ("Операция i/N…"); a cancel, or any failure outside the per-operation
 // guard, puts every touched element's <Properties> back as it was (re-indexed through the context)
 // and rethrows. The successful path re-indexes nothing: the caller re-indexes touched_elements.
-ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context);
+ImportApplied apply_import(const ImportPlan& plan, ProgressSink* progress, UndoContext& context,
+                           const QSet<quint64>& left_out = {});
 
-QString import_summary_text(const QList<ChangeRecord>& change_log);
+// The closing report; `left` elements left alone add their line.
+QString import_summary_text(const QList<ChangeRecord>& change_log, qsizetype left = 0);
 
 } // namespace kolmo::tables

@@ -1,5 +1,6 @@
 #include "workspace/computed_parameter_application.h"
 
+#include "app/constants.h"
 #include "app/error.h"
 #include "app/progress_sink.h"
 #include "app/text.h"
@@ -163,6 +164,10 @@ void ComputedParameterApplication::write_one(const xml::ElementPtr& element, boo
 ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
                                                       ProgressSink* progress, CheckpointPace pace) {
     ComputedApplyReport report;
+    // A question may have been asked since the targets were resolved: those that left are not written.
+    StandingTargets standing = workspace.standing_targets(targets_);
+    targets_ = std::move(standing.standing);
+    report.left = int(standing.left);
     // One snapshot set for the whole run; captions are not in the history.
     std::optional<ParameterEdit> edit;
     if (!info_.apply_to_caption)
@@ -217,6 +222,8 @@ QString computed_apply_report_text(const ComputedApplyReport& report) {
         text += QStringLiteral("\nЗаменено из-за конфликта Tag: %1").arg(report.tag_conflict_replaced);
     if (report.tag_conflict_skipped > 0)
         text += QStringLiteral("\nПропущено из-за конфликта Tag: %1").arg(report.tag_conflict_skipped);
+    if (report.left > 0)
+        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(report.left);
     if (report.error_count > 0) {
         text += QStringLiteral("\nОшибок: %1").arg(report.error_count);
         if (!report.error_lines.isEmpty()) {

@@ -22,6 +22,7 @@ struct ComputedApplyReport {
     int tag_conflict_replaced = 0;
     int tag_conflict_skipped = 0;
     int filled_value_skipped = 0;
+    int left = 0;                          // targets no longer in the document when the run began
     QStringList error_lines;              // "• <caption>: <reason>", in processing order
     QList<xml::ElementPtr> reached;        // the targets the loop got to, in order
     QList<xml::ElementPtr> captions_changed;

@@ -114,36 +114,6 @@ ParameterSourcesSignature _parameter_sources_signature(const QList<xml::ElementP
     return signature;
 }
 
-QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
-                                             const QHash<QString, xml::ElementPtr>& guid_to_element,
-                                             const QList<xml::ElementPtr>& loaded_bodies) {
-    QSet<quint64> body_ids;
-    for (const auto& body : loaded_bodies)
-        if (body)
-            body_ids.insert(body->id());
-    const auto still_loaded = [&body_ids](const xml::ElementPtr& element) {
-        for (xml::ElementPtr node = element->parent(); node; node = node->parent())
-            if (body_ids.contains(node->id()))
-                return true;
-        return false;
-    };
-    QList<xml::ElementPtr> out;
-    out.reserve(held.size());
-    for (const auto& element : held) {
-        if (!element)
-            continue;
-        const QString guid = element->get(u"Guid");
-        if (guid.isEmpty()) {
-            if (still_loaded(element))
-                out.append(element);
-            continue;
-        }
-        if (const auto it = guid_to_element.constFind(guid); it != guid_to_element.constEnd())
-            out.append(it.value());
-    }
-    return out;
-}
-
 QList<xml::ElementPtr> without_applied(const QList<xml::ElementPtr>& remaining, const QList<xml::ElementPtr>& applied) {
     QSet<QString> guids;
     QSet<quint64> ids;

@@ -3,7 +3,6 @@
 #include "library/xml_element.h"
 #include "params/computed_parameter_info.h"
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -76,13 +75,6 @@ struct ParameterSourcesLook {
     QList<xml::ElementPtr> remaining;
     bool operator==(const ParameterSourcesLook&) const = default;
 };
-
-// The elements as the editor now holds them: one with a Guid becomes the index's element for it
-// and drops out when the index has none; one without a Guid stays while it lies under one of the
-// loaded library bodies (not deleted, not in a library reloaded or disconnected since).
-QList<xml::ElementPtr> resolve_held_elements(const QList<xml::ElementPtr>& held,
-                                             const QHash<QString, xml::ElementPtr>& guid_to_element,
-                                             const QList<xml::ElementPtr>& loaded_bodies);
 
 // `remaining` without the applied elements, matched by non-empty Guid or by identity.
 QList<xml::ElementPtr> without_applied(const QList<xml::ElementPtr>& remaining, const QList<xml::ElementPtr>& applied);

@@ -85,6 +85,11 @@ public:
         same_library_ = (first_source ? first_source->path : QString()) == target_meta_->path;
         if (!decide_guids())
             return {};
+        // The questions let the events through: the target may have left the libraries meanwhile.
+        if (!ws_.stands(target_elem_) || source_of_body(ws_, target_body_) != target_meta_) {
+            ui_.refuse(PASTE_NO_TARGET_LIBRARY);
+            return refused();
+        }
         missing_models_ = census_missing_models(entries_, target_meta_->path).size();
 
         ui_.open_progress(int(2 * entries_.size()));
@@ -126,7 +131,7 @@ private:
         if (!target_body_)
             target_body_ = target_elem;
         target_meta_ = source_of_body(ws_, target_body_);
-        if (!target_meta_) {
+        if (!target_meta_ || !ws_.stands(target_elem_)) {
             ui_.refuse(PASTE_NO_TARGET_LIBRARY);
             return false;
         }

@@ -2,8 +2,6 @@
 
 #include "workspace/library_workspace.h"
 
-#include <QSet>
-
 namespace kolmo {
 
 namespace {
@@ -15,27 +13,21 @@ bool is_property_named(const xml::ElementPtr& node, const QString& name) {
 } // namespace
 
 bool entries_in_document(const LibraryWorkspace& workspace, const QList<BulkEntry>& entries) {
-    QSet<const xml::Element*> bodies;
-    for (const xml::ElementPtr& body : workspace.bodies())
-        bodies.insert(body.get());
-    // Occurrences of one element mostly follow each other: its way up is walked once for them.
-    const xml::Element* last_in_document = nullptr;
+    QList<xml::ElementPtr> elements;
+    elements.reserve(entries.size());
+    // Occurrences of one element mostly follow each other: it is looked up once for them.
+    const xml::Element* last = nullptr;
     for (const BulkEntry& e : entries) {
         if (!e.element || !e.property)
             return false;
         const xml::ElementPtr props = e.property->parent();
         if (!props || props->tag() != u"Properties" || props->parent() != e.element)
             return false;
-        if (e.element.get() == last_in_document)
-            continue;
-        xml::ElementPtr up = e.element->parent();
-        while (up && !bodies.contains(up.get()))
-            up = up->parent();
-        if (!up)
-            return false;
-        last_in_document = e.element.get();
+        if (e.element.get() != last)
+            elements.append(e.element);
+        last = e.element.get();
     }
-    return true;
+    return workspace.standing_targets(elements).left == 0;
 }
 
 xml::ElementPtr property_standing_for(const BulkEntry& entry) {

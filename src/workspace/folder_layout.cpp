@@ -1,5 +1,6 @@
 #include "workspace/folder_layout.h"
 
+#include "app/constants.h"
 #include "app/error.h"
 #include "app/text.h"
 #include "library/item_children.h"
@@ -81,6 +82,10 @@ QString folder_layout_report_text(const FolderLayoutReport& report) {
         text += QStringLiteral("\nПропущено (папка не найдена): %1").arg(report.skipped);
     if (report.left_without_param > 0)
         text += QStringLiteral("\nОставлено на месте (без параметров): %1").arg(report.left_without_param);
+    if (report.left > 0)
+        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(report.left);
+    if (report.target_left > 0)
+        text += u'\n' + LEFT_TARGET_LINE + QString::number(report.target_left);
     return text;
 }
 
@@ -95,6 +100,14 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
     if (const std::optional<QString> refusal = folder_layout_refusal(data))
         throw Error(*refusal);
     UndoContext& context = workspace;
+    FolderLayoutReport report;
+    const StandingTargets standing = workspace.standing_targets(data.elements);
+    const QList<xml::ElementPtr>& elements = standing.standing;
+    report.left = standing.left;
+    if (!workspace.stands(data.target_folder)) {
+        report.target_left = elements.size();
+        return report;
+    }
     xml::ElementPtr target = data.target_folder;
     if (data.create_new_folder && !data.new_folder_name.isEmpty()) {
         const xml::ElementPtr folder = new_folder_item(sanitize_folder_name(data.new_folder_name));
@@ -102,7 +115,6 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
         context._set_xml_parent(folder, target);
         target = folder;
     }
-    FolderLayoutReport report;
     QList<xml::ElementPtr> without_param;
     FolderLookup folders(workspace, data.case_insensitive, data.create_folders);
     auto cancelled = [&] { return progress && progress->cancelled(); };
@@ -111,12 +123,12 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
         return workspace._xml_parent_by_id().value(elem->id()) == into;
     };
 
-    for (qsizetype i = 0; i < data.elements.size(); ++i) {
+    for (qsizetype i = 0; i < elements.size(); ++i) {
         if (cancelled())
             break;
         if (progress)
-            progress->step(i, data.elements.size(), QString());
-        const xml::ElementPtr& elem = data.elements[i];
+            progress->step(i, elements.size(), QString());
+        const xml::ElementPtr& elem = elements[i];
         if (is_layout_folder(elem)) {
             ++report.skipped;
             continue;

@@ -52,14 +52,19 @@ struct FolderLayoutReport {
     int already_in_place = 0;           // already directly in their destination: not moved
     int skipped = 0;                    // taken for folders, folder missing, or the move refused
     qsizetype left_without_param = 0;   // elements without a value left in place (action 0)
+    qsizetype left = 0;                 // no longer in the document when the run began
+    qsizetype target_left = 0;          // not moved: the target folder was no longer in the document
 };
 
-// "Перемещено элементов: N", then the already-in-place, skipped and left-in-place lines when not zero.
+// "Перемещено элементов: N", then the already-in-place, skipped, left-in-place and left-the-document
+// lines when not zero.
 QString folder_layout_report_text(const FolderLayoutReport& report);
 
 // Why the plan cannot run (no target chosen), checked before anything is shown or changed.
 std::optional<QString> folder_layout_refusal(const OrganizationData& data);
 
+// Elements and a target folder that left the document since the plan was made (deleted, their
+// library closed or replaced) are counted and left alone: nothing is made for them.
 // Moves the plan's elements into their folder chains below the target (simple mode: into the target),
 // then the elements without a value as the plan's action says. Each move goes through the workspace;
 // a refused one leaves the element where it is. No undo step is recorded, and the indexes are not

@@ -27,6 +27,9 @@
 //   (apply_parameter_import) or a property order (apply_property_order) -> parameters_changed.
 //   Computed captions follow the same way from their own run -> structure_changed. A folder layout
 //   (apply_folder_layout) brings the indexes along itself -> structure_changed.
+// - What an entry writes into was handed to it by a view, which may have held it across turns of
+//   the event loop: each entry first looks its elements, folders and libraries up in the document
+//   as it stands (standing_targets), writes into and makes nothing for those that left, and counts them.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
@@ -107,6 +110,18 @@ struct LibraryReplacementReport {
     qsizetype dropped_pending_files = 0;
 };
 
+// What a verb was handed that is still in the document, in the order handed (repeats kept), and
+// how many of them left it (deleted, their library closed or replaced) since they were handed.
+struct StandingTargets {
+    QList<xml::ElementPtr> standing;
+    QList<xml::ElementPtr> gone;   // those that left, in the order handed (a null one not listed)
+    qsizetype left = 0;
+};
+
+// How a held element is looked up: as that very node, or by its Guid, as the index holds it now
+// (another node after its library was loaded again; one without a Guid as that node).
+enum class HeldBy { Identity, Guid };
+
 // The active filter: the elements it found, in their order, and the conditions that found them
 // (none: picked by hand or by folder).
 struct ActiveFilter {
@@ -161,6 +176,13 @@ public:
     // comes back, rebuilt, and the error propagates.
     bool disconnect_library(const xml::ElementPtr& body);
 
+    // ---- The document as it stands (library_workspace_standing.cpp)
+    // Each verb below that writes into elements, folders or library <Body>s it was handed first
+    // looks them up here and leaves alone, and counts, those no longer under a loaded <Body>.
+    // One hash look-up per element mostly: the nodes passed on the way up are remembered.
+    StandingTargets standing_targets(const QList<xml::ElementPtr>& held, HeldBy by = HeldBy::Identity) const;
+    bool stands(const xml::ElementPtr& node) const;
+
     // ---- Element index (from the XML of the shown libraries)
     // Built again over the same documents -> structure_changed. The parameter index no longer
     // counts as a build's over the documents afterwards.
@@ -183,7 +205,8 @@ public:
     // elements_removed); a model step tells of its file through model_asset_applied.
     // Runs the step and records it; false when it refused, nothing then followed.
     bool execute_command(const CommandPtr& command);
-    // Removes those folders and elements as one step of the history. A refused one (none was under
+    // Removes those folders and elements as one step of the history, leaving out those no longer in
+    // the document (standing_targets). A refused one (none was under
     // its recorded parent any more) changed nothing, but the rows showed places the elements had
     // left: every index is built again (structure_changed) and false comes back. Between the
     // removal and the rebuild `progress` hears all records done with the views' label.
@@ -206,22 +229,27 @@ public:
     void clear_new_elem_marks();
 
     // ---- Changes the history does not record (library_workspace_unrecorded.cpp): each writes and
-    // is followed in the one call.
-    // The library's <Body> gets that Caption -> library_renamed.
-    void rename_library(const xml::ElementPtr& body, const QString& name);
+    // is followed in the one call, into what still stands of what it was handed.
+    // The library's <Body> gets that Caption -> library_renamed. False, nothing written, when the
+    // library is no longer loaded.
+    bool rename_library(const xml::ElementPtr& body, const QString& name);
     // Each element's `Type` set to that catalogue position, or removed (none), through the type's
-    // one write (write_krvt_type) -> parameters_changed.
-    void set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position);
+    // one write (write_krvt_type) -> parameters_changed. Returns how many left the document and
+    // were not written.
+    qsizetype set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position);
     // A new empty folder of that caption, with a new GUID, as the last child of a folder or a <Body>;
-    // every index rebuilt -> structure_changed. Returns the folder.
+    // every index rebuilt -> structure_changed. Returns the folder; null, nothing made, when the
+    // parent left the document.
     xml::ElementPtr add_folder(const xml::ElementPtr& parent, const QString& caption);
     // The elements of the records with their folder chains under `body` (tables::insert_imported_elements,
     // which tells `progress`, stopping at its cancel), then the files of the records inserted copied
     // or staged for the library of `meta`; between them `progress` hears the label of each stage with
     // no total. Every index is then rebuilt (structure_changed), also after a failure, whose error
-    // then propagates with the staged files kept.
+    // then propagates with the staged files kept. A library closed or replaced meanwhile gets
+    // nothing: every record is counted in `left`.
     struct ImportedElements {
         qsizetype added = 0;
+        qsizetype left = 0;
         QList<tables::FileNotCopied> not_copied;
     };
     ImportedElements add_imported_elements(const QList<const tables::ImportedElementData*>& records,
@@ -237,6 +265,7 @@ public:
     // propagates.
     struct PropertyOrderApplied {
         qsizetype reordered = 0;
+        qsizetype left = 0;   // no longer in the document: not reordered
         bool cancelled = false;
     };
     PropertyOrderApplied apply_property_order(const QList<xml::ElementPtr>& elements, const OrderPositions& positions,

@@ -23,6 +23,17 @@ bool LibraryWorkspace::execute_command(const CommandPtr& command) {
 
 bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records, ProgressSink* progress) {
     const qsizetype count = records.size();
+    QList<xml::ElementPtr> held;
+    held.reserve(records.size());
+    for (const DeletionRecord& record : std::as_const(records))
+        held.append(record.elem);
+    // Those that left meanwhile (deleted already, their library closed) are not the history's to put back.
+    if (const StandingTargets standing = standing_targets(held); standing.left > 0) {
+        QSet<quint64> gone;
+        for (const xml::ElementPtr& elem : standing.gone)
+            gone.insert(elem->id());
+        records.removeIf([&](const DeletionRecord& r) { return !r.elem || gone.contains(r.elem->id()); });
+    }
     const auto command = std::make_shared<DeleteElementsCommand>(this, std::move(records));
     const bool executed = undo_manager_.execute_command(command);
     if (progress)

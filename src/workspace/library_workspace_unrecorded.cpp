@@ -39,20 +39,25 @@ void LibraryWorkspace::apply_unrecorded(const QList<xml::ElementPtr>& elements, 
     }
 }
 
-void LibraryWorkspace::rename_library(const xml::ElementPtr& body, const QString& name) {
-    if (!body)
-        return;
+bool LibraryWorkspace::rename_library(const xml::ElementPtr& body, const QString& name) {
+    if (!stands(body))
+        return false;
     body->set(QStringLiteral("Caption"), name);
     apply_unrecorded({body}, Unrecorded::LibraryName);
+    return true;
 }
 
-void LibraryWorkspace::set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position) {
-    for (const xml::ElementPtr& elem : elements)
+qsizetype LibraryWorkspace::set_element_type(const QList<xml::ElementPtr>& elements, std::optional<int> position) {
+    const StandingTargets standing = standing_targets(elements);
+    for (const xml::ElementPtr& elem : standing.standing)
         write_krvt_type(elem, position);
-    apply_unrecorded(elements, Unrecorded::Attributes);
+    apply_unrecorded(standing.standing, Unrecorded::Attributes);
+    return standing.left;
 }
 
 xml::ElementPtr LibraryWorkspace::add_folder(const xml::ElementPtr& parent, const QString& caption) {
+    if (!stands(parent))
+        return nullptr;
     const xml::ElementPtr folder = xml::Element::create(QStringLiteral("Item"));
     folder->set(QStringLiteral("Guid"), _new_guid());
     folder->set(QStringLiteral("Caption"), caption);
@@ -66,6 +71,11 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
     const QList<const tables::ImportedElementData*>& records, const xml::ElementPtr& body,
     const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& meta, ProgressSink* progress) {
     ImportedElements result;
+    // Its record must be the loaded one of that very <Body>: a library loaded again has another.
+    if (!meta || meta->body != body || !set_.sources.contains(meta) || !stands(body)) {
+        result.left = records.size();
+        return result;
+    }
     const auto insert = [&] {
         tables::insert_imported_elements(records, body, result.added, progress);
         if (progress)
@@ -101,7 +111,10 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
 }
 
 tables::ImportApplied LibraryWorkspace::apply_parameter_import(const tables::ImportPlan& plan, ProgressSink* progress) {
-    tables::ImportApplied applied = tables::apply_import(plan, progress, *this);
+    QSet<quint64> left_out;
+    for (const xml::ElementPtr& element : standing_targets(tables::plan_elements(plan)).gone)
+        left_out.insert(element->id());
+    tables::ImportApplied applied = tables::apply_import(plan, progress, *this, left_out);
     // One re-index of every touched element, after the loop.
     apply_unrecorded(applied.touched_elements, Unrecorded::Parameters);
     return applied;
@@ -112,9 +125,11 @@ LibraryWorkspace::PropertyOrderApplied LibraryWorkspace::apply_property_order(co
                                                                               bool prefer_tag, ProgressSink* progress) {
     QList<xml::ElementPtr> reordered;
     PropertyOrderApplied result;
+    const StandingTargets standing = standing_targets(elements);
+    result.left = standing.left;
     std::exception_ptr failure;
     try {
-        result.cancelled = !_reorder_properties_by_blocks(elements, positions, prefer_tag, progress, reordered);
+        result.cancelled = !_reorder_properties_by_blocks(standing.standing, positions, prefer_tag, progress, reordered);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -20,4 +20,19 @@ QString index_difference_from_a_build(const LibraryWorkspace& workspace) {
     return index_difference(workspace.params(), built);
 }
 
+QString filed_elements_difference_from_a_build(const LibraryWorkspace& workspace) {
+    ParamIndex built;
+    built._build_indexes(workspace.all_items(), {});
+    const auto& filed = workspace.params().item_props;
+    for (const auto& [guid, record] : built.item_props) {
+        const ItemRecord* now = filed.find(guid);
+        if (!now || !(*now == record))
+            return guid;
+    }
+    for (const auto& [guid, record] : filed)
+        if (!built.item_props.contains(guid))
+            return guid;
+    return {};
+}
+
 } // namespace kolmo::test

@@ -137,24 +137,6 @@ private slots:
         QVERIFY(_parameter_sources_signature({bare}, {}) == with_empty);
     }
 
-    void resolution_after_reload_and_deletion() {
-        const auto body = xml::Element::create(QStringLiteral("Body"));
-        const auto kept = make_item(QStringLiteral("g1"), {});
-        const auto deleted = make_item(QStringLiteral("g2"), {});
-        const auto loose = make_item(std::nullopt, QStringLiteral("без GUID"));
-        const auto gone = make_item(std::nullopt, QStringLiteral("удалён"));
-        for (const auto& e : {kept, deleted, loose, gone})
-            body->append(e);
-        gone->detach();
-        const auto reloaded = make_item(QStringLiteral("g1"), {});
-        const QHash<QString, xml::ElementPtr> index{{QStringLiteral("g1"), reloaded}};
-        const auto result = resolve_held_elements({kept, deleted, loose, gone}, index, {body});
-        QCOMPARE(result, (QList<xml::ElementPtr>{reloaded, loose}));
-        // A reloaded library: the old body is no longer loaded, so its element without a GUID goes too.
-        QCOMPARE(resolve_held_elements({loose}, index, {xml::Element::create("Body")}),
-                 QList<xml::ElementPtr>{});
-    }
-
     void formula_test_rows_and_checkpoints() {
         QList<xml::ElementPtr> elements{make_item(QStringLiteral("a"), {}, {{"Г|Д", "2", "L"}}),
                                         make_item(QStringLiteral("b"), {}, {{"Г|Д", "x", "L"}}),

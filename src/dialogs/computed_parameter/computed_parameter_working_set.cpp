@@ -22,8 +22,7 @@
 namespace kolmo {
 
 QList<xml::ElementPtr> ComputedParameterDialog::resolved(const QList<xml::ElementPtr>& held) const {
-    LibraryWorkspace& workspace = services_.workspace();
-    return resolve_held_elements(held, workspace.guid_to_element(), workspace.bodies());
+    return services_.workspace().standing_targets(held, HeldBy::Guid).standing;
 }
 
 QList<xml::ElementPtr> ComputedParameterDialog::_resolve_working_elements() {

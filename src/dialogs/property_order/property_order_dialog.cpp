@@ -9,7 +9,6 @@
 #include "dialogs/progress_dialog_sink.h"
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/guarded_slot.h"
-#include "workspace/computed_target.h"
 #include "workspace/library_workspace.h"
 
 #include <QCheckBox>
@@ -181,10 +180,7 @@ void PropertyOrderDialog::apply_to_elements() {
     const OrderPositions positions(order);
     const bool prefer_tag = prefer_tag_cb->isChecked();
     LibraryWorkspace& workspace = main_window->workspace();
-    // The elements as they stand now: one deleted or closed since the dialog opened is left alone.
-    const QList<xml::ElementPtr> standing =
-        resolve_held_elements(elements, workspace.guid_to_element(), workspace.bodies());
-    const int n = int(standing.size());
+    const int n = int(elements.size());
     QProgressDialog progress(QStringLiteral("Применение порядка параметров…"), QStringLiteral("Отмена"), 0, n, this);
     progress.setWindowTitle(QStringLiteral("В процессе"));
     progress.setWindowModality(Qt::WindowModal);
@@ -196,7 +192,7 @@ void PropertyOrderDialog::apply_to_elements() {
     QString failure;
     try {
         DialogProgressSink steps(progress);
-        applied = workspace.apply_property_order(standing, positions, prefer_tag, &steps);
+        applied = workspace.apply_property_order(elements, positions, prefer_tag, &steps);
     } catch (const std::exception& e) {
         failure = exception_text(e);
     }
@@ -214,7 +210,10 @@ void PropertyOrderDialog::apply_to_elements() {
         return;
     }
     main_window->refresh_properties();
-    plain_box::information(this, QStringLiteral("Готово"), QStringLiteral("Порядок применён к %1 элементам из %2").arg(changed).arg(n));
+    QString report = QStringLiteral("Порядок применён к %1 элементам из %2").arg(changed).arg(n - applied.left);
+    if (applied.left > 0)
+        report += u'\n' + LEFT_DOCUMENT_LINE + QString::number(applied.left);
+    plain_box::information(this, QStringLiteral("Готово"), report);
 }
 
 } // namespace kolmo
