@@ -289,12 +289,14 @@ private slots:
         });
 
         for (int round = 1; round <= 2; ++round) {
+            // The model left out makes the first save a warning; the second wrote everything it had.
             const auto boxes = answer_boxes([&] { win.save_xml(); });
-            QCOMPARE(titles(boxes), QStringLiteral("Успех"));
+            QCOMPARE(titles(boxes), round == 1 ? QStringLiteral("Сохранено не полностью") : QStringLiteral("Успех"));
+            QCOMPARE(boxes[0].icon, round == 1 ? QMessageBox::Warning : QMessageBox::Information);
             QString expected = QStringLiteral("Сохранено в ") + path;
             if (round == 1)
-                expected += QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели "
-                                           "(файл не найден или не читается): 1\n\n• Content/gone.3ds");
+                expected += QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: 1\n\n"
+                                           "• Content/gone.3ds: файл не найден");
             QCOMPARE(boxes[0].text, expected);
             QCOMPARE(value_on_disk(path), QStringLiteral("в архиве"));
             QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[0]));
