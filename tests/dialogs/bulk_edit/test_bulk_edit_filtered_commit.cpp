@@ -7,13 +7,12 @@
 #include "planning/entries_filter_proxy_model.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
-#include "support/widgets/message_box_answers.h"
-#include "workspace/param_entries_table_model.h"
+#include "support/widgets/dialog_turns.h"
+#include "support/widgets/flat_library_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -31,24 +29,13 @@ using namespace kolmo::test;
 namespace {
 
 // b1…b4, each with one parameter G|v: Да/T, Да/T, Нет/S, Да/(no tag).
-QByteArray library_xml() {
+QList<FlatItem> four_elements() {
     const char* rows[][3] = {{"b1", "Да", "T"}, {"b2", "Да", "T"}, {"b3", "Нет", "S"}, {"b4", "Да", ""}};
-    QString items;
+    QList<FlatItem> items;
     for (const auto& [guid, value, tag] : rows)
-        items += QStringLiteral("      <Item Guid=\"%1\" Caption=\"Элемент %1\" Content=\"%1.3ds\"><Properties>"
-                                "<Property Name=\"G|v\" Value=\"%2\" Tag=\"%3\" /></Properties></Item>\r\n")
-                     .arg(QString::fromUtf8(guid), QString::fromUtf8(value), QString::fromUtf8(tag));
-    return QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\r\n<Stg>\r\n  <Body Caption=\"Массовая\">\r\n"
-                          "    <Items aType=\"0\">\r\n%1    </Items>\r\n  </Body>\r\n</Stg>\r\n")
-        .arg(items)
-        .toUtf8();
-}
-
-void show_active(QWidget& w) {
-    w.show();
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        qFatal("window not active");
+        items.append({QString::fromUtf8(guid), QStringLiteral("Элемент ") + QString::fromUtf8(guid),
+                      {{QStringLiteral("G|v"), QString::fromUtf8(value), QString::fromUtf8(tag)}}});
+    return items;
 }
 
 // The entries table's filters as the user sets them.
@@ -76,13 +63,6 @@ class BulkEditFilteredCommitTest : public QObject {
 
     LibraryWorkspace& ws() { return win->workspace(); }
 
-    static QModelIndex cell(const BulkEditDialog& dlg, const QString& guid, int column) {
-        const ParamEntriesTableModel* model = dlg.state().model;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->entries()[r].guid == guid)
-                return dlg.state().proxy->mapFromSource(model->index(r, column));
-        return {};
-    }
     // The Guids of the rows the table shows, sorted.
     static QStringList shown(const BulkEditDialog& dlg) {
         QStringList out;
@@ -136,14 +116,8 @@ private slots:
     void init() {
         // Qt's word that a view met an editor it had let go of, which may already be freed.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("editor that does not belong to this view")));
-        const QString path = tmp.filePath(QStringLiteral("filtered.xml"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(f.write(library_xml()) > 0);
-        f.close();
-        win = std::make_unique<XMLParamEditor>();
-        answer_boxes([&] { win->_load_xml_path(path); });
-        QCOMPARE(ws().sources().size(), 1);
+        win = flat_library_window(tmp.filePath(QStringLiteral("filtered.xml")), four_elements());
+        QVERIFY(win);
         show_active(*win);
     }
     void cleanup() { win.reset(); }
@@ -205,7 +179,7 @@ private slots:
             select_overview_rows(dlg, {"G|v"});
             set_filters(dlg, filters);
             QTableView* table = dlg.widgets().table;
-            const QModelIndex at = cell(dlg, "b2", column);
+            const QModelIndex at = entries_cell(dlg, "b2", column);
             if (!at.isValid())
                 return;
             table->setFocus();
@@ -219,7 +193,7 @@ private slots:
             end_editor(dlg, end);
             // Tab opens the next cell's editor (b2's tag after its value): the row waits for it too.
             if (end == End::Tab && open_editor(*table)) {
-                QVERIFY(cell(dlg, "b2", column).isValid());
+                QVERIFY(entries_cell(dlg, "b2", column).isValid());
                 key(*table, Qt::Key_Escape);
             }
         }, [&] {
@@ -237,25 +211,6 @@ private slots:
         QVERIFY(!editor);
     }
 
-private:
-    // Runs `turn` under the dialog's own event loop, lets a few more turns go by, then calls `after`.
-    static void run_in_dialog(BulkEditDialog& dlg, const std::function<void()>& turn, const std::function<void()>& after) {
-        std::function<void(int)> settle = [&](int left) {
-            if (left == 0) {
-                after();
-                dlg.accept();
-                return;
-            }
-            QTimer::singleShot(0, &dlg, [&settle, left] { settle(left - 1); });
-        };
-        answer_boxes([&] {
-            QTimer::singleShot(0, &dlg, [&] {
-                turn();
-                settle(8);
-            });
-            dlg.exec();
-        });
-    }
 };
 
 QTEST_MAIN(BulkEditFilteredCommitTest)
