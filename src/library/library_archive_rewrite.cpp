@@ -181,14 +181,15 @@ private:
         written_.insert(key);
     }
 
-    void unwritten(const QString& archive_path, const QString& key, const QString& error) {
+    void unwritten(UnwrittenPending left_out, const QString& key, const QString& error) {
         const QString prefix = plan_.style.pending_prefix();
+        const QString& archive_path = left_out.archive_path;
         if (!error.isEmpty())
             console_line(plan_.style.meta ? prefix + QStringLiteral("Ошибка записи pending: ") + archive_path +
                                                 QStringLiteral(" -> ") + error
                                           : prefix + QStringLiteral("Ошибка добавления ") + archive_path +
                                                 QStringLiteral(": ") + error);
-        report_.unwritten_pending.append(archive_path);
+        report_.unwritten_pending.append(std::move(left_out));
         if (auto it = replaced_.constFind(key); it != replaced_.constEnd()) {
             const qsizetype index = it.value();
             replaced_.remove(key);
@@ -219,12 +220,12 @@ private:
             }
             const auto name = _checked_pending_archive_path(p.archive_path);
             if (!name) {
-                unwritten(p.archive_path, key, name.error());
+                unwritten({p.archive_path, PendingLoss::Unreadable, name.error(), p.local_path}, key, name.error());
                 continue;
             }
             const auto data = _read_pending_file(p);
             if (!data) {
-                unwritten(p.archive_path, key, data.error().text);
+                unwritten({p.archive_path, data.error().loss, data.error().reason, p.local_path}, key, data.error().text);
                 continue;
             }
             writer_->add(new_record(*name), *data);

@@ -28,9 +28,9 @@ struct OpenedArchiveRecord {
 };
 
 struct ArchiveRewriteReport {
-    // Archive paths of this library's pending files that could not go into the archive (missing,
-    // unreadable, or a path outside "Content/"); an old entry of that name was kept instead.
-    QStringList unwritten_pending;
+    // This library's pending files that could not go into the archive (missing, replaced or changed,
+    // unreadable, or a path outside "Content/"), each with why; an old entry of that name was kept.
+    QList<UnwrittenPending> unwritten_pending;
     // The new-element marks were cleared: the rows that showed them must be rebuilt.
     bool new_elem_marks_cleared = false;
 };

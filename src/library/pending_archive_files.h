@@ -21,6 +21,24 @@ struct PendingArchiveFile {
 };
 using PendingArchiveFiles = QList<PendingArchiveFile>;
 
+// Why a pending file did not go into its archive.
+enum class PendingLoss {
+    Gone,             // no file at its path
+    Replaced,         // another file stands at the import's source path
+    Changed,          // the import's source was written to since
+    NotStagedAgain,   // a staged file lost from the temporary folder could not be written there anew
+    Unreadable,       // read, or its archive path, refused: the reason says why
+};
+
+// A pending file a save left out of its archive: the old entry of that name, if any, was kept.
+struct UnwrittenPending {
+    QString archive_path;
+    PendingLoss loss = PendingLoss::Unreadable;
+    QString reason;       // Unreadable, NotStagedAgain: the refusal's or the failed write's text
+    QString local_path;   // the file it was to be written from
+    bool operator==(const UnwrittenPending&) const = default;
+};
+
 // Archive paths compare with "\" read as "/" and without regard to case (full case folding).
 QString _pending_archive_key(const QString& archive_path);
 

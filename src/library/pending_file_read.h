@@ -6,11 +6,20 @@
 
 namespace kolmo {
 
+// Why a pending file gave no bytes: the loss, the text naming the file for the console and, for an
+// unreadable one, the refusal itself.
+struct PendingReadFailure {
+    PendingLoss loss = PendingLoss::Unreadable;
+    QString text;
+    QString reason = QString();
+};
+
 // The bytes of a pending file as an archive's rewrite takes them. A file the editor staged is read
 // through its temporary folder; a source of the user's (an import's) is opened as the import opened
 // it and, where the import noted it, only while it still is that very file. A file that is gone is
 // told "файл «<path>» не найден, элемент сохранён без модели"; one changed or replaced since the
-// import "файл «<path>» изменён или подменён после импорта, элемент сохранён без модели".
-std::expected<QByteArray, ModelReadFailure> _read_pending_file(const PendingArchiveFile& pending);
+// import "файл «<path>» изменён или подменён после импорта, элемент сохранён без модели" (Changed when
+// that very file was written to, Replaced when another stands at its path).
+std::expected<QByteArray, PendingReadFailure> _read_pending_file(const PendingArchiveFile& pending);
 
 } // namespace kolmo

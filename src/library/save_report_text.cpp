@@ -30,11 +30,32 @@ QString _save_summary_text(int saved, const QList<SaveFailure>& failures, const 
     return text;
 }
 
-QString _unwritten_pending_text(const QStringList& archive_paths) {
-    if (archive_paths.isEmpty())
+QString _unwritten_cause_text(const UnwrittenPending& left_out) {
+    switch (left_out.loss) {
+    case PendingLoss::Gone: return QStringLiteral("файл не найден");
+    case PendingLoss::Replaced: return QStringLiteral("файл заменён другим файлом");
+    case PendingLoss::Changed: return QStringLiteral("файл изменён после импорта");
+    case PendingLoss::NotStagedAgain:
+        return QStringLiteral("временная копия не создана заново: ") + left_out.reason;
+    case PendingLoss::Unreadable: break;
+    }
+    return left_out.reason;
+}
+
+QString _unwritten_pending_text(const QList<UnwrittenPending>& left_out) {
+    if (left_out.isEmpty())
         return {};
-    return QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели (файл не найден или не читается): %1\n\n").arg(archive_paths.size()) +
-           _bullet_lines(archive_paths);
+    QStringList lines;
+    for (const UnwrittenPending& u : left_out)
+        lines << u.archive_path + QStringLiteral(": ") + _unwritten_cause_text(u);
+    return QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: %1\n\n").arg(left_out.size()) +
+           _bullet_lines(lines);
+}
+
+SaveResult _save_result(const QString& saved_title, const QString& text, const QList<UnwrittenPending>& left_out) {
+    if (left_out.isEmpty())
+        return {saved_title, text, false};
+    return {QStringLiteral("Сохранено не полностью"), text + _unwritten_pending_text(left_out), true};
 }
 
 } // namespace kolmo

@@ -1,4 +1,6 @@
 #pragma once
+#include "library/pending_archive_files.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,21 @@ struct SaveFailure {
 // left unwritten.
 QString _save_summary_text(int saved, const QList<SaveFailure>& failures, const QStringList& not_written);
 
+// Why the pending file was left out, as its line in the result box tells it: "файл не найден", ….
+QString _unwritten_cause_text(const UnwrittenPending& left_out);
+
 // An addition to a save's result box naming the pending files that did not go into their archive
-// (and were dropped from the queue); empty when there are none.
-QString _unwritten_pending_text(const QStringList& archive_paths);
+// (and were dropped from the queue), each with its cause; empty when there are none.
+QString _unwritten_pending_text(const QList<UnwrittenPending>& left_out);
+
+// A save's result box: a save that left a model out is a warning, "Сохранено не полностью", whatever
+// the title of the save's own box.
+struct SaveResult {
+    QString title;
+    QString text;
+    bool warning = false;
+    bool operator==(const SaveResult&) const = default;
+};
+SaveResult _save_result(const QString& saved_title, const QString& text, const QList<UnwrittenPending>& left_out);
 
 } // namespace kolmo

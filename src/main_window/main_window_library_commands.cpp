@@ -1,5 +1,6 @@
 // Commands on one loaded library from its tree row: rename, save alone, disconnect.
 #include "dialogs/plain_message_box.h"
+#include "dialogs/save_result_box.h"
 #include "main_window/xml_param_editor.h"
 #include "dialogs/guarded_slot.h"
 #include "dialogs/progress_dialog_sink.h"
@@ -105,12 +106,12 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         QApplication::processEvents();
 
         DialogProgressSink stages(*progress);
-        const QStringList unwritten = _workspace->save_library(meta, &stages).unwritten_pending;
+        const QList<UnwrittenPending> unwritten = _workspace->save_library(meta, &stages).unwritten_pending;
         progress->setValue(100);
         progress->close();
         _purge_delete_history_after_successful_save(QList<xml::ElementPtr>{meta->body});
-        plain_box::information(this, QStringLiteral("Успешно"),
-                                 QStringLiteral("Библиотека сохранена:\n") + file_name + _unwritten_pending_text(unwritten));
+        show_save_result(this, _save_result(QStringLiteral("Успешно"), QStringLiteral("Библиотека сохранена:\n") + file_name,
+                                            unwritten));
     }, [&](const std::exception& e) {
         if (progress)
             progress->close();

@@ -1,6 +1,7 @@
 #include "main_window/xml_param_editor.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/save_result_box.h"
 
 #include "app/error.h"
 #include "library/library_backups.h"
@@ -99,7 +100,7 @@ void XMLParamEditor::_save_all_back_to_sources() {
     QList<SaveFailure> failures;
     QList<xml::ElementPtr> saved_bodies;
     QStringList not_written;
-    QStringList unwritten_pending;
+    QList<UnwrittenPending> unwritten_pending;
     // The metas are shared, so a source list changed by a nested event cannot pull one from under us.
     const QList<SourceMetaPtr> metas = _workspace->sources();
     for (int i = 1; i <= n; ++i) {
@@ -132,9 +133,8 @@ void XMLParamEditor::_save_all_back_to_sources() {
     }
     progress->reset();
 
-    plain_box::information(this, QStringLiteral("Сохранение завершено"),
-                             _save_summary_text(saved, failures, not_written) +
-                                 _unwritten_pending_text(unwritten_pending));
+    show_save_result(this, _save_result(QStringLiteral("Сохранение завершено"),
+                                        _save_summary_text(saved, failures, not_written), unwritten_pending));
     _purge_delete_history_after_successful_save(saved_bodies);
     if (saved > 0)
         _workspace->clear_new_elem_marks();
@@ -162,8 +162,8 @@ void XMLParamEditor::_save_to_libx(const QString& path) {
         progress->close();
         _refresh_source_baseline_for_path(target);
         _purge_delete_history_after_successful_save(_workspace->bodies());
-        plain_box::information(this, QStringLiteral("Успех"),
-                                 QStringLiteral("Сохранено в ") + target + _unwritten_pending_text(report.unwritten_pending));
+        show_save_result(this, _save_result(QStringLiteral("Успех"), QStringLiteral("Сохранено в ") + target,
+                                            report.unwritten_pending));
     }, [&](const std::exception& e) {
         progress->close();
         plain_box::critical(this, QStringLiteral("Ошибка сохранения"), exception_text(e));

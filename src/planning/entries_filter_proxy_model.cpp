@@ -17,17 +17,20 @@ bool passes(const QString& cell, const std::optional<QString>& wanted, bool excl
 } // namespace
 
 void EntriesFilterProxyModel::setTextFilter(const QString& text) {
+    changed_row_ = QPersistentModelIndex();
     text_filter_ = lower(strip(text));
     invalidateFilter();
 }
 
 void EntriesFilterProxyModel::setTagFilter(const std::optional<QString>& value, bool exclude) {
+    changed_row_ = QPersistentModelIndex();
     tag_value_ = value;
     tag_exclude_ = exclude;
     invalidateFilter();
 }
 
 void EntriesFilterProxyModel::setValueFilter(const std::optional<QString>& value, bool exclude) {
+    changed_row_ = QPersistentModelIndex();
     value_value_ = value;
     value_exclude_ = exclude;
     invalidateFilter();
@@ -40,6 +43,7 @@ void EntriesFilterProxyModel::setFilters(const QString& text, const std::optiona
     if (wanted_text == text_filter_ && tag == tag_value_ && tag_exclude == tag_exclude_ && value == value_value_ &&
         value_exclude == value_exclude_)
         return;
+    changed_row_ = QPersistentModelIndex();
     text_filter_ = wanted_text;
     tag_value_ = tag;
     tag_exclude_ = tag_exclude;
@@ -48,7 +52,28 @@ void EntriesFilterProxyModel::setFilters(const QString& text, const std::optiona
     invalidateFilter();
 }
 
+bool EntriesFilterProxyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const QModelIndex source = mapToSource(index);
+    if (changed_row_.isValid() && changed_row_.row() != source.row())
+        let_go_of_changed_row();
+    changed_row_ = source.siblingAtColumn(0);
+    return QSortFilterProxyModel::setData(index, value, role);
+}
+
+void EntriesFilterProxyModel::let_go_of_changed_row() {
+    if (!changed_row_.isValid())
+        return;
+    const int row = changed_row_.row();
+    const QModelIndex parent = changed_row_.parent();
+    changed_row_ = QPersistentModelIndex();
+    // The other rows followed their changes as they came: only this one may be left to leave.
+    if (!filterAcceptsRow(row, parent))
+        invalidateRowsFilter();
+}
+
 bool EntriesFilterProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+    if (changed_row_.isValid() && changed_row_.row() == source_row && changed_row_.parent() == source_parent)
+        return true;
     const QAbstractItemModel* source = sourceModel();
     // Without a filter every row passes: its cells need not be read.
     if (!source || (text_filter_.isEmpty() && !tag_value_ && !value_value_))

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPersistentModelIndex>
 #include <QSortFilterProxyModel>
 #include <QString>
 
@@ -23,6 +24,12 @@ public:
     void setFilters(const QString& text, const std::optional<QString>& tag, bool tag_exclude,
                     const std::optional<QString>& value, bool value_exclude);
 
+    // A row changed through the table stays in it, whatever its cells now hold, until it is let go:
+    // the editor that changed it closes first, and a row taken out under an open editor takes the
+    // editor with it. Let go, the row leaves when it no longer passes.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    void let_go_of_changed_row();
+
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
 
@@ -32,6 +39,7 @@ private:
     bool tag_exclude_ = false;
     std::optional<QString> value_value_;
     bool value_exclude_ = false;
+    QPersistentModelIndex changed_row_;   // in the source model
 };
 
 } // namespace kolmo

@@ -365,7 +365,8 @@ private:
 
     // ---- Staged files
     // Writes the bytes into a new file of the model folder and gives its path, for a pending file to
-    // name; the same bytes staged again get the same file. The workspace removes it as it removes its
+    // name; the same bytes staged again get the same file (made anew when it was lost, and every
+    // pending file that named the lost one names the new one). The workspace removes it as it removes its
     // own staged models, once no pending file names it (after the save that took it, or its library
     // closed), and at the latest with the model folder at exit. Throws Error when it cannot be
     // written.
@@ -444,12 +445,15 @@ private:
     // Deletes the model files it staged that no pending file names any more: no step needs them then,
     // since each model step keeps its own bytes.
     void remove_unneeded_staging_files();
-    // Stages anew the placeholders whose staged file went (a cleaner of the temporary folder took it),
-    // for the save: their bytes are the editor's own. One that cannot be staged is left to the save,
-    // which names it.
-    void restage_lost_placeholders();
-    // After a save: the rows that showed new-element marks the save cleared are rebuilt.
-    ArchiveRewriteReport follow_save(ArchiveRewriteReport report);
+    // Stages anew the staged files that went (a cleaner of the temporary folder took them), for the
+    // save: the placeholders' and the model steps' bytes are the editor's own. One that cannot be
+    // staged is left to the save, which names it; returned, by its lost path, with the failure's text.
+    QHash<QString, QString> restage_lost_placeholders();
+    // The pending files that named the lost staged file name again instead, which it becomes.
+    void repoint_staged_file(QString& lost, const QString& again);
+    // After a save: the files left out that could not be staged anew are told so, and the rows that
+    // showed new-element marks the save cleared are rebuilt.
+    ArchiveRewriteReport follow_save(ArchiveRewriteReport report, const QHash<QString, QString>& not_restaged);
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);

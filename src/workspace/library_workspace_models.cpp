@@ -77,34 +77,43 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
 }
 
 QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
-    // The same bytes are staged once for every entry that holds them (an import's placeholders):
-    // nothing writes a staged file once it is made, and each pending file names its own entry. One
-    // lost with the model folder is made anew.
-    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && _holds_temp_file(*it))
+    // The same bytes are staged once for every entry that holds them (an import's placeholders, a
+    // model step's file): nothing writes a staged file once it is made, and each pending file names
+    // its own entry. One lost with the model folder is made anew, for the entries that named it too.
+    const auto it = staged_by_bytes_.find(data);
+    if (it != staged_by_bytes_.end() && _holds_temp_file(*it))
         return *it;
     const QString path = write_model_folder_file(data);
+    if (it != staged_by_bytes_.end())
+        repoint_staged_file(*it, path);
+    else
+        staged_by_bytes_.insert(data, path);
     model_staging_files_.insert(path);
-    staged_by_bytes_.insert(data, path);
     return path;
 }
 
-void LibraryWorkspace::restage_lost_placeholders() {
+void LibraryWorkspace::repoint_staged_file(QString& lost, const QString& again) {
+    for (PendingArchiveFile& p : pending_)
+        if (p.local_path == lost)
+            p.local_path = again;
+    model_staging_files_.remove(lost);
+    lost = again;
+}
+
+QHash<QString, QString> LibraryWorkspace::restage_lost_placeholders() {
+    QHash<QString, QString> failed;
     for (auto it = staged_by_bytes_.begin(); it != staged_by_bytes_.end(); ++it) {
         if (_holds_temp_file(it.value()))
             continue;
-        QString again;
         try {
-            again = write_model_folder_file(it.key());
-        } catch (const Error&) {
-            continue;
+            const QString again = write_model_folder_file(it.key());
+            model_staging_files_.insert(again);
+            repoint_staged_file(it.value(), again);
+        } catch (const Error& e) {
+            failed.insert(it.value(), e.message());
         }
-        for (PendingArchiveFile& p : pending_)
-            if (p.local_path == it.value())
-                p.local_path = again;
-        model_staging_files_.remove(it.value());
-        model_staging_files_.insert(again);
-        it.value() = again;
     }
+    return failed;
 }
 
 SourceMetaPtr LibraryWorkspace::_get_source_meta_for_elem(const xml::ElementPtr& elem) const {
@@ -202,9 +211,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
 
     if (command.is_libx()) {
         // In the model folder, which goes at exit and, after a killed run, at the next start.
-        const QString local = desired ? write_model_folder_file(*desired) : QString();
-        if (!local.isEmpty())
-            model_staging_files_.insert(local);
+        const QString local = desired ? stage_model_file(*desired) : QString();
         // One entry per model of this library; other libraries' entries are not this step's.
         const QString wanted = _pending_archive_key(command.archive_path());
         PendingArchiveFiles kept;

@@ -11,12 +11,13 @@
 namespace kolmo {
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
-    restage_lost_placeholders();
+    const QHash<QString, QString> not_restaged = restage_lost_placeholders();
     LibrarySaveState state = save_state();
     // Over a loaded library, only into the file it was loaded from.
     const SourceMetaPtr loaded = source_for_path(libx_path);
     return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state,
-                                           loaded ? loaded->_disk_signature : std::nullopt));
+                                           loaded ? loaded->_disk_signature : std::nullopt),
+                       not_restaged);
 }
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, ProgressSink* progress) {
@@ -32,9 +33,10 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
     if (progress)
         progress->step(60, 100, meta->is_libx ? QStringLiteral("Запись в библиотеку…") : QStringLiteral("Запись файла…"));
     ArchiveRewriteReport report;
+    QHash<QString, QString> not_restaged;
     std::optional<DiskSignature> written;
     if (meta->is_libx) {
-        restage_lost_placeholders();
+        not_restaged = restage_lost_placeholders();
         LibrarySaveState state = save_state();
         report = _update_xml_in_libx_with_meta(*meta, std::move(bytes), archive_record(meta->path), state);
         written = meta->_disk_signature;  // the rewrite recorded the file it wrote
@@ -48,10 +50,14 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
     if (written)
         meta->_disk_signature = written;
     meta->xml_size = written_size;
-    return follow_save(std::move(report));
+    return follow_save(std::move(report), not_restaged);
 }
 
-ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report) {
+ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report,
+                                                   const QHash<QString, QString>& not_restaged) {
+    for (UnwrittenPending& left_out : report.unwritten_pending)
+        if (const auto it = not_restaged.constFind(left_out.local_path); it != not_restaged.constEnd())
+            left_out = {left_out.archive_path, PendingLoss::NotStagedAgain, *it, left_out.local_path};
     // The archive holds what its staged files held.
     remove_unneeded_staging_files();
     if (report.new_elem_marks_cleared)

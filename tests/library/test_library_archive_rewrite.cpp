@@ -18,6 +18,7 @@
 #include "support/verify_expected.h"
 #include "support/zip_fixture.h"
 #include "support/file_bytes.h"
+#include "support/unwritten_lines.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -192,7 +193,9 @@ private slots:
         QVERIFY(lines.contains(QString::fromUtf8("[Save] Добавлено файлов в архив: 1")));
         QVERIFY(lines.filter(QString::fromUtf8("[Save safety] Резервная копия: ")).size() == 1);
 
-        QCOMPARE(report.unwritten_pending, (QStringList{"Content/Gone.3ds", "Content/../evil.txt"}));
+        QCOMPARE(test::unwritten_lines(report),
+                 (QStringList{"Content/Gone.3ds: файл не найден",
+                              "Content/../evil.txt: Недопустимый путь в архиве: Content/../evil.txt"}));
         QCOMPARE(w.pending, (PendingArchiveFiles{{local_new, "Content/Other.3ds", other_lib}}));
         QVERIFY(w.new_ids.isEmpty());
         QVERIFY(report.new_elem_marks_cleared);
@@ -250,7 +253,7 @@ private slots:
         QCOMPARE((*r)->read(1).value(), QByteArray("new model"));
         QCOMPARE((*r)->read(2).value(), QByteArray("old kept"));  // its replacement was missing
         QCOMPARE((*r)->entries()[2].dos_date_time(), (quint32(0x5A21) << 16) | 0x6000);
-        QCOMPARE(report.unwritten_pending, QStringList{"Content/Kept.3ds"});
+        QCOMPARE(test::unwritten_lines(report), QStringList{"Content/Kept.3ds: файл не найден"});
         QVERIFY(lines.contains(QString::fromUtf8("[Save] Пропуск (есть pending замена): Content/Model.3ds")));
         QVERIFY(lines.contains(QString::fromUtf8("[Save] Пропуск (есть pending замена): Content/Kept.3ds")));
         QVERIFY(w.pending.isEmpty());

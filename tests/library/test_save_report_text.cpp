@@ -49,10 +49,35 @@ private slots:
                                 "\n\nСохранение отменено, не сохранено: 2\n\n• /l/b.libx\n• /l/c.xml"));
     }
 
+    // Each file a save left out is named with its own cause, and the save is a warning then, whatever
+    // its own title; a save that left nothing out keeps its title and its information box.
+    void unwritten_pending_files_data() {
+        QTest::addColumn<PendingLoss>("loss");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("gone") << PendingLoss::Gone << "" << "файл не найден";
+        QTest::newRow("replaced by another file") << PendingLoss::Replaced << "" << "файл заменён другим файлом";
+        QTest::newRow("changed since the import") << PendingLoss::Changed << "" << "файл изменён после импорта";
+        QTest::newRow("not staged again for want of room")
+            << PendingLoss::NotStagedAgain << "/tmp/k/m_7.3ds: нет места на диске"
+            << "временная копия не создана заново: /tmp/k/m_7.3ds: нет места на диске";
+        QTest::newRow("unreadable") << PendingLoss::Unreadable << "нет доступа: /m/a.3ds" << "нет доступа: /m/a.3ds";
+    }
     void unwritten_pending_files() {
+        QFETCH(PendingLoss, loss);
+        QFETCH(QString, reason);
+        QFETCH(QString, cause);
+        const QList<UnwrittenPending> left_out{{"Content/a.3ds", loss, reason, "/tmp/k/m_7.3ds"},
+                                               {"Content/b.3ds", PendingLoss::Gone, QString(), "/m/b.3ds"}};
+        const QString text = QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: 2\n\n• Content/a.3ds: ") +
+                             cause + QStringLiteral("\n• Content/b.3ds: файл не найден");
+        QCOMPARE(_unwritten_pending_text(left_out), text);
+        for (const QString& title : {QStringLiteral("Успех"), QStringLiteral("Успешно"), QStringLiteral("Сохранение завершено")}) {
+            QCOMPARE(_save_result(title, "Сохранено в /l/a.libx", left_out),
+                     (SaveResult{"Сохранено не полностью", "Сохранено в /l/a.libx" + text, true}));
+            QCOMPARE(_save_result(title, "Сохранено в /l/a.libx", {}), (SaveResult{title, "Сохранено в /l/a.libx", false}));
+        }
         QCOMPARE(_unwritten_pending_text({}), QString());
-        QCOMPARE(_unwritten_pending_text({QStringLiteral("Content/a.3ds")}),
-                 QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели (файл не найден или не читается): 1\n\n• Content/a.3ds"));
     }
 
     void deletion_question_data() {

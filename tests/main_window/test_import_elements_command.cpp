@@ -175,6 +175,41 @@ private slots:
         QVERIFY(win.workspace().pending_libx_files().isEmpty());
     }
 
+    // 100 placeholders imported into a .libx, their staged file taken by a cleaner of the temporary
+    // folder, 10 more rows imported, then the save: every placeholder is written, and the save is a
+    // whole one.
+    void placeholders_lost_before_a_later_import_are_all_saved() {
+        const QString libx = at("lib.libx");
+        QVERIFY(write_synthetic_libx(libx, small_library()));
+        XMLParamEditor win;
+        answer_boxes([&] { win._load_xml_path(libx); });
+        const auto rows = [&](const QString& name, int first, int count) {
+            QByteArray csv = "Имя;Модель\n";
+            for (int i = first; i < first + count; ++i)
+                csv += QStringLiteral("Заглушка %1;\n").arg(i).toUtf8();
+            const QString path = at("table/" + name);
+            if (!write_file(path, csv))
+                qFatal("table not written");
+            return path;
+        };
+        run_import(win, rows("first.csv", 1, 100));
+        QCOMPARE(win.workspace().pending_libx_files().size(), 100);
+        QVERIFY(QFile::remove(win.workspace().pending_libx_files().first().local_path));
+        run_import(win, rows("second.csv", 101, 10));
+
+        const QList<SeenBox> boxes = answer_boxes([&] { win.save_xml(); });
+        QCOMPARE(boxes.value(0).title, QStringLiteral("Успех"));
+        QCOMPARE(boxes.value(0).text, QStringLiteral("Сохранено в ") + libx);
+        auto reader = zip::ZipReader::open(libx);
+        QVERIFY(reader);
+        int written = 0;
+        for (int i = 1; i <= 110; ++i) {
+            const qsizetype index = (*reader)->index_of(QStringLiteral("Content/Заглушка %1.3ds").arg(i));
+            written += index >= 0 && (*reader)->read(index).value_or(QByteArray()).size() == 12;
+        }
+        QCOMPARE(written, 110);
+    }
+
     void rejected_or_empty_changes_nothing() {
         QVERIFY(QDir().mkpath(at("lib")));
         QVERIFY(write_synthetic_folder_library(at("lib/lib.xml"), small_library()));

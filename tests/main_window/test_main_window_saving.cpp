@@ -233,6 +233,21 @@ private slots:
         QVERIFY(!win._has_unsaved_library_changes());
     }
 
+    // Saving every library: a model one of them left out makes the summary a warning.
+    void a_save_of_every_library_that_left_a_model_out_warns() {
+        const QString a = make("A.libx", 24), b = make("B.libx", 25);
+        XMLParamEditor win;
+        open_set(win, {a, b});
+        test::access(win.workspace()).stage_pending_files({{lib("gone.3ds"), "Content/gone.3ds", b}});
+        edit(win.workspace().bodies()[0], "первое");
+        const auto boxes = answer_boxes([&] { win.save_xml(); });
+        QCOMPARE(titles(boxes), QStringLiteral("Сохранено не полностью"));
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(boxes[0].text, QStringLiteral("Успешно сохранено: 2\n\nНе записаны в архив, элементы сохранены без "
+                                               "модели: 1\n\n• Content/gone.3ds: файл не найден"));
+        QCOMPARE(value_on_disk(a), QStringLiteral("первое"));
+    }
+
     void new_element_marks_go_after_a_save_of_folder_libraries() {
         const QString a = make("A.xml", 22), b = make("B.xml", 23);
         XMLParamEditor win;
@@ -289,12 +304,14 @@ private slots:
         });
 
         for (int round = 1; round <= 2; ++round) {
+            // The model left out makes the first save a warning; the second wrote everything it had.
             const auto boxes = answer_boxes([&] { win.save_xml(); });
-            QCOMPARE(titles(boxes), QStringLiteral("Успех"));
+            QCOMPARE(titles(boxes), round == 1 ? QStringLiteral("Сохранено не полностью") : QStringLiteral("Успех"));
+            QCOMPARE(boxes[0].icon, round == 1 ? QMessageBox::Warning : QMessageBox::Information);
             QString expected = QStringLiteral("Сохранено в ") + path;
             if (round == 1)
-                expected += QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели "
-                                           "(файл не найден или не читается): 1\n\n• Content/gone.3ds");
+                expected += QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: 1\n\n"
+                                           "• Content/gone.3ds: файл не найден");
             QCOMPARE(boxes[0].text, expected);
             QCOMPARE(value_on_disk(path), QStringLiteral("в архиве"));
             QVERIFY(!_source_has_unsaved_changes(*win.workspace().sources()[0]));

@@ -11,6 +11,7 @@
 #include "support/synthetic_library.h"
 #include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
+#include "support/unwritten_lines.h"
 #include "tables/import_file_transfer.h"
 #include "tables/import_record.h"
 #include "tables/xlsx_writer.h"
@@ -174,7 +175,8 @@ private slots:
             QVERIFY(imported.not_copied.isEmpty());
             QCOMPARE(swap(), std::optional<QString>("ok"));
             saved = ws.save_library(ws.sources().first());
-            QCOMPARE(saved.unwritten_pending, QStringList{"Content/pump1.3ds"});
+            QCOMPARE(test::unwritten_lines(saved),
+                     QStringList{"Content/pump1.3ds: " + team + "/pump1.3ds — ссылка другого пользователя (nobody)"});
         } else {
             QCOMPARE(reasons(imported.not_copied),
                      QStringList{"pump1.3ds: " + team + "/pump1.3ds — ссылка другого пользователя (nobody)"});
@@ -281,13 +283,58 @@ private slots:
         QVERIFY(QFile::remove(sources + "/gone.3ds"));
 
         const ArchiveRewriteReport saved = ws.save_library(ws.sources().first());
-        QCOMPARE(saved.unwritten_pending, QStringList{"Content/gone.3ds"});
+        QCOMPARE(test::unwritten_lines(saved), QStringList{"Content/gone.3ds: файл не найден"});
         const QMap<QString, QByteArray> entries = content_entries(lib);
         int placeholders = 0;
         for (int i = 1; i <= 100; ++i)
             placeholders += entries.value(QStringLiteral("Content/pump%1.3ds").arg(i)) == tables::_create_stub_3ds();
         QCOMPARE(placeholders, 100);
         QVERIFY(!entries.contains("Content/gone.3ds"));
+    }
+
+    // A model the save left out of the archive is named with its own cause.
+    void a_file_left_out_is_named_with_its_cause_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the source removed") << "gone" << "Content/pump1.3ds: файл не найден";
+        QTest::newRow("another file put in its place") << "replaced" << "Content/pump1.3ds: файл заменён другим файлом";
+        QTest::newRow("the source written to") << "changed" << "Content/pump1.3ds: файл изменён после импорта";
+        QTest::newRow("a lost placeholder with nowhere to be staged again")
+            << "not staged" << "Content/pump1.3ds: временная копия не создана заново: ";
+    }
+    void a_file_left_out_is_named_with_its_cause() {
+        QFETCH(QString, what);
+        QFETCH(QString, line);
+        const QString lib = library(true);
+        const QString sources = folder("sources");
+        QVERIFY(write_file(sources + "/pump1.3ds", "model") && write_file(sources + "/other.3ds", "other"));
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, lib));
+        QVERIFY(import_rows(ws, rows(1, sources, what == u"not staged")).not_copied.isEmpty());
+        const QByteArray own_temp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", own_temp); });
+        if (what == u"gone") {
+            QVERIFY(QFile::remove(sources + "/pump1.3ds"));
+        } else if (what == u"replaced") {
+            QVERIFY(QFile::remove(sources + "/pump1.3ds") && QFile::rename(sources + "/other.3ds", sources + "/pump1.3ds"));
+        } else if (what == u"changed") {
+            QFile file(sources + "/pump1.3ds");
+            QVERIFY(file.open(QIODevice::Append) && file.write(" changed") > 0);
+        } else {
+            // The model folder taken by a cleaner, and no temporary folder the editor may make another in.
+            const QString temp = folder("tmp");
+            QVERIFY(chmod_to(temp, 0777));
+            qputenv("TMPDIR", QFile::encodeName(temp));
+            _cleanup_model_temp_dir();
+        }
+
+        const ArchiveRewriteReport saved = ws.save_library(ws.sources().first());
+        const QStringList lines = test::unwritten_lines(saved);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(what == u"not staged" ? lines[0].startsWith(line) && lines[0].contains("бит sticky у неё не установлен")
+                                       : lines[0] == line,
+                 qPrintable(lines[0]));
+        QVERIFY(!content_entries(lib).contains("Content/pump1.3ds"));
     }
 
     // An import into a folder library killed as a model's bytes are written: nothing stands under the

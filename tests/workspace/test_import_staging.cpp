@@ -8,6 +8,7 @@
 #include "support/workspace_fixture.h"
 #include "tables/import_file_transfer.h"
 #include "tables/import_record.h"
+#include "undo/model_asset_command.h"
 #include "workspace/library_workspace.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -52,6 +54,35 @@ QHash<QString, bool> placeholder_entries(const QString& libx, const QStringList&
         out.insert(name, at >= 0 && (*reader)->read(at).value_or(QByteArray()) == tables::_create_stub_3ds());
     }
     return out;
+}
+
+// Rows of an element import, each with a placeholder model of its own name; the names.
+QStringList import_rows(LibraryWorkspace& ws, const SourceMetaPtr& meta, const QString& stem, int count) {
+    std::vector<tables::ImportedElementData> records(static_cast<size_t>(count));
+    QList<const tables::ImportedElementData*> pointers;
+    QList<tables::FileToCopy> files;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        records[size_t(i)].name = stem + QString::number(i);
+        records[size_t(i)].guid = stem + QString::number(i);
+        pointers.append(&records[size_t(i)]);
+        names.append(stem + QString::number(i) + ".3ds");
+        files.append({QString(), names.last(), true, i});
+    }
+    const LibraryWorkspace::ImportedElements imported = ws.add_imported_elements(pointers, meta->body, files, meta, nullptr);
+    if (imported.added != count || !imported.not_copied.isEmpty())
+        qFatal("rows not imported");
+    return names;
+}
+
+// A model step giving the element the bytes under its own model name; the name.
+QString model_step(LibraryWorkspace& ws, const xml::ElementPtr& elem, const QByteArray& bytes) {
+    const QString path = ws._resolve_model_path(elem);
+    const auto command = ws._make_model_asset_command(elem, ws._get_source_meta_for_elem(elem), elem->get(u"Content"),
+                                                      path, read_file(path), bytes, QStringLiteral("Покраска модели: x"));
+    if (!ws.execute_command(command))
+        qFatal("model step not taken: %s (%s)", qPrintable(command->last_error()), qPrintable(path));
+    return QFileInfo(command->archive_path()).fileName();
 }
 
 QHash<QString, bool> all_written(const QStringList& names) {
@@ -187,6 +218,39 @@ private slots:
         const SourceMetaPtr open = ws.sources().first();
         const QString again = import_placeholders(ws, *open, {"Новый.3ds"}).first().local_path;
         QCOMPARE(read_file(again), tables::_create_stub_3ds());
+    }
+
+    // The staged file of some bytes lost from the model folder (a cleaner of the temporary folder
+    // took it): whatever stages those bytes next, every entry that named it is written by the save.
+    void every_entry_of_lost_bytes_is_saved_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("later");
+        QTest::newRow("100 placeholders, then 10 more rows") << "rows" << "rows";
+        QTest::newRow("placeholders, then a model step of the same bytes") << "rows" << "step";
+        QTest::newRow("a model step, then rows of the same bytes") << "step" << "rows";
+        QTest::newRow("a model step, then the save") << "step" << "save";
+    }
+    void every_entry_of_lost_bytes_is_saved() {
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        const QString libx = library(first + "-" + later + "-lost-bytes.libx");
+        LibraryWorkspace ws;
+        QVERIFY(load_library_file(ws, libx));
+        const SourceMetaPtr meta = ws.sources().first();
+        xml::ElementPtr own;   // one of the library's own models
+        for (const xml::ElementPtr& item : ws.all_items())
+            if (!own && !item->get(u"Content").isEmpty())
+                own = item;
+        QVERIFY(own);
+        const QByteArray stub = tables::_create_stub_3ds();
+        QStringList names = first == u"rows" ? import_rows(ws, meta, "a", 100) : QStringList{model_step(ws, own, stub)};
+        QVERIFY(QFile::remove(ws.pending_libx_files().first().local_path));
+        if (later == u"rows")
+            names += import_rows(ws, meta, "b", 10);
+        else if (later == u"step")
+            names += model_step(ws, own, stub);
+        QVERIFY(ws.save_library(meta).unwritten_pending.isEmpty());
+        QCOMPARE(placeholder_entries(libx, names), all_written(names));
     }
 
     // A placeholder whose staged file was lost from the model folder is staged anew for the entries

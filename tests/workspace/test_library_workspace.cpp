@@ -13,6 +13,7 @@
 #include "support/synthetic_library.h"
 #include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
+#include "support/unwritten_lines.h"
 #include "undo/param_index_update.h"
 #include "undo/rename_element_command.h"
 #include "params/property_order.h"
@@ -395,7 +396,7 @@ private slots:
 
         const ArchiveRewriteReport whole = ws.save_library(libx);
         QVERIFY(whole.new_elem_marks_cleared);
-        QCOMPARE(whole.unwritten_pending, QStringList{QStringLiteral("Content/missing.3ds")});
+        QCOMPARE(test::unwritten_lines(whole), QStringList{"Content/missing.3ds: файл не найден"});
         QCOMPARE(structure.size(), 1);
         QVERIFY(ws._new_elem_ids().isEmpty());
         QVERIFY(ws.pending_libx_files().isEmpty());

@@ -105,7 +105,15 @@ BulkEditDialog::BulkEditDialog(EditorServices& services, const QList<xml::Elemen
     update_history_buttons();
 }
 
-BulkEditDialog::~BulkEditDialog() = default;
+BulkEditDialog::~BulkEditDialog() {
+    // An editor still open ends as its window goes, when this is no longer a bulk-edit dialog.
+    for (QAbstractItemDelegate* delegate : _entry_delegates())
+        disconnect(delegate, nullptr, this, nullptr);
+}
+
+std::array<QAbstractItemDelegate*, 2> BulkEditDialog::_entry_delegates() const {
+    return {table->itemDelegate(), kolmo_value_delegate};
+}
 
 void BulkEditDialog::_build_overview(QVBoxLayout* left_panel) {
     auto* header_group = new QGroupBox(QStringLiteral("Активные фильтры"));
@@ -302,6 +310,9 @@ void BulkEditDialog::_build_entries_group() {
             [this](int logical, int old_size, int new_size) { _remember_entry_column_width(logical, old_size, new_size); });
     kolmo_value_delegate = new KolmoValueDelegate(table);
     table->setItemDelegateForColumn(2, kolmo_value_delegate);
+    // After the table's own handling of each close, which has let go of the editor by then.
+    for (QAbstractItemDelegate* delegate : _entry_delegates())
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _after_entry_editor_closed(); });
     entries_layout->addWidget(table);
     entries_layout->addWidget(grey_label(QStringLiteral("Двойной щелчок по столбцу «Значение» или «Тег» изменяет одну "
                                                         "запись. Для всей пачки используйте блок ниже."),

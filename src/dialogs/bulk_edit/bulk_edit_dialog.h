@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QAbstractItemView;
 class QAction;
@@ -244,6 +245,14 @@ private:
     void _refresh_after_editor();
     // The tables, the overview first.
     std::array<QAbstractItemView*, 3> _item_views() const;
+    // The table's filter, one for the dialog's life, made at the first call; the count beside the
+    // filters follows its rows.
+    void _make_entries_proxy();
+    // Once no editor is open on the table any more, the row its commit changed leaves if the
+    // filters no longer pass it.
+    void _after_entry_editor_closed();
+    // The entries table's delegates: its own and the value column's.
+    std::array<QAbstractItemDelegate*, 2> _entry_delegates() const;
     // Puts the model in the table (through the filter) and the panel's controls in step with it.
     void _show_entries_model();
     // The "Обновить" command: a failure is shown, never thrown.

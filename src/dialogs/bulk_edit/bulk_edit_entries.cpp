@@ -9,6 +9,7 @@
 #include "dialogs/input_pause.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
 #include "dialogs/kolmo_value_combo.h"
+#include "dialogs/open_editor.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/signals_off.h"
 #include "planning/entries_filter_proxy_model.h"
@@ -126,9 +127,24 @@ void BulkEditDialog::_renew_entries_model(QList<BulkEntry> entries) {
     connect(model, &ParamEntriesTableModel::rows_outdated, _pending_refresh, [this] { _pending_refresh->start(); });
 }
 
+void BulkEditDialog::_make_entries_proxy() {
+    if (proxy)
+        return;
+    proxy = new EntriesFilterProxyModel(this);
+    const auto count = [this] { entries_count_lbl->setText(QStringLiteral("%1 записей").arg(proxy->rowCount())); };
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, count);
+    connect(proxy, &QAbstractItemModel::rowsRemoved, this, count);
+    connect(proxy, &QAbstractItemModel::modelReset, this, count);
+}
+
+void BulkEditDialog::_after_entry_editor_closed() {
+    // Tab may have opened the next cell's editor on the same row: the row stays while it is open.
+    if (proxy && !open_editor(*table))
+        proxy->let_go_of_changed_row();
+}
+
 void BulkEditDialog::_show_entries_model() {
-    if (!proxy)
-        proxy = new EntriesFilterProxyModel(this);
+    _make_entries_proxy();
     if (proxy->sourceModel() != model)
         proxy->setSourceModel(model);
     if (table->model() != proxy) {
@@ -159,8 +175,7 @@ void BulkEditDialog::update_entries_panel(const QList<BulkEntry>& entries, const
         else
             _renew_entries_model({});
         _configure_mass_value_editor();
-        if (!proxy)
-            proxy = new EntriesFilterProxyModel(this);
+        _make_entries_proxy();
         if (proxy->sourceModel() != model)
             proxy->setSourceModel(model);
         if (table->model() != proxy)

@@ -9,6 +9,7 @@
 #include "support/isolated_user_dirs.h"
 #include "support/workspace_fixture.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/dialog_turns.h"
 #include "support/widgets/message_box_answers.h"
 #include "library/organization_data.h"
 #include "params/property_order.h"
@@ -62,13 +63,6 @@ QByteArray folder_library_xml() {
         .toUtf8();
 }
 
-void show_active(QWidget& w) {
-    w.show();
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        qFatal("window not active");
-}
-
 QString value_of(const xml::ElementPtr& element, const QString& name) {
     for (const xml::ElementPtr& prop : element->find(u"Properties")->children())
         if (prop->get(u"Name") == name)
@@ -105,13 +99,6 @@ class BulkEditOpenEditorTest : public QObject {
 
     LibraryWorkspace& ws() { return win->workspace(); }
     xml::ElementPtr element(const QString& guid) { return ws().guid_to_element().value(guid); }
-    static QModelIndex cell(const BulkEditDialog& dlg, const QString& guid) {
-        const ParamEntriesTableModel* model = dlg.state().model;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->entries()[r].guid == guid)
-                return dlg.state().proxy->mapFromSource(model->index(r, 2));
-        return {};
-    }
     // Every row the table shows, "guid=value", in the table's order.
     static QStringList shown(const BulkEditDialog& dlg) {
         QStringList out;
@@ -120,25 +107,10 @@ class BulkEditOpenEditorTest : public QObject {
             out << view->index(r, 1).data().toString() + QLatin1Char('=') + view->index(r, 2).data().toString();
         return out;
     }
-    // Runs `turn` under the dialog's own event loop, as the window runs it, then lets a few more
-    // turns go by and calls `after` before the loop ends.
+    // Runs `turn` under the dialog's own event loop; a rename's question is agreed to, any other box
+    // is closed as the user would close it.
     static void run_in_dialog(BulkEditDialog& dlg, const std::function<void()>& turn, const std::function<void()>& after) {
-        std::function<void(int)> settle = [&](int left) {
-            if (left == 0) {
-                after();
-                dlg.accept();
-                return;
-            }
-            QTimer::singleShot(0, &dlg, [&settle, left] { settle(left - 1); });
-        };
-        // A rename's question is agreed to; any other box is closed as the user would close it.
-        answer_boxes([&] {
-            QTimer::singleShot(0, &dlg, [&] {
-                turn();
-                settle(8);
-            });
-            dlg.exec();
-        }, [](const SeenBox& box) {
+        test::run_in_dialog(dlg, turn, after, [](const SeenBox& box) {
             return box.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::NoButton;
         });
     }
@@ -286,9 +258,9 @@ private slots:
         run_in_dialog(dlg, [&] {
             select_overview_rows(dlg, {"G|v"});
             QTableView* table = dlg.widgets().table;
-            table->setCurrentIndex(cell(dlg, "b2"));
-            table->edit(cell(dlg, "b2"));
-            editor = qobject_cast<QLineEdit*>(table->indexWidget(cell(dlg, "b2")));
+            table->setCurrentIndex(entries_cell(dlg, "b2"));
+            table->edit(entries_cell(dlg, "b2"));
+            editor = qobject_cast<QLineEdit*>(table->indexWidget(entries_cell(dlg, "b2")));
             if (!editor)
                 return;
             editor->setFocus();
@@ -367,7 +339,7 @@ private slots:
             QModelIndex at;
             if (table == Table::EntriesValue) {
                 view = dlg.widgets().table;
-                at = cell(dlg, "b2");
+                at = entries_cell(dlg, "b2");
             } else {
                 auto* tree = dlg.widgets().params_table;
                 view = tree;

@@ -9,6 +9,7 @@
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/dialog_turns.h"
 #include "support/widgets/flat_library_window.h"
 #include "support/widgets/message_box_answers.h"
 #include "workspace/param_entries_table_model.h"
@@ -36,13 +37,6 @@ QList<FlatItem> four_elements() {
     return items;
 }
 
-void show_active(QWidget& w) {
-    w.show();
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        qFatal("window not active");
-}
-
 enum class Outside { Undo, Redo, WindowEdit, Deletion };
 enum class Entry { CellEditor, PastedIntoCell, MassValue };
 
@@ -65,16 +59,8 @@ class BulkEditOutsideChangesTest : public QObject {
     QString stored(const QString& guid) {
         return element(guid)->find(u"Properties")->children().first()->get(u"Value");
     }
-    // The value cell of an element's row as the table shows it, through the filter.
-    static QModelIndex cell(const BulkEditDialog& dlg, const QString& guid) {
-        const ParamEntriesTableModel* model = dlg.state().model;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->entries()[r].guid == guid)
-                return dlg.state().proxy->mapFromSource(model->index(r, 2));
-        return {};
-    }
     static QString shown(const BulkEditDialog& dlg, const QString& guid) {
-        const QModelIndex at = cell(dlg, guid);
+        const QModelIndex at = entries_cell(dlg, guid);
         return at.isValid() ? at.data().toString() : QStringLiteral("(нет строки)");
     }
     // The window's own edit of an element's value, as its properties panel makes one.
@@ -87,9 +73,9 @@ class BulkEditOutsideChangesTest : public QObject {
     // Opens the cell's editor as a double click does and types the text into it.
     static QLineEdit* open_editor(BulkEditDialog& dlg, const QString& guid, const QString& text) {
         QTableView* table = dlg.widgets().table;
-        table->setCurrentIndex(cell(dlg, guid));
-        table->edit(cell(dlg, guid));
-        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(cell(dlg, guid)));
+        table->setCurrentIndex(entries_cell(dlg, guid));
+        table->edit(entries_cell(dlg, guid));
+        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(entries_cell(dlg, guid)));
         if (!editor)
             return nullptr;
         editor->setFocus();
@@ -120,7 +106,7 @@ private slots:
         BulkEditDialog dlg(*win, ws().filtered_elements());
         show_active(dlg);
         select_overview_rows(dlg, {"G|v"});
-        QVERIFY(dlg.state().proxy->setData(cell(dlg, "b2"), QStringLiteral("12")));
+        QVERIFY(dlg.state().proxy->setData(entries_cell(dlg, "b2"), QStringLiteral("12")));
         QCOMPARE(steps(), 1);
         QLineEdit* editor = open_editor(dlg, "b3", QStringLiteral("13"));
         QVERIFY(editor);
@@ -140,7 +126,7 @@ private slots:
         QCOMPARE(steps(), 1);   // the undone step went, b3's came
         QCOMPARE(ws().undo_manager().undo_stack().last()->get_description(), QStringLiteral("Изменение значения: Б3 — G|v"));
 
-        QVERIFY(dlg.state().proxy->setData(cell(dlg, "b2"), QStringLiteral("22")));
+        QVERIFY(dlg.state().proxy->setData(entries_cell(dlg, "b2"), QStringLiteral("22")));
         QCOMPARE(steps(), 2);
         QCOMPARE(stored("b2"), QStringLiteral("22"));
         QCOMPARE(shown(dlg, "b2"), QStringLiteral("22"));
@@ -206,13 +192,13 @@ private slots:
         QList<SeenBox> boxes;
         switch (entry) {
         case Entry::CellEditor:
-            dlg.widgets().kolmo_value_delegate->setModelData(editor, dlg.state().proxy, cell(dlg, "b2"));
+            dlg.widgets().kolmo_value_delegate->setModelData(editor, dlg.state().proxy, entries_cell(dlg, "b2"));
             break;
         case Entry::PastedIntoCell:
             QApplication::clipboard()->setText(QStringLiteral("22"));
             editor->selectAll();
             editor->paste();
-            dlg.widgets().kolmo_value_delegate->setModelData(editor, dlg.state().proxy, cell(dlg, "b2"));
+            dlg.widgets().kolmo_value_delegate->setModelData(editor, dlg.state().proxy, entries_cell(dlg, "b2"));
             break;
         case Entry::MassValue:
             dlg.widgets().mass_value_le->setEditText(QStringLiteral("22"));

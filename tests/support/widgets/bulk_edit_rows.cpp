@@ -2,6 +2,8 @@
 
 #include "app/roles.h"
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
+#include "planning/entries_filter_proxy_model.h"
+#include "workspace/param_entries_table_model.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -10,6 +12,14 @@
 #include <QTreeWidget>
 
 namespace kolmo::test {
+
+QModelIndex entries_cell(const BulkEditDialog& dlg, const QString& guid, int column) {
+    const ParamEntriesTableModel* model = dlg.state().model;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->entries()[r].guid == guid)
+            return dlg.state().proxy->mapFromSource(model->index(r, column));
+    return {};
+}
 
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name) {
     for (int i = 0; i < dlg.widgets().params_table->topLevelItemCount(); ++i) {

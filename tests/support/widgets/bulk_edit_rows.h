@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QModelIndex;
 class QTreeWidgetItem;
 
 namespace kolmo {
@@ -14,6 +15,9 @@ class BulkEditDialog;
 
 namespace kolmo::test {
 
+// The entries table's cell of an element's row (by Guid) in that column, as the table shows it
+// through the filter; invalid when the table holds no such row.
+QModelIndex entries_cell(const BulkEditDialog& dlg, const QString& guid, int column = 2);
 // The bulk-edit overview's row of a parameter full name, or null.
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name);
 // Selects exactly the rows of these full names.
