@@ -43,6 +43,7 @@ struct Panel {
         auto root = xml::parse_xml_bytes("<Stg><Body><StgContext><types>" + types +
                                          "</types></StgContext><Items/></Body></Stg>");
         body = (*root)->find(u"Body");
+        test::hold_as_loaded(win.workspace(), body);
         file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
         folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);

@@ -108,6 +108,7 @@ struct Panel {
     QTreeWidgetItem* item_row = nullptr;
 
     explicit Panel(const QList<PropFields>& props, bool with_properties = true) {
+        test::hold_as_loaded(win.workspace(), body);
         file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
         folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);

@@ -47,16 +47,6 @@ struct TagAnswer {
     QString value;
 };
 
-// The body becomes the loaded library's, as the rows a test makes by hand show it; the views are
-// not rebuilt.
-void hold_as_loaded(LibraryWorkspace& workspace, const ElementPtr& body) {
-    auto meta = std::make_shared<SourceMeta>();
-    meta->path = QStringLiteral("lib.xml");
-    meta->body = body;
-    const QSignalBlocker quiet(&workspace);
-    test::access(workspace).swap_library_set({{meta}, false, meta->path});
-}
-
 // A window with a library row, a folder and two elements: "src" shows the group "Г" (three
 // parameters), "Д" and a parameter in a group with an empty title; "dst" holds other parameters.
 struct Window {
@@ -71,7 +61,7 @@ struct Window {
     QStringList menus;   // each menu shown, entries joined by " / "
 
     Window() {
-        hold_as_loaded(win.workspace(), body);
+        test::hold_as_loaded(win.workspace(), body);
         file_row = add_element_row(win.tree_panel().tree_elems(), body, QStringLiteral("file"));
         folder_row = add_element_row(win.tree_panel().tree_elems(), xml::Element::create(QStringLiteral("Item")),
                                      QStringLiteral("folder"), file_row);
@@ -564,7 +554,7 @@ private slots:
         const ElementPtr b = make_item(QStringLiteral("gb"), QStringLiteral("B"), {});
         body->append(a);
         body->append(b);
-        hold_as_loaded(win.workspace(), body);
+        test::hold_as_loaded(win.workspace(), body);
         test::access(win.workspace()).rebuild_parameter_index({a, b}, [] {});
         PropsCopyBuffer buf;
         buf.props = {{{"Name", "Г|A"}, {"Value", "7"}}};

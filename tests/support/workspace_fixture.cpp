@@ -1,7 +1,10 @@
 #include "support/workspace_fixture.h"
 
 #include "app/error.h"
+#include "support/workspace_access.h"
 #include "undo/model_asset_command.h"
+
+#include <QSignalBlocker>
 
 #include <exception>
 
@@ -38,6 +41,11 @@ void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName
     for (const auto& [body, name] : libraries)
         set.sources.append(memory_source(body, name));
     workspace.replace_libraries(std::move(set), LOADED);
+}
+
+void hold_as_loaded(LibraryWorkspace& workspace, const xml::ElementPtr& body) {
+    const QSignalBlocker quiet(&workspace);
+    access(workspace).swap_library_set({{memory_source(body, QStringLiteral("lib.xml"))}, false, QStringLiteral("lib.xml")});
 }
 
 bool load_library_file(LibraryWorkspace& workspace, const QString& path) {

@@ -20,6 +20,10 @@ void adopt_libraries(LibraryWorkspace& workspace, const QList<xml::ElementPtr>& 
                      const QString& loaded_file_path = QString());
 void adopt_named_libraries(LibraryWorkspace& workspace, const QList<BodyWithName>& libraries);
 
+// Makes `body` the one loaded library's without building an index or telling a view: for tests
+// that make a window's rows by hand over a body of their own, so that the verbs find it loaded.
+void hold_as_loaded(LibraryWorkspace& workspace, const xml::ElementPtr& body);
+
 // Reads the library file into the workspace as opening it alone does (read_library, then
 // replace_libraries); false (and the workspace unchanged) when it cannot be read.
 bool load_library_file(LibraryWorkspace& workspace, const QString& path);
