@@ -3,7 +3,6 @@
 #include "main_window/xml_param_editor.h"
 
 #include "app/constants.h"
-
 #include "app/error.h"
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "dialogs/plain_message_box.h"
