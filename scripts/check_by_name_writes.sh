@@ -38,7 +38,7 @@ fi
 cd "${1:-"$(dirname "$0")/../src"}"
 
 # The file units.
-units='^\./library/(held_folder|replacing_write|new_file_write|file_platform|owned_folder_removal)\.(h|cpp):'
+units='^\./files/(held_folder|replacing_write|new_file_write|file_platform|owned_folder_removal)\.(h|cpp):'
 
 # Write modes of a device opened by name; the by-name file classes; the C and C++ library's and the
 # system's by-name calls; Qt's and the standard library's renames, removals, copies and folders made.
@@ -51,10 +51,10 @@ pattern="$pattern"'(\.|->)remove\(\)|(filesystem|fs)::(remove|remove_all|rename|
 # path|what the line holds (an extended regular expression)|why it may work by name
 allowed='
 ./startup/startup.cpp|mkpath\(lock_root\)|the editor'"'"'s own data folder in the user'"'"'s home, which no other user may write into
-./library/library_backups.cpp|mkpath\(folder\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
-./library/library_backups.cpp|mkpath\(root\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
-./library/library_backups.cpp|QFile::remove\(entries\[i\]\.path\)|an old backup in the editor'"'"'s own backups folder
-./library/library_backups.cpp|QFile::remove\(backup\)|a part backup in the editor'"'"'s own backups folder
+./files/library_backups.cpp|mkpath\(folder\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
+./files/library_backups.cpp|mkpath\(root\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
+./files/library_backups.cpp|QFile::remove\(entries\[i\]\.path\)|an old backup in the editor'"'"'s own backups folder
+./files/library_backups.cpp|QFile::remove\(backup\)|a part backup in the editor'"'"'s own backups folder
 ./models3d/model_copy_cache.cpp|QFile::remove\(it->second\.path\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
 ./main_window/main_elements_tree_widget.cpp|QDataStream stream\(&encoded, QIODevice::WriteOnly\)|a stream into bytes in memory
 '

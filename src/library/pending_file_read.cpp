@@ -1,6 +1,6 @@
 #include "library/pending_file_read.h"
 
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "library/import_source.h"
 
 #include <QDir>
@@ -29,10 +29,10 @@ std::expected<QByteArray, PendingReadFailure> read_or_refused(std::expected<QByt
 
 std::expected<QByteArray, PendingReadFailure> _read_pending_file(const PendingArchiveFile& pending) {
     const QString& path = pending.local_path;
-    if (_names_temp_file(path)) {
-        if (!_holds_temp_file(path))
+    if (_names_editor_temp_file(path)) {
+        if (!_holds_editor_temp_file(path))
             return std::unexpected(gone(path));
-        return read_or_refused(_read_temp_file(path));
+        return read_or_refused(_read_editor_temp_file(path));
     }
     std::expected<HeldFile, SourceRefusal> opened = _open_import_source(path);
     if (!opened) {

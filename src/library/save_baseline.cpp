@@ -1,8 +1,8 @@
 #include "library/save_baseline.h"
 
 #include "app/text.h"
-#include "library/file_platform.h"
-#include "library/library_backups.h"
+#include "files/file_platform.h"
+#include "files/library_backups.h"
 #include "library/xml_bytes.h"
 
 #include <openssl/evp.h>
@@ -172,6 +172,14 @@ void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources
     for (const auto& meta : sources)
         if (meta && !meta->path.isEmpty() && _normalized_library_path(meta->path) == key)
             meta->_disk_signature = written;
+}
+
+std::optional<HeldFolder> _held_library_folder(const QList<SourceMetaPtr>& sources, const QString& path) {
+    const QString key = _normalized_library_path(path);
+    for (const auto& meta : sources)
+        if (meta && meta->_library_folder && _normalized_library_path(meta->path) == key)
+            return meta->_library_folder;
+    return std::nullopt;
 }
 
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 #include "library/library_xml_bytes.h"
 #include "library/pending_archive_files.h"
 #include "library/source_meta.h"
@@ -81,6 +81,10 @@ void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QL
 // of that file (never one taken again by path, which may lead elsewhere by now).
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
                                              const DiskSignature& written);
+
+// The folder a loaded folder library of that path was read in (SourceMeta::_library_folder); nothing
+// where none of them holds one.
+std::optional<HeldFolder> _held_library_folder(const QList<SourceMetaPtr>& sources, const QString& path);
 
 // After a save of the file: a new body baseline for every meta of that file that holds a body; the
 // disk signature stays as the save recorded it.

@@ -8,8 +8,8 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
-#include "library/editor_temp_folder.h"
-#include "library/model_file_read.h"
+#include "files/editor_temp_folder.h"
+#include "files/model_file_read.h"
 #include "models3d/mesh_import.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_centering.h"
@@ -26,7 +26,7 @@ struct TemporaryModel {
     QString path;
     void discard() {
         if (!path.isEmpty())
-            _remove_temp_file(path);
+            _remove_editor_temp_file(path);
         path.clear();
     }
     ~TemporaryModel() { discard(); }

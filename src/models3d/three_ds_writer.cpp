@@ -2,9 +2,9 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/editor_temp_folder.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "files/editor_temp_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 #include "models3d/three_ds_chunks.h"
 
 #include <QFile>
@@ -102,7 +102,7 @@ QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<M
 }
 
 QString write_temporary_3ds(const QByteArray& data) {
-    return _write_temp_file(QStringLiteral("kolmo_model_"), QStringLiteral(".3ds"), data);
+    return _write_editor_temp_file(QStringLiteral("kolmo_model_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace kolmo

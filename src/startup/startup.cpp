@@ -1,17 +1,17 @@
 #include "startup/startup.h"
 #include "dialogs/plain_message_box.h"
 
-#include "shell/app_icon.h"
 #include "app/appearance_settings.h"
 #include "app/constants.h"
 #include "app/error.h"
 #include "app/qt_translation.h"
-#include "shell/appearance.h"
-#include "library/file_platform.h"
-#include "library/service_folder.h"
+#include "files/editor_temp_folder.h"
+#include "files/file_platform.h"
+#include "files/service_folder.h"
 #include "main_window/xml_param_editor.h"
-#include "library/editor_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
+#include "shell/app_icon.h"
+#include "shell/appearance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,7 +61,7 @@ int start(int& argc, char** argv) {
         return 0;
     }
     // Only the lock's holder: the folders of a killed run are no one's now.
-    _remove_stale_model_temp_dirs();
+    _remove_stale_editor_temp_folders();
 
     _apply_ui_theme(*app, _saved_ui_theme(), false);
     _apply_3d_background(*app, _saved_3d_background(), false);

@@ -5,11 +5,11 @@
 #include "app/error.h"
 #include "app/parallel_ranges.h"
 #include "app/text.h"
+#include "files/file_errors.h"
+#include "files/held_folder.h"
 #include "library/content_reach.h"
-#include "library/file_errors.h"
-#include "library/held_folder.h"
 #include "library/library_path_resolver.h"
-#include "library/model_file_read.h"
+#include "library/model_entry_read.h"
 #include "library/save_target.h"
 #include "library/zip_directory_cache.h"
 #include "undo/paste_assets_internal.h"
@@ -79,11 +79,11 @@ QString paste_disk_asset_path(const QString& target_path, const QString& archive
 
 zip::ZipReader& PasteArchiveRead::reader() {
     if (!reader_) {
-        const std::expected<QString, QString> target = _replacing_write_target(path_);
+        const std::expected<WalkedEntry, QString> target = _replacing_write_target(path_);
         std::optional<HeldFile> held;
         try {
             if (target)
-                held.emplace(HeldFile::open_existing(HeldFolder(QFileInfo(*target).absolutePath()), QFileInfo(*target).fileName()));
+                held.emplace(HeldFile::open_existing(target->folder, target->name));
         } catch (const OsError&) {
         }
         // What cannot be held open is reported as the archive reader reports it.

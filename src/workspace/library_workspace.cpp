@@ -1,8 +1,8 @@
 #include "workspace/library_workspace.h"
 
 #include "app/error.h"
+#include "files/library_backups.h"
 #include "library/item_children.h"
-#include "library/library_backups.h"
 #include "library/save_baseline.h"
 #include "library/xml_structure.h"
 #include "workspace/param_index_follow.h"
@@ -394,6 +394,10 @@ void LibraryWorkspace::_mark_new_elem_ids(const QList<quint64>& ids, bool presen
         else
             new_elem_ids_.remove(id);
     }
+}
+
+std::optional<HeldFolder> LibraryWorkspace::_held_library_folder(const QString& path) const {
+    return ::kolmo::_held_library_folder(set_.sources, path);
 }
 
 void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) {

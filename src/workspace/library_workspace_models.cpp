@@ -3,15 +3,15 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "files/editor_temp_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
+#include "files/library_backups.h"
+#include "files/model_file_read.h"
 #include "library/content_folder.h"
 #include "library/content_reach.h"
-#include "library/editor_temp_folder.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
-#include "library/library_backups.h"
 #include "library/library_path_resolver.h"
-#include "library/model_file_read.h"
 #include "library/save_baseline.h"
 #include "library/xml_structure.h"
 #include "models3d/model_extraction.h"
@@ -53,7 +53,7 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
 
 // A new file of the model folder holding the bytes; its path. Made through the folder held open.
 QString write_model_folder_file(const QByteArray& data) {
-    return _write_temp_file(QStringLiteral("kolmo_model_staged_"), QStringLiteral(".3ds"), data);
+    return _write_editor_temp_file(QStringLiteral("kolmo_model_staged_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
             ++it;
             continue;
         }
-        _remove_temp_file(*it);
+        _remove_editor_temp_file(*it);
         it = model_staging_files_.erase(it);
     }
     staged_by_bytes_.removeIf([&](const auto& it) { return !model_staging_files_.contains(it.value()); });
@@ -81,7 +81,7 @@ QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
     // model step's file): nothing writes a staged file once it is made, and each pending file names
     // its own entry. One lost with the model folder is made anew, for the entries that named it too.
     const auto it = staged_by_bytes_.find(data);
-    if (it != staged_by_bytes_.end() && _holds_temp_file(*it))
+    if (it != staged_by_bytes_.end() && _holds_editor_temp_file(*it))
         return *it;
     const QString path = write_model_folder_file(data);
     if (it != staged_by_bytes_.end())
@@ -103,7 +103,7 @@ void LibraryWorkspace::repoint_staged_file(QString& lost, const QString& again) 
 QHash<QString, QString> LibraryWorkspace::restage_lost_placeholders() {
     QHash<QString, QString> failed;
     for (auto it = staged_by_bytes_.begin(); it != staged_by_bytes_.end(); ++it) {
-        if (_holds_temp_file(it.value()))
+        if (_holds_editor_temp_file(it.value()))
             continue;
         try {
             const QString again = write_model_folder_file(it.key());
@@ -225,7 +225,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         // From the Content folder the refusal above took, never through a link laid on the way since.
         const QDir library_folder = QFileInfo(command.library_path()).absoluteDir();
         const QString first = library_folder.relativeFilePath(command.disk_path()).section(QLatin1Char('/'), 0, 0);
-        const ContentFolder content(library_folder.absoluteFilePath(first));
+        const ContentFolder content(library_folder.absoluteFilePath(first), _held_library_folder(command.library_path()));
         if (!desired)
             content.remove_file(command.disk_path());
         else

@@ -1,8 +1,12 @@
 // The model folder in the shared temporary folder: made for this user alone, and the start-up
 // clean-up of earlier runs' folders as another user of the machine would attack it, laying entries
 // under the editor's prefix and swapping links in while the clean-up runs.
-#include "library/editor_temp_folder.h"
-#include "library/owned_folder_removal.h"
+#include "app/error.h"
+#include "files/editor_temp_folder.h"
+#include "files/owned_folder_removal.h"
+#include "files/ownership.h"
+#include "tables/xlsx_writer.h"
+#include "support/account_stand_in.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
@@ -57,7 +61,7 @@ bool open_to_all(const QString& path) {
                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
-QString under_prefix(const QString& temp, const QString& tail) { return temp + "/" + _model_temp_dir_prefix() + tail; }
+QString under_prefix(const QString& temp, const QString& tail) { return temp + "/" + _editor_temp_folder_prefix() + tail; }
 
 // Runs the clean-up as another user, in a child that gives its rights up first; its exit status.
 int clean_up_as_other_user(const QString& temp) {
@@ -67,7 +71,7 @@ int clean_up_as_other_user(const QString& temp) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(ORDINARY_USER) != 0 || ::setuid(ORDINARY_USER) != 0)
             ::_exit(2);
         qputenv("TMPDIR", QFile::encodeName(temp));
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         ::_exit(0);
     }
     int status = 0;
@@ -197,7 +201,7 @@ private slots:
         const auto mine_before = tree_contents(mine);
         const auto moved_before = [&] { return QFileInfo::exists(moved) ? tree_contents(moved) : QMap<QString, QByteArray>{}; };
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
 
         for (const QString& name : gone)
             QVERIFY2(!QFileInfo::exists(at(name)) && !QFileInfo(at(name)).isSymLink(), qPrintable(name));
@@ -220,19 +224,30 @@ private slots:
 
     // Where others may write to the temporary folder and it has no sticky bit, any of them could
     // have renamed one of the user's own folders into the editor's name: neither the start-up
-    // clean-up nor the exit hook removes anything there. Elsewhere both remove as before.
+    // clean-up nor the exit hook removes anything there. Elsewhere both remove as before; a folder
+    // open to the user's private group alone is the user's.
     void clean_up_only_where_others_cannot_rename_data() {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("shared_group");
+        QTest::addColumn<bool>("theirs");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("open to all, no sticky bit") << 0777 << false;
-        QTest::newRow("open to its group, no sticky bit") << 0770 << false;
-        QTest::newRow("open to all with the sticky bit") << 01777 << true;
-        QTest::newRow("the user's alone") << 0700 << true;
+        QTest::newRow("open to all, no sticky bit") << 0777 << false << false << false;
+        QTest::newRow("open to a shared group, no sticky bit") << 0770 << true << false << false;
+        QTest::newRow("another user's, closed to others") << 0755 << false << true << false;
+        QTest::newRow("open to the user's private group") << 0770 << false << false << true;
+        QTest::newRow("open to all with the sticky bit") << 01777 << false << false << true;
+        QTest::newRow("the user's alone") << 0700 << false << false << true;
     }
     void clean_up_only_where_others_cannot_rename() {
 #ifdef Q_OS_UNIX
         QFETCH(int, mode);
+        QFETCH(bool, shared_group);
+        QFETCH(bool, theirs);
         QFETCH(bool, removed);
+        if ((shared_group || theirs) && !runs_as_root())
+            QSKIP("a folder is given another group or owner only where the test runs as root");
+        if (!shared_group && mode == 0770 && !is_users_private_group(quint32(::getegid())))
+            QSKIP("the user's primary group is no private group here");
         QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
         const QString temp = temp_dir.path();
         const QByteArray own_temp = qgetenv("TMPDIR");
@@ -246,8 +261,12 @@ private slots:
         const auto stale_before = tree_contents(stale);
         const auto current_before = tree_contents(current);
         QCOMPARE(::chmod(QFile::encodeName(temp).constData(), mode_t(mode)), 0);
+        if (shared_group || theirs)
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), theirs ? uid_t(ORDINARY_USER) : uid_t(-1),
+                             gid_t(ORDINARY_USER)),
+                     0);
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         _cleanup_model_temp_dir();
 
         QCOMPARE(QFileInfo::exists(stale), !removed);
@@ -293,6 +312,90 @@ private slots:
 #endif
     }
 
+    // A temporary folder of the user's, 0775, whose group is the user's private group: the editor keeps
+    // its folder there as in one closed to others, unless another account has that group as its
+    // primary group.
+    void made_where_only_the_users_private_group_may_write_data() {
+        QTest::addColumn<bool>("another_account");
+        QTest::newRow("the group is the user's alone") << false;
+        QTest::newRow("another account has it as its primary group") << true;
+    }
+    void made_where_only_the_users_private_group_may_write() {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, another_account);
+        const quint32 group = quint32(::getegid());
+        if (!is_users_private_group(group))
+            QSKIP("the user's primary group is no private group here");
+        QTemporaryDir temp_dir(QDir::tempPath() + "/grouped_XXXXXX");
+        const QString temp = temp_dir.path();
+        QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 0775), 0);
+        const QByteArray own_temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", own_temp);
+            _set_account_lookup(std::nullopt);
+        });
+        if (another_account)
+            _set_account_lookup(kolmo::test::accounts_with_primary_group(group));
+        std::optional<QString> folder;
+        QString error;
+        try {
+            folder = _get_model_temp_dir();
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        if (!another_account) {
+            QVERIFY2(folder, qPrintable(error));
+            QCOMPARE(QFileInfo(*folder).absolutePath(), temp);
+        } else {
+            QVERIFY(!folder);
+            QVERIFY2(error.contains(QStringLiteral("могут писать другие пользователи")), qPrintable(error));
+        }
+#else
+        QSKIP("folder groups are looked at where the system has them");
+#endif
+    }
+
+    // The editor's folder given another owner, or opened to its group, after it was made: every use
+    // judges it again through its held descriptor, and the workbook writers write nothing into it.
+    void judged_again_at_each_use_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("opened to its group") << "0750";
+        QTest::newRow("given another owner") << "owner";
+    }
+    void judged_again_at_each_use() {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, change);
+        if (change == u"owner" && !runs_as_root())
+            QSKIP("a folder is given another owner only where the test runs as root");
+        const QString folder = _get_model_temp_dir();
+        const QByteArray name = QFile::encodeName(folder);
+        QCOMPARE(change == u"owner" ? ::chown(name.constData(), uid_t(ORDINARY_USER), gid_t(-1))
+                                    : ::chmod(name.constData(), 0750),
+                 0);
+        const auto restore = qScopeGuard([&] {
+            ::chown(name.constData(), ::geteuid(), gid_t(-1));
+            ::chmod(name.constData(), 0700);
+        });
+        const auto before = tree_contents(folder);
+        const QString book = home_.filePath("book" + QString::number(++n_) + ".xlsx");
+        QString error;
+        try {
+            tables::XlsxSheetWriter writer(book, QStringLiteral("Лист1"));
+            writer.write_row({QStringLiteral("a")});
+            writer.save();
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("доступна не только этому пользователю")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(book));
+        QCOMPARE(tree_contents(folder), before);
+        QVERIFY(!_holds_editor_temp_file(folder + "/anything"));
+#else
+        QSKIP("folder owners and modes are looked at where the system has them");
+#endif
+    }
+
     // A run that was killed leaves its folder with the model files it staged for an archive; the
     // next start removes them with it.
     void killed_runs_staged_files_go_at_the_next_start() {
@@ -307,9 +410,9 @@ private slots:
         QVERIFY2(QFileInfo(staged).fileName().startsWith("kolmo_model_"), qPrintable(staged));
         QCOMPARE(read_file(staged), QByteArray("staged"));
         const QString folder = QFileInfo(staged).absolutePath();
-        QVERIFY(QFileInfo(folder).fileName().startsWith(_model_temp_dir_prefix()));
+        QVERIFY(QFileInfo(folder).fileName().startsWith(_editor_temp_folder_prefix()));
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         QVERIFY(!QFileInfo::exists(staged));
         QVERIFY(!QFileInfo::exists(folder));
     }

@@ -1,6 +1,6 @@
 // The start-up run inside the test process, where its boxes and windows can be reached: the
 // refusal box of a second instance and the exit code of a normal close.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/xml_param_editor.h"
 #include "startup/startup.h"
 #include "support/isolated_user_dirs.h"
@@ -51,7 +51,7 @@ bool any_main_window() {
 }
 
 // A model folder as a killed run of this editor leaves it.
-QString stale_model_folder() { return QDir::tempPath() + "/" + _model_temp_dir_prefix() + "killed"; }
+QString stale_model_folder() { return QDir::tempPath() + "/" + _editor_temp_folder_prefix() + "killed"; }
 
 int run() {
     char name[] = "KolmoLibEditor";
