@@ -82,22 +82,26 @@ for object in "$@"; do
     [ -f "$object" ] || { echo "No object $object (build first)"; exit 1; }
 done
 
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
+"$nm_tool" -A -u -C "$@" >"$listing"
 # "unit<TAB>symbol" for each undefined symbol of an object outside src/files.
-symbols=$("$nm_tool" -A -u -C "$@" | awk '
+symbols=$(awk '
     {
         split($0, at, ":")
         object = at[1]
         unit = object
         if (!sub(/.*\/CMakeFiles\/[^\/]+\.dir\//, "", unit)) { print "?\t" object; next }
+        sub(/^(\.\/)+/, "", unit)
         sub(/\.(o|obj)$/, "", unit)
         if (unit ~ /^files\//) next
         symbol = substr($0, length(object) + 2)
         sub(/^[[:space:]]*[A-Za-z][[:space:]]+/, "", symbol)
         print unit "\t" symbol
-    }')
+    }' "$listing")
 if printf '%s\n' "$symbols" | grep -q '^?'; then
     echo "Objects outside a CMakeFiles/<target>.dir folder, whose unit cannot be told:"
-    printf '%s\n' "$symbols" | sed -n 's/^?\t/    /p'
+    printf '%s\n' "$symbols" | grep '^?' | cut -f2
     exit 1
 fi
 
