@@ -1,12 +1,12 @@
 // Rewriting a large library archive against copying the same file, the body signature that tells
 // whether a library is unsaved, and Ctrl+S after one edit at 20,000 and 100,000 elements.
 #include "library/library_archive_rewrite.h"
-#include "library/library_backups.h"
+#include "files/library_backups.h"
 #include "library/library_reader.h"
 #include "library/library_xml_bytes.h"
 #include "library/save_baseline.h"
 #include "library/save_guard.h"
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 #include "support/synthetic_library.h"
 #include "floor_library.h"
 #include "resident_size.h"

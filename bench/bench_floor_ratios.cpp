@@ -23,7 +23,7 @@
 // Run with --benchmark_filter=/100000 for the growth figures (minutes on a busy machine).
 #include "app/filter_condition.h"
 #include "library/library_archive_rewrite.h"
-#include "library/library_backups.h"
+#include "files/library_backups.h"
 #include "library/library_reader.h"
 #include "library/xml_element_pool.h"
 #include "library/library_xml_bytes.h"

@@ -2,7 +2,7 @@
 // 20,000 elements × 30 parameters (each with a 4 KB model), validation and backup included; the
 // same steps when the files are already in the requested state; the memory size of a
 // 20,000-element batch.
-#include "library/library_backups.h"
+#include "files/library_backups.h"
 #include "support/synthetic_library.h"
 #include "support/workspace_fixture.h"
 #include "undo/paste_elements_command.h"

@@ -8,7 +8,7 @@
 //                free slots left out)
 //   cycle_ms     the median cycle
 #include "library/library_archive_rewrite.h"
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 #include "library/library_reader.h"
 #include "library/model_reference.h"
 #include "library/save_baseline.h"

@@ -1,7 +1,7 @@
 // The model files of elements: selecting an archived model again in a .libx of 20,000 entries
 // (one directory read, the copy reused), recolouring a 200,000-triangle 3DS, and one model step on a
 // 10 MB model (stage, sync, supersede, invalidate) without the preview's own load.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "models3d/three_ds_recolor.h"
 #include "support/stdout_capture.h"
 #include "support/three_ds_builder.h"

@@ -1,7 +1,7 @@
 // The main of the window benchmarks: a QApplication on the offscreen platform (unless one is asked
 // for) with the user's folders and settings kept out of reach, and the heap set up as the editor's
 // start-up sets it up.
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 #include "support/isolated_user_dirs.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "dialogs/model_rotation_dialog.h"
 
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "models3d/model_transforms.h"
 #include "models3d/widgets/model_viewer_widget.h"
 

@@ -1,11 +1,11 @@
 #include "library/content_folder.h"
 
 #include "app/error.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/held_folder.h"
+#include "files/replacing_write.h"
 #include "library/content_reach.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/held_folder.h"
-#include "library/replacing_write.h"
 
 #include <QDir>
 #include <QFile>

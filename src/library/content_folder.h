@@ -1,5 +1,5 @@
 #pragma once
-#include "library/new_file_write.h"
+#include "files/new_file_write.h"
 
 #include <QByteArray>
 #include <QString>

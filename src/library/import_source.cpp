@@ -1,8 +1,8 @@
 #include "library/import_source.h"
 
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
 
 #include <QDir>
 #include <QFileInfo>

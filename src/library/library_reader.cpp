@@ -2,9 +2,9 @@
 
 #include "app/constants.h"
 #include "app/text.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
 #include "library/codepoint_order.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
 #include "library/save_baseline.h"
 #include "library/xml_parse.h"
 #include "library/xml_scan.h"

@@ -1,13 +1,13 @@
 #include "library/library_validation.h"
 
 #include "app/parallel_ranges.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
-#include "library/zip_qfile_io.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
 #include "library/xml_parse.h"
 #include "library/xml_scan.h"
 #include "library/xml_transcode.h"
+#include "library/zip_qfile_io.h"
 #include "library/zip_reader.h"
 #include "library/zip_reader_ahead.h"
 

@@ -1,8 +1,8 @@
 #include "library/pending_archive_files.h"
 
 #include "app/text.h"
+#include "files/library_backups.h"
 #include "library/console.h"
-#include "library/library_backups.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "library/pending_file_read.h"
 
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "library/import_source.h"
 
 #include <QDir>

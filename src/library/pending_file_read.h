@@ -1,5 +1,5 @@
 #pragma once
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "library/pending_archive_files.h"
 
 #include <expected>

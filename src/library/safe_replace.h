@@ -1,5 +1,5 @@
 #pragma once
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 #include "library/source_meta.h"
 
 #include <QByteArray>

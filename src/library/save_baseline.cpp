@@ -1,8 +1,8 @@
 #include "library/save_baseline.h"
 
 #include "app/text.h"
-#include "library/file_platform.h"
-#include "library/library_backups.h"
+#include "files/file_platform.h"
+#include "files/library_backups.h"
 #include "library/xml_bytes.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 #include "library/library_xml_bytes.h"
 #include "library/pending_archive_files.h"
 #include "library/source_meta.h"

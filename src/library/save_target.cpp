@@ -1,8 +1,8 @@
 #include "library/save_target.h"
 
 #include "app/error.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
 
 #include <QDir>
 #include <QFileInfo>

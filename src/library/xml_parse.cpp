@@ -1,6 +1,6 @@
 #include "library/xml_parse.h"
 
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
 #include "library/xml_scan.h"
 #include "library/xml_status_text.h"
 #include "library/xml_text_table.h"

@@ -1,6 +1,6 @@
 #include "library/zip_directory_cache.h"
 
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 
 #include <QDir>
 #include <QFileInfo>

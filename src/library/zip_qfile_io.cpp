@@ -1,14 +1,10 @@
 #include "library/zip_qfile_io.h"
 
+#include "files/file_platform.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -150,17 +146,7 @@ bool open_source(QFile& file, const FileSource& source, QIODevice::OpenMode mode
         file.setFileName(source.path);
         return file.open(mode);
     }
-    const int fd = source.opener();
-    if (fd < 0)
-        return false;
-    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
-        return true;
-#ifdef _WIN32
-    ::_close(fd);
-#else
-    ::close(fd);
-#endif
-    return false;
+    return open_descriptor(file, source.opener(), mode);
 }
 
 void fill_qfile_filefunc64(zlib_filefunc64_def* def) {

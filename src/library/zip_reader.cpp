@@ -1,7 +1,7 @@
 #include "library/zip_reader.h"
 
+#include "files/file_failure_text.h"
 #include "library/code_pages.h"
-#include "library/file_failure_text.h"
 #include "library/zip_qfile_io.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "library/zip_writer.h"
 
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 #include "library/deflate_blocks.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
 
 #include <QFileDevice>
 #include <QtEndian>

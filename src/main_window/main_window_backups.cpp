@@ -1,7 +1,7 @@
-#include "main_window/xml_param_editor.h"
 #include "dialogs/plain_message_box.h"
+#include "main_window/xml_param_editor.h"
 
-#include "library/library_backups.h"
+#include "files/library_backups.h"
 
 #include <QMessageBox>
 

@@ -1,10 +1,10 @@
-#include "main_window/xml_param_editor.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/plain_message_box.h"
+#include "main_window/xml_param_editor.h"
 
 #include "app/error.h"
-#include "library/library_backups.h"
 #include "dialogs/guarded_slot.h"
+#include "files/library_backups.h"
 #include "library/library_xml_bytes.h"
 #include "library/safe_replace.h"
 #include "library/save_baseline.h"

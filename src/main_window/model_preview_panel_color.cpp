@@ -7,7 +7,7 @@
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_recolor.h"
 #include "workspace/library_workspace.h"

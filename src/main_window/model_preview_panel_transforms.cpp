@@ -8,7 +8,7 @@
 #include "dialogs/model_shift_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "workspace/library_workspace.h"

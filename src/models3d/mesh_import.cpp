@@ -2,7 +2,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

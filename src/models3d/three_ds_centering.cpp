@@ -1,7 +1,7 @@
 #include "models3d/three_ds_centering.h"
 
 #include "app/error.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "models3d/three_ds_vertex_runs.h"
 #include "models3d/three_ds_writer.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "library/editor_temp_folder.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "files/editor_temp_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 #include "models3d/three_ds_chunks.h"
 
 #include <QFile>

@@ -1,17 +1,17 @@
 #include "startup/startup.h"
 #include "dialogs/plain_message_box.h"
 
-#include "shell/app_icon.h"
 #include "app/appearance_settings.h"
 #include "app/constants.h"
 #include "app/error.h"
 #include "app/qt_translation.h"
-#include "shell/appearance.h"
-#include "library/file_platform.h"
-#include "library/service_folder.h"
+#include "files/editor_temp_folder.h"
+#include "files/file_platform.h"
+#include "files/service_folder.h"
 #include "main_window/xml_param_editor.h"
-#include "library/editor_temp_folder.h"
 #include "models3d/model_viewer_probe.h"
+#include "shell/app_icon.h"
+#include "shell/appearance.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "tables/import_csv.h"
 
 #include "app/error.h"
+#include "files/file_failure_text.h"
 #include "library/code_pages.h"
-#include "library/file_failure_text.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
 #include "tables/import_file_plan.h"
 
 #include "app/text.h"
+#include "files/file_failure_text.h"
 #include "library/console.h"
-#include "library/file_failure_text.h"
 #include "library/library_path_resolver.h"
 #include "library/zip_reader.h"
 

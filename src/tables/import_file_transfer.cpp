@@ -2,14 +2,14 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "files/held_folder.h"
+#include "files/model_file_read.h"
 #include "library/console.h"
 #include "library/content_folder.h"
 #include "library/content_reach.h"
 #include "library/content_references.h"
-#include "library/held_folder.h"
 #include "library/import_source.h"
 #include "library/library_path_resolver.h"
-#include "library/model_file_read.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "files/file_failure_text.h"
 #include "library/console.h"
-#include "library/file_failure_text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 // What the paste step's file work shares; internal to src/undo.
-#include "library/held_folder.h"
+#include "files/held_folder.h"
 #include "library/zip_reader.h"
 
 #include <QByteArray>

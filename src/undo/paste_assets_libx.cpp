@@ -1,15 +1,15 @@
 // The paste batch's files in a library archive: the archive is rebuilt beside itself with the
 // paste's entries left out or added, then validated, backed up and put in place atomically.
-#include "undo/paste_elements_command.h"
 #include "undo/paste_asset_writes.h"
+#include "undo/paste_elements_command.h"
 
 #include "app/constants.h"
 #include "app/error.h"
 #include "app/parallel_ranges.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 #include "library/deflate_blocks.h"
 #include "library/entry_name_repair.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
 #include "library/safe_replace.h"
 #include "library/zip_carry.h"
 #include "library/zip_reader.h"

@@ -1,8 +1,8 @@
 #include "workspace/library_workspace.h"
 
 #include "app/error.h"
+#include "files/library_backups.h"
 #include "library/item_children.h"
-#include "library/library_backups.h"
 #include "library/save_baseline.h"
 #include "library/xml_structure.h"
 #include "workspace/param_index_follow.h"

@@ -4,8 +4,8 @@
 #include "library/clipboard_entry.h"
 
 #include "app/error.h"
+#include "files/model_file_read.h"
 #include "library/code_pages.h"
-#include "library/model_file_read.h"
 #include "support/hostile_files.h"
 #include "support/stdout_capture.h"
 #include "support/workspace_access.h"

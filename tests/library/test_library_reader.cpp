@@ -1,12 +1,12 @@
 #include "app/constants.h"
+#include "files/file_failure_text.h"
 #include "library/code_pages.h"
-#include "library/file_failure_text.h"
 #include "library/library_reader.h"
 #include "library/xml_parse.h"
-#include "support/verify_expected.h"
-#include "support/zip_fixture.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
+#include "support/verify_expected.h"
+#include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QFile>

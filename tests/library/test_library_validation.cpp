@@ -1,9 +1,9 @@
-#include "library/file_errors.h"
+#include "files/file_errors.h"
 #include "library/library_validation.h"
-#include "support/held_open.h"
-#include "support/zip_fixture.h"
 #include "support/file_bytes.h"
+#include "support/held_open.h"
 #include "support/synthetic_library.h"
+#include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/library_backups.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/library_backups.h"
+#include "files/replacing_write.h"
 #include "library/library_validation.h"
 #include "library/safe_replace.h"
-#include "library/replacing_write.h"
-#include "support/error_of.h"
-#include "support/held_open.h"
 #include "support/archive_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
+#include "support/held_open.h"
 #include "support/link_fixture.h"
 #include "support/ordinary_user.h"
+#include "support/stdout_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>

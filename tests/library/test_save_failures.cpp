@@ -2,9 +2,9 @@
 // rights. Each says in Russian which library (or backup folder) and why, keeps the system's text as
 // detail, and leaves the library and its folder as they were.
 #include "app/error.h"
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
+#include "files/library_backups.h"
 #include "library/library_archive_rewrite.h"
-#include "library/library_backups.h"
 #include "library/safe_replace.h"
 #include "support/archive_fixture.h"
 #include "support/file_bytes.h"

@@ -1,8 +1,8 @@
 // The real window's preview follows a model step: the changed file is loaded again even though its
 // path is the same, in a folder library and from an archive library's pending file, and its caption
 // keeps naming the element's model, not the copy it was read from.
-#include "library/editor_temp_folder.h"
-#include "library/model_file_read.h"
+#include "files/editor_temp_folder.h"
+#include "files/model_file_read.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"

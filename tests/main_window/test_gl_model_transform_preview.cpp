@@ -3,7 +3,7 @@
 // the stored model after Reset, and leaves no preview file behind.
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"

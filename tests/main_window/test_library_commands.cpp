@@ -2,25 +2,25 @@
 // libraries (read back from disk, the neighbour untouched, its own pending files only), the
 // refusals and failures of that save, and disconnecting a library.
 #include "app/error.h"
-#include "library/library_backups.h"
+#include "dialogs/tree_rows.h"
+#include "files/library_backups.h"
+#include "files/replacing_write.h"
 #include "library/item_children.h"
 #include "library/library_reader.h"
 #include "library/save_baseline.h"
-#include "library/replacing_write.h"
 #include "library/zip_reader.h"
-#include "main_window/main_elements_tree_widget.h"
-#include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/filtered_elements_panel.h"
+#include "main_window/main_elements_tree_widget.h"
 #include "main_window/xml_param_editor.h"
+#include "support/file_bytes.h"
 #include "support/isolated_user_dirs.h"
-#include "support/widgets/message_box_answers.h"
-#include "support/widgets/scripted_answers.h"
 #include "support/small_tree_library.h"
 #include "support/synthetic_library.h"
-#include "undo/delete_elements_command.h"
-#include "support/file_bytes.h"
+#include "support/widgets/message_box_answers.h"
+#include "support/widgets/scripted_answers.h"
 #include "support/workspace_access.h"
+#include "undo/delete_elements_command.h"
 
 #include <QAction>
 #include <QDateTime>

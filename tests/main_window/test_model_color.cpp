@@ -1,7 +1,7 @@
 // The selected element's model in the preview, and "Изменить модель → Задать цвет…" on the real
 // window over real folder and archive libraries.
 #include "dialogs/model_color_dialog.h"
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"

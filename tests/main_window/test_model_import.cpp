@@ -1,6 +1,6 @@
 // "Загрузить модель…" on the real window: the file picked behind the prompt replaces the element's
 // model in a folder library and a .libx, each box as shown, the step undone, the temporary file gone.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/model_preview_panel.h"

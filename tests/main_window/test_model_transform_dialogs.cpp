@@ -2,7 +2,7 @@
 // opening checks, the rows and their coupling, save, cancel and Esc, two dialogs on one element.
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"

@@ -1,6 +1,6 @@
 // The extracted-model copies stay within their bound: the oldest copy goes first, the one the preview
 // shows never; and the folders a killed run left behind are removed at the next start.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "models3d/model_copy_cache.h"
 #include "models3d/model_extraction.h"
 #include "support/file_bytes.h"

@@ -1,7 +1,7 @@
 // Finding an element's model file: candidates, pending files, archive copies and the disk.
 #include "app/error.h"
-#include "library/editor_temp_folder.h"
-#include "library/model_file_read.h"
+#include "files/editor_temp_folder.h"
+#include "files/model_file_read.h"
 #include "library/pending_archive_files.h"
 #include "library/source_meta.h"
 #include "library/xml_element.h"

@@ -1,8 +1,8 @@
 // The model folder in the shared temporary folder: made for this user alone, and the start-up
 // clean-up of earlier runs' folders as another user of the machine would attack it, laying entries
 // under the editor's prefix and swapping links in while the clean-up runs.
-#include "library/editor_temp_folder.h"
-#include "library/owned_folder_removal.h"
+#include "files/editor_temp_folder.h"
+#include "files/owned_folder_removal.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"

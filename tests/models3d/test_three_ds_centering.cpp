@@ -1,6 +1,6 @@
 // The vertex-run walk on sound and damaged trees, and centring a 3DS file on its bounding box.
 #include "app/error.h"
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "models3d/three_ds_centering.h"
 #include "models3d/three_ds_vertex_runs.h"
 #include "support/file_bytes.h"

@@ -1,6 +1,6 @@
 // The start-up run inside the test process, where its boxes and windows can be reached: the
 // refusal box of a second instance and the exit code of a normal close.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "main_window/xml_param_editor.h"
 #include "startup/startup.h"
 #include "support/isolated_user_dirs.h"

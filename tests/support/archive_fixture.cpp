@@ -1,6 +1,6 @@
 #include "support/archive_fixture.h"
 
-#include "library/file_errors.h"
+#include "files/file_errors.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "library/held_folder.h"
+#include "files/held_folder.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "support/hostile_files.h"
 
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "library/zip_writer.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // whose temporary name was swapped between the last look and the rename tells what stands at the
 // name now and where the old file went.
 #include "app/error.h"
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 #include "library/safe_replace.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"

@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "support/content_swap.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"

@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
 #include "support/file_bytes.h"
 #include "support/item_builder.h"
 #include "support/link_fixture.h"

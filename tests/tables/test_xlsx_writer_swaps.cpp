@@ -2,7 +2,7 @@
 // for a link to a private file of the victim's: the private file never changes, and the workbook is
 // written whole or refused.
 #include "app/error.h"
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/item_builder.h"

@@ -1,7 +1,7 @@
 // The paste step's files in a real folder library, and the names and paths all its file work
 // agrees on.
 #include "app/error.h"
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"

@@ -1,7 +1,7 @@
 // The paste step's files in a real library archive: rewritten beside itself, validated, backed up
 // and replaced; read back with an independent ZIP reader.
+#include "files/library_backups.h"
 #include "library/code_pages.h"
-#include "library/library_backups.h"
 #include "library/save_baseline.h"
 #include "library/zip_reader.h"
 #include "support/archive_fixture.h"

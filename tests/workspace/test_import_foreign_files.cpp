@@ -3,8 +3,8 @@
 // a write killed part-way or failing for room. Another user's links and folders are made by a child
 // that runs as an ordinary user.
 #include "app/error.h"
-#include "library/editor_temp_folder.h"
-#include "library/new_file_write.h"
+#include "files/editor_temp_folder.h"
+#include "files/new_file_write.h"
 #include "library/zip_reader.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"

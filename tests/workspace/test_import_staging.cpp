@@ -1,6 +1,6 @@
 // The placeholder models an element import stages for an archive library: in the workspace's own
 // model folder, gone once the save has written them or the library is closed.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "library/zip_reader.h"
 #include "support/file_bytes.h"
 #include "support/synthetic_library.h"

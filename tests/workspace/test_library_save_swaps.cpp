@@ -2,8 +2,9 @@
 // user turns a link of the chain to another of the victim's libraries: the save writes only the file
 // the library was opened from, or nothing.
 #include "app/error.h"
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 #include "library/save_baseline.h"
+#include "library/zip_reader.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
@@ -12,7 +13,6 @@
 #include "support/small_tree_library.h"
 #include "support/victim_folders.h"
 #include "support/workspace_fixture.h"
-#include "library/zip_reader.h"
 
 #include <QDir>
 #include <QFileInfo>

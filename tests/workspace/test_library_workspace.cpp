@@ -1,9 +1,10 @@
 // The workspace's library set and its element index, over libraries read from disk.
 #include "app/error.h"
 #include "app/progress_sink.h"
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
 #include "library/save_guard.h"
 #include "library/xml_element_pool.h"
+#include "params/property_order.h"
 #include "support/file_bytes.h"
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
@@ -13,11 +14,10 @@
 #include "support/synthetic_library.h"
 #include "support/workspace_access.h"
 #include "support/workspace_fixture.h"
-#include "undo/param_index_update.h"
-#include "undo/rename_element_command.h"
-#include "params/property_order.h"
 #include "tables/import_record.h"
 #include "tables/param_import.h"
+#include "undo/param_index_update.h"
+#include "undo/rename_element_command.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

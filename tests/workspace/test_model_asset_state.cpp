@@ -1,6 +1,6 @@
 // Model steps against real files: a folder library's file replaced in place, an archive library's
 // change staged as its pending file, and every refusal that protects newer data.
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 #include "library/save_baseline.h"
 #include "support/file_bytes.h"
 #include "support/small_tree_library.h"

@@ -2,8 +2,8 @@
 #include "models3d/widgets/model_viewer_widget.h"
 
 #include "app/error.h"
+#include "files/model_file_read.h"
 #include "library/console.h"
-#include "library/model_file_read.h"
 #include "models3d/model_viewer_probe.h"
 #include "models3d/preview_model_mesh.h"
 #include "models3d/widgets/preview_gl_view.h"

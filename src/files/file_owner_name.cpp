@@ -1,4 +1,4 @@
-#include "library/file_owner_name.h"
+#include "files/file_owner_name.h"
 
 #ifndef _WIN32
 #include <pwd.h>

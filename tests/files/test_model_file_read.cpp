@@ -1,8 +1,8 @@
 // Model and document files are named by the library, so every read of one is bounded: only regular
 // files, never a wait, nothing over the size bound, whether on disk or packed in an archive.
 #include "app/error.h"
-#include "library/file_platform.h"
-#include "library/model_file_read.h"
+#include "files/file_platform.h"
+#include "library/model_entry_read.h"
 #include "library/zip_reader.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "library/file_errors.h"
-#include "library/file_platform.h"
+#include "files/file_errors.h"
+#include "files/file_platform.h"
 
 #include <QFileDevice>
 #include <QIODevice>

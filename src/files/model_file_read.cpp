@@ -1,10 +1,10 @@
-#include "library/model_file_read.h"
+#include "files/model_file_read.h"
 
 #include "app/error.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
-#include "library/held_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
+#include "files/held_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,17 +66,6 @@ QByteArray model_file_bytes(const QString& path) {
     if (!read)
         throw Error(read.error().text);
     return std::move(*read);
-}
-
-std::expected<QByteArray, ModelReadFailure> read_model_entry(zip::ZipReader& reader, qsizetype index) {
-    auto data = reader.read(index, quint64(MODEL_FILE_SIZE_LIMIT));
-    if (data)
-        return std::move(*data);
-    if (index >= 0 && index < reader.entries().size() &&
-        data.error() == zip::too_large_entry_text(reader.entries()[index]))
-        return std::unexpected(
-            ModelReadFailure{model_too_large_text(reader.path() + QLatin1Char('/') + reader.entries()[index].name), true});
-    return std::unexpected(ModelReadFailure{data.error()});
 }
 
 } // namespace kolmo

@@ -1,4 +1,4 @@
-#include "library/owned_folder_removal.h"
+#include "files/owned_folder_removal.h"
 
 #include <QDir>
 #include <QFile>

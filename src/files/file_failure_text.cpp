@@ -1,6 +1,6 @@
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
 
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "library/held_folder.h"
+#include "files/held_folder.h"
 
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 
 #include <QDir>
 #include <QFileInfo>

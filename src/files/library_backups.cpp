@@ -1,11 +1,10 @@
-#include "library/library_backups.h"
+#include "files/library_backups.h"
 
 #include "app/text.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_platform.h"
-#include "library/service_folder.h"
-#include "library/zip_qfile_io.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_platform.h"
+#include "files/service_folder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -131,7 +130,7 @@ QString _create_library_backup(const QString& path, const HeldFile& source, int 
         QDir::toNativeSeparators(QDir(folder).filePath(backup_stamp() + QLatin1Char('_') + file_name));
     try {
         QFile from;
-        if (!zip::open_source(from, zip::FileSource{source.path(), source.reopener()}))
+        if (!open_descriptor(from, source.reopener()(), QIODevice::ReadOnly))
             throw os_error_of(from);
         copy_file_keeping_times(from, original.file.mtime_ns, original.mode, backup);
     } catch (const OsError& e) {

@@ -1,6 +1,4 @@
 #pragma once
-#include "library/zip_reader.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -36,10 +34,5 @@ std::expected<QByteArray, ModelReadFailure> read_open_model_file(HeldFile& file,
 
 // As read_model_file, the refusal thrown as Error.
 QByteArray model_file_bytes(const QString& path);
-
-// The unpacked entry of a library archive, bounded as a file on disk: an entry that says or turns out
-// to be larger gets the too-large text naming it as <archive path>/<entry name>; other failures the
-// reader's text.
-std::expected<QByteArray, ModelReadFailure> read_model_entry(zip::ZipReader& reader, qsizetype index);
 
 } // namespace kolmo

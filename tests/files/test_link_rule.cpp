@@ -1,8 +1,8 @@
 // Which links on the way to a file that is written may be followed: those nobody else can have laid
 // or replaced. The rule on its own, then real chains with links another user laid from a child
 // process that runs as that user.
-#include "library/file_platform.h"
-#include "library/link_rule.h"
+#include "files/file_platform.h"
+#include "files/link_rule.h"
 #include "library/save_target.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"

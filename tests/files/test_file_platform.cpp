@@ -1,4 +1,4 @@
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 
 #include <QElapsedTimer>
 #include <QTest>

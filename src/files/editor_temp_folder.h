@@ -1,6 +1,6 @@
 #pragma once
-#include "library/held_folder.h"
-#include "library/model_file_read.h"
+#include "files/held_folder.h"
+#include "files/model_file_read.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "library/new_file_write.h"
+#include "files/new_file_write.h"
 
 #include "app/error.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/held_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/held_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "library/editor_temp_folder.h"
+#include "files/editor_temp_folder.h"
 
 #include "app/error.h"
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
-#include "library/file_owner_name.h"
-#include "library/new_file_write.h"
-#include "library/owned_folder_removal.h"
-#include "library/service_folder.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
+#include "files/file_owner_name.h"
+#include "files/new_file_write.h"
+#include "files/owned_folder_removal.h"
+#include "files/service_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,6 +156,21 @@ std::function<int()> same_file_opener(const QString& path, const FileStatus& sta
         return fd;
     };
 #endif
+}
+
+bool open_descriptor(QFile& file, int fd, QIODevice::OpenMode mode) {
+    if (fd < 0)
+        return false;
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    const int code = errno;
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    errno = code;
+    return false;
 }
 
 int file_status_error(const QString& path) {

@@ -1,10 +1,10 @@
-#include "library/file_platform.h"
-#include "library/library_backups.h"
-#include "library/service_folder.h"
+#include "files/file_errors.h"
+#include "files/file_platform.h"
+#include "files/library_backups.h"
+#include "files/service_folder.h"
+#include "library/safe_replace.h"
 #include "support/file_bytes.h"
 #include "support/held_open.h"
-#include "library/file_errors.h"
-#include "library/safe_replace.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>

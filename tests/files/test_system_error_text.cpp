@@ -1,6 +1,6 @@
 // The system's words for a failure, in Russian whatever the system's language: the one place every
 // file-error text takes them from.
-#include "library/file_failure_text.h"
+#include "files/file_failure_text.h"
 #include "support/file_bytes.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "library/replacing_write.h"
+#include "files/replacing_write.h"
 
-#include "library/file_errors.h"
-#include "library/file_failure_text.h"
+#include "files/file_errors.h"
+#include "files/file_failure_text.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "library/link_rule.h"
+#include "files/link_rule.h"
 
 #include <QDir>
 

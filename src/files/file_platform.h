@@ -1,7 +1,8 @@
 #pragma once
-#include "library/link_rule.h"
+#include "files/link_rule.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QString>
@@ -41,6 +42,11 @@ std::optional<FileStatus> status_at_open(const QString& path);
 // them): another file that path leads to by now is refused with ESTALE, -1 returned with errno set.
 // On Windows the identity is not known and path is opened as it is.
 std::function<int()> same_file_opener(const QString& path, const FileStatus& status);
+
+// Opens file over fd, a new descriptor of an opener (same_file_opener, HeldFile::reopener), which the
+// file then owns. False when fd is -1 or the open fails; fd is closed then and the system's error
+// number kept as it was.
+bool open_descriptor(QFile& file, int fd, QIODevice::OpenMode mode);
 
 // The system's error number of reading path's status (links followed), as last_system_error() gives
 // it; 0 when the status can be read.

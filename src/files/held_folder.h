@@ -1,5 +1,5 @@
 #pragma once
-#include "library/file_platform.h"
+#include "files/file_platform.h"
 
 #include <QFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "library/service_folder.h"
+#include "files/service_folder.h"
 
 #include "app/constants.h"
 
