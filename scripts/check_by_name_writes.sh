@@ -74,6 +74,7 @@ main_window/main_window_appearance.cpp|QSettings|writes the settings app/appeara
 shell/appearance.cpp|QSettings|writes the settings app/appearance_settings.cpp makes
 startup/startup.cpp|QLockFile|the single-instance lock in the editor'"'"'s own data folder in the user'"'"'s home
 startup/startup.cpp|^QDir::mkpath\(|the lock'"'"'s folder, the editor'"'"'s own data folder in the user'"'"'s home
+models3d/model_copy_cache.cpp|^QFile::remove\(QString const&\)$|an old preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
 tables/xlsx_writer.cpp|^workbook_new_opt$|libxlsxwriter takes a name only: the workbook is written in the export'"'"'s private folder (0700, in the editor'"'"'s own temporary folder), then moved into place through the target'"'"'s held folder
 '
 
