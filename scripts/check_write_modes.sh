@@ -25,7 +25,7 @@ if [ "${1:-}" = --planted ]; then
         'const char* f = "open(QIODevice::WriteOnly); // ";' \
         'void f(QFile& file) { file.open(QIODevice::ReadOnly); }'; do
         printf '%s\n' "$plant" >"$work/src/tables/planted.cpp"
-        sh "$self" "$work/src" >/dev/null || { echo "A read taken for a write: $plant"; exit 1; }
+        sh "$self" "$work/src" >/dev/null || { echo "No write, yet caught: $plant"; exit 1; }
     done
     rm "$work/src/tables/planted.cpp"
     mkdir -p "$work/src/files"
