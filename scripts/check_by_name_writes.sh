@@ -106,7 +106,7 @@ if printf '%s\n' "$symbols" | grep -q '^?'; then
     exit 1
 fi
 
-refused_ere=$(printf '%s' "$refused" | tr '\n' '|' | sed 's/^|//; s/|$//')
+refused_ere=$(printf '%s\n' "$refused" | sed '/^$/d' | paste -sd '|' -)
 # The expressions reach awk through its environment, which leaves their backslashes as they are.
 left=$(printf '%s\n' "$symbols" | refused="$refused_ere" allowed="$allowed" awk -F '\t' '
     BEGIN {
