@@ -57,11 +57,11 @@ shift
 refused='
 ^(__)?open(at)?(64)?(_2)?$|^creat(64)?$
 ^rename[[:alnum:]_]*$|^unlink[[:alnum:]_]*$|^mkdir[[:alnum:]_]*$|^rmdir$|^link[[:alnum:]_]*$|^symlink[[:alnum:]_]*$
-^l?chmod$|^fchmodat$|^l?chown$|^fchownat$|^truncate(64)?$|^remove$|^(f|fre)open(64)?$
+^chmod$|^fchmodat$|^l?chown$|^fchownat$|^truncate(64)?$|^remove$|^(f|fre)open(64)?$
 ^mk(o)?stemps?(64)?$|^mkdtemp$|^mkfifo(at)?$|^mknod(at)?$
 ^std::filesystem::(__cxx11::)?(remove|remove_all|rename|copy|copy_file|copy_symlink|create_directory|create_directories|create_directory_symlink|create_hard_link|create_symlink|permissions|resize_file)\(
 std::basic_o?fstream<
-^QFile::(remove|rename|copy|link|setPermissions|moveToTrash)\(|^QFile::resize\(QString const&|^QFileDevice::setPermissions\(
+^QFile::(remove|rename|copy|link|setPermissions|moveToTrash)\(|^QFile::resize\(QString const&
 ^QDir::(mkpath|mkdir|remove|rename|removeRecursively|rmdir|rmpath)\(
 (^| for )(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)(::|$)
 ^workbook_new

@@ -55,12 +55,20 @@ int planted(int folder, const char* from, const char* to) { return symlinkat(fro
 #elif defined(KOLMO_PLANT_chmod)
 #include <sys/stat.h>
 int planted(const char* name) { return chmod(name, 0666); }
+#elif defined(KOLMO_PLANT_fchmodat)
+#include <fcntl.h>
+#include <sys/stat.h>
+int planted(int folder, const char* name) { return fchmodat(folder, name, 0666, 0); }
 #elif defined(KOLMO_PLANT_chown)
 #include <unistd.h>
 int planted(const char* name) { return chown(name, 0, 0); }
 #elif defined(KOLMO_PLANT_lchown)
 #include <unistd.h>
 int planted(const char* name) { return lchown(name, 0, 0); }
+#elif defined(KOLMO_PLANT_fchownat)
+#include <fcntl.h>
+#include <unistd.h>
+int planted(int folder, const char* name) { return fchownat(folder, name, 0, 0, AT_SYMLINK_NOFOLLOW); }
 #elif defined(KOLMO_PLANT_truncate)
 #include <unistd.h>
 int planted(const char* name) { return truncate(name, 0); }
@@ -73,12 +81,19 @@ std::FILE* planted(const char* name) { return std::freopen(name, "a", stdout); }
 #elif defined(KOLMO_PLANT_mkstemp)
 #include <cstdlib>
 int planted(char* pattern) { return mkstemp(pattern); }
+#elif defined(KOLMO_PLANT_mkostemp)
+#include <cstdlib>
+#include <fcntl.h>
+int planted(char* pattern) { return mkostemp(pattern, O_CLOEXEC); }
 #elif defined(KOLMO_PLANT_mkdtemp)
 #include <cstdlib>
 char* planted(char* pattern) { return mkdtemp(pattern); }
 #elif defined(KOLMO_PLANT_mkfifo)
 #include <sys/stat.h>
 int planted(const char* name) { return mkfifo(name, 0600); }
+#elif defined(KOLMO_PLANT_mknod)
+#include <sys/stat.h>
+int planted(const char* name) { return mknod(name, S_IFREG | 0600, 0); }
 #elif defined(KOLMO_PLANT_filesystem_remove)
 #include <filesystem>
 bool planted(const std::filesystem::path& p) { return std::filesystem::remove(p); }
@@ -97,12 +112,26 @@ bool planted(const std::filesystem::path& from, const std::filesystem::path& to)
     std::error_code failed;
     return std::filesystem::copy_file(from, to, failed);
 }
+#elif defined(KOLMO_PLANT_filesystem_copy_symlink)
+#include <filesystem>
+void planted(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::copy_symlink(from, to); }
+#elif defined(KOLMO_PLANT_filesystem_create_directory)
+#include <filesystem>
+bool planted(const std::filesystem::path& p) { return std::filesystem::create_directory(p); }
 #elif defined(KOLMO_PLANT_filesystem_create_directories)
 #include <filesystem>
 bool planted(const std::filesystem::path& p) { return std::filesystem::create_directories(p); }
 #elif defined(KOLMO_PLANT_filesystem_create_symlink)
 #include <filesystem>
 void planted(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::create_symlink(from, to); }
+#elif defined(KOLMO_PLANT_filesystem_create_directory_symlink)
+#include <filesystem>
+void planted(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directory_symlink(from, to);
+}
+#elif defined(KOLMO_PLANT_filesystem_create_hard_link)
+#include <filesystem>
+void planted(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::create_hard_link(from, to); }
 #elif defined(KOLMO_PLANT_filesystem_permissions)
 #include <filesystem>
 void planted(const std::filesystem::path& p) { std::filesystem::permissions(p, std::filesystem::perms::all); }
@@ -155,6 +184,12 @@ bool planted(const QString& path) { return QFile::setPermissions(path, QFileDevi
 #elif defined(KOLMO_PLANT_qfile_set_permissions_member)
 #include <QFile>
 bool planted(const QString& path) { return QFile(path).setPermissions(QFileDevice::WriteOther); }
+#elif defined(KOLMO_PLANT_qfile_move_to_trash)
+#include <QFile>
+bool planted(const QString& path) { return QFile::moveToTrash(path); }
+#elif defined(KOLMO_PLANT_qfile_resize)
+#include <QFile>
+bool planted(const QString& path) { return QFile::resize(path, 0); }
 #elif defined(KOLMO_PLANT_qfile_split_over_lines)
 #include <QFile>
 bool planted(const QString& path) {
@@ -180,6 +215,9 @@ bool planted(const QString& folder) { return QDir(folder).removeRecursively(); }
 #elif defined(KOLMO_PLANT_qdir_rmdir)
 #include <QDir>
 bool planted(const QString& folder, const QString& name) { return QDir(folder).rmdir(name); }
+#elif defined(KOLMO_PLANT_qdir_rmpath)
+#include <QDir>
+bool planted(const QString& path) { return QDir().rmpath(path); }
 #elif defined(KOLMO_PLANT_qsavefile)
 #include <QSaveFile>
 bool planted(const QString& path) {
