@@ -3,9 +3,9 @@
 #include "app/error.h"
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
-#include "files/file_owner_name.h"
 #include "files/new_file_write.h"
 #include "files/owned_folder_removal.h"
+#include "files/ownership.h"
 #include "files/service_folder.h"
 
 #include <QCryptographicHash>
@@ -18,10 +18,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace kolmo {
 
@@ -60,19 +56,29 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 // Whoever owns the temporary folder, or may write to it without the sticky bit, may rename the
 // editor's folder away and lay one of their own under its name.
 void check_parent(const HeldFolder& parent) {
-#ifdef _WIN32
-    Q_UNUSED(parent);
-#else
     const HeldStatus st = parent.own_status();
-    if (st.owner != quint32(::geteuid()) && st.owner != 0)
+    if (keeps_own_entries(st))
+        return;
+    if (!is_users_or_roots(st.owner))
         throw Error(QStringLiteral("Временная папка «%1» принадлежит другому пользователю (%2): "
                                    "редактор не держит в ней своих файлов")
                         .arg(shown(parent.path()), _file_owner_name(st.owner)));
-    if ((st.mode & 022) != 0 && (st.mode & 01000) == 0)
-        throw Error(QStringLiteral("Во временную папку «%1» могут писать другие пользователи, а бит sticky у неё "
-                                   "не установлен: редактор не держит в ней своих файлов")
-                        .arg(shown(parent.path())));
-#endif
+    throw Error(QStringLiteral("Во временную папку «%1» могут писать другие пользователи, а бит sticky у неё "
+                               "не установлен: редактор не держит в ней своих файлов")
+                    .arg(shown(parent.path())));
+}
+
+Error not_private(const HeldFolder& folder) {
+    return Error(QStringLiteral("Временная папка редактора «%1» доступна не только этому пользователю: "
+                                "редактор не держит в ней своих файлов")
+                     .arg(shown(folder.path())));
+}
+
+// The editor's folder as it is now, through its own descriptor: given to another owner or opened to
+// others since it was made, it is no place for the editor's files any more.
+void check_own(const HeldFolder& folder) {
+    if (!is_private_folder(folder.own_status()))
+        throw not_private(folder);
 }
 
 Held make_folder() {
@@ -83,6 +89,8 @@ Held make_folder() {
         check_parent(*parent);
     } catch (const OsError& e) {
         throw_make_failure(temp, e);
+    } catch (const PathRefusedError& e) {
+        throw Error(QStringLiteral("Не удалось создать временную папку редактора в «%1»: %2").arg(shown(temp), e.message()));
     }
     for (;;) {
         const QString name = _model_temp_dir_prefix() + QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -98,9 +106,7 @@ Held make_folder() {
         }
         if (!is_private_folder(own)) {
             remove_owned_folder(parent->path(), name);
-            throw Error(QStringLiteral("Временная папка редактора «%1» доступна не только этому пользователю: "
-                                       "редактор не держит в ней своих файлов")
-                            .arg(shown(folder->path())));
+            throw not_private(*folder);
         }
         return {*parent, *folder, name, own.identity};
     }
@@ -124,11 +130,17 @@ std::optional<QString> name_in(const HeldFolder& folder, const QString& path) {
     return info.fileName();
 }
 
-// The held folder when there is one now; none is made.
+// The held folder when there is one now and it is still the editor's alone; none is made.
 std::optional<HeldFolder> current_folder() {
     const std::lock_guard lock(record_mutex());
     if (!record() || !still_there(*record()))
         return std::nullopt;
+    try {
+        if (!is_private_folder(record()->folder.own_status()))
+            return std::nullopt;
+    } catch (const OsError&) {
+        return std::nullopt;
+    }
     return record()->folder;
 }
 
@@ -155,6 +167,11 @@ HeldFolder _editor_temp_folder() {
         made_paths().append(held->folder.path());
         static const bool hooked = std::atexit([] { _cleanup_model_temp_dir(); }) == 0;
         (void)hooked;
+    }
+    try {
+        check_own(held->folder);
+    } catch (const OsError& e) {
+        throw_make_failure(held->parent.path(), e);
     }
     return held->folder;
 }
@@ -247,14 +264,24 @@ void _remove_stale_model_temp_dirs() {
         if (record())
             current = record()->name;
     }
-    const QString temp = QDir::tempPath();
+    // Only in a temporary folder the editor would keep its own in: in any other, whoever may write to
+    // it may have renamed a folder of this user's under the prefix.
+    std::optional<HeldFolder> temp;
+    try {
+        temp.emplace(QDir::tempPath());
+        if (!keeps_own_entries(temp->own_status()))
+            return;
+    } catch (const FileError&) {
+        return;
+    }
     // Names only: what each is, and whose, is looked at as it is removed, since anyone may lay or
     // swap entries under this prefix in a shared temporary folder.
-    const QStringList found = QDir(temp).entryList({_model_temp_dir_prefix() + QLatin1Char('*')},
-                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : found)
-        if (name != current)
-            remove_owned_folder(temp, name);
+    const QString prefix = _model_temp_dir_prefix();
+    QStringList names = temp->names();
+    names.sort();
+    for (const QString& name : std::as_const(names))
+        if (name.startsWith(prefix) && name != current)
+            remove_owned_folder(temp->path(), name);
 }
 
 } // namespace kolmo

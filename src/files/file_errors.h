@@ -34,6 +34,15 @@ public:
     QString cause(const QString&) const override { return message(); }
 };
 
+// A path the walk would not follow to its end: a link there that another may have laid, or a link
+// whose target is missing. The message is the Russian cause, naming the link and, for a refused one,
+// whose it or its folder is.
+class PathRefusedError : public FileError {
+public:
+    using FileError::FileError;
+    QString cause(const QString&) const override { return message(); }
+};
+
 // A refusal of the file-safety chain: a prepared library that must not replace the old one.
 class ValidationError : public Error {
 public:

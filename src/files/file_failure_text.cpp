@@ -112,6 +112,12 @@ namespace {
 // where the system left no number.
 QString read_failure(const QString& head, const QFileDevice& f) {
     const OsError e = os_error_of(f);
+#ifndef _WIN32
+    // An open of the same file again that found another file under its name (same_file_opener,
+    // HeldFile::reopener): the file was replaced while it was read.
+    if (e.code() == ESTALE)
+        return head + QStringLiteral("файл изменился во время чтения");
+#endif
     const QString cause = e.code() == 0 && f.error() == QFileDevice::PermissionsError ? QStringLiteral("нет доступа")
                                                                                       : _read_failure_cause(e.code());
     return with_detail(head, cause, e.message());
@@ -294,11 +300,6 @@ QString system_error_text(const std::error_code& ec) {
     if (ec.category() == std::system_category() || ec.category() == std::generic_category())
         return system_error_text(ec.value());
     return QStringLiteral("Ошибка файловой системы (код %1)").arg(ec.value());
-}
-
-OsError last_os_error() {
-    const int code = last_system_error();
-    return OsError(system_error_text(code), code);
 }
 
 OsError os_error_of(const QIODevice& device) {

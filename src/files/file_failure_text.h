@@ -34,7 +34,8 @@ QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>&
 QString _missing_file_text(const QString& path);
 
 // "Не удалось открыть файл <path>: <cause> (<system text>)" and "Не удалось прочитать файл …" for
-// the call on f that just failed.
+// the call on f that just failed; "…: файл изменился во время чтения" where an open of the same file
+// again found another file under its name.
 QString _open_failure_text(const QString& path, const QFileDevice& f);
 QString _read_failure_text(const QString& path, const QFileDevice& f);
 
@@ -68,9 +69,6 @@ int last_system_error();
 QString system_error_text(int code);
 // The same for the error code of the standard library's file calls.
 QString system_error_text(const std::error_code& ec);
-
-// The failure of the system call that just failed, with its number and text.
-OsError last_os_error();
 
 // The error of the call that just failed on the device: the system's number and text, or, where
 // the system left no number, the Russian text of Qt's own kind of failure.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,11 +22,7 @@
 #include <sddl.h>
 #else
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -38,8 +33,6 @@
 namespace kolmo {
 
 namespace {
-
-std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
 
 // The failing path is left out: the caller names the library or folder the user knows.
 [[noreturn]] void throw_os(int code) { throw OsError(system_error_text(code), code); }
@@ -184,103 +177,9 @@ int file_status_error(const QString& path) {
 #endif
 }
 
+#ifdef _WIN32
 namespace {
 
-// Linux's own bound where the system names none.
-constexpr long LINKS_FOLLOWED_AT_MOST = 40;
-
-#ifndef _WIN32
-// The path with its folder resolved, as a user would look for it; cleaned as written where the
-// folder cannot be resolved.
-QString resolved_for_showing(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
-    char* real = ::realpath(folder.constData(), nullptr);
-    if (!real)
-        return QDir::cleanPath(QFile::decodeName(path));
-    const QString shown = QDir::cleanPath(QFile::decodeName(real) + QLatin1Char('/') + QFile::decodeName(path.mid(slash + 1)));
-    std::free(real);
-    return shown;
-}
-
-// The link's target as stored; empty with errno set when it cannot be read.
-QByteArray link_target(const QByteArray& link, qint64 size_hint) {
-    QByteArray buf(qsizetype(std::max<qint64>(size_hint, 64)) + 1, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
-        if (n < 0)
-            return QByteArray();
-        if (n == 0) {
-            errno = ENOENT;
-            return QByteArray();
-        }
-        if (n < buf.size())
-            return buf.left(qsizetype(n));
-        if (buf.size() > PATH_MAX * 4) {
-            errno = ENAMETOOLONG;
-            return QByteArray();
-        }
-        buf.resize(buf.size() * 2);   // the link changed since its status was read
-    }
-}
-
-// The account name of uid, or its number where it has none.
-QString account_name(uid_t uid) {
-    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size_t(hint > 0 ? hint : 16384));
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-        return QFile::decodeName(found->pw_name);
-    return QString::number(uid);
-}
-
-// The name only where a refusal tells it: looking it up may ask a directory server.
-EntryOwner owner_of(uid_t uid) {
-    const bool user_or_root = uid == ::geteuid() || uid == 0;
-    return EntryOwner{user_or_root, user_or_root ? QString() : account_name(uid)};
-}
-
-// Whether gid is the user's private group (the group of the user's own name, the user's primary
-// one, listing no other member): folders the user makes under umask 002 are group-writable and
-// still no one else's to write into.
-bool users_private_group(gid_t gid) {
-    if (gid != ::getegid())
-        return false;
-    const long hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buf(size_t(hint > 0 ? hint : 16384));
-    struct group entry;
-    struct group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
-        return false;
-    const QString user = account_name(::geteuid());
-    if (QFile::decodeName(found->gr_name) != user)
-        return false;
-    for (char** member = found->gr_mem; member && *member; ++member)
-        if (QFile::decodeName(*member) != user)
-            return false;
-    return true;
-}
-
-// The link at path, whose own status st is, and the folder the system finds it in; nothing with
-// errno set when that folder's status cannot be read.
-std::optional<LinkPlace> place_of(const QByteArray& path, const struct stat& st) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
-    struct stat fst;
-    if (::stat(folder.constData(), &fst) != 0)
-        return std::nullopt;
-    LinkPlace place;
-    place.link = resolved_for_showing(path);
-    place.link_owner = owner_of(st.st_uid);
-    place.folder_owner = owner_of(fst.st_uid);
-    place.folder_open = (fst.st_mode & S_IWOTH) || ((fst.st_mode & S_IWGRP) && !users_private_group(fst.st_gid));
-    place.folder_sticky = (fst.st_mode & S_ISVTX) != 0;
-    return place;
-}
-#endif
-
-#ifdef _WIN32
 // The user the program runs as; nothing where the token cannot be read.
 const std::vector<char>& user_sid() {
     static const std::vector<char> sid = [] {
@@ -361,12 +260,10 @@ std::optional<std::pair<EntryOwner, bool>> owner_and_openness(const QString& pat
     const bool trusted = user_or_system(owner);
     return std::pair{EntryOwner{trusted, trusted ? QString() : account_name(owner)}, open};
 }
-#endif
 
 } // namespace
 
 std::optional<LinkPlace> link_place(const QString& path) {
-#ifdef _WIN32
     const QString link = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!QFileInfo(link).isSymbolicLink())
         return std::nullopt;
@@ -375,88 +272,8 @@ std::optional<LinkPlace> link_place(const QString& path) {
     if (!own || !folder)
         return std::nullopt;
     return LinkPlace{link, own->first, folder->first, folder->second, false};
-#else
-    const QByteArray link = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    struct stat st;
-    if (::lstat(link.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return std::nullopt;
-    return place_of(link, st);
-#endif
 }
-
-std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path) {
-    const QString given = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-#ifdef _WIN32
-    QString current = given;
-    for (long followed = 0;; ++followed) {
-        const QFileInfo info(current);
-        if (!info.isSymbolicLink()) {
-            if (followed == 0)
-                return given;
-            if (const int code = file_status_error(current); code != 0)
-                return std::unexpected(LinkChainBreak{current, code, {}});
-            const QString real = info.canonicalFilePath();
-            if (real.isEmpty())
-                return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND, {}});
-            return real;
-        }
-        if (followed == LINKS_FOLLOWED_AT_MOST)
-            return std::unexpected(LinkChainBreak{current, ERROR_CANT_RESOLVE_FILENAME, {}});
-        const std::optional<LinkPlace> place = link_place(current);
-        if (!place)
-            return std::unexpected(LinkChainBreak{current, int(GetLastError()), {}});
-        if (std::optional<QString> refusal = link_refusal(*place))
-            return std::unexpected(LinkChainBreak{place->link, 0, *std::move(refusal)});
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return std::unexpected(LinkChainBreak{current, ERROR_FILE_NOT_FOUND, {}});
-        current = next;
-    }
-#else
-    const long system_bound = ::sysconf(_SC_SYMLOOP_MAX);
-    const long most = system_bound > 0 ? system_bound : LINKS_FOLLOWED_AT_MOST;
-    // Kept as written, not cleaned: a ".." after a folder that is itself a link goes up from where
-    // that link leads, as the system takes it.
-    QByteArray current = QFile::encodeName(given);
-    for (long followed = 0;; ++followed) {
-        struct stat st;
-        if (::lstat(current.constData(), &st) != 0) {
-            if (followed == 0)
-                return given;
-            const int code = errno;
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            if (followed == 0)
-                return given;
-            char* real = ::realpath(current.constData(), nullptr);
-            if (!real) {
-                const int code = errno;
-                return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
-            }
-            const QString target = QFile::decodeName(real);
-            std::free(real);
-            return target;
-        }
-        if (followed == most)
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), ELOOP, {}});
-        const std::optional<LinkPlace> place = place_of(current, st);
-        if (!place) {
-            const int code = errno;
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
-        }
-        if (std::optional<QString> refusal = link_refusal(*place))
-            return std::unexpected(LinkChainBreak{place->link, 0, *std::move(refusal)});
-        const QByteArray target = link_target(current, qint64(st.st_size));
-        if (target.isEmpty()) {
-            const int code = errno;
-            return std::unexpected(LinkChainBreak{resolved_for_showing(current), code, {}});
-        }
-        // A relative target counts from the folder of the link that holds it.
-        current = target.startsWith('/') ? target : QByteArray(current.left(current.lastIndexOf('/') + 1) + target);
-    }
 #endif
-}
 
 namespace {
 
@@ -596,38 +413,6 @@ void copy_device(QIODevice& in, QIODevice& out) {
         if (out.write(buf.constData(), n) != n)
             throw os_error_of(out);
     }
-}
-
-namespace {
-
-void copy_contents(QIODevice& in, const QString& to) {
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw os_error_of(out);
-    copy_device(in, out);
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        throw os_error_of(out);
-}
-
-} // namespace
-
-void copy_file_keeping_times(QIODevice& from, qint64 mtime_ns, quint32 permissions, const QString& to) {
-    copy_contents(from, to);
-    std::error_code ec;
-    const auto dst = fs_path(to);
-#ifndef _WIN32
-    std::filesystem::permissions(dst, std::filesystem::perms(permissions & 07777), ec);
-#else
-    Q_UNUSED(permissions);
-#endif
-    if (!ec) {
-        const auto when = std::chrono::file_clock::from_sys(
-            std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(mtime_ns)));
-        std::filesystem::last_write_time(dst, std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(when), ec);
-    }
-    if (ec)
-        throw OsError(system_error_text(ec), ec.value());
 }
 
 void limit_heap_arenas() noexcept {

@@ -11,10 +11,12 @@
 #include <functional>
 #include <optional>
 
-// The few file-system calls the save chain needs beyond Qt: status with nanosecond times, a chain
-// of links followed step by step, flush to disk, atomic replacing rename and a copy that keeps the
-// modification time; and the heap's arenas bounded. Each throws OsError with the system's text on
-// failure unless it says otherwise.
+// The few file-system calls the file units need beyond Qt and the held folder: status with
+// nanosecond times (by path, of an open file, at an open), opens of one same file again, a Qt device
+// over such a descriptor, the owner and openness of a link's place on Windows, the bounded read of a
+// regular file, brief retries, atomic replacing rename, the write-protection look and device copies;
+// and the heap's arenas bounded. Each throws OsError with the system's text on failure unless it
+// says otherwise.
 namespace kolmo {
 
 struct FileStatus {
@@ -52,26 +54,21 @@ bool open_descriptor(QFile& file, int fd, QIODevice::OpenMode mode);
 // it; 0 when the status can be read.
 int file_status_error(const QString& path);
 
-// Where following a chain of symbolic links stopped short of an existing entry: the path the last
-// step led to and the system's error number (ELOOP for a chain longer than the system follows); or,
-// at a link link_refusal does not let be followed, that link and the rule's cause (code 0).
+// Where a walk of a path (path_walk.h) stopped short of its end: the path it had reached and the
+// system's error number; or, at a link link_refusal does not let be followed, that link and the
+// rule's cause (code 0). linked: a link had been followed on the way.
 struct LinkChainBreak {
     QString at;
     int code = 0;
     QString refusal;
+    bool linked = false;
 };
 
-// The link at path and the folder holding it as link_refusal judges them, the link not followed;
-// nothing when path is no link or cannot be looked at.
+#ifdef _WIN32
+// The link at path and the folder holding it as link_refusal judges them, from their access lists,
+// the link not followed; nothing when path is no link or cannot be looked at.
 std::optional<LinkPlace> link_place(const QString& path);
-
-// Follows the symbolic links of path's last part one step at a time, each relative target against
-// the folder of the link that holds it, as many steps as the system itself would follow. Gives
-// path itself, absolute and clean, when it is no link or names nothing (or cannot be looked at);
-// the entry the last link leads to, absolute with its folders resolved, when it exists. A link whose
-// target is missing, a chain that goes round, a step that cannot be looked at (a folder on the way
-// that may not be searched) and a link that someone else may have laid (link_refusal) break the chain.
-std::expected<QString, LinkChainBreak> follow_link_chain(const QString& path);
+#endif
 
 // Why read_regular_file read nothing.
 enum class RegularReadRefusal { NotRegular, TooLarge };
@@ -98,10 +95,6 @@ bool is_write_protected(const QString& path);
 // copy reports a full disk or a size limit as an input/output error. Throws the failing device's
 // OsError; out's own buffer is not flushed.
 void copy_device(QIODevice& in, QIODevice& out);
-
-// Copies the rest of the open file from and gives the copy the permission bits and modification
-// time given (from's own, as its status read them); an existing destination is overwritten.
-void copy_file_keeping_times(QIODevice& from, qint64 mtime_ns, quint32 permissions, const QString& to);
 
 // Keeps the heap from growing one arena per thread that ever ran (glibc's allocator gives each new
 // thread its own, and the free memory of each stays with it): every thread allocates from the few

@@ -2,6 +2,8 @@
 
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
+#include "files/ownership.h"
+#include "files/path_walk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +82,7 @@ bool is_private_folder(const HeldStatus& status) {
 #ifdef _WIN32
     return status.folder;
 #else
-    return status.folder && !status.link && status.owner == quint32(::geteuid()) && (status.mode & 077) == 0;
+    return status.folder && !status.link && is_users(status.owner) && (status.mode & 077) == 0;
 #endif
 }
 
@@ -97,7 +99,7 @@ struct HeldFolder::State {
 
 HeldFolder::HeldFolder(std::shared_ptr<const State> state) : state_(std::move(state)) {}
 
-HeldFolder::HeldFolder(const QString& path) {
+HeldFolder HeldFolder::followed(const QString& path) {
     auto state = std::make_shared<State>();
     state->path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 #ifdef _WIN32
@@ -108,8 +110,11 @@ HeldFolder::HeldFolder(const QString& path) {
     if (state->fd < 0)
         throw_os(errno);
 #endif
-    state_ = std::move(state);
+    return HeldFolder(std::move(state));
 }
+
+#ifdef _WIN32
+HeldFolder::HeldFolder(const QString& path) : HeldFolder(followed(path)) {}
 
 HeldFolder HeldFolder::made(const QString& path) {
     QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -126,10 +131,29 @@ HeldFolder HeldFolder::made(const QString& path) {
         held = held.child_folder(name, true);
     return held;
 }
+#else
+namespace {
+
+HeldFolder walked_folder(const QString& path, bool make_missing) {
+    std::expected<HeldFolder, LinkChainBreak> folder = walk_to_folder(path, make_missing);
+    if (!folder)
+        throw_walk_break(folder.error());
+    return std::move(*folder);
+}
+
+} // namespace
+
+HeldFolder::HeldFolder(const QString& path) : HeldFolder(walked_folder(path, false)) {}
+
+HeldFolder HeldFolder::made(const QString& path) { return walked_folder(path, true); }
+#endif
 
 const QString& HeldFolder::path() const { return state_->path; }
 
-QString HeldFolder::file_path(const QString& name) const { return state_->path + QLatin1Char('/') + name; }
+QString HeldFolder::file_path(const QString& name) const {
+    // The root's path alone ends in its separator.
+    return state_->path.endsWith(QLatin1Char('/')) ? state_->path + name : state_->path + QLatin1Char('/') + name;
+}
 
 HeldFolder HeldFolder::child_folder(const QString& name, bool create_missing) const {
     auto state = std::make_shared<State>();
@@ -278,6 +302,40 @@ HeldStatus HeldFolder::own_status() const {
 #endif
 }
 
+HeldFolder HeldFolder::parent() const {
+    const qsizetype slash = state_->path.lastIndexOf(QLatin1Char('/'));
+    const QString above = slash <= 0 ? state_->path.left(1) : state_->path.left(slash);
+#ifdef _WIN32
+    return followed(above.isEmpty() ? state_->path : above);
+#else
+    auto state = std::make_shared<State>();
+    state->path = above.isEmpty() ? QStringLiteral("/") : above;
+    state->fd = open_retrying(state_->fd, "..", FOLDER_OPEN);
+    if (state->fd < 0)
+        throw_os(errno);
+    return HeldFolder(std::move(state));
+#endif
+}
+
+QString HeldFolder::link_target(const QString& name) const {
+#ifdef _WIN32
+    return QFileInfo(file_path(name)).symLinkTarget();
+#else
+    const QByteArray n = encoded(name);
+    QByteArray buf(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlinkat(state_->fd, n.constData(), buf.data(), size_t(buf.size()));
+        if (got < 0)
+            throw_os(errno);
+        if (got < buf.size())
+            return QFile::decodeName(buf.left(qsizetype(got)));
+        if (buf.size() > (1 << 16))
+            throw_os(ENAMETOOLONG);
+        buf.resize(buf.size() * 2);
+    }
+#endif
+}
+
 struct HeldFile::Open {
     HeldFolder folder;
     QString name;
@@ -326,17 +384,21 @@ HeldFile HeldFile::create_new(const HeldFolder& folder, const QString& name, qui
     return f;
 }
 
-HeldFile HeldFile::open_existing(const HeldFolder& folder, const QString& name) {
+HeldFile HeldFile::open_existing(const HeldFolder& folder, const QString& name) { return open_reading(folder, name, false); }
+
+HeldFile HeldFile::open_followed(const HeldFolder& folder, const QString& name) { return open_reading(folder, name, true); }
+
+HeldFile HeldFile::open_reading(const HeldFolder& folder, const QString& name, bool follow) {
     HeldFile f;
     f.d = std::make_unique<Open>(folder);
     f.d->name = name;
 #ifdef _WIN32
-    if (QFileInfo(folder.file_path(name)).isSymLink())
+    if (!follow && QFileInfo(folder.file_path(name)).isSymLink())
         throw_os(ERROR_CANT_RESOLVE_FILENAME);
     f.d->fd = open_by_path(folder.file_path(name), _O_RDONLY);
 #else
     f.d->fd = open_retrying(folder.state_->fd, encoded(name).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                            O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 #endif
     if (f.d->fd < 0)
         throw_os(errno);
@@ -399,6 +461,23 @@ void HeldFile::take_mode(const std::optional<HeldStatus>& model) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(d->fd, 0666 & ~mask) != 0)
+        throw_os(errno);
+#endif
+}
+
+void HeldFile::take_times(qint64 mtime_ns) {
+    if (d->device.isWritable() && !d->device.flush())
+        throw os_error_of(d->device);
+#ifdef _WIN32
+    // 100-nanosecond steps since 1601.
+    const quint64 ticks = quint64(mtime_ns / 100) + 116444736000000000ULL;
+    FILETIME when{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+    if (!SetFileTime(HANDLE(_get_osfhandle(d->fd)), nullptr, &when, &when))
+        throw_os(last_system_error());
+#else
+    const struct timespec when{time_t(mtime_ns / 1000000000), long(mtime_ns % 1000000000)};
+    const struct timespec times[2] = {when, when};
+    if (::futimens(d->fd, times) != 0)
         throw_os(errno);
 #endif
 }

@@ -13,6 +13,7 @@
 // relative to the open folder, never through its path again, so a folder or link swapped in on the
 // way after the opening changes nothing a writer does. On Windows, where no other user can lay a
 // link without privileges, the same steps go by path. Failures throw OsError with the system's text.
+// A folder opened by its path is reached by the path walk (path_walk.h).
 namespace kolmo {
 
 // Which file an entry is on its disk: device and inode (zero on Windows).
@@ -39,11 +40,15 @@ bool is_private_folder(const HeldStatus& status);
 
 class HeldFolder {
 public:
-    // Opens the folder at path; links on the way are followed as the system follows them, once.
+    // Opens the folder at path, walked to by descriptor (walk_to_folder): a link on the way that
+    // another may have laid refuses it with PathRefusedError, any other failure throws OsError.
     explicit HeldFolder(const QString& path);
-    // The same, the missing folders at the end of path made first, one by one, each in the one above
-    // it held open (0777 less the umask) and never through a link.
+    // The same, the missing folders on the way made, one by one, each in the one above it held open
+    // (0777 less the umask) and never through a link.
     static HeldFolder made(const QString& path);
+    // Opens the folder at path with the links on the way followed as the system follows them: the
+    // folder of a library the user opens, read as the user reached it, and the root walks start from.
+    static HeldFolder followed(const QString& path);
 
     const QString& path() const;
     // path/name, for messages and for the by-name calls of other libraries.
@@ -74,6 +79,10 @@ public:
     void rename_new(const QString& from, const QString& to) const;
     // This open folder's own status.
     HeldStatus own_status() const;
+    // The folder above this one, reached from it (".."), not through its path.
+    HeldFolder parent() const;
+    // The target of the link name in this folder, as stored; OsError when name is no link.
+    QString link_target(const QString& name) const;
 
     struct State;
 
@@ -93,6 +102,9 @@ public:
     // The existing regular file name in folder, open for reading; a link at name is refused (ELOOP),
     // anything but a regular file too (EINVAL), without waiting on a FIFO.
     static HeldFile open_existing(const HeldFolder& folder, const QString& name);
+    // The same with a link at name followed as the system follows it: a library the user opens is
+    // read wherever its name leads.
+    static HeldFile open_followed(const HeldFolder& folder, const QString& name);
 
     HeldFile(HeldFile&&) noexcept;
     HeldFile& operator=(HeldFile&&) noexcept;
@@ -112,6 +124,8 @@ public:
     // Gives the open file model's permission bits and, where the user may set it, its group; without
     // a model, the mode a newly created file gets (0666 less the umask).
     void take_mode(const std::optional<HeldStatus>& model);
+    // Gives the open file the modification time (nanoseconds since the epoch); its access time too.
+    void take_times(qint64 mtime_ns);
     // True while name in its folder still leads to this very file, a link not followed.
     bool still_named() const;
     // Opens of this same file with positions of their own, for readers that open a file more than
@@ -122,6 +136,7 @@ public:
 
 private:
     HeldFile() = default;
+    static HeldFile open_reading(const HeldFolder& folder, const QString& name, bool follow);
     struct Open;
     std::unique_ptr<Open> d;
 };

@@ -71,27 +71,27 @@ QString backup_stamp() {
     return local.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + QStringLiteral("%1").arg(us % 1000000, 6, 10, QLatin1Char('0'));
 }
 
-void prune_backups(const QString& folder, const QString& file_name, int keep) {
+void prune_backups(const HeldFolder& folder, const QString& file_name, int keep) {
     struct Entry {
-        QString path;
+        QString name;
+        FileIdentity identity;
         qint64 mtime_ns;
     };
     std::vector<Entry> entries;
-    QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& name : names) {
+    for (const QString& name : folder.names()) {
         if (!name.endsWith(file_name, Qt::CaseSensitive))
             continue;
-        const QString full = dir.filePath(name);
-        const auto st = file_status(full);
-        if (!st || !st->regular)
-            continue;
-        entries.push_back({full, st->mtime_ns});
+        try {
+            const std::optional<HeldStatus> st = folder.status_of(name);
+            if (st && st->file.regular && !st->link)
+                entries.push_back({name, st->identity, st->file.mtime_ns});
+        } catch (const OsError&) {
+        }
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.mtime_ns > b.mtime_ns; });
     for (size_t i = size_t(std::max(1, keep)); i < entries.size(); ++i)
-        QFile::remove(entries[i].path);  // a backup that cannot go stays until the next backup
+        folder.remove_if_same(entries[i].name, entries[i].identity);  // one that cannot go stays until the next backup
 }
 
 } // namespace
@@ -120,36 +120,52 @@ QString _library_backup_directory(const QString& path) {
 
 QString _create_library_backup(const QString& path, const HeldFile& source, int keep) {
     const HeldStatus original = source.status();
-    const QString folder = _library_backup_directory(path);
-    if (!QDir().mkpath(folder)) {
-        const int code = last_system_error();
-        throw Error(_backup_failure_text(path, folder, OsError(system_error_text(code), code)));
+    const QString folder_path = _library_backup_directory(path);
+    std::optional<HeldFolder> folder;
+    try {
+        folder.emplace(HeldFolder::made(folder_path));
+    } catch (const OsError& e) {
+        throw Error(_backup_failure_text(path, folder_path, e));
+    } catch (const PathRefusedError& e) {
+        throw Error(QStringLiteral("Не удалось создать резервную копию библиотеки %1 в папке %2: %3")
+                        .arg(QDir::toNativeSeparators(path), folder_path, e.message()));
     }
     const QString file_name = last_component(path);
-    const QString backup =
-        QDir::toNativeSeparators(QDir(folder).filePath(backup_stamp() + QLatin1Char('_') + file_name));
+    const QString name = backup_stamp() + QLatin1Char('_') + file_name;
+    const QString backup = QDir::toNativeSeparators(folder->file_path(name));
+    std::optional<HeldFile> copy;
     try {
         QFile from;
         if (!open_descriptor(from, source.reopener()(), QIODevice::ReadOnly))
             throw os_error_of(from);
-        copy_file_keeping_times(from, original.file.mtime_ns, original.mode, backup);
+        copy.emplace(HeldFile::create_new(*folder, name, 0600));
+        copy_device(from, copy->device());
+        copy->take_mode(original);
+        copy->take_times(original.file.mtime_ns);
     } catch (const OsError& e) {
-        QFile::remove(backup);  // a part copy is no backup and must not push out a whole one
-        throw Error(_backup_failure_text(path, folder, e));
+        // A part copy is no backup and must not push out a whole one.
+        if (copy)
+            folder->remove_if_same(name, copy->identity());
+        throw Error(_backup_failure_text(path, folder_path, e));
     }
-    const auto copied = file_status(backup);
-    if (!copied || copied->size != source.status().file.size) {
-        QFile::remove(backup);
+    if (copy->status().file.size != source.status().file.size) {
+        folder->remove_if_same(name, copy->identity());
         throw Error(QStringLiteral("Размер резервной копии не совпал с оригиналом"));
     }
-    prune_backups(folder, file_name, keep);
+    copy.reset();
+    prune_backups(*folder, file_name, keep);
     return backup;
 }
 
 std::expected<void, QString> _open_library_backups_folder() {
     const QString root = _library_backups_root();
     const QString failure = QStringLiteral("Не удалось открыть папку:\n") + root;
-    if (!QDir().mkpath(root) || !QDesktopServices::openUrl(QUrl::fromLocalFile(root)))
+    try {
+        HeldFolder::made(root);
+    } catch (const FileError&) {
+        return std::unexpected(failure);
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(root)))
         return std::unexpected(failure);
     return {};
 }

@@ -4,17 +4,12 @@
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
 #include "files/held_folder.h"
+#include "files/replacing_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <cerrno>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace kolmo {
 
@@ -35,35 +30,8 @@ std::function<void(const QString&)>& new_file_probe() {
     return probe;
 }
 
-// The temporary file for name, created exclusively, for this user alone until it takes its mode.
-HeldFile create_temp_file(const HeldFolder& folder, const QString& name) {
-    const QString fixed = QLatin1Char('.') + name + QStringLiteral(".kolmo_new.tmp");
-    try {
-        return HeldFile::create_new(folder, fixed, 0600);
-    } catch (const OsError& e) {
-        if (e.code() != EEXIST && e.code() != ENAMETOOLONG)
-            throw;
-        if (e.code() == EEXIST) {
-            const std::optional<HeldStatus> st = folder.status_of(fixed);
-#ifdef _WIN32
-            const bool users = st.has_value();
-#else
-            const bool users = st && st->owner == quint32(::geteuid());
-#endif
-            if (users && st->file.regular && !st->link && folder.remove_if_same(fixed, st->identity))
-                return HeldFile::create_new(folder, fixed, 0600);
-        }
-    }
-    for (;;) {
-        try {
-            return HeldFile::create_new(
-                folder, QStringLiteral(".kolmo_new_%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36), 0600);
-        } catch (const OsError& e) {
-            if (e.code() != EEXIST)
-                throw;
-        }
-    }
-}
+// The temporary files of new files: ".<name>.kolmo_new_XXXXXX.tmp", as a replacing write names its own.
+const QString NEW_FILE_INFIX = QStringLiteral(".kolmo_new_");
 
 } // namespace
 
@@ -72,14 +40,13 @@ QString file_write_failure_text(const QString& path, const FileError& e) {
 }
 
 // The bytes go under a temporary name beside the file and are renamed into place only when whole, so
-// a write that fails or is killed part-way leaves nothing under the file's own name. The temporary
-// name is fixed for the file: one left by a killed run of this user's goes when the file is written
-// again; where another user holds the name, or it is too long, a name of the write's own is taken.
+// a write that fails or is killed part-way leaves nothing under the file's own name; one left by a
+// killed run of this user's goes when the file is written again.
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
                      const std::optional<FileStamp>& stamp) {
     std::optional<HeldFile> file;
     try {
-        file.emplace(create_temp_file(folder, name));
+        file.emplace(create_write_temp(folder, name, NEW_FILE_INFIX));
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
     }
@@ -96,6 +63,7 @@ void create_new_file(const HeldFolder& folder, const QString& name, const QStrin
             if (new_file_probe())
                 new_file_probe()(file->path());
             folder.rename_new(file->name(), name);
+            _note_own_folder_change(folder);
             return;
         } catch (const OsError& e) {
             failure = file_write_failure_text(path, e);
@@ -104,7 +72,8 @@ void create_new_file(const HeldFolder& folder, const QString& name, const QStrin
     const FileIdentity identity = file->identity();
     const QString temp = file->name();
     file.reset();
-    folder.remove_if_same(temp, identity);
+    if (folder.remove_if_same(temp, identity))
+        _note_own_folder_change(folder);
     throw Error(failure);
 }
 

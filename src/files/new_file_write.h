@@ -26,8 +26,8 @@ QString file_write_failure_text(const QString& path, const FileError& e);
 
 // Creates the file name in the folder and writes it whole: never over anything already there, a
 // symbolic link (a dangling one too), FIFO or device included, which are neither followed nor opened.
-// The bytes are written under a temporary name beside it (".<name>.kolmo_new.tmp", the stale one of
-// a killed write of this user's removed first) and renamed to name only when whole, so nothing ever
+// The bytes are written under a temporary name beside it (create_write_temp's, infix ".kolmo_new_":
+// the stale ones of killed writes of this user's removed first) and renamed to name only when whole, so nothing ever
 // stands part-written under name. A stamp is given to the new file itself, where its file system
 // keeps one. Throws with the file's path as shown (path) and the failure's cause.
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,

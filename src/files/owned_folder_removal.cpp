@@ -1,5 +1,8 @@
 #include "files/owned_folder_removal.h"
 
+#include "files/held_folder.h"
+#include "files/ownership.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +66,6 @@ void remove_tree(const QString& parent, const QString& name) { remove_entry(pare
 #else
 
 struct Walk {
-    uid_t owner;
     dev_t device;
 };
 
@@ -72,7 +74,7 @@ void remove_entry(int dir_fd, const QString& parent, const char* name, bool top,
     const QString shown = QFile::decodeName(name);
     probe(parent, shown);
     struct stat st;
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != walk.owner)
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_users(quint32(st.st_uid)))
         return;
     if (top)
         walk.device = st.st_dev;
@@ -116,11 +118,18 @@ void remove_tree(const QString& parent, const QString& name) {
     const int parent_fd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent_fd < 0)
         return;
-    // Where others may write without the sticky bit, any of them may rename a folder of this user's
-    // into the name: nothing there is taken for the editor's own.
+    // Where anyone else may write without the sticky bit (its owner too), any of them may rename a
+    // folder of this user's into the name: nothing there is taken for the editor's own.
     struct stat st;
-    if (::fstat(parent_fd, &st) == 0 && (!(st.st_mode & (S_IWGRP | S_IWOTH)) || (st.st_mode & S_ISVTX))) {
-        Walk walk{::geteuid(), 0};
+    HeldStatus folder;
+    if (::fstat(parent_fd, &st) == 0) {
+        folder.folder = S_ISDIR(st.st_mode);
+        folder.mode = quint32(st.st_mode & 07777);
+        folder.owner = quint32(st.st_uid);
+        folder.group = quint32(st.st_gid);
+    }
+    if (folder.folder && keeps_own_entries(folder)) {
+        Walk walk{0};
         remove_entry(parent_fd, parent, QFile::encodeName(name).constData(), true, 0, walk);
     }
     ::close(parent_fd);

@@ -10,8 +10,9 @@ namespace kolmo {
 
 // Removes the folder `name` in the folder `parent` with everything in it. Nothing happens unless the
 // entry itself, looked at right then, is a folder (not a link to one) that this user owns, and
-// parent is either closed to writes of its group and of others or has the sticky bit (elsewhere
-// another user could have renamed one of this user's own folders into the name). Inside it every
+// parent is one the editor keeps entries of its own in (keeps_own_entries: this user's or root's,
+// closed to everyone else's writes or sticky; elsewhere another user could have renamed one of this
+// user's own folders into the name). Inside it every
 // entry is looked at afresh just before its removal: links are removed as links, never followed;
 // entries of other owners, and so the folders holding them, stay; no other file system mounted
 // inside is entered. Errors are ignored: what cannot go stays. On Windows, where the temporary

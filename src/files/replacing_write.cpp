@@ -2,16 +2,19 @@
 
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
+#include "files/ownership.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace kolmo {
@@ -31,13 +34,58 @@ QString random_part() {
     return out;
 }
 
-bool own(const HeldStatus& s) {
-#ifdef _WIN32
-    Q_UNUSED(s);
-    return true;
-#else
-    return s.owner == quint32(::geteuid());
-#endif
+// What the last listing of a folder found that may be a temporary file, and the folder's
+// modification time after this run last changed it. A folder nobody else changed since is not
+// listed again: a batch of new files in one folder stays linear, and what earlier runs left was
+// there at the first listing.
+struct Listing {
+    qint64 mtime_ns = 0;
+    QSet<QString> candidates;
+};
+
+std::mutex& listings_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::pair<quint64, quint64>, Listing>& listings() {
+    static std::map<std::pair<quint64, quint64>, Listing> l;
+    return l;
+}
+
+std::pair<quint64, quint64> key_of(const HeldStatus& folder) { return {folder.identity.device, folder.identity.inode}; }
+
+QList<QString> temp_candidates(const HeldFolder& folder) {
+    const HeldStatus own = folder.own_status();
+    {
+        const std::lock_guard lock(listings_mutex());
+        const auto it = listings().find(key_of(own));
+        if (it != listings().end() && it->second.mtime_ns == own.file.mtime_ns)
+            return it->second.candidates.values();
+    }
+    Listing listing{own.file.mtime_ns, {}};
+    for (const QString& name : folder.names())
+        if (name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".tmp")))
+            listing.candidates.insert(name);
+    const QList<QString> out = listing.candidates.values();
+    const std::lock_guard lock(listings_mutex());
+    listings()[key_of(own)] = std::move(listing);
+    return out;
+}
+
+// After this run's own change of the folder (gone: a name that went).
+void note_own_change(const HeldFolder& folder, const QString& gone = QString()) {
+    try {
+        const HeldStatus own = folder.own_status();
+        const std::lock_guard lock(listings_mutex());
+        const auto it = listings().find(key_of(own));
+        if (it == listings().end())
+            return;
+        it->second.mtime_ns = own.file.mtime_ns;
+        if (!gone.isEmpty())
+            it->second.candidates.remove(gone);
+    } catch (const OsError&) {
+    }
 }
 
 // The temporary files an interrupted write of this target left beside it; one that cannot go is
@@ -48,26 +96,60 @@ void remove_stale(const HeldFolder& folder, const QString& target_name, const QS
         escaped.append(QRegularExpression::escape(infix));
     const QRegularExpression ours(QStringLiteral("^\\.") + QRegularExpression::escape(target_name) + QStringLiteral("(") +
                                   escaped.join(QLatin1Char('|')) + QStringLiteral(")[A-Za-z0-9]{6}\\.tmp$"));
-    for (const QString& name : folder.names()) {
+    for (const QString& name : temp_candidates(folder)) {
         if (!ours.match(name).hasMatch())
             continue;
         try {
             const std::optional<HeldStatus> st = folder.status_of(name);
-            if (st && st->file.regular && !st->link && own(*st))
-                folder.remove_if_same(name, st->identity);
+            if (!st)
+                note_own_change(folder, name);
+            else if (st->file.regular && !st->link && is_users(st->owner) && folder.remove_if_same(name, st->identity))
+                note_own_change(folder, name);
         } catch (const OsError&) {
         }
     }
 }
 
+bool name_taken(const OsError& e) {
+#ifdef _WIN32
+    return e.code() == EEXIST || e.code() == ERROR_FILE_EXISTS;
+#else
+    return e.code() == EEXIST;
+#endif
+}
+
 } // namespace
+
+HeldFile create_write_temp(const HeldFolder& folder, const QString& target_name, const QString& infix,
+                           const QStringList& stale_infixes) {
+    remove_stale(folder, target_name, stale_infixes.isEmpty() ? QStringList{infix} : stale_infixes);
+    QString head = QLatin1Char('.') + target_name + infix;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            HeldFile temp = HeldFile::create_new(folder, head + random_part() + QStringLiteral(".tmp"), 0600);
+            note_own_change(folder);
+            return temp;
+        } catch (const OsError& e) {
+            // A name too long to take a head and tail: a name of the write's own.
+            if (e.code() == ENAMETOOLONG && head.size() > infix.size()) {
+                head = infix;
+                continue;
+            }
+            if (!name_taken(e) || attempt >= 100)
+                throw;
+        }
+    }
+}
+
+void _note_own_folder_change(const HeldFolder& folder) { note_own_change(folder); }
 
 void _set_replacing_write_probe(std::function<void(WriteStep, const ReplacingWrite&)> p) { probe() = std::move(p); }
 
 ReplacingWrite::ReplacingWrite(const QString& target, const QString& infix, const QStringList& stale_infixes)
-    : target_(target), target_name_(QFileInfo(target).fileName()), folder_(QFileInfo(target).absolutePath()) {
-    start(infix, stale_infixes);
-}
+    : ReplacingWrite(walked_entry(target), infix, stale_infixes) {}
+
+ReplacingWrite::ReplacingWrite(const WalkedEntry& target, const QString& infix, const QStringList& stale_infixes)
+    : ReplacingWrite(target.folder, target.name, infix, stale_infixes) {}
 
 ReplacingWrite::ReplacingWrite(const HeldFolder& folder, const QString& name, const QString& infix,
                                const QStringList& stale_infixes)
@@ -82,22 +164,7 @@ void ReplacingWrite::start(const QString& infix, const QStringList& stale_infixe
     // A folder, FIFO or device under the name is no file to replace.
     if (noted_ && !noted_->file.regular)
         throw OsError(system_error_text(noted_->folder ? EISDIR : EEXIST), noted_->folder ? EISDIR : EEXIST);
-    remove_stale(folder_, target_name_, stale_infixes.isEmpty() ? QStringList{infix} : stale_infixes);
-    const QString head = QLatin1Char('.') + target_name_ + infix;
-    for (int attempt = 0;; ++attempt) {
-        try {
-            temp_.emplace(HeldFile::create_new(folder_, head + random_part() + QStringLiteral(".tmp"), 0600));
-            break;
-        } catch (const OsError& e) {
-#ifdef _WIN32
-            const bool taken = e.code() == EEXIST || e.code() == ERROR_FILE_EXISTS;
-#else
-            const bool taken = e.code() == EEXIST;
-#endif
-            if (!taken || attempt >= 100)
-                throw;
-        }
-    }
+    temp_.emplace(create_write_temp(folder_, target_name_, infix, stale_infixes));
     step_done(WriteStep::TempCreated);
 }
 
@@ -107,7 +174,8 @@ ReplacingWrite::~ReplacingWrite() {
     const FileIdentity identity = temp_->identity();
     const QString name = temp_->name();
     temp_.reset();
-    folder_.remove_if_same(name, identity);
+    if (folder_.remove_if_same(name, identity))
+        note_own_change(folder_);
 }
 
 const QString& ReplacingWrite::target() const { return target_; }
@@ -156,6 +224,7 @@ void ReplacingWrite::commit() {
     step_done(WriteStep::Checked);
     folder_.rename(temp_->name(), target_name_);
     committed_ = true;
+    note_own_change(folder_);
     // Between the look and the rename another user may still have put something else under the
     // temporary name; then that went in place of the file, and the write is no success.
     const std::optional<HeldStatus> placed = folder_.status_of(target_name_);

@@ -1,5 +1,6 @@
 #pragma once
 #include "files/held_folder.h"
+#include "files/path_walk.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,19 +25,33 @@ enum class WriteStep {
     Renamed,       // the temporary file stands under the target's name
 };
 
-// One write that replaces a file (or makes it where none is): the target, already resolved to the
-// file it names (no link followed any more), has its folder opened and held and its status noted;
-// the temporary file "." + target name + infix + 6 random letters and digits + ".tmp" is created
-// exclusively beside it without following a link, after the stale ones of earlier runs (names of
-// that form for any of stale_infixes, regular files of this user's) went. Everything after goes
+// The temporary file of a write of target_name in folder: "." + target_name + infix + 6 random letters
+// and digits + ".tmp" (infix + the letters + ".tmp" where that name would be too long), created
+// exclusively for this user alone (0600) without following a link, after the stale ones of earlier
+// runs (names of that form for any of stale_infixes, or infix alone, regular files of this user's)
+// went; one that cannot go is tried again next time.
+HeldFile create_write_temp(const HeldFolder& folder, const QString& target_name, const QString& infix,
+                           const QStringList& stale_infixes = {});
+
+// Tells the sweep that this run itself just changed the folder (a temporary file renamed into place
+// or removed), so that a folder nobody else changed is not listed again for the next write.
+void _note_own_folder_change(const HeldFolder& folder);
+
+// One write that replaces a file (or makes it where none is): the target, walked to by descriptor
+// (path_walk.h: the links of its last part followed where the link rule lets them be), has its folder
+// held and its status noted;
+// the temporary file (create_write_temp) is made beside it. Everything after goes
 // through the held folder and the open temporary file; commit() renames only while the temporary
 // name still leads to the open file and the target's name to the noted file, else refuses with the
 // text of _swapped_file_text, nothing replaced. A write not committed removes its temporary file
 // (by name, and only while it is still that file). The constructor throws OsError for the folder
-// or the temporary file; a target noted as a link or as no regular file is refused as swapped.
+// or the temporary file, PathRefusedError for a link on the way the walk does not follow; a target
+// noted as a link or as no regular file is refused as swapped.
 class ReplacingWrite {
 public:
     ReplacingWrite(const QString& target, const QString& infix, const QStringList& stale_infixes = {});
+    // The same for an entry already walked to.
+    ReplacingWrite(const WalkedEntry& target, const QString& infix, const QStringList& stale_infixes = {});
     // The same for the file name in a folder already held (walked to by descriptor): nothing is
     // looked up by path.
     ReplacingWrite(const HeldFolder& folder, const QString& name, const QString& infix,

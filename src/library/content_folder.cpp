@@ -86,12 +86,17 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
     Place place;
     place.names = QStringList{content.fileName()} + parts;
     try {
-        const QString library_folder = content.absolutePath();
-        const bool missing = !QFileInfo::exists(library_folder);
-        if (missing && !make)
-            return std::nullopt;
-        step();
-        place.folders.push_back(missing ? HeldFolder::made(library_folder) : HeldFolder(library_folder));
+        if (library_folder_) {
+            step();
+            place.folders.push_back(*library_folder_);
+        } else {
+            const QString library_folder = content.absolutePath();
+            const bool missing = !QFileInfo::exists(library_folder);
+            if (missing && !make)
+                return std::nullopt;
+            step();
+            place.folders.push_back(missing ? HeldFolder::made(library_folder) : HeldFolder(library_folder));
+        }
         QString folder_shown;
         for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {
             const QString& name = place.names[i];
@@ -110,7 +115,7 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
                 throw;
             }
         }
-    } catch (const OsError& e) {
+    } catch (const FileError& e) {
         throw Error(file_write_failure_text(path, e));
     }
     return place;

@@ -1,4 +1,5 @@
 #pragma once
+#include "files/held_folder.h"
 #include "files/new_file_write.h"
 
 #include <QByteArray>
@@ -10,15 +11,18 @@
 
 namespace kolmo {
 
-// The writes below a folder library's Content folder. Each walks from Content's own folder, held open,
-// one folder at a time, each taken from the one before it and never through a link; missing folders
+// The writes below a folder library's Content folder. Each walks from the folder holding Content: the
+// one held since the library was opened where there is one (SourceMeta::_library_folder), else the
+// one its path walks to; then one folder at a time, each taken from the one before it and never
+// through a link; missing folders
 // are made on the way. A link, or anything but a folder, on the way at any step refuses the write
 // with a text that names the file, so nothing is written outside Content whatever another user lays
 // in it meanwhile. A path is given below content as written; a folder on its way that is a link to
 // another folder of Content (when the path is planned) is taken where it leads.
 class ContentFolder {
 public:
-    explicit ContentFolder(QString content) : content_(std::move(content)) {}
+    explicit ContentFolder(QString content, std::optional<HeldFolder> library_folder = std::nullopt)
+        : content_(std::move(content)), library_folder_(std::move(library_folder)) {}
 
     // Creates the file as a new one, never over anything there (see create_new_file).
     void create_file(const QString& path, const QByteArray& data,
@@ -39,6 +43,7 @@ private:
     std::optional<Place> walk(const QString& path, const QStringList& parts, bool make) const;
 
     QString content_;
+    std::optional<HeldFolder> library_folder_;
 };
 
 // Tests only: called before each step of a write below Content, where a test lays what another user

@@ -6,9 +6,9 @@
 #include <expected>
 
 // A file the user chose for an element import (a model or document named by the table), opened once
-// and read through that descriptor: the links at its name are followed only where nobody else can have
-// laid them (link_refusal), and the file at the chain's end is opened without following a link, so a
-// file swapped in under its name meanwhile is never what is read.
+// and read through that descriptor: it is walked to by descriptor (walk_to_entry), a link at any part
+// followed only where nobody else can have laid it (link_refusal), and the file at the walk's end is
+// opened without following a link, so a file swapped in under its name meanwhile is never what is read.
 namespace kolmo {
 
 // Which file a source was when the import chose it: a save that reads it later reads only that file.
@@ -25,6 +25,7 @@ struct NotedSource {
 struct SourceRefusal {
     QString reason;
     bool missing = false;
+    bool link_refused = false;   // a link on the way someone else may have laid
 };
 
 // The source opened for reading, or why not.

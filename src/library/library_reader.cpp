@@ -55,10 +55,11 @@ LibraryRead library_read(const QString& path, const FileStatus& read, const xml:
     return out;
 }
 
-// A folder library's XML and the status of the file it came from.
+// A folder library's XML, the status of the file it came from and the folder it was read in.
 struct LibraryFileRead {
     QByteArray bytes;
     FileStatus status;
+    std::optional<HeldFolder> folder;
 };
 
 // A folder library's XML, only from a regular file and only up to the bound: a device or a pipe under
@@ -72,10 +73,18 @@ std::expected<LibraryFileRead, QString> read_library_file(const QString& path) {
     const QString too_big = QStringLiteral("XML библиотеки слишком велик: %1").arg(path);
     if (quint64(fi.size()) > MAX_LIBRARY_XML_SIZE)
         return std::unexpected(too_big);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::unexpected(_open_failure_text(path, f));
+    // The folder is held from here on, as the user reached it: the library's Content is written in
+    // it later, never found again through its path.
     LibraryFileRead read;
+    std::optional<HeldFile> held;
+    try {
+        read.folder.emplace(HeldFolder::followed(fi.absolutePath()));
+        held.emplace(HeldFile::open_followed(*read.folder, fi.fileName()));
+    } catch (const OsError& e) {
+        return std::unexpected(QStringLiteral("Не удалось открыть файл %1: %2 (%3)")
+                                   .arg(path, _read_failure_cause(e.code()), e.message()));
+    }
+    QFile& f = held->device();
     if (const std::optional<FileStatus> status = open_file_status(f))
         read.status = *status;
     else
@@ -107,7 +116,9 @@ std::expected<LibraryRead, QString> read_folder_library(const QString& path) {
     xml::ElementPtr body = _find_body_in_root(*root);
     if (!body)
         return std::unexpected(QStringLiteral("В XML нет узла <Body>"));
-    return library_read(path, read->status, *root, body, false, QString(), read->bytes.size());
+    LibraryRead out = library_read(path, read->status, *root, body, false, QString(), read->bytes.size());
+    out.meta->_library_folder = std::move(read->folder);
+    return out;
 }
 
 // An archive entry unpacked (its size) and parsed (the parse's answer).

@@ -4,9 +4,9 @@
 #include "files/file_failure_text.h"
 #include "files/file_platform.h"
 #include "files/library_backups.h"
+#include "files/path_walk.h"
 #include "library/console.h"
 #include "library/library_validation.h"
-#include "library/save_target.h"
 #include "library/zip_directory_cache.h"
 
 #include <QDir>
@@ -97,14 +97,17 @@ QString _other_file_refusal_text(const QString& given, const QString& target) {
 
 std::unique_ptr<ReplacingWrite> _create_library_temp_file(const QString& target_path, const QString& infix,
                                                           const SaveOrigin& origin) {
-    const QString real = _library_save_target(target_path);
+    // The target is walked to once, its folder held from here on: a folder or link on the way that
+    // turns later changes nothing this write does.
+    std::optional<WalkedEntry> target;
     try {
-        auto write = std::make_unique<ReplacingWrite>(real, infix, QStringList{SAVE_TEMP_INFIX, ARCHIVE_TEMP_INFIX});
+        target.emplace(walked_entry(target_path));
+        auto write = std::make_unique<ReplacingWrite>(*target, infix, QStringList{SAVE_TEMP_INFIX, ARCHIVE_TEMP_INFIX});
         refuse_write_protected(*write);
         refuse_other_file(*write, absolute(target_path), origin);
         return write;
     } catch (const FileError& e) {
-        throw Error(_save_failure_text(real, e));
+        throw Error(_save_failure_text(target ? target->path() : absolute(target_path), e));
     }
 }
 

@@ -27,7 +27,7 @@ QString _other_file_refusal_text(const QString& given, const QString& target);
 
 // Writes data into a temporary file beside path (exclusively created, flushed to disk) and puts
 // it in place through _safe_replace_library_file. Here and below, a path that is a symbolic link
-// stands for the file it leads to (_library_save_target), resolved once: that file is backed up and
+// stands for the file it leads to (walked to once by descriptor, walk_to_entry): that file is backed up and
 // replaced, the temporary file made beside it in its held folder, and the link kept. A file-system
 // failure anywhere is reported as "Не удалось сохранить библиотеку <path>: <Russian cause> (<system
 // text>)", a name moved meanwhile as "Не удалось сохранить библиотеку <path>: <_swapped_file_cause>".
@@ -43,7 +43,7 @@ QString _atomic_write_library_bytes(const QString& path, const QByteArray& data,
 // given is the path the library was named by. Returns the backup path. A failure names the library.
 QString _safe_replace_library_file(ReplacingWrite& write, const QString& given, const SaveOrigin& origin = {});
 
-// The write of a library file: path resolved once (_library_save_target), its folder held and the
+// The write of a library file: path walked to once (walk_to_entry), its folder held and the
 // target noted, the temporary file "." + the target's file name + infix + a random part + ".tmp"
 // made exclusively beside it, after the stale temporary files of earlier saves of this library (of
 // both infixes) went. Callers write through temp().device(). A write-protected target is refused

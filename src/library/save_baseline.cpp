@@ -174,6 +174,14 @@ void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources
             meta->_disk_signature = written;
 }
 
+std::optional<HeldFolder> _held_library_folder(const QList<SourceMetaPtr>& sources, const QString& path) {
+    const QString key = _normalized_library_path(path);
+    for (const auto& meta : sources)
+        if (meta && meta->_library_folder && _normalized_library_path(meta->path) == key)
+            return meta->_library_folder;
+    return std::nullopt;
+}
+
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path) {
     const QString key = _normalized_library_path(path);
     for (const auto& meta : sources)

@@ -82,6 +82,10 @@ void _keep_written_body_signatures(const QList<SourceMetaPtr>& sources, const QL
 void _refresh_source_disk_signature_for_path(const QList<SourceMetaPtr>& sources, const QString& path,
                                              const DiskSignature& written);
 
+// The folder a loaded folder library of that path was read in (SourceMeta::_library_folder); nothing
+// where none of them holds one.
+std::optional<HeldFolder> _held_library_folder(const QList<SourceMetaPtr>& sources, const QString& path);
+
 // After a save of the file: a new body baseline for every meta of that file that holds a body; the
 // disk signature stays as the save recorded it.
 void _refresh_source_baseline_for_path(const QList<SourceMetaPtr>& sources, const QString& path);

@@ -1,4 +1,5 @@
 #pragma once
+#include "files/held_folder.h"
 #include "library/entry_name_repair.h"
 #include "library/xml_element.h"
 
@@ -31,6 +32,9 @@ struct SourceMeta {
     FilenameCorrections filename_corrections;      // archive only; empty for a folder library
     xml::ElementPtr body;                          // set by the caller of the reader
     qsizetype xml_size = 0;                        // bytes of its XML as last read or saved: the next save's room
+    // Folder library only: the folder its XML was read in, held from the open; its Content is
+    // written through it.
+    std::optional<HeldFolder> _library_folder;
 
     // Save baseline; empty until it is first taken.
     std::optional<QString> _saved_caption;

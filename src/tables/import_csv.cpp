@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "files/file_failure_text.h"
+#include "library/import_source.h"
 #include "library/code_pages.h"
 
 #include <QFile>
@@ -101,9 +102,15 @@ SheetTexts parse_csv_records(QStringView text, QChar delimiter) {
 }
 
 SheetTexts read_import_csv(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw os_error_of(file);
+    // Walked to by descriptor and read through that file alone; where it cannot be, the open tells
+    // why, but a link someone else may have laid is refused in its own words.
+    std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
+    if (!held && held.error().link_refused)
+        throw Error(held.error().reason);
+    QFile by_name(path);
+    if (!held && !by_name.open(QIODevice::ReadOnly))
+        throw os_error_of(by_name);
+    QFile& file = held ? held->device() : by_name;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw os_error_of(file);

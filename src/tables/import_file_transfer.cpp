@@ -77,7 +77,8 @@ FileStamp stamp_of(const HeldStatus& status) {
     return {permissions, QDateTime(), QDateTime::fromMSecsSinceEpoch(status.file.mtime_ns / 1000000)};
 }
 
-void transfer_to_folder(const FileToCopy& file, std::optional<HeldFile>& source, const QString& content) {
+void transfer_to_folder(const FileToCopy& file, std::optional<HeldFile>& source, const QString& content,
+                        const std::optional<HeldFolder>& library_folder) {
     const std::optional<QString> destination = resolve_library_path(content, archive_path_of(file).mid(8));
     if (!destination || content_write_reach(content, *destination) != ContentReach::Inside)
         throw Error(QStringLiteral("путь выходит за папку Content: ") + file.name);
@@ -85,7 +86,7 @@ void transfer_to_folder(const FileToCopy& file, std::optional<HeldFile>& source,
     // Only a file the import makes itself is written: what stands at the name (a link, a FIFO, a
     // device, one that came after the plan) refuses the copy and is left as it is, and so does a
     // folder on the way that another has turned into a link since the look above.
-    const ContentFolder folder(content);
+    const ContentFolder folder(content, library_folder);
     if (file.stub) {
         folder.create_file(*destination, _create_stub_3ds());
         console_line(QStringLiteral("[Import] Создана болванка: ") + *destination);
@@ -157,7 +158,7 @@ QList<FileNotCopied> _copy_import_files(const QList<FileToCopy>& files_to_copy, 
             if (target_meta.is_libx)
                 transfer_to_archive(file, source, target_meta, pending, stage);
             else
-                transfer_to_folder(file, source, content);
+                transfer_to_folder(file, source, content, target_meta._library_folder);
         } catch (const std::exception& e) {
             console_line(QStringLiteral("[Import] Ошибка: ") + file_to_copy_text(file) + QStringLiteral(" -> ") +
                          exception_text(e));

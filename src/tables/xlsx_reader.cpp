@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "library/import_source.h"
 #include "library/xml_status_text.h"
 #include "library/xml_transcode.h"
 #include "library/zip_reader.h"
@@ -639,7 +640,12 @@ XlsxWorkbook::XlsxWorkbook() : d(std::make_unique<Impl>()) {}
 XlsxWorkbook::~XlsxWorkbook() = default;
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const QString& path, const XlsxLimits& limits) {
-    auto zr = zip::ZipReader::open(path);
+    // Walked to by descriptor and read through that file alone; where it cannot be, the reader tells
+    // why, but a link someone else may have laid is refused in its own words.
+    std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
+    if (!held && held.error().link_refused)
+        throw Error(held.error().reason);
+    auto zr = held ? zip::ZipReader::open(path, nullptr, held->reopener()) : zip::ZipReader::open(path);
     if (!zr)
         throw Error(zr.error());
     std::unique_ptr<XlsxWorkbook> wb(new XlsxWorkbook);

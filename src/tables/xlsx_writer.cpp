@@ -8,8 +8,8 @@
 #include "files/held_folder.h"
 #include "files/new_file_write.h"
 #include "files/owned_folder_removal.h"
+#include "files/path_walk.h"
 #include "files/replacing_write.h"
-#include "library/save_target.h"
 #include "tables/excel_protect.h"
 #include "tables/xlsx_cells.h"
 
@@ -135,6 +135,9 @@ void create_workbook_folder(const QString& target_path) {
         HeldFolder::made(folder);
     } catch (const OsError& e) {
         throw Error(workbook_create_failure(QFileInfo(target_path).absoluteFilePath(), e.code(), existing));
+    } catch (const PathRefusedError& e) {
+        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2")
+                        .arg(native(QFileInfo(target_path).absoluteFilePath()), e.message()));
     }
 }
 
@@ -190,19 +193,18 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     // A workbook named through a link is written into the file the link leads to, as a library is
     // saved, and the link stays.
     const QString given = QFileInfo(target_path).absoluteFilePath();
-    const std::expected<QString, QString> target = _replacing_write_target(given);
-    if (!target)
-        throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(given), target.error()));
-    d->target = *target;
-    const QString folder = QFileInfo(d->target).absolutePath();
     try {
-        // The target's folder is held from here on; stale temporary files of killed exports go.
-        d->write = std::make_unique<ReplacingWrite>(d->target, XLSX_TEMP_INFIX);
+        // The target is walked to once and its folder held from here on; stale temporary files of
+        // killed exports go.
+        const WalkedEntry target = walked_entry(given);
+        d->target = target.path();
+        d->write = std::make_unique<ReplacingWrite>(target, XLSX_TEMP_INFIX);
     } catch (const FileError& e) {
-        // A system failure is told by its cause alone; a swap by its own text.
+        // A system failure is told by its cause alone; a refused link or a swap by its own text.
+        const QString named = d->target.isEmpty() ? given : d->target;
         const auto* os = dynamic_cast<const OsError*>(&e);
-        throw Error(os ? workbook_create_failure(d->target, os->code(), folder)
-                       : QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
+        throw Error(os ? workbook_create_failure(named, os->code(), QFileInfo(named).absolutePath())
+                       : QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(named), e.message()));
     }
     // The user protected the file on purpose.
     if (d->write->noted() && !(d->write->noted()->mode & 0200)) {

@@ -2,6 +2,7 @@
 // The files of an element paste written into its target library at once, before the paste is
 // recorded. They go the way undo and redo of the paste step move them later (the same names, the
 // same place below Content, the same archive rewrite), so its undo takes out exactly these files.
+#include "files/held_folder.h"
 #include "undo/paste_elements_command.h"
 
 #include <QByteArray>
@@ -30,8 +31,10 @@ struct FolderAssetWrites {
 
 // Writes each asset as a new file below the folder library's Content folder (found in any letter
 // case, else created), resolved and confined as undo finds it. Anything already at a path is left
-// alone and not listed; a file that fails is removed again and listed nowhere.
-FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets);
+// alone and not listed; a file that fails is removed again and listed nowhere. library_folder: the
+// folder the target was read in, held since its open.
+FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets,
+                                                const std::optional<HeldFolder>& library_folder = std::nullopt);
 
 // Why none of the assets may go into the folder library: the text of the first one whose place below
 // Content is refused (a link that leads out of it gives "Файл выходит за пределы папки Content"), or

@@ -79,11 +79,11 @@ QString paste_disk_asset_path(const QString& target_path, const QString& archive
 
 zip::ZipReader& PasteArchiveRead::reader() {
     if (!reader_) {
-        const std::expected<QString, QString> target = _replacing_write_target(path_);
+        const std::expected<WalkedEntry, QString> target = _replacing_write_target(path_);
         std::optional<HeldFile> held;
         try {
             if (target)
-                held.emplace(HeldFile::open_existing(HeldFolder(QFileInfo(*target).absolutePath()), QFileInfo(*target).fileName()));
+                held.emplace(HeldFile::open_existing(target->folder, target->name));
         } catch (const OsError&) {
         }
         // What cannot be held open is reported as the archive reader reports it.

@@ -6,6 +6,7 @@
 #include "library/content_folder.h"
 #include "undo/paste_asset_writes.h"
 #include "undo/paste_assets_internal.h"
+#include "undo/undo_context.h"
 
 #include <QFileInfo>
 
@@ -13,9 +14,10 @@
 
 namespace kolmo {
 
-FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets) {
+FolderAssetWrites _write_paste_assets_to_folder(const QString& target_path, const QList<PasteAsset>& assets,
+                                                const std::optional<HeldFolder>& library_folder) {
     FolderAssetWrites out;
-    const ContentFolder content(paste_content_root(target_path));
+    const ContentFolder content(paste_content_root(target_path), library_folder);
     for (const PasteAsset& asset : assets) {
         try {
             const QString path = paste_disk_asset_path(target_path, asset.name);
@@ -63,7 +65,8 @@ void remove_emptied_folders(QList<ChangedFile> removed, const ContentFolder& con
 
 bool PasteElementsCommand::_set_disk_assets(bool present) {
     QList<ChangedFile> changed;
-    const ContentFolder content(paste_content_root(target_path_));
+    const ContentFolder content(paste_content_root(target_path_),
+                                context_ ? context_->_held_library_folder(target_path_) : std::nullopt);
     try {
         for (const PasteAsset& asset : std::as_const(assets_)) {
             // Looked at from the folder held, as the write goes: never through a link laid meanwhile.

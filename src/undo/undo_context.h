@@ -69,6 +69,10 @@ public:
     // records the written file's status, so the save guard does not take the rewrite for an outside change.
     virtual void _refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) = 0;
 
+    // The folder a loaded folder library of that path was read in, held since its open; nothing where
+    // none is held.
+    virtual std::optional<HeldFolder> _held_library_folder(const QString& path) const = 0;
+
     // Brings the command's model file from the expected to the desired content (absent: no file).
     // Returns true, or throws with the reason the user is shown.
     virtual bool _apply_model_asset_command_state(const ModelAssetCommand& command,

@@ -221,7 +221,7 @@ private:
             }
             return;
         }
-        FolderAssetWrites writes = _write_paste_assets_to_folder(target_path, assets);
+        FolderAssetWrites writes = _write_paste_assets_to_folder(target_path, assets, target_meta_->_library_folder);
         written_assets_ = std::move(writes.written);
         if (!writes.first_failure.isEmpty())
             ui_.warning(QStringLiteral("Ошибка"), PASTE_FILES_FAILED + writes.first_failure);

@@ -396,6 +396,10 @@ void LibraryWorkspace::_mark_new_elem_ids(const QList<quint64>& ids, bool presen
     }
 }
 
+std::optional<HeldFolder> LibraryWorkspace::_held_library_folder(const QString& path) const {
+    return ::kolmo::_held_library_folder(set_.sources, path);
+}
+
 void LibraryWorkspace::_refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) {
     ::kolmo::_refresh_source_disk_signature_for_path(set_.sources, path, written);
 }

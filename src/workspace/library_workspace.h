@@ -320,6 +320,7 @@ protected:
     void _drop_xml_parent(const xml::ElementPtr& element) override;
     void _mark_new_elem_ids(const QList<quint64>& ids, bool present) override;
     void _refresh_source_disk_signature_for_path(const QString& path, const DiskSignature& written) override;
+    std::optional<HeldFolder> _held_library_folder(const QString& path) const override;
     bool _apply_model_asset_command_state(const ModelAssetCommand& command, const std::optional<QByteArray>& desired,
                                           const std::optional<QByteArray>& expected) override;
 

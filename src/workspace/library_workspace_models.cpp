@@ -218,7 +218,7 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         // From the Content folder the refusal above took, never through a link laid on the way since.
         const QDir library_folder = QFileInfo(command.library_path()).absoluteDir();
         const QString first = library_folder.relativeFilePath(command.disk_path()).section(QLatin1Char('/'), 0, 0);
-        const ContentFolder content(library_folder.absoluteFilePath(first));
+        const ContentFolder content(library_folder.absoluteFilePath(first), _held_library_folder(command.library_path()));
         if (!desired)
             content.remove_file(command.disk_path());
         else

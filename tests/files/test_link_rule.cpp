@@ -118,18 +118,16 @@ private slots:
             QVERIFY(QFile::link(link, given));
         }
 
-        const std::expected<QString, QString> target = _replacing_write_target(given);
+        const auto target = _replacing_write_target(given);
         if (refusal.isEmpty()) {
-            QCOMPARE(target.value_or(QString()), secret);
+            QVERIFY2(target, qPrintable(target ? QString() : target.error()));
+            QCOMPARE(target->path(), secret);
             return;
         }
-        QVERIFY2(!target, qPrintable(target.value_or(QString())));
+        QVERIFY2(!target, qPrintable(target ? target->path() : QString()));
         QVERIFY2(target.error().startsWith(link + QStringLiteral(" — ") + refusal), qPrintable(target.error()));
-        const std::optional<LinkPlace> place = link_place(link);
-        QVERIFY(place);
-        QCOMPARE(place->link, link);
-        QCOMPARE(place->link_owner.user_or_root, !laid_by_other);
-        QCOMPARE(place->link_owner.name.isEmpty(), !laid_by_other);
+        // Another user's link is named with its owner.
+        QCOMPARE(target.error().contains(QStringLiteral("(nobody)")), laid_by_other || folder == u"theirs");
         QCOMPARE(mode_of(secret), 0600);
         QCOMPARE(read_file(secret), QByteArray("root's own"));
     }

@@ -3,6 +3,7 @@
 // under the editor's prefix and swapping links in while the clean-up runs.
 #include "files/editor_temp_folder.h"
 #include "files/owned_folder_removal.h"
+#include "files/ownership.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
@@ -220,19 +221,27 @@ private slots:
 
     // Where others may write to the temporary folder and it has no sticky bit, any of them could
     // have renamed one of the user's own folders into the editor's name: neither the start-up
-    // clean-up nor the exit hook removes anything there. Elsewhere both remove as before.
+    // clean-up nor the exit hook removes anything there. Elsewhere both remove as before; a folder
+    // open to the user's private group alone is the user's.
     void clean_up_only_where_others_cannot_rename_data() {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("shared_group");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("open to all, no sticky bit") << 0777 << false;
-        QTest::newRow("open to its group, no sticky bit") << 0770 << false;
-        QTest::newRow("open to all with the sticky bit") << 01777 << true;
-        QTest::newRow("the user's alone") << 0700 << true;
+        QTest::newRow("open to all, no sticky bit") << 0777 << false << false;
+        QTest::newRow("open to a shared group, no sticky bit") << 0770 << true << false;
+        QTest::newRow("open to the user's private group") << 0770 << false << true;
+        QTest::newRow("open to all with the sticky bit") << 01777 << false << true;
+        QTest::newRow("the user's alone") << 0700 << false << true;
     }
     void clean_up_only_where_others_cannot_rename() {
 #ifdef Q_OS_UNIX
         QFETCH(int, mode);
+        QFETCH(bool, shared_group);
         QFETCH(bool, removed);
+        if (shared_group && !runs_as_root())
+            QSKIP("a folder is given a group the user is no member of only where the test runs as root");
+        if (!shared_group && mode == 0770 && !is_users_private_group(quint32(::getegid())))
+            QSKIP("the user's primary group is no private group here");
         QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
         const QString temp = temp_dir.path();
         const QByteArray own_temp = qgetenv("TMPDIR");
@@ -246,6 +255,8 @@ private slots:
         const auto stale_before = tree_contents(stale);
         const auto current_before = tree_contents(current);
         QCOMPARE(::chmod(QFile::encodeName(temp).constData(), mode_t(mode)), 0);
+        if (shared_group)
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), uid_t(-1), gid_t(ORDINARY_USER)), 0);
 
         _remove_stale_model_temp_dirs();
         _cleanup_model_temp_dir();
