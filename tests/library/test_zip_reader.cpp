@@ -1,3 +1,4 @@
+#include "files/file_platform.h"
 #include "library/zip_reader.h"
 #include "library/zip_reader_ahead.h"
 #include "support/zip_fixture.h"
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using namespace kolmo;
@@ -93,6 +95,23 @@ private slots:
         QCOMPARE(*r.read(2), QByteArray("raw"));
         QVERIFY(r.test());
         QVERIFY(!r.read(4));
+    }
+
+    // An archive whose path was given another file after its status was taken, before or while it is
+    // read, is told as a file that changed while it was read, not as the system's stale handle or a
+    // damaged archive.
+    void a_path_turned_while_read_says_so() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.libx");
+        QVERIFY(kolmo::test::write_zip(path, {kolmo::test::utf8_entry("lib.xml", "<Stg/>")}));
+        const auto status = kolmo::file_status(path);
+        QVERIFY(status);
+        const QString other = dir.filePath("b.libx");
+        QVERIFY(kolmo::test::write_zip(other, {kolmo::test::utf8_entry("other.xml", "<Stg/>")}));
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        const auto opened = kolmo::zip::ZipReader::open(path, nullptr, kolmo::same_file_opener(path, *status));
+        QVERIFY(!opened);
+        QCOMPARE(opened.error(), QStringLiteral("Не удалось открыть файл %1: файл изменился во время чтения").arg(path));
     }
 
     void raw_read_gives_stored_bytes() {

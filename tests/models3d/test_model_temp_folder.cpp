@@ -1,9 +1,11 @@
 // The model folder in the shared temporary folder: made for this user alone, and the start-up
 // clean-up of earlier runs' folders as another user of the machine would attack it, laying entries
 // under the editor's prefix and swapping links in while the clean-up runs.
+#include "app/error.h"
 #include "files/editor_temp_folder.h"
 #include "files/owned_folder_removal.h"
 #include "files/ownership.h"
+#include "tables/xlsx_writer.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
@@ -226,20 +228,23 @@ private slots:
     void clean_up_only_where_others_cannot_rename_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("shared_group");
+        QTest::addColumn<bool>("theirs");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("open to all, no sticky bit") << 0777 << false << false;
-        QTest::newRow("open to a shared group, no sticky bit") << 0770 << true << false;
-        QTest::newRow("open to the user's private group") << 0770 << false << true;
-        QTest::newRow("open to all with the sticky bit") << 01777 << false << true;
-        QTest::newRow("the user's alone") << 0700 << false << true;
+        QTest::newRow("open to all, no sticky bit") << 0777 << false << false << false;
+        QTest::newRow("open to a shared group, no sticky bit") << 0770 << true << false << false;
+        QTest::newRow("another user's, closed to others") << 0755 << false << true << false;
+        QTest::newRow("open to the user's private group") << 0770 << false << false << true;
+        QTest::newRow("open to all with the sticky bit") << 01777 << false << false << true;
+        QTest::newRow("the user's alone") << 0700 << false << false << true;
     }
     void clean_up_only_where_others_cannot_rename() {
 #ifdef Q_OS_UNIX
         QFETCH(int, mode);
         QFETCH(bool, shared_group);
+        QFETCH(bool, theirs);
         QFETCH(bool, removed);
-        if (shared_group && !runs_as_root())
-            QSKIP("a folder is given a group the user is no member of only where the test runs as root");
+        if ((shared_group || theirs) && !runs_as_root())
+            QSKIP("a folder is given another group or owner only where the test runs as root");
         if (!shared_group && mode == 0770 && !is_users_private_group(quint32(::getegid())))
             QSKIP("the user's primary group is no private group here");
         QTemporaryDir temp_dir(QDir::tempPath() + "/shared_XXXXXX");
@@ -255,8 +260,10 @@ private slots:
         const auto stale_before = tree_contents(stale);
         const auto current_before = tree_contents(current);
         QCOMPARE(::chmod(QFile::encodeName(temp).constData(), mode_t(mode)), 0);
-        if (shared_group)
-            QCOMPARE(::chown(QFile::encodeName(temp).constData(), uid_t(-1), gid_t(ORDINARY_USER)), 0);
+        if (shared_group || theirs)
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), theirs ? uid_t(ORDINARY_USER) : uid_t(-1),
+                             gid_t(ORDINARY_USER)),
+                     0);
 
         _remove_stale_model_temp_dirs();
         _cleanup_model_temp_dir();
@@ -301,6 +308,99 @@ private slots:
         QVERIFY(QFileInfo(at("link")).isSymLink());
         QCOMPARE(tree_contents(users), users_before);
         QCOMPARE(tree_contents(at("roots")), roots_before);
+#endif
+    }
+
+    // A temporary folder of the user's, 0775, whose group is the user's private group: the editor keeps
+    // its folder there as in one closed to others, unless another account has that group as its
+    // primary group.
+    void made_where_only_the_users_private_group_may_write_data() {
+        QTest::addColumn<bool>("another_account");
+        QTest::newRow("the group is the user's alone") << false;
+        QTest::newRow("another account has it as its primary group") << true;
+    }
+    void made_where_only_the_users_private_group_may_write() {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, another_account);
+        const quint32 group = quint32(::getegid());
+        if (!is_users_private_group(group))
+            QSKIP("the user's primary group is no private group here");
+        QTemporaryDir temp_dir(QDir::tempPath() + "/grouped_XXXXXX");
+        const QString temp = temp_dir.path();
+        QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 0775), 0);
+        const QByteArray own_temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", own_temp);
+            _set_account_lookup(std::nullopt);
+        });
+        if (another_account) {
+            AccountLookup lookup = system_account_lookup();
+            const auto own = lookup.accounts_of_primary_group;
+            lookup.accounts_of_primary_group = [own, group](quint32 gid) {
+                QList<quint32> accounts = own(gid);
+                if (gid == group)
+                    accounts.append(4242);
+                return accounts;
+            };
+            _set_account_lookup(lookup);
+        }
+        std::optional<QString> folder;
+        QString error;
+        try {
+            folder = _get_model_temp_dir();
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        if (!another_account) {
+            QVERIFY2(folder, qPrintable(error));
+            QCOMPARE(QFileInfo(*folder).absolutePath(), temp);
+        } else {
+            QVERIFY(!folder);
+            QVERIFY2(error.contains(QStringLiteral("могут писать другие пользователи")), qPrintable(error));
+        }
+#else
+        QSKIP("folder groups are looked at where the system has them");
+#endif
+    }
+
+    // The editor's folder given another owner, or opened to its group, after it was made: every use
+    // judges it again through its held descriptor, and the workbook writers write nothing into it.
+    void judged_again_at_each_use_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("opened to its group") << "0750";
+        QTest::newRow("given another owner") << "owner";
+    }
+    void judged_again_at_each_use() {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, change);
+        if (change == u"owner" && !runs_as_root())
+            QSKIP("a folder is given another owner only where the test runs as root");
+        const QString folder = _get_model_temp_dir();
+        const QByteArray name = QFile::encodeName(folder);
+        QCOMPARE(change == u"owner" ? ::chown(name.constData(), uid_t(ORDINARY_USER), gid_t(-1))
+                                    : ::chmod(name.constData(), 0750),
+                 0);
+        const auto restore = qScopeGuard([&] {
+            ::chown(name.constData(), ::geteuid(), gid_t(-1));
+            ::chmod(name.constData(), 0700);
+        });
+        const auto before = tree_contents(folder);
+        const QString book = home_.filePath("book" + QString::number(++n_) + ".xlsx");
+        QString error;
+        try {
+            tables::XlsxSheetWriter writer(book, QStringLiteral("Лист1"));
+            writer.write_row({QStringLiteral("a")});
+            writer.save();
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("доступна не только этому пользователю")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(book));
+        QCOMPARE(tree_contents(folder), before);
+        QVERIFY(!_holds_temp_file(folder + "/anything"));
+#else
+        QSKIP("folder owners and modes are looked at where the system has them");
 #endif
     }
 

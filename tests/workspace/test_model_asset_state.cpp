@@ -94,6 +94,36 @@ private slots:
         QCOMPARE(applied.size(), 3);
     }
 
+    // The library was opened through a folder that is a link; it turns to another library of the
+    // user's before a later model step. The step writes into the folder the library was read in,
+    // never the one its path leads to now: the other library's Content keeps its own file and gets
+    // no new one.
+    void a_turned_folder_leaves_the_other_library_alone_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("a model replaced") << true;
+        QTest::newRow("a model made") << false;
+    }
+    void a_turned_folder_leaves_the_other_library_alone() {
+        QFETCH(bool, existing);
+        const QString first = folder_library();
+        const QString second = folder_library();
+        QVERIFY(write_file(second + "/Content/own.3ds", "the other library's"));
+        // The same bytes as the first one's: the step's look at what is there now passes.
+        QVERIFY(write_file(second + "/Content/m1.3ds", "one"));
+        if (!existing)
+            QVERIFY(QFile::remove(first + "/Content/m1.3ds") && QFile::remove(second + "/Content/m1.3ds"));
+        const QString d = dir_.filePath("d" + QString::number(++n_));
+        QVERIFY(QFile::link(first, d));
+        LibraryWorkspace w;
+        QVERIFY(test::load_library_file(w, d + "/lib.xml"));
+        const auto command = change(w, element(w, "e1"), QByteArray("two"));
+        QVERIFY(QFile::remove(d) && QFile::link(second, d));
+        const auto others_before = test::tree_contents(second);
+        QVERIFY(w.execute_command(command));
+        QCOMPARE(read_file(first + "/Content/m1.3ds"), QByteArray("two"));
+        QCOMPARE(test::tree_contents(second), others_before);
+    }
+
     void folder_library_creates_and_removes_a_missing_model() {
         const QString root = folder_library();
         LibraryWorkspace w;
