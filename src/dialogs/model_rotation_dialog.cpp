@@ -75,8 +75,8 @@ void ModelRotationDialog::refresh() {
 
 void ModelRotationDialog::write_preview(double rx, double ry, double rz) {
     const QByteArray rotated = apply_rotation(source_.raw_data, source_.scan.vert_chunks, rx, ry, rz);
-    const QString preview = _write_temp_file(QStringLiteral("kolmo_preview_"), QStringLiteral(".3ds"), rotated);
-    const auto remove = qScopeGuard([&] { _remove_temp_file(preview); });   // a failed load's too
+    const QString preview = _write_editor_temp_file(QStringLiteral("kolmo_preview_"), QStringLiteral(".3ds"), rotated);
+    const auto remove = qScopeGuard([&] { _remove_editor_temp_file(preview); });   // a failed load's too
     if (services_.viewer)
         services_.viewer->load_model_keep_camera(preview);
 }

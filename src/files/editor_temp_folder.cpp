@@ -93,7 +93,7 @@ Held make_folder() {
         throw Error(QStringLiteral("Не удалось создать временную папку редактора в «%1»: %2").arg(shown(temp), e.message()));
     }
     for (;;) {
-        const QString name = _model_temp_dir_prefix() + QString::number(QRandomGenerator::global()->generate64(), 36);
+        const QString name = _editor_temp_folder_prefix() + QString::number(QRandomGenerator::global()->generate64(), 36);
         std::optional<HeldFolder> folder;
         HeldStatus own;
         try {
@@ -146,7 +146,7 @@ std::optional<HeldFolder> current_folder() {
 
 } // namespace
 
-QString _model_temp_dir_prefix() {
+QString _editor_temp_folder_prefix() {
     const QByteArray service = QDir::cleanPath(_local_app_data_root()).toUtf8();
     const QByteArray tag = QCryptographicHash::hash(service, QCryptographicHash::Sha1).toHex().left(8);
     return QStringLiteral("kolmo_models_") + QString::fromLatin1(tag) + QLatin1Char('_');
@@ -178,7 +178,7 @@ HeldFolder _editor_temp_folder() {
 
 QString _get_model_temp_dir() { return _editor_temp_folder().path(); }
 
-QString _write_temp_file(const QString& stem, const QString& suffix, const QByteArray& data) {
+QString _write_editor_temp_file(const QString& stem, const QString& suffix, const QByteArray& data) {
     static std::atomic<quint64> last{0};
     const HeldFolder folder = _editor_temp_folder();
     for (;;) {
@@ -201,12 +201,12 @@ QString _write_temp_file(const QString& stem, const QString& suffix, const QByte
     }
 }
 
-bool _names_temp_file(const QString& path) {
+bool _names_editor_temp_file(const QString& path) {
     const std::lock_guard lock(record_mutex());
     return !path.isEmpty() && made_paths().contains(QDir::cleanPath(QFileInfo(path).absolutePath()));
 }
 
-bool _holds_temp_file(const QString& path) {
+bool _holds_editor_temp_file(const QString& path) {
     const std::optional<HeldFolder> folder = current_folder();
     const std::optional<QString> name = folder ? name_in(*folder, path) : std::nullopt;
     try {
@@ -217,7 +217,7 @@ bool _holds_temp_file(const QString& path) {
     }
 }
 
-std::expected<QByteArray, ModelReadFailure> _read_temp_file(const QString& path) {
+std::expected<QByteArray, ModelReadFailure> _read_editor_temp_file(const QString& path) {
     const std::optional<HeldFolder> folder = current_folder();
     const std::optional<QString> name = folder ? name_in(*folder, path) : std::nullopt;
     if (!name)
@@ -234,7 +234,7 @@ std::expected<QByteArray, ModelReadFailure> _read_temp_file(const QString& path)
     }
 }
 
-bool _remove_temp_file(const QString& path) {
+bool _remove_editor_temp_file(const QString& path) {
     const std::optional<HeldFolder> folder = current_folder();
     const std::optional<QString> name = folder ? name_in(*folder, path) : std::nullopt;
     if (!name)
@@ -257,7 +257,7 @@ void _cleanup_model_temp_dir() {
         remove_owned_folder(held->parent.path(), held->name);
 }
 
-void _remove_stale_model_temp_dirs() {
+void _remove_stale_editor_temp_folders() {
     std::optional<QString> current;
     {
         const std::lock_guard lock(record_mutex());
@@ -276,7 +276,7 @@ void _remove_stale_model_temp_dirs() {
     }
     // Names only: what each is, and whose, is looked at as it is removed, since anyone may lay or
     // swap entries under this prefix in a shared temporary folder.
-    const QString prefix = _model_temp_dir_prefix();
+    const QString prefix = _editor_temp_folder_prefix();
     QStringList names = temp->names();
     names.sort();
     for (const QString& name : std::as_const(names))

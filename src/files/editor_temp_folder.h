@@ -26,21 +26,21 @@ QString _get_model_temp_dir();
 // A new file of the folder named stem + a number + suffix, created exclusively (a name taken, a link
 // too, passes to the next number) and holding the bytes; its path. Not flushed to disk: until a save,
 // which flushes what it writes, nothing of the user's depends on it. A failed write removes it.
-QString _write_temp_file(const QString& stem, const QString& suffix, const QByteArray& data);
+QString _write_editor_temp_file(const QString& stem, const QString& suffix, const QByteArray& data);
 
 // Whether path names a file directly in a temporary folder of this run's: the one held now or one
 // gone since (whose name another may have taken by now).
-bool _names_temp_file(const QString& path);
+bool _names_editor_temp_file(const QString& path);
 
 // Whether a file (no link) stands at path directly in the folder as it is now.
-bool _holds_temp_file(const QString& path);
+bool _holds_editor_temp_file(const QString& path);
 
 // The bytes of such a file, opened through the folder without following a link and bounded as a model
 // file; a missing file has the missing-file text, anything but a regular file is refused.
-std::expected<QByteArray, ModelReadFailure> _read_temp_file(const QString& path);
+std::expected<QByteArray, ModelReadFailure> _read_editor_temp_file(const QString& path);
 
 // Removes such a file through the folder; false when it is not one of the folder's or is gone.
-bool _remove_temp_file(const QString& path);
+bool _remove_editor_temp_file(const QString& path);
 
 // The exit hook: removes the folder with everything in it, as remove_owned_folder does (so not in a
 // temporary folder others may write to without the sticky bit), ignoring errors; nothing when none.
@@ -48,13 +48,13 @@ void _cleanup_model_temp_dir();
 
 // How the folders of editors with this service folder begin: "kolmo_models_", a tag of the service
 // folder's path and "_". Editors of other users or homes sharing the temporary folder have other tags.
-QString _model_temp_dir_prefix();
+QString _editor_temp_folder_prefix();
 
 // Removes the folders that earlier runs left behind (a run that was killed never removes its own):
 // those of this service folder's tag except the current one, each as remove_owned_folder does (links
 // under such a name, files and other users' entries left alone; nothing at all in a temporary folder
 // others may write to without the sticky bit), errors ignored. Only the holder of
 // the single-instance lock may call it: another editor's folder is in use.
-void _remove_stale_model_temp_dirs();
+void _remove_stale_editor_temp_folders();
 
 } // namespace kolmo

@@ -4,8 +4,9 @@
 #include <optional>
 
 // Whether a symbolic link met on the way to a file that is written or read for the user may be
-// followed: only where nobody else can have laid or replaced it. The facts come from the platform
-// (link_place in file_platform.h); the rule itself looks at nothing on disk.
+// followed: only where nobody else can have laid or replaced it. The facts come from the path walk
+// (path_walk.h, which asks ownership.h whose each entry is) and, on Windows, from link_place in
+// file_platform.h; the rule itself looks at nothing on disk.
 namespace kolmo {
 
 // Who owns an entry, a link not followed.

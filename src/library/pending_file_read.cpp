@@ -17,10 +17,10 @@ ModelReadFailure gone(const QString& path) {
 
 std::expected<QByteArray, ModelReadFailure> _read_pending_file(const PendingArchiveFile& pending) {
     const QString& path = pending.local_path;
-    if (_names_temp_file(path)) {
-        if (!_holds_temp_file(path))
+    if (_names_editor_temp_file(path)) {
+        if (!_holds_editor_temp_file(path))
             return std::unexpected(gone(path));
-        return _read_temp_file(path);
+        return _read_editor_temp_file(path);
     }
     std::expected<HeldFile, SourceRefusal> opened = _open_import_source(path);
     if (!opened) {

@@ -26,7 +26,7 @@ struct TemporaryModel {
     QString path;
     void discard() {
         if (!path.isEmpty())
-            _remove_temp_file(path);
+            _remove_editor_temp_file(path);
         path.clear();
     }
     ~TemporaryModel() { discard(); }

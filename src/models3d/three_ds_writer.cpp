@@ -102,7 +102,7 @@ QString _write_minimal_3ds(std::vector<MeshVertex> vertices, const std::vector<M
 }
 
 QString write_temporary_3ds(const QByteArray& data) {
-    return _write_temp_file(QStringLiteral("kolmo_model_"), QStringLiteral(".3ds"), data);
+    return _write_editor_temp_file(QStringLiteral("kolmo_model_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace kolmo

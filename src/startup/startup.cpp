@@ -61,7 +61,7 @@ int start(int& argc, char** argv) {
         return 0;
     }
     // Only the lock's holder: the folders of a killed run are no one's now.
-    _remove_stale_model_temp_dirs();
+    _remove_stale_editor_temp_folders();
 
     _apply_ui_theme(*app, _saved_ui_theme(), false);
     _apply_3d_background(*app, _saved_3d_background(), false);

@@ -53,7 +53,7 @@ std::optional<QString> content_write_refusal(const QString& library_path, const 
 
 // A new file of the model folder holding the bytes; its path. Made through the folder held open.
 QString write_model_folder_file(const QByteArray& data) {
-    return _write_temp_file(QStringLiteral("kolmo_model_staged_"), QStringLiteral(".3ds"), data);
+    return _write_editor_temp_file(QStringLiteral("kolmo_model_staged_"), QStringLiteral(".3ds"), data);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void LibraryWorkspace::remove_unneeded_staging_files() {
             ++it;
             continue;
         }
-        _remove_temp_file(*it);
+        _remove_editor_temp_file(*it);
         it = model_staging_files_.erase(it);
     }
     staged_by_bytes_.removeIf([&](const auto& it) { return !model_staging_files_.contains(it.value()); });
@@ -80,7 +80,7 @@ QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
     // The same bytes are staged once for every entry that holds them (an import's placeholders):
     // nothing writes a staged file once it is made, and each pending file names its own entry. One
     // lost with the model folder is made anew.
-    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && _holds_temp_file(*it))
+    if (const auto it = staged_by_bytes_.constFind(data); it != staged_by_bytes_.constEnd() && _holds_editor_temp_file(*it))
         return *it;
     const QString path = write_model_folder_file(data);
     model_staging_files_.insert(path);
@@ -90,7 +90,7 @@ QString LibraryWorkspace::stage_model_file(const QByteArray& data) {
 
 void LibraryWorkspace::restage_lost_placeholders() {
     for (auto it = staged_by_bytes_.begin(); it != staged_by_bytes_.end(); ++it) {
-        if (_holds_temp_file(it.value()))
+        if (_holds_editor_temp_file(it.value()))
             continue;
         QString again;
         try {

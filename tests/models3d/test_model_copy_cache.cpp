@@ -120,7 +120,7 @@ private slots:
         const QString current = _get_model_temp_dir();
         QVERIFY(write_file(current + "/1/a.3ds", "shown"));
         const QString temp = QDir::tempPath();
-        const QString stale = temp + "/" + _model_temp_dir_prefix() + "killed";
+        const QString stale = temp + "/" + _editor_temp_folder_prefix() + "killed";
         if (sparse_file(stale + "/1/big.3ds", qint64(2) << 30).isEmpty())
             QSKIP("The temporary folder's file system cannot make a sparse file of 2 GiB");
         const QString other_home = temp + "/kolmo_models_00000000_other";
@@ -129,10 +129,10 @@ private slots:
         QVERIFY(write_file(unrelated + "/a.3ds", "theirs"));
         const QString target = dir.filePath("linked-target");
         QVERIFY(write_file(target + "/keep.3ds", "keep"));
-        const QString link = temp + "/" + _model_temp_dir_prefix() + "link";
+        const QString link = temp + "/" + _editor_temp_folder_prefix() + "link";
         QVERIFY(QFile::link(target, link));
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         QVERIFY(!QFileInfo::exists(stale));
         QCOMPARE(read_file(current + "/1/a.3ds"), QByteArray("shown"));
         QCOMPARE(read_file(other_home + "/1/a.3ds"), QByteArray("theirs"));

@@ -60,7 +60,7 @@ bool open_to_all(const QString& path) {
                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
-QString under_prefix(const QString& temp, const QString& tail) { return temp + "/" + _model_temp_dir_prefix() + tail; }
+QString under_prefix(const QString& temp, const QString& tail) { return temp + "/" + _editor_temp_folder_prefix() + tail; }
 
 // Runs the clean-up as another user, in a child that gives its rights up first; its exit status.
 int clean_up_as_other_user(const QString& temp) {
@@ -70,7 +70,7 @@ int clean_up_as_other_user(const QString& temp) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(ORDINARY_USER) != 0 || ::setuid(ORDINARY_USER) != 0)
             ::_exit(2);
         qputenv("TMPDIR", QFile::encodeName(temp));
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         ::_exit(0);
     }
     int status = 0;
@@ -200,7 +200,7 @@ private slots:
         const auto mine_before = tree_contents(mine);
         const auto moved_before = [&] { return QFileInfo::exists(moved) ? tree_contents(moved) : QMap<QString, QByteArray>{}; };
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
 
         for (const QString& name : gone)
             QVERIFY2(!QFileInfo::exists(at(name)) && !QFileInfo(at(name)).isSymLink(), qPrintable(name));
@@ -265,7 +265,7 @@ private slots:
                              gid_t(ORDINARY_USER)),
                      0);
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         _cleanup_model_temp_dir();
 
         QCOMPARE(QFileInfo::exists(stale), !removed);
@@ -398,7 +398,7 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("доступна не только этому пользователю")), qPrintable(error));
         QVERIFY(!QFileInfo::exists(book));
         QCOMPARE(tree_contents(folder), before);
-        QVERIFY(!_holds_temp_file(folder + "/anything"));
+        QVERIFY(!_holds_editor_temp_file(folder + "/anything"));
 #else
         QSKIP("folder owners and modes are looked at where the system has them");
 #endif
@@ -418,9 +418,9 @@ private slots:
         QVERIFY2(QFileInfo(staged).fileName().startsWith("kolmo_model_"), qPrintable(staged));
         QCOMPARE(read_file(staged), QByteArray("staged"));
         const QString folder = QFileInfo(staged).absolutePath();
-        QVERIFY(QFileInfo(folder).fileName().startsWith(_model_temp_dir_prefix()));
+        QVERIFY(QFileInfo(folder).fileName().startsWith(_editor_temp_folder_prefix()));
 
-        _remove_stale_model_temp_dirs();
+        _remove_stale_editor_temp_folders();
         QVERIFY(!QFileInfo::exists(staged));
         QVERIFY(!QFileInfo::exists(folder));
     }

@@ -51,7 +51,7 @@ bool any_main_window() {
 }
 
 // A model folder as a killed run of this editor leaves it.
-QString stale_model_folder() { return QDir::tempPath() + "/" + _model_temp_dir_prefix() + "killed"; }
+QString stale_model_folder() { return QDir::tempPath() + "/" + _editor_temp_folder_prefix() + "killed"; }
 
 int run() {
     char name[] = "KolmoLibEditor";

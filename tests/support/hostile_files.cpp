@@ -22,12 +22,19 @@ namespace kolmo::test {
 Watchdog::Watchdog(const char* what, int seconds)
     : thread_([this, what, seconds] {
           std::unique_lock lock(mutex_);
+          started_ = true;
+          waiting_.notify_one();
           if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
               std::fprintf(stderr, "FAIL! watchdog: %s still running after %d s\n", what, seconds);
               std::fflush(stderr);
               std::_Exit(3);
           }
-      }) {}
+      }) {
+    // Returns once the thread waits: a test that forks next must not fork while the new thread still
+    // allocates its start (a child of a process forked then may find the allocator's lock held).
+    std::unique_lock lock(mutex_);
+    waiting_.wait(lock, [this] { return started_; });
+}
 
 Watchdog::~Watchdog() {
     {

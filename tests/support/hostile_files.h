@@ -20,7 +20,9 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable done_;
+    std::condition_variable waiting_;
     bool finished_ = false;
+    bool started_ = false;
     std::thread thread_;
 };
 
