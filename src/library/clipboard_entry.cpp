@@ -7,6 +7,7 @@
 #include "library/codepoint_order.h"
 #include "library/console.h"
 #include "library/content_references.h"
+#include "library/import_source.h"
 #include "library/library_path_resolver.h"
 #include "library/model_entry_read.h"
 #include "library/model_reference.h"
@@ -203,6 +204,14 @@ std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path) 
     if (const std::optional<FileStatus> status = file_status(path); status && status->regular &&
                                                                       status->size <= MODEL_FILE_SIZE_LIMIT)
         count(status->size);
+    // Bytes that go into another library: walked to by descriptor and read through that file alone;
+    // where it cannot be opened so, the read by name tells why, but a link someone else may have
+    // laid is refused in its own words.
+    std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
+    if (held)
+        return kept(read_open_model_file(*held, path));
+    if (held.error().link_refused)
+        return kept(std::unexpected(ModelReadFailure{held.error().reason}));
     return kept(read_model_file(path));
 }
 

@@ -11,6 +11,7 @@
 #include "library/save_guard.h"
 #include "library/source_meta.h"
 #include "library/xml_element.h"
+#include "support/account_stand_in.h"
 #include "support/archive_fixture.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
@@ -211,17 +212,8 @@ private slots:
         const QString secret = folder + "/secret.txt";
         QVERIFY(write_file(secret, "the user's own") && set_mode(secret, 0600));
         QVERIFY(QFile::link("secret.txt", folder + "/r.xlsx"));
-        if (another_account) {
-            AccountLookup lookup = system_account_lookup();
-            const auto own = lookup.accounts_of_primary_group;
-            lookup.accounts_of_primary_group = [own, group](quint32 gid) {
-                QList<quint32> accounts = own(gid);
-                if (gid == group)
-                    accounts.append(4242);
-                return accounts;
-            };
-            _set_account_lookup(lookup);
-        }
+        if (another_account)
+            _set_account_lookup(kolmo::test::accounts_with_primary_group(group));
         const QString error = write_with(QStringLiteral("workbook"), folder + "/r.xlsx");
         if (!another_account) {
             QCOMPARE(error, QString());

@@ -6,6 +6,7 @@
 #include "files/owned_folder_removal.h"
 #include "files/ownership.h"
 #include "tables/xlsx_writer.h"
+#include "support/account_stand_in.h"
 #include "support/file_bytes.h"
 #include "support/ordinary_user.h"
 #include "support/small_tree_library.h"
@@ -334,17 +335,8 @@ private slots:
             qputenv("TMPDIR", own_temp);
             _set_account_lookup(std::nullopt);
         });
-        if (another_account) {
-            AccountLookup lookup = system_account_lookup();
-            const auto own = lookup.accounts_of_primary_group;
-            lookup.accounts_of_primary_group = [own, group](quint32 gid) {
-                QList<quint32> accounts = own(gid);
-                if (gid == group)
-                    accounts.append(4242);
-                return accounts;
-            };
-            _set_account_lookup(lookup);
-        }
+        if (another_account)
+            _set_account_lookup(kolmo::test::accounts_with_primary_group(group));
         std::optional<QString> folder;
         QString error;
         try {
