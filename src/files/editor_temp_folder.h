@@ -17,7 +17,8 @@
 // Error with the Russian text naming the folder refused and why.
 namespace kolmo {
 
-// The folder, held.
+// The folder, held; judged again at each call (the temporary folder holding it, and its own owner
+// and mode through its descriptor): one given to another owner or opened to others since is refused.
 HeldFolder _editor_temp_folder();
 
 // Its path, for the by-name readers of other libraries and for messages.
@@ -53,7 +54,8 @@ QString _editor_temp_folder_prefix();
 // Removes the folders that earlier runs left behind (a run that was killed never removes its own):
 // those of this service folder's tag except the current one, each as remove_owned_folder does (links
 // under such a name, files and other users' entries left alone; nothing at all in a temporary folder
-// others may write to without the sticky bit), errors ignored. Only the holder of
+// the editor would not keep its own in: another user's, or one others may write to without the sticky
+// bit), errors ignored. Only the holder of
 // the single-instance lock may call it: another editor's folder is in use.
 void _remove_stale_editor_temp_folders();
 
