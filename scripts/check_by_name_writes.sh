@@ -1,83 +1,132 @@
 #!/bin/sh
-# Fails when code outside the file units opens a file for writing, or creates, renames or removes
-# a file or folder, by its name: between the look at a name and the call another user may have laid
-# a link there, so every such write goes through a folder held open (HeldFolder, HeldFile,
-# ReplacingWrite, create_new_file). The file units themselves are the one place that works by name,
-# each step checked; the few calls left elsewhere are listed below, each with its reason.
-# Comments do not count.
-# Usage: check_by_name_writes.sh [SRC_DIR]
-#        check_by_name_writes.sh --planted [SRC_DIR]: the check itself checked on a copy of SRC_DIR,
-#        which must pass as it is and fail with each by-name write planted in a file of its own.
+# Fails when an object of the editor outside src/files calls a function that writes, creates,
+# renames or removes a file or folder by its name: between the look at a name and the call another
+# user may have laid a link there, so every such write goes through the file units, which walk the
+# path by descriptor and judge each step. The objects' undefined symbols are what is judged, so no
+# spelling (a call split over lines, a temporary, a macro) hides one. The few calls left elsewhere
+# are listed below by unit and symbol, each with its reason; an entry holds for its own unit only.
+# What the symbols cannot tell (the mode a device is opened in) is check_write_modes.sh's.
+# Usage: check_by_name_writes.sh NM OBJECT...
+#        check_by_name_writes.sh --planted NM PLANT_OBJECT...: the check itself checked on planted
+#        objects (tests/by_name/plants.cpp, one kind each, named after it), each placed alone as
+#        an object outside src/files, which must be refused but for the reads (read_...), then
+#        inside, which must pass; an allowed call passes in its own unit only.
+# An object's unit is its source's path under src, read from the object's path below the target's
+# CMakeFiles/<target>.dir folder (library/zip_writer.cpp for .../kolmo_core.dir/library/zip_writer.cpp.o).
 set -eu
 
 if [ "${1:-}" = --planted ]; then
     self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
-    src="$(cd "${2:-"$(dirname "$0")/../src"}" && pwd)"
+    nm_tool=$2
+    shift 2
+    plants=$(dirname "$1")
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    cp -R "$src" "$work/src"
-    sh "$self" "$work/src"
-    # A comment naming a write is no write; the next ones are, one of each kind, the allowed
-    # mkpath of the lock's folder included: an entry holds for its own file only.
-    printf 'void f(); // QFile::remove(path) by name would be wrong here\n' >"$work/src/tables/planted.cpp"
-    sh "$self" "$work/src"
-    for plant in 'QFile out(path); out.open(QIODevice::WriteOnly);' 'QFile out(path); out.open(QFile::Append);' \
-        'QSaveFile out(path);' 'QTemporaryFile out(pattern);' 'std::ofstream out(name);' 'FILE* f = fopen(name, "w");' \
-        'const int fd = ::open(name, O_WRONLY | O_CREAT, 0600);' '::rename(from, to);' 'std::remove(name);' \
-        'QFile::rename(from, to);' 'QFile::remove(path);' 'QDir().mkpath(lock_root);' 'dir.rmdir(name);' \
-        'std::filesystem::remove_all(folder);' 'file.remove();'; do
-        printf 'void planted() { %s }\n' "$plant" >"$work/src/tables/planted.cpp"
-        if sh "$self" "$work/src" >/dev/null; then
-            echo "A by-name write not caught: $plant"
-            exit 1
-        fi
+    # Whether the check passes with the plant KIND as the one object of UNIT.
+    passes_as() {
+        rm -rf "$work/CMakeFiles"
+        mkdir -p "$work/CMakeFiles/kolmo_core.dir/$(dirname "$2")"
+        cp "$plants/$1.cpp.o" "$work/CMakeFiles/kolmo_core.dir/$2.o"
+        sh "$self" "$nm_tool" "$work/CMakeFiles/kolmo_core.dir/$2.o" >/dev/null
+    }
+    for object in "$@"; do
+        kind=$(basename "$object" .cpp.o)
+        case $kind in
+        read_*) passes_as "$kind" tables/planted.cpp || { echo "A read refused: $kind"; exit 1; } ;;
+        *) if passes_as "$kind" tables/planted.cpp; then echo "A by-name call not caught: $kind"; exit 1; fi ;;
+        esac
+        passes_as "$kind" files/planted.cpp || { echo "A call in src/files refused: $kind"; exit 1; }
+    done
+    for allowed in qsettings:app/appearance_settings.cpp qlockfile:startup/startup.cpp \
+        workbook_new_opt:tables/xlsx_writer.cpp; do
+        passes_as "${allowed%%:*}" "${allowed#*:}" || { echo "An allowed call refused: $allowed"; exit 1; }
+    done
+    for refused in qlockfile_and_remove:startup/startup.cpp workbook_new:tables/xlsx_writer.cpp \
+        unlink:app/appearance_settings.cpp; do
+        if passes_as "${refused%%:*}" "${refused#*:}"; then echo "A call beside an allowed one not caught: $refused"; exit 1; fi
     done
     exit 0
 fi
 
-cd "${1:-"$(dirname "$0")/../src"}"
+nm_tool=$1
+shift
 
-# The file units.
-units='^\./files/(held_folder|replacing_write|new_file_write|file_platform|owned_folder_removal)\.(h|cpp):'
-
-# Write modes of a device opened by name; the by-name file classes; the C and C++ library's and the
-# system's by-name calls; Qt's and the standard library's renames, removals, copies and folders made.
-pattern='(QIODevice|QFile)::(WriteOnly|ReadWrite|Append|Truncate)|QSaveFile|QTemporaryFile|QTemporaryDir|'
-pattern="$pattern"'std::(basic_)?o?fstream|(^|[^[:alnum:]_])(fopen|freopen|creat)\(|O_CREAT|O_TRUNC|'
-pattern="$pattern"'((^|[^[:alnum:]_])::|std::)(rename|renameat|remove|unlink|unlinkat|rmdir|mkdir|mkdirat|link|symlink)\(|'
-pattern="$pattern"'QFile::(remove|rename|copy|link|moveToTrash)\(|(\.|->)(rename|mkpath|mkdir|rmdir|rmpath|removeRecursively)\(|'
-pattern="$pattern"'(\.|->)remove\(\)|(filesystem|fs)::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|create_symlink|create_hard_link)\('
-
-# path|what the line holds (an extended regular expression)|why it may work by name
+# The by-name file functions, each an extended regular expression over a demangled symbol. A C
+# function's symbol is its bare name; a C++ function's carries its parameters, so our own
+# rename_something(...) is no C rename.
+refused='
+^(__)?open(at)?(64)?(_2)?$|^creat(64)?$
+^rename[[:alnum:]_]*$|^unlink[[:alnum:]_]*$|^mkdir[[:alnum:]_]*$|^rmdir$|^link[[:alnum:]_]*$|^symlink[[:alnum:]_]*$
+^chmod$|^fchmodat$|^l?chown$|^fchownat$|^truncate(64)?$|^remove$|^(f|fre)open(64)?$
+^mk(o)?stemps?(64)?$|^mkdtemp$|^mkfifo(at)?$|^mknod(at)?$
+^std::filesystem::(__cxx11::)?(remove|remove_all|rename|copy|copy_file|copy_symlink|create_directory|create_directories|create_directory_symlink|create_hard_link|create_symlink|permissions|resize_file)\(
+std::basic_o?fstream<
+^QFile::(remove|rename|copy|link|setPermissions|moveToTrash)\(|^QFile::resize\(QString const&
+^QDir::(mkpath|mkdir|remove|rename|removeRecursively|rmdir|rmpath)\(
+(^| for )(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)(::|$)
+^workbook_new
+'
+# unit|symbol (an extended regular expression)|why it may be called there
 allowed='
-./startup/startup.cpp|mkpath\(lock_root\)|the editor'"'"'s own data folder in the user'"'"'s home, which no other user may write into
-./files/library_backups.cpp|mkpath\(folder\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
-./files/library_backups.cpp|mkpath\(root\)|the backups folder in the editor'"'"'s own data folder in the user'"'"'s home
-./files/library_backups.cpp|QFile::remove\(entries\[i\]\.path\)|an old backup in the editor'"'"'s own backups folder
-./files/library_backups.cpp|QFile::remove\(backup\)|a part backup in the editor'"'"'s own backups folder
-./models3d/model_copy_cache.cpp|QFile::remove\(it->second\.path\)|a preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
-./main_window/main_elements_tree_widget.cpp|QDataStream stream\(&encoded, QIODevice::WriteOnly\)|a stream into bytes in memory
+app/appearance_settings.cpp|QSettings|makes the editor'"'"'s settings: Qt keeps them in the user'"'"'s own settings folder
+main_window/main_window_menus.cpp|QSettings|reads the settings app/appearance_settings.cpp makes
+main_window/main_window_appearance.cpp|QSettings|writes the settings app/appearance_settings.cpp makes
+shell/appearance.cpp|QSettings|writes the settings app/appearance_settings.cpp makes
+startup/startup.cpp|QLockFile|the single-instance lock in the editor'"'"'s own data folder in the user'"'"'s home
+startup/startup.cpp|^QDir::mkpath\(|the lock'"'"'s folder, the editor'"'"'s own data folder in the user'"'"'s home
+models3d/model_copy_cache.cpp|^QFile::remove\(QString const&\)$|an old preview copy in the editor'"'"'s own temporary folder (0700, this user'"'"'s alone)
+tables/xlsx_writer.cpp|^workbook_new_opt$|libxlsxwriter takes a name only: the workbook is written in the export'"'"'s private folder (0700, in the editor'"'"'s own temporary folder), then moved into place through the target'"'"'s held folder
 '
 
-found=$(grep -rnE --include='*.h' --include='*.cpp' "$pattern" . | grep -vE "$units" | sed 's#//.*##' |
-    grep -E "$pattern" || true)
-left=''
-while IFS= read -r line; do
-    [ -n "$line" ] || continue
-    file=${line%%:*}
-    listed=$(printf '%s\n' "$allowed" | while IFS='|' read -r path what why; do
-        [ -n "$path" ] || continue
-        if [ "$path" = "$file" ] && printf '%s\n' "$line" | grep -qE "$what"; then
-            echo yes
-            break
-        fi
-    done)
-    [ -n "$listed" ] || left="$left
-$line"
-done <<EOF
-$found
-EOF
+[ "$#" -gt 0 ] || { echo "No objects to check"; exit 1; }
+for object in "$@"; do
+    [ -f "$object" ] || { echo "No object $object (build first)"; exit 1; }
+done
+
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
+"$nm_tool" -A -u -C "$@" >"$listing"
+# "unit<TAB>symbol" for each undefined symbol of an object outside src/files.
+symbols=$(awk '
+    {
+        split($0, at, ":")
+        object = at[1]
+        unit = object
+        if (!sub(/.*\/CMakeFiles\/[^\/]+\.dir\//, "", unit)) { print "?\t" object; next }
+        sub(/^(\.\/)+/, "", unit)
+        sub(/\.(o|obj)$/, "", unit)
+        if (unit ~ /^files\//) next
+        symbol = substr($0, length(object) + 2)
+        sub(/^[[:space:]]*[A-Za-z][[:space:]]+/, "", symbol)
+        print unit "\t" symbol
+    }' "$listing")
+if printf '%s\n' "$symbols" | grep -q '^?'; then
+    echo "Objects outside a CMakeFiles/<target>.dir folder, whose unit cannot be told:"
+    printf '%s\n' "$symbols" | grep '^?' | cut -f2
+    exit 1
+fi
+
+refused_ere=$(printf '%s\n' "$refused" | sed '/^$/d' | paste -sd '|' -)
+# The expressions reach awk through its environment, which leaves their backslashes as they are.
+left=$(printf '%s\n' "$symbols" | refused="$refused_ere" allowed="$allowed" awk -F '\t' '
+    BEGIN {
+        refused = ENVIRON["refused"]
+        n = split(ENVIRON["allowed"], lines, "\n")
+        for (i = 1; i <= n; i++) {
+            if (lines[i] == "") continue
+            split(lines[i], entry, "|")
+            count++
+            allow_unit[count] = entry[1]
+            allow_symbol[count] = entry[2]
+        }
+    }
+    $2 ~ refused {
+        for (i = 1; i <= count; i++)
+            if ($1 == allow_unit[i] && $2 ~ allow_symbol[i]) next
+        print "    " $1 ": " $2
+    }')
 if [ -n "$left" ]; then
-    echo "Files opened for writing, created, renamed or removed by name outside the file units:$left"
+    echo "Files written, created, renamed or removed by name outside src/files:"
+    printf '%s\n' "$left"
     exit 1
 fi
