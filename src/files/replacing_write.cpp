@@ -222,7 +222,14 @@ void ReplacingWrite::commit() {
     if (noted_ ? !now || now->link || now->identity != noted_->identity : now.has_value())
         refuse_swapped();
     step_done(WriteStep::Checked);
-    folder_.rename(temp_->name(), target_name_);
+    try {
+        folder_.rename(temp_->name(), target_name_);
+    } catch (const OsError&) {
+        // The temporary name taken away in the last moment is a swap, not a failure of the folder.
+        if (!temp_->still_named())
+            throw SwappedFileError(_swapped_file_cause(temp_path()));
+        throw;
+    }
     committed_ = true;
     note_own_change(folder_);
     // Between the look and the rename another user may still have put something else under the

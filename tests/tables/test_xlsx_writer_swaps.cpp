@@ -137,6 +137,13 @@ private slots:
             for (int i = 0; i < rounds; ++i) {
                 const QString text = QStringLiteral("выгрузка %1").arg(i);
                 const QString error = error_of([&] { write_with(QStringLiteral("sheet"), scene.book, text); });
+                // A swap in the very moment of the rename is told as such; the rename cannot be undone,
+                // so the victim takes the other's file away from the workbook's name before exporting again.
+                if (error.contains(QStringLiteral("подменили в миг замены"))) {
+                    QFile::remove(scene.book);
+                    ++done;
+                    continue;
+                }
                 if (!error.isEmpty() && !error.contains(QStringLiteral("подменили во время записи")))
                     return error;
                 if (error.isEmpty() && !QString::fromUtf8(xlsx_part(scene.book, QStringLiteral("xl/worksheets/sheet1.xml"))).contains(text))
