@@ -222,7 +222,14 @@ void ReplacingWrite::commit() {
     if (noted_ ? !now || now->link || now->identity != noted_->identity : now.has_value())
         refuse_swapped();
     step_done(WriteStep::Checked);
-    folder_.rename(temp_->name(), target_name_);
+    try {
+        folder_.rename(temp_->name(), target_name_);
+    } catch (const OsError& e) {
+        // The temporary name was taken away between the look and the rename: nothing was replaced.
+        if (e.code() == ENOENT)
+            throw SwappedFileError(_swapped_file_cause(temp_path()));
+        throw;
+    }
     committed_ = true;
     note_own_change(folder_);
     // Between the look and the rename another user may still have put something else under the

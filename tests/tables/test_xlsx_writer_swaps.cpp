@@ -137,7 +137,11 @@ private slots:
             for (int i = 0; i < rounds; ++i) {
                 const QString text = QStringLiteral("выгрузка %1").arg(i);
                 const QString error = error_of([&] { write_with(QStringLiteral("sheet"), scene.book, text); });
-                if (!error.isEmpty() && !error.contains(QStringLiteral("подменили во время записи")))
+                // Refused as a swap during the write, or at the very rename (the name then holds the
+                // link swapped in, told as such, which the next exports refuse to follow).
+                if (!error.isEmpty() && !error.contains(QStringLiteral("подменили во время записи")) &&
+                    !error.contains(QStringLiteral("подменили в миг замены")) &&
+                    !error.contains(QStringLiteral("ссылка в папке, куда могут писать и другие пользователи")))
                     return error;
                 if (error.isEmpty() && !QString::fromUtf8(xlsx_part(scene.book, QStringLiteral("xl/worksheets/sheet1.xml"))).contains(text))
                     return QStringLiteral("the workbook does not hold the export");
