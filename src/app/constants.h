@@ -19,6 +19,10 @@ inline const QString CAPTION_PARAM_NAME = NO_GROUP_TITLE + QStringLiteral("|") +
 inline const QString LEFT_DOCUMENT_LINE = QStringLiteral("Пропущено (больше нет в открытых библиотеках): ");
 // The same for what was to go into a folder or a library that has left.
 inline const QString LEFT_TARGET_LINE = QStringLiteral("Пропущено (место назначения больше не в открытых библиотеках): ");
+// That line after a report's text ("\n" + head + count), or nothing when nothing was left alone.
+inline QString skipped_line(const QString& head, qsizetype count) {
+    return count > 0 ? u'\n' + head + QString::number(count) : QString();
+}
 
 // Raw archive comment of a library archive that came without one (85 ASCII bytes, no terminator).
 inline const QByteArray DEFAULT_LIBX_COMMENT = QByteArrayLiteral(

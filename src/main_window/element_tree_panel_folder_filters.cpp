@@ -156,8 +156,7 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
         const qsizetype left = _workspace.set_element_type(written, position);
         QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                       QString::number(written.size() - left) + QStringLiteral(" элемент(ов)");
-        if (left > 0)
-            msg += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
+        msg += skipped_line(LEFT_DOCUMENT_LINE, left);
         plain_box::information(_box_parent(), QStringLiteral("Готово"), msg);
     });
 }

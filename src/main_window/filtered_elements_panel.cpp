@@ -153,8 +153,7 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
                   QStringLiteral(" элемент(ов)");
     if (skipped > 0)
         msg += QStringLiteral("\nПропущено (тип не найден в библиотеке): ") + QString::number(skipped);
-    if (left > 0)
-        msg += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
+    msg += skipped_line(LEFT_DOCUMENT_LINE, left);
     plain_box::information(_box_parent(), QStringLiteral("Готово"), msg);
 }
 

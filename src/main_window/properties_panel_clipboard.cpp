@@ -182,8 +182,7 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
     if (!recorded)
         return false;
     QString result = _props_paste_result(affected.size(), plan.stats);
-    if (standing.left > 0)
-        result += u'\n' + LEFT_DOCUMENT_LINE + QString::number(standing.left);
+    result += skipped_line(LEFT_DOCUMENT_LINE, standing.left);
     plain_box::information(_box_parent(), QStringLiteral("Готово"), result);
     return *recorded;
 }

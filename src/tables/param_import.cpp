@@ -341,8 +341,7 @@ QString import_summary_text(const QList<ChangeRecord>& change_log, qsizetype lef
                        .arg(applied.size()).arg(created).arg(updated).arg(deleted);
     if (errors)
         text += QStringLiteral("\nОшибок: %1").arg(errors);
-    if (left)
-        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(left);
+    text += skipped_line(LEFT_DOCUMENT_LINE, left);
     return text;
 }
 

@@ -222,8 +222,7 @@ QString computed_apply_report_text(const ComputedApplyReport& report) {
         text += QStringLiteral("\nЗаменено из-за конфликта Tag: %1").arg(report.tag_conflict_replaced);
     if (report.tag_conflict_skipped > 0)
         text += QStringLiteral("\nПропущено из-за конфликта Tag: %1").arg(report.tag_conflict_skipped);
-    if (report.left > 0)
-        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(report.left);
+    text += skipped_line(LEFT_DOCUMENT_LINE, report.left);
     if (report.error_count > 0) {
         text += QStringLiteral("\nОшибок: %1").arg(report.error_count);
         if (!report.error_lines.isEmpty()) {

@@ -82,10 +82,8 @@ QString folder_layout_report_text(const FolderLayoutReport& report) {
         text += QStringLiteral("\nПропущено (папка не найдена): %1").arg(report.skipped);
     if (report.left_without_param > 0)
         text += QStringLiteral("\nОставлено на месте (без параметров): %1").arg(report.left_without_param);
-    if (report.left > 0)
-        text += u'\n' + LEFT_DOCUMENT_LINE + QString::number(report.left);
-    if (report.target_left > 0)
-        text += u'\n' + LEFT_TARGET_LINE + QString::number(report.target_left);
+    text += skipped_line(LEFT_DOCUMENT_LINE, report.left);
+    text += skipped_line(LEFT_TARGET_LINE, report.target_left);
     return text;
 }
 

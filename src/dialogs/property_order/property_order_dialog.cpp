@@ -211,8 +211,7 @@ void PropertyOrderDialog::apply_to_elements() {
     }
     main_window->refresh_properties();
     QString report = QStringLiteral("Порядок применён к %1 элементам из %2").arg(changed).arg(n - applied.left);
-    if (applied.left > 0)
-        report += u'\n' + LEFT_DOCUMENT_LINE + QString::number(applied.left);
+    report += skipped_line(LEFT_DOCUMENT_LINE, applied.left);
     plain_box::information(this, QStringLiteral("Готово"), report);
 }
 
