@@ -6,6 +6,7 @@
 #include "files/new_file_write.h"
 #include "files/owned_folder_removal.h"
 #include "files/ownership.h"
+#include "files/path_walk.h"
 #include "files/service_folder.h"
 
 #include <QCryptographicHash>
@@ -85,7 +86,7 @@ Held make_folder() {
     const QString temp = QDir::tempPath();
     std::optional<HeldFolder> parent;
     try {
-        parent.emplace(temp);
+        parent.emplace(walked_folder(temp));
         check_parent(*parent);
     } catch (const OsError& e) {
         throw_make_failure(temp, e);
@@ -105,7 +106,7 @@ Held make_folder() {
             throw_make_failure(temp, e);
         }
         if (!is_private_folder(own)) {
-            remove_owned_folder(parent->path(), name);
+            remove_owned_folder(*parent, name);
             throw not_private(*folder);
         }
         return {*parent, *folder, name, own.identity};
@@ -254,7 +255,7 @@ void _cleanup_model_temp_dir() {
         held.swap(record());
     }
     if (held && still_there(*held))
-        remove_owned_folder(held->parent.path(), held->name);
+        remove_owned_folder(held->parent, held->name);
 }
 
 void _remove_stale_editor_temp_folders() {
@@ -268,7 +269,7 @@ void _remove_stale_editor_temp_folders() {
     // it may have renamed a folder of this user's under the prefix.
     std::optional<HeldFolder> temp;
     try {
-        temp.emplace(QDir::tempPath());
+        temp.emplace(walked_folder(QDir::tempPath()));
         if (!keeps_own_entries(temp->own_status()))
             return;
     } catch (const FileError&) {
@@ -281,7 +282,7 @@ void _remove_stale_editor_temp_folders() {
     names.sort();
     for (const QString& name : std::as_const(names))
         if (name.startsWith(prefix) && name != current)
-            remove_owned_folder(temp->path(), name);
+            remove_owned_folder(*temp, name);
 }
 
 } // namespace kolmo

@@ -2,8 +2,6 @@
 
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
-#include "files/ownership.h"
-#include "files/path_walk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,14 +76,6 @@ HeldStatus held_status_of_path(const QString& path) {
 
 } // namespace
 
-bool is_private_folder(const HeldStatus& status) {
-#ifdef _WIN32
-    return status.folder;
-#else
-    return status.folder && !status.link && is_users(status.owner) && (status.mode & 077) == 0;
-#endif
-}
-
 struct HeldFolder::State {
     QString path;
 #ifndef _WIN32
@@ -112,41 +102,6 @@ HeldFolder HeldFolder::followed(const QString& path) {
 #endif
     return HeldFolder(std::move(state));
 }
-
-#ifdef _WIN32
-HeldFolder::HeldFolder(const QString& path) : HeldFolder(followed(path)) {}
-
-HeldFolder HeldFolder::made(const QString& path) {
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList missing;
-    while (!QFileInfo::exists(existing)) {
-        const QFileInfo info(existing);
-        if (info.absolutePath() == existing)
-            break;
-        missing.prepend(info.fileName());
-        existing = info.absolutePath();
-    }
-    HeldFolder held(existing);
-    for (const QString& name : missing)
-        held = held.child_folder(name, true);
-    return held;
-}
-#else
-namespace {
-
-HeldFolder walked_folder(const QString& path, bool make_missing) {
-    std::expected<HeldFolder, LinkChainBreak> folder = walk_to_folder(path, make_missing);
-    if (!folder)
-        throw_walk_break(folder.error());
-    return std::move(*folder);
-}
-
-} // namespace
-
-HeldFolder::HeldFolder(const QString& path) : HeldFolder(walked_folder(path, false)) {}
-
-HeldFolder HeldFolder::made(const QString& path) { return walked_folder(path, true); }
-#endif
 
 const QString& HeldFolder::path() const { return state_->path; }
 

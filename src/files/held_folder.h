@@ -13,7 +13,8 @@
 // relative to the open folder, never through its path again, so a folder or link swapped in on the
 // way after the opening changes nothing a writer does. On Windows, where no other user can lay a
 // link without privileges, the same steps go by path. Failures throw OsError with the system's text.
-// A folder opened by its path is reached by the path walk (path_walk.h).
+// It judges no owner and no link: a folder opened by its path with each link on the way judged is
+// the path walk's (walked_folder, path_walk.h), which stands above it.
 namespace kolmo {
 
 // Which file an entry is on its disk: device and inode (zero on Windows).
@@ -34,18 +35,8 @@ struct HeldStatus {
     quint32 group = 0;
 };
 
-// True for a folder (not a link to one) of this user's that the group and others may not enter;
-// on Windows, for any folder.
-bool is_private_folder(const HeldStatus& status);
-
 class HeldFolder {
 public:
-    // Opens the folder at path, walked to by descriptor (walk_to_folder): a link on the way that
-    // another may have laid refuses it with PathRefusedError, any other failure throws OsError.
-    explicit HeldFolder(const QString& path);
-    // The same, the missing folders on the way made, one by one, each in the one above it held open
-    // (0777 less the umask) and never through a link.
-    static HeldFolder made(const QString& path);
     // Opens the folder at path with the links on the way followed as the system follows them: the
     // folder of a library the user opens, read as the user reached it, and the root walks start from.
     static HeldFolder followed(const QString& path);

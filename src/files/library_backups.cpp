@@ -4,6 +4,7 @@
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
 #include "files/file_platform.h"
+#include "files/path_walk.h"
 #include "files/service_folder.h"
 
 #include <QCryptographicHash>
@@ -123,7 +124,7 @@ QString _create_library_backup(const QString& path, const HeldFile& source, int 
     const QString folder_path = _library_backup_directory(path);
     std::optional<HeldFolder> folder;
     try {
-        folder.emplace(HeldFolder::made(folder_path));
+        folder.emplace(walked_folder(folder_path, true));
     } catch (const OsError& e) {
         throw Error(_backup_failure_text(path, folder_path, e));
     } catch (const PathRefusedError& e) {
@@ -161,7 +162,7 @@ std::expected<void, QString> _open_library_backups_folder() {
     const QString root = _library_backups_root();
     const QString failure = QStringLiteral("Не удалось открыть папку:\n") + root;
     try {
-        HeldFolder::made(root);
+        walked_folder(root, true);
     } catch (const FileError&) {
         return std::unexpected(failure);
     }

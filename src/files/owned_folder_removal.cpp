@@ -1,5 +1,6 @@
 #include "files/owned_folder_removal.h"
 
+#include "files/file_errors.h"
 #include "files/held_folder.h"
 #include "files/ownership.h"
 
@@ -7,15 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef _WIN32
-#include <cstring>
-#include <dirent.h>
-#include <string>
-#include <vector>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <optional>
 
 namespace kolmo {
 
@@ -61,85 +54,70 @@ void remove_entry(const QString& parent, const QString& name, bool top, int dept
     QDir().rmdir(path);
 }
 
-void remove_tree(const QString& parent, const QString& name) { remove_entry(parent, name, true, 0); }
+void remove_tree(const HeldFolder& parent, const QString& name) { remove_entry(parent.path(), name, true, 0); }
 
 #else
 
 struct Walk {
-    dev_t device;
+    quint64 device;
 };
 
-// The entry `name` of the open folder dir_fd, with its path for the probe. Only a folder when top.
-void remove_entry(int dir_fd, const QString& parent, const char* name, bool top, int depth, Walk& walk) {
-    const QString shown = QFile::decodeName(name);
-    probe(parent, shown);
-    struct stat st;
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_users(quint32(st.st_uid)))
+// The entry name of the held folder. Only a folder when top.
+void remove_entry(const HeldFolder& folder, const QString& name, bool top, int depth, Walk& walk) {
+    probe(folder.path(), name);
+    std::optional<HeldStatus> st;
+    try {
+        st = folder.status_of(name);
+    } catch (const OsError&) {
+        return;
+    }
+    if (!st || !is_users(st->owner))
         return;
     if (top)
-        walk.device = st.st_dev;
-    else if (st.st_dev != walk.device)
+        walk.device = st->identity.device;
+    else if (st->identity.device != walk.device)
         return;
-    if (!S_ISDIR(st.st_mode)) {
+    if (!st->folder) {
         // Unlinking a link removes the link, never what it leads to.
         if (!top)
-            ::unlinkat(dir_fd, name, 0);
+            folder.remove_if_same(name, st->identity);
         return;
     }
     if (depth > DEEPEST)
         return;
-    const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // What was opened is what was looked at, not something swapped in between.
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
-        ::close(fd);
-        return;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
+    try {
+        const HeldFolder inner = folder.child_folder(name, false);
+        // What was opened is what was looked at, not something swapped in between.
+        if (inner.own_status().identity != st->identity)
+            return;
+        // Listed first, removed after: some file systems skip entries when a folder shrinks while it is read.
+        const QStringList names = inner.names();
+        for (const QString& child : names)
+            remove_entry(inner, child, false, depth + 1, walk);
+    } catch (const OsError&) {
         return;
     }
-    // Listed first, removed after: some file systems skip entries when a folder shrinks while it is read.
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    const QString path = parent + QLatin1Char('/') + shown;
-    for (const std::string& child : names)
-        remove_entry(::dirfd(dir), path, child.c_str(), false, depth + 1, walk);
-    ::closedir(dir);
-    ::unlinkat(dir_fd, name, AT_REMOVEDIR);
+    folder.remove_empty_folder(name);
 }
 
-void remove_tree(const QString& parent, const QString& name) {
-    const int parent_fd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent_fd < 0)
-        return;
+void remove_tree(const HeldFolder& parent, const QString& name) {
     // Where anyone else may write without the sticky bit (its owner too), any of them may rename a
     // folder of this user's into the name: nothing there is taken for the editor's own.
-    struct stat st;
-    HeldStatus folder;
-    if (::fstat(parent_fd, &st) == 0) {
-        folder.folder = S_ISDIR(st.st_mode);
-        folder.mode = quint32(st.st_mode & 07777);
-        folder.owner = quint32(st.st_uid);
-        folder.group = quint32(st.st_gid);
+    try {
+        if (!keeps_own_entries(parent.own_status()))
+            return;
+    } catch (const OsError&) {
+        return;
     }
-    if (folder.folder && keeps_own_entries(folder)) {
-        Walk walk{0};
-        remove_entry(parent_fd, parent, QFile::encodeName(name).constData(), true, 0, walk);
-    }
-    ::close(parent_fd);
+    Walk walk{0};
+    remove_entry(parent, name, true, 0, walk);
 }
 
 #endif
 
 } // namespace
 
-void remove_owned_folder(const QString& parent, const QString& name) {
+void remove_owned_folder(const HeldFolder& parent, const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name == QLatin1String(".") || name == QLatin1String(".."))
         return;

@@ -112,6 +112,14 @@ bool is_users(quint32 owner) {
 #endif
 }
 
+bool is_private_folder(const HeldStatus& status) {
+#ifdef _WIN32
+    return status.folder;
+#else
+    return status.folder && !status.link && is_users(status.owner) && (status.mode & 077) == 0;
+#endif
+}
+
 bool is_users_or_roots(quint32 owner) {
 #ifdef _WIN32
     Q_UNUSED(owner);

@@ -48,6 +48,10 @@ QString _file_owner_name(quint32 owner);
 // the user's own).
 bool is_users(quint32 owner);
 
+// True for a folder (not a link to one) of this user's that the group and others may not enter;
+// on Windows, for any folder.
+bool is_private_folder(const HeldStatus& status);
+
 // Whether owner is the user running the program or root.
 bool is_users_or_roots(quint32 owner);
 

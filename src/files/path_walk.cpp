@@ -169,6 +169,23 @@ std::expected<QString, LinkChainBreak> follow_last_links(const QString& path) {
         current = next;
     }
 }
+
+// The folder at path, the missing ones on the way made one by one, each in the one above it.
+HeldFolder made_by_path(const QString& path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        if (info.absolutePath() == existing)
+            break;
+        missing.prepend(info.fileName());
+        existing = info.absolutePath();
+    }
+    HeldFolder held = HeldFolder::followed(existing);
+    for (const QString& name : missing)
+        held = held.child_folder(name, true);
+    return held;
+}
 #endif
 
 } // namespace
@@ -180,7 +197,7 @@ std::expected<WalkedEntry, LinkChainBreak> walk_to_entry(const QString& path) {
         return std::unexpected(target.error());
     const QFileInfo info(*target);
     try {
-        return WalkedEntry{HeldFolder(info.absolutePath()), info.fileName()};
+        return WalkedEntry{HeldFolder::followed(info.absolutePath()), info.fileName()};
     } catch (const OsError& e) {
         return std::unexpected(LinkChainBreak{info.absolutePath(), e.code(), {}, false});
     }
@@ -210,7 +227,7 @@ std::expected<WalkedEntry, LinkChainBreak> walk_to_entry(const HeldFolder& from,
 std::expected<HeldFolder, LinkChainBreak> walk_to_folder(const QString& path, bool make_missing) {
 #ifdef _WIN32
     try {
-        return make_missing ? HeldFolder::made(path) : HeldFolder(path);
+        return make_missing ? made_by_path(path) : HeldFolder::followed(path);
     } catch (const OsError& e) {
         return std::unexpected(LinkChainBreak{path, e.code(), {}, false});
     }
@@ -238,6 +255,13 @@ WalkedEntry walked_entry(const QString& path) {
     if (!entry)
         throw_walk_break(entry.error());
     return std::move(*entry);
+}
+
+HeldFolder walked_folder(const QString& path, bool make_missing) {
+    auto folder = walk_to_folder(path, make_missing);
+    if (!folder)
+        throw_walk_break(folder.error());
+    return std::move(*folder);
 }
 
 } // namespace kolmo

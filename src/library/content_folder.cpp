@@ -4,6 +4,7 @@
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
 #include "files/held_folder.h"
+#include "files/path_walk.h"
 #include "files/replacing_write.h"
 #include "library/content_reach.h"
 
@@ -95,7 +96,7 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
             if (missing && !make)
                 return std::nullopt;
             step();
-            place.folders.push_back(missing ? HeldFolder::made(library_folder) : HeldFolder(library_folder));
+            place.folders.push_back(walked_folder(library_folder, missing));
         }
         QString folder_shown;
         for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <optional>
 
 #include <xlsxwriter.h>
 
@@ -83,15 +84,26 @@ QString workbook_write_failure(const QString& target, lxw_error e, int code) {
     return QStringLiteral("Не удалось записать книгу XLSX «%1»: %2").arg(native(target), cause);
 }
 
+// The workbook's private folder, held, and the editor's temporary folder holding it.
+struct PrivateFolder {
+    HeldFolder parent;
+    HeldFolder folder;
+    QString name;
+};
+
+// The workbook's name in its private folder.
+const QString BOOK_NAME = QStringLiteral("book.xlsx");
+
 // A folder of this user's alone, in the editor's temporary folder (made for this user, mode 0700,
 // and cleaned at exit and after a killed run), for libxlsxwriter, which writes and reopens its files
 // by name: nobody else can lay a link there. Throws Error naming the folder refused and why.
-QString make_private_folder() {
+PrivateFolder make_private_folder() {
     const HeldFolder parent = _editor_temp_folder();
     for (;;) {
         const QString name = QStringLiteral("kolmo_xlsx_") + QString::number(QRandomGenerator::global()->generate64(), 36);
         try {
-            return parent.make_private_folder(name).path();
+            HeldFolder folder = parent.make_private_folder(name);
+            return PrivateFolder{parent, std::move(folder), name};
         } catch (const OsError& e) {
             if (e.code() != EEXIST)
                 throw Error(file_write_failure_text(parent.file_path(name), e));
@@ -132,7 +144,7 @@ void create_workbook_folder(const QString& target_path) {
     // The cause is told for the nearest folder that exists: the first missing one failed in it.
     const QString existing = nearest_existing(folder);
     try {
-        HeldFolder::made(folder);
+        walked_folder(folder, true);
     } catch (const OsError& e) {
         throw Error(workbook_create_failure(QFileInfo(target_path).absoluteFilePath(), e.code(), existing));
     } catch (const PathRefusedError& e) {
@@ -150,7 +162,7 @@ QString _with_xlsx_suffix(const QString& path) {
 struct XlsxSheetWriter::Impl {
     QString target;
     std::unique_ptr<ReplacingWrite> write;
-    QString private_folder;   // where libxlsxwriter writes the workbook
+    std::optional<PrivateFolder> private_folder;   // where libxlsxwriter writes the workbook
     QByteArray book_native;
     QByteArray private_native;   // the writer keeps the pointer for its own temporary files
     lxw_workbook* workbook = nullptr;
@@ -160,14 +172,13 @@ struct XlsxSheetWriter::Impl {
     qsizetype cut_cells = 0;
     bool saved = false;
 
-    QString book_path() const { return private_folder + QStringLiteral("/book.xlsx"); }
+    QString book_path() const { return private_folder->folder.file_path(BOOK_NAME); }
 
     void drop_private_folder() {
-        if (private_folder.isEmpty())
+        if (!private_folder)
             return;
-        const QFileInfo folder(private_folder);
-        remove_owned_folder(folder.absolutePath(), folder.fileName());
-        private_folder.clear();
+        remove_owned_folder(private_folder->parent, private_folder->name);
+        private_folder.reset();
     }
 
     void close_discarding() {
@@ -182,10 +193,8 @@ struct XlsxSheetWriter::Impl {
 
     // The finished workbook's bytes into the write's temporary file beside the target.
     void copy_book() {
-        QFile book(book_path());
-        if (!book.open(QIODevice::ReadOnly))
-            throw os_error_of(book);
-        copy_device(book, write->temp().device());
+        HeldFile book = HeldFile::open_existing(private_folder->folder, BOOK_NAME);
+        copy_device(book.device(), write->temp().device());
     }
 };
 
@@ -218,7 +227,7 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
         throw Error(QStringLiteral("Не удалось создать книгу XLSX «%1»: %2").arg(native(d->target), e.message()));
     }
     d->book_native = QFile::encodeName(d->book_path());
-    d->private_native = QFile::encodeName(d->private_folder);
+    d->private_native = QFile::encodeName(d->private_folder->folder.path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
     options.use_zip64 = LXW_TRUE;

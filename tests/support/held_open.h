@@ -1,5 +1,6 @@
 #pragma once
 #include "files/held_folder.h"
+#include "files/path_walk.h"
 
 #include <QFileInfo>
 
@@ -8,7 +9,7 @@ namespace kolmo::test {
 // The existing file at path, held open through its folder.
 inline HeldFile held_open(const QString& path) {
     const QFileInfo info(path);
-    return HeldFile::open_existing(HeldFolder(info.absolutePath()), info.fileName());
+    return HeldFile::open_existing(walked_folder(info.absolutePath()), info.fileName());
 }
 
 } // namespace kolmo::test
