@@ -41,6 +41,40 @@ AccountLookup current_lookup() {
     return stand_in() ? *stand_in() : system_account_lookup();
 }
 
+#ifndef _WIN32
+// The user's private group, where the user's primary group is one: named as the user, listing no
+// other member, and no other account's primary group.
+std::optional<quint32> users_private_group(const AccountLookup& lookup) {
+    const quint32 user = quint32(::geteuid());
+    const std::optional<QString> name = lookup.user_name(user);
+    const std::optional<quint32> gid = name ? lookup.primary_group(user) : std::nullopt;
+    if (!gid)
+        return std::nullopt;
+    const std::optional<AccountGroup> group = lookup.group(*gid);
+    if (!group || group->name != *name)
+        return std::nullopt;
+    for (const QString& member : group->members)
+        if (member != *name)
+            return std::nullopt;
+    for (const quint32 account : lookup.accounts_of_primary_group(*gid))
+        if (account != user)
+            return std::nullopt;
+    return gid;
+}
+
+// Asked once a run, under lookup_mutex: the walk asks at every link in a folder its group may
+// write, and the database may be a directory server, whose list of all accounts is slow to walk.
+struct PrivateGroupAnswer {
+    bool asked = false;
+    std::optional<quint32> gid;
+};
+
+PrivateGroupAnswer& private_group_answer() {
+    static PrivateGroupAnswer answer;
+    return answer;
+}
+#endif
+
 } // namespace
 
 AccountLookup system_account_lookup() {
@@ -97,6 +131,9 @@ AccountLookup system_account_lookup() {
 void _set_account_lookup(std::optional<AccountLookup> lookup) {
     const std::lock_guard lock(lookup_mutex());
     stand_in() = std::move(lookup);
+#ifndef _WIN32
+    private_group_answer() = {};
+#endif
 }
 
 std::optional<QString> account_name(quint32 uid) { return current_lookup().user_name(uid); }
@@ -140,21 +177,13 @@ bool is_users_private_group(quint32 gid) {
     Q_UNUSED(gid);
     return false;
 #else
-    const AccountLookup lookup = current_lookup();
-    const quint32 user = quint32(::geteuid());
-    const std::optional<QString> name = lookup.user_name(user);
-    if (!name || lookup.primary_group(user) != gid)
-        return false;
-    const std::optional<AccountGroup> group = lookup.group(gid);
-    if (!group || group->name != *name)
-        return false;
-    for (const QString& member : group->members)
-        if (member != *name)
-            return false;
-    for (const quint32 account : lookup.accounts_of_primary_group(gid))
-        if (account != user)
-            return false;
-    return true;
+    const std::lock_guard lock(lookup_mutex());
+    PrivateGroupAnswer& answer = private_group_answer();
+    if (!answer.asked) {
+        answer.gid = users_private_group(stand_in() ? *stand_in() : system_account_lookup());
+        answer.asked = true;
+    }
+    return answer.gid == gid;
 #endif
 }
 

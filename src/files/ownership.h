@@ -34,7 +34,8 @@ struct AccountLookup {
 // The system's own database.
 AccountLookup system_account_lookup();
 
-// Tests only: the lookup the answers use from now on; nothing restores the system's.
+// Tests only: the lookup the answers use from now on, the private group asked of it anew; nothing
+// restores the system's.
 void _set_account_lookup(std::optional<AccountLookup> lookup);
 
 // The account's name, or nothing where the system knows none.
@@ -60,7 +61,8 @@ EntryOwner entry_owner(quint32 owner);
 
 // Whether gid is the user's private group: named as the user, the user's primary group, listing no
 // other member, and no other account's primary group. Folders the user makes under umask 002 are
-// group-writable and still no one else's to write into.
+// group-writable and still no one else's to write into. The database is asked once a run, from
+// whichever thread asks first; the answer holds for the run.
 bool is_users_private_group(quint32 gid);
 
 // Whether someone besides the folder's owner may create or replace entries in it: others may write

@@ -24,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +225,72 @@ private slots:
         }
         QVERIFY2(error.contains(QStringLiteral("ссылка в папке, куда могут писать и другие пользователи")), qPrintable(error));
         QCOMPARE(read_file(secret), QByteArray("the user's own"));
+    }
+
+    // Every link in a folder the group may write asks whether that group is the user's private one;
+    // the account database is asked that once a run, however many walks on however many threads
+    // ask, and once more only after the lookup is stood in for again.
+    void private_group_asked_once_a_run() {
+        struct Asked {
+            std::atomic<int> user_name{0}, primary_group{0}, group{0}, accounts{0};
+        } asked;
+        const quint32 user = quint32(::geteuid());
+        const quint32 gid = quint32(::getegid());
+        AccountLookup counted;
+        counted.user_name = [&](quint32 uid) -> std::optional<QString> {
+            ++asked.user_name;
+            return uid == user ? std::optional<QString>(QStringLiteral("walker")) : std::nullopt;
+        };
+        counted.primary_group = [&](quint32) -> std::optional<quint32> {
+            ++asked.primary_group;
+            return gid;
+        };
+        counted.group = [&](quint32) -> std::optional<AccountGroup> {
+            ++asked.group;
+            return AccountGroup{QStringLiteral("walker"), {}};
+        };
+        counted.accounts_of_primary_group = [&](quint32) {
+            ++asked.accounts;
+            return QList<quint32>{user};
+        };
+        QTemporaryDir temp;
+        const QString root = QFileInfo(temp.path()).canonicalFilePath();
+        const QString folder = root + "/F";
+        QVERIFY(QDir().mkdir(folder) && write_file(folder + "/t", "t"));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), uid_t(-1), gid_t(gid)), 0);
+        QVERIFY(set_mode(folder, 0775));
+        constexpr int LINKS = 6;
+        for (int i = 0; i < LINKS; ++i)
+            QVERIFY(QFile::link("t", folder + "/l" + QString::number(i)));
+        const auto expect_asked_once = [&] {
+            QCOMPARE(asked.user_name.load(), 1);
+            QCOMPARE(asked.primary_group.load(), 1);
+            QCOMPARE(asked.group.load(), 1);
+            QCOMPARE(asked.accounts.load(), 1);
+        };
+
+        _set_account_lookup(counted);
+        for (int i = 0; i < LINKS; ++i) {
+            const auto walked = walk_to_entry(folder + "/l" + QString::number(i));
+            QVERIFY2(walked, qPrintable(walked ? QString() : walked.error().refusal));
+            QCOMPARE(walked->path(), folder + "/t");
+        }
+        expect_asked_once();
+
+        _set_account_lookup(counted);
+        asked.user_name = asked.primary_group = asked.group = asked.accounts = 0;
+        std::atomic<int> followed{0};
+        std::vector<std::thread> walkers;
+        for (int t = 0; t < 4; ++t)
+            walkers.emplace_back([&, t] {
+                for (int i = 0; i < LINKS; ++i)
+                    if (walk_to_entry(folder + "/l" + QString::number((i + t) % LINKS)))
+                        ++followed;
+            });
+        for (std::thread& walker : walkers)
+            walker.join();
+        QCOMPARE(followed.load(), 4 * LINKS);
+        expect_asked_once();
     }
 
     // The save guard, where the chain now holds another user's link or a folder on the way turned,
