@@ -53,7 +53,8 @@ shift
 
 # The by-name file functions, each an extended regular expression over a demangled symbol. A C
 # function's symbol is its bare name; a C++ function's carries its parameters, so our own
-# rename_something(...) is no C rename.
+# rename_something(...) is no C rename. Qt's image, picture, PDF and document writers are refused
+# where they take a file name; given a device, what they write goes where the device was opened.
 refused='
 ^(__)?open(at)?(64)?(_2)?$|^creat(64)?$
 ^rename[[:alnum:]_]*$|^unlink[[:alnum:]_]*$|^mkdir[[:alnum:]_]*$|^rmdir$|^link[[:alnum:]_]*$|^symlink[[:alnum:]_]*$
@@ -64,6 +65,8 @@ std::basic_o?fstream<
 ^QFile::(remove|rename|copy|link|setPermissions|moveToTrash)\(|^QFile::resize\(QString const&
 ^QDir::(mkpath|mkdir|remove|rename|removeRecursively|rmdir|rmpath)\(
 (^| for )(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)(::|$)
+^(QImage|QPixmap|QPicture)::save\(QString const&
+^(QImageWriter::(QImageWriter|setFileName)|QTextDocumentWriter::(QTextDocumentWriter|setFileName)|QPdfWriter::QPdfWriter)\(QString const&
 ^workbook_new
 '
 # unit|symbol (an extended regular expression)|why it may be called there

@@ -1,7 +1,7 @@
 // By-name file calls for the by-name check's own test, one kind to an object: the file is compiled
 // once per kind, KOLMO_PLANT_<kind> defined, and each object must be refused outside src/files.
-// The kinds named read_... must pass: reads by name, our own functions named like the C library's,
-// comments and strings naming writes. Nothing here is ever run.
+// The kinds named read_... must pass: reads by name, images written into a device, our own functions
+// named like the C library's, comments and strings naming writes. Nothing here is ever run.
 #if defined(KOLMO_PLANT_open)
 #include <fcntl.h>
 int planted(const char* name) { return open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600); }
@@ -253,6 +253,58 @@ lxw_workbook* planted(const char* name) { return workbook_new(name); }
 #elif defined(KOLMO_PLANT_workbook_new_opt)
 #include <xlsxwriter.h>
 lxw_workbook* planted(const char* name, lxw_workbook_options* options) { return workbook_new_opt(name, options); }
+#elif defined(KOLMO_PLANT_qimage_save)
+#include <QImage>
+bool planted(const QImage& image, const QString& path) { return image.save(path); }
+#elif defined(KOLMO_PLANT_qpixmap_save)
+#include <QPixmap>
+bool planted(const QPixmap& pixmap, const QString& path) { return pixmap.save(path, "PNG", 90); }
+#elif defined(KOLMO_PLANT_qpicture_save)
+#include <QPicture>
+bool planted(QPicture& picture, const QString& path) { return picture.save(path); }
+#elif defined(KOLMO_PLANT_qimagewriter_named)
+#include <QImageWriter>
+bool planted(const QImage& image, const QString& path) { return QImageWriter(path).write(image); }
+#elif defined(KOLMO_PLANT_qimagewriter_set_file_name)
+#include <QImageWriter>
+bool planted(const QImage& image, const QString& path) {
+    QImageWriter writer;
+    writer.setFileName(path);
+    return writer.write(image);
+}
+#elif defined(KOLMO_PLANT_qpdfwriter)
+#include <QPdfWriter>
+bool planted(const QString& path) { return QPdfWriter(path).newPage(); }
+#elif defined(KOLMO_PLANT_qtextdocumentwriter_named)
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+bool planted(const QTextDocument& document, const QString& path) { return QTextDocumentWriter(path).write(&document); }
+#elif defined(KOLMO_PLANT_qtextdocumentwriter_set_file_name)
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+bool planted(const QTextDocument& document, const QString& path) {
+    QTextDocumentWriter writer;
+    writer.setFileName(path);
+    return writer.write(&document);
+}
+#elif defined(KOLMO_PLANT_read_images)
+// Images read by name, and written into a device: what reaches a file there is the device's open.
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPixmap>
+QByteArray planted(const QString& path) {
+    QImage image(path);
+    QPixmap pixmap;
+    if (!pixmap.load(path) || QImageReader(path).read().isNull())
+        return {};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || !pixmap.save(&buffer, "PNG") || !QImageWriter(&buffer, "PNG").write(image))
+        return {};
+    return buffer.data();
+}
 #elif defined(KOLMO_PLANT_read_by_name)
 #include <QDir>
 #include <QFile>
