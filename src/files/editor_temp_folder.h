@@ -21,7 +21,7 @@ namespace kolmo {
 // and mode through its descriptor): one given to another owner or opened to others since is refused.
 HeldFolder _editor_temp_folder();
 
-// Its path, for the by-name readers of other libraries and for messages.
+// Tests only: its path, the folder made or judged as _editor_temp_folder does.
 QString _get_model_temp_dir();
 
 // A new file of the folder named stem + a number + suffix, created exclusively (a name taken, a link
@@ -43,8 +43,9 @@ std::expected<QByteArray, ModelReadFailure> _read_editor_temp_file(const QString
 // Removes such a file through the folder; false when it is not one of the folder's or is gone.
 bool _remove_editor_temp_file(const QString& path);
 
-// The exit hook: removes the folder with everything in it, as remove_owned_folder does (so not in a
-// temporary folder others may write to without the sticky bit), ignoring errors; nothing when none.
+// The exit hook: removes the folder with everything in it from the temporary folder held since it
+// was made, as remove_owned_folder does (so not in a temporary folder others may write to without the
+// sticky bit), ignoring errors; nothing when none, or when its name holds another entry by now.
 void _cleanup_model_temp_dir();
 
 // How the folders of editors with this service folder begin: "kolmo_models_", a tag of the service

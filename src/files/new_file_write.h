@@ -20,16 +20,17 @@ struct FileStamp {
     QDateTime modified;
 };
 
-// "<path>: <Russian cause> (<system text>)", the cause told for the file's folder; for a swap, its
-// own cause.
+// "<path>: <Russian cause> (<system text>)", the cause told for the file's folder; for a swap or a
+// refused link, its own cause.
 QString file_write_failure_text(const QString& path, const FileError& e);
 
 // Creates the file name in the folder and writes it whole: never over anything already there, a
 // symbolic link (a dangling one too), FIFO or device included, which are neither followed nor opened.
-// The bytes are written under a temporary name beside it (create_write_temp's, infix ".kolmo_new_":
-// the stale ones of killed writes of this user's removed first) and renamed to name only when whole, so nothing ever
-// stands part-written under name. A stamp is given to the new file itself, where its file system
-// keeps one. Throws with the file's path as shown (path) and the failure's cause.
+// The bytes are written under a temporary name beside it (create_write_temp's, infix ".kolmo_new_";
+// those that killed writes of this name left, this user's, removed first) and renamed to name only
+// when whole, so nothing ever stands part-written under name. The new file gets the stamp, where its
+// file system keeps one, or without one a new file's mode (0666 less the umask). Throws Error with
+// the file's path as shown (path) and the failure's cause (file_write_failure_text).
 void create_new_file(const HeldFolder& folder, const QString& name, const QString& path, const QByteArray& data,
                      const std::optional<FileStamp>& stamp = std::nullopt);
 
