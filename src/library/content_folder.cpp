@@ -188,10 +188,10 @@ std::optional<QByteArray> ContentFolder::read_file(const QString& path) const {
     try {
         step();
         const std::optional<HeldStatus> status = place->folder().status_of(place->name());
-        if (!status)
-            return std::nullopt;
-        if (!is_file(status))
+        if (status && status->link)
             throw not_a_file_refusal(path);
+        if (!is_file(status))
+            return std::nullopt;
         step();
         HeldFile file = HeldFile::open_existing(place->folder(), place->name());
         auto read = read_open_model_file(file, path);
