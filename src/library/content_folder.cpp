@@ -4,6 +4,7 @@
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
 #include "files/held_folder.h"
+#include "files/model_file_read.h"
 #include "files/path_walk.h"
 #include "files/replacing_write.h"
 #include "library/content_reach.h"
@@ -178,6 +179,29 @@ bool ContentFolder::holds_file(const QString& path) const {
         return is_file(place->folder().status_of(place->name()));
     } catch (const OsError& e) {
         throw Error(file_write_failure_text(path, e));
+    }
+}
+
+std::optional<QByteArray> ContentFolder::read_file(const QString& path) const {
+    const std::optional<Place> place = walk(path, false);
+    if (!place)
+        return std::nullopt;
+    try {
+        step();
+        const std::optional<HeldStatus> status = place->folder().status_of(place->name());
+        if (status && status->link)
+            throw not_a_file_refusal(path);
+        if (!is_file(status))
+            return std::nullopt;
+        step();
+        HeldFile file = HeldFile::open_existing(place->folder(), place->name());
+        auto read = read_open_model_file(file, path);
+        if (!read)
+            throw Error(read.error().text);
+        return std::move(*read);
+    } catch (const OsError& e) {
+        throw Error(QStringLiteral("Не удалось прочитать файл «%1»: %2 (%3)")
+                        .arg(shown(path), _read_failure_cause(e.code()), e.message()));
     }
 }
 

@@ -34,6 +34,10 @@ public:
     bool remove_file(const QString& path) const;
     // Whether a file stands at path.
     bool holds_file(const QString& path) const;
+    // The whole file at path, read through the same walk as the writes and bounded as a model file;
+    // nothing when no file is there (a folder under its name neither is one). A link under its name
+    // is refused, as the writes refuse it.
+    std::optional<QByteArray> read_file(const QString& path) const;
     // Removes the folders on the file's way that are empty, deepest first, up to Content (kept).
     void remove_empty_folders(const QString& path) const;
 

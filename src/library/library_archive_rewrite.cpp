@@ -189,6 +189,7 @@ private:
                                                 QStringLiteral(" -> ") + error
                                           : prefix + QStringLiteral("Ошибка добавления ") + archive_path +
                                                 QStringLiteral(": ") + error);
+        left_out.old_kept = replaced_.contains(key);
         report_.unwritten_pending.append(std::move(left_out));
         if (auto it = replaced_.constFind(key); it != replaced_.constEnd()) {
             const qsizetype index = it.value();

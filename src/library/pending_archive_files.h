@@ -36,6 +36,7 @@ struct UnwrittenPending {
     PendingLoss loss = PendingLoss::Unreadable;
     QString reason;       // Unreadable, NotStagedAgain: the refusal's or the failed write's text
     QString local_path;   // the file it was to be written from
+    bool old_kept = false;   // the archive had an entry of that name, and keeps it
     bool operator==(const UnwrittenPending&) const = default;
 };
 

@@ -90,9 +90,15 @@ QString replace_library_file(ReplacingWrite& write, const QString& given, const 
 } // namespace
 
 QString _other_file_refusal_text(const QString& given, const QString& target) {
+    const QString library = absolute(given);
+    // No link on the way: the library's own name was given to another file or folder.
+    if (library == target)
+        return QStringLiteral("Не удалось сохранить библиотеку %1: папка библиотеки или её файл переименованы или "
+                              "заменены после открытия, под этим именем теперь другой файл. Ничего не записано.")
+            .arg(shown(library));
     return QStringLiteral("Не удалось сохранить библиотеку %1: ссылка ведёт теперь к другому файлу (%2), а не к тому, "
                           "из которого библиотека была открыта. Ничего не записано.")
-        .arg(shown(absolute(given)), shown(target));
+        .arg(shown(library), shown(target));
 }
 
 std::unique_ptr<ReplacingWrite> _create_library_temp_file(const QString& target_path, const QString& infix,

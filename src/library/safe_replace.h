@@ -14,7 +14,8 @@ namespace kolmo {
 // file it wrote.
 struct SaveOrigin {
     // The file as it was loaded or last saved. A save whose target is now another file (a link of
-    // the chain turned) is refused ("… ссылка ведёт теперь к другому файлу …"), one whose file
+    // the chain turned, or the library's folder or file renamed or replaced) is refused
+    // (_other_file_refusal_text), one whose file
     // changed since as the save guard refuses it; nothing is written either way.
     std::optional<DiskSignature> opened;
     // Where the file just put in place is recorded, as it was renamed there.
@@ -22,7 +23,8 @@ struct SaveOrigin {
 };
 
 // The refusal of a save of the library named by `given` whose link chain leads now to `target`,
-// another file than the one it was opened from.
+// another file than the one it was opened from; where no link is (target is given itself), the one
+// of a library whose folder or file was renamed or replaced since.
 QString _other_file_refusal_text(const QString& given, const QString& target);
 
 // Writes data into a temporary file beside path (exclusively created, flushed to disk) and puts

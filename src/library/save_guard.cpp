@@ -20,16 +20,17 @@ std::optional<QString> _save_guard_reason(const SourceMeta& meta, const xml::Ele
         if (!now)
             return QStringLiteral("Исходный файл больше не найден по пути, с которого он был загружен. Возможно, файл "
                                   "вручную переименовали, переместили или удалили во время работы программы.");
-        // A link of the chain or a folder on the way turned: the save would go into another file, or
-        // through a link someone else may have laid, which the write would refuse in the same words.
+        // Another file under the name (a link of the chain or a folder on the way turned, or the
+        // library's folder renamed and another put in its place): the save would go into another
+        // file, or through a link someone else may have laid, which the write would refuse in the
+        // same words.
         if (now->device != meta._disk_signature->device || now->inode != meta._disk_signature->inode) {
             const auto target = _replacing_write_target(meta.path);
             const QString given = QDir::cleanPath(QFileInfo(meta.path).absoluteFilePath());
             if (!target)
                 return QStringLiteral("Не удалось сохранить библиотеку %1: %2")
                     .arg(QDir::toNativeSeparators(given), target.error());
-            if (target->path() != given)
-                return _other_file_refusal_text(meta.path, target->path());
+            return _other_file_refusal_text(meta.path, target->path());
         }
         if (*now != *meta._disk_signature)
             return QStringLiteral("Файл на диске был изменён или заменён после его загрузки. Возможно, его сохранил "

@@ -43,13 +43,21 @@ QString _unwritten_cause_text(const UnwrittenPending& left_out) {
 }
 
 QString _unwritten_pending_text(const QList<UnwrittenPending>& left_out) {
-    if (left_out.isEmpty())
-        return {};
-    QStringList lines;
+    // A change whose bytes the editor still has stays queued for the next save; of the others, the
+    // archive keeps an old model where it had one.
+    const QString headings[] = {QStringLiteral("Не записаны в архив, изменения ждут следующего сохранения: %1"),
+                                QStringLiteral("Не записаны в архив, в нём осталась прежняя модель: %1"),
+                                QStringLiteral("Не записаны в архив, элементы сохранены без модели: %1")};
+    QStringList lines[3];
     for (const UnwrittenPending& u : left_out)
-        lines << u.archive_path + QStringLiteral(": ") + _unwritten_cause_text(u);
-    return QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: %1\n\n").arg(left_out.size()) +
-           _bullet_lines(lines);
+        lines[u.loss == PendingLoss::NotStagedAgain ? 0 : u.old_kept ? 1 : 2]
+            << u.archive_path + QStringLiteral(": ") + _unwritten_cause_text(u);
+    QString text;
+    for (int i = 0; i < 3; ++i)
+        if (!lines[i].isEmpty())
+            text += QStringLiteral("\n\n") + headings[i].arg(lines[i].size()) + QStringLiteral("\n\n") +
+                    _bullet_lines(lines[i]);
+    return text;
 }
 
 SaveResult _save_result(const QString& saved_title, const QString& text, const QList<UnwrittenPending>& left_out) {

@@ -24,8 +24,10 @@ QString _save_summary_text(int saved, const QList<SaveFailure>& failures, const 
 // Why the pending file was left out, as its line in the result box tells it: "файл не найден", ….
 QString _unwritten_cause_text(const UnwrittenPending& left_out);
 
-// An addition to a save's result box naming the pending files that did not go into their archive
-// (and were dropped from the queue), each with its cause; empty when there are none.
+// An addition to a save's result box naming the pending files that did not go into their archive,
+// each with its cause, under one heading per outcome: still queued for the next save (a staged file
+// that could not be made again), dropped with the archive's old model kept, or dropped with the
+// element saved without a model; empty when there are none.
 QString _unwritten_pending_text(const QList<UnwrittenPending>& left_out);
 
 // A save's result box: a save that left a model out is a warning, "Сохранено не полностью", whatever

@@ -7,13 +7,11 @@
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
-#include "files/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/three_ds_recolor.h"
 #include "workspace/library_workspace.h"
 
 #include <QColor>
-#include <QFileInfo>
 
 namespace kolmo {
 
@@ -49,18 +47,20 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
         plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
         return;
     }
-    const QString path_3ds = _services.workspace()._resolve_model_path(elem);
-    if (path_3ds.isEmpty() || !QFileInfo(path_3ds).isFile()) {
+    LibraryWorkspace::StepModel model;
+    try {
+        model = _services.workspace().read_step_model(elem);
+    } catch (const Error& e) {
+        plain_box::critical(parent, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + e.message());
+        return;
+    }
+    if (!model.bytes) {
         plain_box::warning(parent, QStringLiteral("Файл не найден"),
                            QStringLiteral("Не удалось найти файл модели:\n") + current_model);
         return;
     }
-    auto read = read_model_file(path_3ds);
-    if (!read) {
-        plain_box::critical(parent, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + read.error().text);
-        return;
-    }
-    const QByteArray raw_data = std::move(*read);
+    const QString& path_3ds = model.path;
+    const QByteArray raw_data = std::move(*model.bytes);
 
     const QList<xml::ElementPtr> linked_items = _items_sharing_model(meta->body, model_key(current_model));
     if (linked_items.size() > 1 &&

@@ -53,16 +53,12 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
         plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
         return;
     }
-    const QString resolved = _services.workspace()._resolve_model_path(elem);
-    std::optional<QByteArray> before;
-    if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) {
-        auto current = read_model_file(resolved);
-        if (!current) {
-            plain_box::critical(parent, QStringLiteral("Ошибка"),
-                                QStringLiteral("Не удалось прочитать текущую модель:\n") + current.error().text);
-            return;
-        }
-        before = std::move(*current);
+    LibraryWorkspace::StepModel current;
+    try {
+        current = _services.workspace().read_step_model(elem);
+    } catch (const Error& e) {
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать текущую модель:\n") + e.message());
+        return;
     }
 
     const QString title = QStringLiteral("Выберите новую модель для «") + caption + QStringLiteral("»");
@@ -104,7 +100,7 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
         return;
     }
 
-    const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, resolved, std::move(before),
+    const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, current.path, std::move(current.bytes),
                                                                std::move(*after), QStringLiteral("Замена модели: ") + caption);
     const bool done = _services.workspace().execute_command(command);
     temporary.discard();

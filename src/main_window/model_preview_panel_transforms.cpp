@@ -8,12 +8,10 @@
 #include "dialogs/model_shift_dialog.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
-#include "files/model_file_read.h"
 #include "models3d/model_recolor_text.h"
 #include "models3d/widgets/model_viewer_widget.h"
 #include "workspace/library_workspace.h"
 
-#include <QFileInfo>
 
 namespace kolmo {
 
@@ -52,8 +50,14 @@ std::optional<ModelTransformSource> open_model_transform(EditorServices& service
     }
     const QString caption = source.elem->get(u"Caption");
     source.caption = caption.isEmpty() ? QStringLiteral("Без названия") : caption;
-    source.path_3ds = services.workspace()._resolve_model_path(source.elem);
-    if (source.path_3ds.isEmpty() || !QFileInfo(source.path_3ds).isFile()) {
+    LibraryWorkspace::StepModel model;
+    try {
+        model = services.workspace().read_step_model(source.elem);
+    } catch (const Error& e) {
+        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + e.message());
+        return std::nullopt;
+    }
+    if (!model.bytes) {
         const QString text = texts.not_found_text.endsWith(QLatin1Char('\n')) ? texts.not_found_text + source.current_model
                                                                              : texts.not_found_text;
         if (rotation)
@@ -62,12 +66,8 @@ std::optional<ModelTransformSource> open_model_transform(EditorServices& service
             plain_box::critical(parent, texts.not_found_title, text);
         return std::nullopt;
     }
-    auto raw = read_model_file(source.path_3ds);
-    if (!raw) {
-        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + raw.error().text);
-        return std::nullopt;
-    }
-    source.raw_data = std::move(*raw);
+    source.path_3ds = std::move(model.path);
+    source.raw_data = std::move(*model.bytes);
     try {
         source.scan = scan_vertex_runs(source.raw_data, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
     } catch (const std::exception& e) {

@@ -307,6 +307,14 @@ public:
     QString _resolve_model_path(const xml::ElementPtr& elem) const;
     // The same with the model reference that found the file.
     ResolvedModel _resolve_model(const xml::ElementPtr& elem) const;
+    // The element's model as a model step takes it: the file found (path empty when none is) and its
+    // bytes (none when no file is there), read as the step's own checks read it. Throws Error with
+    // the reason when it cannot be read.
+    struct StepModel {
+        QString path;
+        std::optional<QByteArray> bytes;
+    };
+    StepModel read_step_model(const xml::ElementPtr& elem) const;
     // One undoable change of the element's model file; touches no file until it is executed.
     std::shared_ptr<ModelAssetCommand> _make_model_asset_command(const xml::ElementPtr& elem, const SourceMetaPtr& meta,
                                                                  const QString& model_reference,
@@ -377,6 +385,10 @@ private:
     // The content the command's model file has now (absent: no file). Throws when its staged file
     // has vanished.
     std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
+    // A folder library's model file now (absent: no file). Where a step may write it (below Content)
+    // it is read through the folder held since the open, as the step writes it, never by its path
+    // again; elsewhere, where every step is refused, by its path.
+    std::optional<QByteArray> folder_model_bytes(const QString& library_path, const QString& disk_path) const;
 
     // ---- The steps a replacement of the loaded set is made of
     // Puts a new set in place and returns the previous one -> libraries_replaced; the caller
@@ -452,9 +464,10 @@ private:
     QHash<QString, QString> restage_lost_placeholders();
     // The pending files that named the lost staged file name again instead, which it becomes.
     void repoint_staged_file(QString& lost, const QString& again);
-    // After a save: the files left out that could not be staged anew are told so, and the rows that
-    // showed new-element marks the save cleared are rebuilt.
-    ArchiveRewriteReport follow_save(ArchiveRewriteReport report, const QHash<QString, QString>& not_restaged);
+    // After a save of the library: the files left out that could not be staged anew are told so and
+    // stay pending, and the rows that showed new-element marks the save cleared are rebuilt.
+    ArchiveRewriteReport follow_save(ArchiveRewriteReport report, const QString& library_path,
+                                     const QHash<QString, QString>& not_restaged);
     // rebuild_parameter_index, with before_clear run ahead of the clear while the walk runs.
     void build_parameter_index(const QList<xml::ElementPtr>& elements, const std::function<void()>& process_events,
                                const std::function<void()>& before_clear);

@@ -31,19 +31,35 @@ namespace {
 const QString STAGED_FILE_LOST = QStringLiteral("Временный файл изменения модели был потерян.");
 const QString MODEL_PATH_UNDEFINED = QStringLiteral("Не определён путь файла модели.");
 
+// The Content folder of a folder library that path lies below, as the write takes it; nothing for
+// a path elsewhere.
+std::optional<QString> content_folder_of(const QString& library_path, const QString& disk_path) {
+    const QDir folder = QFileInfo(library_path).absoluteDir();
+    const QString relative = folder.relativeFilePath(disk_path);
+    const QStringList segments = relative.split(QLatin1Char('/'));
+    if (QDir::isAbsolutePath(relative) || segments.size() < 2 || casefold(segments.first()) != QLatin1String("content") ||
+        segments.contains(QLatin1String("..")))
+        return std::nullopt;
+    return folder.absoluteFilePath(segments.first());
+}
+
+// A file at path now (absent: no file), by its path.
+std::optional<QByteArray> file_bytes_at(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return model_file_bytes(path);
+}
+
 // A folder library's model step writes only below its Content folder: never the library document,
 // nothing else beside it, and nowhere a link inside Content leads out to; nor through a Content folder
 // that is itself a link, which may lead anywhere. The refusal's text, or nothing when the write may go.
 std::optional<QString> content_write_refusal(const QString& library_path, const QString& disk_path) {
     if (library_path.isEmpty() || disk_path.isEmpty())
         return MODEL_PATH_UNDEFINED;
-    const QDir folder = QFileInfo(library_path).absoluteDir();
-    const QString relative = folder.relativeFilePath(disk_path);
-    const QStringList segments = relative.split(QLatin1Char('/'));
-    if (QDir::isAbsolutePath(relative) || segments.size() < 2 || casefold(segments.first()) != QLatin1String("content") ||
-        segments.contains(QLatin1String("..")))
+    const std::optional<QString> content = content_folder_of(library_path, disk_path);
+    if (!content)
         return MODEL_PATH_UNDEFINED;
-    switch (content_write_reach(folder.absoluteFilePath(segments.first()), disk_path)) {
+    switch (content_write_reach(*content, disk_path)) {
     case ContentReach::Inside: return std::nullopt;
     case ContentReach::ContentIsLink: return MODEL_ASSET_OUTSIDE_CONTENT;
     case ContentReach::LeadsOut: break;
@@ -173,14 +189,27 @@ std::optional<QByteArray> LibraryWorkspace::_read_model_asset_command_state(cons
                 throw Error(STAGED_FILE_LOST);
             return model_file_bytes(local);
         }
-        const QString path = _resolve_model_path(command.element());
-        if (!path.isEmpty() && QFileInfo(path).isFile())
-            return model_file_bytes(path);
-        return std::nullopt;
+        return file_bytes_at(_resolve_model_path(command.element()));
     }
-    if (!command.disk_path().isEmpty() && QFileInfo(command.disk_path()).isFile())
-        return model_file_bytes(command.disk_path());
-    return std::nullopt;
+    return folder_model_bytes(command.library_path(), command.disk_path());
+}
+
+std::optional<QByteArray> LibraryWorkspace::folder_model_bytes(const QString& library_path,
+                                                               const QString& disk_path) const {
+    if (!content_write_refusal(library_path, disk_path))
+        if (std::optional<HeldFolder> held = _held_library_folder(library_path))
+            return ContentFolder(*content_folder_of(library_path, disk_path), std::move(held)).read_file(disk_path);
+    return file_bytes_at(disk_path);
+}
+
+LibraryWorkspace::StepModel LibraryWorkspace::read_step_model(const xml::ElementPtr& elem) const {
+    const QString path = _resolve_model_path(elem);
+    if (path.isEmpty())
+        return {};
+    const SourceMetaPtr meta = _get_source_meta_for_elem(elem);
+    if (meta && meta->is_libx)
+        return {path, file_bytes_at(path)};
+    return {path, folder_model_bytes(meta ? meta->path : QString(), path)};
 }
 
 bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand& command,
@@ -223,9 +252,8 @@ bool LibraryWorkspace::_apply_model_asset_command_state(const ModelAssetCommand&
         remove_unneeded_staging_files();
     } else {
         // From the Content folder the refusal above took, never through a link laid on the way since.
-        const QDir library_folder = QFileInfo(command.library_path()).absoluteDir();
-        const QString first = library_folder.relativeFilePath(command.disk_path()).section(QLatin1Char('/'), 0, 0);
-        const ContentFolder content(library_folder.absoluteFilePath(first), _held_library_folder(command.library_path()));
+        const ContentFolder content(*content_folder_of(command.library_path(), command.disk_path()),
+                                    _held_library_folder(command.library_path()));
         if (!desired)
             content.remove_file(command.disk_path());
         else

@@ -17,7 +17,7 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
     const SourceMetaPtr loaded = source_for_path(libx_path);
     return follow_save(_update_xml_in_libx(libx_path, bodies(), stg_context(), archive_record(libx_path), state,
                                            loaded ? loaded->_disk_signature : std::nullopt),
-                       not_restaged);
+                       libx_path, not_restaged);
 }
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, ProgressSink* progress) {
@@ -50,14 +50,19 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, P
     if (written)
         meta->_disk_signature = written;
     meta->xml_size = written_size;
-    return follow_save(std::move(report), not_restaged);
+    return follow_save(std::move(report), meta->path, not_restaged);
 }
 
-ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report,
+ArchiveRewriteReport LibraryWorkspace::follow_save(ArchiveRewriteReport report, const QString& library_path,
                                                    const QHash<QString, QString>& not_restaged) {
+    // A staged file that could not be made again keeps its bytes here: its change stays queued, and
+    // the next save tries it again.
     for (UnwrittenPending& left_out : report.unwritten_pending)
-        if (const auto it = not_restaged.constFind(left_out.local_path); it != not_restaged.constEnd())
-            left_out = {left_out.archive_path, PendingLoss::NotStagedAgain, *it, left_out.local_path};
+        if (const auto it = not_restaged.constFind(left_out.local_path); it != not_restaged.constEnd()) {
+            left_out.loss = PendingLoss::NotStagedAgain;
+            left_out.reason = *it;
+            pending_.append({left_out.local_path, left_out.archive_path, library_path});
+        }
     // The archive holds what its staged files held.
     remove_unneeded_staging_files();
     if (report.new_elem_marks_cleared)

@@ -1,5 +1,6 @@
 // The writes below a folder library's Content folder, walked from Content's own folder.
 #include "app/error.h"
+#include "files/path_walk.h"
 #include "library/content_folder.h"
 #include "support/error_of.h"
 #include "support/file_bytes.h"
@@ -100,6 +101,27 @@ private slots:
         QVERIFY(QFileInfo(lib + "/Content/folder.3ds").isDir());
     }
 
+    // A read goes the writes' way: from the library's folder held, whatever stands under its name
+    // since; a folder under the file's name is no file, and a link there is refused.
+    void a_file_is_read_where_it_is_written() {
+#ifdef Q_OS_UNIX
+        const QString lib = library();
+        QVERIFY(write_file(lib + "/Content/m.3ds", "mine") && QDir().mkpath(lib + "/Content/folder.3ds"));
+        QVERIFY(write_file(dir_.filePath("secret"), "secret") &&
+                QFile::link(dir_.filePath("secret"), lib + "/Content/link.3ds"));
+        const ContentFolder content(lib + "/Content", walked_folder(lib));
+        QVERIFY(QDir().rename(lib, lib + ".away") && write_file(lib + "/Content/m.3ds", "theirs"));
+        QCOMPARE(content.read_file(lib + "/Content/m.3ds"), std::optional<QByteArray>("mine"));
+        QCOMPARE(content.read_file(lib + "/Content/none.3ds"), std::nullopt);
+        QCOMPARE(content.read_file(lib + "/Content/folder.3ds"), std::nullopt);
+        QCOMPARE(error_of([&] { content.read_file(lib + "/Content/link.3ds"); }),
+                 QStringLiteral("Файл «%1/Content/link.3ds» не изменён: под его именем стоит не файл.").arg(lib));
+        QCOMPARE(read_file(lib + "/Content/m.3ds"), QByteArray("theirs"));
+#else
+        QSKIP("links as POSIX has them");
+#endif
+    }
+
     // Where the walk finds a link or a file instead of a folder, nothing is written, made or removed,
     // and the text names the file; a link in Content to another folder of it, there when the write is
     // planned, is taken where it leads.
@@ -140,6 +162,7 @@ private slots:
             return;
         }
         QCOMPARE(error_of([&] { content.write_file(path, "new"); }), refusal.arg(path));
+        QCOMPARE(error_of([&] { content.read_file(path); }), refusal.arg(path));
         QCOMPARE(tree_of(lib), before);
         QCOMPARE(tree_of(dir_.filePath("elsewhere")), elsewhere);
 #else

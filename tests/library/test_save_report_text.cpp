@@ -49,28 +49,47 @@ private slots:
                                 "\n\nСохранение отменено, не сохранено: 2\n\n• /l/b.libx\n• /l/c.xml"));
     }
 
-    // Each file a save left out is named with its own cause, and the save is a warning then, whatever
-    // its own title; a save that left nothing out keeps its title and its information box.
+    // Each file a save left out is named with its own cause, under what became of its element: a
+    // change the editor still holds waits for the next save, an old model the archive kept is told as
+    // kept, else the element was saved without one. The save is a warning then, whatever its own
+    // title; a save that left nothing out keeps its title and its information box.
     void unwritten_pending_files_data() {
         QTest::addColumn<PendingLoss>("loss");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("old_kept");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("gone") << PendingLoss::Gone << "" << "файл не найден";
-        QTest::newRow("replaced by another file") << PendingLoss::Replaced << "" << "файл заменён другим файлом";
-        QTest::newRow("changed since the import") << PendingLoss::Changed << "" << "файл изменён после импорта";
+        QTest::addColumn<QString>("heading");
+        const QString without = QStringLiteral("Не записаны в архив, элементы сохранены без модели: %1");
+        const QString kept = QStringLiteral("Не записаны в архив, в нём осталась прежняя модель: %1");
+        const QString waits = QStringLiteral("Не записаны в архив, изменения ждут следующего сохранения: %1");
+        QTest::newRow("gone") << PendingLoss::Gone << "" << false << "файл не найден" << without;
+        QTest::newRow("replaced by another file") << PendingLoss::Replaced << "" << false << "файл заменён другим файлом"
+                                                  << without;
+        QTest::newRow("changed since the import") << PendingLoss::Changed << "" << false << "файл изменён после импорта"
+                                                  << without;
+        QTest::newRow("gone, the old model kept") << PendingLoss::Gone << "" << true << "файл не найден" << kept;
         QTest::newRow("not staged again for want of room")
-            << PendingLoss::NotStagedAgain << "/tmp/k/m_7.3ds: нет места на диске"
-            << "временная копия не создана заново: /tmp/k/m_7.3ds: нет места на диске";
-        QTest::newRow("unreadable") << PendingLoss::Unreadable << "нет доступа: /m/a.3ds" << "нет доступа: /m/a.3ds";
+            << PendingLoss::NotStagedAgain << "/tmp/k/m_7.3ds: нет места на диске" << false
+            << "временная копия не создана заново: /tmp/k/m_7.3ds: нет места на диске" << waits;
+        QTest::newRow("not staged again, the old model kept")
+            << PendingLoss::NotStagedAgain << "нет места на диске" << true
+            << "временная копия не создана заново: нет места на диске" << waits;
+        QTest::newRow("unreadable") << PendingLoss::Unreadable << "нет доступа: /m/a.3ds" << false
+                                    << "нет доступа: /m/a.3ds" << without;
     }
     void unwritten_pending_files() {
         QFETCH(PendingLoss, loss);
         QFETCH(QString, reason);
+        QFETCH(bool, old_kept);
         QFETCH(QString, cause);
-        const QList<UnwrittenPending> left_out{{"Content/a.3ds", loss, reason, "/tmp/k/m_7.3ds"},
+        QFETCH(QString, heading);
+        const QList<UnwrittenPending> left_out{{"Content/a.3ds", loss, reason, "/tmp/k/m_7.3ds", old_kept},
                                                {"Content/b.3ds", PendingLoss::Gone, QString(), "/m/b.3ds"}};
-        const QString text = QStringLiteral("\n\nНе записаны в архив, элементы сохранены без модели: 2\n\n• Content/a.3ds: ") +
-                             cause + QStringLiteral("\n• Content/b.3ds: файл не найден");
+        const QString without = QStringLiteral("Не записаны в архив, элементы сохранены без модели: %1");
+        const QString a = QStringLiteral("• Content/a.3ds: ") + cause, b = QStringLiteral("• Content/b.3ds: файл не найден");
+        const QString text = heading == without
+                                 ? "\n\n" + without.arg(2) + "\n\n" + a + "\n" + b
+                                 : "\n\n" + heading.arg(1) + "\n\n" + a + "\n\n" + without.arg(1) + "\n\n" + b;
         QCOMPARE(_unwritten_pending_text(left_out), text);
         for (const QString& title : {QStringLiteral("Успех"), QStringLiteral("Успешно"), QStringLiteral("Сохранение завершено")}) {
             QCOMPARE(_save_result(title, "Сохранено в /l/a.libx", left_out),
