@@ -25,7 +25,7 @@ std::expected<HeldFile, SourceRefusal> _open_import_source(const QString& path) 
         if (e.code() == ELOOP || e.code() == EINVAL)
             return std::unexpected(SourceRefusal{QStringLiteral("это не файл: ") + QDir::toNativeSeparators(path), false, false});
         return std::unexpected(SourceRefusal{_walk_break_cause(LinkChainBreak{target->path(), e.code(), {}, false}),
-                                             e.code() == ENOENT, false});
+                                             e.code() == ENOENT || e.code() == ENOTDIR, false});
     }
 }
 
