@@ -166,12 +166,13 @@ private slots:
         if (reader == u"copy")
             QVERIFY(load_library_file(ws, p + "/lib.xml"));
 
+        // The child only makes system calls: the names are encoded before the fork.
+        const QByteArray at = QFile::encodeName(p), away = QFile::encodeName(aside), to = QFile::encodeName(own);
         const pid_t swapper = ::fork();
         if (swapper == 0) {
             ::alarm(60);
             if (::setgroups(0, nullptr) != 0 || ::setgid(ORDINARY_USER) != 0 || ::setuid(ORDINARY_USER) != 0)
                 ::_exit(1);
-            const QByteArray at = QFile::encodeName(p), away = QFile::encodeName(aside), to = QFile::encodeName(own);
             for (;;) {
                 ::rename(at.constData(), away.constData());
                 ::symlink(to.constData(), at.constData());
