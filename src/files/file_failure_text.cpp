@@ -106,6 +106,27 @@ QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>&
     return QStringLiteral("файл не найден: ") + shown;
 }
 
+QString _walk_break_cause(const LinkChainBreak& at) {
+    if (!at.refusal.isEmpty())
+        return at.refusal;
+#ifdef _WIN32
+    const bool loop = at.code == ERROR_CANT_RESOLVE_FILENAME;
+#else
+    const bool loop = at.code == ELOOP;
+#endif
+    const Cause cause = cause_of(at.code);
+    QString head;
+    if (cause == Cause::NoFolder || (loop && at.linked))
+        head = at.linked ? QStringLiteral("файл, на который указывает ссылка, не найден: ") : QStringLiteral("файл не найден: ");
+    else if (cause == Cause::NoRights)
+        head = QStringLiteral("нет доступа: ");
+    else if (cause == Cause::IsFolder)
+        head = QStringLiteral("это не файл: ");
+    else
+        head = _read_failure_cause(at.code) + QStringLiteral(": ");
+    return with_detail(head, QDir::toNativeSeparators(at.at), system_error_text(at.code));
+}
+
 namespace {
 
 // The call on f that just failed, told as "<head><cause> (<system text>)"; Qt's own kind of error

@@ -28,6 +28,13 @@ QString _read_failure_cause(int code);
 QString _not_a_file_reason(const QString& path);
 QString _not_a_file_reason(const QString& path, const std::optional<FileStatus>& status);
 
+// Why a walk stopped short of its entry, naming where and keeping the system's text: the link rule's
+// refusal as it stands; "файл не найден: <where> (<system text>)" for a part that is missing or no
+// folder, after a followed link "файл, на который указывает ссылка, не найден: …" (a chain that goes
+// round too); "нет доступа: <where> (…)" for a folder that may not be searched, "это не файл: <where>
+// (…)" for a folder at the end, any other cause as _read_failure_cause tells it.
+QString _walk_break_cause(const LinkChainBreak& at);
+
 // "Файл не найден: <path>" for a path that names nothing; for one that cannot be reached because a
 // folder on the way may not be entered, the open failure's "Не удалось открыть файл <path>: нет
 // доступа (<system text>)".

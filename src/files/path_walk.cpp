@@ -240,13 +240,9 @@ std::expected<HeldFolder, LinkChainBreak> walk_to_folder(const QString& path, bo
 }
 
 void throw_walk_break(const LinkChainBreak& at) {
-    if (!at.refusal.isEmpty())
-        throw PathRefusedError(at.refusal);
-    // A chain that stops short of an existing entry: a missing target, a loop, a folder on the way
-    // that may not be searched.
-    if (at.linked)
-        throw PathRefusedError(QStringLiteral("файл, на который указывает ссылка, не найден: %1 (%2)")
-                                   .arg(QDir::toNativeSeparators(at.at), system_error_text(at.code)));
+    // After a followed link the writer's own folder is not where it stopped: the break names that place.
+    if (!at.refusal.isEmpty() || at.linked)
+        throw PathRefusedError(_walk_break_cause(at));
     throw OsError(system_error_text(at.code), at.code);
 }
 

@@ -38,8 +38,8 @@ std::expected<WalkedEntry, LinkChainBreak> walk_to_entry(const HeldFolder& from,
 // in the one above it held open (0777 less the umask).
 std::expected<HeldFolder, LinkChainBreak> walk_to_folder(const QString& path, bool make_missing);
 
-// A break as the error a file operation throws: the rule's refusal as PathRefusedError, a break after
-// a link was followed as one naming where it stopped, anything else as the system's OsError.
+// A break as the error a file operation throws: the rule's refusal, and any break after a followed
+// link, as PathRefusedError told by _walk_break_cause; anything else as the system's OsError.
 [[noreturn]] void throw_walk_break(const LinkChainBreak& at);
 
 // The entry, or the break thrown.

@@ -2,7 +2,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
-#include "files/file_platform.h"
+#include "files/model_file_read.h"
 #include "library/archive_entry_index.h"
 #include "library/codepoint_order.h"
 #include "library/console.h"
@@ -77,15 +77,6 @@ Gathered gather(const xml::ElementPtr& elem) {
             out.types.insert(type);
     }
     return out;
-}
-
-// The bytes read; a file over the bound ends the whole copy, any other failure leaves the file out.
-std::optional<QByteArray> kept(std::expected<QByteArray, ModelReadFailure> read) {
-    if (read)
-        return std::move(*read);
-    if (read.error().too_large)
-        throw Error(read.error().text);
-    return std::nullopt;
 }
 
 // A related-folder file's path must be one a paste can write below "Content/".
@@ -200,19 +191,26 @@ QByteArray ClipboardEntryBuilder::read_entry(zip::ZipReader& reader, qsizetype i
     return std::move(*read);
 }
 
-std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path) {
-    if (const std::optional<FileStatus> status = file_status(path); status && status->regular &&
-                                                                      status->size <= MODEL_FILE_SIZE_LIMIT)
-        count(status->size);
-    // Bytes that go into another library: walked to by descriptor and read through that file alone;
-    // where it cannot be opened so, the read by name tells why, but a link someone else may have
-    // laid is refused in its own words.
+// Bytes that go into another library: walked to by descriptor and read through that file alone.
+// Where the walk or the open stops, that is the answer, never a read by name: a file that is not
+// there stays missing, any other is named with why. A file over the bound ends the whole copy.
+std::optional<QByteArray> ClipboardEntryBuilder::read_file(const QString& path, const QString& name,
+                                                           ClipboardEntry& entry) {
     std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
-    if (held)
-        return kept(read_open_model_file(*held, path));
-    if (held.error().link_refused)
-        return kept(std::unexpected(ModelReadFailure{held.error().reason}));
-    return kept(read_model_file(path));
+    if (!held) {
+        if (!held.error().missing)
+            entry.unread_content_files.append({name, held.error().reason});
+        return std::nullopt;
+    }
+    if (const HeldStatus status = held->status(); status.file.regular && status.file.size <= MODEL_FILE_SIZE_LIMIT)
+        count(status.file.size);
+    std::expected<QByteArray, ModelReadFailure> read = read_open_model_file(*held, path);
+    if (read)
+        return std::move(*read);
+    if (read.error().too_large)
+        throw Error(read.error().text);
+    entry.unread_content_files.append({name, read.error().text});
+    return std::nullopt;
 }
 
 ClipboardEntryBuilder::Archive* ClipboardEntryBuilder::archive_for(const SourceMeta& meta) {
@@ -265,7 +263,7 @@ void ClipboardEntryBuilder::copy_from_archive(const SourceMeta& meta, const QStr
         if (!found) {
             const QString local = _find_in_pending_files(pending_, meta.path, archive_name);
             if (!local.isEmpty() && QFileInfo(local).isFile()) {
-                if (std::optional<QByteArray> data = read_file(local)) {
+                if (std::optional<QByteArray> data = read_file(local, ref, entry)) {
                     entry.content_files.append({ref, *data});
                     found_line(QStringLiteral("Найден во временных файлах"), local, ref);
                     found = true;
@@ -322,7 +320,7 @@ void ClipboardEntryBuilder::copy_from_folder(const SourceMeta& meta, const QStri
 
     for (const QString& ref : references) {
         if (const std::optional<QString> file = place(ref, false))
-            if (std::optional<QByteArray> data = read_file(*file))
+            if (std::optional<QByteArray> data = read_file(*file, ref, entry))
                 entry.content_files.append({ref, *data});
 
         const std::optional<QString> folder = place(ref, true);
@@ -336,7 +334,7 @@ void ClipboardEntryBuilder::copy_from_folder(const SourceMeta& meta, const QStri
             const QString path = it.next();
             QString relative = parent.relativeFilePath(path);
             relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (std::optional<QByteArray> data = read_file(path))
+            if (std::optional<QByteArray> data = read_file(path, relative, entry))
                 files.append({relative, *data});
         }
         if (!files.isEmpty())

@@ -47,6 +47,9 @@ struct ClipboardEntry {
     CopiedFolders content_folders;
     QStringList model_references;        // sorted by code point
     QStringList missing_content_files;   // sorted by code point
+    // Files that are there but were not read, as (model reference or related-folder path, why): a
+    // link someone else may have laid, a folder that may not be entered, no regular file.
+    QList<std::pair<QString, QString>> unread_content_files;
     QString item_type;                   // "folder" or "item"
     KrvtTypeDefinitions krvt_types;
 };
@@ -79,7 +82,7 @@ private:
     void copy_from_archive(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
     void copy_from_folder(const SourceMeta& meta, const QStringList& references, ClipboardEntry& entry);
     QByteArray read_entry(zip::ZipReader& reader, qsizetype index);
-    std::optional<QByteArray> read_file(const QString& path);
+    std::optional<QByteArray> read_file(const QString& path, const QString& name, ClipboardEntry& entry);
     void count(qint64 bytes);
 
     const QList<SourceMetaPtr>& sources_;

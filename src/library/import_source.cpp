@@ -11,11 +11,12 @@
 namespace kolmo {
 
 std::expected<HeldFile, SourceRefusal> _open_import_source(const QString& path) {
+    // Where the walk stopped is the answer: the name is not looked at again, it may lead elsewhere now.
     const std::expected<WalkedEntry, LinkChainBreak> target = walk_to_entry(path);
     if (!target) {
-        if (!target.error().refusal.isEmpty())
-            return std::unexpected(SourceRefusal{target.error().refusal, false, true});
-        return std::unexpected(SourceRefusal{_not_a_file_reason(path), target.error().code == ENOENT, false});
+        const LinkChainBreak& at = target.error();
+        return std::unexpected(SourceRefusal{_walk_break_cause(at), at.refusal.isEmpty() && at.code == ENOENT,
+                                             !at.refusal.isEmpty()});
     }
     try {
         return HeldFile::open_existing(target->folder, target->name);
@@ -23,12 +24,8 @@ std::expected<HeldFile, SourceRefusal> _open_import_source(const QString& path) 
         // A link laid at the chain's end since it was followed is not looked through.
         if (e.code() == ELOOP || e.code() == EINVAL)
             return std::unexpected(SourceRefusal{QStringLiteral("это не файл: ") + QDir::toNativeSeparators(path), false, false});
-        if (e.code() == ENOENT || e.code() == ENOTDIR)
-            return std::unexpected(SourceRefusal{QStringLiteral("файл не найден: ") + QDir::toNativeSeparators(path), true, false});
-        return std::unexpected(SourceRefusal{QStringLiteral("Не удалось открыть файл %1: %2 (%3)")
-                                                 .arg(QDir::toNativeSeparators(path), _read_failure_cause(e.code()),
-                                                      e.message()),
-                                                 false, false});
+        return std::unexpected(SourceRefusal{_walk_break_cause(LinkChainBreak{target->path(), e.code(), {}, false}),
+                                             e.code() == ENOENT || e.code() == ENOTDIR, false});
     }
 }
 

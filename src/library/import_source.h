@@ -19,9 +19,10 @@ struct NotedSource {
     bool operator==(const NotedSource&) const = default;
 };
 
-// Why a source was not opened: the Russian reason, naming the file: "файл не найден: <path>" (then
-// missing), "это не файл: <path>", "нет доступа: …", or the link refused and whose it is ("<link> —
-// ссылка другого пользователя (<owner>)", …).
+// Why a source was not opened: the Russian reason, naming the file or where the walk to it stopped
+// (_walk_break_cause): "файл не найден: <path> (<system text>)" (then missing), "это не файл: <path>",
+// "нет доступа: …", or the link refused and whose it is ("<link> — ссылка другого пользователя
+// (<owner>)", …).
 struct SourceRefusal {
     QString reason;
     bool missing = false;

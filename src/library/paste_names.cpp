@@ -98,14 +98,35 @@ PasteNames gather_paste_names(const SourceMeta& target_meta, const xml::ElementP
     return names;
 }
 
+namespace {
+
+bool from_target(const ClipboardEntry& entry, const QString& target_path) {
+    return (entry.source_meta ? entry.source_meta->path : QString()) == target_path;
+}
+
+} // namespace
+
 QStringList census_missing_models(const QList<ClipboardEntry>& entries, const QString& target_path) {
     QStringList out;
     for (const ClipboardEntry& entry : entries) {
-        const QString source_path = entry.source_meta ? entry.source_meta->path : QString();
-        if (source_path == target_path)
+        if (from_target(entry, target_path))
             continue;
-        out.append(entry.missing_content_files);
+        QSet<QString> unread;
+        for (const auto& [name, why] : entry.unread_content_files)
+            unread.insert(name);
+        for (const QString& name : entry.missing_content_files)
+            if (!unread.contains(name))
+                out.append(name);
     }
+    return out;
+}
+
+QStringList census_unread_files(const QList<ClipboardEntry>& entries, const QString& target_path) {
+    QStringList out;
+    for (const ClipboardEntry& entry : entries)
+        if (!from_target(entry, target_path))
+            for (const auto& [name, why] : entry.unread_content_files)
+                out.append(name + QStringLiteral(": ") + why);
     return out;
 }
 

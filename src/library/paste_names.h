@@ -32,7 +32,11 @@ struct PasteNames {
 PasteNames gather_paste_names(const SourceMeta& target_meta, const xml::ElementPtr& target_body,
                               const PendingArchiveFiles& pending);
 
-// The models that entries from another library refer to without bringing their file.
+// The models that entries from another library refer to without bringing their file, those whose
+// file was there but not read left to census_unread_files.
 QStringList census_missing_models(const QList<ClipboardEntry>& entries, const QString& target_path);
+
+// The files that entries from another library found but did not read, as "<name>: <why>".
+QStringList census_unread_files(const QList<ClipboardEntry>& entries, const QString& target_path);
 
 } // namespace kolmo

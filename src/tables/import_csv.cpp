@@ -5,6 +5,7 @@
 #include "library/import_source.h"
 #include "library/code_pages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -102,18 +103,15 @@ SheetTexts parse_csv_records(QStringView text, QChar delimiter) {
 }
 
 SheetTexts read_import_csv(const QString& path) {
-    // Walked to by descriptor and read through that file alone; where it cannot be, the open tells
-    // why, but a link someone else may have laid is refused in its own words.
+    // Walked to by descriptor and read through that file alone; where the walk or the open stops,
+    // its reason is the answer.
     std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
-    if (!held && held.error().link_refused)
+    if (!held)
         throw Error(held.error().reason);
-    QFile by_name(path);
-    if (!held && !by_name.open(QIODevice::ReadOnly))
-        throw os_error_of(by_name);
-    QFile& file = held ? held->device() : by_name;
+    QFile& file = held->device();
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw os_error_of(file);
+        throw Error(_read_failure_text(QDir::toNativeSeparators(path), file));
     for (ImportTextEncoding encoding :
          {ImportTextEncoding::Utf8, ImportTextEncoding::Windows1251, ImportTextEncoding::Cp866}) {
         const std::optional<QString> text = decode_import_text(encoding, bytes);

@@ -25,7 +25,8 @@ QChar choose_csv_delimiter(QStringView text);
 SheetTexts parse_csv_records(QStringView text, QChar delimiter);
 
 // The rows of a CSV import table: the first encoding that decodes the whole file and gives at least
-// one row. An empty file gives no rows. Throws kolmo::Error when the file cannot be read.
+// one row. An empty file gives no rows. Throws kolmo::Error naming the file and why when it cannot be
+// reached or read (_open_import_source).
 SheetTexts read_import_csv(const QString& path);
 
 } // namespace kolmo::tables

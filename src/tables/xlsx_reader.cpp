@@ -640,12 +640,12 @@ XlsxWorkbook::XlsxWorkbook() : d(std::make_unique<Impl>()) {}
 XlsxWorkbook::~XlsxWorkbook() = default;
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const QString& path, const XlsxLimits& limits) {
-    // Walked to by descriptor and read through that file alone; where it cannot be, the reader tells
-    // why, but a link someone else may have laid is refused in its own words.
+    // Walked to by descriptor and read through that file alone; where the walk or the open stops,
+    // its reason is the answer.
     std::expected<HeldFile, SourceRefusal> held = _open_import_source(path);
-    if (!held && held.error().link_refused)
+    if (!held)
         throw Error(held.error().reason);
-    auto zr = held ? zip::ZipReader::open(path, nullptr, held->reopener()) : zip::ZipReader::open(path);
+    auto zr = zip::ZipReader::open(path, nullptr, held->reopener());
     if (!zr)
         throw Error(zr.error());
     std::unique_ptr<XlsxWorkbook> wb(new XlsxWorkbook);

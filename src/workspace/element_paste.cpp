@@ -7,6 +7,7 @@
 #include "library/paste_guids.h"
 #include "library/paste_names.h"
 #include "library/paste_type_merge.h"
+#include "library/save_report_text.h"
 #include "library/xml_structure.h"
 #include "undo/paste_asset_writes.h"
 #include "undo/paste_elements_command.h"
@@ -91,6 +92,7 @@ public:
             return refused();
         }
         missing_models_ = census_missing_models(entries_, target_meta_->path).size();
+        unread_files_ = census_unread_files(entries_, target_meta_->path);
 
         ui_.open_progress(int(2 * entries_.size()));
         PasteNames names = gather_paste_names(*target_meta_, target_body_, ws_.pending_libx_files());
@@ -336,6 +338,7 @@ private:
         summary.files_renamed = plan_.files_renamed;
         summary.files_unsafe = plan_.files_unsafe;
         summary.missing_models = missing_models_;
+        summary.unread_files = unread_files_;
         summary.krvt_types_added = merge_.krvt_types_added;
         ui_.information(QStringLiteral("Готово"), paste_summary_text(summary));
         return {PasteEnd::Done, items_inserted_, false};
@@ -352,6 +355,7 @@ private:
     bool same_library_ = false;
     bool generate_new_guids_ = false;
     qsizetype missing_models_ = 0;
+    QStringList unread_files_;
     int current_step_ = 0;
     PasteFilePlan plan_;
     QList<PasteAsset> written_assets_;
@@ -390,6 +394,8 @@ QString paste_summary_text(const PasteSummary& s) {
     if (s.missing_models > 0)
         text += QStringLiteral("\nСсылок без физического файла модели: ") + QString::number(s.missing_models) +
                 QStringLiteral(" (имена безопасно проиндексированы)");
+    if (!s.unread_files.isEmpty())
+        text += QStringLiteral("\nНе скопированы файлы: %1\n").arg(s.unread_files.size()) + _bullet_lines(s.unread_files);
     if (s.folders_copied > 0)
         text += QStringLiteral("\nСкопировано вложенных папок: ") + QString::number(s.folders_copied);
     if (s.files_unsafe > 0)

@@ -61,12 +61,14 @@ struct PasteSummary {
     int files_copied = 0;
     int files_renamed = 0;
     qsizetype missing_models = 0;
+    QStringList unread_files;   // "<name>: <why>" for the files found but not read (census_unread_files)
     int folders_copied = 0;
     int files_unsafe = 0;   // left out: their path could leave the target's Content folder
     int krvt_types_added = 0;
 };
 
-// "Вставлено: <caption>" for one element, else "Вставлено элементов: N", then the counts that are not zero.
+// "Вставлено: <caption>" for one element, else "Вставлено элементов: N", then the counts that are not
+// zero; the files found but not read are named, each with why ("Не скопированы файлы: N", "• …").
 QString paste_summary_text(const PasteSummary& summary);
 QString paste_confirmation_text(qsizetype existing, qsizetype paste_count);
 QString paste_duplicates_text(qsizetype dup_count, qsizetype new_count);

@@ -430,7 +430,8 @@ private slots:
         QVERIFY(told);
         QStringList expected;
         for (const QString& at : stopped_at)
-            expected << "Не удалось сохранить библиотеку " + view + ": файл, на который указывает ссылка, не найден: " +
+            expected << "Не удалось сохранить библиотеку " + view + ": " +
+                            (code == EACCES ? "нет доступа: " : "файл, на который указывает ссылка, не найден: ") +
                             dir.filePath(QString(at).replace("%1", name)) + " (" + system_error_text(code) + ")";
         QVERIFY2(expected.contains(*told), qPrintable(*told));
         QCOMPARE(read_file(real), before);

@@ -1,4 +1,5 @@
 #include "app/error.h"
+#include "files/file_failure_text.h"
 #include "files/model_file_read.h"
 #include "support/content_swap.h"
 #include "support/file_bytes.h"
@@ -153,7 +154,8 @@ private slots:
                      {"big.3ds", model_too_large_text(big)},
                      {"zero.3ds", QStringLiteral("это не файл: /dev/zero")},
                      {"doc.3ds/pipe.txt", QStringLiteral("это не файл: ") + fifo},
-                     {"gone.3ds", QStringLiteral("файл не найден: ") + at("src4/gone.3ds")}}));
+                     {"gone.3ds", QStringLiteral("файл не найден: ") + at("src4/gone.3ds") + " (" +
+                                      system_error_text(ENOENT) + ")"}}));
         QCOMPARE(QDir(at("lib4/Content")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"pump.3ds"});
         QCOMPARE(import_report_text(2, false, 0, not_copied.mid(0, 2)),

@@ -520,12 +520,13 @@ private slots:
         const std::optional<QString> error = code == EACCES ? as_ordinary_user(save) : save();
         QVERIFY(QFile::setPermissions(root + "/real", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(error);
+        // A folder that may not be entered is told as such, not as a missing file.
+        const QString cause = code == EACCES ? QStringLiteral("нет доступа")
+                                             : QStringLiteral("файл, на который указывает ссылка, не найден");
         const QStringList allowed{
-            QStringLiteral("Не удалось сохранить библиотеку %1: файл, на который указывает ссылка, не найден: %2 (%3)")
-                .arg(view, stopped_at, system_error_text(code)),
+            QStringLiteral("Не удалось сохранить библиотеку %1: %2: %3 (%4)").arg(view, cause, stopped_at, system_error_text(code)),
             // A loop may be told at either of its links.
-            QStringLiteral("Не удалось сохранить библиотеку %1: файл, на который указывает ссылка, не найден: %2 (%3)")
-                .arg(view, real, system_error_text(code))};
+            QStringLiteral("Не удалось сохранить библиотеку %1: %2: %3 (%4)").arg(view, cause, real, system_error_text(code))};
         QVERIFY2(allowed.contains(*error), qPrintable(*error));
         QCOMPARE(QFileInfo(view).symLinkTarget(), real);
         QCOMPARE(read_file(change == u"closed" ? real : kept), before);
