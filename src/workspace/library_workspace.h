@@ -30,6 +30,9 @@
 // - What an entry writes into was handed to it by a view, which may have held it across turns of
 //   the event loop: each entry first looks its elements, folders and libraries up in the document
 //   as it stands (standing_targets), writes into and makes nothing for those that left, and counts them.
+// - From that look-up to its last write an entry (or a view's verb) holds the document (VerbHold):
+//   a deletion, a load, a closed library, an undo, a redo or a jump that its event passes bring
+//   waits for its end when a view hands it to after_verbs, and is refused when it reaches its entry.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
