@@ -11,6 +11,7 @@
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
 #include "support/scripted_paste_ui.h"
+#include "support/two_libraries.h"
 #include "support/workspace_fixture.h"
 #include "tables/import_record.h"
 #include "tables/param_import.h"
@@ -33,18 +34,6 @@ using kolmo::xml::ElementPtr;
 namespace {
 
 // e1 (in f1 of Lib) is the target that would leave; o1 (in Other) one that stays.
-const QString LIB = QStringLiteral(R"(<Stg><Body Caption="Lib"><Items aType="0">
-  <Item Guid="f1" Caption="Арматура"><Items aType="0">
-    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="5" Tag="H"/><Property Name="Г|Ширина" Value="3"/></Properties></Item>
-  </Items></Item>
-</Items></Body></Stg>)");
-const QString OTHER = QStringLiteral(R"(<Stg><Body Caption="Other"><Items aType="0">
-  <Item Guid="g1" Caption="Склад"><Items aType="0">
-    <Item Guid="o1" Caption="Насос" Content="nasos.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="7" Tag="H"/><Property Name="Г|Ширина" Value="4"/></Properties></Item>
-  </Items></Item>
-  <Item Guid="g2" Caption="Трубы"><Items aType="0"/></Item>
-</Items></Body></Stg>)");
-
 enum class Verb { XlsxImport, FolderLayout, PropertyOrder, Computed, ElementImport, Paste };
 enum class Change { Deleted, Closed };
 // How the change comes: as the views hand it on (after_verbs), or straight into the entry.
@@ -76,8 +65,8 @@ public:
 
 struct Fixture {
     RecordingWorkspace ws;
-    ElementPtr lib = body_of(LIB);
-    ElementPtr other = body_of(OTHER);
+    ElementPtr lib = body_of(TWO_LIBRARIES_LIB);
+    ElementPtr other = body_of(TWO_LIBRARIES_OTHER);
     QObject view;   // what hands the change on
 
     Fixture() { adopt_named_libraries(ws, {{lib, QStringLiteral("lib.xml")}, {other, QStringLiteral("other.xml")}}); }
@@ -107,19 +96,8 @@ std::pair<qsizetype, bool> run(Verb verb, Fixture& t, ChangingProgress& progress
     const QList<ElementPtr> both{e1, o1};
     switch (verb) {
     case Verb::XlsxImport: {
-        tables::ImportPlan plan;
-        for (const ElementPtr& e : both) {
-            tables::ImportOp op;
-            op.op = tables::ImportOp::Kind::Update;
-            op.elem = e;
-            op.prop = properties_of(e)[0];
-            op.group = QStringLiteral("Г");
-            op.param = QStringLiteral("Высота");
-            op.old_value = op.prop->get(u"Value");
-            op.new_value = QStringLiteral("9");
-            plan.ops.append(op);
-        }
-        const tables::ImportApplied applied = t.ws.apply_parameter_import(plan, &progress);
+        const tables::ImportApplied applied =
+            t.ws.apply_parameter_import(height_import_plan(both, QStringLiteral("9")), &progress);
         return {applied.left, value_of(e1, "Г|Высота") == u"9" && value_of(o1, "Г|Высота") == u"9"};
     }
     case Verb::FolderLayout: {
