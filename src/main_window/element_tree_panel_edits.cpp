@@ -171,26 +171,30 @@ void ElementTreePanel::_rename_element_item(QTreeWidgetItem* item) {
 }
 
 void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) {
-    run_guarded(_box_parent(), [&] {
-        const QList<DeletionRow> rows = deletion_rows(items);
-        if (rows.isEmpty())
-            return;
-        QList<DeletionCandidate> asked;
-        for (const DeletionRow& row : rows)
-            asked.append({row.kind, row.elem->attr(u"Caption")});
-        const DeletionQuestion question = deletion_question(asked);
-        if (plain_box::question(_box_parent(), question.title, question.text, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes)
-            return;
+    // The rows may not outlive a verb the deletion waits for: their elements are taken now.
+    QList<DeletionRow> rows;
+    run_guarded(_box_parent(), [&] { rows = deletion_rows(items); });
+    if (rows.isEmpty())
+        return;
+    _workspace.after_verbs(this, [this, rows] {
+        run_guarded(_box_parent(), [&] {
+            QList<DeletionCandidate> asked;
+            for (const DeletionRow& row : rows)
+                asked.append({row.kind, row.elem->attr(u"Caption")});
+            const DeletionQuestion question = deletion_question(asked);
+            if (plain_box::question(_box_parent(), question.title, question.text, QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) != QMessageBox::Yes)
+                return;
 
-        const XmlParentMap& parents = _workspace._xml_parent_by_id();
-        QList<DeletionRecord> records;
-        records.reserve(rows.size());
-        for (const DeletionRow& row : rows)
-            records.append({row.elem, parents.value(row.elem->id()), _root_body_for_xml(row.elem, parents), row.kind,
-                            strip(row.elem->get(u"Caption"))});
-        DeletionProgressWindow progress(_box_parent(), int(records.size()));
-        _workspace.delete_elements(std::move(records), &progress);
+            const XmlParentMap& parents = _workspace._xml_parent_by_id();
+            QList<DeletionRecord> records;
+            records.reserve(rows.size());
+            for (const DeletionRow& row : rows)
+                records.append({row.elem, parents.value(row.elem->id()), _root_body_for_xml(row.elem, parents), row.kind,
+                                strip(row.elem->get(u"Caption"))});
+            DeletionProgressWindow progress(_box_parent(), int(records.size()));
+            _workspace.delete_elements(std::move(records), &progress);
+        });
     });
 }
 

@@ -214,7 +214,9 @@ void MainElementsTreeWidget::dropEvent(QDropEvent* event) {
     // Drops run inside the drag's event loop: nothing may escape into it.
     bool handled = false;
     run_guarded(window(), [&] {
-        if (event->source() == this && _is_transfer_drop(event, _dragged_rows())) {
+        // A verb that holds the document keeps it as its door found it.
+        if (event->source() == this && !panel->workspace().document_held() &&
+            _is_transfer_drop(event, _dragged_rows())) {
             _transfer_drop_event(event);
             handled = true;
         }

@@ -120,30 +120,34 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
 }
 
 void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
-    run_guarded(this, [&] {
-        const xml::ElementPtr body = tree_row_element(item);
-        if (!body)
-            return;
-        const QString display = library_display_name(body, item->text(1));
-        const auto answer = plain_box::question(
-            this, QStringLiteral("Отключить библиотеку"),
-            QStringLiteral("Отключить библиотеку «") + display +
-                QStringLiteral("»?\n\nБиблиотека будет выгружена из рабочего пространства.\n"
-                               "Все несохранённые изменения в ней будут потеряны.\n"
-                               "Элементы, ранее скопированные из неё, останутся в буфере."),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return;
+    // The row may not outlive a verb the closing waits for: its library is taken now.
+    const xml::ElementPtr body = item ? tree_row_element(item) : nullptr;
+    if (!body)
+        return;
+    QString display;
+    run_guarded(this, [&] { display = library_display_name(body, item->text(1)); });
+    _workspace->after_verbs(this, [this, body, display] {
+        run_guarded(this, [&] {
+            const auto answer = plain_box::question(
+                this, QStringLiteral("Отключить библиотеку"),
+                QStringLiteral("Отключить библиотеку «") + display +
+                    QStringLiteral("»?\n\nБиблиотека будет выгружена из рабочего пространства.\n"
+                                   "Все несохранённые изменения в ней будут потеряны.\n"
+                                   "Элементы, ранее скопированные из неё, останутся в буфере."),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return;
 
-        _workspace->disconnect_library(body);
+            _workspace->disconnect_library(body);
 
-        const qsizetype left = _workspace->sources().size();
-        plain_box::information(this, QStringLiteral("Библиотека отключена"),
-                                 left > 0 ? QStringLiteral("Библиотека «") + display +
-                                                QStringLiteral("» отключена.\nОсталось загружено: ") +
-                                                QString::number(left)
-                                          : QStringLiteral("Библиотека «") + display +
-                                                QStringLiteral("» отключена.\nВсе библиотеки выгружены."));
+            const qsizetype left = _workspace->sources().size();
+            plain_box::information(this, QStringLiteral("Библиотека отключена"),
+                                     left > 0 ? QStringLiteral("Библиотека «") + display +
+                                                    QStringLiteral("» отключена.\nОсталось загружено: ") +
+                                                    QString::number(left)
+                                              : QStringLiteral("Библиотека «") + display +
+                                                    QStringLiteral("» отключена.\nВсе библиотеки выгружены."));
+        });
     });
 }
 

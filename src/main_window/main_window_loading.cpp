@@ -45,31 +45,38 @@ QList<std::pair<QString, QString>> library_candidates(const QString& folder) {
 
 } // namespace
 
+// A load replaces what a running verb holds: it waits for the verb's end.
 void XMLParamEditor::load_xml() {
-    run_guarded(this, [this] {
-        const QString path = get_open_file_name(this, QStringLiteral("Выберите XML или LIBX"), LIBRARY_FILE_FILTER);
-        if (!path.isEmpty())
-            _load_xml_path(path);
-    }, LOAD_ERROR_TITLE);
+    _workspace->after_verbs(this, [this] {
+        run_guarded(this, [this] {
+            const QString path = get_open_file_name(this, QStringLiteral("Выберите XML или LIBX"), LIBRARY_FILE_FILTER);
+            if (!path.isEmpty())
+                _load_xml_path(path);
+        }, LOAD_ERROR_TITLE);
+    });
 }
 
 void XMLParamEditor::load_folder() {
-    run_guarded(this, [this] {
-        const QString folder = get_existing_directory(this, QStringLiteral("Выберите папку с библиотеками формата libx"));
-        if (!folder.isEmpty())
-            _load_folder_path(folder);
-    }, LOAD_ERROR_TITLE);
+    _workspace->after_verbs(this, [this] {
+        run_guarded(this, [this] {
+            const QString folder = get_existing_directory(this, QStringLiteral("Выберите папку с библиотеками формата libx"));
+            if (!folder.isEmpty())
+                _load_folder_path(folder);
+        }, LOAD_ERROR_TITLE);
+    });
 }
 
 void XMLParamEditor::add_library() {
-    run_guarded(this, [this] {
-        if (_workspace->sources().isEmpty())
-            return;
-        const QString path =
-            get_open_file_name(this, QStringLiteral("Добавить библиотеку"), LIBRARY_FILE_FILTER);
-        if (!path.isEmpty())
-            _add_library_path(path);
-    }, LOAD_ERROR_TITLE);
+    _workspace->after_verbs(this, [this] {
+        run_guarded(this, [this] {
+            if (_workspace->sources().isEmpty())
+                return;
+            const QString path =
+                get_open_file_name(this, QStringLiteral("Добавить библиотеку"), LIBRARY_FILE_FILTER);
+            if (!path.isEmpty())
+                _add_library_path(path);
+        }, LOAD_ERROR_TITLE);
+    });
 }
 
 void XMLParamEditor::_load_xml_path(const QString& path) {

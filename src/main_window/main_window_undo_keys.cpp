@@ -153,11 +153,11 @@ void XMLParamEditor::_update_undo_redo_actions() {
 }
 
 void XMLParamEditor::undo_action() {
-    step_history(*this, UNDO_STEP);
+    _workspace->after_verbs(this, [this] { step_history(*this, UNDO_STEP); });
 }
 
 void XMLParamEditor::redo_action() {
-    step_history(*this, REDO_STEP);
+    _workspace->after_verbs(this, [this] { step_history(*this, REDO_STEP); });
 }
 
 } // namespace kolmo

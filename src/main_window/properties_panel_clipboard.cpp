@@ -168,11 +168,20 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
 
     // Captured before a missing <Properties> is created, so the step covers the new node too.
     ParameterEdit edit(_workspace, affected, _props_paste_description(buf, affected.size()));
+    // The result tells what went in, not what was planned for elements that left since.
+    PropsPasteStats written;
+    written.tag_conflicts = plan.stats.tag_conflicts;
+    qsizetype written_elements = 0;
     try {
         PropsPasteApplier applier;
-        for (const PropsPasteTarget& target : plan.plan)
-            if (!gone.contains(target.element->id()))
-                applier.apply(*_ensure_properties_node(target.element), target.operations);
+        for (const PropsPasteTarget& target : plan.plan) {
+            if (gone.contains(target.element->id()))
+                continue;
+            const PropsPasteWritten put = applier.apply(*_ensure_properties_node(target.element), target.operations);
+            written.inserted_records += put.inserted;
+            written.replaced_records += put.replaced;
+            ++written_elements;
+        }
     } catch (const std::exception& e) {
         // Never half a change: every element goes back to what it was before it.
         _abandon_parameter_edit(edit, e);
@@ -181,7 +190,7 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
     const std::optional<bool> recorded = _commit_refilling(edit);
     if (!recorded)
         return false;
-    QString result = _props_paste_result(affected.size(), plan.stats);
+    QString result = _props_paste_result(written_elements, written);
     result += skipped_line(LEFT_DOCUMENT_LINE, standing.left);
     plain_box::information(_box_parent(), QStringLiteral("Готово"), result);
     return *recorded;

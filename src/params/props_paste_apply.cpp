@@ -64,9 +64,9 @@ void PropsPasteApplier::prepare(const QList<PropsPasteOperation>& operations) {
     seen_.clear();   // its operation numbers belong to the list before
 }
 
-void PropsPasteApplier::apply(xml::Element& props_node, const QList<PropsPasteOperation>& operations) {
+PropsPasteWritten PropsPasteApplier::apply(xml::Element& props_node, const QList<PropsPasteOperation>& operations) {
     if (operations.isEmpty())
-        return;
+        return {};
     prepare(operations);
 
     // Which operation each child gives way to: a <Property> of the operation's name.
@@ -122,6 +122,7 @@ void PropsPasteApplier::apply(xml::Element& props_node, const QList<PropsPasteOp
         if (first_at_[k] < 0)
             for (const Maker* maker : op_makers_[k])
                 props_node.appendNew(maker->make());
+    return {added, removed};
 }
 
 void _apply_props_paste_operations(xml::Element& props_node, const QList<PropsPasteOperation>& operations) {

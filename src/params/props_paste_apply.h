@@ -13,6 +13,12 @@
 
 namespace kolmo {
 
+// What one target's operations put in: the records inserted and the properties they replaced.
+struct PropsPasteWritten {
+    qsizetype inserted = 0;
+    qsizetype replaced = 0;
+};
+
 // Carries out the planned operations of many targets, one target after the other. The records of
 // an operation take the place of the first property of that name (the others of that name go),
 // or are appended when there is none; every other child keeps its place. An empty Tag is left out.
@@ -26,7 +32,7 @@ public:
     PropsPasteApplier(const PropsPasteApplier&) = delete;
     PropsPasteApplier& operator=(const PropsPasteApplier&) = delete;
 
-    void apply(xml::Element& props_node, const QList<PropsPasteOperation>& operations);
+    PropsPasteWritten apply(xml::Element& props_node, const QList<PropsPasteOperation>& operations);
 
 private:
     struct Maker;

@@ -164,6 +164,7 @@ void ComputedParameterApplication::write_one(const xml::ElementPtr& element, boo
 ComputedApplyReport ComputedParameterApplication::run(LibraryWorkspace& workspace, bool replace_on_tag_conflict,
                                                       ProgressSink* progress, CheckpointPace pace) {
     ComputedApplyReport report;
+    const LibraryWorkspace::VerbHold hold(workspace);
     // A question may have been asked since the targets were resolved: those that left are not written.
     StandingTargets standing = workspace.standing_targets(targets_);
     targets_ = std::move(standing.standing);

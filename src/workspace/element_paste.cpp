@@ -91,6 +91,8 @@ public:
             ui_.refuse(PASTE_NO_TARGET_LIBRARY);
             return refused();
         }
+        // From here its progress lets events through: the target stays as found until the end.
+        const LibraryWorkspace::VerbHold hold(ws_);
         missing_models_ = census_missing_models(entries_, target_meta_->path).size();
         unread_files_ = census_unread_files(entries_, target_meta_->path);
 

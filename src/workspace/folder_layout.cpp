@@ -185,6 +185,7 @@ FolderLayoutReport run_folder_layout(const OrganizationData& data, LibraryWorksp
 }
 
 FolderLayoutReport LibraryWorkspace::apply_folder_layout(const OrganizationData& data, ProgressSink* progress) {
+    const VerbHold hold(*this);
     FolderLayoutReport report;
     // The layout's own failure is the one told.
     HeldViewFailures held(view_failures_);

@@ -72,6 +72,9 @@ SourceMetaPtr LibraryWorkspace::source_for_path(const QString& path) const {
 }
 
 LibraryReplacementReport LibraryWorkspace::replace_libraries(LibrarySet set, const QString& clear_reason) {
+    if (document_held())
+        throw Error(DOCUMENT_HELD);
+    const VerbHold hold(*this);
     HeldViewFailures held(view_failures_);
     LibrarySet previous = install_library_set(std::move(set));
     LibraryReplacementReport report;
@@ -139,6 +142,9 @@ void LibraryWorkspace::append_library(const SourceMetaPtr& meta) {
 }
 
 void LibraryWorkspace::add_library(const SourceMetaPtr& meta) {
+    if (document_held())
+        throw Error(DOCUMENT_HELD);
+    const VerbHold hold(*this);
     HeldViewFailures held(view_failures_);
     LibrarySet next = set_;
     next.sources.append(meta);
@@ -158,8 +164,9 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
     for (qsizetype i = 0; i < set_.sources.size() && at < 0; ++i)
         if (set_.sources[i]->body == body)
             at = i;
-    if (at < 0)
+    if (at < 0 || document_held())
         return false;
+    const VerbHold hold(*this);
     HeldViewFailures held(view_failures_);
     LibrarySet next = set_;
     const SourceMetaPtr meta = next.sources.takeAt(at);
@@ -176,6 +183,8 @@ bool LibraryWorkspace::disconnect_library(const xml::ElementPtr& body) {
 }
 
 void LibraryWorkspace::rebuild_element_index() {
+    // Its views and the parameter index's walk let events through.
+    const VerbHold hold(*this);
     HeldViewFailures held(view_failures_);
     params_as_built_ = false;
     // rebuild builds the parameter index afresh: its walk, which needs only the items, runs
@@ -275,6 +284,7 @@ void LibraryWorkspace::build_parameter_index(const QList<xml::ElementPtr>& eleme
         // A re-index run by the events the build lets through takes this back.
         params_as_built_ = true;
     };
+    const VerbHold hold(*this);
     try {
         params_._build_indexes(elements, process_events, meanwhile);
     } catch (...) {
@@ -284,6 +294,7 @@ void LibraryWorkspace::build_parameter_index(const QList<xml::ElementPtr>& eleme
 }
 
 bool LibraryWorkspace::rebuild(const ParamIndexUpdate& update, const std::optional<ElementMove>& move) {
+    const VerbHold hold(*this);
     HeldViewFailures held(view_failures_);
     const bool kept = [&] {
         const bool followable = params_as_built_ && update.kind != ParamIndexUpdate::Kind::Rebuild;

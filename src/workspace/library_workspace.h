@@ -30,6 +30,9 @@
 // - What an entry writes into was handed to it by a view, which may have held it across turns of
 //   the event loop: each entry first looks its elements, folders and libraries up in the document
 //   as it stands (standing_targets), writes into and makes nothing for those that left, and counts them.
+// - From that look-up to its last write an entry (or a view's verb) holds the document (VerbHold):
+//   a deletion, a load, a closed library, an undo, a redo or a jump that its event passes bring
+//   waits for its end when a view hands it to after_verbs, and is refused when it reaches its entry.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
@@ -66,6 +69,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -175,6 +179,29 @@ public:
     // nothing changed, when no loaded library has that body; when the rebuild fails, the set before
     // comes back, rebuilt, and the error propagates.
     bool disconnect_library(const xml::ElementPtr& body);
+
+    // ---- A running verb's hold on the document (library_workspace_hold.cpp)
+    // A verb holds the document from its door, where it looks its targets up, to its last write:
+    // the events its progress and boxes let through meanwhile must not take the targets away.
+    // While any verb holds it, the changes that would (a deletion, a library closed, added or
+    // loaded in place of the set, an undo, a redo, a jump through the history) wait: the views
+    // hand them to after_verbs, and such an entry reached anyway refuses, changing nothing.
+    class VerbHold {
+    public:
+        explicit VerbHold(LibraryWorkspace& workspace);
+        ~VerbHold();
+        VerbHold(const VerbHold&) = delete;
+        VerbHold& operator=(const VerbHold&) = delete;
+
+    private:
+        LibraryWorkspace& workspace_;
+    };
+    bool document_held() const { return holds_ > 0; }
+    // What a refusing entry tells.
+    static inline const QString DOCUMENT_HELD = QStringLiteral("Дождитесь окончания выполняемой операции.");
+    // Runs the change now when no verb holds the document; else once the last hold is let go, on
+    // a later turn of the event loop, in the order handed, unless `context` went meanwhile.
+    void after_verbs(QObject* context, std::function<void()> change);
 
     // ---- The document as it stands (library_workspace_standing.cpp)
     // Each verb below that writes into elements, folders or library <Body>s it was handed first
@@ -481,6 +508,16 @@ private:
     // order; when it holds any, filter_changed follows, since their paths may have changed too.
     void prune_filter();
 
+    // The hold's steps: the last let go hands the waiting changes on, one per turn of the loop.
+    void let_go();
+    void run_waiting_change();
+
+    struct WaitingChange {
+        QPointer<QObject> context;
+        std::function<void()> change;
+    };
+    int holds_ = 0;
+    QList<WaitingChange> waiting_;
     LibrarySet set_;
     ElementIndex index_;
     UndoManager undo_manager_{50, 128};

@@ -22,6 +22,10 @@ bool LibraryWorkspace::execute_command(const CommandPtr& command) {
 }
 
 bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records, ProgressSink* progress) {
+    if (document_held())
+        return false;
+    // Its progress lets events through between the removal and the rebuild.
+    const VerbHold hold(*this);
     const qsizetype count = records.size();
     QList<xml::ElementPtr> held;
     held.reserve(records.size());
@@ -60,6 +64,9 @@ bool LibraryWorkspace::undo() { return step_history(false); }
 bool LibraryWorkspace::redo() { return step_history(true); }
 
 bool LibraryWorkspace::step_history(bool forward) {
+    if (document_held())
+        return false;
+    const VerbHold hold(*this);
     const QList<CommandPtr>& stack = forward ? undo_manager_.redo_stack() : undo_manager_.undo_stack();
     const CommandPtr command = stack.isEmpty() ? nullptr : stack.last();
     if (!(forward ? undo_manager_.redo() : undo_manager_.undo()))
@@ -73,6 +80,9 @@ bool LibraryWorkspace::step_history(bool forward) {
 }
 
 MoveToResult LibraryWorkspace::move_to(std::optional<int> entry_id) {
+    if (document_held())
+        return {false, 0, DOCUMENT_HELD};
+    const VerbHold hold(*this);
     const qsizetype start = undo_manager_.undo_stack().size();
     MoveToResult result;
     try {

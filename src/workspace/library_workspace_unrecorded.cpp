@@ -71,6 +71,7 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
     const QList<const tables::ImportedElementData*>& records, const xml::ElementPtr& body,
     const QList<tables::FileToCopy>& files_to_copy, const SourceMetaPtr& meta, ProgressSink* progress) {
     ImportedElements result;
+    const VerbHold hold(*this);
     // Its record must be the loaded one of that very <Body>: a library loaded again has another.
     if (!meta || meta->body != body || !set_.sources.contains(meta) || !stands(body)) {
         result.left = records.size();
@@ -111,6 +112,7 @@ LibraryWorkspace::ImportedElements LibraryWorkspace::add_imported_elements(
 }
 
 tables::ImportApplied LibraryWorkspace::apply_parameter_import(const tables::ImportPlan& plan, ProgressSink* progress) {
+    const VerbHold hold(*this);
     QSet<quint64> left_out;
     for (const xml::ElementPtr& element : standing_targets(tables::plan_elements(plan)).gone)
         left_out.insert(element->id());
@@ -123,6 +125,7 @@ tables::ImportApplied LibraryWorkspace::apply_parameter_import(const tables::Imp
 LibraryWorkspace::PropertyOrderApplied LibraryWorkspace::apply_property_order(const QList<xml::ElementPtr>& elements,
                                                                               const OrderPositions& positions,
                                                                               bool prefer_tag, ProgressSink* progress) {
+    const VerbHold hold(*this);
     QList<xml::ElementPtr> reordered;
     PropertyOrderApplied result;
     const StandingTargets standing = standing_targets(elements);

@@ -11,6 +11,7 @@
 #include "support/index_comparison.h"
 #include "support/item_builder.h"
 #include "support/scripted_paste_ui.h"
+#include "support/two_libraries.h"
 #include "support/workspace_fixture.h"
 #include "tables/import_record.h"
 #include "tables/param_import.h"
@@ -31,21 +32,6 @@ using namespace kolmo::test;
 using kolmo::xml::ElementPtr;
 
 namespace {
-
-// The library whose nodes leave: f1 holding e1.
-const QString LIB = QStringLiteral(R"(<Stg><Body Caption="Lib"><Items aType="0">
-  <Item Guid="f1" Caption="Арматура"><Items aType="0">
-    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="5" Tag="H"/><Property Name="Г|Ширина" Value="3"/></Properties></Item>
-  </Items></Item>
-</Items></Body></Stg>)");
-
-// The library that stays: g1 holding o1, and the empty g2.
-const QString OTHER = QStringLiteral(R"(<Stg><Body Caption="Other"><Items aType="0">
-  <Item Guid="g1" Caption="Склад"><Items aType="0">
-    <Item Guid="o1" Caption="Насос" Content="nasos.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="7" Tag="H"/><Property Name="Г|Ширина" Value="4"/></Properties></Item>
-  </Items></Item>
-  <Item Guid="g2" Caption="Трубы"><Items aType="0"/></Item>
-</Items></Body></Stg>)");
 
 enum class Leaves { Deleted, Closed, Replaced };
 enum class Verb { XlsxImport, FolderLayout, FolderLayoutTarget, PropertyOrder, ElementImport, KrvtType,
@@ -81,8 +67,8 @@ QString leaves_name(Leaves l) {
 
 struct Fixture {
     RecordingWorkspace ws;
-    ElementPtr lib = body_of(LIB);
-    ElementPtr other = body_of(OTHER);
+    ElementPtr lib = body_of(TWO_LIBRARIES_LIB);
+    ElementPtr other = body_of(TWO_LIBRARIES_OTHER);
     SourceMetaPtr lib_meta;   // Lib's record as it was first loaded
 
     Fixture() {
@@ -110,7 +96,7 @@ struct Fixture {
                 qFatal("not closed");
             return lib;
         case Leaves::Replaced:
-            adopt_named_libraries(ws, {{body_of(LIB), QStringLiteral("lib.xml")}, {other, QStringLiteral("other.xml")}});
+            adopt_named_libraries(ws, {{body_of(TWO_LIBRARIES_LIB), QStringLiteral("lib.xml")}, {other, QStringLiteral("other.xml")}});
             return lib;
         }
         return nullptr;
@@ -142,19 +128,8 @@ Outcome run(Verb verb, Fixture& t, const QList<ElementPtr>& handed, const std::f
     const auto value_of = [](const ElementPtr& e, int i) { return properties_of(e)[i]->get(u"Value"); };
     switch (verb) {
     case Verb::XlsxImport: {
-        tables::ImportPlan plan;
-        for (const ElementPtr& e : handed) {
-            tables::ImportOp op;
-            op.op = tables::ImportOp::Kind::Update;
-            op.elem = e;
-            op.prop = properties_of(e)[0];
-            op.group = QStringLiteral("Г");
-            op.param = QStringLiteral("Высота");
-            op.old_value = op.prop->get(u"Value");
-            op.new_value = QStringLiteral("9");
-            plan.ops.append(op);
-        }
-        const tables::ImportApplied applied = t.ws.apply_parameter_import(plan, nullptr);
+        const tables::ImportApplied applied =
+            t.ws.apply_parameter_import(height_import_plan(handed, QStringLiteral("9")), nullptr);
         out.left = applied.left;
         out.standing_written = value_of(o1, 0) == u"9" && applied.change_log.size() == 1 &&
                                tables::import_summary_text(applied.change_log, applied.left)
