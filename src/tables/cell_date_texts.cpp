@@ -157,8 +157,11 @@ bool fifteen_written_as(qint64 t, const StoredDigits& fifteen) {
 }
 
 // Whether XlsxWriter prints t as the stored digits where its double is not days plus seconds over
-// 86,400.
+// 86,400, which is only on a day whose serial is a power of two.
 bool xlsxwriter_prints(qint64 t, const StoredDigits& d) {
+    const qint64 days = t / US_PER_DAY;
+    if (days & (days - 1))
+        return false;
     const double x = xlsxwriter_reckoned(t);
     return x != days_plus_seconds(t) && prints(x, d, false);
 }
