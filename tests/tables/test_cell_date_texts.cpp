@@ -391,8 +391,9 @@ private slots:
                 if (w != SerialWriter::LibreOfficeTyped)
                     stored_so = stored_so || significant_digits(written_serial(double(day * US_PER_DAY + *read) / double(US_PER_DAY), w).view()) == digits;
             }
-            const qint64 unit = qint64(std::pow(10, carried_exponent(significant(text.view()))));
-            const NearestUnits stated = nearest_units(text.view(), day, carried_exponent(significant(text.view())));
+            const int u = carried_exponent(significant(text.view()));
+            const qint64 unit = qint64(std::pow(10, u));
+            const NearestUnits stated = nearest_units(text.view(), day, u);
             const bool decimal = *read == stated.units * unit || (stated.tie && *read == (stated.units - 1) * unit);
             if (!stored_so && !decimal && wrong++ < 8)
                 examples << QStringLiteral("typed %1.%2: %3 → %4").arg(s).arg(micro, 6, 10, QChar(u'0')).arg(QLatin1String(text.view()), whole);
