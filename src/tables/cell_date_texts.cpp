@@ -111,6 +111,15 @@ double days_plus_seconds(qint64 t) {
     return double(days) + seconds / 86400.0;
 }
 
+// XlsxWriter's (and so pandas'), which counts the days from 1899-12-31 and adds the 1900 leap day
+// after the seconds: on a day whose serial is a power of two the sum crosses into the next binade
+// and is rounded twice, one step of the double off days plus seconds over 86,400,
+double xlsxwriter_reckoned(qint64 t) {
+    const qint64 days = t / US_PER_DAY, rest = t % US_PER_DAY;
+    const double seconds = double(rest / 1'000'000) + double(rest % 1'000'000) / 1e6;
+    return days > 59 ? (double(days - 1) + seconds / 86400.0) + 1.0 : double(days) + seconds / 86400.0;
+}
+
 // and LibreOffice's for a date-time of its own (typed into a cell, an ODS's date value): the days,
 // then hours over 24, minutes over 1,440, seconds over 86,400 and nanoseconds over 8.64e13, added
 // in turn, which may lie some steps of the double off the nearest.
@@ -123,20 +132,38 @@ double libreoffice_reckoned(qint64 t) {
     return v + double(rest % 1'000'000 * 1000) / 8.64e13;
 }
 
+// Whether LibreOffice stores v as the stored fifteen digits, `off` units from them. Its rounding
+// differs from the correct one only within half a double's step (at most 0.11 of a fifteenth
+// digit) below the half, where it rounds up.
+bool libreoffice_prints(double v, double off, const StoredDigits& fifteen) {
+    if (off > -0.5 && off < 0.25)
+        return true;
+    return off > -0.75 && off <= 0.5 && shortest_rounds_to(v, fifteen);
+}
+
 // Whether v printed to the stored text's number of digits gives its digits; for fifteen digits also
 // as LibreOffice rounds it.
 bool prints(double v, const StoredDigits& d, bool fifteen) {
     const double off = units_off(v, d);
-    // LibreOffice's rounding differs only within a double's step (at most 0.22 of a fifteenth digit)
-    // below the half.
-    return std::fabs(off) <= 0.5 || (fifteen && off < -0.5 && off > -0.75 && shortest_rounds_to(v, d));
+    return std::fabs(off) <= 0.5 || (fifteen && libreoffice_prints(v, off, d));
 }
 
 // Whether a writer of fifteen digits stores the time t as the stored digits, from any double a
-// writer holds for it.
+// writer holds for it; LibreOffice's own reckoning only as LibreOffice prints it.
 bool fifteen_written_as(qint64 t, const StoredDigits& fifteen) {
+    const double own = libreoffice_reckoned(t);
     return prints(nearest_double(t), fifteen, true) || prints(days_plus_seconds(t), fifteen, true) ||
-           prints(libreoffice_reckoned(t), fifteen, true);
+           libreoffice_prints(own, units_off(own, fifteen), fifteen);
+}
+
+// Whether XlsxWriter prints t as the stored digits where its double is not days plus seconds over
+// 86,400, which is only on a day whose serial is a power of two.
+bool xlsxwriter_prints(qint64 t, const StoredDigits& d) {
+    const qint64 days = t / US_PER_DAY;
+    if (days & (days - 1))
+        return false;
+    const double x = xlsxwriter_reckoned(t);
+    return x != days_plus_seconds(t) && prints(x, d, false);
 }
 
 // The time a text of fifteen digits or fewer carries, as its digits padded to fifteen (`fifteen`):
@@ -158,16 +185,19 @@ std::optional<qint64> carried_us(double us, const StoredDigits& fifteen, qint64 
 // The time a text of sixteen or seventeen digits states, which carry microseconds: the whole
 // second nearest `us` when it is written so, else the whole millisecond, else (down to `finest`)
 // the microsecond, the nearest first. Written so means printed so ("%.16G", "%.17G", the shortest
-// form) from the double its writers hold, days plus seconds over 86,400; only where no time is
-// written so from that, from the double nearest it: a millisecond's nearest double may print as a
+// form) from the double its writers hold, days plus seconds over 86,400, a whole second or
+// millisecond also from XlsxWriter's reckoning of it (not a microsecond: XlsxWriter's double of
+// one may print as the text days plus seconds gives a neighbour); only where no time is written so
+// from those, from the double nearest it: a millisecond's nearest double may print as a
 // neighbouring microsecond's text.
 std::optional<qint64> stated_us(double us, const StoredDigits& d, qint64 finest) {
-    for (double (*const reckoned)(qint64) : {&days_plus_seconds, &nearest_double}) {
+    for (const bool nearest_pass : {false, true}) {
+        const auto reckoned = nearest_pass ? &nearest_double : &days_plus_seconds;
         for (const qint64 unit : {qint64(1'000'000), qint64(1'000), qint64(1)}) {
             if (unit < finest)
                 break;
             const qint64 nearest = qint64(std::llround(us / double(unit))) * unit;
-            if (prints(reckoned(nearest), d, false))
+            if (prints(reckoned(nearest), d, false) || (!nearest_pass && unit > 1 && xlsxwriter_prints(nearest, d)))
                 return nearest;
             if (unit == 1) {
                 const qint64 side = us >= double(nearest) ? 1 : -1;

@@ -36,6 +36,10 @@ const char* serial_writer_name(SerialWriter w) {
 
 double python_serial(int day, int second, int micro) { return day + (second + micro / 1e6) / 86400; }
 
+double xlsxwriter_serial(int day, int second, int micro) {
+    return day > 59 ? (day - 1 + (second + micro / 1e6) / 86400) + 1 : python_serial(day, second, micro);
+}
+
 double libreoffice_serial(int day, int second, int micro) {
     double v = day;
     v += (second / 3600) / 24.0;

@@ -23,6 +23,9 @@ const char* serial_writer_name(SerialWriter w);
 // The serial of a date-time as Python's writers reckon it, days plus seconds over 86,400:
 // `day` whole days, `second` of the day, `micro` microseconds.
 double python_serial(int day, int second, int micro);
+// The serial XlsxWriter (and pandas through it) reckons: the days from 1899-12-31 plus seconds
+// over 86,400, then one more for the 1900 leap day past serial 59.
+double xlsxwriter_serial(int day, int second, int micro);
 // The serial LibreOffice reckons for a date-time of its own: hours over 24, minutes over 1,440,
 // seconds over 86,400 and nanoseconds over 8.64e13 added to the days in turn.
 double libreoffice_serial(int day, int second, int micro);

@@ -299,6 +299,16 @@ private slots:
         // the double nearest 18:51:37.696 prints so too, but 18:51:37.696 as openpyxl reckons it does not.
         QTest::newRow("16 digits, a us above a ms") << QByteArray("45352.78585296297") << QStringLiteral("2024-03-01 18:51:37.696001")
                                                     << QStringLiteral("2024-03-01 18:51:37.696000");
+        // XlsxWriter's 2079-06-05 00:00:02 and 1944-11-08 00:00:01, a step of the double below days
+        // plus seconds over 86,400: not the microsecond beside, whose double prints so.
+        QTest::newRow("XlsxWriter, serial 65536") << QByteArray("65536.00002314814") << QStringLiteral("2079-06-05 00:00:02")
+                                                  << QStringLiteral("2079-06-05 00:00:02");
+        QTest::newRow("XlsxWriter, serial 16384") << QByteArray("16384.00001157408") << QStringLiteral("1944-11-08 00:00:01")
+                                                  << QStringLiteral("1944-11-08 00:00:01");
+        // 04:02:31.163908 typed into LibreOffice: 04:02:31.163910 as LibreOffice reckons it lies within
+        // half a unit of the digits, but LibreOffice stores it as 50424.168416249.
+        QTest::newRow("LibreOffice typed, 10 us off") << QByteArray("50424.1684162489") << QStringLiteral("2038-01-19 04:02:31.163900")
+                                                      << QStringLiteral("2038-01-19 04:02:31.164000");
         // 13.5 ms exactly: the half goes the way the double lies, 1.1e-15 ms above.
         QTest::newRow("exactly half a ms") << QByteArray("1.5625E-07") << QStringLiteral("00:00:00.013500") << QStringLiteral("00:00:00.014000");
     }
@@ -308,6 +318,87 @@ private slots:
         QFETCH(QString, read_only);
         QCOMPARE(date_cell_text(stored, CellTextTable::Whole), whole);
         QCOMPARE(date_cell_text(stored, CellTextTable::ReadOnly), read_only);
+    }
+
+    // XlsxWriter (and pandas through it) counts the days from 1899-12-31 and adds the 1900 leap day
+    // after the seconds: on a day whose serial is a power of two the sum crosses into the next
+    // binade and is rounded twice, a step of the double off days plus seconds over 86,400. Its
+    // whole seconds and milliseconds read as typed there and on the days beside, in both readings,
+    // as "%.16G" (as it writes them) and the shortest form.
+    void xlsxwriter_texts_read_as_typed_data() {
+        QTest::addColumn<int>("day");
+        for (const int power : {16384, 32768, 65536, 131072})
+            for (const int day : {power - 1, power, power + 1})
+                QTest::newRow(qPrintable(QDate(1899, 12, 30).addDays(day).toString(Qt::ISODate))) << day;
+    }
+    void xlsxwriter_texts_read_as_typed() {
+        QFETCH(int, day);
+        const QString date = QDate(1899, 12, 30).addDays(day).toString(Qt::ISODate) + u' ';
+        std::mt19937 random(quint32(day) + 16);
+        int wrong = 0, rounded_twice = 0;
+        QStringList examples;
+        for (int s = 0; s < 86400; ++s) {
+            for (const int micro : {0, int(random() % 1000) * 1000}) {
+                const double serial = xlsxwriter_serial(day, s, micro);
+                rounded_twice += serial != python_serial(day, s, micro);
+                QString typed = date + QString::asprintf("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+                if (micro)
+                    typed += QString::asprintf(".%06d", micro);
+                const SerialText printf16 = written_serial(serial, SerialWriter::Printf16);
+                const SerialText shortest = written_serial(serial, SerialWriter::PythonRepr);
+                for (const SerialText& text : {printf16, shortest}) {
+                    if (&text == &shortest && significant_digits(text.view()) == significant_digits(printf16.view()))
+                        continue;
+                    for (const CellTextTable table : {CellTextTable::Whole, CellTextTable::ReadOnly}) {
+                        const QString read = date_cell_text(text.view(), table);
+                        if (read != typed && wrong++ < 8)
+                            examples << QStringLiteral("%1 → %2").arg(QLatin1String(text.view()), read);
+                    }
+                }
+            }
+        }
+        const bool power = (day & (day - 1)) == 0;
+        QVERIFY2(power ? rounded_twice > 10000 : rounded_twice == 0, qPrintable(QString::number(rounded_twice)));
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong: ").arg(wrong) + examples.join(QStringLiteral("; "))));
+    }
+
+    // LibreOffice's typed microseconds, which fifteen digits cannot carry at today's dates: each
+    // reads as a time a writer of fifteen digits stores as that very text (LibreOffice its own
+    // reckoning only as it prints it, the shortest form rounded half up), else as the text's decimal.
+    void libreoffice_typed_microseconds_read_as_stored_data() {
+        QTest::addColumn<int>("day");
+        QTest::newRow("2038-01-19") << 50424;
+        QTest::newRow("2024-03-01") << 45352;
+        QTest::newRow("2099-12-29") << 73048;
+    }
+    void libreoffice_typed_microseconds_read_as_stored() {
+        QFETCH(int, day);
+        const QDate date = QDate(1899, 12, 30).addDays(day);
+        std::mt19937 random(quint32(day) + 114);
+        int wrong = 0;
+        QStringList examples;
+        for (int s = 0; s < 86400; ++s) {
+            const int micro = 1 + int(random() % 999'999);
+            const SerialText text = typed_serial(day, s, micro, SerialWriter::LibreOfficeTyped);
+            const QByteArray digits = significant_digits(text.view());
+            const QString whole = date_cell_text(text.view(), CellTextTable::Whole);
+            const std::optional<qint64> read = text_us(whole, date);
+            QVERIFY2(read, qPrintable(whole));
+            const int second = int(*read / 1'000'000), read_micro = int(*read % 1'000'000);
+            bool stored_so = false;
+            for (const SerialWriter w : {SerialWriter::Fifteen, SerialWriter::LibreOffice, SerialWriter::LibreOfficeTyped}) {
+                stored_so = stored_so || significant_digits(typed_serial(day, second, read_micro, w).view()) == digits;
+                if (w != SerialWriter::LibreOfficeTyped)
+                    stored_so = stored_so || significant_digits(written_serial(double(day * US_PER_DAY + *read) / double(US_PER_DAY), w).view()) == digits;
+            }
+            const int u = carried_exponent(significant(text.view()));
+            const qint64 unit = qint64(std::pow(10, u));
+            const NearestUnits stated = nearest_units(text.view(), day, u);
+            const bool decimal = *read == stated.units * unit || (stated.tie && *read == (stated.units - 1) * unit);
+            if (!stored_so && !decimal && wrong++ < 8)
+                examples << QStringLiteral("typed %1.%2: %3 → %4").arg(s).arg(micro, 6, 10, QChar(u'0')).arg(QLatin1String(text.view()), whole);
+        }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong: ").arg(wrong) + examples.join(QStringLiteral("; "))));
     }
 
     // Texts Gnumeric's ssconvert stored for date-times it read from a CSV file: the long double of
