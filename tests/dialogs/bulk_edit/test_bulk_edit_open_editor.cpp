@@ -293,24 +293,12 @@ private slots:
         run_in_dialog(dlg, [&] {
             select_overview_rows(dlg, {"G|v"});
             QTableView* table = dlg.widgets().table;
-            const auto type_into = [&](const QString& guid, const QString& typed) {
-                const QModelIndex at = entries_cell(dlg, guid);
-                table->setCurrentIndex(at);
-                table->edit(at);
-                auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(at));
-                if (!editor)
-                    return false;
-                editor->setFocus();
-                editor->selectAll();
-                editor->insert(typed);
-                return true;
-            };
-            if (!type_into("b3", "11"))
+            if (!type_into_entries_cell(dlg, "b3", QStringLiteral("11")))
                 return;
             make_change(Change::XlsxImport, *table);
             // The refresh the change asked for, as its timer would run it now.
             dlg.refresh_table();
-            if (type_into("b2", "22"))
+            if (type_into_entries_cell(dlg, "b2", QStringLiteral("22")))
                 key(*table, Qt::Key_Return);
         }, [&] {
             seen = bulk_edit_view(dlg);
