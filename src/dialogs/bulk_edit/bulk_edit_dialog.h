@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -243,6 +244,8 @@ private:
     // rows only then, so that no table loses its rows under an editor with something still to come.
     bool _refresh_waits_for_editor();
     void _refresh_after_editor();
+    // Watches each editor open and not watched yet for Enter; true when there was one.
+    bool _watch_open_editors();
     // The tables, the overview first.
     std::array<QAbstractItemView*, 3> _item_views() const;
     // The table's filter, one for the dialog's life, made at the first call; the count beside the
@@ -278,7 +281,9 @@ private:
     QTimer* _pending_refresh = nullptr;
     bool _running_parameter_edit = false;   // in _run_parameter_edit's change and commit
     bool _refresh_after_editor_queued = false;
-    bool _enter_in_editor_seen = false;   // in the editor a waiting refresh watches
+    bool _enter_in_editor_seen = false;   // in an editor a waiting refresh watches
+    // The editors a waiting refresh watches for Enter, each from the first time it finds it open.
+    QList<QPointer<QWidget>> _watched_editors;
     // Each row's distinct filter texts, sorted once while the row is held; the rows the filters'
     // lists were last filled from, whose texts they join: rows that join or leave change the lists
     // by their own texts.

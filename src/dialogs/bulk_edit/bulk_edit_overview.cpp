@@ -238,22 +238,36 @@ bool BulkEditDialog::_refresh_waits_for_editor() {
         return false;
     if (std::exchange(_refresh_after_editor_queued, true))
         return true;
-    for (QAbstractItemView* view : views)
-        if (QWidget* editor = open_editor(*view))
-            on_enter_in_editor(*editor, [this] { _enter_in_editor_seen = true; });
+    _watch_open_editors();
     _refresh_after_editor();
     return true;
+}
+
+bool BulkEditDialog::_watch_open_editors() {
+    bool watched_now = false;
+    for (QAbstractItemView* view : _item_views()) {
+        QWidget* editor = open_editor(*view);
+        if (!editor || _watched_editors.contains(editor))
+            continue;
+        on_enter_in_editor(*editor, [this] { _enter_in_editor_seen = true; });
+        _watched_editors.append(editor);
+        watched_now = true;
+    }
+    return watched_now;
 }
 
 void BulkEditDialog::_refresh_after_editor() {
     // Posted: it comes after what the editor queued before (Enter's commit and close).
     QMetaObject::invokeMethod(this, [this] {
-        // An Enter pressed meanwhile has queued its own: those run first.
-        if (std::exchange(_enter_in_editor_seen, false)) {
+        // An Enter pressed meanwhile has queued its own commit and close, and so may have one in
+        // an editor opened meanwhile, before it was watched: those run first.
+        const bool enter_seen = std::exchange(_enter_in_editor_seen, false);
+        if (_watch_open_editors() || enter_seen) {
             _refresh_after_editor();
             return;
         }
         _refresh_after_editor_queued = false;
+        _watched_editors.clear();
         for (QAbstractItemView* view : _item_views())
             end_open_editor(*view);
         run_refresh();

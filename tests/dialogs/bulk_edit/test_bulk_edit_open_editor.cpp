@@ -282,6 +282,36 @@ private slots:
         QCOMPARE(ws().undo_manager().undo_stack().size(), 1);
     }
 
+    // A refresh after a change from outside waits for the editor open on b3; before it runs, the
+    // current cell moves to b2 (b3's value goes in), b2's editor opens and takes an Enter. That
+    // Enter's commit comes before the refresh ends the editor: both values are kept.
+    void a_waiting_refresh_meets_the_next_editor() {
+        filter_folder_b();
+        BulkEditDialog dlg(*win, ws().filtered_elements());
+        show_active(dlg);
+        QStringList seen, expected;
+        run_in_dialog(dlg, [&] {
+            select_overview_rows(dlg, {"G|v"});
+            QTableView* table = dlg.widgets().table;
+            if (!type_into_entries_cell(dlg, "b3", QStringLiteral("11")))
+                return;
+            make_change(Change::XlsxImport, *table);
+            // The refresh the change asked for, as its timer would run it now.
+            dlg.refresh_table();
+            if (type_into_entries_cell(dlg, "b2", QStringLiteral("22")))
+                key(*table, Qt::Key_Return);
+        }, [&] {
+            seen = bulk_edit_view(dlg);
+            expected = bulk_edit_document_view(dlg, ws().filtered_elements());
+        });
+
+        QVERIFY(!open_editor(*dlg.widgets().table));
+        QCOMPARE(seen, expected);
+        QCOMPARE(value_of(element("b1"), "G|v"), QStringLiteral("6"));
+        QCOMPARE(value_of(element("b2"), "G|v"), QStringLiteral("22"));
+        QCOMPARE(value_of(element("b3"), "G|v"), QStringLiteral("11"));
+    }
+
     // Each editable table with an editor open on b2's row, each change from outside, each way the
     // editor ends, the change before or after the end in one turn. Changes that keep b2's nodes
     // (imports, order, layout) let what was typed in unless Escape drops it; those that take the

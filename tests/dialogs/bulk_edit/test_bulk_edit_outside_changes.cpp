@@ -70,19 +70,6 @@ class BulkEditOutsideChangesTest : public QObject {
         e->find(u"Properties")->children().first()->set(QStringLiteral("Value"), value);
         QVERIFY(edit.commit());
     }
-    // Opens the cell's editor as a double click does and types the text into it.
-    static QLineEdit* open_editor(BulkEditDialog& dlg, const QString& guid, const QString& text) {
-        QTableView* table = dlg.widgets().table;
-        table->setCurrentIndex(entries_cell(dlg, guid));
-        table->edit(entries_cell(dlg, guid));
-        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(entries_cell(dlg, guid)));
-        if (!editor)
-            return nullptr;
-        editor->setFocus();
-        editor->selectAll();
-        editor->insert(text);
-        return editor;
-    }
 
 private slots:
     void initTestCase() { dirs.apply_to_current_process(); }
@@ -108,7 +95,7 @@ private slots:
         select_overview_rows(dlg, {"G|v"});
         QVERIFY(dlg.state().proxy->setData(entries_cell(dlg, "b2"), QStringLiteral("12")));
         QCOMPARE(steps(), 1);
-        QLineEdit* editor = open_editor(dlg, "b3", QStringLiteral("13"));
+        QLineEdit* editor = type_into_entries_cell(dlg, "b3", QStringLiteral("13"));
         QVERIFY(editor);
 
         // As the event loop delivers keys that arrive together: one after the other, before anything
@@ -165,7 +152,7 @@ private slots:
         select_overview_rows(dlg, {"G|v"});
         QPointer<QLineEdit> editor;
         if (entry != Entry::MassValue) {
-            editor = open_editor(dlg, "b2", entry == Entry::CellEditor ? QStringLiteral("22") : QString());
+            editor = type_into_entries_cell(dlg, "b2", entry == Entry::CellEditor ? QStringLiteral("22") : QString());
             QVERIFY(editor);
         }
 

@@ -1,8 +1,9 @@
 // The bulk-edit dialog driven through a few hundred random turns of its event loop: cell edits
 // ended in each way, «Новое значение», undo, redo, deletions and their undo, an XLSX import, one to
 // a turn or several in one. After each turn the tables are what the document holds, every row names
-// a node of the document, and a value typed and committed alone in its turn is the library's. A
-// failure names the seed; KOLMO_TEST_SEED runs that seed again.
+// a node of the document, and a value typed and committed alone in its turn is the library's. The
+// same seeds run every time, each a row named by its seed, so that any failure (a warning made fatal
+// too) names it; KOLMO_TEST_SEED=<n> runs seed n alone, KOLMO_TEST_SEED=random a new one.
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/open_editor.h"
 #include "main_window/xml_param_editor.h"
@@ -30,6 +31,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
+#include <optional>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -53,10 +56,21 @@ xml::ElementPtr property_of(const xml::ElementPtr& element, const QString& name)
     return nullptr;
 }
 
-quint32 seed_of_run() {
+// All but the last are the seeds, of the first thousand, whose walks once had a waiting refresh end
+// an editor whose Enter had queued its commit.
+constexpr quint32 FIXED_SEEDS[] = {32, 89, 424, 632, 902, 1};
+
+// The seeds asked for through KOLMO_TEST_SEED, or the fixed ones; nothing for a value that is
+// neither a seed nor "random".
+std::optional<QList<quint32>> seeds_of_run() {
+    const QString asked = qEnvironmentVariable("KOLMO_TEST_SEED");
+    if (asked.isEmpty())
+        return QList<quint32>(std::begin(FIXED_SEEDS), std::end(FIXED_SEEDS));
+    if (asked == u"random")
+        return QList<quint32>{QRandomGenerator::global()->generate()};
     bool ok = false;
-    const quint32 given = qEnvironmentVariable("KOLMO_TEST_SEED").toUInt(&ok);
-    return ok ? given : QRandomGenerator::global()->generate();
+    const quint32 given = asked.toUInt(&ok);
+    return ok ? std::optional(QList<quint32>{given}) : std::nullopt;
 }
 
 } // namespace
@@ -71,13 +85,22 @@ class BulkEditRandomTurnsTest : public QObject {
     LibraryWorkspace& ws() { return win->workspace(); }
 
 private slots:
-    void initTestCase() { dirs.apply_to_current_process(); }
+    void initTestCase() {
+        dirs.apply_to_current_process();
+        QVERIFY2(seeds_of_run(), "KOLMO_TEST_SEED is neither a seed nor \"random\"");
+    }
     void cleanup() { win.reset(); }
 
+    void random_turns_keep_the_tables_with_the_document_data() {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : seeds_of_run().value_or(QList<quint32>{}))
+            QTest::newRow(("seed " + QByteArray::number(seed)).constData()) << seed;
+    }
     void random_turns_keep_the_tables_with_the_document() {
+        QFETCH(quint32, seed);
+        // A crash leaves no row's verdict: this line names the seed before it.
+        qInfo("walking seed %u", seed);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("editor that does not belong to this view")));
-        const quint32 seed = seed_of_run();
-        const QByteArray named = "seed " + QByteArray::number(seed);
         QRandomGenerator random(seed);
         win = flat_library_window(tmp.filePath(QStringLiteral("random.xml")), six_elements());
         QVERIFY(win);
@@ -244,8 +267,8 @@ private slots:
             dlg.exec();
         });
 
-        QVERIFY2(failure.isEmpty(), (named + ", " + failure.toUtf8()).constData());
-        QVERIFY2(turn == TURNS, (named + ", the dialog closed at turn " + QByteArray::number(turn)).constData());
+        QVERIFY2(failure.isEmpty(), failure.toUtf8().constData());
+        QVERIFY2(turn == TURNS, ("the dialog closed at turn " + QByteArray::number(turn)).constData());
     }
 };
 

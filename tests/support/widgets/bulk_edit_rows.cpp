@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSet>
 #include <QTableView>
 #include <QTreeWidget>
@@ -19,6 +20,19 @@ QModelIndex entries_cell(const BulkEditDialog& dlg, const QString& guid, int col
         if (model->entries()[r].guid == guid)
             return dlg.state().proxy->mapFromSource(model->index(r, column));
     return {};
+}
+
+QLineEdit* type_into_entries_cell(BulkEditDialog& dlg, const QString& guid, const QString& text) {
+    QTableView* table = dlg.widgets().table;
+    table->setCurrentIndex(entries_cell(dlg, guid));
+    table->edit(entries_cell(dlg, guid));
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(entries_cell(dlg, guid)));
+    if (!editor)
+        return nullptr;
+    editor->setFocus();
+    editor->selectAll();
+    editor->insert(text);
+    return editor;
 }
 
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLineEdit;
 class QModelIndex;
 class QTreeWidgetItem;
 
@@ -18,6 +19,9 @@ namespace kolmo::test {
 // The entries table's cell of an element's row (by Guid) in that column, as the table shows it
 // through the filter; invalid when the table holds no such row.
 QModelIndex entries_cell(const BulkEditDialog& dlg, const QString& guid, int column = 2);
+// Opens the value cell's editor of that row as a double click does and types the text into it;
+// null when no editor opened.
+QLineEdit* type_into_entries_cell(BulkEditDialog& dlg, const QString& guid, const QString& text);
 // The bulk-edit overview's row of a parameter full name, or null.
 QTreeWidgetItem* overview_row(const BulkEditDialog& dlg, const QString& full_name);
 // Selects exactly the rows of these full names.
