@@ -570,11 +570,13 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath("Lib.xml");
         write_file(target, OLD);
+        // The kill moments from a fixed seed, so every run tries the same spread.
+        QRandomGenerator moments(15);
         for (int round = 0; round < 15; ++round) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--save-loop", target});
             QVERIFY(child.waitForStarted());
-            QThread::msleep(20 + QRandomGenerator::global()->bounded(80));
+            QThread::msleep(20 + moments.bounded(80));
             child.kill();
             child.waitForFinished();
             const QByteArray now = read_file(target);
