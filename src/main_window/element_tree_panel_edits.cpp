@@ -176,8 +176,12 @@ void ElementTreePanel::_delete_tree_items(const QList<QTreeWidgetItem*>& items) 
     run_guarded(_box_parent(), [&] { rows = deletion_rows(items); });
     if (rows.isEmpty())
         return;
-    _workspace.after_verbs(this, [this, rows] {
+    _workspace.after_verbs(this, [this, rows]() mutable {
         run_guarded(_box_parent(), [&] {
+            // A change that ran before this one may have taken some away: only those left are asked.
+            rows.removeIf([&](const DeletionRow& row) { return !_workspace.stands(row.elem); });
+            if (rows.isEmpty())
+                return;
             QList<DeletionCandidate> asked;
             for (const DeletionRow& row : rows)
                 asked.append({row.kind, row.elem->attr(u"Caption")});

@@ -128,6 +128,9 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
     run_guarded(this, [&] { display = library_display_name(body, item->text(1)); });
     _workspace->after_verbs(this, [this, body, display] {
         run_guarded(this, [&] {
+            // A change that ran before this one may have unloaded it already: nothing to ask or tell.
+            if (!_workspace->bodies().contains(body))
+                return;
             const auto answer = plain_box::question(
                 this, QStringLiteral("Отключить библиотеку"),
                 QStringLiteral("Отключить библиотеку «") + display +
@@ -138,7 +141,8 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
             if (answer != QMessageBox::Yes)
                 return;
 
-            _workspace->disconnect_library(body);
+            if (!_workspace->disconnect_library(body))
+                return;
 
             const qsizetype left = _workspace->sources().size();
             plain_box::information(this, QStringLiteral("Библиотека отключена"),

@@ -31,8 +31,9 @@
 //   the event loop: each entry first looks its elements, folders and libraries up in the document
 //   as it stands (standing_targets), writes into and makes nothing for those that left, and counts them.
 // - From that look-up to its last write an entry (or a view's verb) holds the document (VerbHold):
-//   a deletion, a load, a closed library, an undo, a redo or a jump that its event passes bring
-//   waits for its end when a view hands it to after_verbs, and is refused when it reaches its entry.
+//   a deletion, a load, a closed library, an undo or a redo that its event passes bring waits for
+//   its end when a view hands it to after_verbs, and is refused when it reaches its entry; a jump
+//   through the history is refused. What waits runs after it, one change at a time, in order.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
@@ -184,8 +185,8 @@ public:
     // A verb holds the document from its door, where it looks its targets up, to its last write:
     // the events its progress and boxes let through meanwhile must not take the targets away.
     // While any verb holds it, the changes that would (a deletion, a library closed, added or
-    // loaded in place of the set, an undo, a redo, a jump through the history) wait: the views
-    // hand them to after_verbs, and such an entry reached anyway refuses, changing nothing.
+    // loaded in place of the set, an undo, a redo) wait: the views hand them to after_verbs. Such
+    // an entry reached anyway, and a jump through the history (move_to), refuses, changing nothing.
     class VerbHold {
     public:
         explicit VerbHold(LibraryWorkspace& workspace);
@@ -199,8 +200,11 @@ public:
     bool document_held() const { return holds_ > 0; }
     // What a refusing entry tells.
     static inline const QString DOCUMENT_HELD = QStringLiteral("Дождитесь окончания выполняемой операции.");
-    // Runs the change now when no verb holds the document; else once the last hold is let go, on
-    // a later turn of the event loop, in the order handed, unless `context` went meanwhile.
+    // Runs the change now when no verb holds the document, no other change handed here is running
+    // (its questions or dialogs open) and none waits. Else it waits behind those handed before and
+    // runs on a later turn of the event loop once no verb holds the document and the change before
+    // it has returned, unless `context` went meanwhile. A change that holds the document itself
+    // while it runs delays the next until it has returned, as any other.
     void after_verbs(QObject* context, std::function<void()> change);
 
     // ---- The document as it stands (library_workspace_standing.cpp)
@@ -508,9 +512,11 @@ private:
     // order; when it holds any, filter_changed follows, since their paths may have changed too.
     void prune_filter();
 
-    // The hold's steps: the last let go hands the waiting changes on, one per turn of the loop.
+    // The hold's steps. The last hold let go posts the first waiting change; each change, once
+    // it has returned, posts the next: one posted at a time, one running at a time.
     void let_go();
-    void run_waiting_change();
+    void post_waiting_change();
+    void run_change(const std::function<void()>& change);
 
     struct WaitingChange {
         QPointer<QObject> context;
@@ -518,6 +524,8 @@ private:
     };
     int holds_ = 0;
     QList<WaitingChange> waiting_;
+    bool change_posted_ = false;
+    bool change_running_ = false;
     LibrarySet set_;
     ElementIndex index_;
     UndoManager undo_manager_{50, 128};
