@@ -16,6 +16,7 @@
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
+#include "support/synthetic_library.h"
 #include "support/widgets/modal_driver.h"
 #include "support/workspace_fixture.h"
 #include "tables/xlsx_writer.h"
@@ -397,6 +398,87 @@ private slots:
         } else {
             QVERIFY(t.ws().bodies().isEmpty());
         }
+    }
+
+    void closing_and_loading_handed_on_run_in_order_data() {
+        QTest::addColumn<bool>("close_first");
+        QTest::newRow("закрытие, затем загрузка") << true;
+        QTest::newRow("загрузка, затем закрытие") << false;
+    }
+
+    // Both handed on while the XLSX import holds the document: each runs whole, its question
+    // answered and its dialog closed, before the next begins, and the closing tells only what it
+    // closed (nothing, once the load has taken its library away).
+    void closing_and_loading_handed_on_run_in_order() {
+        QFETCH(bool, close_first);
+        const QString sheet = write_sheet(tmp);
+        const QString other = tmp.filePath(QStringLiteral("другая.libx"));
+        SyntheticLibraryOptions small;
+        small.elements = 3;
+        small.parameters = 2;
+        small.folders = 1;
+        QVERIFY(write_synthetic_libx(other, small));
+        Window t;
+        QTreeWidgetItem* const library_row = t.library_row();
+        bool held_when_handed = false;
+        IntoProgress change(QStringLiteral("Операция"), [&] {
+            held_when_handed = t.ws().document_held();
+            if (close_first)
+                t.w._disconnect_library(library_row);
+            t.w.load_xml();
+            if (!close_first)
+                t.w._disconnect_library(library_row);
+        });
+
+        // The boxes' titles and the file dialogs, in the order they opened.
+        QStringList shown;
+        QString closed_text;
+        int file_dialogs = 0;
+        drive_modals(
+            [&] {
+                t.w.import_parameters_from_xlsx();
+                for (int turn = 0; turn < 8; ++turn)
+                    QCoreApplication::processEvents();
+            },
+            [&](QWidget* modal) {
+                if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    shown.append(++file_dialogs == 1 ? QStringLiteral("выбор таблицы") : QStringLiteral("выбор библиотеки"));
+                    files->selectFile(file_dialogs == 1 ? sheet : other);
+                    static_cast<QDialog*>(files)->accept();
+                    return;
+                }
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box)
+                    return;   // a progress window
+                shown.append(box->windowTitle());
+                if (box->windowTitle() == u"Библиотека отключена")
+                    closed_text = box->text();
+                QAbstractButton* answer =
+                    box->button(box->windowTitle() == u"Есть несохранённые изменения" ? QMessageBox::Discard
+                                : YES_TITLES.contains(box->windowTitle())             ? QMessageBox::Yes
+                                                                                      : QMessageBox::No);
+                (answer ? answer : box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                        : box->buttons().value(0))
+                    ->click();
+            });
+        QVERIFY(change.fired());
+        QVERIFY(held_when_handed);
+        const QString order = shown.join(", ");
+        if (close_first) {
+            const qsizetype asked = shown.indexOf(QStringLiteral("Отключить библиотеку"));
+            const qsizetype told = shown.indexOf(QStringLiteral("Библиотека отключена"));
+            QVERIFY2(asked >= 0 && told > asked && shown.indexOf(QStringLiteral("выбор библиотеки")) > told, qPrintable(order));
+            QVERIFY2(closed_text.endsWith(QStringLiteral("» отключена.\nВсе библиотеки выгружены.")), qPrintable(closed_text));
+            QVERIFY2(!shown.contains(QStringLiteral("Есть несохранённые изменения")), qPrintable(order));
+        } else {
+            QVERIFY2(shown.contains(QStringLiteral("выбор библиотеки")), qPrintable(order));
+            QVERIFY2(!shown.contains(QStringLiteral("Отключить библиотеку")), qPrintable(order));
+            QVERIFY2(!shown.contains(QStringLiteral("Библиотека отключена")), qPrintable(order));
+        }
+        // The library chosen is what stays loaded.
+        QCOMPARE(t.ws().sources().size(), 1);
+        QCOMPARE(t.ws().sources().first()->path, other);
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
     }
 
     // The library closed while the properties paste asks: nothing is written, and nothing is

@@ -24,6 +24,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -263,6 +264,72 @@ private slots:
         // Nothing held: a change runs at once.
         t.ws.after_verbs(&t.view, [&] { order << "сразу"; });
         QCOMPARE(order.last(), QStringLiteral("сразу"));
+    }
+
+    // Each waiting change opens its question first, as the window's do: the next one runs only
+    // once it has returned, whatever its loop lets through; a change handed on meanwhile, or once
+    // the hold is let go while others still wait, goes behind them.
+    void waiting_changes_run_one_at_a_time_in_order() {
+        Fixture t;
+        QStringList order;
+        int running = 0;
+        int most_at_once = 0;
+        // A question's own event loop, turned a few times before it is answered.
+        const auto asking = [&](const QString& name, const std::function<void()>& inside = {}) {
+            return [&, name, inside] {
+                most_at_once = std::max(most_at_once, ++running);
+                order << name + " спрашивает";
+                if (inside)
+                    inside();
+                for (int turn = 0; turn < 4; ++turn) {
+                    QEventLoop loop;
+                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                    loop.exec();
+                }
+                order << name;
+                --running;
+            };
+        };
+        {
+            const LibraryWorkspace::VerbHold hold(t.ws);
+            t.ws.after_verbs(&t.view, asking("удаление", [&] {
+                                 // Handed on from inside the first one's question.
+                                 t.ws.after_verbs(&t.view, asking("из вопроса"));
+                             }));
+            t.ws.after_verbs(&t.view, asking("отмена"));
+        }
+        // Let go, the first not yet run: what comes now waits behind.
+        t.ws.after_verbs(&t.view, asking("после отпускания"));
+        QVERIFY(order.isEmpty());
+        for (int turn = 0; turn < 40 && order.size() < 8; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(order, (QStringList{"удаление спрашивает", "удаление", "отмена спрашивает", "отмена",
+                                     "после отпускания спрашивает", "после отпускания", "из вопроса спрашивает",
+                                     "из вопроса"}));
+        QCOMPARE(most_at_once, 1);
+    }
+
+    // Changes that hold the document themselves while they run, as the deletion and the closing
+    // do: one run is posted at a time, so they run one a turn of the loop and never together.
+    void holding_changes_run_one_a_turn() {
+        Fixture t;
+        int ran = 0;
+        {
+            const LibraryWorkspace::VerbHold hold(t.ws);
+            for (int i = 0; i < 5; ++i)
+                t.ws.after_verbs(&t.view, [&] {
+                    const LibraryWorkspace::VerbHold own(t.ws);
+                    ++ran;
+                });
+        }
+        QList<int> per_turn;
+        for (int turn = 0; turn < 8; ++turn) {
+            const int before = ran;
+            QCoreApplication::processEvents();
+            per_turn << ran - before;
+        }
+        QCOMPARE(per_turn, (QList<int>{1, 1, 1, 1, 1, 0, 0, 0}));
+        QVERIFY(!t.ws.document_held());
     }
 };
 
