@@ -69,6 +69,11 @@ std::basic_o?fstream<
 ^(QImageWriter::(QImageWriter|setFileName)|QTextDocumentWriter::(QTextDocumentWriter|setFileName)|QPdfWriter::QPdfWriter)\(QString const&
 ^workbook_new
 '
+# A QFile given a name, handed unopened to a writer that opens the device it is given, writes by
+# that name: such a writer is refused in an object that gives a QFile a name. What is seen is the
+# one object; a QFile named in one unit and handed to a writer in another is not.
+named_file='^QFile::(QFile\(QString const&|setFileName\(QString const&\))'
+device_writer='^((QImage|QPixmap|QPicture)::save\(QIODevice\*|(QImageWriter|QTextDocumentWriter)::(QImageWriter|QTextDocumentWriter|setDevice)\(QIODevice\*|QPdfWriter::QPdfWriter\(QIODevice\*)'
 # unit|symbol (an extended regular expression)|why it may be called there
 allowed='
 app/appearance_settings.cpp|QSettings|makes the editor'"'"'s settings: Qt keeps them in the user'"'"'s own settings folder
@@ -111,9 +116,17 @@ fi
 
 refused_ere=$(printf '%s\n' "$refused" | sed '/^$/d' | paste -sd '|' -)
 # The expressions reach awk through its environment, which leaves their backslashes as they are.
-left=$(printf '%s\n' "$symbols" | refused="$refused_ere" allowed="$allowed" awk -F '\t' '
+left=$(printf '%s\n' "$symbols" | refused="$refused_ere" named_file="$named_file" device_writer="$device_writer" \
+    allowed="$allowed" awk -F '\t' '
+    function allowed_here(unit, symbol,    i) {
+        for (i = 1; i <= count; i++)
+            if (unit == allow_unit[i] && symbol ~ allow_symbol[i]) return 1
+        return 0
+    }
     BEGIN {
         refused = ENVIRON["refused"]
+        named_file = ENVIRON["named_file"]
+        device_writer = ENVIRON["device_writer"]
         n = split(ENVIRON["allowed"], lines, "\n")
         for (i = 1; i <= n; i++) {
             if (lines[i] == "") continue
@@ -123,10 +136,12 @@ left=$(printf '%s\n' "$symbols" | refused="$refused_ere" allowed="$allowed" awk 
             allow_symbol[count] = entry[2]
         }
     }
-    $2 ~ refused {
-        for (i = 1; i <= count; i++)
-            if ($1 == allow_unit[i] && $2 ~ allow_symbol[i]) next
-        print "    " $1 ": " $2
+    $2 ~ refused && !allowed_here($1, $2) { print "    " $1 ": " $2 }
+    $2 ~ named_file { named[$1] = 1 }
+    $2 ~ device_writer && !allowed_here($1, $2) { writers[$1] = writers[$1] "\n    " $1 ": " $2 " (and a QFile given a name)" }
+    END {
+        for (unit in writers)
+            if (unit in named) print substr(writers[unit], 2)
     }')
 if [ -n "$left" ]; then
     echo "Files written, created, renamed or removed by name outside src/files:"

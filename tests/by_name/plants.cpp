@@ -287,6 +287,39 @@ bool planted(const QTextDocument& document, const QString& path) {
     writer.setFileName(path);
     return writer.write(&document);
 }
+#elif defined(KOLMO_PLANT_qimage_save_named_file)
+// A QFile given a name and handed unopened to a writer, which opens it for writing itself.
+#include <QFile>
+#include <QImage>
+bool planted(const QImage& image, const QString& path) {
+    QFile file(path);
+    return image.save(&file, "PNG");
+}
+#elif defined(KOLMO_PLANT_qimagewriter_set_device_named_file)
+#include <QFile>
+#include <QImageWriter>
+bool planted(const QImage& image, const QString& path) {
+    QFile file;
+    file.setFileName(path);
+    QImageWriter writer;
+    writer.setDevice(&file);
+    return writer.write(image);
+}
+#elif defined(KOLMO_PLANT_qtextdocumentwriter_named_file)
+#include <QFile>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+bool planted(const QTextDocument& document, const QString& path) {
+    QFile file(path);
+    return QTextDocumentWriter(&file, "plaintext").write(&document);
+}
+#elif defined(KOLMO_PLANT_qpdfwriter_named_file)
+#include <QFile>
+#include <QPdfWriter>
+bool planted(const QString& path) {
+    QFile file(path);
+    return QPdfWriter(&file).newPage();
+}
 #elif defined(KOLMO_PLANT_read_images)
 // Images read by name, and written into a device: what reaches a file there is the device's open.
 #include <QBuffer>
