@@ -1,6 +1,7 @@
 // The model files of elements: selecting an archived model again in a .libx of 20,000 entries
 // (one directory read, the copy reused), recolouring a 200,000-triangle 3DS, and one model step on a
-// 10 MB model (stage, sync, supersede, invalidate) without the preview's own load.
+// 10 MB model (stage, sync, supersede, invalidate) without the preview's own load, and the colour
+// command's step in a folder library, read and written through the library's held folder.
 #include "files/editor_temp_folder.h"
 #include "models3d/three_ds_recolor.h"
 #include "support/stdout_capture.h"
@@ -9,6 +10,8 @@
 #include "support/zip_fixture.h"
 #include "workspace/library_workspace.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -80,5 +83,43 @@ void BM_model_step_10mb(benchmark::State& state) {
     _cleanup_model_temp_dir();
 }
 BENCHMARK(BM_model_step_10mb)->Unit(benchmark::kMillisecond);
+
+// A folder library's recolouring as the colour command makes it: the model read through the
+// library's held folder, recoloured, and written back as one step; the colour alternates.
+void BM_recolor_in_folder_library(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString xml = dir.filePath(QStringLiteral("lib.xml"));
+    QFile out(xml);
+    if (!QDir(dir.path()).mkpath(QStringLiteral("Content")) || !out.open(QIODevice::WriteOnly) ||
+        out.write(library_xml()) != library_xml().size())
+        qFatal("could not write the folder library");
+    out.close();
+    QFile model(dir.filePath(QStringLiteral("Content/model.3ds")));
+    const QByteArray bytes = test::three_ds::synthetic_model({.triangles = 200'000, .meshes = 4, .materials = 20});
+    if (!model.open(QIODevice::WriteOnly) || model.write(bytes) != bytes.size())
+        qFatal("could not write the model");
+    model.close();
+    LibraryWorkspace workspace;
+    if (!test::load_library_file(workspace, xml))
+        qFatal("could not load the folder library");
+    const xml::ElementPtr element = workspace.guid_to_element().value(QStringLiteral("e1"));
+    const SourceMetaPtr meta = workspace._get_source_meta_for_elem(element);
+    test::StdoutCapture quiet;
+    int turn = 0;
+    for (auto _ : state) {
+        const LibraryWorkspace::StepModel read = workspace.read_step_model(element);
+        if (!read.bytes)
+            qFatal("the model was not read");
+        const RecolorResult recolored = _recolor_3ds_bytes(*read.bytes, {10 * (turn % 2), 20, 30});
+        const auto command = workspace._make_model_asset_command(element, meta, QStringLiteral("model.3ds"), read.path,
+                                                                 *read.bytes, recolored.recolored,
+                                                                 QStringLiteral("Покраска модели"));
+        if (!command->execute())
+            qFatal("the recolouring step failed");
+        ++turn;
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_recolor_in_folder_library)->Unit(benchmark::kMillisecond);
 
 } // namespace

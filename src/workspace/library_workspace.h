@@ -203,8 +203,7 @@ public:
     // Runs the change now when no verb holds the document, no other change handed here is running
     // (its questions or dialogs open) and none waits. Else it waits behind those handed before and
     // runs on a later turn of the event loop once no verb holds the document and the change before
-    // it has returned, unless `context` went meanwhile. A change that holds the document itself
-    // while it runs delays the next until it has returned, as any other.
+    // it has returned, unless `context` went meanwhile.
     void after_verbs(QObject* context, std::function<void()> change);
 
     // ---- The document as it stands (library_workspace_standing.cpp)
