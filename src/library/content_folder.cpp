@@ -49,8 +49,8 @@ Error not_a_file_refusal(const QString& path) { return Error(refused(path, false
 
 Error link_refusal(const QString& path) { return Error(refused(path, true) + QStringLiteral("под его именем стоит ссылка.")); }
 
-// A read stopped at where, a folder that may not be searched or the walk's break: told as the read
-// it is, naming that place, never in a write's words for the file's own folder.
+// A read stopped short of its file, where the walk broke or a folder may not be searched: told as a
+// read of the file, naming that place, never in a write's words.
 Error unread(const QString& path, const LinkChainBreak& at) {
     return Error(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), _walk_break_cause(at)));
 }
@@ -130,7 +130,7 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
                 place.folders.push_back(held.child_folder(name, make));
             } catch (const OsError& e) {
                 // What stands there tells a refusal from a failure; a folder missing where none is made is
-                // no entry. No look at all: the folder holding it may not be searched.
+                // no entry. A look that fails too: the folder holding it may not be searched.
                 std::optional<HeldStatus> status;
                 try {
                     status = held.status_of(name);
