@@ -32,17 +32,31 @@ void step() {
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
-Error folder_refusal(const QString& path, const QString& folder) {
-    return Error(QStringLiteral("Файл «%1» не изменён: папка «%2» на его пути — ссылка или не папка.")
-                     .arg(shown(path), shown(folder)));
+// A refusal names the file and what became of it: a write left it as it was, a read did not read it.
+QString refused(const QString& path, bool read) {
+    return (read ? QStringLiteral("Файл «%1» не прочитан: ") : QStringLiteral("Файл «%1» не изменён: ")).arg(shown(path));
 }
 
-Error outside_refusal(const QString& path) {
-    return Error(QStringLiteral("Файл «%1» не изменён: его путь выходит за пределы папки Content.").arg(shown(path)));
+Error folder_refusal(const QString& path, const QString& folder, bool read) {
+    return Error(refused(path, read) + QStringLiteral("папка «%1» на его пути — ссылка или не папка.").arg(shown(folder)));
 }
 
-Error not_a_file_refusal(const QString& path) {
-    return Error(QStringLiteral("Файл «%1» не изменён: под его именем стоит не файл.").arg(shown(path)));
+Error outside_refusal(const QString& path, bool read) {
+    return Error(refused(path, read) + QStringLiteral("его путь выходит за пределы папки Content."));
+}
+
+Error not_a_file_refusal(const QString& path) { return Error(refused(path, false) + QStringLiteral("под его именем стоит не файл.")); }
+
+Error link_refusal(const QString& path) { return Error(refused(path, true) + QStringLiteral("под его именем стоит ссылка.")); }
+
+// A read stopped short of its file, where the walk broke or a folder may not be searched: told as a
+// read of the file, naming that place, never in a write's words.
+Error unread(const QString& path, const LinkChainBreak& at) {
+    return Error(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), _walk_break_cause(at)));
+}
+
+Error unread(const QString& path, const QString& where, const OsError& e) {
+    return unread(path, LinkChainBreak{where, e.code(), {}, false});
 }
 
 // The temporary files of the replacing writes below Content: ".<name>.kolmo_model_XXXXXX.tmp".
@@ -76,14 +90,16 @@ struct ContentFolder::Place {
 };
 
 // Nothing when a folder on the way is missing and none is made.
-std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, bool make) const {
+std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, Walk walk_for) const {
     const std::optional<QStringList> parts = content_real_parts(content_, path);
     if (!parts)
-        throw outside_refusal(path);
-    return walk(path, *parts, make);
+        throw outside_refusal(path, walk_for == Walk::Read);
+    return walk(path, *parts, walk_for);
 }
 
-std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, const QStringList& parts, bool make) const {
+std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, const QStringList& parts, Walk walk_for) const {
+    const bool make = walk_for == Walk::Make;
+    const bool read = walk_for == Walk::Read;
     const QFileInfo content(content_);
     Place place;
     place.names = QStringList{content.fileName()} + parts;
@@ -97,7 +113,12 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
             if (missing && !make)
                 return std::nullopt;
             step();
-            place.folders.push_back(walked_folder(library_folder, missing));
+            std::expected<HeldFolder, LinkChainBreak> folder = walk_to_folder(library_folder, missing);
+            if (!folder && read)
+                throw unread(path, folder.error());
+            if (!folder)
+                throw_walk_break(folder.error());
+            place.folders.push_back(*std::move(folder));
         }
         QString folder_shown;
         for (qsizetype i = 0; i + 1 < place.names.size(); ++i) {
@@ -107,13 +128,23 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
             step();
             try {
                 place.folders.push_back(held.child_folder(name, make));
-            } catch (const OsError&) {
-                // What stands there tells a refusal from a failure; a folder missing where none is made is no entry.
-                const std::optional<HeldStatus> status = held.status_of(name);
+            } catch (const OsError& e) {
+                // What stands there tells a refusal from a failure; a folder missing where none is made is
+                // no entry. A look that fails too: the folder holding it may not be searched.
+                std::optional<HeldStatus> status;
+                try {
+                    status = held.status_of(name);
+                } catch (const OsError& look) {
+                    if (read)
+                        throw unread(path, held.path(), look);
+                    throw;
+                }
                 if (status && (status->link || !status->folder))
-                    throw folder_refusal(path, folder_shown);
+                    throw folder_refusal(path, folder_shown, read);
                 if (!status && !make)
                     return std::nullopt;
+                if (read)
+                    throw unread(path, held.file_path(name), e);
                 throw;
             }
         }
@@ -125,13 +156,13 @@ std::optional<ContentFolder::Place> ContentFolder::walk(const QString& path, con
 
 void ContentFolder::create_file(const QString& path, const QByteArray& data,
                                 const std::optional<FileStamp>& stamp) const {
-    const std::optional<Place> place = walk(path, true);
+    const std::optional<Place> place = walk(path, Walk::Make);
     step();
     create_new_file(place->folder(), place->name(), path, data, stamp);
 }
 
 void ContentFolder::write_file(const QString& path, const QByteArray& data) const {
-    const std::optional<Place> place = walk(path, true);
+    const std::optional<Place> place = walk(path, Walk::Make);
     step();
     std::optional<HeldStatus> status;
     try {
@@ -149,7 +180,7 @@ void ContentFolder::write_file(const QString& path, const QByteArray& data) cons
 }
 
 bool ContentFolder::remove_file(const QString& path) const {
-    const std::optional<Place> place = walk(path, false);
+    const std::optional<Place> place = walk(path, Walk::Find);
     if (!place)
         return false;
     try {
@@ -171,7 +202,7 @@ bool ContentFolder::remove_file(const QString& path) const {
 }
 
 bool ContentFolder::holds_file(const QString& path) const {
-    const std::optional<Place> place = walk(path, false);
+    const std::optional<Place> place = walk(path, Walk::Find);
     if (!place)
         return false;
     try {
@@ -183,16 +214,22 @@ bool ContentFolder::holds_file(const QString& path) const {
 }
 
 std::optional<QByteArray> ContentFolder::read_file(const QString& path) const {
-    const std::optional<Place> place = walk(path, false);
+    const std::optional<Place> place = walk(path, Walk::Read);
     if (!place)
         return std::nullopt;
+    step();
+    std::optional<HeldStatus> status;
     try {
-        step();
-        const std::optional<HeldStatus> status = place->folder().status_of(place->name());
-        if (status && status->link)
-            throw not_a_file_refusal(path);
-        if (!is_file(status))
-            return std::nullopt;
+        status = place->folder().status_of(place->name());
+    } catch (const OsError& e) {
+        // The file's own folder may not be searched.
+        throw unread(path, place->folder().path(), e);
+    }
+    if (status && status->link)
+        throw link_refusal(path);
+    if (!is_file(status))
+        return std::nullopt;
+    try {
         step();
         HeldFile file = HeldFile::open_existing(place->folder(), place->name());
         auto read = read_open_model_file(file, path);
@@ -212,7 +249,7 @@ void ContentFolder::remove_empty_folders(const QString& path) const {
         return;
     std::optional<Place> place;
     try {
-        place = walk(path, parts, false);
+        place = walk(path, parts, Walk::Find);
     } catch (const Error&) {
         return;
     }

@@ -15,17 +15,16 @@ std::expected<HeldFile, SourceRefusal> _open_import_source(const QString& path) 
     const std::expected<WalkedEntry, LinkChainBreak> target = walk_to_entry(path);
     if (!target) {
         const LinkChainBreak& at = target.error();
-        return std::unexpected(SourceRefusal{_walk_break_cause(at), at.refusal.isEmpty() && at.code == ENOENT,
-                                             !at.refusal.isEmpty()});
+        return std::unexpected(SourceRefusal{_walk_break_cause(at), at.refusal.isEmpty() && at.code == ENOENT});
     }
     try {
         return HeldFile::open_existing(target->folder, target->name);
     } catch (const OsError& e) {
         // A link laid at the chain's end since it was followed is not looked through.
         if (e.code() == ELOOP || e.code() == EINVAL)
-            return std::unexpected(SourceRefusal{QStringLiteral("это не файл: ") + QDir::toNativeSeparators(path), false, false});
+            return std::unexpected(SourceRefusal{QStringLiteral("это не файл: ") + QDir::toNativeSeparators(path), false});
         return std::unexpected(SourceRefusal{_walk_break_cause(LinkChainBreak{target->path(), e.code(), {}, false}),
-                                             e.code() == ENOENT || e.code() == ENOTDIR, false});
+                                             e.code() == ENOENT || e.code() == ENOTDIR});
     }
 }
 

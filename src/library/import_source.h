@@ -26,7 +26,6 @@ struct NotedSource {
 struct SourceRefusal {
     QString reason;
     bool missing = false;
-    bool link_refused = false;   // a link on the way someone else may have laid
 };
 
 // The source opened for reading, or why not.

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/guarded_slot.h"
+#include "dialogs/plain_message_box.h"
 #include "library/console.h"
 #include "models3d/model_copy_cache.h"
 #include "models3d/widgets/model_viewer_widget.h"
@@ -16,6 +17,10 @@ namespace kolmo {
 
 QString connection_points_caption(bool checked) {
     return checked ? QStringLiteral("🟢 Точки подключения") : QStringLiteral("⚫ Точки подключения");
+}
+
+void show_model_read_failure(QWidget* parent, const Error& e) {
+    plain_box::critical(parent, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + e.message());
 }
 
 ModelPreviewPanel::ModelPreviewPanel(EditorServices& services)

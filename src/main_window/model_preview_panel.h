@@ -11,10 +11,12 @@
 class QMenu;
 class QPushButton;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace kolmo {
 
 class EditorServices;
+class Error;
 class ModelTransformDialog;
 class ModelViewerWidget;
 
@@ -54,5 +56,9 @@ private:
 
 // Caption of the connection-points switch for its check state.
 QString connection_points_caption(bool checked);
+
+// The box of a model step whose read of the element's model failed (read_step_model): the same
+// for every step.
+void show_model_read_failure(QWidget* parent, const Error& e);
 
 } // namespace kolmo

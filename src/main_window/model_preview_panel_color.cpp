@@ -51,7 +51,7 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
     try {
         model = _services.workspace().read_step_model(elem);
     } catch (const Error& e) {
-        plain_box::critical(parent, QStringLiteral("Ошибка чтения"), QStringLiteral("Не удалось прочитать модель:\n") + e.message());
+        show_model_read_failure(parent, e);
         return;
     }
     if (!model.bytes) {

@@ -57,7 +57,7 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
     try {
         current = _services.workspace().read_step_model(elem);
     } catch (const Error& e) {
-        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось прочитать текущую модель:\n") + e.message());
+        show_model_read_failure(parent, e);
         return;
     }
 

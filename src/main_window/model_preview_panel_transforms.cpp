@@ -54,7 +54,7 @@ std::optional<ModelTransformSource> open_model_transform(EditorServices& service
     try {
         model = services.workspace().read_step_model(source.elem);
     } catch (const Error& e) {
-        plain_box::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось загрузить модель:\n") + e.message());
+        show_model_read_failure(parent, e);
         return std::nullopt;
     }
     if (!model.bytes) {

@@ -215,6 +215,28 @@ private slots:
         QCOMPARE(read_file(lib + "/Content/m.3ds"), THEIRS);
     }
 
+    // A model step whose read of the model is refused, here by a link under the model's name, shows
+    // the one box every step gives a failed read, with the read's own words.
+    void a_refused_model_read_shows_one_box_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("recolour") << "recolour";
+        QTest::newRow("transform") << "transform";
+        QTest::newRow("load model") << "load";
+    }
+    void a_refused_model_read_shows_one_box() {
+        QFETCH(QString, step);
+        const QString lib = root + "/lib";
+        QVERIFY(write_library(lib, "Моя", MINE) && write_file(root + "/other.3ds", THEIRS));
+        QVERIFY(QFile::remove(lib + "/Content/m.3ds") && QFile::link(root + "/other.3ds", lib + "/Content/m.3ds"));
+        open(lib + "/lib.xml");
+        const QList<ShownBox> boxes = step == u"recolour" ? recolour() : step == u"transform" ? shift() : load_model();
+        QCOMPARE(boxes, (QList<ShownBox>{{QStringLiteral("Ошибка чтения"),
+                                          QStringLiteral("Не удалось прочитать модель:\nФайл «%1/Content/m.3ds» не "
+                                                         "прочитан: под его именем стоит ссылка.")
+                                              .arg(lib)}}));
+        QCOMPARE(read_file(root + "/other.3ds"), THEIRS);
+    }
+
     // A model loaded through the turned link, then the other user gives their file the step's
     // bytes: the undo's check looks at the user's own file. As the step left it, the user's model
     // comes back; written since by another program, it stays as written.
