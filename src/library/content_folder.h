@@ -56,8 +56,8 @@ private:
     std::optional<HeldFolder> library_folder_;
 };
 
-// Tests only: called before each step of a write below Content, where a test lays what another user
-// could lay there meanwhile; nothing is called when it is empty.
+// Tests only: called before each step of a write or a read below Content, where a test lays what
+// another user could lay there meanwhile; nothing is called when it is empty.
 void _set_content_step_hook(std::function<void()> hook);
 
 } // namespace kolmo
