@@ -16,6 +16,7 @@
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
+#include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
 #include "support/workspace_fixture.h"
 #include "tables/xlsx_writer.h"
@@ -30,15 +31,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 using namespace kolmo;
@@ -106,43 +104,6 @@ bool set_up_layout(QWidget* modal) {
     layout->widgets().target_tree->setCurrentItem(target);
     return true;
 }
-
-// Runs `change` in the first event pass in which a progress dialog whose label begins with
-// `label` exists: a relay posted again at every pass until then. Stops with the object.
-class IntoProgress {
-public:
-    IntoProgress(QString label, std::function<void()> change)
-        : state_(std::make_shared<State>(State{std::move(label), std::move(change)})) {
-        relay(state_);
-    }
-    ~IntoProgress() { state_->stopped = true; }
-    bool fired() const { return state_->fired; }
-
-private:
-    struct State {
-        QString label;
-        std::function<void()> change;
-        bool fired = false;
-        bool stopped = false;
-    };
-    static void relay(const std::shared_ptr<State>& state) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [state] {
-                if (state->stopped || state->fired)
-                    return;
-                for (QWidget* w : QApplication::allWidgets())
-                    if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->labelText().startsWith(state->label)) {
-                        state->fired = true;
-                        state->change();
-                        return;
-                    }
-                relay(state);
-            },
-            Qt::QueuedConnection);
-    }
-    std::shared_ptr<State> state_;
-};
 
 // The questions the verbs and the commands ask that are answered «Да»; every other box gets «Нет»
 // or its default.
