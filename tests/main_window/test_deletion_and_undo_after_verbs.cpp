@@ -13,23 +13,20 @@
 #include "support/file_bytes.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
+#include "support/widgets/height_verb_inputs.h"
 #include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
-#include "tables/xlsx_writer.h"
 #include "workspace/library_workspace.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -109,29 +106,6 @@ QStringList descriptions(const QList<CommandPtr>& stack) {
     return out;
 }
 
-// The workbook the import reads: H of e1 to 10, of e2 to 20.
-QString write_sheet(const Window& t) {
-    const QString sheet = t.at(QStringLiteral("параметры.xlsx"));
-    tables::XlsxSheetWriter writer(sheet, QStringLiteral("шаблон"));
-    writer.write_row({QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Г|Высота[[H]]")});
-    writer.write_row({QStringLiteral("e1"), QString(), QStringLiteral("10")});
-    writer.write_row({QStringLiteral("e2"), QString(), QStringLiteral("20")});
-    writer.save();
-    return sheet;
-}
-
-// Lays e1 and e2 out by H below a new folder "Новая" of "Трубы".
-void set_up_layout(OrganizeByParamDialog& layout) {
-    layout.widgets().mode_by_param_rb->setChecked(true);
-    layout._add_level();
-    QComboBox* combo = layout.level_widgets().value(0).combo;
-    combo->setCurrentIndex(combo->findData(QStringLiteral("H")));
-    layout.widgets().create_new_folder_cb->setChecked(true);
-    layout.widgets().new_folder_name_le->setText(QStringLiteral("Новая"));
-    layout.widgets().target_tree->setCurrentItem(
-        layout.widgets().target_tree->findItems(QStringLiteral("Трубы"), Qt::MatchContains | Qt::MatchRecursive).value(0));
-}
-
 // The computed parameter's progress shows, and from then lets events through at each step, once
 // the run has taken its minimum duration; here it shows at the first step, so no clock is waited on.
 class ProgressShownAtOnce : public QObject {
@@ -172,7 +146,7 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
     static void run_verb(Verb verb, Window& t, const std::function<void(const QMessageBox&)>& answering) {
         QString sheet;
         if (verb == Verb::XlsxImport)
-            sheet = write_sheet(t);
+            sheet = write_height_sheet(t.dir.path());
         QString csv;
         if (verb == Verb::ElementImport) {
             csv = t.at(QStringLiteral("table/t.csv"));
@@ -215,8 +189,10 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
                     files->selectFile(sheet);
                     static_cast<QDialog*>(files)->accept();
                 } else if (auto* layout = qobject_cast<OrganizeByParamDialog*>(modal)) {
-                    set_up_layout(*layout);
-                    layout->accept();
+                    if (set_up_height_layout(*layout))
+                        layout->accept();
+                    else
+                        layout->close();
                 } else if (auto* order = qobject_cast<PropertyOrderDialog*>(modal)) {
                     // Applied from the dialog's own loop, so that the boxes it opens come here too.
                     QTimer::singleShot(0, order, [order] {
