@@ -1,7 +1,8 @@
-// A deletion and then an undo handed on to the window while one of its verbs holds the document:
-// they wait for the verb's end and then run one after the other, the deletion whole (its question
-// answered) before the undo starts. So the undo takes the deletion back, not the verb's own step,
-// and the verb's work stands beside the element put back.
+// A deletion and then an undo handed on to the window while one of its verbs holds the document,
+// from an event pass past the verb's door (the KRVT type, which lets none through, from the views'
+// answer to its write): they wait for the verb's end and then run one after the other, the deletion
+// whole (its question answered) before the undo starts. So the undo takes the deletion back, not
+// the verb's own step, and the verb's work stands beside the element put back.
 #include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "dialogs/element_import/import_elements_dialog.h"
 #include "dialogs/organize_by_param_dialog.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -118,7 +120,7 @@ protected:
         auto* progress = qobject_cast<QProgressDialog*>(watched);
         if (!progress || progress == seen_ || !progress->labelText().startsWith(label_))
             return false;
-        // Its bar is made before the first event that finds the dialog whole.
+        // The first events reach it while its children are made: it is taken once its bar is there.
         if (QProgressBar* bar = progress->findChild<QProgressBar*>()) {
             seen_ = progress;
             connect(bar, &QProgressBar::valueChanged, progress, [progress](int value) {
@@ -303,6 +305,8 @@ private slots:
             if (handed && box.windowTitle() == u"Удалить элемент")
                 order << QStringLiteral("удаление: Да");
         });
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(handed);
         QCOMPARE(held_at_hand_on, std::optional<bool>(true));
