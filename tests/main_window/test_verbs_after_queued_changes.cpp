@@ -5,7 +5,6 @@
 // progress: the window's own command (the folder pasted into deleted, the library closed) waits
 // for the verb's end, so the verb writes all into the document as its door found it.
 #include "app/constants.h"
-#include "dialogs/levels_editor.h"
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
@@ -17,29 +16,23 @@
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/synthetic_library.h"
+#include "support/widgets/height_verb_inputs.h"
+#include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
 #include "support/workspace_fixture.h"
-#include "tables/xlsx_writer.h"
 #include "undo/delete_elements_command.h"
 #include "undo/properties_xml_codec.h"
 #include "workspace/library_workspace.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QCheckBox>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 using namespace kolmo;
@@ -85,81 +78,10 @@ struct Window {
     }
 };
 
-// Lays e1 and e2 out by H below a new folder "Новая" of f2: "Новая/1" and "Новая/2".
-bool set_up_layout(QWidget* modal) {
-    auto* layout = qobject_cast<OrganizeByParamDialog*>(modal);
-    if (!layout)
-        return false;
-    layout->widgets().mode_by_param_rb->setChecked(true);
-    layout->_add_level();
-    QComboBox* combo = layout->level_widgets().value(0).combo;
-    if (!combo || combo->findData(QStringLiteral("H")) < 0)
-        return false;
-    combo->setCurrentIndex(combo->findData(QStringLiteral("H")));
-    layout->widgets().create_new_folder_cb->setChecked(true);
-    layout->widgets().new_folder_name_le->setText(QStringLiteral("Новая"));
-    QTreeWidgetItem* target =
-        layout->widgets()
-            .target_tree->findItems(QStringLiteral("Трубы"), Qt::MatchContains | Qt::MatchRecursive)
-            .value(0);
-    if (!target)
-        return false;
-    layout->widgets().target_tree->setCurrentItem(target);
-    return true;
-}
-
-// Runs `change` in the first event pass in which a progress dialog whose label begins with
-// `label` exists: a relay posted again at every pass until then. Stops with the object.
-class IntoProgress {
-public:
-    IntoProgress(QString label, std::function<void()> change)
-        : state_(std::make_shared<State>(State{std::move(label), std::move(change)})) {
-        relay(state_);
-    }
-    ~IntoProgress() { state_->stopped = true; }
-    bool fired() const { return state_->fired; }
-
-private:
-    struct State {
-        QString label;
-        std::function<void()> change;
-        bool fired = false;
-        bool stopped = false;
-    };
-    static void relay(const std::shared_ptr<State>& state) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [state] {
-                if (state->stopped || state->fired)
-                    return;
-                for (QWidget* w : QApplication::allWidgets())
-                    if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->labelText().startsWith(state->label)) {
-                        state->fired = true;
-                        state->change();
-                        return;
-                    }
-                relay(state);
-            },
-            Qt::QueuedConnection);
-    }
-    std::shared_ptr<State> state_;
-};
-
 // The questions the verbs and the commands ask that are answered «Да»; every other box gets «Нет»
 // or its default.
 const QStringList YES_TITLES{"Подтверждение вставки", "Подтверждение импорта", "Удалить папку",
                              "Отключить библиотеку"};
-
-// The workbook the imports read: H of e1 to 10, of e2 to 20.
-QString write_sheet(const QTemporaryDir& tmp) {
-    const QString sheet = tmp.filePath(QStringLiteral("параметры.xlsx"));
-    tables::XlsxSheetWriter writer(sheet, QStringLiteral("шаблон"));
-    writer.write_row({QStringLiteral("GUID"), QStringLiteral("Caption"), QStringLiteral("Г|Высота[[H]]")});
-    writer.write_row({QStringLiteral("e1"), QString(), QStringLiteral("10")});
-    writer.write_row({QStringLiteral("e2"), QString(), QStringLiteral("20")});
-    writer.save();
-    return sheet;
-}
 
 QStringList captions(const ElementPtr& folder) {
     QStringList out;
@@ -203,7 +125,7 @@ private slots:
         QFETCH(Change, change);
         QFETCH(QString, report);
 
-        const QString sheet = write_sheet(tmp);
+        const QString sheet = write_height_sheet(tmp.path());
         Window t;
         const ElementPtr e1 = t.elem("e1");
         const ElementPtr e2 = t.elem("e2");
@@ -238,7 +160,7 @@ private slots:
                 const bool last_question = box ? box->windowTitle() == u"Подтверждение импорта"
                                                : qobject_cast<OrganizeByParamDialog*>(modal) != nullptr;
                 if (last_question) {
-                    if (!box && !set_up_layout(modal)) {
+                    if (!box && !set_up_height_layout(*static_cast<OrganizeByParamDialog*>(modal))) {
                         modal->close();
                         return;
                     }
@@ -308,7 +230,7 @@ private slots:
         QFETCH(QString, report);
         QFETCH(QString, command);
 
-        const QString sheet = write_sheet(tmp);
+        const QString sheet = write_height_sheet(tmp.path());
         Window t;
         const ElementPtr e1 = t.elem("e1");
         const ElementPtr e2 = t.elem("e2");
@@ -354,8 +276,8 @@ private slots:
                     static_cast<QDialog*>(files)->accept();
                     return;
                 }
-                if (qobject_cast<OrganizeByParamDialog*>(modal)) {
-                    if (set_up_layout(modal))
+                if (auto* layout = qobject_cast<OrganizeByParamDialog*>(modal)) {
+                    if (set_up_height_layout(*layout))
                         static_cast<QDialog*>(modal)->accept();
                     else
                         modal->close();
@@ -411,7 +333,7 @@ private slots:
     // closed (nothing, once the load has taken its library away).
     void closing_and_loading_handed_on_run_in_order() {
         QFETCH(bool, close_first);
-        const QString sheet = write_sheet(tmp);
+        const QString sheet = write_height_sheet(tmp.path());
         const QString other = tmp.filePath(QStringLiteral("другая.libx"));
         SyntheticLibraryOptions small;
         small.elements = 3;

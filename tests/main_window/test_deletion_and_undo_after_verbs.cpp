@@ -1,0 +1,323 @@
+// A deletion and then an undo handed on to the window while one of its verbs holds the document,
+// from an event pass past the verb's door (the KRVT type, which lets none through, from the views'
+// answer to its write): they wait for the verb's end and then run one after the other, the deletion
+// whole (its question answered) before the undo starts. So the undo takes the deletion back, not
+// the verb's own step, and the verb's work stands beside the element put back.
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
+#include "dialogs/element_import/import_elements_dialog.h"
+#include "dialogs/organize_by_param_dialog.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
+#include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
+#include "main_window/xml_param_editor.h"
+#include "support/file_bytes.h"
+#include "support/index_comparison.h"
+#include "support/isolated_user_dirs.h"
+#include "support/widgets/height_verb_inputs.h"
+#include "support/widgets/into_event_pass.h"
+#include "support/widgets/modal_driver.h"
+#include "workspace/library_workspace.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+using namespace kolmo;
+using namespace kolmo::test;
+using kolmo::xml::ElementPtr;
+
+namespace {
+
+// e1 is the element the handed-on deletion takes; e2 the one the deletion verb takes.
+const QByteArray LIB = R"(<?xml version="1.0" encoding="utf-8"?>
+<Stg><Body Caption="Lib"><Items aType="0">
+  <Item Guid="f1" Caption="Арматура"><Items aType="0">
+    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="1" Tag="H"/><Property Name="Цвет" Value="синий" Tag=""/></Properties></Item>
+    <Item Guid="e2" Caption="Труба" Content="truba.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="2" Tag="H"/><Property Name="Цвет" Value="серый" Tag=""/></Properties></Item>
+  </Items></Item>
+  <Item Guid="f2" Caption="Трубы"><Items aType="0"/></Item>
+</Items></Body><StgContext><types><Item title="A"/><Item title="X"/></types></StgContext></Stg>)";
+
+enum class Verb { Paste, Computed, Deletion, XlsxImport, FolderLayout, PropertyOrder, ElementImport, KrvtType, NewFolder };
+
+// The boxes answered «Да»; every other gets «Нет» or its default.
+const QStringList YES_TITLES{"Подтверждение вставки", "Подтверждение импорта", "Удалить элемент"};
+
+struct Window {
+    QTemporaryDir dir;
+    XMLParamEditor w;
+
+    Window() {
+        const QString path = dir.filePath(QStringLiteral("lib/lib.xml"));
+        if (!write_file(path, LIB) || !write_file(dir.filePath(QStringLiteral("lib/Content/kran.3ds")), "kran") ||
+            !write_file(dir.filePath(QStringLiteral("lib/Content/truba.3ds")), "truba"))
+            qFatal("fixture not written");
+        drive_modals([&] { w._load_xml_path(path); }, [](QWidget* modal) { modal->close(); });
+        if (ws().all_items().size() != 2)
+            qFatal("the fixture library did not load");
+        ws().set_filter({{elem("e1"), elem("e2")}});
+        w.filtered_group().update_filtered_tree();
+    }
+    LibraryWorkspace& ws() { return w.workspace(); }
+    ElementPtr elem(const QString& guid) { return ws().guid_to_element().value(guid); }
+    QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
+    QString at(const QString& rel) const { return dir.filePath(rel); }
+};
+
+// The library as captions, each element with its type and parameters, each folder with its rows.
+QString outline_of(const ElementPtr& node) {
+    QStringList parts;
+    const ElementPtr items = node->find(u"Items");
+    for (const ElementPtr& child : items ? items->children() : QList<ElementPtr>{}) {
+        QString part = child->get(u"Caption");
+        if (child->hasAttribute(u"Type"))
+            part += u'#' + child->get(u"Type");
+        if (const ElementPtr props = child->find(u"Properties")) {
+            QStringList values;
+            for (const ElementPtr& p : props->children())
+                values << p->get(u"Name") + u'=' + p->get(u"Value");
+            part += u'(' + values.join(u' ') + u')';
+        }
+        if (child->find(u"Items"))
+            part += u'[' + outline_of(child) + u']';
+        parts << part;
+    }
+    return parts.join(u' ');
+}
+
+QStringList descriptions(const QList<CommandPtr>& stack) {
+    QStringList out;
+    for (const CommandPtr& command : stack)
+        out << command->get_description();
+    return out;
+}
+
+// The computed parameter's progress shows, and from then lets events through at each step, once
+// the run has taken its minimum duration; here it shows at the first step, so no clock is waited on.
+class ProgressShownAtOnce : public QObject {
+public:
+    explicit ProgressShownAtOnce(QString label) : label_(std::move(label)) { qApp->installEventFilter(this); }
+    ~ProgressShownAtOnce() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (!progress || progress == seen_ || !progress->labelText().startsWith(label_))
+            return false;
+        // The first events reach it while its children are made: it is taken once its bar is there.
+        if (QProgressBar* bar = progress->findChild<QProgressBar*>()) {
+            seen_ = progress;
+            connect(bar, &QProgressBar::valueChanged, progress, [progress](int value) {
+                // The slot its own timer runs once the minimum duration is past.
+                if (value >= 0)
+                    QMetaObject::invokeMethod(progress, "forceShow", Qt::DirectConnection);
+            });
+        }
+        return false;
+    }
+
+private:
+    QString label_;
+    QPointer<QProgressDialog> seen_;
+};
+
+} // namespace
+
+class DeletionAndUndoAfterVerbsTest : public QObject {
+    Q_OBJECT
+    IsolatedUserDirs dirs;
+
+    // Runs the verb as the user does, every box and dialog answered (each box given to `answering`
+    // first); what waited for it runs before this returns.
+    static void run_verb(Verb verb, Window& t, const std::function<void(const QMessageBox&)>& answering) {
+        QString sheet;
+        if (verb == Verb::XlsxImport)
+            sheet = write_height_sheet(t.dir.path());
+        QString csv;
+        if (verb == Verb::ElementImport) {
+            csv = t.at(QStringLiteral("table/t.csv"));
+            QVERIFY(write_file(csv, "Имя;Модель;Путь;Ед. изм.;Г|DN[[DN]]\nОтвод;;Новая;м;65\n"));
+        }
+        ComputedParameterDialog* computed = nullptr;
+        if (verb == Verb::Computed) {
+            t.w.create_computed_parameter();
+            computed = t.w.findChild<ComputedParameterDialog*>();
+            QVERIFY(computed);
+            computed->widgets().group_combo->setEditText(QStringLiteral("Г"));
+            computed->widgets().name_combo->setEditText(QStringLiteral("Ширина"));
+            computed->widgets().tag_combo->setEditText(QStringLiteral("W"));
+            computed->widgets().formula_edit->setPlainText(QStringLiteral("%ElementTag_H% + 10"));
+        }
+        QTreeWidgetItem* const f2_row = t.row("f2");
+        QTreeWidgetItem* const e2_row = t.row("e2");
+        if (verb == Verb::Paste)
+            drive_modals([&] { t.w._copy_tree_items({t.row("e1")}); }, [](QWidget* modal) { modal->close(); });
+
+        drive_modals(
+            [&] {
+                switch (verb) {
+                case Verb::Paste: t.w._paste_tree_items(f2_row); break;
+                case Verb::Computed: computed->widgets().apply_formula_btn->click(); break;
+                case Verb::Deletion: t.w.tree_panel()._delete_tree_items({e2_row}); break;
+                case Verb::XlsxImport: t.w.import_parameters_from_xlsx(); break;
+                case Verb::FolderLayout: t.w.show_organize_by_param_dialog(); break;
+                case Verb::PropertyOrder: t.w.show_property_order(); break;
+                case Verb::ElementImport: t.w._show_import_elements_dialog(); break;
+                case Verb::KrvtType: t.w.filtered_group()._assign_krvt_type_to_filtered(); break;
+                case Verb::NewFolder: t.w.tree_panel()._create_folder_under_tree_item(f2_row); break;
+                }
+                // What waited runs one change a turn, each posting the next once it has returned.
+                for (int turn = 0; turn < 3; ++turn)
+                    QCoreApplication::processEvents();
+            },
+            [&](QWidget* modal) {
+                if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    files->selectFile(sheet);
+                    static_cast<QDialog*>(files)->accept();
+                } else if (auto* layout = qobject_cast<OrganizeByParamDialog*>(modal)) {
+                    if (set_up_height_layout(*layout))
+                        layout->accept();
+                    else
+                        layout->close();
+                } else if (auto* order = qobject_cast<PropertyOrderDialog*>(modal)) {
+                    // Applied from the dialog's own loop, so that the boxes it opens come here too.
+                    QTimer::singleShot(0, order, [order] {
+                        order->widgets().tree->setCurrentItem(order->widgets().tree->topLevelItem(1));
+                        order->widgets().move_up_btn->click();   // "Разное" before "Г"
+                        order->widgets().apply_btn->click();
+                        order->widgets().close_btn->click();
+                    });
+                } else if (auto* import = qobject_cast<ImportElementsDialog*>(modal)) {
+                    import->mutable_state()._source_dir = QFileInfo(csv).path();
+                    import->_load_file(csv);
+                    import->_update_structure_tree();
+                    import->widgets().import_btn->click();
+                } else if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
+                    prompt->setTextValue(verb == Verb::KrvtType ? QStringLiteral("X") : QStringLiteral("Склад"));
+                    prompt->accept();
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    answering(*box);
+                    QAbstractButton* answer =
+                        box->button(YES_TITLES.contains(box->windowTitle()) ? QMessageBox::Yes : QMessageBox::No);
+                    if (!answer)
+                        answer = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                      : box->buttons().value(0);
+                    answer->click();
+                }
+                // Progress windows are left to their verbs.
+            });
+    }
+
+private slots:
+    void initTestCase() { dirs.apply_to_current_process(); }
+
+    void deletion_then_undo_handed_on_while_a_verb_holds_data() {
+        QTest::addColumn<Verb>("verb");
+        QTest::addColumn<QString>("outline");     // the library at the end
+        QTest::addColumn<QStringList>("steps");   // the undo stack at the end: the verb's own step, if it makes one
+        // The undone deletion puts Кран back last in its folder.
+        const QString kran = QStringLiteral("Кран(Г|Высота=1 Цвет=синий)");
+        const QString truba = QStringLiteral("Труба(Г|Высота=2 Цвет=серый)");
+        const QString both = "Арматура[" + truba + " " + kran + "]";
+        QTest::newRow("вставка") << Verb::Paste << both + " Трубы[" + kran + "]"
+                                 << QStringList{"Вставка 1 элемент(ов): lib.xml → lib.xml"};
+        QTest::newRow("вычисляемый параметр")
+            << Verb::Computed
+            << "Арматура[Труба(Г|Высота=2 Цвет=серый Г|Ширина=12) Кран(Г|Высота=1 Цвет=синий Г|Ширина=11)] Трубы[]"
+            << QStringList{"Вычисляемый параметр: Г|Ширина (2 элементов)"};
+        QTest::newRow("удаление") << Verb::Deletion << "Арматура[" + kran + "] Трубы[]"
+                                  << QStringList{"Удаление: Труба"};
+        QTest::newRow("импорт XLSX") << Verb::XlsxImport
+                                     << "Арматура[Труба(Г|Высота=20 Цвет=серый) Кран(Г|Высота=10 Цвет=синий)] Трубы[]"
+                                     << QStringList{};
+        QTest::newRow("раскладка") << Verb::FolderLayout
+                                   << "Арматура[] Трубы[Новая[1[" + kran + "] 2[" + truba + "]]]" << QStringList{};
+        QTest::newRow("порядок параметров")
+            << Verb::PropertyOrder << "Арматура[Труба(Цвет=серый Г|Высота=2) Кран(Цвет=синий Г|Высота=1)] Трубы[]"
+            << QStringList{};
+        QTest::newRow("импорт элементов") << Verb::ElementImport << both + " Трубы[] Новая[Отвод(Г|DN=65)]"
+                                          << QStringList{};
+        QTest::newRow("тип KRVT") << Verb::KrvtType
+                                  << "Арматура[Труба#1(Г|Высота=2 Цвет=серый) Кран#1(Г|Высота=1 Цвет=синий)] Трубы[]"
+                                  << QStringList{};
+        QTest::newRow("новая папка") << Verb::NewFolder << both + " Трубы[Склад[]]" << QStringList{};
+    }
+
+    void deletion_then_undo_handed_on_while_a_verb_holds() {
+        QFETCH(Verb, verb);
+        QFETCH(QString, outline);
+        QFETCH(QStringList, steps);
+
+        Window t;
+        const ElementPtr e1 = t.elem("e1");
+        const ElementPtr body = t.ws().bodies().first();
+
+        // From the hand-on on: the deletion's questions as answered, and each step undone.
+        QStringList order;
+        bool handed = false;
+        std::optional<bool> held_at_hand_on;
+        qsizetype redo_steps = 0;
+        QObject context;
+        connect(&t.ws(), &LibraryWorkspace::history_changed, &context, [&] {
+            const qsizetype now = t.ws().undo_manager().redo_stack().size();
+            if (handed && now > redo_steps)
+                order << QStringLiteral("отмена");
+            redo_steps = now;
+        });
+        const auto hand_on = [&] {
+            if (handed)
+                return;
+            handed = true;
+            held_at_hand_on = t.ws().document_held();
+            t.w.tree_panel()._delete_tree_items({t.row("e1")});
+            t.w.undo_action();
+        };
+        std::optional<IntoEventPass> into_pass;
+        if (verb == Verb::KrvtType)
+            // No event pass lets anything through while the type is written; the views' answer to
+            // each library's write is what the hold guards.
+            connect(&t.ws(), &LibraryWorkspace::parameters_changed, &context, [&] {
+                if (t.ws().document_held())
+                    hand_on();
+            });
+        else
+            into_pass.emplace([&] { return t.ws().document_held(); }, hand_on);
+        std::optional<ProgressShownAtOnce> shown;
+        if (verb == Verb::Computed)
+            shown.emplace(QStringLiteral("Применение вычисляемого параметра"));
+        run_verb(verb, t, [&](const QMessageBox& box) {
+            if (handed && box.windowTitle() == u"Удалить элемент")
+                order << QStringLiteral("удаление: Да");
+        });
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(handed);
+        QCOMPARE(held_at_hand_on, std::optional<bool>(true));
+        QCOMPARE(order, (QStringList{"удаление: Да", "отмена"}));
+        QVERIFY(t.ws().stands(e1));
+        QCOMPARE(outline_of(body), outline);
+        QCOMPARE(descriptions(t.ws().undo_manager().undo_stack()), steps);
+        QCOMPARE(descriptions(t.ws().undo_manager().redo_stack()), QStringList{"Удаление: Кран"});
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
+    }
+};
+
+QTEST_MAIN(DeletionAndUndoAfterVerbsTest)
+#include "test_deletion_and_undo_after_verbs.moc"
