@@ -335,11 +335,7 @@ private slots:
         QFETCH(bool, close_first);
         const QString sheet = write_height_sheet(tmp.path());
         const QString other = tmp.filePath(QStringLiteral("другая.libx"));
-        SyntheticLibraryOptions small;
-        small.elements = 3;
-        small.parameters = 2;
-        small.folders = 1;
-        QVERIFY(write_synthetic_libx(other, small));
+        QVERIFY(write_synthetic_libx(other, {.elements = 3, .parameters = 2, .folders = 1}));
         Window t;
         QTreeWidgetItem* const library_row = t.library_row();
         bool held_when_handed = false;
