@@ -236,10 +236,10 @@ public:
     // Runs the step and records it; false when it refused, nothing then followed.
     bool execute_command(const CommandPtr& command);
     // Removes those folders and elements as one step of the history, leaving out those no longer in
-    // the document (standing_targets). A refused one (none was under
-    // its recorded parent any more) changed nothing, but the rows showed places the elements had
-    // left: every index is built again (structure_changed) and false comes back. Between the
-    // removal and the rebuild `progress` hears all records done with the views' label.
+    // the document (standing_targets); when none is left, nothing happens and false comes back. A
+    // refused step (none was under its recorded parent any more) changed nothing, but the rows showed
+    // places the elements had left: every index is built again (structure_changed) and false comes
+    // back. Between the removal and the rebuild `progress` hears all records done with the views' label.
     bool delete_elements(QList<DeletionRecord> records, ProgressSink* progress = nullptr);
     // Records a step whose change is already in place, which is followed whether or not the
     // manager kept it; false when it did not. An error of the manager propagates, nothing followed.

@@ -37,6 +37,9 @@ bool LibraryWorkspace::delete_elements(QList<DeletionRecord> records, ProgressSi
         for (const xml::ElementPtr& elem : standing.gone)
             gone.insert(elem->id());
         records.removeIf([&](const DeletionRecord& r) { return !r.elem || gone.contains(r.elem->id()); });
+        // All gone already: no step to make, no index to follow.
+        if (records.isEmpty())
+            return false;
     }
     const auto command = std::make_shared<DeleteElementsCommand>(this, std::move(records));
     const bool executed = undo_manager_.execute_command(command);

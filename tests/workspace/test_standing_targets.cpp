@@ -317,6 +317,24 @@ private slots:
         QVERIFY(!t.ws.stands(t.other));
         QVERIFY(t.ws.stands(t.ws.bodies().first()));
     }
+
+    // A deletion all of whose elements left meanwhile makes no step and tells the views nothing.
+    void deletion_of_what_all_left_does_nothing() {
+        for (const Leaves leaves : {Leaves::Deleted, Leaves::Closed}) {
+            Fixture t;
+            const ElementPtr e1 = t.elem("e1");
+            const ElementPtr f1 = t.elem("f1");
+            t.leave(leaves, Handed::Element);
+            const qsizetype steps = t.ws.undo_manager().undo_stack().size();
+            QSignalSpy structure(&t.ws, &LibraryWorkspace::structure_changed);
+            QSignalSpy history(&t.ws, &LibraryWorkspace::history_changed);
+            QVERIFY2(!t.ws.delete_elements({{e1, f1, t.lib, QStringLiteral("item"), e1->get(u"Caption")}}),
+                     qPrintable(leaves_name(leaves)));
+            QCOMPARE(t.ws.undo_manager().undo_stack().size(), steps);
+            QCOMPARE(structure.count(), 0);
+            QCOMPARE(history.count(), 0);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(StandingTargetsTest)
