@@ -129,7 +129,7 @@ void XMLParamEditor::_disconnect_library(QTreeWidgetItem* item) {
     _workspace->after_verbs(this, [this, body, display] {
         run_guarded(this, [&] {
             // A change that ran before this one may have unloaded it already: nothing to ask or tell.
-            if (!_workspace->bodies().contains(body))
+            if (!_workspace->stands(body))
                 return;
             const auto answer = plain_box::question(
                 this, QStringLiteral("Отключить библиотеку"),
