@@ -77,6 +77,8 @@ void ModelTransformDialog::do_save() {
     }
     QByteArray transformed = transform(v);
     LibraryWorkspace& workspace = services_.editor->workspace();
+    // From its door to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(workspace);
     // Looked up now: a library reloaded or disconnected since the opening no longer holds the element.
     const SourceMetaPtr meta = workspace._get_source_meta_for_elem(source_.elem);
     if (!meta) {

@@ -153,6 +153,8 @@ void ElementTreePanel::_assign_krvt_type_to_folder(QTreeWidgetItem* item) {
             for (int i = row->childCount() - 1; i >= 0; --i)
                 stack.append(row->child(i));
         }
+        // To its report: the changes handed on meanwhile wait for the box's answer.
+        const LibraryWorkspace::VerbHold hold(_workspace);
         const qsizetype left = _workspace.set_element_type(written, position);
         QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") +
                       QString::number(written.size() - left) + QStringLiteral(" элемент(ов)");

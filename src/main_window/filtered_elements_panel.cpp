@@ -135,23 +135,22 @@ void FilteredElementsPanel::_assign_krvt_type_to_filtered() {
     if (!ok || chosen.isEmpty())
         return;
 
+    // One write per library, then the report: what the views do after each write must not take the
+    // next library away, and the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(_workspace);
     qsizetype written = 0;
     qsizetype skipped = 0;
     qsizetype left = 0;
-    {
-        // One write per library: what the views do after each must not take the next library away.
-        const LibraryWorkspace::VerbHold hold(_workspace);
-        for (const auto& [body, elements] : std::as_const(groups)) {
-            const std::optional<int> position =
-                _find_krvt_type_index_by_title(elements.first(), chosen, parents, _workspace.sources());
-            if (!position) {
-                skipped += elements.size();
-                continue;
-            }
-            const qsizetype gone = _workspace.set_element_type(elements, position);
-            written += elements.size() - gone;
-            left += gone;
+    for (const auto& [body, elements] : std::as_const(groups)) {
+        const std::optional<int> position =
+            _find_krvt_type_index_by_title(elements.first(), chosen, parents, _workspace.sources());
+        if (!position) {
+            skipped += elements.size();
+            continue;
         }
+        const qsizetype gone = _workspace.set_element_type(elements, position);
+        written += elements.size() - gone;
+        left += gone;
     }
     QString msg = QStringLiteral("Назначен тип KRVT '") + chosen + QStringLiteral("' для ") + QString::number(written) +
                   QStringLiteral(" элемент(ов)");

@@ -294,6 +294,8 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         return;
     }
 
+    // From the moves to the failure's box: the changes handed on meanwhile wait for its answer.
+    const LibraryWorkspace::VerbHold hold(panel->workspace());
     QList<xml::ElementPtr> dragged;
     dragged.reserve(items.size());
     for (const QTreeWidgetItem* row : items)

@@ -101,6 +101,8 @@ ComputedApplyOutcome XMLParamEditor::_apply_computed_parameter(const ComputedPar
         replace_on_tag_conflict = answer == QMessageBox::Yes;
     }
 
+    // To its report, the filter set before it: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(ws);
     const int n = int(application.targets().size());
     QProgressDialog progress(QStringLiteral("Применение вычисляемого параметра..."), QStringLiteral("Отмена"), 0, n, parent);
     progress.setWindowTitle(QStringLiteral("В процессе"));

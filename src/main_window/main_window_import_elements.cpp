@@ -63,6 +63,8 @@ void XMLParamEditor::_import_new_elements(const QList<tables::ImportedElementDat
                                           const SourceMetaPtr& target_meta) {
     if (elements.isEmpty() || !target_body || !target_meta)
         return;
+    // To its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(*_workspace);
     const qsizetype total = elements.size();
     QProgressDialog progress(QStringLiteral("Добавление элементов… 0%"), QStringLiteral("Отмена"), 0, int(total), this);
     progress.setWindowTitle(QStringLiteral("В процессе"));

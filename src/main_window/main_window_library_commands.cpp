@@ -78,11 +78,18 @@ void XMLParamEditor::_rename_library(QTreeWidgetItem* item) {
 void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
     if (!item)
         return;
+    // The row may not outlive a verb the save waits for: its library is taken now.
     const QString file_name = item->text(1);
+    SourceMetaPtr meta;
+    run_guarded(this, [&] { meta = _source_for_library_row(item); });
+    _workspace->after_verbs(this, [this, file_name, meta] { _save_library_of_row(file_name, meta); });
+}
+
+void XMLParamEditor::_save_library_of_row(const QString& file_name, const SourceMetaPtr& meta) {
     std::unique_ptr<QProgressDialog> progress;
     run_guarded_or([&] {
-        const SourceMetaPtr meta = _source_for_library_row(item);
-        if (!meta) {
+        // A change that ran before this one may have unloaded it: nothing is left to save.
+        if (!meta || !_workspace->sources().contains(meta)) {
             plain_box::warning(this, QStringLiteral("Ошибка"),
                                  QStringLiteral("Не найден источник для библиотеки: ") + file_name);
             return;

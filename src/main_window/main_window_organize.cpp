@@ -49,6 +49,8 @@ void XMLParamEditor::_execute_organize_by_param(const OrganizationData& data) {
         plain_box::warning(this, QStringLiteral("Ошибка"), *refusal);
         return;
     }
+    // To its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(*_workspace);
     QProgressDialog progress(QStringLiteral("Раскладка элементов..."), QStringLiteral("Отмена"), 0,
                              int(data.elements.size()), this);
     progress.setWindowTitle(QStringLiteral("В процессе"));

@@ -7,6 +7,9 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QScopedValueRollback>
+
+#include <memory>
 
 namespace kolmo {
 
@@ -61,13 +64,37 @@ bool XMLParamEditor::_resolve_unsaved_changes(const QString& question) {
     if (answer == QMessageBox::Discard)
         return true;
     // The save reports its own refusals and failures; whatever it left unsaved stops the caller.
-    save_xml();
+    // Asked inside a change's turn, it saves now, not behind the waiting ones.
+    _save_now();
     return !_has_unsaved_library_changes();
 }
 
 void XMLParamEditor::closeEvent(QCloseEvent* event) {
-    event->setAccepted(_resolve_unsaved_changes(
-        QStringLiteral("В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?")));
+    // Its own turn came and its question was answered.
+    if (_close_answered) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (_close_waiting)
+        return;
+    _close_waiting = true;
+    // Behind a running verb and the changes handed on before it, as the other commands are; with
+    // nothing running, at once, in this very event.
+    const auto in_this_event = std::make_shared<bool>(true);
+    _workspace->after_verbs(this, [this, event, in_this_event] {
+        _close_waiting = false;
+        if (!_resolve_unsaved_changes(QStringLiteral(
+                "В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?")))
+            return;
+        if (*in_this_event) {
+            event->accept();
+            return;
+        }
+        const QScopedValueRollback answered(_close_answered, true);
+        close();
+    });
+    *in_this_event = false;
 }
 
 } // namespace kolmo

@@ -43,12 +43,22 @@ void step(QProgressDialog& dialog, const QString& label, int value) {
 } // namespace
 
 void XMLParamEditor::save_xml() {
+    // It waits for a running verb and the changes handed on before it, as the other commands do.
+    _workspace->after_verbs(this, [this] { _save_now(); });
+}
+
+void XMLParamEditor::_save_now() {
     // The command's own steps catch nothing; what escapes them (the deletion question, the history
     // purge) is reported here, never passed to the menu or the close handler.
     run_guarded(this, [this] { _run_save_command(); }, QStringLiteral("Ошибка сохранения"));
 }
 
 void XMLParamEditor::_run_save_command() {
+    // Reached from a verb's own boxes, it would write the verb's work half done.
+    if (_workspace->document_held()) {
+        plain_box::warning(this, QStringLiteral("Внимание"), LibraryWorkspace::DOCUMENT_HELD);
+        return;
+    }
     if (_workspace->bodies().isEmpty()) {
         plain_box::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет данных для сохранения"));
         return;

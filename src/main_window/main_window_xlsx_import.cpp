@@ -48,6 +48,8 @@ void XMLParamEditor::import_parameters_from_xlsx() {
     if (path.isEmpty())
         return;
     std::unique_ptr<QProgressDialog> progress_prepare, progress, apply_progress;
+    // Taken at the apply, held to the end: the history clear, the reports and the failure's box too.
+    std::optional<LibraryWorkspace::VerbHold> hold;
     const tables::GuidLookup& lookup = _workspace->guid_to_element();
     run_guarded_or([&] {
         const tables::SheetTexts rows_raw = tables::read_xlsx_sheet_texts(path, EXCEL_TEMPLATE_SHEET_NAME);
@@ -97,6 +99,7 @@ void XMLParamEditor::import_parameters_from_xlsx() {
         if (!plain_box::ask_yes_no(this, QStringLiteral("Подтверждение импорта"), tables::confirmation_text(plan), QMessageBox::Yes))
             return;
 
+        hold.emplace(*_workspace);
         apply_progress = open_xlsx_progress(this, QStringLiteral("Применение изменений…"), int(plan.ops.size()), true);
         apply_progress->setLabelText(QStringLiteral("Применение изменений…"));
         tables::ImportApplied applied;

@@ -88,6 +88,8 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
         return;
     }
 
+    // From its step to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(_services.workspace());
     const auto command = _services.workspace()._make_model_asset_command(
         elem, meta, current_model, path_3ds, raw_data, recolored.recolored,
         QStringLiteral("Покраска модели: ") + caption + QStringLiteral(" → ") + normalized);

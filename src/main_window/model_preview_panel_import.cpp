@@ -100,6 +100,8 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
         return;
     }
 
+    // From its step to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(_services.workspace());
     const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, current.path, std::move(current.bytes),
                                                                std::move(*after), QStringLiteral("Замена модели: ") + caption);
     const bool done = _services.workspace().execute_command(command);

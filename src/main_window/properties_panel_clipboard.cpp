@@ -155,6 +155,8 @@ bool PropertiesPanel::_paste_props_to_elements(const QList<xml::ElementPtr>& ele
                               QMessageBox::No) != QMessageBox::Yes)
         return false;
 
+    // From its door to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(_workspace);
     QList<xml::ElementPtr> held;
     held.reserve(plan.plan.size());
     for (const PropsPasteTarget& target : plan.plan)

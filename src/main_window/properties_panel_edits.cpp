@@ -184,6 +184,8 @@ std::optional<bool> PropertiesPanel::_commit_refilling(ParameterEdit& edit) {
 }
 
 std::optional<bool> PropertiesPanel::_commit_parameter_edit(ParameterEdit& edit) {
+    // To its failure's box: the changes handed on meanwhile wait for its answer.
+    const LibraryWorkspace::VerbHold hold(_workspace);
     try {
         return edit.commit();
     } catch (const std::exception& e) {
@@ -195,6 +197,7 @@ std::optional<bool> PropertiesPanel::_commit_parameter_edit(ParameterEdit& edit)
 }
 
 void PropertiesPanel::_abandon_parameter_edit(ParameterEdit& edit, const std::exception& error) {
+    const LibraryWorkspace::VerbHold hold(_workspace);
     QString message = exception_text(error);
     try {
         edit.rollback();

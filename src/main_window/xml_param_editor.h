@@ -186,7 +186,9 @@ public:
     TreeContextMenu _build_main_tree_context_menu(QTreeWidgetItem* item, const QList<QTreeWidgetItem*>& selected_items);
     SourceMetaPtr _source_for_library_row(const QTreeWidgetItem* item) const;
     void _rename_library(QTreeWidgetItem* item);
+    // Handed to after_verbs, as a save of all; the row's library is taken at once.
     void _save_single_library(QTreeWidgetItem* item);
+    void _save_library_of_row(const QString& file_name, const SourceMetaPtr& meta);
     void _disconnect_library(QTreeWidgetItem* item);
     // "Поиск": the advanced filter dialog, its conditions applied as the active filter, and the
     // filter dropped together with every highlight of the element tree.
@@ -245,7 +247,11 @@ public:
     // ---- Saving and guards
 
     // Ctrl+S: deletion question, guard for every library, then the fitting route. Reports itself.
+    // Handed to after_verbs: it waits for a running verb and the changes before it.
     void save_xml();
+    // The same at once, from a change's own turn (the unsaved-changes question); refused while a
+    // verb holds the document.
+    void _save_now();
     void _run_save_command();
     // Every library back to its own file, with one summary box.
     void _save_all_back_to_sources();
@@ -268,6 +274,8 @@ public:
     bool _has_unsaved_library_changes() const;
     // The unsaved-changes question (Save, the default, Discard or Cancel); true when the caller may go on.
     bool _resolve_unsaved_changes(const QString& question);
+    // A close waits for a running verb and the changes handed on before it (after_verbs), then asks
+    // the unsaved-changes question and closes; with nothing running it asks at once.
     void closeEvent(QCloseEvent* event) override;
     QString _choose_save_path(const QString& caption, const QString& filter);
 
@@ -324,6 +332,8 @@ private:
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
     bool _cancel_excel_import = false;   // set by the import's cancel button
+    bool _close_waiting = false;         // a close handed on waits for its turn
+    bool _close_answered = false;        // its turn asked and the window may close
     // The arrangement of the last property order apply; in memory only, for this program run.
     std::optional<PropertyOrderTemplate> _property_order_template;
 };

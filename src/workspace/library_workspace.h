@@ -30,10 +30,13 @@
 // - What an entry writes into was handed to it by a view, which may have held it across turns of
 //   the event loop: each entry first looks its elements, folders and libraries up in the document
 //   as it stands (standing_targets), writes into and makes nothing for those that left, and counts them.
-// - From that look-up to its last write an entry (or a view's verb) holds the document (VerbHold):
-//   a deletion, a load, a closed library, an undo or a redo that its event passes bring waits for
-//   its end when a view hands it to after_verbs, and is refused when it reaches its entry; a jump
-//   through the history is refused. What waits runs after it, one change at a time, in order.
+// - From that look-up to its last write an entry holds the document (VerbHold). A view's verb
+//   takes the hold itself at its door, after its own questions and before its progress, and keeps
+//   it until its function returns: its progress closed, the history cleared, its report and
+//   follow-up boxes answered, the filter set. A deletion, a load, a closed library, an undo, a
+//   redo, a save or the window's close that the event passes meanwhile bring waits for its end
+//   when a view hands it to after_verbs; such an entry reached anyway refuses (a save too), and a
+//   jump through the history is refused. What waits runs after it, one change at a time, in order.
 // - The active filter: set_filter -> filter_changed.
 // - The history: execute_command, record_executed_command, delete_elements, undo, redo, move_to and
 //   clear_history -> history_changed, each step followed by its own rebuild or parameters_changed
@@ -182,11 +185,14 @@ public:
     bool disconnect_library(const xml::ElementPtr& body);
 
     // ---- A running verb's hold on the document (library_workspace_hold.cpp)
-    // A verb holds the document from its door, where it looks its targets up, to its last write:
-    // the events its progress and boxes let through meanwhile must not take the targets away.
-    // While any verb holds it, the changes that would (a deletion, a library closed, added or
-    // loaded in place of the set, an undo, a redo) wait: the views hand them to after_verbs. Such
-    // an entry reached anyway, and a jump through the history (move_to), refuses, changing nothing.
+    // A verb holds the document from its door, where it looks its targets up, until it returns: an
+    // entry to its last write, a view's verb to the end of its function, its report boxes
+    // included. The events its progress and boxes let through meanwhile must not take the targets
+    // away nor come between its writes and what it does after them. While any verb holds it, the
+    // changes that would (a deletion, a library closed, added or loaded in place of the set, an
+    // undo, a redo, a save, the window's close) wait: the views hand them to after_verbs. Such an
+    // entry reached anyway, a save and a jump through the history (move_to) refuse, changing nothing.
+    // Holds nest: the entries' own holds inside a view's add nothing.
     class VerbHold {
     public:
         explicit VerbHold(LibraryWorkspace& workspace);
@@ -318,7 +324,7 @@ public:
     // ---- Saving (library_workspace_saving.cpp)
     // Rewrites the archive at libx_path around the document of the whole set. Throws when it fails,
     // the archive left as it was. A save that cleared the new-element marks rebuilds the element
-    // index: structure_changed.
+    // index: structure_changed. Both refuse (DOCUMENT_HELD) while a verb holds the document.
     ArchiveRewriteReport save_library(const QString& libx_path);
     // Writes one loaded library back to its own file (its archive rewritten around it, or its XML
     // file replaced) and takes what was written as its baseline; the marks as above. Throws when it

@@ -11,6 +11,9 @@
 namespace kolmo {
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
+    // A verb's work is written whole or not at all.
+    if (document_held())
+        throw Error(DOCUMENT_HELD);
     const QHash<QString, QString> not_restaged = restage_lost_placeholders();
     LibrarySaveState state = save_state();
     // Over a loaded library, only into the file it was loaded from.
@@ -21,6 +24,8 @@ ArchiveRewriteReport LibraryWorkspace::save_library(const QString& libx_path) {
 }
 
 ArchiveRewriteReport LibraryWorkspace::save_library(const SourceMetaPtr& meta, ProgressSink* progress) {
+    if (document_held())
+        throw Error(DOCUMENT_HELD);
     if (!meta || !meta->body)
         throw Error(QStringLiteral("Не найден body"));
     if (progress)

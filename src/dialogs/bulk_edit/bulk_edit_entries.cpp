@@ -17,6 +17,7 @@
 #include "params/value_conversion.h"
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/param_entries_table_model.h"
+#include "workspace/library_workspace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace kolmo {
 
@@ -92,16 +94,34 @@ int widest_caption_width(const QHeaderView& header) {
 }
 
 // A mass change's progress through the dialog's _update_progress: each row's answer is kept for the
-// cancel question that follows it.
+// cancel question that follows it. Its dialog is made at the first row written, for more than a
+// hundred rows only, so a refusal before the work shows alone.
 class MassProgress final : public ProgressSink {
 public:
-    MassProgress(BulkEditDialog& dialog, QProgressDialog& progress) : dialog_(dialog), progress_(progress) {}
-    void step(qsizetype done, qsizetype, const QString&) override { go_on_ = dialog_._update_progress(progress_, int(done)); }
+    MassProgress(BulkEditDialog& dialog, const QString& name, int total) : dialog_(dialog), name_(name), total_(total) {}
+    void step(qsizetype done, qsizetype, const QString&) override {
+        if (total_ <= 100)
+            return;
+        if (!progress_) {
+            progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Применение ") + name_ + QStringLiteral("..."),
+                                                          QStringLiteral("Отмена"), 0, total_, &dialog_);
+            progress_->setWindowTitle(QStringLiteral("В процессе"));
+            progress_->setWindowModality(Qt::WindowModal);
+            progress_->setMinimumDuration(500);
+        }
+        go_on_ = dialog_._update_progress(*progress_, int(done));
+    }
     bool cancelled() override { return !go_on_; }
+    void close() {
+        if (progress_)
+            progress_->close();
+    }
 
 private:
     BulkEditDialog& dialog_;
-    QProgressDialog& progress_;
+    QString name_;
+    int total_;
+    std::unique_ptr<QProgressDialog> progress_;
     bool go_on_ = true;
 };
 
@@ -505,23 +525,16 @@ void BulkEditDialog::apply_mass(int col, const QString& scope) {
         return;
     }
     const int total_rows = rows ? int(rows->size()) : model->rowCount();
+    // From its door to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(services_.workspace());
     int count = 0;
     {
         // The model stays the same while it works: nothing else in the dialog takes input.
         InputPause pause(_content);
         QPointer<ParamEntriesTableModel> working = model;
-        if (total_rows > 100) {
-            QProgressDialog progress(QStringLiteral("Применение ") + name + QStringLiteral("..."), QStringLiteral("Отмена"), 0,
-                                     total_rows, this);
-            progress.setWindowTitle(QStringLiteral("В процессе"));
-            progress.setWindowModality(Qt::WindowModal);
-            progress.setMinimumDuration(500);
-            MassProgress steps(*this, progress);
-            count = working->apply_to_all(col, value, rows, &steps);
-            progress.close();
-        } else {
-            count = working->apply_to_all(col, value, rows);
-        }
+        MassProgress steps(*this, name, total_rows);
+        count = working->apply_to_all(col, value, rows, &steps);
+        steps.close();
         populate_entry_filters();
         apply_entries_filters();
         // The batch has re-indexed what it changed and kept every Name: the rows shown take their

@@ -16,6 +16,7 @@
 #include "params/widgets/combo_storage_text.h"
 #include "workspace/entries_in_document.h"
 #include "workspace/parameter_edit.h"
+#include "workspace/library_workspace.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ bool BulkEditDialog::_entries_still_held(const QList<BulkEntry>& entries) {
     return false;
 }
 
+// Each operation holds the document from its write to its report, so that a change handed on
+// meanwhile runs after the report's answer.
 bool BulkEditDialog::_run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,
                                          const std::function<QString()>& change) {
     try {
@@ -84,6 +87,7 @@ void BulkEditDialog::delete_parameter(QTreeWidgetItem* parent_item) {
     for (const BulkEntry& e : d->elements)
         elements.append(e.element);
     int removed = 0;
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(elements, QString(), [&] {
             removed = remove_entries(d->elements);
             return delete_description(d->group, d->param_name, removed);
@@ -136,6 +140,7 @@ void BulkEditDialog::create_new_parameter() {
     const QList<xml::ElementPtr> elements = planned_elements(planning.plans);
     TouchedRows touched;
     add_touched_rows(touched, planning.plans);
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(elements, QString(), [&] {
             apply_creation_plans(planning.plans);
             return creation_description(planning.full_name, elements.size());
@@ -178,6 +183,7 @@ void BulkEditDialog::merge_parameters() {
         touched.add_name(param_row_full_name({s.group, s.param_name}));
     add_touched_rows(touched, planning.plans);
     int updated = 0;
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(planning.elements, QStringLiteral("Ошибка при объединении параметров: "), [&] {
             updated = apply_merge_plans(planning.plans);
             return merge_description(sources.size(), planning.elements.size());
@@ -210,6 +216,7 @@ void BulkEditDialog::dedupe_selected_parameters() {
     if (!_entries_still_held(held))
         return;
     DedupeOutcome outcome;
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(entry_elements(lists), QStringLiteral("Ошибка при удалении дублей: "), [&] {
             outcome = dedupe_parameters(lists, options);
             return dedupe_description(outcome.removed);

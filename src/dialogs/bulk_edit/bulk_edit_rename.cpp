@@ -6,8 +6,10 @@
 #include "app/constants.h"
 #include "app/text.h"
 #include "dialogs/plain_message_box.h"
+#include "dialogs/editor_services.h"
 #include "dialogs/guarded_slot.h"
 #include "planning/bulk_rename.h"
+#include "workspace/library_workspace.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -162,6 +164,7 @@ bool BulkEditDialog::_rename_parameter_full_name(const QString& old_full_name, c
     }
     TouchedRows touched;
     add_touched_rows(touched, planning.plans);
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(planning.affected.nodes, QString(), [&] {
             apply_rename_plans(planning.plans);
             return rename_description(old_full_name, new_full_name, planning.affected.count);
@@ -202,6 +205,7 @@ bool BulkEditDialog::rename_parameter_group_all(const QString& old_group, const 
         return false;
     TouchedRows touched;
     add_touched_rows(touched, planning.plans);
+    const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
     if (!_run_parameter_edit(planning.affected.nodes, QString(), [&] {
             apply_group_rename_plans(planning.plans);
             return group_description(old_group, new_group, planning.affected.count);

@@ -180,6 +180,8 @@ void PropertyOrderDialog::apply_to_elements() {
     const OrderPositions positions(order);
     const bool prefer_tag = prefer_tag_cb->isChecked();
     LibraryWorkspace& workspace = main_window->workspace();
+    // To its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(workspace);
     const int n = int(elements.size());
     QProgressDialog progress(QStringLiteral("Применение порядка параметров…"), QStringLiteral("Отмена"), 0, n, this);
     progress.setWindowTitle(QStringLiteral("В процессе"));
