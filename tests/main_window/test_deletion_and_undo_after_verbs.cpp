@@ -2,18 +2,26 @@
 // from an event pass past the verb's door (the KRVT type, which lets none through, from the views'
 // answer to its write): they wait for the verb's end and then run one after the other, the deletion
 // whole (its question answered) before the undo starts. So the undo takes the deletion back, not
-// the verb's own step, and the verb's work stands beside the element put back.
+// the verb's own step, and the verb's work stands beside the element put back. The same once the
+// verb has written, with every progress shown: in the event passes after its writes (its progress's
+// last steps) and in its own boxes (its reports), changes handed on wait for its function's return.
+#include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "dialogs/element_import/import_elements_dialog.h"
+#include "dialogs/model_color_dialog.h"
 #include "dialogs/organize_by_param_dialog.h"
 #include "dialogs/property_order/property_order_dialog.h"
 #include "dialogs/property_order/property_order_tree_widget.h"
 #include "main_window/element_tree_panel.h"
 #include "main_window/filtered_elements_panel.h"
+#include "main_window/main_elements_tree_widget.h"
+#include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/file_bytes.h"
 #include "support/index_comparison.h"
 #include "support/isolated_user_dirs.h"
+#include "support/three_ds_builder.h"
+#include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/height_verb_inputs.h"
 #include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
@@ -21,6 +29,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -54,10 +64,18 @@ const QByteArray LIB = R"(<?xml version="1.0" encoding="utf-8"?>
   <Item Guid="f2" Caption="Трубы"><Items aType="0"/></Item>
 </Items></Body><StgContext><types><Item title="A"/><Item title="X"/></types></StgContext></Stg>)";
 
-enum class Verb { Paste, Computed, Deletion, XlsxImport, FolderLayout, PropertyOrder, ElementImport, KrvtType, NewFolder };
+enum class Verb {
+    Paste, Computed, Deletion, XlsxImport, FolderLayout, PropertyOrder, ElementImport, KrvtType, NewFolder,
+    BulkRename, BulkDelete, Recolour
+};
 
 // The boxes answered «Да»; every other gets «Нет» or its default.
-const QStringList YES_TITLES{"Подтверждение вставки", "Подтверждение импорта", "Удалить элемент"};
+const QStringList YES_TITLES{"Подтверждение вставки", "Подтверждение импорта", "Удалить элемент",
+                             "Переименовать атрибут", "Удалить параметр"};
+
+// Труба's model, which the recolour takes.
+const QByteArray TRUBA_MODEL =
+    three_ds::model_file(three_ds::material("Серый", 128, 128, 128) + three_ds::triangle_object("truba"));
 
 struct Window {
     QTemporaryDir dir;
@@ -66,7 +84,7 @@ struct Window {
     Window() {
         const QString path = dir.filePath(QStringLiteral("lib/lib.xml"));
         if (!write_file(path, LIB) || !write_file(dir.filePath(QStringLiteral("lib/Content/kran.3ds")), "kran") ||
-            !write_file(dir.filePath(QStringLiteral("lib/Content/truba.3ds")), "truba"))
+            !write_file(dir.filePath(QStringLiteral("lib/Content/truba.3ds")), TRUBA_MODEL))
             qFatal("fixture not written");
         drive_modals([&] { w._load_xml_path(path); }, [](QWidget* modal) { modal->close(); });
         if (ws().all_items().size() != 2)
@@ -143,9 +161,11 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
     Q_OBJECT
     IsolatedUserDirs dirs;
 
-    // Runs the verb as the user does, every box and dialog answered (each box given to `answering`
-    // first); what waited for it runs before this returns.
-    static void run_verb(Verb verb, Window& t, const std::function<void(const QMessageBox&)>& answering) {
+    // Runs the verb as the user does, every box and dialog answered; each modal window is given to
+    // `answering` first, which may answer it itself (true). `returned` is called once the verb's own
+    // function has returned; what waited for it runs before this returns.
+    static void run_verb(Verb verb, Window& t, const std::function<bool(QWidget&)>& answering,
+                         const std::function<void()>& returned = [] {}) {
         QString sheet;
         if (verb == Verb::XlsxImport)
             sheet = write_height_sheet(t.dir.path());
@@ -168,6 +188,9 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
         QTreeWidgetItem* const e2_row = t.row("e2");
         if (verb == Verb::Paste)
             drive_modals([&] { t.w._copy_tree_items({t.row("e1")}); }, [](QWidget* modal) { modal->close(); });
+        std::optional<BulkEditDialog> bulk;
+        if (verb == Verb::BulkRename || verb == Verb::BulkDelete)
+            bulk.emplace(t.w, t.ws().filtered_elements());
 
         drive_modals(
             [&] {
@@ -181,12 +204,20 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
                 case Verb::ElementImport: t.w._show_import_elements_dialog(); break;
                 case Verb::KrvtType: t.w.filtered_group()._assign_krvt_type_to_filtered(); break;
                 case Verb::NewFolder: t.w.tree_panel()._create_folder_under_tree_item(f2_row); break;
+                case Verb::BulkRename: bulk->request_parameter_rename(overview_row(*bulk, "Цвет")); break;
+                case Verb::BulkDelete: bulk->delete_parameter(overview_row(*bulk, "Цвет")); break;
+                case Verb::Recolour: t.w.model_group()->_set_model_color(e2_row); break;
                 }
+                // The property order's apply returns inside its dialog, which says so itself.
+                if (verb != Verb::PropertyOrder)
+                    returned();
                 // What waited runs one change a turn, each posting the next once it has returned.
-                for (int turn = 0; turn < 3; ++turn)
+                for (int turn = 0; turn < 30; ++turn)
                     QCoreApplication::processEvents();
             },
             [&](QWidget* modal) {
+                if (answering(*modal))
+                    return;
                 if (auto* files = qobject_cast<QFileDialog*>(modal)) {
                     files->selectFile(sheet);
                     static_cast<QDialog*>(files)->accept();
@@ -197,10 +228,11 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
                         layout->close();
                 } else if (auto* order = qobject_cast<PropertyOrderDialog*>(modal)) {
                     // Applied from the dialog's own loop, so that the boxes it opens come here too.
-                    QTimer::singleShot(0, order, [order] {
+                    QTimer::singleShot(0, order, [order, &returned] {
                         order->widgets().tree->setCurrentItem(order->widgets().tree->topLevelItem(1));
                         order->widgets().move_up_btn->click();   // "Разное" before "Г"
                         order->widgets().apply_btn->click();
+                        returned();
                         order->widgets().close_btn->click();
                     });
                 } else if (auto* import = qobject_cast<ImportElementsDialog*>(modal)) {
@@ -208,11 +240,15 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
                     import->_load_file(csv);
                     import->_update_structure_tree();
                     import->widgets().import_btn->click();
+                } else if (auto* colour = qobject_cast<ModelColorDialog*>(modal)) {
+                    colour->widgets().hex_edit->setText(QStringLiteral("#FF0000"));
+                    colour->widgets().buttons->button(QDialogButtonBox::Ok)->click();
                 } else if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
-                    prompt->setTextValue(verb == Verb::KrvtType ? QStringLiteral("X") : QStringLiteral("Склад"));
+                    prompt->setTextValue(verb == Verb::KrvtType     ? QStringLiteral("X")
+                                         : verb == Verb::BulkRename ? QStringLiteral("Оттенок")
+                                                                    : QStringLiteral("Склад"));
                     prompt->accept();
                 } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    answering(*box);
                     QAbstractButton* answer =
                         box->button(YES_TITLES.contains(box->windowTitle()) ? QMessageBox::Yes : QMessageBox::No);
                     if (!answer)
@@ -301,9 +337,10 @@ private slots:
         std::optional<ProgressShownAtOnce> shown;
         if (verb == Verb::Computed)
             shown.emplace(QStringLiteral("Применение вычисляемого параметра"));
-        run_verb(verb, t, [&](const QMessageBox& box) {
-            if (handed && box.windowTitle() == u"Удалить элемент")
+        run_verb(verb, t, [&](QWidget& modal) {
+            if (handed && modal.windowTitle() == u"Удалить элемент")
                 order << QStringLiteral("удаление: Да");
+            return false;
         });
         if (QTest::currentTestFailed())
             return;
@@ -314,6 +351,111 @@ private slots:
         QVERIFY(t.ws().stands(e1));
         QCOMPARE(outline_of(body), outline);
         QCOMPARE(descriptions(t.ws().undo_manager().undo_stack()), steps);
+        QCOMPARE(descriptions(t.ws().undo_manager().redo_stack()), QStringList{"Удаление: Кран"});
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
+    }
+    void changes_handed_on_after_the_verbs_writes_wait_for_its_return_data() {
+        QTest::addColumn<Verb>("verb");
+        QTest::addColumn<QString>("outline");   // the library at the end, the deletion undone
+        const QString kran = QStringLiteral("Кран(Г|Высота=1 Цвет=синий)");
+        const QString truba = QStringLiteral("Труба(Г|Высота=2 Цвет=серый)");
+        const QString both = "Арматура[" + truba + " " + kran + "]";
+        QTest::newRow("импорт XLSX")
+            << Verb::XlsxImport << "Арматура[Труба(Г|Высота=20 Цвет=серый) Кран(Г|Высота=10 Цвет=синий)] Трубы[]";
+        QTest::newRow("раскладка") << Verb::FolderLayout << "Арматура[] Трубы[Новая[1[" + kran + "] 2[" + truba + "]]]";
+        QTest::newRow("импорт элементов") << Verb::ElementImport << both + " Трубы[] Новая[Отвод(Г|DN=65)]";
+        QTest::newRow("тип KRVT")
+            << Verb::KrvtType << "Арматура[Труба#1(Г|Высота=2 Цвет=серый) Кран#1(Г|Высота=1 Цвет=синий)] Трубы[]";
+        QTest::newRow("вычисляемый параметр")
+            << Verb::Computed
+            << "Арматура[Труба(Г|Высота=2 Цвет=серый Г|Ширина=12) Кран(Г|Высота=1 Цвет=синий Г|Ширина=11)] Трубы[]";
+        QTest::newRow("порядок параметров")
+            << Verb::PropertyOrder << "Арматура[Труба(Цвет=серый Г|Высота=2) Кран(Цвет=синий Г|Высота=1)] Трубы[]";
+        QTest::newRow("переименование параметра")
+            << Verb::BulkRename << "Арматура[Труба(Г|Высота=2 Оттенок=серый) Кран(Г|Высота=1 Оттенок=синий)] Трубы[]";
+        QTest::newRow("удаление параметра")
+            << Verb::BulkDelete << "Арматура[Труба(Г|Высота=2) Кран(Г|Высота=1)] Трубы[]";
+        QTest::newRow("покраска модели") << Verb::Recolour << both + " Трубы[]";
+    }
+
+    // Every progress shows at once and so lets events through at each step, as a large library's
+    // does. After each of the verb's writes, in the next event pass and in each box the verb opens,
+    // a change is handed on; the first time also the window's commands: the tree's deletion of
+    // Кран, an undo, the library's closing and a load. Each runs only once the verb's function has
+    // returned, in the order handed: the undo takes the deletion back, the verb's work and steps stay.
+    void changes_handed_on_after_the_verbs_writes_wait_for_its_return() {
+        QFETCH(Verb, verb);
+        QFETCH(QString, outline);
+
+        Window t;
+        const ElementPtr e1 = t.elem("e1");
+        const ElementPtr body = t.ws().bodies().first();
+
+        bool returned = false;
+        bool written = false;
+        QList<bool> ran_after_return;   // one per change handed on
+        qsizetype handed = 0;
+        QStringList order;   // the window's commands as they met the user, with whether the verb had returned
+        QStringList steps_at_return;
+        qsizetype redo_steps = 0;
+        QObject context;
+        const auto mark = [&](const QString& what) { order << what + (returned ? "" : " (внутри глагола)"); };
+        connect(&t.ws(), &LibraryWorkspace::history_changed, &context, [&] {
+            const qsizetype now = t.ws().undo_manager().redo_stack().size();
+            if (handed > 0 && now > redo_steps)
+                mark(QStringLiteral("отмена"));
+            redo_steps = now;
+        });
+        const auto hand_on = [&] {
+            if (returned || !written)
+                return;
+            if (handed++ == 0) {
+                t.w.tree_panel()._delete_tree_items({t.row("e1")});
+                t.w.undo_action();
+                t.w._disconnect_library(t.w.tree_panel().tree_elems()->topLevelItem(0));
+                t.w.load_xml();
+            }
+            t.ws().after_verbs(&context, [&] { ran_after_return << returned; });
+        };
+        // The next event pass after each write.
+        const auto after_write = [&] {
+            written = true;
+            QMetaObject::invokeMethod(&context, hand_on, Qt::QueuedConnection);
+        };
+        connect(&t.ws(), &LibraryWorkspace::parameters_changed, &context, after_write);
+        connect(&t.ws(), &LibraryWorkspace::structure_changed, &context, after_write);
+        connect(&t.ws(), &LibraryWorkspace::model_asset_applied, &context, after_write);
+        connect(&t.ws(), &LibraryWorkspace::history_changed, &context, after_write);
+        ProgressShownAtOnce shown{QString()};
+
+        const auto answering = [&](QWidget& modal) {
+            const QString title = modal.windowTitle();
+            if (title == u"Выберите XML или LIBX") {
+                mark(QStringLiteral("загрузка: отказ"));
+                static_cast<QDialog&>(modal).reject();
+                return true;
+            }
+            if (title == u"Удалить элемент")
+                mark(QStringLiteral("удаление: Да"));
+            else if (title == u"Отключить библиотеку")
+                mark(QStringLiteral("отключение: Нет"));
+            else if (qobject_cast<QMessageBox*>(&modal))
+                hand_on();   // one of the verb's own boxes
+            return false;
+        };
+        run_verb(verb, t, answering, [&] {
+            returned = true;
+            steps_at_return = descriptions(t.ws().undo_manager().undo_stack());
+        });
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(handed > 0);
+        QCOMPARE(ran_after_return, QList<bool>(handed, true));
+        QCOMPARE(order, (QStringList{"удаление: Да", "отмена", "отключение: Нет", "загрузка: отказ"}));
+        QVERIFY(t.ws().stands(e1));
+        QCOMPARE(outline_of(body), outline);
+        QCOMPARE(descriptions(t.ws().undo_manager().undo_stack()), steps_at_return);
         QCOMPARE(descriptions(t.ws().undo_manager().redo_stack()), QStringList{"Удаление: Кран"});
         QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
     }
