@@ -67,6 +67,8 @@ bool XMLParamEditor::_jump_to_history_state(std::optional<int> entry_id) {
         const QSignalBlocker quiet(_tree_panel->tree_elems());
         rebuilt = run_guarded(this, [&] { result = _workspace->move_to(entry_id); });
     }
+    // A jump refuses while held: the hold is taken after it, to its report, as a verb's.
+    const LibraryWorkspace::VerbHold hold(*_workspace);
     if (!rebuilt) {
         // The rebuild after the steps failed; the manager's own outcome is lost with it.
         run_guarded(this, [&] { on_elem_selected(); });
