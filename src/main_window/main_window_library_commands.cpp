@@ -80,8 +80,7 @@ void XMLParamEditor::_save_single_library(QTreeWidgetItem* item) {
         return;
     // The row may not outlive a verb the save waits for: its library is taken now.
     const QString file_name = item->text(1);
-    SourceMetaPtr meta;
-    run_guarded(this, [&] { meta = _source_for_library_row(item); });
+    const SourceMetaPtr meta = _source_for_library_row(item);
     _workspace->after_verbs(this, [this, file_name, meta] { _save_library_of_row(file_name, meta); });
 }
 
