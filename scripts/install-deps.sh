@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the editor and its tests need; only what is missing.
 # --with-test-tools adds what only the test run uses (LibreOffice, to open our workbooks headless;
-# openpyxl, to write workbooks as Python scripts write them).
+# openpyxl, to write and strictly read workbooks as Python scripts do; the ru_RU.UTF-8 and
+# de_DE.UTF-8 locales, under which the tests of decimal commas run).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -13,15 +14,20 @@ packages=(
   clang-16 libclang-rt-16-dev llvm-16 libbenchmark-dev
 )
 if [ "${1:-}" = "--with-test-tools" ]; then
-  packages+=(libreoffice-calc-nogui python3-openpyxl)
+  packages+=(libreoffice-calc-nogui python3-openpyxl locales)
 fi
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "${1:-}" = "--with-test-tools" ]; then
+  for name in ru_RU de_DE; do
+    locale -a | grep -x "$name.utf8" >/dev/null || "${sudo_cmd[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  done
 fi

@@ -155,7 +155,7 @@ QString EditPropertyDialog::_value_from_editor() const {
         const QVariant data = value_combo->currentData();
         return strip(data.isValid() ? data.toString() : value_combo->currentText());
     }
-    return strip(value_le->text());
+    return strip(value_edit_text(*value_le));
 }
 
 void EditPropertyDialog::_refresh_value_editor(const std::optional<QString>& initial_value) {

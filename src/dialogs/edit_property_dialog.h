@@ -38,6 +38,7 @@ public:
 
     PropertyEditData getData() const;
 
+    // A decimal typed into a number field comes with a point (value_edit_text).
     QString _value_from_editor() const;
     // Rebuilds the value editor for the tag now typed. `initial_value` replaces the shown value;
     // without it the value now shown is carried over.

@@ -263,7 +263,7 @@ QList<QPair<QString, QString>> KolmoTagDefinitionDialog::_choice_rows() const {
 QString KolmoTagDefinitionDialog::_current_value_text() const {
     if (current_value_stack->currentWidget() == current_value_combo)
         return combo_value(current_value_combo);
-    return strip(current_value_le->text());
+    return strip(value_edit_text(*current_value_le));
 }
 
 void KolmoTagDefinitionDialog::_rebuild_default_combo() {

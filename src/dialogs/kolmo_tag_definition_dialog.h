@@ -46,6 +46,7 @@ public:
     // Choice rows of the table as (display, stored) pairs: cells trimmed, blank rows left out,
     // an empty stored text replaced by the display.
     QList<QPair<QString, QString>> _choice_rows() const;
+    // A decimal typed into a number field comes with a point (value_edit_text).
     QString _current_value_text() const;
     void _add_choice(const QString& display, const QString& stored);
     void _remove_selected_choices();

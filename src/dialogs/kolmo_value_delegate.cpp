@@ -2,13 +2,12 @@
 
 #include "app/roles.h"
 #include "app/text.h"
+#include "dialogs/value_kind_validator.h"
 #include "params/value_conversion.h"
 #include "params/value_editor_spec.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDoubleValidator>
-#include <QIntValidator>
 #include <QLineEdit>
 
 #include <optional>
@@ -56,13 +55,7 @@ QWidget* KolmoValueDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && spec) {
-        if (spec->kind() == u"int") {
-            line->setValidator(new QIntValidator(line));
-        } else if (spec->kind() == u"float") {
-            auto* validator = new QDoubleValidator(line);
-            validator->setNotation(QDoubleValidator::StandardNotation);
-            line->setValidator(validator);
-        }
+        set_value_kind_validator(line, spec->kind());
         if (!spec->unit().isEmpty())
             line->setPlaceholderText(QStringLiteral("Единица измерения: ") + spec->unit());
     }
@@ -99,6 +92,10 @@ void KolmoValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const QVariant data = combo->currentData();
         model->setData(index, data.isValid() ? data.toString() : combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        model->setData(index, value_edit_text(*line), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

@@ -5,7 +5,8 @@ namespace kolmo {
 
 // Edits a value cell the way the host edits the tag's value: a drop-down of the host's choices
 // (the stored code goes into the model) for list and yes/no editors, a number validator and the
-// unit as a hint for numbers. A cell without an editor description edits as plain text.
+// unit as a hint for numbers, a decimal typed with a comma going in with a point. A cell without an
+// editor description edits as plain text.
 class KolmoValueDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -45,4 +45,57 @@ bool is_number_text(QStringView text, QStringView kind) {
     return i == text.size();
 }
 
+namespace {
+
+// The parts of a typed decimal; false when the text is none. exponent holds its letter, sign and digits.
+struct DecimalParts {
+    QStringView sign, whole, fraction, exponent;
+    bool exponent_digits = false;
+};
+
+bool decimal_parts(QStringView text, DecimalParts& parts) {
+    const QStringView s = text.trimmed();
+    qsizetype i = 0;
+    sign(s, i);
+    parts.sign = s.left(i);
+    const qsizetype whole_start = i;
+    digits(s, i);
+    parts.whole = s.mid(whole_start, i - whole_start);
+    if (i < s.size() && is_point(s[i])) {
+        const qsizetype fraction_start = ++i;
+        digits(s, i);
+        parts.fraction = s.mid(fraction_start, i - fraction_start);
+    }
+    if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        const qsizetype exponent_start = i++;
+        sign(s, i);
+        parts.exponent_digits = digits(s, i);
+        parts.exponent = s.mid(exponent_start, i - exponent_start);
+    }
+    return i == s.size();
+}
+
+bool is_whole(const DecimalParts& parts) {
+    return (!parts.whole.isEmpty() || !parts.fraction.isEmpty()) && (parts.exponent.isEmpty() || parts.exponent_digits);
+}
+
+} // namespace
+
+TypedDecimal typed_decimal(QStringView text) {
+    DecimalParts parts;
+    if (!decimal_parts(text, parts))
+        return TypedDecimal::Invalid;
+    return is_whole(parts) ? TypedDecimal::Whole : TypedDecimal::Partial;
+}
+
+QString decimal_with_point(QStringView text) {
+    DecimalParts parts;
+    if (!decimal_parts(text, parts) || !is_whole(parts))
+        return text.trimmed().toString();
+    QString out = parts.sign.toString() + (parts.whole.isEmpty() ? QStringLiteral("0") : parts.whole.toString());
+    if (!parts.fraction.isEmpty())
+        out += QLatin1Char('.') + parts.fraction.toString();
+    return out + parts.exponent.toString();
+}
+
 } // namespace kolmo

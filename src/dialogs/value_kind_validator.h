@@ -1,13 +1,32 @@
 #pragma once
 #include <QString>
+#include <QValidator>
 
 class QLineEdit;
 
 namespace kolmo {
 
-// Gives a value line edit the validator its value kind asks for: whole numbers for "int",
-// decimals in standard notation for "float" (no range, Qt's defaults), none for any other kind.
-// The validator it had before is dropped, so repeated refreshes leave nothing behind.
+// The validator of a "float" field: a decimal with a point or a comma for its separator in any
+// locale, and an exponent, as the editor's check of a number takes them (typed_decimal): Qt's own
+// decimal validator takes the locale's separator alone and drops the other keystroke, "2.5" giving
+// 25 under ru_RU. No range. Empty is acceptable: the value is cleared.
+class DecimalValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// Gives a value line edit the validator its value kind asks for: whole numbers for "int" (Qt's
+// defaults), a DecimalValidator for "float", none for any other kind. The validator it had before
+// is dropped, so repeated refreshes leave nothing behind.
 void set_value_kind_validator(QLineEdit* edit, const QString& kind);
+
+// The text of a value line edit as it is to be stored: a decimal the user typed into a "float"
+// field comes with a point for its separator, as the library's numbers and the editor's conversion
+// to a real have it (decimal_with_point); a text the program put there, or another field's, comes
+// back as it is.
+QString value_edit_text(const QLineEdit& edit);
 
 } // namespace kolmo

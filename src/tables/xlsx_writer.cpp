@@ -1,6 +1,7 @@
 #include "tables/xlsx_writer.h"
 
 #include "app/error.h"
+#include "files/c_number_locale.h"
 #include "files/editor_temp_folder.h"
 #include "files/file_errors.h"
 #include "files/file_failure_text.h"
@@ -160,6 +161,9 @@ QString _with_xlsx_suffix(const QString& path) {
 }
 
 struct XlsxSheetWriter::Impl {
+    // libxlsxwriter prints the sheet's numbers (its page margins) with printf: every call into it
+    // runs with a decimal point, whatever the user's locale.
+    CNumberLocale numbers;
     QString target;
     std::unique_ptr<ReplacingWrite> write;
     std::optional<PrivateFolder> private_folder;   // where libxlsxwriter writes the workbook
@@ -184,6 +188,7 @@ struct XlsxSheetWriter::Impl {
     void close_discarding() {
         if (workbook) {
             // The workbook has to be closed to free it; it goes to the private folder and is removed.
+            const CNumberLocale::Use c_numbers(numbers);
             workbook_close(workbook);
             workbook = nullptr;
         }
@@ -228,6 +233,7 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target_path, const QString& shee
     }
     d->book_native = QFile::encodeName(d->book_path());
     d->private_native = QFile::encodeName(d->private_folder->folder.path());
+    const CNumberLocale::Use c_numbers(d->numbers);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
     options.use_zip64 = LXW_TRUE;
@@ -266,6 +272,7 @@ void XlsxSheetWriter::write_cell(int row, int col, const QString& text, const QS
 }
 
 void XlsxSheetWriter::write_row(const QStringList& cells) {
+    const CNumberLocale::Use c_numbers(d->numbers);
     const int row = d->next_row++;
     for (qsizetype col = 0; col < cells.size(); ++col)
         write_cell(row, int(col), cells[col], nullptr);
@@ -294,6 +301,7 @@ bool fits_formula(const QString& text) {
 } // namespace
 
 void XlsxSheetWriter::write_guarded_row(const QStringList& cells) {
+    const CNumberLocale::Use c_numbers(d->numbers);
     const int row = d->next_row++;
     for (qsizetype col = 0; col < cells.size(); ++col) {
         QString text = cells[col];
@@ -314,6 +322,7 @@ void XlsxSheetWriter::save() {
     lxw_protection options{};
     options.objects = LXW_TRUE;
     options.scenarios = LXW_TRUE;
+    const CNumberLocale::Use c_numbers(d->numbers);
     worksheet_protect(d->sheet, nullptr, &options);
     errno = 0;
     const lxw_error e = workbook_close(d->workbook);

@@ -1,13 +1,13 @@
 #include "app/constants.h"
 #include "dialogs/edit_property_dialog.h"
 #include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/value_kind_validator.h"
 #include "params/tag_grammar.h"
 #include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,9 +56,8 @@ QStringList combo_texts(const QComboBox* combo) {
 QString validator_kind(const QLineEdit* edit) {
     if (qobject_cast<const QIntValidator*>(edit->validator()))
         return QStringLiteral("int");
-    if (auto* v = qobject_cast<const QDoubleValidator*>(edit->validator()))
-        return v->notation() == QDoubleValidator::StandardNotation ? QStringLiteral("float")
-                                                                    : QStringLiteral("float-sci");
+    if (qobject_cast<const DecimalValidator*>(edit->validator()))
+        return QStringLiteral("float");
     return edit->validator() ? QStringLiteral("other") : QString();
 }
 

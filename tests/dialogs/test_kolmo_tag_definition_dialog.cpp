@@ -1,4 +1,5 @@
 #include "dialogs/kolmo_tag_definition_dialog.h"
+#include "dialogs/value_kind_validator.h"
 #include "params/tag_grammar.h"
 #include "support/widgets/modal_driver.h"
 #include "support/named_widget.h"
@@ -6,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -239,9 +239,7 @@ private slots:
         Dialog d(nullptr, QStringLiteral("N info int"), {.include_value = true});
         QVERIFY(qobject_cast<const QIntValidator*>(value_le(d)->validator()));
         set_kind(d, QStringLiteral("float"));
-        auto* dv = qobject_cast<const QDoubleValidator*>(value_le(d)->validator());
-        QVERIFY(dv);
-        QCOMPARE(dv->notation(), QDoubleValidator::StandardNotation);
+        QVERIFY(qobject_cast<const DecimalValidator*>(value_le(d)->validator()));
         set_kind(d, QStringLiteral("string"));
         QVERIFY(!value_le(d)->validator());
         // Refreshes replace the validator rather than pile them up.

@@ -42,6 +42,41 @@ private slots:
         QCOMPARE(is_number_text(text, u"int"), as_int);
         QCOMPARE(is_number_text(text, u"float"), as_float);
     }
+
+    void typed_decimal_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("with_point");
+
+        const int whole = int(TypedDecimal::Whole), partial = int(TypedDecimal::Partial), invalid = int(TypedDecimal::Invalid);
+        QTest::newRow("point") << "2.5" << whole << "2.5";
+        QTest::newRow("comma") << "2,5" << whole << "2.5";
+        QTest::newRow("negative comma") << "-0,125" << whole << "-0.125";
+        QTest::newRow("plus") << "+3,0" << whole << "+3.0";
+        QTest::newRow("bare fraction") << "-,5" << whole << "-0.5";
+        QTest::newRow("dangling separator") << "2," << whole << "2";
+        QTest::newRow("exponent") << "1,5E-3" << whole << "1.5E-3";
+        QTest::newRow("blanks around") << " 7,25 " << whole << "7.25";
+        QTest::newRow("empty") << "" << partial << "";
+        QTest::newRow("sign alone") << "-" << partial << "-";
+        QTest::newRow("separator alone") << "," << partial << ",";
+        QTest::newRow("exponent without digits") << "1,5e-" << partial << "1,5e-";
+        QTest::newRow("two separators") << "1.000,5" << invalid << "1.000,5";
+        QTest::newRow("inner blank") << "1 000" << invalid << "1 000";
+        QTest::newRow("letter") << "2x" << invalid << "2x";
+        QTest::newRow("no-break space group") << QString::fromUtf8("1\u00a0000") << invalid << QString::fromUtf8("1\u00a0000");
+        QTest::newRow("inf") << "inf" << invalid << "inf";
+        QTest::newRow("arabic-indic") << QString::fromUtf8("\u0663,5") << invalid << QString::fromUtf8("\u0663,5");
+    }
+    void typed_decimal() {
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        QFETCH(QString, with_point);
+        QCOMPARE(int(kolmo::typed_decimal(text)), state);
+        QCOMPARE(decimal_with_point(text), with_point);
+        if (state == int(TypedDecimal::Whole))
+            QVERIFY(is_number_text(with_point, u"float"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNumberText)

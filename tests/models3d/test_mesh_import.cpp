@@ -2,16 +2,17 @@
 #include "app/error.h"
 #include "models3d/mesh_import.h"
 #include "support/file_bytes.h"
+#include "support/test_locale.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
-#include <clocale>
 #include <cmath>
 
 using namespace kolmo;
+using kolmo::test::use_locale;
 
 namespace {
 
@@ -150,9 +151,9 @@ private slots:
     void stl_numbers() {
         QFETCH(QByteArray, lines);
         QFETCH(int, vertices);
-        std::setlocale(LC_ALL, "ru_RU.UTF-8");   // a decimal comma locale changes nothing
+        QVERIFY2(use_locale("ru_RU.UTF-8"), "no ru_RU.UTF-8 locale");   // a decimal comma locale changes nothing
         const ImportedMesh mesh = _read_stl_mesh("solid s\n" + lines);
-        std::setlocale(LC_ALL, "C");
+        QVERIFY(use_locale("C"));
         QCOMPARE(int(mesh.vertices.size()), vertices);
         QCOMPARE(mesh.faces.size(), size_t(1));
         QVERIFY(!std::signbit(mesh.vertices[0][0]));

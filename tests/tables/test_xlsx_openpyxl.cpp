@@ -1,6 +1,7 @@
 // A workbook openpyxl writes, as users' scripts and pandas make them: its date-times are stored as
 // "%.16g" prints the serial (not Python's shortest form), as the every-second table over cell texts
 // emulates it, and read back as written in both readings.
+#include "support/openpyxl_python.h"
 #include "support/serial_writers.h"
 #include "support/xlsx_fixture.h"
 #include "tables/xlsx_cells.h"
@@ -8,7 +9,6 @@
 
 #include <QDateTime>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,20 +34,6 @@ wb.save(sys.argv[1])
 constexpr int DAY = 45352;   // 2024-03-01
 
 int tail_us(int s) { return s % 5 == 0 ? 1 + s * 7919 % 999999 : 0; }
-
-// A Python that has openpyxl, if any.
-QString python_with_openpyxl() {
-    for (const QString& python : {QStandardPaths::findExecutable(QStringLiteral("python3")),
-                                  QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")})}) {
-        if (python.isEmpty())
-            continue;
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return python;
-    }
-    return {};
-}
 
 QString typed_text(int s, int micro) {
     const QString text = QDateTime(QDate(2024, 3, 1), QTime(0, 0).addSecs(s)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
