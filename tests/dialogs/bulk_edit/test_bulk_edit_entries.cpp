@@ -19,11 +19,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -31,6 +33,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <optional>
+#include <utility>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -51,6 +56,29 @@ int row_of(const BulkEditDialog& dlg, const QString& guid) {
         if (dlg.state().model->entries()[r].guid == guid)
             return r;
     return -1;
+}
+
+// The "По всем" button of the new tag, in the grid row below its field.
+QPushButton* tag_to_all_button(const BulkEditDialog& dlg) {
+    QLineEdit* field = dlg.widgets().mass_tag_le;
+    auto* grid = qobject_cast<QGridLayout*>(field->parentWidget()->layout());
+    if (!grid)
+        return nullptr;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(field), &row, &column, &rows, &columns);
+    QLayoutItem* below = grid->itemAtPosition(row + 1, 2);
+    return below ? qobject_cast<QPushButton*>(below->widget()) : nullptr;
+}
+
+// Whether any progress dialog exists, and whether one is shown.
+std::pair<bool, bool> progress_dialogs() {
+    bool exists = false, shown = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QProgressDialog*>(w)) {
+            exists = true;
+            shown = shown || w->isVisible();
+        }
+    return {exists, shown};
 }
 
 } // namespace
@@ -277,6 +305,55 @@ private slots:
         QCOMPARE(seen_progress, progress);
         QCOMPARE(boxes.last().text, QStringLiteral("Изменено строк: %1").arg(rows));
         QCOMPARE(win->workspace().undo_manager().undo_stack().size(), 1);
+    }
+
+    // A new tag that would repeat in more than a hundred elements, given with the mouse: the
+    // refusal comes alone. Waited on past the progress's minimum duration, no progress of the batch
+    // is there, and the box's OK answers the mouse.
+    void refusal_of_a_mass_tag_comes_alone() {
+        QList<FlatItem> items;
+        for (int i = 0; i < 120; ++i)
+            items.append({QStringLiteral("e%1").arg(i), QStringLiteral("Э%1").arg(i), {{"A", "1", "T"}, {"B", "2", "K"}}});
+        load(items);
+        win->show();
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        dlg.show();
+        select_overview_rows(dlg, {"A"});
+        dlg.widgets().mass_tag_le->setText(QStringLiteral("K"));
+        QPushButton* const to_all = tag_to_all_button(dlg);
+        QVERIFY(to_all);
+        QCOMPARE(to_all->text(), QStringLiteral("По всем"));
+
+        QStringList titles;
+        QString refusal;
+        std::optional<std::pair<bool, bool>> progress;
+        std::optional<bool> closed_by_click;
+        drive_modals([&] { QTest::mouseClick(to_all, Qt::LeftButton); }, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return;
+            titles << box->windowTitle();
+            if (box->windowTitle() != u"Массовое изменение отменено") {
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            refusal = box->text();
+            QTest::qWait(700);
+            progress = progress_dialogs();
+            // Through the window, as a press of the mouse comes: a window a modal one blocks ignores it.
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            closed_by_click = !box->isVisible();
+            if (!*closed_by_click)
+                box->done(QMessageBox::Ok);
+        });
+
+        QCOMPARE(titles, (QStringList{"Массовое изменение отменено", "Готово"}));
+        QVERIFY2(refusal.startsWith(QStringLiteral("Тег «K» стал бы повторяться в 120 элементах.")), qPrintable(refusal));
+        QCOMPARE(progress, (std::optional<std::pair<bool, bool>>({false, false})));
+        QCOMPARE(closed_by_click, std::optional<bool>(true));
+        QVERIFY(win->workspace().undo_manager().undo_stack().isEmpty());
+        QCOMPARE(prop_of("e0", 0)->get(u"Tag"), QStringLiteral("T"));
     }
 
     void value_delegate_round_trip() {

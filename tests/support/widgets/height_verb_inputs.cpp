@@ -1,5 +1,6 @@
 #include "support/widgets/height_verb_inputs.h"
 
+#include "dialogs/computed_parameter/computed_parameter_dialog.h"
 #include "dialogs/levels_editor.h"
 #include "dialogs/organize_by_param_dialog.h"
 #include "tables/xlsx_writer.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 namespace kolmo::test {
@@ -40,6 +42,13 @@ bool set_up_height_layout(OrganizeByParamDialog& layout) {
         return false;
     layout.widgets().target_tree->setCurrentItem(target);
     return true;
+}
+
+void set_up_height_formula(const ComputedParameterDialog& computed) {
+    computed.widgets().group_combo->setEditText(QStringLiteral("Г"));
+    computed.widgets().name_combo->setEditText(QStringLiteral("Ширина"));
+    computed.widgets().tag_combo->setEditText(QStringLiteral("W"));
+    computed.widgets().formula_edit->setPlainText(QStringLiteral("%ElementTag_H% + 10"));
 }
 
 } // namespace kolmo::test

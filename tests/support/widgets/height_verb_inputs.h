@@ -2,6 +2,7 @@
 #include <QString>
 
 namespace kolmo {
+class ComputedParameterDialog;
 class OrganizeByParamDialog;
 }
 
@@ -17,5 +18,8 @@ QString write_height_sheet(const QString& folder);
 // Sets the layout dialog to lay the elements out by H below a new folder «Новая» of «Трубы»
 // («Новая/1», «Новая/2»…); false when it offers no H or no «Трубы».
 bool set_up_height_layout(OrganizeByParamDialog& layout);
+
+// Sets the computed parameter dialog to write Г|Ширина, tag W, as H + 10.
+void set_up_height_formula(const ComputedParameterDialog& computed);
 
 } // namespace kolmo::test
