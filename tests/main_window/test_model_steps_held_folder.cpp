@@ -237,7 +237,7 @@ private slots:
     // may read), and no step is made.
     void a_refused_model_read_shows_one_box_data() {
         QTest::addColumn<QString>("step");
-        QTest::addColumn<QString>("link");   // the link laid below the library's folder, leading to the other user's
+        QTest::addColumn<QString>("link");   // laid below the library's folder: to the other user's file, or their folder
         QTest::addColumn<QString>("told");   // %1: the library's folder
         const QString out = QStringLiteral("Файл «%1/Content/%2» не прочитан: его путь выходит за пределы папки Content.");
         for (const QString step : {"recolour", "transform", "rotation", "load"}) {
@@ -256,7 +256,10 @@ private slots:
         const bool on_the_way = link == u"Content/lw";
         QVERIFY(write_library(lib, "Моя", MINE, on_the_way ? "lw/m.3ds" : "m.3ds") && write_file(theirs + "/m.3ds", THEIRS));
         QVERIFY(set_mode(theirs + "/m.3ds", 0600) && give_to_ordinary_user(theirs));
-        QVERIFY(link == u"Content" ? QDir(lib + "/Content").removeRecursively() : on_the_way || QFile::remove(lib + "/" + link));
+        if (link == u"Content")
+            QVERIFY(QDir(lib + "/Content").removeRecursively());
+        else if (!on_the_way)
+            QVERIFY(QFile::remove(lib + "/Content/m.3ds"));
         QVERIFY(QFile::link(link == u"Content/m.3ds" ? theirs + "/m.3ds" : theirs, lib + "/" + link));
         open(lib + "/lib.xml");
         QCOMPARE(run_step(step), (QList<ShownBox>{{QStringLiteral("Ошибка чтения"),
