@@ -17,6 +17,11 @@ QString model_too_large_text(const QString& path) {
     return QStringLiteral("Файл модели слишком велик: ") + QDir::toNativeSeparators(path);
 }
 
+QString model_unread_text(const QString& path, const OsError& e) {
+    return QStringLiteral("Не удалось прочитать файл «%1»: %2 (%3)")
+        .arg(QDir::toNativeSeparators(path), _read_failure_cause(e.code()), e.message());
+}
+
 std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path) {
     try {
         auto read = read_regular_file(path, MODEL_FILE_SIZE_LIMIT);
@@ -28,7 +33,7 @@ std::expected<QByteArray, ModelReadFailure> read_model_file(const QString& path)
         return std::unexpected(
             ModelReadFailure{QFileInfo::exists(path) ? QStringLiteral("Это не файл: ") + shown : _missing_file_text(shown)});
     } catch (const OsError& e) {
-        return std::unexpected(ModelReadFailure{e.message()});
+        return std::unexpected(ModelReadFailure{model_unread_text(path, e)});
     }
 }
 
@@ -57,7 +62,7 @@ std::expected<QByteArray, ModelReadFailure> read_open_model_file(HeldFile& file,
                 return std::unexpected(ModelReadFailure{model_too_large_text(path), true});
         }
     } catch (const OsError& e) {
-        return std::unexpected(ModelReadFailure{e.message()});
+        return std::unexpected(ModelReadFailure{model_unread_text(path, e)});
     }
 }
 

@@ -237,8 +237,7 @@ std::optional<QByteArray> ContentFolder::read_file(const QString& path) const {
             throw Error(read.error().text);
         return std::move(*read);
     } catch (const OsError& e) {
-        throw Error(QStringLiteral("Не удалось прочитать файл «%1»: %2 (%3)")
-                        .arg(shown(path), _read_failure_cause(e.code()), e.message()));
+        throw Error(model_unread_text(path, e));
     }
 }
 

@@ -421,9 +421,10 @@ private:
     // The content the command's model file has now (absent: no file). Throws when its staged file
     // has vanished.
     std::optional<QByteArray> _read_model_asset_command_state(const ModelAssetCommand& command) const;
-    // A folder library's model file now (absent: no file). Where a step may write it (below Content)
-    // it is read through the folder held since the open, as the step writes it, never by its path
-    // again; elsewhere, where every step is refused, by its path.
+    // A folder library's model file now (absent: no file). Below Content it is read through the
+    // folder held since the open, as the step writes it, and a refusal of that walk (a link on the
+    // way out of Content, or under the file's name) is thrown, naming the file; never read by its
+    // path again. A file elsewhere, where every step is refused, is read by its path.
     std::optional<QByteArray> folder_model_bytes(const QString& library_path, const QString& disk_path) const;
 
     // ---- The steps a replacement of the loaded set is made of

@@ -196,9 +196,11 @@ std::optional<QByteArray> LibraryWorkspace::_read_model_asset_command_state(cons
 
 std::optional<QByteArray> LibraryWorkspace::folder_model_bytes(const QString& library_path,
                                                                const QString& disk_path) const {
-    if (!content_write_refusal(library_path, disk_path))
-        if (std::optional<HeldFolder> held = _held_library_folder(library_path))
-            return ContentFolder(*content_folder_of(library_path, disk_path), std::move(held)).read_file(disk_path);
+    // Below Content the walk's refusal is the answer: read again by its path, the file could be one a
+    // link on the way leads to, another user's among them.
+    if (!library_path.isEmpty() && !disk_path.isEmpty())
+        if (const std::optional<QString> content = content_folder_of(library_path, disk_path))
+            return ContentFolder(*content, _held_library_folder(library_path)).read_file(disk_path);
     return file_bytes_at(disk_path);
 }
 

@@ -1,17 +1,20 @@
 // Model and document files are named by the library, so every read of one is bounded: only regular
 // files, never a wait, nothing over the size bound, whether on disk or packed in an archive.
 #include "app/error.h"
+#include "files/file_failure_text.h"
 #include "files/file_platform.h"
 #include "library/model_entry_read.h"
 #include "library/zip_reader.h"
 #include "support/file_bytes.h"
 #include "support/hostile_files.h"
+#include "support/ordinary_user.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <cerrno>
 
 using namespace kolmo;
 using namespace kolmo::test;
@@ -60,16 +63,20 @@ private slots:
         QCOMPARE(read_regular_file(path, 999).error(), RegularReadRefusal::TooLarge);
     }
 
+    // A file that may not be read is named with the cause and the system's text. Read by a user whom
+    // file modes hold back.
     void an_unreadable_file_gives_the_reason() {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root");
-        const QString path = fresh(QStringLiteral("locked.3ds"));
+        QTemporaryDir own;
+        const QString path = QFileInfo(own.path()).canonicalFilePath() + "/locked.3ds";
         QVERIFY(write_file(path, "model"));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const auto read = read_model_file(path);
-        QVERIFY(!read);
-        QVERIFY(!read.error().too_large);
-        QVERIFY2(!read.error().text.isEmpty() && !read.error().text.contains(u"слишком"), qPrintable(read.error().text));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner) && hand_to_ordinary_user(own.path()));
+        const std::optional<QString> got = as_ordinary_user([&] {
+            const auto read = read_model_file(path);
+            return read ? QStringLiteral("read") : read.error().text + (read.error().too_large ? "; too large" : "");
+        });
+        if (!got)
+            QSKIP("no other user to read as");
+        QCOMPARE(*got, QStringLiteral("Не удалось прочитать файл «%1»: нет доступа (%2)").arg(path, system_error_text(EACCES)));
     }
 
     // Each entry's packed bytes are small; what the directory says and what inflating gives differ.

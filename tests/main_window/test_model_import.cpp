@@ -155,8 +155,8 @@ private slots:
     }
 
     // A model the element could not find afterwards is never reported as replaced: an absolute
-    // reference to a file not there yet, in either kind of library, and a folder library whose
-    // Content folder is a link to elsewhere.
+    // reference to a file not there yet, in either kind of library; and a folder library whose
+    // Content folder is a link to elsewhere, where the model there is not even read.
     void writes_the_element_would_not_find_are_refused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("absolute, folder library") << "absolute";
@@ -183,7 +183,12 @@ private slots:
             open(root + "/lib.xml");
         }
         picked = source("a.3ds", three_ds::model_file(three_ds::triangle_object("new")));
-        QCOMPARE(replace(false), (QList<ShownBox>{{"Ошибка", MODEL_ASSET_OUTSIDE_CONTENT}}));
+        const QString not_read = QStringLiteral("Не удалось прочитать модель:\nФайл «%1/Content/m.3ds» не прочитан: его "
+                                                "путь выходит за пределы папки Content.")
+                                     .arg(root);
+        const QList<ShownBox> told = kind == u"linked" ? QList<ShownBox>{{"Ошибка чтения", not_read}}
+                                                       : QList<ShownBox>{{"Ошибка", MODEL_ASSET_OUTSIDE_CONTENT}};
+        QCOMPARE(replace(false), told);
         QVERIFY(!win->workspace().undo_manager().can_undo());
         QVERIFY(win->workspace().pending_libx_files().isEmpty());
         QVERIFY(!QFileInfo::exists(absolute));

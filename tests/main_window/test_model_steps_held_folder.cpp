@@ -5,7 +5,9 @@
 // becomes that user; otherwise the links are the user's own, which a path follows all the same.
 #include "dialogs/model_color_dialog.h"
 #include "dialogs/model_shift_dialog.h"
+#include "dialogs/tree_rows.h"
 #include "files/editor_temp_folder.h"
+#include "files/file_failure_text.h"
 #include "library/safe_replace.h"
 #include "library/save_guard.h"
 #include "main_window/element_tree_panel.h"
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace kolmo;
@@ -39,11 +42,11 @@ using namespace kolmo::test;
 
 namespace {
 
-QByteArray library_xml(const QString& caption) {
+QByteArray library_xml(const QString& caption, const QString& reference) {
     return (QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\r\n<Stg><Body Caption=\"") + caption +
             QStringLiteral("\"><Items aType=\"0\"><Item Guid=\"f1\" Caption=\"Папка\"><Items aType=\"0\">"
-                           "<Item Guid=\"e1\" Caption=\"Шкаф\" Content=\"m.3ds\" /></Items></Item></Items></Body>"
-                           "</Stg>\r\n"))
+                           "<Item Guid=\"e1\" Caption=\"Шкаф\" Content=\"") +
+            reference + QStringLiteral("\" /></Items></Item></Items></Body></Stg>\r\n"))
         .toUtf8();
 }
 
@@ -59,8 +62,10 @@ const QString CHANGED_SINCE =
 
 bool set_mode(const QString& path, int mode) { return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0; }
 
-bool write_library(const QString& folder, const QString& caption, const QByteArray& model_bytes) {
-    return write_file(folder + "/lib.xml", library_xml(caption)) && write_file(folder + "/Content/m.3ds", model_bytes);
+bool write_library(const QString& folder, const QString& caption, const QByteArray& model_bytes,
+                   const QString& reference = QStringLiteral("m.3ds")) {
+    return write_file(folder + "/lib.xml", library_xml(caption, reference)) &&
+           write_file(folder + "/Content/m.3ds", model_bytes);
 }
 
 QByteArray recoloured(const QByteArray& bytes) { return _recolor_3ds_bytes(bytes, {0x10, 0xff, 0x20}).recolored; }
@@ -128,6 +133,17 @@ class ModelStepsHeldFolderTest : public QObject {
         if (dialog)
             dialog->close();
         return boxes;
+    }
+    // "Повернуть/наклонить модель…" opened, and closed again unsaved.
+    QList<ShownBox> rotate() {
+        QPointer<ModelTransformDialog> dialog;
+        const QList<ShownBox> boxes = boxes_shown_by([&] { dialog = win->model_group()->_rotate_model(row()); });
+        if (dialog)
+            dialog->close();
+        return boxes;
+    }
+    QList<ShownBox> run_step(const QString& step) {
+        return step == u"recolour" ? recolour() : step == u"transform" ? shift() : step == u"rotation" ? rotate() : load_model();
     }
     // "Загрузить модель…" of the 3DS picked, with its own insertion point.
     QList<ShownBox> load_model() {
@@ -215,26 +231,56 @@ private slots:
         QCOMPARE(read_file(lib + "/Content/m.3ds"), THEIRS);
     }
 
-    // A model step whose read of the model is refused, here by a link under the model's name, shows
-    // the one box every step gives a failed read, with the read's own words.
+    // A model step whose read of the model is refused below Content shows the one box every step
+    // gives a failed read, with the held folder's own words naming the file: nothing is read again by
+    // its path, where a link leads out of Content (as root, to another user's file that user alone
+    // may read), and no step is made.
     void a_refused_model_read_shows_one_box_data() {
         QTest::addColumn<QString>("step");
-        QTest::newRow("recolour") << "recolour";
-        QTest::newRow("transform") << "transform";
-        QTest::newRow("load model") << "load";
+        QTest::addColumn<QString>("link");   // laid below the library's folder: to the other user's file, or their folder
+        QTest::addColumn<QString>("told");   // %1: the library's folder
+        const QString out = QStringLiteral("Файл «%1/Content/%2» не прочитан: его путь выходит за пределы папки Content.");
+        for (const QString step : {"recolour", "transform", "rotation", "load"}) {
+            QTest::addRow("%s, a link under its name", qPrintable(step))
+                << step << "Content/m.3ds" << QStringLiteral("Файл «%1/Content/m.3ds» не прочитан: под его именем стоит ссылка.");
+            QTest::addRow("%s, a link on the way out of Content", qPrintable(step))
+                << step << "Content/lw" << out.arg("%1", "lw/m.3ds");
+            QTest::addRow("%s, Content a link", qPrintable(step)) << step << "Content" << out.arg("%1", "m.3ds");
+        }
     }
     void a_refused_model_read_shows_one_box() {
         QFETCH(QString, step);
-        const QString lib = root + "/lib";
-        QVERIFY(write_library(lib, "Моя", MINE) && write_file(root + "/other.3ds", THEIRS));
-        QVERIFY(QFile::remove(lib + "/Content/m.3ds") && QFile::link(root + "/other.3ds", lib + "/Content/m.3ds"));
+        QFETCH(QString, link);
+        QFETCH(QString, told);
+        const QString lib = root + "/lib", theirs = root + "/theirs";
+        const bool on_the_way = link == u"Content/lw";
+        QVERIFY(write_library(lib, "Моя", MINE, on_the_way ? "lw/m.3ds" : "m.3ds") && write_file(theirs + "/m.3ds", THEIRS));
+        QVERIFY(set_mode(theirs + "/m.3ds", 0600) && give_to_ordinary_user(theirs));
+        if (link == u"Content")
+            QVERIFY(QDir(lib + "/Content").removeRecursively());
+        else if (!on_the_way)
+            QVERIFY(QFile::remove(lib + "/Content/m.3ds"));
+        QVERIFY(QFile::link(link == u"Content/m.3ds" ? theirs + "/m.3ds" : theirs, lib + "/" + link));
         open(lib + "/lib.xml");
-        const QList<ShownBox> boxes = step == u"recolour" ? recolour() : step == u"transform" ? shift() : load_model();
-        QCOMPARE(boxes, (QList<ShownBox>{{QStringLiteral("Ошибка чтения"),
-                                          QStringLiteral("Не удалось прочитать модель:\nФайл «%1/Content/m.3ds» не "
-                                                         "прочитан: под его именем стоит ссылка.")
-                                              .arg(lib)}}));
-        QCOMPARE(read_file(root + "/other.3ds"), THEIRS);
+        QCOMPARE(run_step(step), (QList<ShownBox>{{QStringLiteral("Ошибка чтения"),
+                                                   QStringLiteral("Не удалось прочитать модель:\n") + told.arg(lib)}}));
+        QVERIFY(!win->workspace().undo_manager().can_undo());
+        QCOMPARE(read_file(theirs + "/m.3ds"), THEIRS);
+    }
+
+    // A reference that itself names a file outside Content is read by its path; a file there that
+    // may not be read is named in the read's refusal. Read by a user whom file modes hold back.
+    void an_unreadable_absolute_reference_names_its_file() {
+        const QString lib = root + "/lib", secret = root + "/elsewhere/secret.3ds";
+        QVERIFY(write_library(lib, "Моя", MINE, secret) && write_file(secret, THEIRS));
+        QVERIFY(set_mode(secret, 0200) && hand_to_ordinary_user(root));
+        open(lib + "/lib.xml");
+        const xml::ElementPtr elem = tree_row_element(row());
+        const std::optional<QString> got =
+            as_ordinary_user([&] { return error_of([&] { win->workspace().read_step_model(elem); }); });
+        if (!got)
+            QSKIP("no other user to read as");
+        QCOMPARE(*got, QStringLiteral("Не удалось прочитать файл «%1»: нет доступа (%2)").arg(secret, system_error_text(EACCES)));
     }
 
     // A model loaded through the turned link, then the other user gives their file the step's
