@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <memory>
@@ -83,7 +84,8 @@ void XMLParamEditor::closeEvent(QCloseEvent* event) {
     // nothing running, at once, in this very event.
     const auto in_this_event = std::make_shared<bool>(true);
     _workspace->after_verbs(this, [this, event, in_this_event] {
-        _close_waiting = false;
+        // A close asked for again while its question is open is this one.
+        const auto asked = qScopeGuard([this] { _close_waiting = false; });
         if (!_resolve_unsaved_changes(QStringLiteral(
                 "В открытых библиотеках есть несохранённые изменения.\n\nСохранить их перед закрытием программы?")))
             return;

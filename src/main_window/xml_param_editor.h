@@ -332,7 +332,7 @@ private:
     QSet<quint64> _history_delete_bodies_pending;
     bool _history_shortcut_dispatching = false;
     bool _cancel_excel_import = false;   // set by the import's cancel button
-    bool _close_waiting = false;         // a close handed on waits for its turn
+    bool _close_waiting = false;         // a close handed on waits for its turn or asks
     bool _close_answered = false;        // its turn asked and the window may close
     // The arrangement of the last property order apply; in memory only, for this program run.
     std::optional<PropertyOrderTemplate> _property_order_template;

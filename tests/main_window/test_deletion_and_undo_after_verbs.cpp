@@ -22,9 +22,11 @@
 #include "support/isolated_user_dirs.h"
 #include "support/three_ds_builder.h"
 #include "support/widgets/bulk_edit_rows.h"
+#include "support/widgets/height_library_window.h"
 #include "support/widgets/height_verb_inputs.h"
 #include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
+#include "support/widgets/progress_shown_at_once.h"
 #include "workspace/library_workspace.h"
 
 #include <QApplication>
@@ -54,16 +56,6 @@ using kolmo::xml::ElementPtr;
 
 namespace {
 
-// e1 is the element the handed-on deletion takes; e2 the one the deletion verb takes.
-const QByteArray LIB = R"(<?xml version="1.0" encoding="utf-8"?>
-<Stg><Body Caption="Lib"><Items aType="0">
-  <Item Guid="f1" Caption="Арматура"><Items aType="0">
-    <Item Guid="e1" Caption="Кран" Content="kran.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="1" Tag="H"/><Property Name="Цвет" Value="синий" Tag=""/></Properties></Item>
-    <Item Guid="e2" Caption="Труба" Content="truba.3ds"><Properties aType="0"><Property Name="Г|Высота" Value="2" Tag="H"/><Property Name="Цвет" Value="серый" Tag=""/></Properties></Item>
-  </Items></Item>
-  <Item Guid="f2" Caption="Трубы"><Items aType="0"/></Item>
-</Items></Body><StgContext><types><Item title="A"/><Item title="X"/></types></StgContext></Stg>)";
-
 enum class Verb {
     Paste, Computed, Deletion, XlsxImport, FolderLayout, PropertyOrder, ElementImport, KrvtType, NewFolder,
     BulkRename, BulkDelete, Recolour
@@ -77,26 +69,7 @@ const QStringList YES_TITLES{"Подтверждение вставки", "По�
 const QByteArray TRUBA_MODEL =
     three_ds::model_file(three_ds::material("Серый", 128, 128, 128) + three_ds::triangle_object("truba"));
 
-struct Window {
-    QTemporaryDir dir;
-    XMLParamEditor w;
-
-    Window() {
-        const QString path = dir.filePath(QStringLiteral("lib/lib.xml"));
-        if (!write_file(path, LIB) || !write_file(dir.filePath(QStringLiteral("lib/Content/kran.3ds")), "kran") ||
-            !write_file(dir.filePath(QStringLiteral("lib/Content/truba.3ds")), TRUBA_MODEL))
-            qFatal("fixture not written");
-        drive_modals([&] { w._load_xml_path(path); }, [](QWidget* modal) { modal->close(); });
-        if (ws().all_items().size() != 2)
-            qFatal("the fixture library did not load");
-        ws().set_filter({{elem("e1"), elem("e2")}});
-        w.filtered_group().update_filtered_tree();
-    }
-    LibraryWorkspace& ws() { return w.workspace(); }
-    ElementPtr elem(const QString& guid) { return ws().guid_to_element().value(guid); }
-    QTreeWidgetItem* row(const QString& guid) { return w.tree_panel().guid_to_itemwidget().value(guid); }
-    QString at(const QString& rel) const { return dir.filePath(rel); }
-};
+using Window = HeightLibraryWindow;
 
 // The library as captions, each element with its type and parameters, each folder with its rows.
 QString outline_of(const ElementPtr& node) {
@@ -126,35 +99,6 @@ QStringList descriptions(const QList<CommandPtr>& stack) {
     return out;
 }
 
-// The computed parameter's progress shows, and from then lets events through at each step, once
-// the run has taken its minimum duration; here it shows at the first step, so no clock is waited on.
-class ProgressShownAtOnce : public QObject {
-public:
-    explicit ProgressShownAtOnce(QString label) : label_(std::move(label)) { qApp->installEventFilter(this); }
-    ~ProgressShownAtOnce() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent*) override {
-        auto* progress = qobject_cast<QProgressDialog*>(watched);
-        if (!progress || progress == seen_ || !progress->labelText().startsWith(label_))
-            return false;
-        // The first events reach it while its children are made: it is taken once its bar is there.
-        if (QProgressBar* bar = progress->findChild<QProgressBar*>()) {
-            seen_ = progress;
-            connect(bar, &QProgressBar::valueChanged, progress, [progress](int value) {
-                // The slot its own timer runs once the minimum duration is past.
-                if (value >= 0)
-                    QMetaObject::invokeMethod(progress, "forceShow", Qt::DirectConnection);
-            });
-        }
-        return false;
-    }
-
-private:
-    QString label_;
-    QPointer<QProgressDialog> seen_;
-};
-
 } // namespace
 
 class DeletionAndUndoAfterVerbsTest : public QObject {
@@ -179,15 +123,14 @@ class DeletionAndUndoAfterVerbsTest : public QObject {
             t.w.create_computed_parameter();
             computed = t.w.findChild<ComputedParameterDialog*>();
             QVERIFY(computed);
-            computed->widgets().group_combo->setEditText(QStringLiteral("Г"));
-            computed->widgets().name_combo->setEditText(QStringLiteral("Ширина"));
-            computed->widgets().tag_combo->setEditText(QStringLiteral("W"));
-            computed->widgets().formula_edit->setPlainText(QStringLiteral("%ElementTag_H% + 10"));
+            set_up_height_formula(*computed);
         }
         QTreeWidgetItem* const f2_row = t.row("f2");
         QTreeWidgetItem* const e2_row = t.row("e2");
         if (verb == Verb::Paste)
             drive_modals([&] { t.w._copy_tree_items({t.row("e1")}); }, [](QWidget* modal) { modal->close(); });
+        if (verb == Verb::Recolour)
+            QVERIFY(write_file(t.at(QStringLiteral("lib/Content/truba.3ds")), TRUBA_MODEL));
         std::optional<BulkEditDialog> bulk;
         if (verb == Verb::BulkRename || verb == Verb::BulkDelete)
             bulk.emplace(t.w, t.ws().filtered_elements());
