@@ -30,6 +30,17 @@ bool entries_in_document(const LibraryWorkspace& workspace, const QList<BulkEntr
     return workspace.standing_targets(elements).left == 0;
 }
 
+bool planned_elements_in_document(const LibraryWorkspace& workspace, const QList<PlannedElement>& planned) {
+    QList<xml::ElementPtr> elements;
+    elements.reserve(planned.size());
+    for (const PlannedElement& p : planned) {
+        if (!p.element || p.element->find(u"Properties") != p.properties)
+            return false;
+        elements.append(p.element);
+    }
+    return workspace.standing_targets(elements).left == 0;
+}
+
 xml::ElementPtr property_standing_for(const BulkEntry& entry) {
     const xml::ElementPtr props = entry.element ? entry.element->find(u"Properties") : nullptr;
     if (!props || !entry.property)

@@ -4,6 +4,7 @@
 #include "planning/bulk_overview_rows.h"
 #include "planning/bulk_parameter_ops.h"
 #include "planning/sorted_texts.h"
+#include "workspace/entries_in_document.h"
 
 #include <QDialog>
 #include <QHash>
@@ -265,6 +266,10 @@ private:
     // True when the occurrences an operation is about to change are still in the document; else
     // the rows, read before a change from outside, are read again and the operation is refused.
     bool _entries_still_held(const QList<BulkEntry>& entries);
+    // The same for what a plan was made over; its question let the events through.
+    bool _plans_still_held(const QList<PlannedElement>& planned);
+    // The refusal of both: the rows read again, and a box that says so.
+    bool _still_held(bool in_document);
     // Runs `change` (which returns the step's description) as one parameter edit of the elements.
     // A failure puts the elements back, is shown with `error_prefix`, and gives false.
     bool _run_parameter_edit(const QList<xml::ElementPtr>& elements, const QString& error_prefix,

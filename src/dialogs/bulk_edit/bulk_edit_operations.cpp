@@ -32,7 +32,15 @@ const QString ATTENTION = QStringLiteral("Внимание");
 } // namespace
 
 bool BulkEditDialog::_entries_still_held(const QList<BulkEntry>& entries) {
-    if (entries_in_document(services_.workspace(), entries))
+    return _still_held(entries_in_document(services_.workspace(), entries));
+}
+
+bool BulkEditDialog::_plans_still_held(const QList<PlannedElement>& planned) {
+    return _still_held(planned_elements_in_document(services_.workspace(), planned));
+}
+
+bool BulkEditDialog::_still_held(bool in_document) {
+    if (in_document)
         return true;
     refresh_table();
     plain_box::warning(this, ATTENTION,
@@ -136,6 +144,8 @@ void BulkEditDialog::create_new_parameter() {
         return;
     }
     if (!plain_box::ask_yes_no(this, QStringLiteral("Создать параметр"), creation_question_text(planning), QMessageBox::No))
+        return;
+    if (!_plans_still_held(planned_elements_of(planning.plans, &CreationPlan::props)))
         return;
     const QList<xml::ElementPtr> elements = planned_elements(planning.plans);
     TouchedRows touched;

@@ -9,6 +9,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/guarded_slot.h"
 #include "planning/bulk_rename.h"
+#include "workspace/entries_in_document.h"
 #include "workspace/library_workspace.h"
 
 #include <QInputDialog>
@@ -162,6 +163,8 @@ bool BulkEditDialog::_rename_parameter_full_name(const QString& old_full_name, c
         _refresh_touched_rows({});
         return false;
     }
+    if (!_plans_still_held(planned_elements_of(planning.plans, &RenamePlan::props)))
+        return false;
     TouchedRows touched;
     add_touched_rows(touched, planning.plans);
     const LibraryWorkspace::VerbHold hold(services_.workspace());   // to its report
@@ -202,6 +205,8 @@ bool BulkEditDialog::rename_parameter_group_all(const QString& old_group, const 
     }
     if (!plain_box::ask_yes_no(this, QStringLiteral("Переименовать группу целиком"),
                                group_question_text(old_group, new_group, planning), QMessageBox::No))
+        return false;
+    if (!_plans_still_held(planned_elements_of(planning.plans, &GroupRenamePlan::props_node)))
         return false;
     TouchedRows touched;
     add_touched_rows(touched, planning.plans);

@@ -5,6 +5,7 @@
 #include "dialogs/bulk_edit/bulk_edit_dialog.h"
 #include "dialogs/dedupe_options_dialog.h"
 #include "dialogs/parameter_merge_dialog.h"
+#include "main_window/element_tree_panel.h"
 #include "main_window/xml_param_editor.h"
 #include "support/flat_library.h"
 #include "support/isolated_user_dirs.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -84,8 +86,9 @@ class BulkEditOperationsTest : public QObject {
         QVERIFY(win);
     }
     xml::ElementPtr elem(const QString& guid) { return win->workspace().guid_to_element().value(guid); }
-    QByteArray bytes(const QString& guid) {
-        const xml::ElementPtr props = elem(guid)->find(u"Properties");
+    QByteArray bytes(const QString& guid) { return bytes_of(elem(guid)); }
+    static QByteArray bytes_of(const xml::ElementPtr& element) {
+        const xml::ElementPtr props = element->find(u"Properties");
         return props ? serialize_xml_fragment(*props) : QByteArray();
     }
     const UndoManager& history() { return win->workspace().undo_manager(); }
@@ -365,6 +368,93 @@ private slots:
         QVERIFY(!history().can_undo());
         QVERIFY(overview_row(dlg, "Размеры|Длина"));
         QCOMPARE(BulkEditDialog::row_data(overview_row(dlg, "Размеры|Длина"))->values.count("100"), 1);
+    }
+
+    // An operation planned before its question, met by a change the window hands on while that
+    // question is open (an undo that puts new <Properties> in place, a deletion of an element): the
+    // change lands, and the operation writes nothing into what it replaced or took away, records
+    // nothing and says so; the rows are read again.
+    void operation_meets_change_handed_on_in_its_question_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("change");
+        for (const char* operation : {"rename", "group rename", "create", "delete"})
+            for (const char* change : {"undo", "deletion"})
+                QTest::newRow(QByteArray(operation) + " × " + change) << QString(operation) << QString(change);
+    }
+    void operation_meets_change_handed_on_in_its_question() {
+        QFETCH(QString, operation);
+        QFETCH(QString, change);
+        BulkEditDialog dlg(*win, win->workspace().filtered_elements());
+        dlg.show();
+        {
+            ParameterEdit edit(win->workspace(), {elem("g1"), elem("g2")}, QStringLiteral("Правка в окне"));
+            elem("g1")->find(u"Properties")->children().first()->set(QStringLiteral("Value"), QStringLiteral("150"));
+            elem("g2")->find(u"Properties")->children().first()->set(QStringLiteral("Value"), QStringLiteral("250"));
+            QVERIFY(edit.commit());
+        }
+        QCoreApplication::processEvents();
+        const xml::ElementPtr g1 = elem("g1");
+        QTreeWidgetItem* const g1_row = win->tree_panel().guid_to_itemwidget().value(QStringLiteral("g1"));
+        QVERIFY(g1_row);
+        const QString question = operation == u"rename"         ? QStringLiteral("Переименовать атрибут")
+                                 : operation == u"group rename" ? QStringLiteral("Переименовать группу целиком")
+                                 : operation == u"create"       ? QStringLiteral("Создать параметр")
+                                                                : QStringLiteral("Удалить параметр");
+        if (operation == u"create")
+            dlg.widgets().new_param_le->setText(QStringLiteral("Вес"));
+
+        QStringList titles;
+        QByteArray g1_after_change, g2_after_change;
+        drive_modals(
+            [&] {
+                if (operation == u"rename")
+                    dlg.rename_parameter_name(QStringLiteral("Размеры|Длина"), QStringLiteral("Размеры"),
+                                              QStringLiteral("Длина"), QStringLiteral("Ширина"));
+                else if (operation == u"group rename")
+                    dlg.rename_parameter_group_all(QStringLiteral("Размеры"), QStringLiteral("Габариты"));
+                else if (operation == u"create")
+                    dlg.create_new_parameter();
+                else
+                    dlg.delete_parameter(overview_row(dlg, "Размеры|Длина"));
+                QCoreApplication::processEvents();
+            },
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box)
+                    return;
+                titles << box->windowTitle();
+                if (box->windowTitle() != question) {
+                    QAbstractButton* answer = box->button(QMessageBox::Yes);
+                    (answer ? answer : box->buttons().value(0))->click();
+                    return;
+                }
+                // Handed on while the question is open, then the question answered «Да».
+                QMetaObject::invokeMethod(qApp, [&] {
+                    if (change == u"undo")
+                        win->undo_action();
+                    else
+                        win->tree_panel()._delete_tree_items({g1_row});
+                    g1_after_change = bytes_of(g1);
+                    g2_after_change = bytes("g2");
+                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(qApp, [box = QPointer<QMessageBox>(box)] {
+                    if (box)
+                        box->button(QMessageBox::Yes)->click();
+                }, Qt::QueuedConnection);
+            });
+
+        QCOMPARE(titles.first(), question);
+        QCOMPARE(titles.last(), QStringLiteral("Внимание"));
+        QCOMPARE(bytes_of(g1), g1_after_change);
+        QCOMPARE(bytes("g2"), g2_after_change);
+        if (change == u"undo") {
+            QVERIFY(!history().can_undo());
+            QCOMPARE(history().redo_stack().size(), 1);
+        } else {
+            QVERIFY(!win->workspace().stands(g1));
+            QCOMPARE(history().undo_stack().size(), 2);   // the edit and the deletion, nothing more
+        }
+        QVERIFY(overview_row(dlg, "Размеры|Длина"));
     }
 
     void dedupe_with_options() {
