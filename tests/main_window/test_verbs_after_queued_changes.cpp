@@ -6,8 +6,11 @@
 // for the verb's end, so the verb writes all into the document as its door found it.
 #include "app/constants.h"
 #include "dialogs/organize_by_param_dialog.h"
+#include "dialogs/property_order/property_order_dialog.h"
+#include "dialogs/property_order/property_order_tree_widget.h"
 #include "dialogs/tree_rows.h"
 #include "main_window/element_tree_panel.h"
+#include "main_window/filtered_elements_panel.h"
 #include "main_window/main_elements_tree_widget.h"
 #include "main_window/properties_panel.h"
 #include "main_window/xml_param_editor.h"
@@ -16,6 +19,7 @@
 #include "support/isolated_user_dirs.h"
 #include "support/item_builder.h"
 #include "support/synthetic_library.h"
+#include "support/widgets/height_library_window.h"
 #include "support/widgets/height_verb_inputs.h"
 #include "support/widgets/into_event_pass.h"
 #include "support/widgets/modal_driver.h"
@@ -26,6 +30,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -210,6 +215,74 @@ private slots:
         } else {
             QVERIFY(t.ws().bodies().isEmpty());
         }
+    }
+
+    void door_skips_an_element_deleted_while_its_dialog_was_open_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("report");
+        const QString left = skipped_line(LEFT_DOCUMENT_LINE, 1);
+        QTest::newRow("порядок параметров") << "order" << "Порядок применён к 1 элементам из 1" + left;
+        QTest::newRow("тип KRVT отфильтрованным") << "krvt filtered" << "Назначен тип KRVT 'X' для 1 элемент(ов)" + left;
+        // The folder's rows are read after the choice: the deleted element is no longer among them.
+        QTest::newRow("тип KRVT папке") << "krvt folder" << QString("Назначен тип KRVT 'X' для 1 элемент(ов)");
+    }
+
+    // A verb over elements taken when its dialog opened (the filtered ones, a folder's), met by a
+    // deletion of one of them made while that dialog is open: the deletion lands, the verb writes
+    // nothing into the element that left and counts it.
+    void door_skips_an_element_deleted_while_its_dialog_was_open() {
+        QFETCH(QString, verb);
+        QFETCH(QString, report);
+        HeightLibraryWindow t;
+        const ElementPtr e1 = t.elem("e1");
+        const ElementPtr e2 = t.elem("e2");
+        QTreeWidgetItem* const folder_row = t.row("f1");
+        QByteArray e2_xml;
+        const auto delete_e2 = [&] {
+            const ElementPtr body = t.ws().bodies().first();
+            QVERIFY(t.ws().delete_elements({{e2, t.elem("f1"), body, ROW_KIND_ITEM, e2->get(u"Caption")}}));
+            e2_xml = serialize_xml_fragment(*e2);
+        };
+        QString final_text;
+        drive_modals(
+            [&] {
+                if (verb == u"order")
+                    t.w.show_property_order();
+                else if (verb == u"krvt filtered")
+                    t.w.filtered_group()._assign_krvt_type_to_filtered();
+                else
+                    t.w.tree_panel()._assign_krvt_type_to_folder(folder_row);
+            },
+            [&](QWidget* modal) {
+                if (auto* order = qobject_cast<PropertyOrderDialog*>(modal)) {
+                    QMetaObject::invokeMethod(qApp, delete_e2, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(qApp, [order = QPointer<PropertyOrderDialog>(order)] {
+                        order->widgets().tree->setCurrentItem(order->widgets().tree->topLevelItem(1));
+                        order->widgets().move_up_btn->click();
+                        order->widgets().apply_btn->click();
+                        order->widgets().close_btn->click();
+                    }, Qt::QueuedConnection);
+                } else if (auto* prompt = qobject_cast<QInputDialog*>(modal)) {
+                    QMetaObject::invokeMethod(qApp, delete_e2, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(qApp, [prompt = QPointer<QInputDialog>(prompt)] {
+                        prompt->setTextValue(QStringLiteral("X"));
+                        prompt->accept();
+                    }, Qt::QueuedConnection);
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    if (box->windowTitle() == u"Готово")
+                        final_text = box->text();
+                    box->buttons().value(0)->click();
+                }
+            });
+        QVERIFY(!e2_xml.isEmpty());
+        QVERIFY(!t.ws().stands(e2));
+        QCOMPARE(serialize_xml_fragment(*e2), e2_xml);
+        QCOMPARE(final_text, report);
+        if (verb == u"order")
+            QCOMPARE(properties_of(e1).first()->get(u"Name"), QStringLiteral("Цвет"));
+        else
+            QCOMPARE(e1->get(u"Type"), QStringLiteral("1"));
+        QCOMPARE(filed_elements_difference_from_a_build(t.ws()), QString());
     }
 
     void command_queued_into_the_progress_waits_data() {
