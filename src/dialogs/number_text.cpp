@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <limits>
+
 namespace kolmo {
 
 namespace {
@@ -81,11 +83,30 @@ bool is_whole(const DecimalParts& parts) {
 
 } // namespace
 
-TypedDecimal typed_decimal(QStringView text) {
+TypedNumber typed_decimal(QStringView text) {
     DecimalParts parts;
-    if (!decimal_parts(text, parts))
-        return TypedDecimal::Invalid;
-    return is_whole(parts) ? TypedDecimal::Whole : TypedDecimal::Partial;
+    if (text.trimmed().size() != text.size() || !decimal_parts(text, parts))
+        return TypedNumber::Invalid;
+    return is_whole(parts) ? TypedNumber::Whole : TypedNumber::Partial;
+}
+
+TypedNumber typed_whole_number(QStringView text) {
+    qsizetype i = 0;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        ++i;
+    const qsizetype start = i;
+    if (!digits(text, i))
+        return i == text.size() ? TypedNumber::Partial : TypedNumber::Invalid;
+    if (i != text.size())
+        return TypedNumber::Invalid;
+    QStringView magnitude = text.mid(start);
+    while (magnitude.size() > 1 && magnitude.front() == QLatin1Char('0'))
+        magnitude = magnitude.mid(1);
+    const qint64 limit = negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
+    if (magnitude.size() > 10 || magnitude.toLongLong() > limit)
+        return TypedNumber::Invalid;
+    return TypedNumber::Whole;
 }
 
 QString decimal_with_point(QStringView text) {

@@ -2,21 +2,32 @@
 
 #include "dialogs/number_text.h"
 
-#include <QIntValidator>
 #include <QLineEdit>
 
 namespace kolmo {
 
-QValidator::State DecimalValidator::validate(QString& input, int&) const {
-    switch (typed_decimal(input)) {
-    case TypedDecimal::Whole:
-        return Acceptable;
-    case TypedDecimal::Partial:
-        return input.trimmed().isEmpty() ? Acceptable : Intermediate;
-    case TypedDecimal::Invalid:
+namespace {
+
+QValidator::State typed_state(TypedNumber typed, const QString& input) {
+    switch (typed) {
+    case TypedNumber::Whole:
+        return QValidator::Acceptable;
+    case TypedNumber::Partial:
+        return input.isEmpty() ? QValidator::Acceptable : QValidator::Intermediate;
+    case TypedNumber::Invalid:
         break;
     }
-    return Invalid;
+    return QValidator::Invalid;
+}
+
+} // namespace
+
+QValidator::State DecimalValidator::validate(QString& input, int&) const {
+    return typed_state(typed_decimal(input), input);
+}
+
+QValidator::State WholeNumberValidator::validate(QString& input, int&) const {
+    return typed_state(typed_whole_number(input), input);
 }
 
 void set_value_kind_validator(QLineEdit* edit, const QString& kind) {
@@ -27,7 +38,7 @@ void set_value_kind_validator(QLineEdit* edit, const QString& kind) {
         delete old;
 
     if (kind == QLatin1String("int"))
-        edit->setValidator(new QIntValidator(edit));
+        edit->setValidator(new WholeNumberValidator(edit));
     else if (kind == QLatin1String("float"))
         edit->setValidator(new DecimalValidator(edit));
 }

@@ -18,8 +18,19 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-// Gives a value line edit the validator its value kind asks for: whole numbers for "int" (Qt's
-// defaults), a DecimalValidator for "float", none for any other kind. The validator it had before
+// The validator of an "int" field: a minus and digits, as the library writes its whole numbers
+// (typed_whole_number). Qt's integer validator takes the locale's thousands grouping, and the text
+// was stored with it ("1 000", "1.000"), which is no number the library reads. Empty is acceptable.
+class WholeNumberValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// Gives a value line edit the validator its value kind asks for: a WholeNumberValidator for "int", a
+// DecimalValidator for "float", none for any other kind. The validator it had before
 // is dropped, so repeated refreshes leave nothing behind.
 void set_value_kind_validator(QLineEdit* edit, const QString& kind);
 

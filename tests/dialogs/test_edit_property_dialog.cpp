@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -54,7 +53,7 @@ QStringList combo_texts(const QComboBox* combo) {
 }
 
 QString validator_kind(const QLineEdit* edit) {
-    if (qobject_cast<const QIntValidator*>(edit->validator()))
+    if (qobject_cast<const WholeNumberValidator*>(edit->validator()))
         return QStringLiteral("int");
     if (qobject_cast<const DecimalValidator*>(edit->validator()))
         return QStringLiteral("float");

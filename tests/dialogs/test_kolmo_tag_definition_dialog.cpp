@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,7 +236,7 @@ private slots:
 
     void line_page_validator_follows_kind() {
         Dialog d(nullptr, QStringLiteral("N info int"), {.include_value = true});
-        QVERIFY(qobject_cast<const QIntValidator*>(value_le(d)->validator()));
+        QVERIFY(qobject_cast<const WholeNumberValidator*>(value_le(d)->validator()));
         set_kind(d, QStringLiteral("float"));
         QVERIFY(qobject_cast<const DecimalValidator*>(value_le(d)->validator()));
         set_kind(d, QStringLiteral("string"));

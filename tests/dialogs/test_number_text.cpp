@@ -48,7 +48,7 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("with_point");
 
-        const int whole = int(TypedDecimal::Whole), partial = int(TypedDecimal::Partial), invalid = int(TypedDecimal::Invalid);
+        const int whole = int(TypedNumber::Whole), partial = int(TypedNumber::Partial), invalid = int(TypedNumber::Invalid);
         QTest::newRow("point") << "2.5" << whole << "2.5";
         QTest::newRow("comma") << "2,5" << whole << "2.5";
         QTest::newRow("negative comma") << "-0,125" << whole << "-0.125";
@@ -56,7 +56,8 @@ private slots:
         QTest::newRow("bare fraction") << "-,5" << whole << "-0.5";
         QTest::newRow("dangling separator") << "2," << whole << "2";
         QTest::newRow("exponent") << "1,5E-3" << whole << "1.5E-3";
-        QTest::newRow("blanks around") << " 7,25 " << whole << "7.25";
+        QTest::newRow("blank after") << "1 " << invalid << "1";   // a group typed after it drops out
+        QTest::newRow("blank before") << " 7,25" << invalid << "7.25";
         QTest::newRow("empty") << "" << partial << "";
         QTest::newRow("sign alone") << "-" << partial << "-";
         QTest::newRow("separator alone") << "," << partial << ",";
@@ -74,8 +75,46 @@ private slots:
         QFETCH(QString, with_point);
         QCOMPARE(int(kolmo::typed_decimal(text)), state);
         QCOMPARE(decimal_with_point(text), with_point);
-        if (state == int(TypedDecimal::Whole))
+        if (state == int(TypedNumber::Whole))
             QVERIFY(is_number_text(with_point, u"float"));
+    }
+
+    // Typed key by key into an "int" field: what may stand, as the library writes a whole number.
+    void typed_whole_number_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+
+        const int whole = int(TypedNumber::Whole), partial = int(TypedNumber::Partial), invalid = int(TypedNumber::Invalid);
+        QTest::newRow("digits") << "1000" << whole;
+        QTest::newRow("minus") << "-5" << whole;
+        QTest::newRow("leading zeros") << "007" << whole;
+        QTest::newRow("top of the range") << "2147483647" << whole;
+        QTest::newRow("bottom of the range") << "-2147483648" << whole;
+        QTest::newRow("zeros before the top") << "0002147483647" << whole;
+        QTest::newRow("past the top") << "2147483648" << invalid;
+        QTest::newRow("past the bottom") << "-2147483649" << invalid;
+        QTest::newRow("eleven digits") << "99999999999" << invalid;
+        QTest::newRow("empty") << "" << partial;
+        QTest::newRow("minus alone") << "-" << partial;
+        QTest::newRow("plus") << "+5" << invalid;
+        QTest::newRow("space group") << "1 000" << invalid;
+        QTest::newRow("no-break space group") << QString::fromUtf8("1\u00a0000") << invalid;
+        QTest::newRow("narrow no-break space group") << QString::fromUtf8("1\u202f000") << invalid;
+        QTest::newRow("point group") << "1.000" << invalid;
+        QTest::newRow("comma group") << "1,000" << invalid;
+        QTest::newRow("blank after") << "1 " << invalid;
+        QTest::newRow("decimal") << "2.5" << invalid;
+        QTest::newRow("two minuses") << "--1" << invalid;
+        QTest::newRow("minus after") << "5-" << invalid;
+        QTest::newRow("arabic-indic") << QString::fromUtf8("\u0663") << invalid;
+        QTest::newRow("exponent") << "1e3" << invalid;
+    }
+    void typed_whole_number() {
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        QCOMPARE(int(kolmo::typed_whole_number(text)), state);
+        if (state == int(TypedNumber::Whole))
+            QVERIFY(is_number_text(text, u"int"));
     }
 };
 
