@@ -1,10 +1,10 @@
 #include "dialogs/model_rotation_dialog.h"
 
+#include "dialogs/decimal_spin_box.h"
 #include "files/editor_temp_folder.h"
 #include "models3d/model_transforms.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
-#include <QDoubleSpinBox>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QScopeGuard>
@@ -20,7 +20,7 @@ ModelRotationDialog::ModelRotationDialog(ModelDialogServices services, ModelTran
     const QStringList labels{QStringLiteral("Наклон X (вперёд/назад):"), QStringLiteral("Наклон Y (влево/вправо):"),
                              QStringLiteral("Поворот Z (вокруг оси):")};
     for (int row = 0; row < 3; ++row) {
-        auto* spin = new QDoubleSpinBox();
+        auto* spin = new DecimalSpinBox();
         spin->setRange(-360.0, 360.0);
         spin->setDecimals(1);
         spin->setSingleStep(1.0);

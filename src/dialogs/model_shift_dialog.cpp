@@ -1,9 +1,9 @@
 #include "dialogs/model_shift_dialog.h"
 
+#include "dialogs/decimal_spin_box.h"
 #include "models3d/three_ds_numbers.h"
 #include "models3d/widgets/model_viewer_widget.h"
 
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -40,7 +40,7 @@ ModelShiftDialog::ModelShiftDialog(ModelDialogServices services, ModelTransformS
 
 std::pair<QDoubleSpinBox*, QSlider*> ModelShiftDialog::make_shift_row(const QString& label_text, int row) {
     const double limit = box_.slider_limit;
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-99999.0, 99999.0);
     spin->setDecimals(4);
     spin->setSingleStep(std::max(0.0001, limit / 1000.0));

@@ -1,5 +1,6 @@
 // "Изменить точку вставки…" and "Повернуть/наклонить модель…" on the real window, offscreen: the
-// opening checks, the rows and their coupling, save, cancel and Esc, two dialogs on one element.
+// opening checks, the rows and their coupling, numbers typed under each locale, save, cancel and Esc,
+// two dialogs on one element.
 #include "dialogs/model_rotation_dialog.h"
 #include "dialogs/model_shift_dialog.h"
 #include "files/editor_temp_folder.h"
@@ -10,7 +11,9 @@
 #include "models3d/three_ds_vertex_runs.h"
 #include "support/file_bytes.h"
 #include "support/isolated_user_dirs.h"
+#include "support/test_locale.h"
 #include "support/three_ds_builder.h"
+#include "support/widgets/dialog_turns.h"
 #include "support/widgets/modal_driver.h"
 #include "support/zip_fixture.h"
 
@@ -67,6 +70,7 @@ class ModelTransformDialogsTest : public QObject {
 
 private slots:
     void cleanupTestCase() { _cleanup_model_temp_dir(); }
+    void cleanup() { QVERIFY(use_locale("C")); }
 
     void opening_checks_data() {
         QTest::addColumn<bool>("rotation");
@@ -145,6 +149,68 @@ private slots:
         QCOMPARE(dialog->values(), (std::array<double, 3>{0, 0, 0}));
         QCOMPARE(dialog->widgets().sliders[1]->value(), 0);
         dialog->close();
+    }
+
+    // A decimal typed key by key into one box, with the locale's decimal mark or the other one, and
+    // committed by Tab and a click on "Сохранить" or by Enter: the model is turned or shifted by the
+    // number typed, and the confirmation shows it.
+    void a_typed_decimal_is_the_number_the_model_takes_data() {
+        QTest::addColumn<bool>("rotation");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("commit");
+        const QList<std::pair<QString, double>> typed = {{"12.5", 12.5}, {"12,5", 12.5}, {"-7.5", -7.5}};
+        int n = 0;
+        for (bool rotation : {true, false})
+            for (int box = 0; box < 3; ++box)
+                for (const char* locale : {"ru_RU.UTF-8", "C", "de_DE.UTF-8"})
+                    for (const auto& [keys, value] : typed) {
+                        const QString commit = n++ % 2 ? "Enter" : "Tab";
+                        QTest::addRow("%s %c, %s, %s by %s", rotation ? "rotation" : "shift", "XYZ"[box], locale,
+                                      qPrintable(keys), qPrintable(commit))
+                            << rotation << box << QByteArray(locale) << keys << value << commit;
+                    }
+    }
+    void a_typed_decimal_is_the_number_the_model_takes() {
+        QFETCH(bool, rotation);
+        QFETCH(int, box);
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, keys);
+        QFETCH(double, value);
+        QFETCH(QString, commit);
+        QVERIFY2(use_locale(locale.constData()), "the system lacks the locale");
+        const QString model_path = open_folder_library("Caption=\"Шкаф\" Content=\"m.3ds\"");
+        QPointer<ModelTransformDialog> dialog = open(rotation);
+        show_active(*dialog);
+        QDoubleSpinBox* spin = dialog->widgets().spins[box];
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, keys);
+
+        const QList<ShownBox> boxes = boxes_shown_by([&] {
+            if (commit == u"Enter") {
+                QTest::keyClick(spin, Qt::Key_Return);   // "Сохранить" is the dialog's default button
+            } else {
+                QTest::keyClick(spin, Qt::Key_Tab);
+                QVERIFY(!spin->hasFocus());
+                dialog->widgets().btns->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        std::array<double, 3> v{0, 0, 0};
+        v[box] = value;
+        const int decimals = rotation ? 1 : 4;
+        const QString unit = rotation ? QStringLiteral("°") : QString();
+        const auto number = [&](double x) { return QString::number(x, 'f', decimals) + unit; };
+        const QString values = QStringLiteral("X=") + number(v[0]) + QStringLiteral("  Y=") + number(v[1]) +
+                               QStringLiteral("  Z=") + number(v[2]) + QLatin1Char('\n');
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, rotation ? QString::fromUtf8("Модель «Шкаф» повёрнута:\n") + values
+                                              : QString::fromUtf8("Точка вставки модели «Шкаф» смещена на:\n") + values);
+        const VertexScan scan = scan_vertex_runs(MODEL, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
+        QCOMPARE(read_file(model_path), rotation ? apply_rotation(MODEL, scan.vert_chunks, v[0], v[1], v[2])
+                                                 : apply_shift_to_data(MODEL, scan.vert_chunks, v[0], v[1], v[2]));
     }
 
     void shift_save_is_one_step_data() {
