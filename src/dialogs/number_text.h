@@ -21,8 +21,8 @@ enum class TypedNumber { Whole, Partial, Invalid };
 TypedNumber typed_decimal(QStringView text);
 
 // A whole number as it is typed into an "int" field, as the library writes one: an optional minus and
-// ASCII digits, within the 32-bit range the host reads. A grouping mark (a blank, a point, a comma)
-// and a plus are refused, so "1 000" or "1.000" typed key by key is stored as 1000.
+// ASCII digits, within the 32-bit range. A grouping mark (a blank, a point, a comma) and a plus are
+// refused, so "1 000" or "1.000" typed key by key is stored as 1000.
 TypedNumber typed_whole_number(QStringView text);
 
 // A Whole typed decimal written as the library writes its numbers: trimmed, a point for the

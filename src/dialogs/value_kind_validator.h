@@ -19,8 +19,8 @@ public:
 };
 
 // The validator of an "int" field: a minus and digits, as the library writes its whole numbers
-// (typed_whole_number). Qt's integer validator takes the locale's thousands grouping, and the text
-// was stored with it ("1 000", "1.000"), which is no number the library reads. Empty is acceptable.
+// (typed_whole_number). Not Qt's integer validator: it takes the locale's thousands grouping, and
+// "1 000" or "1.000" would be stored as typed, no number the library reads. Empty is acceptable.
 class WholeNumberValidator : public QValidator {
     Q_OBJECT
 
@@ -30,8 +30,8 @@ public:
 };
 
 // Gives a value line edit the validator its value kind asks for: a WholeNumberValidator for "int", a
-// DecimalValidator for "float", none for any other kind. The validator it had before
-// is dropped, so repeated refreshes leave nothing behind.
+// DecimalValidator for "float", none for any other kind. The validator it had before is dropped, so
+// repeated refreshes leave nothing behind.
 void set_value_kind_validator(QLineEdit* edit, const QString& kind);
 
 // The text of a value line edit as it is to be stored: a decimal the user typed into a "float"
