@@ -75,16 +75,18 @@ void ModelTransformDialog::do_save() {
         services_.show_stored_model(source_.elem);
         return;
     }
-    QByteArray transformed = transform(v);
     LibraryWorkspace& workspace = services_.editor->workspace();
     // From its door to its report: the changes handed on meanwhile wait for the box's answer.
     const LibraryWorkspace::VerbHold hold(workspace);
-    // Looked up now: a library reloaded or disconnected since the opening no longer holds the element.
-    const SourceMetaPtr meta = workspace._get_source_meta_for_elem(source_.elem);
+    // Looked up now, before anything is made for it: the element may have been deleted, or its library
+    // reloaded or disconnected, while the dialog was open.
+    const SourceMetaPtr meta =
+        workspace.stands(source_.elem) ? workspace._get_source_meta_for_elem(source_.elem) : nullptr;
     if (!meta) {
         plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник модели."));
         return;
     }
+    QByteArray transformed = transform(v);
     const auto command = workspace._make_model_asset_command(source_.elem, meta, source_.current_model, source_.path_3ds,
                                                              source_.raw_data, std::move(transformed),
                                                              texts_.description_prefix + source_.caption);

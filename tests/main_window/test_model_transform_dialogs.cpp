@@ -7,6 +7,7 @@
 #include "main_window/element_tree_panel.h"
 #include "main_window/model_preview_panel.h"
 #include "main_window/xml_param_editor.h"
+#include "workspace/library_workspace.h"
 #include "models3d/model_transforms.h"
 #include "models3d/three_ds_vertex_runs.h"
 #include "support/file_bytes.h"
@@ -14,6 +15,7 @@
 #include "support/test_locale.h"
 #include "support/three_ds_builder.h"
 #include "support/widgets/dialog_turns.h"
+#include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/zip_fixture.h"
 
@@ -296,6 +298,86 @@ private slots:
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(read_file(model_path), MODEL);
         QVERIFY(!win->workspace().undo_manager().can_undo());
+    }
+
+    // The tree's deletion of the element, handed on as the tree hands it, in the dialog (it runs at
+    // once: the dialog holds nothing until its save), or in the save's confirmation box, where it
+    // waits for the save to return. The element's deletion question is answered «Да».
+    void a_deletion_handed_on_meets_the_save_data() {
+        QTest::addColumn<bool>("rotation");
+        QTest::addColumn<QString>("when");
+        for (bool rotation : {false, true})
+            for (const char* when : {"in the dialog", "in the dialog, then undone", "in the confirmation"})
+                QTest::addRow("%s, %s", rotation ? "rotation" : "shift", when) << rotation << QString::fromLatin1(when);
+    }
+    void a_deletion_handed_on_meets_the_save() {
+        QFETCH(bool, rotation);
+        QFETCH(QString, when);
+        const QString model_path = open_folder_library("Caption=\"Шкаф\" Content=\"m.3ds\"");
+        LibraryWorkspace& ws = win->workspace();
+        const xml::ElementPtr element = ws.guid_to_element().value("e1");
+        QPointer<ModelTransformDialog> dialog = open(rotation);
+        const QString confirmation = rotation ? "Модель повёрнута" : "Точка вставки изменена";
+        const QString deletion = "Удалить элемент";
+        std::optional<bool> held_at_hand_on;
+        const auto hand_on = [&] {
+            held_at_hand_on = ws.document_held();
+            win->tree_panel()._delete_tree_items({row()});
+        };
+        const auto answer = [&](const SeenBox& box) {
+            if (box.title == confirmation && when == u"in the confirmation")
+                hand_on();
+            return box.title == deletion ? QMessageBox::Yes : QMessageBox::NoButton;
+        };
+        QStringList seen;
+        const auto titles = [&](const QList<SeenBox>& boxes) {
+            for (const SeenBox& box : boxes)
+                seen << box.title + ": " + box.text;
+        };
+        if (when != u"in the confirmation") {
+            titles(answer_boxes(hand_on, answer));
+            QVERIFY(!ws.stands(element));
+            if (when == u"in the dialog, then undone")
+                QVERIFY(ws.undo());
+        }
+        dialog->widgets().spins[0]->setValue(2);
+        titles(answer_boxes(
+            [&] {
+                dialog->widgets().btns->button(QDialogButtonBox::Ok)->click();
+                if (when == u"in the confirmation")
+                    QTRY_VERIFY(!ws.stands(element));   // on a later turn, once the save returned
+            },
+            answer));
+
+        const VertexScan scan = scan_vertex_runs(MODEL, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
+        const QByteArray moved = rotation ? apply_rotation(MODEL, scan.vert_chunks, 2, 0, 0)
+                                          : apply_shift_to_data(MODEL, scan.vert_chunks, 2, 0, 0);
+        const QString step = rotation ? "Поворот модели: Шкаф" : "Изменение точки вставки модели: Шкаф";
+        const QString done = rotation ? QString::fromUtf8("Модель «Шкаф» повёрнута:\nX=2.0°  Y=0.0°  Z=0.0°\n")
+                                      : QString::fromUtf8("Точка вставки модели «Шкаф» смещена на:\nX=2.0000  Y=0.0000  Z=0.0000\n");
+        const QString asked = deletion + ": " + QString::fromUtf8("Удалить элемент?\n\nШкаф\n\nДействие можно отменить через Ctrl+Z.");
+        QStringList history;
+        for (const CommandPtr& command : ws.undo_manager().undo_stack())
+            history << command->get_description();
+        if (when == u"in the dialog") {
+            // Nothing written, made or recorded for the element that left; the dialog stays for Cancel.
+            QCOMPARE(seen, (QStringList{asked, QString::fromUtf8("Ошибка: Не найден источник модели.")}));
+            QCOMPARE(read_file(model_path), MODEL);
+            QCOMPARE(history.size(), 1);
+            QVERIFY(dialog && dialog->isVisible());
+            dialog->close();
+        } else if (when == u"in the dialog, then undone") {
+            QCOMPARE(seen, (QStringList{asked, confirmation + ": " + done}));
+            QCOMPARE(read_file(model_path), moved);
+            QCOMPARE(history.last(), step);
+        } else {
+            // The deletion waited for the save's end: asked after its box, and recorded after its step.
+            QCOMPARE(held_at_hand_on, std::optional<bool>(true));
+            QCOMPARE(seen, (QStringList{confirmation + ": " + done, asked}));
+            QCOMPARE(read_file(model_path), moved);
+            QCOMPARE(history.size(), 2);
+            QCOMPARE(history.first(), step);
+        }
     }
 
     void a_disconnected_library_is_no_source() {
