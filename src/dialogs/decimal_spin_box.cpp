@@ -2,25 +2,17 @@
 
 namespace kolmo {
 
-QString DecimalSpinBox::with_locale_mark(QString text) const {
-    // Neither box takes a thousands group, so either mark is the decimal one.
-    const QString mark = locale().decimalPoint();
-    if (mark.size() != 1)
-        return text;
-    for (QChar& c : text) {
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            c = mark.front();
-    }
-    return text;
-}
-
 QValidator::State DecimalSpinBox::validate(QString& input, int& pos) const {
-    input = with_locale_mark(std::move(input));
+    // Neither box takes a thousands group, so either mark is the decimal one. Every text the box reads
+    // passed through here: the value is read from what this gave back.
+    const QString mark = locale().decimalPoint();
+    if (mark.size() == 1) {
+        for (QChar& c : input) {
+            if (c == QLatin1Char('.') || c == QLatin1Char(','))
+                c = mark.front();
+        }
+    }
     return QDoubleSpinBox::validate(input, pos);
-}
-
-double DecimalSpinBox::valueFromText(const QString& text) const {
-    return QDoubleSpinBox::valueFromText(with_locale_mark(text));
 }
 
 } // namespace kolmo

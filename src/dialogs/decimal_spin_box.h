@@ -13,10 +13,6 @@ public:
     using QDoubleSpinBox::QDoubleSpinBox;
 
     QValidator::State validate(QString& input, int& pos) const override;
-    double valueFromText(const QString& text) const override;
-
-private:
-    QString with_locale_mark(QString text) const;
 };
 
 } // namespace kolmo

@@ -125,8 +125,6 @@ class TestTypedNumbers : public QObject {
             type_into(editor, typed[i].first);
             QTest::keyClick(editor, commit);
             QCoreApplication::sendPostedEvents();   // the delegate commits Enter in a queued call
-            if (QWidget* next = QApplication::focusWidget(); qobject_cast<QLineEdit*>(next) && next != editor)
-                QTest::keyClick(next, Qt::Key_Escape);   // Tab went on to edit the next cell
             const xml::ElementPtr element = win->workspace().guid_to_element().value(guid);
             stored << element->find(u"Properties")->children().first()->get(u"Value");
         }
