@@ -64,21 +64,22 @@ void ModelRotationDialog::on_slider(int row, int value) {
 }
 
 void ModelRotationDialog::refresh() {
+    ModelViewerWidget* const viewer = preview();
+    if (!viewer)
+        return;
     const std::array<double, 3> v = values();
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
-        if (services_.viewer)
-            services_.viewer->load_model_keep_camera(source_.path_3ds);
+        viewer->load_model_keep_camera(source_.path_3ds);
         return;
     }
-    write_preview(v[0], v[1], v[2]);
+    write_preview(*viewer, v[0], v[1], v[2]);
 }
 
-void ModelRotationDialog::write_preview(double rx, double ry, double rz) {
+void ModelRotationDialog::write_preview(ModelViewerWidget& viewer, double rx, double ry, double rz) {
     const QByteArray rotated = apply_rotation(source_.raw_data, source_.scan.vert_chunks, rx, ry, rz);
-    const QString preview = _write_editor_temp_file(QStringLiteral("kolmo_preview_"), QStringLiteral(".3ds"), rotated);
-    const auto remove = qScopeGuard([&] { _remove_editor_temp_file(preview); });   // a failed load's too
-    if (services_.viewer)
-        services_.viewer->load_model_keep_camera(preview);
+    const QString file = _write_editor_temp_file(QStringLiteral("kolmo_preview_"), QStringLiteral(".3ds"), rotated);
+    const auto remove = qScopeGuard([&] { _remove_editor_temp_file(file); });   // a failed load's too
+    viewer.load_model_keep_camera(file);
 }
 
 void ModelRotationDialog::do_reset() {
@@ -88,13 +89,10 @@ void ModelRotationDialog::do_reset() {
         spins[row]->setValue(0.0);
         sliders[row]->setValue(0);
     }
-    if (services_.viewer)
-        services_.viewer->load_model_keep_camera(source_.path_3ds);
+    if (ModelViewerWidget* const viewer = preview())
+        viewer->load_model_keep_camera(source_.path_3ds);
 }
 
-void ModelRotationDialog::do_cancel() {
-    close();
-    services_.show_stored_model(source_.elem);
-}
+void ModelRotationDialog::do_cancel() { close_to_stored_model(); }
 
 } // namespace kolmo

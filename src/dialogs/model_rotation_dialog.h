@@ -12,8 +12,6 @@ public:
     ModelRotationDialog(ModelDialogServices services, ModelTransformSource source);
 
     void refresh();
-    // Loads the model turned by the angles from a temporary ".3ds" file, removed on every path.
-    void write_preview(double rx, double ry, double rz);
 
 protected:
     QByteArray transform(const std::array<double, 3>& v) const override;
@@ -21,6 +19,8 @@ protected:
     void do_cancel() override;
 
 private:
+    // Loads the model turned by the angles from a temporary ".3ds" file, removed on every path.
+    void write_preview(ModelViewerWidget& viewer, double rx, double ry, double rz);
     void on_spin(int row, double value);
     void on_slider(int row, int value);
 };

@@ -86,8 +86,8 @@ QByteArray ModelShiftDialog::transform(const std::array<double, 3>& v) const {
 
 void ModelShiftDialog::refresh_preview() {
     const std::array<double, 3> v = values();
-    if (services_.viewer)
-        services_.viewer->move_axes_to(v[0], v[1], v[2]);
+    if (ModelViewerWidget* const viewer = preview())
+        viewer->move_axes_to(v[0], v[1], v[2]);
 }
 
 void ModelShiftDialog::do_reset() {
@@ -101,10 +101,9 @@ void ModelShiftDialog::do_reset() {
 }
 
 void ModelShiftDialog::do_cancel() {
-    if (services_.viewer)
-        services_.viewer->move_axes_to(0.0, 0.0, 0.0);
-    close();
-    services_.show_stored_model(source_.elem);
+    if (ModelViewerWidget* const viewer = preview())
+        viewer->move_axes_to(0.0, 0.0, 0.0);
+    close_to_stored_model();
 }
 
 } // namespace kolmo

@@ -4,6 +4,7 @@
 #include "dialogs/editor_services.h"
 #include "dialogs/plain_message_box.h"
 #include "models3d/three_ds_numbers.h"
+#include "models3d/widgets/model_viewer_widget.h"
 #include "workspace/library_workspace.h"
 
 #include <QDialogButtonBox>
@@ -64,6 +65,16 @@ void ModelTransformDialog::guarded(const std::function<void()>& operation) {
     }
 }
 
+ModelViewerWidget* ModelTransformDialog::preview() const {
+    return services_.editor->workspace().stands(source_.elem) ? services_.viewer.data() : nullptr;
+}
+
+void ModelTransformDialog::close_to_stored_model() {
+    close();
+    if (services_.editor->workspace().stands(source_.elem))
+        services_.show_stored_model(source_.elem);
+}
+
 std::array<double, 3> ModelTransformDialog::values() const {
     return {spins[0]->value(), spins[1]->value(), spins[2]->value()};
 }
@@ -71,8 +82,7 @@ std::array<double, 3> ModelTransformDialog::values() const {
 void ModelTransformDialog::do_save() {
     const std::array<double, 3> v = values();
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
-        close();
-        services_.show_stored_model(source_.elem);
+        close_to_stored_model();
         return;
     }
     LibraryWorkspace& workspace = services_.editor->workspace();

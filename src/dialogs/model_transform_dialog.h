@@ -84,6 +84,11 @@ protected:
     void finish(const QString& info_text);
     // A failure inside a slot is shown over the dialog, which stays open.
     void guarded(const std::function<void()>& operation);
+    // The window's 3D preview while the element stands. Once it was deleted or its library left, the
+    // preview is the tree selection's: nothing of the element is made or shown over it.
+    ModelViewerWidget* preview() const;
+    // Closes and shows the stored model again, where the element still stands.
+    void close_to_stored_model();
 
     virtual QByteArray transform(const std::array<double, 3>& v) const = 0;
     virtual void do_reset() = 0;
