@@ -1,7 +1,9 @@
 #include "dialogs/number_text.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <limits>
 
 namespace kolmo {
@@ -49,26 +51,69 @@ bool is_number_text(QStringView text, QStringView kind) {
 
 namespace {
 
-// The parts of a typed decimal; false when the text is none. exponent holds its letter, sign and digits.
+// The parts of a typed decimal, its grouping left out of whole; false when the text is none.
+// exponent holds its letter, sign and digits.
 struct DecimalParts {
-    QStringView sign, whole, fraction, exponent;
+    QStringView sign, fraction, exponent;
+    QString whole;
+    bool decimal_mark = false;
+    bool open_group = false;   // the last thousands group has fewer than three digits yet
     bool exponent_digits = false;
 };
+
+// The digits and marks before an exponent. A mark between groups of three digits groups thousands:
+// the marks all alike but for a last one of the other kind, the decimal mark.
+bool mantissa_parts(QStringView s, qsizetype& i, DecimalParts& parts) {
+    QVarLengthArray<QStringView, 8> runs;
+    QVarLengthArray<QChar, 8> marks;
+    for (;;) {
+        const qsizetype start = i;
+        digits(s, i);
+        runs.append(s.mid(start, i - start));
+        if (i == s.size() || !is_point(s[i]))
+            break;
+        marks.append(s[i++]);
+    }
+    if (marks.size() < 2) {
+        parts.whole = runs.front().toString();
+        parts.decimal_mark = marks.size() == 1;
+        if (parts.decimal_mark)
+            parts.fraction = runs.back();
+        return true;
+    }
+    const QChar group = marks.front();
+    parts.decimal_mark = marks.back() != group;
+    const qsizetype groups = runs.size() - (parts.decimal_mark ? 1 : 0);
+    if (std::any_of(marks.begin(), marks.begin() + (groups - 1), [&](QChar m) { return m != group; }))
+        return false;
+    if (runs.front().isEmpty() || runs.front().size() > 3)
+        return false;
+    for (qsizetype k = 1; k < groups; ++k) {
+        const bool last = k == groups - 1 && !parts.decimal_mark;
+        if (runs[k].size() > 3 || (runs[k].size() < 3 && !last))
+            return false;
+        parts.open_group = runs[k].size() < 3;
+    }
+    for (qsizetype k = 0; k < groups; ++k)
+        parts.whole += runs[k];
+    if (parts.decimal_mark)
+        parts.fraction = runs.back();
+    return true;
+}
+
+bool has_digits(const DecimalParts& parts) { return !parts.whole.isEmpty() || !parts.fraction.isEmpty(); }
 
 bool decimal_parts(QStringView text, DecimalParts& parts) {
     const QStringView s = text.trimmed();
     qsizetype i = 0;
     sign(s, i);
     parts.sign = s.left(i);
-    const qsizetype whole_start = i;
-    digits(s, i);
-    parts.whole = s.mid(whole_start, i - whole_start);
-    if (i < s.size() && is_point(s[i])) {
-        const qsizetype fraction_start = ++i;
-        digits(s, i);
-        parts.fraction = s.mid(fraction_start, i - fraction_start);
-    }
+    if (!mantissa_parts(s, i, parts))
+        return false;
     if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        // An exponent needs a number before it, its groups complete.
+        if (!has_digits(parts) || parts.open_group)
+            return false;
         const qsizetype exponent_start = i++;
         sign(s, i);
         parts.exponent_digits = digits(s, i);
@@ -78,7 +123,45 @@ bool decimal_parts(QStringView text, DecimalParts& parts) {
 }
 
 bool is_whole(const DecimalParts& parts) {
-    return (!parts.whole.isEmpty() || !parts.fraction.isEmpty()) && (parts.exponent.isEmpty() || parts.exponent_digits);
+    return has_digits(parts) && !parts.open_group && (parts.exponent.isEmpty() || parts.exponent_digits);
+}
+
+bool is_blank(QChar c) { return c.isSpace(); }
+
+// The text without the characters left_out picks, `pos` moved back by those before it.
+template <typename LeftOut>
+QString kept(QStringView text, int& pos, LeftOut left_out) {
+    QString out;
+    out.reserve(text.size());
+    const int before = pos;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!left_out(text[i]))
+            out.append(text[i]);
+        else if (i < before)
+            --pos;
+    }
+    return out;
+}
+
+// An optional minus and digits grouped by thousands with one mark: "1.000", "-12,345,678".
+bool grouped_whole_number(QStringView s) {
+    qsizetype i = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype first = i;
+    digits(s, i);
+    if (i == first || i - first > 3 || i == s.size())
+        return false;
+    const QChar group = s[i];
+    if (!is_point(group))
+        return false;
+    while (i < s.size()) {
+        if (s[i] != group)
+            return false;
+        const qsizetype start = ++i;
+        digits(s, i);
+        if (i - start != 3)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -113,10 +196,29 @@ QString decimal_with_point(QStringView text) {
     DecimalParts parts;
     if (!decimal_parts(text, parts) || !is_whole(parts))
         return text.trimmed().toString();
-    QString out = parts.sign.toString() + (parts.whole.isEmpty() ? QStringLiteral("0") : parts.whole.toString());
+    QString out = parts.sign.toString() + (parts.whole.isEmpty() ? QStringLiteral("0") : parts.whole);
     if (!parts.fraction.isEmpty())
         out += QLatin1Char('.') + parts.fraction.toString();
     return out + parts.exponent.toString();
+}
+
+QString ungrouped_decimal(QStringView text, QChar mark) {
+    DecimalParts parts;
+    if (!decimal_parts(text, parts))
+        return text.toString();
+    QString out = parts.sign.toString() + parts.whole;
+    if (parts.decimal_mark)
+        out += mark + parts.fraction.toString();
+    return out + parts.exponent.toString();
+}
+
+QString pasted_decimal(QStringView text, int& pos) { return kept(text, pos, is_blank); }
+
+QString pasted_whole_number(QStringView text, int& pos) {
+    const QString unblanked = kept(text, pos, is_blank);
+    if (!grouped_whole_number(unblanked))
+        return unblanked;
+    return kept(unblanked, pos, is_point);
 }
 
 } // namespace kolmo

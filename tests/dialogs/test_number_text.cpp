@@ -62,7 +62,26 @@ private slots:
         QTest::newRow("sign alone") << "-" << partial << "-";
         QTest::newRow("separator alone") << "," << partial << ",";
         QTest::newRow("exponent without digits") << "1,5e-" << partial << "1,5e-";
-        QTest::newRow("two separators") << "1.000,5" << invalid << "1.000,5";
+        QTest::newRow("exponent letter alone") << "1e" << partial << "1e";
+        QTest::newRow("group by point, decimal comma") << "1.000,5" << whole << "1000.5";
+        QTest::newRow("group by comma, decimal point") << "-1,000.25" << whole << "-1000.25";
+        QTest::newRow("groups and a decimal") << "12.345.678,9" << whole << "12345678.9";
+        QTest::newRow("groups alone") << "1.000.000" << whole << "1000000";
+        QTest::newRow("comma groups alone") << "1,000,000" << whole << "1000000";
+        QTest::newRow("one mark is the decimal") << "12.345" << whole << "12.345";
+        QTest::newRow("groups, decimal mark dangling") << "1.000," << whole << "1000";
+        QTest::newRow("groups, then an exponent") << "1.000,5e3" << whole << "1000.5e3";
+        QTest::newRow("group just begun") << "1.000." << partial << "1.000.";
+        QTest::newRow("group unfinished") << "1,000,00" << partial << "1,000,00";
+        QTest::newRow("short group before the decimal") << "1.00,5" << invalid << "1.00,5";
+        QTest::newRow("long group") << "1.0000.000" << invalid << "1.0000.000";
+        QTest::newRow("long first group") << "1000.000.000" << invalid << "1000.000.000";
+        QTest::newRow("no first group") << ".000.000" << invalid << ".000.000";
+        QTest::newRow("mixed groups") << "1.000,000.5" << invalid << "1.000,000.5";
+        QTest::newRow("two decimal marks") << "1,5,5" << invalid << "1,5,5";
+        QTest::newRow("exponent after an open group") << "1.000.0e5" << invalid << "1.000.0e5";
+        QTest::newRow("exponent first") << "e5" << invalid << "e5";
+        QTest::newRow("exponent after a mark alone") << "-.e5" << invalid << "-.e5";
         QTest::newRow("inner blank") << "1 000" << invalid << "1 000";
         QTest::newRow("letter") << "2x" << invalid << "2x";
         QTest::newRow("no-break space group") << QString::fromUtf8("1\u00a0000") << invalid << QString::fromUtf8("1\u00a0000");
@@ -77,6 +96,53 @@ private slots:
         QCOMPARE(decimal_with_point(text), with_point);
         if (state == int(TypedNumber::Whole))
             QVERIFY(is_number_text(with_point, u"float"));
+    }
+
+    // As far as it has come, the grouping left out, for Qt's own number box under a locale's mark.
+    void ungrouped_decimal_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("groups and a decimal") << "-12.345,25" << "-12345#25";
+        QTest::newRow("one mark") << "2.5" << "2#5";
+        QTest::newRow("a mark alone") << "," << "#";
+        QTest::newRow("group just begun") << "1.000." << "1000";
+        QTest::newRow("group unfinished") << "1,000,0" << "10000";
+        QTest::newRow("no decimal") << "1e5" << "1e5";
+        QTest::newRow("none") << "1.00,5" << "1.00,5";
+    }
+    void ungrouped_decimal() {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(kolmo::ungrouped_decimal(text, QLatin1Char('#')), plain);
+    }
+
+    // A paste as its keys typed one by one leave it, and where the cursor after it goes.
+    void pasted_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("kept_pos");
+        const QString nbsp(QChar(0x00a0));
+        QTest::newRow("float, blanks around") << "float" << " 2,5 \n" << 6 << "2,5" << 3;
+        QTest::newRow("float, no-break space group") << "float" << "1" + nbsp + "000,5" << 3 << "1000,5" << 2;
+        QTest::newRow("float, marks stay") << "float" << "1.000,5" << 7 << "1.000,5" << 7;
+        QTest::newRow("int, blanks around") << "int" << " 42 " << 4 << "42" << 2;
+        QTest::newRow("int, blank groups") << "int" << "-12 345" + nbsp + "678" << 11 << "-12345678" << 9;
+        QTest::newRow("int, point groups") << "int" << "1.000.000" << 9 << "1000000" << 7;
+        QTest::newRow("int, comma group") << "int" << "1,000" << 5 << "1000" << 4;
+        QTest::newRow("int, a decimal stays") << "int" << "1.5" << 3 << "1.5" << 3;
+        QTest::newRow("int, two marks stay") << "int" << "1.000,5" << 7 << "1.000,5" << 7;
+        QTest::newRow("int, short group stays") << "int" << "1.00" << 4 << "1.00" << 4;
+    }
+    void pasted() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(int, pos);
+        QFETCH(QString, kept);
+        QFETCH(int, kept_pos);
+        QCOMPARE(kind == u"int" ? pasted_whole_number(text, pos) : pasted_decimal(text, pos), kept);
+        QCOMPARE(pos, kept_pos);
     }
 
     // Typed key by key into an "int" field: what may stand, as the library writes a whole number.

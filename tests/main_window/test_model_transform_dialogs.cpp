@@ -19,6 +19,7 @@
 #include "support/widgets/modal_driver.h"
 #include "support/zip_fixture.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -153,26 +154,42 @@ private slots:
         dialog->close();
     }
 
-    // A decimal typed key by key into one box, with the locale's decimal mark or the other one, and
-    // committed by Tab and a click on "Сохранить" or by Enter: the model is turned or shifted by the
-    // number typed, and the confirmation shows it.
+    // A decimal typed key by key into one box, or pasted with Ctrl+V, with the locale's decimal mark or
+    // the other one, thousands grouped by the other mark or by blanks, and committed by Tab and a click
+    // on "Сохранить" or by Enter: the model is turned or shifted by the number meant, and the
+    // confirmation shows it. The angles' range holds no grouped number.
     void a_typed_decimal_is_the_number_the_model_takes_data() {
         QTest::addColumn<bool>("rotation");
         QTest::addColumn<int>("box");
         QTest::addColumn<QByteArray>("locale");
         QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("pasted");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("commit");
-        const QList<std::pair<QString, double>> typed = {{"12.5", 12.5}, {"12,5", 12.5}, {"-7.5", -7.5}};
+        struct Entry {
+            QString keys;
+            bool pasted;
+            double value;
+            bool grouped;
+        };
+        const QString nbsp(QChar(0x00a0));
+        const QList<Entry> entries = {
+            {"12.5", false, 12.5, false},        {"12,5", false, 12.5, false},        {"-7.5", false, -7.5, false},
+            {" 12,5 ", true, 12.5, false},       {"1.000,5", false, 1000.5, true},    {"1,000.5", false, 1000.5, true},
+            {"-12.345,25", false, -12345.25, true}, {"12 345,5", false, 12345.5, true},
+            {"1" + nbsp + "000,5", true, 1000.5, true}, {"-1.000,25", true, -1000.25, true},
+        };
         int n = 0;
         for (bool rotation : {true, false})
             for (int box = 0; box < 3; ++box)
                 for (const char* locale : {"ru_RU.UTF-8", "C", "de_DE.UTF-8"})
-                    for (const auto& [keys, value] : typed) {
+                    for (const Entry& e : entries) {
+                        if (rotation && e.grouped)
+                            continue;
                         const QString commit = n++ % 2 ? "Enter" : "Tab";
-                        QTest::addRow("%s %c, %s, %s by %s", rotation ? "rotation" : "shift", "XYZ"[box], locale,
-                                      qPrintable(keys), qPrintable(commit))
-                            << rotation << box << QByteArray(locale) << keys << value << commit;
+                        QTest::addRow("%s %c, %s, %s «%s» by %s", rotation ? "rotation" : "shift", "XYZ"[box], locale,
+                                      e.pasted ? "pasted" : "typed", qPrintable(e.keys), qPrintable(commit))
+                            << rotation << box << QByteArray(locale) << e.keys << e.pasted << e.value << commit;
                     }
     }
     void a_typed_decimal_is_the_number_the_model_takes() {
@@ -180,6 +197,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QByteArray, locale);
         QFETCH(QString, keys);
+        QFETCH(bool, pasted);
         QFETCH(double, value);
         QFETCH(QString, commit);
         QVERIFY2(use_locale(locale.constData()), "the system lacks the locale");
@@ -189,7 +207,12 @@ private slots:
         QDoubleSpinBox* spin = dialog->widgets().spins[box];
         spin->setFocus();
         QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, keys);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(keys);
+            QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(spin, keys);
+        }
 
         const QList<ShownBox> boxes = boxes_shown_by([&] {
             if (commit == u"Enter") {
@@ -213,6 +236,34 @@ private slots:
         const VertexScan scan = scan_vertex_runs(MODEL, rotation ? ScanCoordinates::CountOnly : ScanCoordinates::Read);
         QCOMPARE(read_file(model_path), rotation ? apply_rotation(MODEL, scan.vert_chunks, v[0], v[1], v[2])
                                                  : apply_shift_to_data(MODEL, scan.vert_chunks, v[0], v[1], v[2]));
+    }
+
+    // A grouped number not finished yet is no number: Enter keeps it in the box for more keys and saves
+    // nothing, and no locale's grouping turns it into another number.
+    void an_unfinished_group_is_saved_as_nothing_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("keys");
+        for (const char* locale : {"ru_RU.UTF-8", "C", "de_DE.UTF-8"})
+            for (const char* keys : {"1.000.0", "-1,000,0", "1.000.", "-"})
+                QTest::addRow("%s, %s", locale, keys) << QByteArray(locale) << QString::fromLatin1(keys);
+    }
+    void an_unfinished_group_is_saved_as_nothing() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, keys);
+        QVERIFY2(use_locale(locale.constData()), "the system lacks the locale");
+        const QString model_path = open_folder_library("Caption=\"Шкаф\" Content=\"m.3ds\"");
+        QPointer<ModelTransformDialog> dialog = open(false);
+        show_active(*dialog);
+        QDoubleSpinBox* spin = dialog->widgets().spins[0];
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, keys);
+        QCOMPARE(boxes_shown_by([&] { QTest::keyClick(spin, Qt::Key_Return); }), QList<ShownBox>{});
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(spin->text(), keys);
+        QCOMPARE(read_file(model_path), MODEL);
+        QVERIFY(!win->workspace().undo_manager().can_undo());
+        dialog->close();
     }
 
     void shift_save_is_one_step_data() {
