@@ -226,6 +226,17 @@ void EditPropertyDialog::_configure_tag_definition() {
     _refresh_value_editor(dialog.get_value());
 }
 
+void EditPropertyDialog::accept() {
+    if (value_stack->currentWidget() == value_le) {
+        const QString value = _value_from_editor();
+        const std::optional<KolmoValueEditorSpec> spec = _property_editor_spec(_current_property, strip(tag_le->text()));
+        const QString stored = _current_property ? strip(_current_property->get(u"Value")) : QString();
+        if (spec && value != stored && refused_as_no_number(this, value, spec->kind()))
+            return;
+    }
+    QDialog::accept();
+}
+
 PropertyEditData EditPropertyDialog::getData() const {
     const QString group = strip(group_cb->currentText());
     const QString name = strip(param_le->text());

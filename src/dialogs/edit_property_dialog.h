@@ -38,6 +38,10 @@ public:
 
     PropertyEditData getData() const;
 
+    // Refuses a value typed into a number field that is no number of its kind; the value stored stays
+    // allowed as it stands.
+    void accept() override;
+
     // A decimal typed into a number field comes with a point (value_edit_text).
     QString _value_from_editor() const;
     // Rebuilds the value editor for the tag now typed. `initial_value` replaces the shown value;

@@ -3,7 +3,6 @@
 #include "dialogs/plain_message_box.h"
 
 #include "app/text.h"
-#include "dialogs/number_text.h"
 #include "dialogs/value_kind_validator.h"
 #include "params/tag_grammar.h"
 #include "params/value_conversion.h"
@@ -395,14 +394,8 @@ void KolmoTagDefinitionDialog::accept() {
             return;
         }
     }
-    if (_include_value && is_numeric_kind(kind)) {
-        const QString value = _current_value_text();
-        if (!value.isEmpty() && !is_number_text(value, kind)) {
-            plain_box::warning(this, QStringLiteral("Некорректное значение"),
-                                 QStringLiteral("Для числового типа введите число либо оставьте значение пустым."));
-            return;
-        }
-    }
+    if (_include_value && refused_as_no_number(this, _current_value_text(), kind))
+        return;
     QDialog::accept();
 }
 
