@@ -67,6 +67,17 @@ class ModelTransformDialogsTest : public QObject {
     ModelTransformDialog* open(bool rotation) {
         return rotation ? win->model_group()->_rotate_model(row()) : win->model_group()->_shift_model_origin(row());
     }
+    // The text typed key by key into the box, or pasted with Ctrl+V, over the box's own.
+    static void enter_into(QDoubleSpinBox* spin, const QString& text, bool pasted) {
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        if (!pasted) {
+            QTest::keyClicks(spin, text);
+            return;
+        }
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    }
     QList<ShownBox> save(ModelTransformDialog* dialog) {
         return boxes_shown_by([&] { dialog->widgets().btns->button(QDialogButtonBox::Ok)->click(); });
     }
@@ -205,15 +216,7 @@ private slots:
         QPointer<ModelTransformDialog> dialog = open(rotation);
         show_active(*dialog);
         QDoubleSpinBox* spin = dialog->widgets().spins[box];
-        spin->setFocus();
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        if (pasted) {
-            QGuiApplication::clipboard()->setText(keys);
-            QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            QTest::keyClicks(spin, keys);
-        }
-
+        enter_into(spin, keys, pasted);
         const QList<ShownBox> boxes = boxes_shown_by([&] {
             if (commit == u"Enter") {
                 QTest::keyClick(spin, Qt::Key_Return);   // "Сохранить" is the dialog's default button
@@ -255,9 +258,7 @@ private slots:
         QPointer<ModelTransformDialog> dialog = open(false);
         show_active(*dialog);
         QDoubleSpinBox* spin = dialog->widgets().spins[0];
-        spin->setFocus();
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, keys);
+        enter_into(spin, keys, false);
         QCOMPARE(boxes_shown_by([&] { QTest::keyClick(spin, Qt::Key_Return); }), QList<ShownBox>{});
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(spin->text(), keys);
