@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "dialogs/editor_services.h"
+#include "dialogs/model_step_door.h"
 #include "dialogs/plain_message_box.h"
 #include "models3d/three_ds_numbers.h"
 #include "models3d/widgets/model_viewer_widget.h"
@@ -88,14 +89,10 @@ void ModelTransformDialog::do_save() {
     LibraryWorkspace& workspace = services_.editor->workspace();
     // From its door to its report: the changes handed on meanwhile wait for the box's answer.
     const LibraryWorkspace::VerbHold hold(workspace);
-    // Looked up now, before anything is made for it: the element may have been deleted, or its library
-    // reloaded or disconnected, while the dialog was open.
-    const SourceMetaPtr meta =
-        workspace.stands(source_.elem) ? workspace._get_source_meta_for_elem(source_.elem) : nullptr;
-    if (!meta) {
-        plain_box::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник модели."));
+    // Looked up now, before anything is made for it.
+    const SourceMetaPtr meta = model_step_source(this, workspace, source_.elem);
+    if (!meta)
         return;
-    }
     QByteArray transformed = transform(v);
     const auto command = workspace._make_model_asset_command(source_.elem, meta, source_.current_model, source_.path_3ds,
                                                              source_.raw_data, std::move(transformed),

@@ -270,11 +270,14 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         return;
     }
 
+    // Held as elements: a change handed on while the question is open may rebuild the rows.
+    QList<xml::ElementPtr> dragged;
     QStringList items_to_move;
     for (const QTreeWidgetItem* row : items) {
         const xml::ElementPtr elem = tree_row_element(row);
         if (!elem)
             continue;
+        dragged.append(elem);
         const QString caption = strip(elem->get(CAPTION_TAG));
         items_to_move.append(caption.isEmpty() ? QLatin1Char('<') + first_kind + QLatin1Char('>') : caption);
     }
@@ -284,23 +287,29 @@ void MainElementsTreeWidget::_transfer_drop_event(QDropEvent* event) {
         lines.append(QStringLiteral("• ") + items_to_move[i]);
     if (items_to_move.size() > LISTED_CAPTIONS)
         lines.append(QStringLiteral("• … и ещё %1 %2").arg(items_to_move.size() - LISTED_CAPTIONS).arg(item_type));
+    const QString title = QStringLiteral("Перенести ") + item_type;
     const QString question = QStringLiteral("Перенести %1 %2 в папку '%3'?\n\n")
                                  .arg(items_to_move.size())
                                  .arg(item_type, _target_caption(target_item, target_xml)) +
                              lines.join(QLatin1Char('\n'));
-    if (plain_box::question(box_parent, QStringLiteral("Перенести ") + item_type, question,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    if (plain_box::question(box_parent, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
         event->ignore();
         return;
     }
 
     // From the moves to the failure's box: the changes handed on meanwhile wait for its answer.
     const LibraryWorkspace::VerbHold hold(panel->workspace());
-    QList<xml::ElementPtr> dragged;
-    dragged.reserve(items.size());
-    for (const QTreeWidgetItem* row : items)
-        if (const xml::ElementPtr elem = tree_row_element(row))
-            dragged.append(elem);
+    // Looked up now: the question let deletions, undos and closed libraries through. What left of
+    // the dragged is skipped; a target that left takes nothing.
+    if (!panel->workspace().stands(target_xml)) {
+        plain_box::warning(box_parent, title,
+                           QStringLiteral("Перенесено %1: 0").arg(item_type) +
+                               skipped_line(LEFT_TARGET_LINE, dragged.size()));
+        event->ignore();
+        return;
+    }
+    dragged = panel->workspace().standing_targets(dragged).standing;
     QList<quint64> moved_ids;
     std::optional<QString> failure;
     try {

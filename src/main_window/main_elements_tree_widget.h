@@ -39,7 +39,8 @@ public:
     // ancestors, each with a known parent, and at least one of them getting a new parent.
     bool _is_transfer_drop(const QDropEvent* event, const QList<QTreeWidgetItem*>& items) const;
 
-    // Performs a drop that _is_transfer_drop has just accepted: asks, then moves row by row.
+    // Performs a drop that _is_transfer_drop has just accepted: asks, then moves the rows' elements
+    // one by one, those that left meanwhile skipped; a target that left refuses it with a box.
     void _transfer_drop_event(QDropEvent* event);
 
     // Height of the band at the top and at the bottom of a target row where a drop is refused, so a

@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/model_color_dialog.h"
+#include "dialogs/model_step_door.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
 #include "models3d/model_recolor_text.h"
@@ -78,6 +79,12 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
     if (normalized.isEmpty())
         return;
     const QColor color(normalized);
+    LibraryWorkspace& workspace = _services.workspace();
+    // From its door to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(workspace);
+    // Looked up now, before anything is made for it.
+    if (!model_step_source(parent, workspace, elem))
+        return;
 
     RecolorResult recolored;
     try {
@@ -88,12 +95,10 @@ void ModelPreviewPanel::_set_model_color(QTreeWidgetItem* item) {
         return;
     }
 
-    // From its step to its report: the changes handed on meanwhile wait for the box's answer.
-    const LibraryWorkspace::VerbHold hold(_services.workspace());
-    const auto command = _services.workspace()._make_model_asset_command(
+    const auto command = workspace._make_model_asset_command(
         elem, meta, current_model, path_3ds, raw_data, recolored.recolored,
         QStringLiteral("Покраска модели: ") + caption + QStringLiteral(" → ") + normalized);
-    if (!_services.workspace().execute_command(command)) {
+    if (!workspace.execute_command(command)) {
         plain_box::critical(parent, QStringLiteral("Ошибка сохранения"),
                             command->last_error().isEmpty() ? QStringLiteral("Не удалось сохранить окрашенную модель.")
                                                             : command->last_error());

@@ -6,6 +6,7 @@
 #include "app/text.h"
 #include "dialogs/editor_services.h"
 #include "dialogs/file_dialogs.h"
+#include "dialogs/model_step_door.h"
 #include "dialogs/plain_message_box.h"
 #include "dialogs/tree_rows.h"
 #include "files/editor_temp_folder.h"
@@ -48,8 +49,7 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
         return;
     }
     const QString caption = elem->get(u"Caption").isEmpty() ? QStringLiteral("Без названия") : elem->get(u"Caption");
-    const SourceMetaPtr meta = _services.workspace()._get_source_meta_for_elem(elem);
-    if (!meta) {
+    if (!_services.workspace()._get_source_meta_for_elem(elem)) {
         plain_box::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не найден источник элемента."));
         return;
     }
@@ -67,6 +67,13 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
     const QString chosen = _open_model_prompt ? _open_model_prompt(title, filter)
                                              : get_open_file_name(parent, title, filter);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    LibraryWorkspace& workspace = _services.workspace();
+    // From its door to its report: the changes handed on meanwhile wait for the box's answer.
+    const LibraryWorkspace::VerbHold hold(workspace);
+    // Looked up now, before anything is made for it.
+    const SourceMetaPtr meta = model_step_source(parent, workspace, elem);
+    if (!meta)
         return;
     const QString file_name = QFileInfo(chosen).fileName();
 
@@ -100,11 +107,9 @@ void ModelPreviewPanel::_replace_element_model(QTreeWidgetItem* item, bool cente
         return;
     }
 
-    // From its step to its report: the changes handed on meanwhile wait for the box's answer.
-    const LibraryWorkspace::VerbHold hold(_services.workspace());
-    const auto command = _services.workspace()._make_model_asset_command(elem, meta, reference, current.path, std::move(current.bytes),
-                                                               std::move(*after), QStringLiteral("Замена модели: ") + caption);
-    const bool done = _services.workspace().execute_command(command);
+    const auto command = workspace._make_model_asset_command(elem, meta, reference, current.path, std::move(current.bytes),
+                                                             std::move(*after), QStringLiteral("Замена модели: ") + caption);
+    const bool done = workspace.execute_command(command);
     temporary.discard();
     if (!done) {
         plain_box::critical(parent, QStringLiteral("Ошибка"),

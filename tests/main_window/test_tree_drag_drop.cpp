@@ -1,5 +1,6 @@
 // Drag and drop in the element tree: the drag start, the drop verdict at every position, the
 // question, the undoable moves with their single refresh, and the outline of new elements.
+#include "app/constants.h"
 #include "app/error.h"
 #include "app/roles.h"
 #include "main_window/main_elements_tree_widget.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kolmo;
@@ -442,6 +444,90 @@ private slots:
         QTRY_COMPARE(w.tree_panel().guid_to_itemwidget().value("e4")->parent(), w.tree_panel().guid_to_itemwidget().value("f3"));
         QCOMPARE(w.tree_panel().tree_elems()->currentItem(), w.tree_panel().guid_to_itemwidget().value("e4"));
         QCOMPARE(w.tree_panel().guid_to_itemwidget().value("e3")->parent(), w.tree_panel().tree_elems()->topLevelItem(0));
+    }
+
+    // A change handed on while the question is open runs at once (the drop holds nothing before its
+    // answer) and may rebuild the rows: the drop moves what still stands of its elements, and a
+    // target that left refuses it whole.
+    void a_change_handed_on_in_the_question_meets_the_drop_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("under_target");
+        QTest::addColumn<QStringList>("boxes");   // after the change's own question
+        QTest::newRow("a dragged element deleted") << "delete e3" << QStringList{"Отвод"} << QStringList{};
+        const QString refused = QString::fromUtf8("Перенести элементов: Перенесено элементов: 0\n") + LEFT_TARGET_LINE + "2";
+        QTest::newRow("the target folder deleted") << "delete f3" << QStringList{} << QStringList{refused};
+        QTest::newRow("the target's library disconnected")
+            << "disconnect" << QStringList{} << QStringList{"Библиотека отключена", refused};
+    }
+    void a_change_handed_on_in_the_question_meets_the_drop() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, under_target);
+        QFETCH(QStringList, boxes);
+        Window win({PIPES});
+        LibraryWorkspace& ws = win.w.workspace();
+        const xml::ElementPtr body = ws.bodies()[0];
+        const xml::ElementPtr target = win.elem("f3");
+        const auto captions = [](const xml::ElementPtr& parent) {
+            QStringList out;
+            for (const xml::ElementPtr& c : parent->find(u"Items")->children())
+                out << c->get(u"Caption");
+            return out;
+        };
+        win.select({"e3", "e4"});
+        QDropEvent drop = drop_at(win.point_at("f3"), &mime);
+        bool handed = false;
+        const auto hand_on = [&] {
+            if (change == u"disconnect")
+                win.w._disconnect_library(win.row("lib1"));
+            else
+                win.w.tree_panel()._delete_tree_items({win.row(change.mid(7))});
+        };
+        QStringList seen;
+        test::drive_modals([&] { win.tree()->_transfer_drop_event(&drop); }, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return;
+            const bool question = box->icon() == QMessageBox::Question;
+            if (question && box->windowTitle() == u"Перенести элементов") {
+                // The change goes in from the question's own event loop, as a click elsewhere would; then «Да».
+                if (!std::exchange(handed, true))
+                    QTimer::singleShot(0, box, [&, box] {
+                        hand_on();
+                        box->button(QMessageBox::Yes)->click();
+                    });
+                return;
+            }
+            seen << (box->icon() == QMessageBox::Information ? box->windowTitle() : box->windowTitle() + ": " + box->text());
+            box->done(question ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+        QVERIFY(handed);
+        QCOMPARE(seen.mid(1), boxes);
+
+        QStringList steps;
+        for (const CommandPtr& c : ws.undo_manager().undo_stack())
+            steps << c->get_description();
+        QCOMPARE(steps.filter("Перенос"), under_target.isEmpty() ? QStringList{} : QStringList{"Перенос item: Отвод"});
+        QCOMPARE(captions(target), under_target);
+        QCOMPARE(drop.isAccepted(), !under_target.isEmpty());
+        if (change == u"disconnect") {
+            QCOMPARE(captions(body), (QStringList{"Арматура", "Пустая", "Труба", "Отвод"}));
+            return;
+        }
+        if (under_target.isEmpty()) {
+            QCOMPARE(captions(body), (QStringList{"Арматура", "Труба", "Отвод"}));
+            return;
+        }
+        // The element deleted in the question was not written; the rows follow, and the undo of the
+        // move and of the deletion brings both back.
+        QCOMPARE(captions(body), (QStringList{"Арматура", "Пустая"}));
+        QTRY_VERIFY(win.row("e4") && win.row("e4")->parent() == win.row("f3"));
+        QVERIFY(!win.row("e3"));
+        QVERIFY(ws.undo());
+        QVERIFY(ws.undo());
+        QStringList back = captions(body);
+        back.sort();
+        QCOMPARE(back, (QStringList{"Арматура", "Отвод", "Пустая", "Труба"}));
+        QVERIFY(captions(target).isEmpty());
     }
 
     void drag_start_needs_draggable_rows_data() {
