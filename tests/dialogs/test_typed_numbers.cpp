@@ -12,11 +12,11 @@
 #include "support/test_locale.h"
 #include "support/widgets/bulk_edit_rows.h"
 #include "support/widgets/dialog_turns.h"
+#include "support/widgets/entered_text.h"
 #include "support/widgets/flat_library_window.h"
 #include "support/widgets/modal_driver.h"
 #include "workspace/library_workspace.h"
 
-#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,19 +69,6 @@ const TypedList& texts_of(const QString& kind, bool pasted) {
     return kind == u"int" ? TYPED_INT : TYPED_FLOAT;
 }
 
-// The field's line edit, focused as a click leaves it, its text selected, then the text typed key by
-// key or pasted over it with Ctrl+V.
-void enter_into(QLineEdit* edit, const QString& text, bool pasted) {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    if (!pasted) {
-        QTest::keyClicks(edit, text);
-        return;
-    }
-    QGuiApplication::clipboard()->setText(text);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-}
-
 // What a dialog's commit came to: the number fields' refusal, another box's text, or the value.
 QString committed(const QDialog& d, const QList<ShownBox>& boxes, const std::function<QString()>& value) {
     if (boxes == QList<ShownBox>{{"Некорректное значение", "Для числового типа введите число либо оставьте значение пустым."}})
@@ -109,7 +96,7 @@ QString through_property_dialog(const QString& kind, const QString& text, bool p
     EditPropertyDialog d(nullptr, {}, prop);
     show_active(d);
     auto* edit = named<QLineEdit>(d, "value_le");
-    enter_into(edit, text, pasted);
+    enter_text(edit, text, pasted);
     const QList<ShownBox> boxes = boxes_shown_by([&] { commit_dialog(d, edit, commit); });
     return committed(d, boxes, [&] { return d.getData().value; });
 }
@@ -118,7 +105,7 @@ QString through_tag_dialog(const QString& kind, const QString& text, bool pasted
     KolmoTagDefinitionDialog d(nullptr, tag_of(kind), {.current_value = QStringLiteral("1"), .include_value = true});
     show_active(d);
     auto* edit = named<QLineEdit>(d, "current_value_le");
-    enter_into(edit, text, pasted);
+    enter_text(edit, text, pasted);
     const QList<ShownBox> boxes = boxes_shown_by([&] { commit_dialog(d, edit, commit); });
     return committed(d, boxes, [&] { return d.get_value(); });
 }
@@ -156,7 +143,7 @@ class TestTypedNumbers : public QObject {
                 stored << QStringLiteral("(no editor)");
                 continue;
             }
-            enter_into(editor, texts[i].first, pasted);
+            enter_text(editor, texts[i].first, pasted);
             QTest::keyClick(editor, commit);
             QCoreApplication::sendPostedEvents();   // the delegate commits Enter in a queued call
             const bool refused = table->indexWidget(cell) == editor;

@@ -15,11 +15,11 @@
 #include "support/test_locale.h"
 #include "support/three_ds_builder.h"
 #include "support/widgets/dialog_turns.h"
+#include "support/widgets/entered_text.h"
 #include "support/widgets/message_box_answers.h"
 #include "support/widgets/modal_driver.h"
 #include "support/zip_fixture.h"
 
-#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -66,17 +66,6 @@ class ModelTransformDialogsTest : public QObject {
 
     ModelTransformDialog* open(bool rotation) {
         return rotation ? win->model_group()->_rotate_model(row()) : win->model_group()->_shift_model_origin(row());
-    }
-    // The text typed key by key into the box, or pasted with Ctrl+V, over the box's own.
-    static void enter_into(QDoubleSpinBox* spin, const QString& text, bool pasted) {
-        spin->setFocus();
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        if (!pasted) {
-            QTest::keyClicks(spin, text);
-            return;
-        }
-        QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
     }
     QList<ShownBox> save(ModelTransformDialog* dialog) {
         return boxes_shown_by([&] { dialog->widgets().btns->button(QDialogButtonBox::Ok)->click(); });
@@ -216,7 +205,7 @@ private slots:
         QPointer<ModelTransformDialog> dialog = open(rotation);
         show_active(*dialog);
         QDoubleSpinBox* spin = dialog->widgets().spins[box];
-        enter_into(spin, keys, pasted);
+        enter_text(spin, keys, pasted);
         const QList<ShownBox> boxes = boxes_shown_by([&] {
             if (commit == u"Enter") {
                 QTest::keyClick(spin, Qt::Key_Return);   // "Сохранить" is the dialog's default button
@@ -258,7 +247,7 @@ private slots:
         QPointer<ModelTransformDialog> dialog = open(false);
         show_active(*dialog);
         QDoubleSpinBox* spin = dialog->widgets().spins[0];
-        enter_into(spin, keys, false);
+        enter_text(spin, keys, false);
         QCOMPARE(boxes_shown_by([&] { QTest::keyClick(spin, Qt::Key_Return); }), QList<ShownBox>{});
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(spin->text(), keys);
