@@ -436,6 +436,62 @@ private slots:
         QCOMPARE(value_combo(d)->currentText(), QStringLiteral("Other"));
     }
 
+    // A value typed into the number field meets, in the same turn as its commit, the dialog's own
+    // rebuild of its value editor (the lock toggled, the tag switched to a list), a refusal box, and
+    // the dialog's end: what is stored is the number typed, or nothing, and nothing freed is touched.
+    void typed_value_meets_the_commit_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("stored");   // empty: refused, the dialog left open
+        QTest::newRow("Enter") << "1,5" << "" << "Enter" << "1.5";
+        QTest::newRow("Tab, then OK") << "1,5" << "" << "Tab OK" << "1.5";
+        QTest::newRow("OK clicked") << "1,5" << "" << "OK" << "1.5";
+        QTest::newRow("lock toggled, Enter") << "1,5" << "lock" << "Enter" << "1.5";
+        QTest::newRow("lock toggled, OK") << "1,5" << "lock" << "OK" << "1.5";
+        QTest::newRow("tag made a list, OK") << "1,5" << "list" << "OK" << "1.5";
+        QTest::newRow("no number, Enter") << "-" << "" << "Enter" << "";
+        QTest::newRow("no number, lock toggled, OK") << "-" << "lock" << "OK" << "";
+    }
+    void typed_value_meets_the_commit() {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, commit);
+        QFETCH(QString, stored);
+        auto d = std::make_unique<Dialog>(nullptr, QStringList{}, make_property("G|N", "1", "N info float|m|false"));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        value_le(*d)->setFocus();
+        QTest::keyClick(value_le(*d), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(value_le(*d), typed);
+        const QList<kolmo::test::ShownBox> boxes = kolmo::test::boxes_shown_by([&] {
+            if (then == u"lock")
+                QTest::mouseClick(lock_btn(*d), Qt::LeftButton);
+            else if (then == u"list")
+                tag_le(*d)->setText(QStringLiteral("N combo \"A|a\" \"A\" false"));
+            if (commit == u"Enter")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (commit == u"Tab OK")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (commit != u"Enter")
+                QTest::mouseClick(named<QDialogButtonBox>(*d, "button_box")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        if (stored.isEmpty()) {
+            QCOMPARE(boxes, (QList<kolmo::test::ShownBox>{{"Некорректное значение",
+                                                          "Для числового типа введите число либо оставьте значение пустым."}}));
+            QVERIFY(d->isVisible());
+        } else {
+            QCOMPARE(boxes, QList<kolmo::test::ShownBox>{});
+            QCOMPARE(d->result(), int(QDialog::Accepted));
+            QCOMPARE(d->getData().value, stored);
+            QCOMPARE(written_lock(d->getData().tag), std::optional<bool>(then == u"lock"));
+        }
+        // Gone in the same turn, whatever the fields still had queued.
+        d.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void ok_and_cancel_check_nothing() {
         Dialog ok(nullptr, {});
         ok.show();

@@ -10,9 +10,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
 
 using namespace kolmo;
@@ -693,6 +695,77 @@ private slots:
         base(d)->setText(QStringLiteral("ab"));
         QCOMPARE(boxes_shown_by([&] { press_ok(d); }).size(), 0);
         QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    // A choice being edited when the dialog's own changes come in the same turn as its commit: Enter
+    // queues the cell's commit, Tab and a focus change commit at once. The rows removed, the kind
+    // switched or the dialog accepted and gone before the queued commit runs lose nothing typed and
+    // touch nothing freed.
+    void choice_being_edited_meets_the_commit_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<bool>("accepted");
+        const QStringList edited = {"C", "a", "B", "b"};
+        QTest::newRow("Enter") << "Enter" << "" << edited << false;
+        QTest::newRow("Tab, then OK") << "Tab" << "OK" << edited << true;
+        QTest::newRow("OK clicked") << "" << "OK" << edited << true;
+        QTest::newRow("Enter, then OK") << "Enter" << "OK" << edited << true;
+        QTest::newRow("Enter, then Remove clicked") << "Enter" << "remove click" << QStringList{"B", "b"} << false;
+        QTest::newRow("Enter, then the row removed") << "Enter" << "remove" << QStringList{"B", "b"} << false;
+        QTest::newRow("Enter, then the kind switched") << "Enter" << "kind" << edited << false;
+    }
+    void choice_being_edited_meets_the_commit() {
+        QFETCH(QString, keys);
+        QFETCH(QString, then);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, accepted);
+        auto d = std::make_unique<Dialog>(nullptr, QStringLiteral("T combo \"A|a|B|b\" \"A\" false"),
+                                          KolmoTagDefinitionOptions{.current_value = QStringLiteral("a"), .include_value = true});
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QTableWidget* t = table(*d);
+        t->setCurrentCell(0, 0);
+        t->editItem(t->item(0, 0));
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("C"));
+
+        const QList<ShownBox> boxes = boxes_shown_by([&] {
+            if (keys == u"Enter")
+                QTest::keyClick(editor, Qt::Key_Return);
+            else if (keys == u"Tab")
+                QTest::keyClick(editor, Qt::Key_Tab);
+            if (then == u"OK")
+                QTest::mouseClick(named<QDialogButtonBox>(*d, "button_box")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            else if (then == u"remove click")
+                QTest::mouseClick(named<QPushButton>(*d, "remove_choice_btn"), Qt::LeftButton);
+            else if (then == u"remove")
+                d->_remove_selected_choices();
+            else if (then == u"kind")
+                set_kind(*d, QStringLiteral("string"));
+        });
+        QCOMPARE(boxes, QList<ShownBox>{});
+        QCOMPARE(d->result() == QDialog::Accepted, accepted);
+        if (accepted) {
+            // Gone with the cell's commit, if any, still queued.
+            const QString tag = d->get_tag();
+            d.reset();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(tag, QStringLiteral("T combo \"C|a|B|b\" \"C\" false"));
+            return;
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(d->isVisible());
+        QCOMPARE(table_cells(*d), cells);
+        QVERIFY(!editor || !editor->isVisible());
+        if (then == u"kind")
+            QCOMPARE(d->get_tag(), QStringLiteral("T info string||false"));
+        else
+            verify_reads_back(*d);
     }
 
     void cancel_checks_nothing() {
